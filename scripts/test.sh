@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test: the release build, the engine
+# under AddressSanitizer + UndefinedBehaviorSanitizer, and the web UI's tests.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+bash scripts/deps.sh
+export CCACHE_DIR=${CCACHE_DIR:-$root/.ccache}
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+jobs=${JOBS:-$(nproc)}
+
+if [[ -f web/package.json ]]; then
+  (cd web && npm ci --no-audit --no-fund && npm run build && npm test)
+fi
+
+bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_SANITIZE=ON -DTOLVANE_DESKTOP=OFF
+ctest --test-dir build-asan --output-on-failure -j "$jobs"
+echo "all tests passed"
