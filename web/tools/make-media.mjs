@@ -92,7 +92,7 @@ function alarmPcm() {
 
 function alarmMp3(path) {
   const args = ['-r', '-s', '44.1', '--bitwidth', '16', '--signed', '--little-endian', '-m', 'j', '-b', '96', '--cbr', '--resample', '44.1',
-    '-t', '--add-id3v2', '--pad-id3v2-size', '8386', '--tt', 'Alarm beeps', '--ta', 'tolvane', '--ty', '2025', '-', path]
+    '--add-id3v2', '--pad-id3v2-size', '8386', '--tt', 'Alarm beeps', '--ta', 'tolvane', '--ty', '2025', '-', path]
   const r = spawnSync('lame', args, { input: alarmPcm(), stdio: ['pipe', 'inherit', 'inherit'] })
   if (r.error || r.status !== 0) throw new Error(`lame failed: ${r.error ?? r.status}`)
 }

@@ -115,7 +115,9 @@ describe('built UI in Chromium', () => {
       () =>
         new Promise((resolve, reject) => {
           const a = new Audio('/alarm-beeps.mp3')
-          a.addEventListener('loadedmetadata', () => resolve(a.duration))
+          const done = () => Number.isFinite(a.duration) && resolve(a.duration)
+          a.addEventListener('loadedmetadata', done)
+          a.addEventListener('durationchange', done)
           a.addEventListener('error', () => reject(new Error('sound did not load')))
         }),
     )
