@@ -1,0 +1,17 @@
+// The UI's only way to the native commands. The desktop shell injects an object under
+// `window.__TOLVANE_BRIDGE__` whose `invoke(command, args)` answers a promise with the command's
+// JSON answer, or rejects with the shell's error text when the arguments do not decode.
+// Tests either install a fake bridge under the same name or mock this module.
+export const BRIDGE_GLOBAL = '__TOLVANE_BRIDGE__'
+
+export function invoke(command, args = {}) {
+  const bridge = globalThis[BRIDGE_GLOBAL]
+  if (!bridge || typeof bridge.invoke !== 'function') {
+    return Promise.reject(new Error(`native command bridge is not available (command ${command})`))
+  }
+  try {
+    return Promise.resolve(bridge.invoke(command, args))
+  } catch (error) {
+    return Promise.reject(error)
+  }
+}

@@ -1,0 +1,3 @@
+import { createTolvaneApp } from './bootstrap.js'
+
+createTolvaneApp().app.mount('#app')
