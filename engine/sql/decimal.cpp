@@ -829,7 +829,7 @@ std::optional<Decimal> Decimal::checked_powd(const Decimal& exponent) const {
     odd = ((A::coef(exponent) / kPow10[exponent.scale()]) & 1) != 0;
   }
   const Decimal x = abs().normalize();
-  if (x == one()) return one();
+  if (x == one()) return odd ? one().neg() : one();
   auto r = exp_ln(A::coef(x), static_cast<int>(x.scale()), exponent);
   if (!r) return std::nullopt;
   return odd ? r->neg() : *r;
