@@ -99,7 +99,10 @@ class Decimal {
   std::optional<Decimal> checked_rem(const Decimal& o) const;
 
   // Powers; none on overflow or when there is no real result (0 to a negative power, a negative
-  // base to a fractional power).
+  // base to a fractional power). Integer exponents (and integral float or decimal ones) multiply
+  // exactly, rounding each product. Fractional exponents go through e^(y ln x) in 116-bit fixed
+  // point: correctly rounded for ordinary exponents, with a relative error near |y| * 1e-33 for
+  // huge ones.
   std::optional<Decimal> checked_powi(std::int64_t exponent) const;
   std::optional<Decimal> checked_powf(double exponent) const;
   std::optional<Decimal> checked_powd(const Decimal& exponent) const;

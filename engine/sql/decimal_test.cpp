@@ -117,6 +117,17 @@ TEST(DecimalText, ScientificNotation) {
   for (const auto& c : cases) EXPECT_EQ(text_of(Decimal::from_scientific(c.in)), c.out) << c.in;
 }
 
+TEST(DecimalText, LongTexts) {
+  EXPECT_EQ(text_of(Decimal::from_str(std::string(100000, '9'))), kExceeds);
+  EXPECT_EQ(text_of(Decimal::from_str("0." + std::string(100000, '0') + "1")),
+            "0.0000000000000000000000000000");
+  EXPECT_EQ(text_of(Decimal::from_str(std::string(100000, '0') + "1.5")), "1.5");
+  EXPECT_EQ(text_of(Decimal::from_str("1." + std::string(100000, '0'))),
+            "1.0000000000000000000000000000");
+  EXPECT_EQ(text_of(Decimal::from_scientific(std::string(100000, '9') + "e-99980")),
+            "100000000000000000000.00000000");  // 10^20 less a tiny bit, at 8 fraction digits
+}
+
 TEST(DecimalText, ParseTriesPlainThenScientific) {
   EXPECT_EQ(text_of(Decimal::parse("1.5")), "1.5");
   EXPECT_EQ(text_of(Decimal::parse("15e-1")), "1.5");
