@@ -52,9 +52,13 @@ void Cancellation::set_deadline(TimePoint at) const {
 }
 
 Status Cancellation::check() const {
-  const Rep now = SteadyClock::now().time_since_epoch().count();
+  std::optional<Rep> now;  // read the clock only when some level has a deadline
   for (const State* s = state_.get(); s != nullptr; s = s->parent.get()) {
-    if (s->deadline.load(std::memory_order_acquire) <= now) return Status::TimedOut;
+    const Rep dl = s->deadline.load(std::memory_order_acquire);
+    if (dl != kNoDeadline) {
+      if (!now) now = SteadyClock::now().time_since_epoch().count();
+      if (dl <= *now) return Status::TimedOut;
+    }
     if (s->cancelled.load(std::memory_order_acquire)) return Status::Cancelled;
   }
   return Status::Ok;
