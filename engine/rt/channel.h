@@ -1,0 +1,270 @@
+// Channel<T>: the one queue type of the engine, bounded or unbounded, many senders and receivers.
+//
+//   auto [tx, rx] = Channel<Request>::unbounded();    // route channel
+//   auto [tx, rx] = Channel<Reply>::reply();          // one-slot reply channel (bounded(1))
+//
+// Ownership: the ends share the channel state. Copying an end adds one sender or receiver; a
+// moved-from end is empty and counts for nothing. The channel closes when the last end of either
+// kind goes:
+//   - last sender gone: receivers first take every buffered message, in order, then see Closed;
+//     receivers waiting on an empty channel are woken with Closed.
+//   - last receiver gone: the buffered messages are released at once (nobody can take them any
+//     more, and releasing them closes whatever channels they carry); every send from then on, and
+//     every send blocked on a full channel, fails with Closed and hands its message back.
+// A send that fails never loses its message: the SendError carries it back to the caller.
+//
+// Waits: a send on a full bounded channel and a receive on an empty channel block until they can
+// complete, the channel closes or the Cancellation fires (Cancelled, TimedOut). An operation that
+// can complete at once does so whatever its Cancellation says; a withdrawn wait leaves the channel
+// exactly as it found it. Waiters never lose a wake-up to a withdrawn waiter: a receiver or sender
+// that is woken always re-checks readiness before it looks at its cancellation.
+//
+// Threads: one end object is used by one thread at a time; distinct copies of an end may be used
+// from any threads at once. Messages only move (noexcept) under the channel's lock; they are
+// released outside it, so a message may safely own ends of this or any other channel.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <expected>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <type_traits>
+#include <utility>
+
+#include "engine/rt/cancel.h"
+#include "engine/rt/status.h"
+
+namespace tolvane::rt {
+
+// Why a send failed (Closed, Full, Cancelled or TimedOut) and the message it did not deliver.
+template <class T>
+struct SendError {
+  Status status;
+  T message;
+};
+
+template <class T>
+using SendResult = std::expected<void, SendError<T>>;
+
+namespace detail {
+
+inline constexpr std::size_t kUnbounded = std::numeric_limits<std::size_t>::max();
+
+template <class T>
+struct ChannelState {
+  // Messages move in and out under the lock; a move that could run arbitrary code there (a copy
+  // touching another end of this channel) would deadlock.
+  static_assert(std::is_nothrow_move_constructible_v<T>, "channel messages need a noexcept move");
+
+  explicit ChannelState(std::size_t cap) : capacity(cap) {}
+
+  std::mutex mu;
+  std::condition_variable readable;  // receivers wait here for a message or the close
+  std::condition_variable writable;  // senders of a full bounded channel wait here
+  std::deque<T> queue;
+  const std::size_t capacity;
+  std::size_t senders = 1;
+  std::size_t receivers = 1;
+};
+
+}  // namespace detail
+
+template <class T>
+class Receiver;
+
+template <class T>
+class Sender {
+ public:
+  Sender() = default;  // empty: every send fails with Closed
+  Sender(const Sender& o) : s_(o.s_) {
+    if (s_) {
+      std::lock_guard g(s_->mu);
+      ++s_->senders;
+    }
+  }
+  Sender(Sender&& o) noexcept : s_(std::move(o.s_)) {}
+  Sender& operator=(const Sender& o) {
+    if (this != &o) *this = Sender(o);
+    return *this;
+  }
+  Sender& operator=(Sender&& o) noexcept {
+    if (this != &o) {
+      release();
+      s_ = std::move(o.s_);
+    }
+    return *this;
+  }
+  ~Sender() { release(); }
+
+  // Delivers `msg`, waiting for room in a full bounded channel.
+  SendResult<T> send(T msg, const Cancellation& cancel = {}) {
+    if (!s_) return fail(Status::Closed, std::move(msg));
+    auto& s = *s_;
+    if (s.capacity == detail::kUnbounded) return try_send(std::move(msg));
+    CancelWait wake(cancel, s.mu, s.writable);
+    std::unique_lock lk(s.mu);
+    for (;;) {
+      if (s.receivers == 0) return fail(Status::Closed, std::move(msg));
+      if (s.queue.size() < s.capacity) {
+        s.queue.push_back(std::move(msg));
+        s.readable.notify_one();
+        return {};
+      }
+      if (Status st = cancel.check(); st != Status::Ok) return fail(st, std::move(msg));
+      wake.wait(lk);
+    }
+  }
+
+  // Delivers `msg` only if that needs no wait: Full when a bounded channel has no room.
+  SendResult<T> try_send(T msg) {
+    if (!s_) return fail(Status::Closed, std::move(msg));
+    auto& s = *s_;
+    std::lock_guard g(s.mu);
+    if (s.receivers == 0) return fail(Status::Closed, std::move(msg));
+    if (s.queue.size() >= s.capacity) return fail(Status::Full, std::move(msg));
+    s.queue.push_back(std::move(msg));
+    s.readable.notify_one();
+    return {};
+  }
+
+  // True when no receiver is left (or this end is empty): every send will fail.
+  bool is_closed() const {
+    if (!s_) return true;
+    std::lock_guard g(s_->mu);
+    return s_->receivers == 0;
+  }
+
+ private:
+  template <class U>
+  friend struct Channel;
+  explicit Sender(std::shared_ptr<detail::ChannelState<T>> s) : s_(std::move(s)) {}
+
+  static SendResult<T> fail(Status st, T&& msg) {
+    return std::unexpected(SendError<T>{st, std::move(msg)});
+  }
+
+  void release() {
+    if (!s_) return;
+    {
+      std::lock_guard g(s_->mu);
+      if (--s_->senders == 0) s_->readable.notify_all();
+    }
+    s_.reset();
+  }
+
+  std::shared_ptr<detail::ChannelState<T>> s_;
+};
+
+template <class T>
+class Receiver {
+ public:
+  Receiver() = default;  // empty: every receive answers Closed
+  Receiver(const Receiver& o) : s_(o.s_) {
+    if (s_) {
+      std::lock_guard g(s_->mu);
+      ++s_->receivers;
+    }
+  }
+  Receiver(Receiver&& o) noexcept : s_(std::move(o.s_)) {}
+  Receiver& operator=(const Receiver& o) {
+    if (this != &o) *this = Receiver(o);
+    return *this;
+  }
+  Receiver& operator=(Receiver&& o) noexcept {
+    if (this != &o) {
+      release();
+      s_ = std::move(o.s_);
+    }
+    return *this;
+  }
+  ~Receiver() { release(); }
+
+  // Takes the oldest message, waiting while the channel is empty and a sender is left.
+  std::expected<T, Status> recv(const Cancellation& cancel = {}) {
+    if (!s_) return std::unexpected(Status::Closed);
+    auto& s = *s_;
+    CancelWait wake(cancel, s.mu, s.readable);
+    std::unique_lock lk(s.mu);
+    for (;;) {
+      if (!s.queue.empty()) return take(s);
+      if (s.senders == 0) return std::unexpected(Status::Closed);
+      if (Status st = cancel.check(); st != Status::Ok) return std::unexpected(st);
+      wake.wait(lk);
+    }
+  }
+
+  // Takes the oldest message if there is one: Empty while senders are left, else Closed.
+  std::expected<T, Status> try_recv() {
+    if (!s_) return std::unexpected(Status::Closed);
+    auto& s = *s_;
+    std::lock_guard g(s.mu);
+    if (!s.queue.empty()) return take(s);
+    return std::unexpected(s.senders == 0 ? Status::Closed : Status::Empty);
+  }
+
+  // True when no sender is left (or this end is empty); buffered messages may still be taken.
+  bool is_closed() const {
+    if (!s_) return true;
+    std::lock_guard g(s_->mu);
+    return s_->senders == 0;
+  }
+  std::size_t size() const {
+    if (!s_) return 0;
+    std::lock_guard g(s_->mu);
+    return s_->queue.size();
+  }
+
+ private:
+  template <class U>
+  friend struct Channel;
+  explicit Receiver(std::shared_ptr<detail::ChannelState<T>> s) : s_(std::move(s)) {}
+
+  static std::expected<T, Status> take(detail::ChannelState<T>& s) {
+    std::expected<T, Status> v(std::in_place, std::move(s.queue.front()));
+    s.queue.pop_front();
+    if (s.capacity != detail::kUnbounded) s.writable.notify_one();
+    return v;
+  }
+
+  void release() {
+    if (!s_) return;
+    std::deque<T> orphaned;  // released below, after the lock is given back
+    {
+      std::lock_guard g(s_->mu);
+      if (--s_->receivers == 0) {
+        orphaned.swap(s_->queue);
+        s_->writable.notify_all();
+      }
+    }
+    s_.reset();
+  }
+
+  std::shared_ptr<detail::ChannelState<T>> s_;
+};
+
+template <class T>
+struct Channel {
+  Sender<T> sender;
+  Receiver<T> receiver;
+
+  // A channel holding at most `capacity` messages; a capacity of 0 is taken as 1.
+  static Channel bounded(std::size_t capacity) {
+    if (capacity == 0) capacity = 1;
+    if (capacity == detail::kUnbounded) --capacity;
+    return make(capacity);
+  }
+  static Channel unbounded() { return make(detail::kUnbounded); }
+  // A one-slot channel for the single answer to one request.
+  static Channel reply() { return bounded(1); }
+
+ private:
+  static Channel make(std::size_t capacity) {
+    auto s = std::make_shared<detail::ChannelState<T>>(capacity);
+    return Channel{Sender<T>(s), Receiver<T>(s)};
+  }
+};
+
+}  // namespace tolvane::rt

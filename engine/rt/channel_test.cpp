@@ -1,0 +1,259 @@
+#include "engine/rt/channel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/eventually.h"
+
+namespace tolvane::rt {
+namespace {
+
+using namespace std::chrono_literals;
+using Got = std::expected<int, Status>;
+
+// What is left of a channel after some of its ends went: the answers of the surviving ends.
+struct CloseCase {
+  const char* name;
+  int senders;           // sender ends made (copies of the first)
+  int receivers;         // receiver ends made
+  int buffered;          // messages 1..n sent before any end goes
+  int drop_senders;      // how many sender ends then go
+  int drop_receivers;    // how many receiver ends then go
+  std::optional<Status> send_99;  // try_send(99) on a surviving sender: Ok or its failure
+  std::vector<Got> recvs;         // try_recv on a surviving receiver, in order
+};
+
+TEST(Channel, CloseTable) {
+  const CloseCase cases[] = {
+      {"last sender gone: buffered messages first, then closed", 1, 1, 2, 1, 0, std::nullopt,
+       {1, 2, std::unexpected(Status::Closed), std::unexpected(Status::Closed)}},
+      {"last sender gone on an empty channel", 1, 1, 0, 1, 0, std::nullopt,
+       {std::unexpected(Status::Closed)}},
+      {"one of two senders gone: still open", 2, 1, 1, 1, 0, Status::Ok,
+       {1, 99, std::unexpected(Status::Empty)}},
+      {"last receiver gone: a send hands its message back", 1, 1, 1, 0, 1, Status::Closed, {}},
+      {"one of two receivers gone: still open", 1, 2, 1, 0, 1, Status::Ok,
+       {1, 99, std::unexpected(Status::Empty)}},
+      {"nothing gone", 1, 1, 0, 0, 0, Status::Ok, {99, std::unexpected(Status::Empty)}},
+  };
+  for (const CloseCase& c : cases) {
+    auto [tx, rx] = Channel<int>::bounded(8);
+    std::vector<Sender<int>> senders{tx};
+    std::vector<Receiver<int>> receivers{rx};
+    tx = Sender<int>();
+    rx = Receiver<int>();
+    for (int i = 1; i < c.senders; ++i) senders.push_back(senders.front());
+    for (int i = 1; i < c.receivers; ++i) receivers.push_back(receivers.front());
+    for (int i = 1; i <= c.buffered; ++i) ASSERT_TRUE(senders.front().try_send(i)) << c.name;
+    senders.resize(senders.size() - c.drop_senders);
+    receivers.resize(receivers.size() - c.drop_receivers);
+
+    if (c.send_99) {
+      ASSERT_FALSE(senders.empty()) << c.name;
+      auto r = senders.back().send(99);
+      if (*c.send_99 == Status::Ok) {
+        EXPECT_TRUE(r.has_value()) << c.name;
+      } else {
+        ASSERT_FALSE(r.has_value()) << c.name;
+        EXPECT_EQ(r.error().status, *c.send_99) << c.name;
+        EXPECT_EQ(r.error().message, 99) << c.name;
+      }
+    }
+    for (std::size_t i = 0; i < c.recvs.size(); ++i) {
+      ASSERT_FALSE(receivers.empty()) << c.name;
+      EXPECT_EQ(receivers.back().try_recv(), c.recvs[i]) << c.name << " #" << i;
+    }
+  }
+}
+
+TEST(Channel, EmptyEndsAreClosed) {
+  Sender<std::string> tx;
+  Receiver<std::string> rx;
+  auto r = tx.send("kept");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().status, Status::Closed);
+  EXPECT_EQ(r.error().message, "kept");
+  EXPECT_EQ(rx.recv(), std::unexpected(Status::Closed));
+  // A moved-from end is empty and does not keep the channel open.
+  auto [a, b] = Channel<int>::unbounded();
+  Sender<int> moved = std::move(a);
+  moved = Sender<int>();
+  EXPECT_EQ(b.recv(), std::unexpected(Status::Closed));
+}
+
+TEST(Channel, WaitingReceiverIsWokenWithClosedWhenLastSenderGoes) {
+  auto [tx, rx] = Channel<int>::unbounded();
+  Got got = 0;
+  std::thread t([&, rx = std::move(rx)]() mutable { got = rx.recv(); });
+  test::settle();
+  tx = Sender<int>();
+  t.join();
+  EXPECT_EQ(got, std::unexpected(Status::Closed));
+}
+
+TEST(Channel, PendingSendGetsItsMessageBackWhenLastReceiverGoes) {
+  auto [tx, rx] = Channel<std::string>::bounded(1);
+  ASSERT_TRUE(tx.send("first"));
+  SendResult<std::string> r;
+  std::thread t([&] { r = tx.send("second"); });  // blocks: the channel is full
+  test::settle();
+  rx = Receiver<std::string>();
+  t.join();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().status, Status::Closed);
+  EXPECT_EQ(r.error().message, "second");
+}
+
+TEST(Channel, LastReceiverGoneReleasesBufferedMessagesAtOnce) {
+  auto [tx, rx] = Channel<std::shared_ptr<int>>::unbounded();
+  auto item = std::make_shared<int>(5);
+  std::weak_ptr<int> watch = item;
+  ASSERT_TRUE(tx.send(std::move(item)));
+  rx = Receiver<std::shared_ptr<int>>();
+  EXPECT_TRUE(watch.expired());  // the sender still lives; nobody could take the message any more
+}
+
+// A message that owns a sender of its own channel: releasing it takes that channel's lock.
+struct SelfMsg {
+  Sender<SelfMsg> back;
+};
+
+TEST(Channel, BufferedMessageOwningAnEndOfItsOwnChannelIsReleasedOutsideTheLock) {
+  auto [tx, rx] = Channel<SelfMsg>::unbounded();
+  ASSERT_TRUE(tx.send(SelfMsg{tx}));
+  rx = Receiver<SelfMsg>();  // would deadlock if the message were released under the lock
+  auto r = tx.try_send(SelfMsg{});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().status, Status::Closed);
+}
+
+TEST(Channel, ReplyChannelReleasedWithoutAnAnswerClosesForTheWaiter) {
+  auto [reply_tx, reply_rx] = Channel<int>::reply();
+  std::thread server([tx = std::move(reply_tx)] { /* gives the request up unanswered */ });
+  EXPECT_EQ(reply_rx.recv(), std::unexpected(Status::Closed));
+  server.join();
+}
+
+TEST(Channel, BoundedChannelRefusesAtCapacityWithoutLosingTheMessage) {
+  auto [tx, rx] = Channel<int>::bounded(2);
+  EXPECT_TRUE(tx.try_send(1));
+  EXPECT_TRUE(tx.try_send(2));
+  auto r = tx.try_send(3);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().status, Status::Full);
+  EXPECT_EQ(r.error().message, 3);
+  EXPECT_EQ(rx.recv(), 1);
+  EXPECT_TRUE(tx.try_send(3));
+  EXPECT_EQ(rx.recv(), 2);
+  EXPECT_EQ(rx.recv(), 3);
+  // Capacity 0 is taken as 1.
+  auto [z_tx, z_rx] = Channel<int>::bounded(0);
+  EXPECT_TRUE(z_tx.try_send(1));
+  EXPECT_FALSE(z_tx.try_send(2));
+}
+
+TEST(Channel, FullSenderWaitsForRoom) {
+  auto [tx, rx] = Channel<int>::bounded(1);
+  ASSERT_TRUE(tx.send(1));
+  SendResult<int> r;
+  std::thread t([&] { r = tx.send(2); });
+  test::settle();
+  EXPECT_EQ(rx.recv(), 1);
+  t.join();
+  EXPECT_TRUE(r);
+  EXPECT_EQ(rx.recv(), 2);
+}
+
+TEST(Channel, CancelledReceiverDoesNotStrandTheNext) {
+  auto [tx, rx] = Channel<int>::unbounded();
+  Receiver<int> rx2 = rx;
+  Cancellation c = Cancellation::create();
+  Got first = 0, second = 0;
+  std::thread t1([&] { first = rx.recv(c); });
+  std::thread t2([&] { second = rx2.recv(); });
+  test::settle();
+  c.cancel();
+  t1.join();
+  EXPECT_EQ(first, std::unexpected(Status::Cancelled));
+  ASSERT_TRUE(tx.send(7));
+  t2.join();
+  EXPECT_EQ(second, 7);
+}
+
+TEST(Channel, CancelledSendHandsItsMessageBackAndLeavesTheChannelAsItWas) {
+  auto [tx, rx] = Channel<std::string>::bounded(1);
+  ASSERT_TRUE(tx.send("queued"));
+  Cancellation c = Cancellation::create();
+  SendResult<std::string> r;
+  std::thread t([&] { r = tx.send("withdrawn", c); });
+  test::settle();
+  c.cancel();
+  t.join();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().status, Status::Cancelled);
+  EXPECT_EQ(r.error().message, "withdrawn");
+  EXPECT_EQ(rx.size(), 1u);
+  EXPECT_EQ(rx.recv(), "queued");
+  EXPECT_EQ(rx.try_recv(), std::unexpected(Status::Empty));
+}
+
+TEST(Channel, DoneCancellationWithdrawsOnlyWaits) {
+  Cancellation expired = Cancellation::create();
+  expired.set_deadline(SteadyClock::now() - 1s);
+  Cancellation cancelled = Cancellation::create();
+  cancelled.cancel();
+
+  auto [tx, rx] = Channel<int>::bounded(1);
+  EXPECT_EQ(rx.recv(expired), std::unexpected(Status::TimedOut));
+  EXPECT_EQ(rx.recv(cancelled), std::unexpected(Status::Cancelled));
+  EXPECT_TRUE(tx.send(1, cancelled));  // room: completes at once
+  auto r = tx.send(2, expired);      // full: would wait
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().status, Status::TimedOut);
+  EXPECT_EQ(r.error().message, 2);
+  EXPECT_EQ(rx.recv(cancelled), 1);  // a message is there: completes at once
+}
+
+TEST(Channel, ManyProducersAndConsumersDeliverEveryMessageOnceInProducerOrder) {
+  constexpr int kProducers = 4, kConsumers = 3, kEach = 500;
+  auto [tx, rx] = Channel<int>::bounded(4);
+  std::vector<std::vector<int>> seen(kConsumers);
+  std::vector<std::thread> threads;
+  for (int c = 0; c < kConsumers; ++c) {
+    threads.emplace_back([&seen, c, rx = rx]() mutable {
+      while (auto v = rx.recv()) seen[c].push_back(*v);
+    });
+  }
+  for (int p = 0; p < kProducers; ++p) {
+    threads.emplace_back([p, tx = tx]() mutable {
+      for (int i = 0; i < kEach; ++i) ASSERT_TRUE(tx.send(p * kEach + i));
+    });
+  }
+  tx = Sender<int>();
+  rx = Receiver<int>();
+  for (auto& t : threads) t.join();
+
+  std::vector<int> all;
+  for (const auto& s : seen) {
+    // Each consumer sees each producer's messages in the order they were sent.
+    std::vector<int> last(kProducers, -1);
+    for (int v : s) {
+      EXPECT_GT(v, last[v / kEach]);
+      last[v / kEach] = v;
+    }
+    all.insert(all.end(), s.begin(), s.end());
+  }
+  std::sort(all.begin(), all.end());
+  ASSERT_EQ(all.size(), static_cast<std::size_t>(kProducers * kEach));
+  for (int i = 0; i < kProducers * kEach; ++i) EXPECT_EQ(all[i], i);
+}
+
+}  // namespace
+}  // namespace tolvane::rt
