@@ -197,6 +197,10 @@ ClientError::~ClientError() { destroy_payload(index_, payload_); }
 
 std::string_view ClientError::name() const noexcept { return kNames[index_]; }
 
+std::string_view ClientError::variant_name(std::size_t index) noexcept {
+  return index < kNames.size() ? kNames[index] : std::string_view();
+}
+
 std::string ClientError::to_string() const { return err::render::fill(kTexts[index_], fields_of(index_, payload_)); }
 
 std::string ClientError::debug() const {

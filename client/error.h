@@ -151,6 +151,8 @@ class ClientError {
 
   std::size_t index() const noexcept { return index_; }
   std::string_view name() const noexcept;
+  // The name of the variant with number `index` (empty past the last one).
+  static std::string_view variant_name(std::size_t index) noexcept;
   std::string to_string() const;
   std::string debug() const;
 

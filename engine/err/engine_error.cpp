@@ -332,6 +332,10 @@ EngineError::~EngineError() { destroy_payload(index_, payload_); }
 
 std::string_view EngineError::name() const noexcept { return kNames[index_]; }
 
+std::string_view EngineError::variant_name(std::size_t index) noexcept {
+  return index < kNames.size() ? kNames[index] : std::string_view();
+}
+
 std::string EngineError::to_string() const { return err::render::fill(kTexts[index_], fields_of(index_, payload_)); }
 
 std::string EngineError::debug() const {

@@ -203,6 +203,8 @@ class EngineError {
   std::size_t index() const noexcept { return index_; }
   // The variant's name ("TbNotFound").
   std::string_view name() const noexcept;
+  // The name of the variant with number `index` (empty past the last one).
+  static std::string_view variant_name(std::size_t index) noexcept;
   // The message text: the variant's fixed sentence with its payload filled in.
   std::string to_string() const;
   // Diagnostic form: TxFinished, Tx("..."), TbNotFound { value: "person" }.
