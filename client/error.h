@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "client/semantic_version.h"
-#include "engine/err/engine_error.h"
+#include "engine/err/result.h"
 #include "engine/err/inner.h"
 #include "engine/sql/fwd.h"
 #include "engine/util/box.h"
