@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -109,13 +110,19 @@ struct ToJsonString {
 
 }  // namespace cerr
 
+// The variants by name; the enumerator's value is the variant's number.
+enum class ClientErrorKind : std::uint8_t {
+#define ERR_CASE(N) N,
+#include "client/error_each.def"
+#undef ERR_CASE
+};
+
 namespace detail {
 template <class P>
 inline constexpr std::size_t kClientPayloadIndex = static_cast<std::size_t>(-1);
-inline constexpr int kClientPayloadCounterBase = __COUNTER__;
 #define ERR_CASE(N) \
   template <>       \
-  inline constexpr std::size_t kClientPayloadIndex<cerr::N> = __COUNTER__ - kClientPayloadCounterBase - 1;
+  inline constexpr std::size_t kClientPayloadIndex<cerr::N> = static_cast<std::size_t>(ClientErrorKind::N);
 #include "client/error_each.def"
 #undef ERR_CASE
 static_assert(kClientPayloadIndex<cerr::Query> == 0 && kClientPayloadIndex<cerr::InsertOnEdges> == 40);
@@ -150,6 +157,7 @@ class ClientError {
   ~ClientError();
 
   std::size_t index() const noexcept { return index_; }
+  ClientErrorKind kind() const noexcept { return static_cast<ClientErrorKind>(index_); }
   std::string_view name() const noexcept;
   // The name of the variant with number `index` (empty past the last one).
   static std::string_view variant_name(std::size_t index) noexcept;

@@ -150,6 +150,7 @@ TEST(ClientError, CopiesMovesAndPayloadAccess) {
   EXPECT_EQ(c, a);
   EXPECT_TRUE(b.is<cerr::ConnectionUninitialised>());  // NOLINT: the moved-from state is part of the contract
   EXPECT_EQ(b.to_string(), "Connection uninitialised");
+  EXPECT_EQ(c.kind(), ClientErrorKind::TableColonId);
   ASSERT_NE(c.get_if<cerr::TableColonId>(), nullptr);
   EXPECT_EQ(c.get_if<cerr::TableColonId>()->id, "b");
   EXPECT_EQ(c.get_if<cerr::Query>(), nullptr);

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "engine/err/inner.h"
 #include "engine/idx/trees/vector.h"
@@ -151,15 +152,21 @@ struct InvalidVectorDistance {
 
 }  // namespace err
 
+// The variants by name; the enumerator's value is the variant's number.
+enum class EngineErrorKind : std::uint8_t {
+#define ERR_CASE(N) N,
+#include "engine/err/engine_error_each.def"
+#undef ERR_CASE
+};
+
 namespace detail {
 
-// The variant number of each payload type, from its place in the list.
+// The variant number of each payload type.
 template <class P>
 inline constexpr std::size_t kPayloadIndex = static_cast<std::size_t>(-1);
-inline constexpr int kPayloadCounterBase = __COUNTER__;
 #define ERR_CASE(N) \
   template <>       \
-  inline constexpr std::size_t kPayloadIndex<err::N> = __COUNTER__ - kPayloadCounterBase - 1;
+  inline constexpr std::size_t kPayloadIndex<err::N> = static_cast<std::size_t>(EngineErrorKind::N);
 #include "engine/err/engine_error_each.def"
 #undef ERR_CASE
 static_assert(kPayloadIndex<err::Ignore> == 0 && kPayloadIndex<err::NonComputed> == 152);
@@ -201,6 +208,7 @@ class EngineError {
 
   // The variant's number, 0 to 152.
   std::size_t index() const noexcept { return index_; }
+  EngineErrorKind kind() const noexcept { return static_cast<EngineErrorKind>(index_); }
   // The variant's name ("TbNotFound").
   std::string_view name() const noexcept;
   // The name of the variant with number `index` (empty past the last one).

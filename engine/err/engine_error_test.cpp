@@ -421,6 +421,8 @@ TEST(EngineError, CopiesCompareEqualAndMovesLeaveIgnore) {
 TEST(EngineError, PayloadIsReachableByType) {
   EngineError e = err::InvalidField{3, "age"};
   ASSERT_TRUE(e.is<err::InvalidField>());
+  EXPECT_EQ(e.kind(), EngineErrorKind::InvalidField);
+  EXPECT_EQ(static_cast<int>(EngineErrorKind::BinaryCodec), 116);
   EXPECT_FALSE(e.is<err::InvalidSplit>());
   EXPECT_EQ(e.get_if<err::InvalidSplit>(), nullptr);
   ASSERT_NE(e.get_if<err::InvalidField>(), nullptr);
