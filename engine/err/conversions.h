@@ -1,0 +1,26 @@
+// Conversions of the failures of outside components into the engine error, at the point where
+// they enter the engine. Pure: nothing is logged or retried.
+#pragma once
+
+#include <string_view>
+
+#include "engine/err/engine_error.h"
+
+namespace tolvane::err {
+
+// A failure of the storage library: Tx with the library's message unchanged. The caller still
+// releases the library's own message buffer.
+EngineError storage_failure(std::string_view message);
+
+// Any failure of the signed-token library (decoding, key, signature, claims): InvalidAuth. The
+// details are dropped on purpose, so one failure cannot be told from another.
+EngineError token_failure();
+
+// A regular expression that does not compile: InvalidRegex with the library's description.
+EngineError regex_failure(std::string_view description);
+
+// An item refused by a channel whose receiving side is gone: Channel with the fixed text
+// "sending into a closed channel". The item is dropped by the caller.
+EngineError channel_send_failure();
+
+}  // namespace tolvane::err

@@ -1,0 +1,58 @@
+// The vector values of vector indexes and the distance metrics between them: the least part that
+// errors need to carry and show. A vector is complete before it is shared and never changes
+// afterwards, so a VectorHandle may be copied and read from any thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace tolvane::idx {
+
+enum class VectorType : std::uint8_t { F64, F32, I64, I32, I16 };
+
+std::string_view name(VectorType type);  // "F64" ... "I16"
+
+// One vector of a single element kind; the alternative order follows VectorType.
+struct Vector {
+  using Elements = std::variant<std::vector<double>, std::vector<float>, std::vector<std::int64_t>,
+                                std::vector<std::int32_t>, std::vector<std::int16_t>>;
+  Elements elements;
+
+  VectorType type() const { return static_cast<VectorType>(elements.index()); }
+  std::size_t len() const;
+
+  // The kind's name, then the elements in brackets: F64([1.0, 2.5]). Float elements always show
+  // a fractional part.
+  std::string debug() const;
+
+  friend bool operator==(const Vector&, const Vector&) = default;
+};
+
+using VectorHandle = std::shared_ptr<const Vector>;
+
+// Debug form of a handle: the vector's own debug form ("None" for an empty handle).
+std::string debug(const VectorHandle& vector);
+
+// A distance metric. Minkowski carries the order of its norm; the other metrics ignore `order`.
+struct Distance {
+  enum class Kind : std::uint8_t { Chebyshev, Cosine, Euclidean, Hamming, Jaccard, Manhattan, Minkowski, Pearson };
+  Kind kind = Kind::Euclidean;
+  std::int64_t order = 0;
+
+  static Distance minkowski(std::int64_t order) { return {Kind::Minkowski, order}; }
+
+  // The metric keyword: "CHEBYSHEV", ..., "MINKOWSKI 3", "PEARSON".
+  std::string to_string() const;
+  // The variant name: "Euclidean", "Minkowski(Int(3))".
+  std::string debug() const;
+
+  friend bool operator==(const Distance& a, const Distance& b) {
+    return a.kind == b.kind && (a.kind != Kind::Minkowski || a.order == b.order);
+  }
+};
+
+}  // namespace tolvane::idx
