@@ -1,18 +1,4 @@
-// Array: a list of values, in order; duplicates allowed.
+// Array: a list of values (defined in detail/array.h, ahead of Value, which holds it in place).
 #pragma once
 
-#include <vector>
-
-#include "engine/sql/fwd.h"
-
-namespace tolvane::sql {
-
-struct Array {
-  std::vector<Value> values;
-  bool operator==(const Array&) const = default;
-};
-
-}  // namespace tolvane::sql
-
-// Array is declared before Value (which holds it); copying or comparing one needs Value complete.
 #include "engine/sql/value.h"

@@ -59,12 +59,11 @@ struct UpdateExpression {
 };
 }  // namespace arms::data
 
-struct Data
-    : std::variant<arms::data::EmptyExpression, arms::data::SetExpression,
-                   arms::data::UnsetExpression, arms::data::PatchExpression,
-                   arms::data::MergeExpression, arms::data::ReplaceExpression,
-                   arms::data::ContentExpression, arms::data::SingleExpression,
-                   arms::data::ValuesExpression, arms::data::UpdateExpression> {
+struct Data : std::variant<arms::data::EmptyExpression, arms::data::SetExpression,
+                           arms::data::UnsetExpression, arms::data::PatchExpression,
+                           arms::data::MergeExpression, arms::data::ReplaceExpression,
+                           arms::data::ContentExpression, arms::data::SingleExpression,
+                           arms::data::ValuesExpression, arms::data::UpdateExpression> {
   using EmptyExpression = arms::data::EmptyExpression;
   using SetExpression = arms::data::SetExpression;
   using UnsetExpression = arms::data::UnsetExpression;

@@ -1,9 +1,9 @@
 // Datetime: an instant in UTC with nanosecond precision.
 //
-// Held as whole seconds since 1970-01-01T00:00:00Z (negative before) and the nanoseconds within that
-// second, which is what the stored form writes. The nanoseconds are normally below 1,000,000,000; a
-// leap second is carried as 1,000,000,000 or more on the last second of a minute. Ordering by
-// (secs, nanos) is chronological order.
+// Held as whole seconds since 1970-01-01T00:00:00Z (negative before) and the nanoseconds within
+// that second, which is what the stored form writes. The nanoseconds are normally below
+// 1,000,000,000; a leap second is carried as 1,000,000,000 or more on the last second of a minute.
+// Ordering by (secs, nanos) is chronological order.
 #pragma once
 
 #include <cstdint>

@@ -6,12 +6,12 @@
 // their variant name in angle brackets until then.
 #include "engine/sql/display.h"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include <fmt/format.h>
 
 #include "engine/sql/idiom.h"
 #include "engine/sql/thing.h"
@@ -21,10 +21,10 @@ namespace tolvane::sql {
 namespace {
 
 constexpr std::string_view kVariantNames[] = {
-    "None",   "Null",  "Bool",  "Number", "Strand",   "Duration", "Datetime", "Uuid",
-    "Array",  "Object", "Geometry", "Bytes", "Thing", "Param",    "Idiom",    "Table",
-    "Mock",   "Regex", "Cast",  "Block",  "Range",    "Edges",    "Future",   "Constant",
-    "Function", "Subquery", "Expression", "Query", "Model"};
+    "None",     "Null",     "Bool",       "Number", "Strand", "Duration", "Datetime", "Uuid",
+    "Array",    "Object",   "Geometry",   "Bytes",  "Thing",  "Param",    "Idiom",    "Table",
+    "Mock",     "Regex",    "Cast",       "Block",  "Range",  "Edges",    "Future",   "Constant",
+    "Function", "Subquery", "Expression", "Query",  "Model"};
 static_assert(std::size(kVariantNames) == Value::kVariantCount);
 
 void write_value(std::string& out, const Value& v);
@@ -235,8 +235,8 @@ void write_datetime(std::string& out, const Datetime& dt) {
   } else {
     text = fmt::format("{}{:04}", year < 0 ? '-' : '+', year < 0 ? -year : year);
   }
-  text += fmt::format("-{:02}-{:02}T{:02}:{:02}:{:02}", month, day, sod / 3'600, sod / 60 % 60,
-                      second);
+  text +=
+      fmt::format("-{:02}-{:02}T{:02}:{:02}:{:02}", month, day, sod / 3'600, sod / 60 % 60, second);
   if (nanos != 0) {
     if (nanos % 1'000'000 == 0) {
       text += fmt::format(".{:03}", nanos / 1'000'000);

@@ -1,6 +1,6 @@
 // Entry: one entry of a Block, 16 kinds in this fixed order: Value, Set, Ifelse, Select, Create,
-// Update, Delete, Relate, Insert, Output, Define, Remove, Throw, Break, Continue, Foreach. Each kind
-// holds the record of the same name.
+// Update, Delete, Relate, Insert, Output, Define, Remove, Throw, Break, Continue, Foreach. Each
+// kind holds the record of the same name.
 #pragma once
 
 #include <variant>
@@ -27,9 +27,9 @@ namespace tolvane::sql {
 
 using EntryVariant =
     std::variant<Value, SetStatement, IfelseStatement, SelectStatement, CreateStatement,
-                 UpdateStatement, DeleteStatement, RelateStatement, InsertStatement, OutputStatement,
-                 DefineStatement, RemoveStatement, ThrowStatement, BreakStatement, ContinueStatement,
-                 ForeachStatement>;
+                 UpdateStatement, DeleteStatement, RelateStatement, InsertStatement,
+                 OutputStatement, DefineStatement, RemoveStatement, ThrowStatement, BreakStatement,
+                 ContinueStatement, ForeachStatement>;
 
 struct Entry : EntryVariant {
   using variant::variant;

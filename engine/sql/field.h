@@ -1,5 +1,5 @@
-// Field: one item of a projection, All (*) or Single {expr, alias}; Fields: the projection, a list of
-// fields and the flag of the single-value form (SELECT VALUE).
+// Field: one item of a projection, All (*) or Single {expr, alias}; Fields: the projection, a list
+// of fields and the flag of the single-value form (SELECT VALUE).
 #pragma once
 
 #include <optional>

@@ -68,9 +68,9 @@ struct Method {
 };
 }  // namespace arms::part
 
-struct Part : std::variant<arms::part::All, arms::part::Flatten, arms::part::Last, arms::part::First,
-                           arms::part::Field, arms::part::Index, arms::part::Where, Graph, Value,
-                           arms::part::Start, arms::part::Method> {
+struct Part : std::variant<arms::part::All, arms::part::Flatten, arms::part::Last,
+                           arms::part::First, arms::part::Field, arms::part::Index,
+                           arms::part::Where, Graph, Value, arms::part::Start, arms::part::Method> {
   using All = arms::part::All;
   using Flatten = arms::part::Flatten;
   using Last = arms::part::Last;

@@ -61,12 +61,13 @@ struct Array {
 };
 }  // namespace arms::kind
 
-struct Kind : std::variant<arms::kind::Any, arms::kind::Null, arms::kind::Bool, arms::kind::Bytes,
-                           arms::kind::Datetime, arms::kind::Decimal, arms::kind::Duration,
-                           arms::kind::Float, arms::kind::Int, arms::kind::Number, arms::kind::Object,
-                           arms::kind::Point, arms::kind::String, arms::kind::Uuid,
-                           arms::kind::Record, arms::kind::Geometry, arms::kind::Option,
-                           arms::kind::Either, arms::kind::Set, arms::kind::Array> {
+struct Kind
+    : std::variant<arms::kind::Any, arms::kind::Null, arms::kind::Bool, arms::kind::Bytes,
+                   arms::kind::Datetime, arms::kind::Decimal, arms::kind::Duration,
+                   arms::kind::Float, arms::kind::Int, arms::kind::Number, arms::kind::Object,
+                   arms::kind::Point, arms::kind::String, arms::kind::Uuid, arms::kind::Record,
+                   arms::kind::Geometry, arms::kind::Option, arms::kind::Either, arms::kind::Set,
+                   arms::kind::Array> {
   using Any = arms::kind::Any;
   using Null = arms::kind::Null;
   using Bool = arms::kind::Bool;

@@ -35,7 +35,8 @@ NormalDecimal normalise(const Decimal& d) { return normalise(coefficient(d), d.s
 
 NormalDecimal normalise(std::int64_t i) {
   // The magnitude of the most negative integer still fits: it is computed in unsigned arithmetic.
-  std::uint64_t magnitude = i < 0 ? 0 - static_cast<std::uint64_t>(i) : static_cast<std::uint64_t>(i);
+  std::uint64_t magnitude =
+      i < 0 ? 0 - static_cast<std::uint64_t>(i) : static_cast<std::uint64_t>(i);
   return normalise(magnitude, 0, i < 0);
 }
 
@@ -76,7 +77,9 @@ bool float_eq(double a, double b) {
 
 }  // namespace
 
-bool Decimal::operator==(const Decimal& other) const { return normalise(*this) == normalise(other); }
+bool Decimal::operator==(const Decimal& other) const {
+  return normalise(*this) == normalise(other);
+}
 
 bool Number::operator==(const Number& other) const {
   if (valueless_by_exception() || other.valueless_by_exception())

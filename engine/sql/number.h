@@ -1,5 +1,5 @@
-// Number: a signed 64-bit integer, a binary64 float or a decimal, in this kind order (Int 0, Float 1,
-// Decimal 2; the order is part of the stored and key formats).
+// Number: a signed 64-bit integer, a binary64 float or a decimal, in this kind order (Int 0, Float
+// 1, Decimal 2; the order is part of the stored and key formats).
 #pragma once
 
 #include <cstdint>
@@ -9,8 +9,8 @@ namespace tolvane::sql {
 
 // A decimal number: a 96-bit unsigned coefficient (lo, mid, hi words, least significant first), a
 // decimal scale (digits after the point, 0 to 28) and a sign; its value is
-// (-1)^negative * coefficient / 10^scale. This is the layout of the stored form (flags word: scale in
-// bits 16-23, sign in bit 31; then lo, mid, hi). Arithmetic lives with the number operations.
+// (-1)^negative * coefficient / 10^scale. This is the layout of the stored form (flags word: scale
+// in bits 16-23, sign in bit 31; then lo, mid, hi). Arithmetic lives with the number operations.
 struct Decimal {
   std::uint32_t lo = 0;
   std::uint32_t mid = 0;

@@ -1,21 +1,5 @@
-// Object: a map from text keys to values. Keys are unique and kept in ascending unsigned byte order
-// of their UTF-8 text (std::string compares through char_traits<char>, which compares as unsigned
-// char), so iteration, comparison and every encoding visit the entries in that order.
+// Object: a map from text keys to values in unsigned byte order of the keys (defined in
+// detail/object.h, ahead of Value, which holds it in place).
 #pragma once
 
-#include <map>
-#include <string>
-
-#include "engine/sql/fwd.h"
-
-namespace tolvane::sql {
-
-struct Object {
-  std::map<std::string, Value> entries;
-  bool operator==(const Object&) const = default;
-};
-
-}  // namespace tolvane::sql
-
-// Object is declared before Value (which holds it); copying or comparing one needs Value complete.
 #include "engine/sql/value.h"

@@ -1,5 +1,5 @@
-// Operator: the 41 operators of expressions and assignments, in their fixed order (the order is part
-// of the stored and key formats). Only Matches and Knn carry data.
+// Operator: the 41 operators of expressions and assignments, in their fixed order (the order is
+// part of the stored and key formats). Only Matches and Knn carry data.
 #pragma once
 
 #include <cstdint>
@@ -65,47 +65,15 @@ struct Knn {
 }  // namespace arms::op
 
 using OperatorVariant = std::variant<
-    arms::op::Neg,
-    arms::op::Not,
-    arms::op::Or,
-    arms::op::And,
-    arms::op::Tco,
-    arms::op::Nco,
-    arms::op::Add,
-    arms::op::Sub,
-    arms::op::Mul,
-    arms::op::Div,
-    arms::op::Pow,
-    arms::op::Inc,
-    arms::op::Dec,
-    arms::op::Ext,
-    arms::op::Equal,
-    arms::op::Exact,
-    arms::op::NotEqual,
-    arms::op::AllEqual,
-    arms::op::AnyEqual,
-    arms::op::Like,
-    arms::op::NotLike,
-    arms::op::AllLike,
-    arms::op::AnyLike,
-    arms::op::Matches,
-    arms::op::LessThan,
-    arms::op::LessThanOrEqual,
-    arms::op::MoreThan,
-    arms::op::MoreThanOrEqual,
-    arms::op::Contain,
-    arms::op::NotContain,
-    arms::op::ContainAll,
-    arms::op::ContainAny,
-    arms::op::ContainNone,
-    arms::op::Inside,
-    arms::op::NotInside,
-    arms::op::AllInside,
-    arms::op::AnyInside,
-    arms::op::NoneInside,
-    arms::op::Outside,
-    arms::op::Intersects,
-    arms::op::Knn>;
+    arms::op::Neg, arms::op::Not, arms::op::Or, arms::op::And, arms::op::Tco, arms::op::Nco,
+    arms::op::Add, arms::op::Sub, arms::op::Mul, arms::op::Div, arms::op::Pow, arms::op::Inc,
+    arms::op::Dec, arms::op::Ext, arms::op::Equal, arms::op::Exact, arms::op::NotEqual,
+    arms::op::AllEqual, arms::op::AnyEqual, arms::op::Like, arms::op::NotLike, arms::op::AllLike,
+    arms::op::AnyLike, arms::op::Matches, arms::op::LessThan, arms::op::LessThanOrEqual,
+    arms::op::MoreThan, arms::op::MoreThanOrEqual, arms::op::Contain, arms::op::NotContain,
+    arms::op::ContainAll, arms::op::ContainAny, arms::op::ContainNone, arms::op::Inside,
+    arms::op::NotInside, arms::op::AllInside, arms::op::AnyInside, arms::op::NoneInside,
+    arms::op::Outside, arms::op::Intersects, arms::op::Knn>;
 
 struct Operator : OperatorVariant {
   using Neg = arms::op::Neg;

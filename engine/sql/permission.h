@@ -27,8 +27,8 @@ struct Permission
   bool operator==(const Permission&) const = default;
 };
 
-// `delete_` is the delete permission (the trailing underscore keeps it apart from the keyword; field
-// tables drop it from the name).
+// `delete_` is the delete permission (the trailing underscore keeps it apart from the keyword;
+// field tables drop it from the name).
 struct Permissions {
   Permission select;
   Permission create;

@@ -1,6 +1,6 @@
-// Query: a list of statements carried inside a value; Statements: the list itself. Only the lists are
-// declared here so that value.h can hold a Query in place; Statement is in statement.h, which is
-// where the special members are defined.
+// Query: a list of statements carried inside a value; Statements: the list itself. Only the lists
+// are declared here so that value.h can hold a Query in place; Statement is in statement.h, which
+// is where the special members are defined.
 #pragma once
 
 #include <vector>

@@ -7,8 +7,8 @@ namespace tolvane::sql {
 std::optional<Regex> Regex::compile(std::string_view pattern) {
   RE2::Options options;
   options.set_log_errors(false);  // a pattern that does not compile is an answer, not a log line
-  auto compiled = std::make_shared<const RE2>(re2::StringPiece(pattern.data(), pattern.size()),
-                                              options);
+  auto compiled =
+      std::make_shared<const RE2>(re2::StringPiece(pattern.data(), pattern.size()), options);
   if (!compiled->ok()) return std::nullopt;
   return Regex(std::move(compiled));
 }

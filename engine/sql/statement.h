@@ -1,7 +1,8 @@
 // Statement: one statement of a query, 27 kinds in this fixed order (part of the stored and key
-// formats): Value, Analyze, Begin, Break, Continue, Cancel, Commit, Create, Define, Delete, Foreach,
-// Ifelse, Info, Insert, Kill, Live, Option, Output, Relate, Remove, Select, Set, Show, Sleep, Update,
-// Throw, Use. Each kind holds the record of the same name; Value holds a plain Value.
+// formats): Value, Analyze, Begin, Break, Continue, Cancel, Commit, Create, Define, Delete,
+// Foreach, Ifelse, Info, Insert, Kill, Live, Option, Output, Relate, Remove, Select, Set, Show,
+// Sleep, Update, Throw, Use. Each kind holds the record of the same name; Value holds a plain
+// Value.
 #pragma once
 
 #include <variant>
@@ -39,11 +40,11 @@ namespace tolvane::sql {
 
 using StatementVariant =
     std::variant<Value, AnalyzeStatement, BeginStatement, BreakStatement, ContinueStatement,
-                 CancelStatement, CommitStatement, CreateStatement, DefineStatement, DeleteStatement,
-                 ForeachStatement, IfelseStatement, InfoStatement, InsertStatement, KillStatement,
-                 LiveStatement, OptionStatement, OutputStatement, RelateStatement, RemoveStatement,
-                 SelectStatement, SetStatement, ShowStatement, SleepStatement, UpdateStatement,
-                 ThrowStatement, UseStatement>;
+                 CancelStatement, CommitStatement, CreateStatement, DefineStatement,
+                 DeleteStatement, ForeachStatement, IfelseStatement, InfoStatement, InsertStatement,
+                 KillStatement, LiveStatement, OptionStatement, OutputStatement, RelateStatement,
+                 RemoveStatement, SelectStatement, SetStatement, ShowStatement, SleepStatement,
+                 UpdateStatement, ThrowStatement, UseStatement>;
 
 struct Statement : StatementVariant {
   using variant::variant;

@@ -20,8 +20,8 @@ namespace tolvane::sql {
 
 using SubqueryVariant =
     std::variant<Value, IfelseStatement, OutputStatement, SelectStatement, CreateStatement,
-                 UpdateStatement, DeleteStatement, RelateStatement, InsertStatement, DefineStatement,
-                 RemoveStatement>;
+                 UpdateStatement, DeleteStatement, RelateStatement, InsertStatement,
+                 DefineStatement, RemoveStatement>;
 
 struct Subquery : SubqueryVariant {
   using variant::variant;

@@ -1,33 +1,5 @@
-// Thing: a record id {tb, id}; Id: the id part; Gen: a request to generate the id.
+// Thing (a record id {tb, id}), Id and Gen (defined in detail/thing.h, ahead of Value, which holds
+// a Thing in place).
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <variant>
-
-#include "engine/sql/array.h"
-#include "engine/sql/object.h"
-
-namespace tolvane::sql {
-
-enum class Gen : std::uint8_t { Rand, Ulid, Uuid };
-
-// Id kinds, in order: Number (64-bit signed), String, Array, Object, Generate.
-struct Id : std::variant<std::int64_t, std::string, Array, Object, Gen> {
-  using variant::variant;
-  bool operator==(const Id&) const = default;
-};
-
-// Two record ids are equal when the table names have the same bytes and the ids are of the same
-// kind with equal contents (a Number 1 never equals a String "1"; two Generate ids of one kind are
-// equal).
-struct Thing {
-  std::string tb;
-  Id id;
-  bool operator==(const Thing&) const = default;
-};
-
-}  // namespace tolvane::sql
-
-// Thing is declared before Value (which holds it); copying or comparing one needs Value complete.
 #include "engine/sql/value.h"

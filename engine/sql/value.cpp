@@ -55,7 +55,8 @@ bool is_flat(const Value& v) {
   }
 }
 
-// ---- Release -------------------------------------------------------------------------------------
+// ---- Release
+// -------------------------------------------------------------------------------------
 //
 // Destroying a value moves every value nested in it (found through the field tables, without
 // descending into those values) onto a list of pending values, and then destroys the pending values
@@ -87,8 +88,8 @@ struct IsTuple<std::pair<A, B>> : std::true_type {};
 
 // Types that can hold no Value: the walk does not enter them.
 template <class T>
-inline constexpr bool kHoldsNoValue =
-    std::is_arithmetic_v<T> || std::is_enum_v<T> || (std::is_empty_v<T> && !describe::Described<T>);
+inline constexpr bool kHoldsNoValue = std::is_arithmetic_v<T> || std::is_enum_v<T> ||
+                                      (std::is_empty_v<T> && !describe::Described<T>);
 template <class... T>
 inline constexpr bool kAnyOf = false;
 template <class T, class... U>
@@ -140,11 +141,13 @@ void detach_children(Value& v, std::vector<Value>& out) {
 
 thread_local std::vector<Value>* t_release = nullptr;
 
-// ---- Copy ----------------------------------------------------------------------------------------
+// ---- Copy
+// ----------------------------------------------------------------------------------------
 //
-// Copying a value builds the copy's payload in place; every value nested in it is first made None and
-// queued with its source, then filled in the same way, one at a time. The queued destinations never
-// move: containers are copy-constructed at their final size and boxes allocate their content once.
+// Copying a value builds the copy's payload in place; every value nested in it is first made None
+// and queued with its source, then filled in the same way, one at a time. The queued destinations
+// never move: containers are copy-constructed at their final size and boxes allocate their content
+// once.
 
 struct CopyJob {
   const Value* from;
@@ -154,12 +157,42 @@ struct CopyJob {
 thread_local std::vector<CopyJob>* t_copy_jobs = nullptr;
 
 void copy_payload(const Value& from, Value& to) {
-  boost::mp11::mp_with_index<Value::kVariantCount>(from.index(), [&](auto i) {
-    to.variant().template emplace<i>(std::get<i>(from.variant()));
-  });
+  boost::mp11::mp_with_index<Value::kVariantCount>(
+      from.index(), [&](auto i) { to.variant().template emplace<i>(std::get<i>(from.variant())); });
 }
 
 }  // namespace
+
+Value::Value() noexcept = default;
+Value::Value(None) : Variant(std::in_place_type<None>) {}
+Value::Value(Null) : Variant(std::in_place_type<Null>) {}
+Value::Value(std::in_place_type_t<bool>, bool b) : Variant(std::in_place_type<bool>, b) {}
+Value::Value(Number n) : Variant(std::in_place_type<Number>, std::move(n)) {}
+Value::Value(Strand s) : Variant(std::in_place_type<Strand>, std::move(s)) {}
+Value::Value(Duration d) : Variant(std::in_place_type<Duration>, std::move(d)) {}
+Value::Value(Datetime d) : Variant(std::in_place_type<Datetime>, std::move(d)) {}
+Value::Value(Uuid u) : Variant(std::in_place_type<Uuid>, std::move(u)) {}
+Value::Value(Array a) : Variant(std::in_place_type<Array>, std::move(a)) {}
+Value::Value(Object o) : Variant(std::in_place_type<Object>, std::move(o)) {}
+Value::Value(Geometry g) : Variant(std::in_place_type<Geometry>, std::move(g)) {}
+Value::Value(Bytes b) : Variant(std::in_place_type<Bytes>, std::move(b)) {}
+Value::Value(Thing t) : Variant(std::in_place_type<Thing>, std::move(t)) {}
+Value::Value(Param p) : Variant(std::in_place_type<Param>, std::move(p)) {}
+Value::Value(Idiom i) : Variant(std::in_place_type<Idiom>, std::move(i)) {}
+Value::Value(Table t) : Variant(std::in_place_type<Table>, std::move(t)) {}
+Value::Value(Mock m) : Variant(std::in_place_type<Mock>, std::move(m)) {}
+Value::Value(Regex r) : Variant(std::in_place_type<Regex>, std::move(r)) {}
+Value::Value(Constant c) : Variant(std::in_place_type<Constant>, std::move(c)) {}
+Value::Value(Query q) : Variant(std::in_place_type<Query>, std::move(q)) {}
+Value::Value(Cast c) : Variant(std::in_place_type<Box<Cast>>, std::move(c)) {}
+Value::Value(Block b) : Variant(std::in_place_type<Box<Block>>, std::move(b)) {}
+Value::Value(Range r) : Variant(std::in_place_type<Box<Range>>, std::move(r)) {}
+Value::Value(Edges e) : Variant(std::in_place_type<Box<Edges>>, std::move(e)) {}
+Value::Value(Future f) : Variant(std::in_place_type<Box<Future>>, std::move(f)) {}
+Value::Value(Function f) : Variant(std::in_place_type<Box<Function>>, std::move(f)) {}
+Value::Value(Subquery s) : Variant(std::in_place_type<Box<Subquery>>, std::move(s)) {}
+Value::Value(Expression e) : Variant(std::in_place_type<Box<Expression>>, std::move(e)) {}
+Value::Value(Model m) : Variant(std::in_place_type<Box<Model>>, std::move(m)) {}
 
 Value::Value(const Value& other) : Variant() {
   if (other.valueless_by_exception()) return;

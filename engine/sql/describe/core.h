@@ -2,31 +2,30 @@
 //
 // Every record has a compile-time table of its fields (Boost.Describe), so that equality, hashing,
 // copying, the JSON writer and reader, the stored and key codecs and the debug text can be written
-// once over the tables and specialised only where a type has its own rule. The tables themselves are
-// in model.h; include it only from code that walks records generically (it is heavy).
+// once over the tables and specialised only where a type has its own rule. The tables themselves
+// are in model.h; include it only from code that walks records generically (it is heavy).
 //
 // Shapes of described types:
 //   record      named fields, in declaration order (Thing {tb, id});
 //   tuple       positional fields; a tuple of one field is a newtype (Strand(text), Cond(value));
 //   arm record  an alternative of a union whose payload is its named fields (Expression::Binary);
 //   arm tuple   an alternative of a union whose payload is its fields by position (Mock::Count).
-// Unions (structs deriving from std::variant) have a table of their variant names. An alternative of
-// a union is, by its type: an arm record or arm tuple as above; a unit variant when it is an empty
-// struct without a field table (Part::All); otherwise a newtype variant whose payload is that type
-// (Value::Strand holds a Strand).
+// Unions (structs deriving from std::variant) have a table of their variant names. An alternative
+// of a union is, by its type: an arm record or arm tuple as above; a unit variant when it is an
+// empty struct without a field table (Part::All); otherwise a newtype variant whose payload is that
+// type (Value::Strand holds a Strand).
 //
 // A member name with a trailing underscore (delete_, default_, assert_) stands for the name without
 // it; field_name() drops it.
 #pragma once
 
 #include <array>
+#include <boost/describe.hpp>
+#include <boost/mp11.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <variant>
-
-#include <boost/describe.hpp>
-#include <boost/mp11.hpp>
 
 namespace tolvane::sql::describe {
 
@@ -44,10 +43,14 @@ template <class T>
 concept Described = boost::describe::has_describe_members<T>::value;
 
 template <class T>
-concept Shaped = requires { tolvane_shape(static_cast<const T*>(nullptr)); };
+concept Shaped = requires {
+  tolvane_shape(static_cast<const T*>(nullptr));
+};
 
 template <class T>
-concept Union = requires { tolvane_union_names(static_cast<const T*>(nullptr)); };
+concept Union = requires {
+  tolvane_union_names(static_cast<const T*>(nullptr));
+};
 
 template <class T>
 concept DescribedEnum = boost::describe::has_describe_enumerators<T>::value;
@@ -57,7 +60,12 @@ constexpr Shape shape_of() {
   return tolvane_shape(static_cast<const T*>(nullptr));
 }
 
-template <Shaped T>
+template <class T>
+concept Named = requires {
+  tolvane_type_name(static_cast<const T*>(nullptr));
+};
+
+template <Named T>
 constexpr std::string_view type_name() {
   return tolvane_type_name(static_cast<const T*>(nullptr));
 }
@@ -122,11 +130,11 @@ void for_each_field(const T& x, F&& f) {
 #define TOLVANE_DESCRIBE_ARM_TUPLE(T, Members) TOLVANE_DESCRIBE_SHAPE(T, Members, kArmTuple)
 
 // The variant names of a union, in variant order; their number must match the alternatives.
-#define TOLVANE_DESCRIBE_UNION(T, ...)                                                    \
-  [[maybe_unused]] constexpr auto tolvane_union_names(const T*) {                         \
-    constexpr auto names = ::std::to_array<::std::string_view>({__VA_ARGS__});            \
-    static_assert(names.size() == ::tolvane::sql::describe::alternative_count<T>,         \
-                  "one name per alternative");                                            \
-    return names;                                                                         \
-  }                                                                                       \
+#define TOLVANE_DESCRIBE_UNION(T, ...)                                            \
+  [[maybe_unused]] constexpr auto tolvane_union_names(const T*) {                 \
+    constexpr auto names = ::std::to_array<::std::string_view>({__VA_ARGS__});    \
+    static_assert(names.size() == ::tolvane::sql::describe::alternative_count<T>, \
+                  "one name per alternative");                                    \
+    return names;                                                                 \
+  }                                                                               \
   [[maybe_unused]] constexpr ::std::string_view tolvane_type_name(const T*) { return #T; }

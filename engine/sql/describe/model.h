@@ -20,8 +20,8 @@
 namespace tolvane::iam {
 
 BOOST_DESCRIBE_ENUM(Role, Viewer, Editor, Owner)
-BOOST_DESCRIBE_ENUM(ResourceKind, Any, Namespace, Database, Scope, Table, Document, Option, Function,
-                    Analyzer, Parameter, Model, Event, Field, Index, Actor)
+BOOST_DESCRIBE_ENUM(ResourceKind, Any, Namespace, Database, Scope, Table, Document, Option,
+                    Function, Analyzer, Parameter, Model, Event, Field, Index, Actor)
 namespace arms::level {
 TOLVANE_DESCRIBE_ARM_TUPLE(Namespace, (ns))
 TOLVANE_DESCRIBE_ARM_TUPLE(Database, (ns, db))
@@ -127,12 +127,12 @@ namespace arms::op {
 TOLVANE_DESCRIBE_ARM_TUPLE(Matches, (reference))
 TOLVANE_DESCRIBE_ARM_TUPLE(Knn, (k, distance))
 }  // namespace arms::op
-TOLVANE_DESCRIBE_UNION(Operator, "Neg", "Not", "Or", "And", "Tco", "Nco", "Add", "Sub", "Mul", "Div",
-                       "Pow", "Inc", "Dec", "Ext", "Equal", "Exact", "NotEqual", "AllEqual",
+TOLVANE_DESCRIBE_UNION(Operator, "Neg", "Not", "Or", "And", "Tco", "Nco", "Add", "Sub", "Mul",
+                       "Div", "Pow", "Inc", "Dec", "Ext", "Equal", "Exact", "NotEqual", "AllEqual",
                        "AnyEqual", "Like", "NotLike", "AllLike", "AnyLike", "Matches", "LessThan",
                        "LessThanOrEqual", "MoreThan", "MoreThanOrEqual", "Contain", "NotContain",
-                       "ContainAll", "ContainAny", "ContainNone", "Inside", "NotInside", "AllInside",
-                       "AnyInside", "NoneInside", "Outside", "Intersects", "Knn")
+                       "ContainAll", "ContainAny", "ContainNone", "Inside", "NotInside",
+                       "AllInside", "AnyInside", "NoneInside", "Outside", "Intersects", "Knn")
 
 // Paths and clauses.
 namespace arms::part {
@@ -217,23 +217,23 @@ TOLVANE_DESCRIBE_ARM_TUPLE(Minkowski, (order))
 }  // namespace arms::distance1
 TOLVANE_DESCRIBE_UNION(Distance1, "Euclidean", "Manhattan", "Cosine", "Hamming", "Minkowski")
 BOOST_DESCRIBE_ENUM(VectorType, F64, F32, I64, I32, I16)
-TOLVANE_DESCRIBE_RECORD(SearchParams, (az, hl, sc, doc_ids_order, doc_lengths_order, postings_order,
-                                       terms_order, doc_ids_cache, doc_lengths_cache,
-                                       postings_cache, terms_cache))
+TOLVANE_DESCRIBE_RECORD(SearchParams,
+                        (az, hl, sc, doc_ids_order, doc_lengths_order, postings_order, terms_order,
+                         doc_ids_cache, doc_lengths_cache, postings_cache, terms_cache))
 TOLVANE_DESCRIBE_RECORD(MTreeParams, (dimension, _distance, distance, vector_type, capacity,
                                       doc_ids_order, doc_ids_cache, mtree_cache))
 TOLVANE_DESCRIBE_UNION(Index, "Idx", "Uniq", "Search", "MTree")
 
 // Block entries, subqueries and statements.
 TOLVANE_DESCRIBE_UNION(Entry, "Value", "Set", "Ifelse", "Select", "Create", "Update", "Delete",
-                       "Relate", "Insert", "Output", "Define", "Remove", "Throw", "Break", "Continue",
-                       "Foreach")
-TOLVANE_DESCRIBE_UNION(Subquery, "Value", "Ifelse", "Output", "Select", "Create", "Update", "Delete",
-                       "Relate", "Insert", "Define", "Remove")
+                       "Relate", "Insert", "Output", "Define", "Remove", "Throw", "Break",
+                       "Continue", "Foreach")
+TOLVANE_DESCRIBE_UNION(Subquery, "Value", "Ifelse", "Output", "Select", "Create", "Update",
+                       "Delete", "Relate", "Insert", "Define", "Remove")
 TOLVANE_DESCRIBE_UNION(Statement, "Value", "Analyze", "Begin", "Break", "Continue", "Cancel",
-                       "Commit", "Create", "Define", "Delete", "Foreach", "Ifelse", "Info", "Insert",
-                       "Kill", "Live", "Option", "Output", "Relate", "Remove", "Select", "Set", "Show",
-                       "Sleep", "Update", "Throw", "Use")
+                       "Commit", "Create", "Define", "Delete", "Foreach", "Ifelse", "Info",
+                       "Insert", "Kill", "Live", "Option", "Output", "Relate", "Remove", "Select",
+                       "Set", "Show", "Sleep", "Update", "Throw", "Use")
 namespace arms::analyze {
 TOLVANE_DESCRIBE_ARM_TUPLE(Idx, (table, index))
 }  // namespace arms::analyze
@@ -257,8 +257,7 @@ TOLVANE_DESCRIBE_RECORD(ForeachStatement, (param, range, block))
 TOLVANE_DESCRIBE_RECORD(SetStatement, (name, what))
 TOLVANE_DESCRIBE_RECORD(ThrowStatement, (error))
 TOLVANE_DESCRIBE_RECORD(KillStatement, (id))
-TOLVANE_DESCRIBE_RECORD(LiveStatement,
-                        (id, node, expr, what, cond, fetch, archived, session, auth))
+TOLVANE_DESCRIBE_RECORD(LiveStatement, (id, node, expr, what, cond, fetch, archived, session, auth))
 namespace arms::info {
 TOLVANE_DESCRIBE_ARM_TUPLE(Sc, (name))
 TOLVANE_DESCRIBE_ARM_TUPLE(Tb, (name))
@@ -288,8 +287,8 @@ TOLVANE_DESCRIBE_RECORD(DefineParamStatement, (name, value, comment, permissions
 TOLVANE_DESCRIBE_RECORD(DefineTableStatement,
                         (id, name, drop, full, view, permissions, changefeed, comment))
 TOLVANE_DESCRIBE_RECORD(DefineEventStatement, (name, what, when, then, comment))
-TOLVANE_DESCRIBE_RECORD(DefineFieldStatement, (name, what, flex, kind, value, assert_, default_,
-                                               permissions, comment))
+TOLVANE_DESCRIBE_RECORD(DefineFieldStatement,
+                        (name, what, flex, kind, value, assert_, default_, permissions, comment))
 TOLVANE_DESCRIBE_RECORD(DefineIndexStatement, (name, what, cols, index, comment))
 TOLVANE_DESCRIBE_RECORD(DefineUserStatement, (name, base, hash, code, roles, comment))
 TOLVANE_DESCRIBE_RECORD(DefineModelStatement, (hash, name, version, comment, permissions))

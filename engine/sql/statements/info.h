@@ -29,8 +29,8 @@ struct User {
 };
 }  // namespace arms::info
 
-struct InfoStatement : std::variant<arms::info::Root, arms::info::Ns, arms::info::Db, arms::info::Sc,
-                                    arms::info::Tb, arms::info::User> {
+struct InfoStatement : std::variant<arms::info::Root, arms::info::Ns, arms::info::Db,
+                                    arms::info::Sc, arms::info::Tb, arms::info::User> {
   using Root = arms::info::Root;
   using Ns = arms::info::Ns;
   using Db = arms::info::Db;

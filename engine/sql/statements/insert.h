@@ -1,4 +1,5 @@
-// InsertStatement: INSERT [IGNORE] INTO target data [ON DUPLICATE KEY UPDATE ...] [RETURN ...] [TIMEOUT ...] [PARALLEL].
+// InsertStatement: INSERT [IGNORE] INTO target data [ON DUPLICATE KEY UPDATE ...] [RETURN ...]
+// [TIMEOUT ...] [PARALLEL].
 #pragma once
 
 #include <optional>

@@ -1,4 +1,5 @@
-// RelateStatement: RELATE [ONLY] from->kind->with [UNIQUE] [data] [RETURN ...] [TIMEOUT ...] [PARALLEL].
+// RelateStatement: RELATE [ONLY] from->kind->with [UNIQUE] [data] [RETURN ...] [TIMEOUT ...]
+// [PARALLEL].
 #pragma once
 
 #include <optional>

@@ -83,7 +83,12 @@ struct RemoveModelStatement {
   bool operator==(const RemoveModelStatement&) const = default;
 };
 
-using RemoveStatementVariant = std::variant<RemoveNamespaceStatement, RemoveDatabaseStatement, RemoveFunctionStatement, RemoveAnalyzerStatement, RemoveTokenStatement, RemoveScopeStatement, RemoveParamStatement, RemoveTableStatement, RemoveEventStatement, RemoveFieldStatement, RemoveIndexStatement, RemoveUserStatement, RemoveModelStatement>;
+using RemoveStatementVariant =
+    std::variant<RemoveNamespaceStatement, RemoveDatabaseStatement, RemoveFunctionStatement,
+                 RemoveAnalyzerStatement, RemoveTokenStatement, RemoveScopeStatement,
+                 RemoveParamStatement, RemoveTableStatement, RemoveEventStatement,
+                 RemoveFieldStatement, RemoveIndexStatement, RemoveUserStatement,
+                 RemoveModelStatement>;
 
 struct RemoveStatement : RemoveStatementVariant {
   using variant::variant;

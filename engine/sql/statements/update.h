@@ -3,11 +3,11 @@
 
 #include <optional>
 
+#include "engine/sql/cond.h"
 #include "engine/sql/data.h"
 #include "engine/sql/output.h"
 #include "engine/sql/timeout.h"
 #include "engine/sql/values.h"
-#include "engine/sql/cond.h"
 
 namespace tolvane::sql {
 

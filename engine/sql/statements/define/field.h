@@ -1,6 +1,6 @@
-// DefineFieldStatement: DEFINE FIELD path ON table [FLEXIBLE] [TYPE ...] [VALUE ...] [ASSERT ...] [DEFAULT ...]
-// [PERMISSIONS ...] [COMMENT ...]. `assert_` and `default_` carry a trailing underscore (a macro and
-// a keyword); field tables drop it from the name.
+// DefineFieldStatement: DEFINE FIELD path ON table [FLEXIBLE] [TYPE ...] [VALUE ...] [ASSERT ...]
+// [DEFAULT ...] [PERMISSIONS ...] [COMMENT ...]. `assert_` and `default_` carry a trailing
+// underscore (a macro and a keyword); field tables drop it from the name.
 #pragma once
 
 #include <optional>

@@ -1,4 +1,5 @@
-// DefineFunctionStatement: DEFINE FUNCTION fn::name($arg: kind, ...) { block } [COMMENT ...] [PERMISSIONS ...].
+// DefineFunctionStatement: DEFINE FUNCTION fn::name($arg: kind, ...) { block } [COMMENT ...]
+// [PERMISSIONS ...].
 #pragma once
 
 #include <optional>

@@ -1,4 +1,5 @@
-// DefineIndexStatement: DEFINE INDEX name ON table FIELDS cols [UNIQUE | SEARCH ... | MTREE ...] [COMMENT ...].
+// DefineIndexStatement: DEFINE INDEX name ON table FIELDS cols [UNIQUE | SEARCH ... | MTREE ...]
+// [COMMENT ...].
 #pragma once
 
 #include <optional>

@@ -1,5 +1,5 @@
-// DefineModelStatement: DEFINE MODEL ml::name<version> [COMMENT ...] [PERMISSIONS ...]; `hash` names the stored
-// model file.
+// DefineModelStatement: DEFINE MODEL ml::name<version> [COMMENT ...] [PERMISSIONS ...]; `hash`
+// names the stored model file.
 #pragma once
 
 #include <optional>

@@ -1,4 +1,5 @@
-// DefineNamespaceStatement: DEFINE NAMESPACE name [COMMENT ...]; `id` is the numeric id given when it is stored.
+// DefineNamespaceStatement: DEFINE NAMESPACE name [COMMENT ...]; `id` is the numeric id given when
+// it is stored.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// DefineScopeStatement: DEFINE SCOPE name [SESSION ...] [SIGNUP ...] [SIGNIN ...] [COMMENT ...]; `code` is the
-// scope's signing key.
+// DefineScopeStatement: DEFINE SCOPE name [SESSION ...] [SIGNUP ...] [SIGNIN ...] [COMMENT ...];
+// `code` is the scope's signing key.
 #pragma once
 
 #include <optional>

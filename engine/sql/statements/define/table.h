@@ -1,5 +1,5 @@
-// DefineTableStatement: DEFINE TABLE name [DROP] [SCHEMAFULL] [AS SELECT ...] [PERMISSIONS ...] [CHANGEFEED ...]
-// [COMMENT ...]; `id` is the numeric id given when it is stored.
+// DefineTableStatement: DEFINE TABLE name [DROP] [SCHEMAFULL] [AS SELECT ...] [PERMISSIONS ...]
+// [CHANGEFEED ...] [COMMENT ...]; `id` is the numeric id given when it is stored.
 #pragma once
 
 #include <cstdint>

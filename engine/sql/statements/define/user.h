@@ -1,5 +1,5 @@
-// DefineUserStatement: DEFINE USER name ON level PASSHASH hash ROLES ... [COMMENT ...]; `code` is the user's
-// signing key.
+// DefineUserStatement: DEFINE USER name ON level PASSHASH hash ROLES ... [COMMENT ...]; `code` is
+// the user's signing key.
 #pragma once
 
 #include <optional>
