@@ -109,11 +109,14 @@ struct Value : ValueVariant {
   Value& operator=(Value&& other) noexcept;
   ~Value();
 
+  // The variant itself, for std::visit and friends. Changing the alternative through it (emplace,
+  // assignment) instantiates every alternative: do that where the boxed payloads are complete, or
+  // assign a new Value instead.
   const Variant& variant() const { return *this; }
   Variant& variant() { return *this; }
 
   // Structural equality: the same variant, then the payloads (numbers across kinds, a Regex by its
-  // pattern text, geometry coordinates as floats).
+  // pattern text, geometry coordinates as floats). It recurses once per level of nesting.
   bool operator==(const Value& other) const;
 
  private:
