@@ -146,22 +146,7 @@ void write_float(std::string& out, double d) {
   }
 }
 
-void write_decimal(std::string& out, const Decimal& d) {
-  unsigned __int128 c = (static_cast<unsigned __int128>(d.hi) << 64) |
-                        (static_cast<unsigned __int128>(d.mid) << 32) | d.lo;
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(c % 10)));
-    c /= 10;
-  } while (c != 0);
-  if (digits.size() <= d.scale) digits.insert(0, d.scale - digits.size() + 1, '0');
-  if (d.negative) out.push_back('-');
-  out.append(digits, 0, digits.size() - d.scale);
-  if (d.scale > 0) {
-    out.push_back('.');
-    out.append(digits, digits.size() - d.scale);
-  }
-}
+void write_decimal(std::string& out, const Decimal& d) { out += d.to_string(); }
 
 void write_number(std::string& out, const Number& n) {
   switch (n.index()) {

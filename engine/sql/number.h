@@ -5,22 +5,9 @@
 #include <cstdint>
 #include <variant>
 
+#include "engine/sql/decimal.h"
+
 namespace tolvane::sql {
-
-// A decimal number: a 96-bit unsigned coefficient (lo, mid, hi words, least significant first), a
-// decimal scale (digits after the point, 0 to 28) and a sign; its value is
-// (-1)^negative * coefficient / 10^scale. This is the layout of the stored form (flags word: scale
-// in bits 16-23, sign in bit 31; then lo, mid, hi). Arithmetic lives with the number operations.
-struct Decimal {
-  std::uint32_t lo = 0;
-  std::uint32_t mid = 0;
-  std::uint32_t hi = 0;
-  std::uint8_t scale = 0;
-  bool negative = false;
-
-  // Numeric equality: 1.0 equals 1.00, and minus zero equals zero.
-  bool operator==(const Decimal& other) const;
-};
 
 struct Number : std::variant<std::int64_t, double, Decimal> {
   using variant::variant;
