@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "engine/sql/describe/model.h"
+#include "engine/sql/describe/traits.h"
 #include "engine/util/debug_text.h"
 
 namespace tolvane::sql {
@@ -25,36 +26,13 @@ namespace {
 
 constexpr int kMaxDepth = 200;
 
-template <class T>
-struct IsBox : std::false_type {};
-template <class T>
-struct IsBox<Box<T>> : std::true_type {};
-template <class T>
-struct IsShared : std::false_type {};
-template <class T>
-struct IsShared<std::shared_ptr<T>> : std::true_type {};
-template <class T>
-struct IsVector : std::false_type {};
-template <class T, class A>
-struct IsVector<std::vector<T, A>> : std::true_type {};
-template <class T>
-struct IsArray : std::false_type {};
-template <class T, std::size_t N>
-struct IsArray<std::array<T, N>> : std::true_type {};
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-template <class T>
-struct IsMap : std::false_type {};
-template <class K, class V, class C, class A>
-struct IsMap<std::map<K, V, C, A>> : std::true_type {};
-template <class T>
-struct IsTuple : std::false_type {};
-template <class... T>
-struct IsTuple<std::tuple<T...>> : std::true_type {};
-template <class A, class B>
-struct IsTuple<std::pair<A, B>> : std::true_type {};
+using describe::IsBox;
+using describe::IsMap;
+using describe::IsOptional;
+using describe::IsTuple;
+using describe::IsVector;
+using describe::IsArray;
+using describe::IsShared;
 
 class Writer {
  public:
