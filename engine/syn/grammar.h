@@ -1,0 +1,42 @@
+// The grammar rules the frame calls into: the statement groups, the expression entry, block
+// entries and the literal rules the parse entries run. Each has its own file where its grammar is
+// built; rules whose grammar is not there yet answer with the failure "... not parsed yet"
+// (pending_rules.cpp), so a query reaching them ends with a clear InvalidQuery instead of a
+// misleading one.
+#pragma once
+
+#include <string_view>
+
+#include "engine/sql/fwd.h"
+#include "engine/syn/outcome.h"
+
+namespace tolvane::syn {
+
+// One statement of the first group (ANALYZE, BEGIN, BREAK, CANCEL, COMMIT, CONTINUE, CREATE,
+// DEFINE, DELETE, FOR, IF, INFO, INSERT), from its keyword; a recoverable error when none starts.
+Outcome<sql::Statement> statement_group_a(Input in);
+// One statement of the second group (KILL, LIVE, OPTION, RETURN/OUTPUT, RELATE, REMOVE, SELECT,
+// LET, SHOW, SLEEP, THROW, UPDATE, USE); a recoverable error when none starts.
+Outcome<sql::Statement> statement_group_b(Input in);
+// A full expression with its binary operators.
+Outcome<sql::Value> binary_expression(Input in);
+// One operand of an expression.
+Outcome<sql::Value> operand(Input in);
+// One entry of a block (a bare expression or one of the statements a block may hold).
+Outcome<sql::Entry> block_entry(Input in);
+// A type descriptor (int, option<string>, array<int, 3>, ...).
+Outcome<sql::Kind> kind_descriptor(Input in);
+// A JSON-style value, with the white space and comments after it.
+Outcome<sql::Value> json_value(Input in);
+// An idiom whose errors name `expected`.
+Outcome<sql::Idiom> idiom(Input in, std::string_view expected);
+// A record id in its bare form (table:id).
+Outcome<sql::Thing> record_id(Input in);
+// A duration literal (1h30m).
+Outcome<sql::Duration> duration_literal(Input in);
+// The date-time text grammar (unquoted).
+Outcome<sql::Datetime> datetime_text(Input in);
+// A quoted date-time literal (d'...' or d"...").
+Outcome<sql::Datetime> datetime_literal(Input in);
+
+}  // namespace tolvane::syn

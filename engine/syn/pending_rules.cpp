@@ -1,0 +1,62 @@
+// Grammar rules whose grammar is built elsewhere and not there yet. Each answers with a failure
+// naming what is not parsed yet; when a rule's grammar is written, its definition here goes.
+#include <array>
+#include <string_view>
+
+#include "engine/sql/entry.h"
+#include "engine/sql/kind.h"
+#include "engine/sql/statement.h"
+#include "engine/sql/thing.h"
+#include "engine/syn/chars.h"
+#include "engine/syn/grammar.h"
+#include "engine/syn/keyword.h"
+
+namespace tolvane::syn {
+namespace {
+
+std::unexpected<Fault> not_parsed_yet(Input in, std::string_view what) {
+  return failure(ParseError::Hint{in, what});
+}
+
+// A statement keyword of the group at the input, as a whole word.
+template <std::size_t N>
+bool keyword_ahead(Input in, const std::array<std::string_view, N>& keywords) {
+  for (const std::string_view k : keywords) {
+    auto r = tag_no_case(in, k);
+    if (r.has_value() && (r->rest.empty() || !is_ident_char(r->rest[0]))) return true;
+  }
+  return false;
+}
+
+constexpr std::array<std::string_view, 13> kGroupA = {"ANALYZE",  "BEGIN",  "BREAK", "CANCEL", "COMMIT",
+                                                      "CONTINUE", "CREATE", "DEFINE", "DELETE", "FOR",
+                                                      "IF",       "INFO",   "INSERT"};
+constexpr std::array<std::string_view, 14> kGroupB = {"KILL",   "LIVE",  "OPTION", "RETURN", "OUTPUT",
+                                                      "RELATE", "REMOVE", "SELECT", "LET",    "SHOW",
+                                                      "SLEEP",  "THROW", "UPDATE", "USE"};
+constexpr std::string_view kStatementPending = "this statement is not parsed yet";
+
+}  // namespace
+
+Outcome<sql::Statement> statement_group_a(Input in) {
+  if (keyword_ahead(in, kGroupA)) return not_parsed_yet(in, kStatementPending);
+  return plain(in);
+}
+
+Outcome<sql::Statement> statement_group_b(Input in) {
+  if (keyword_ahead(in, kGroupB)) return not_parsed_yet(in, kStatementPending);
+  return plain(in);
+}
+
+Outcome<sql::Value> binary_expression(Input in) { return not_parsed_yet(in, "expressions are not parsed yet"); }
+Outcome<sql::Value> operand(Input in) { return not_parsed_yet(in, "expressions are not parsed yet"); }
+Outcome<sql::Entry> block_entry(Input in) { return not_parsed_yet(in, "block entries are not parsed yet"); }
+Outcome<sql::Kind> kind_descriptor(Input in) { return not_parsed_yet(in, "type descriptors are not parsed yet"); }
+Outcome<sql::Value> json_value(Input in) { return not_parsed_yet(in, "JSON values are not parsed yet"); }
+Outcome<sql::Idiom> idiom(Input in, std::string_view) { return not_parsed_yet(in, "idioms are not parsed yet"); }
+Outcome<sql::Thing> record_id(Input in) { return not_parsed_yet(in, "record ids are not parsed yet"); }
+Outcome<sql::Duration> duration_literal(Input in) { return not_parsed_yet(in, "durations are not parsed yet"); }
+Outcome<sql::Datetime> datetime_text(Input in) { return not_parsed_yet(in, "datetimes are not parsed yet"); }
+Outcome<sql::Datetime> datetime_literal(Input in) { return not_parsed_yet(in, "datetimes are not parsed yet"); }
+
+}  // namespace tolvane::syn

@@ -1,0 +1,96 @@
+// Statement lists and blocks: separators, empty statements, trailing semicolons and unclosed
+// blocks, with a stand-in statement rule (a word; "BAD" fails the parse).
+#include "engine/syn/statement_list.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/sql/entry.h"
+#include "engine/sql/statement.h"
+#include "engine/syn/ident_chars.h"
+#include "engine/syn/space.h"
+
+namespace tolvane::syn {
+namespace {
+
+Outcome<std::string_view> word_statement(Input in) {
+  const Input at = optional_space(in);
+  if (at.starts_with("BAD")) return failure(ParseError::Plain{at});
+  auto [rest, w] = PARSE(word_chars(at));
+  return success(optional_space(rest), w);
+}
+
+struct ListCase {
+  const char* name;
+  std::string text;
+  bool braced;
+  std::string expected;  // "ok a,b | rest", "rec @n", "fail @n", "unclosed @n from @m"
+};
+
+std::string describe(const std::string& text, const Outcome<std::vector<std::string_view>>& r) {
+  auto off = [&](Input i) { return std::to_string(i.data() - text.data()); };
+  if (r.has_value()) {
+    std::string items;
+    for (std::size_t i = 0; i < r->value.size(); ++i) items += (i ? "," : "") + std::string(r->value[i]);
+    return "ok " + items + " | " + std::string(r->rest);
+  }
+  const ParseError& e = r.error().error;
+  if (const auto* u = e.get_if<ParseError::UnclosedDelimiter>())
+    return "unclosed @" + off(u->at) + " from @" + off(u->opened) + (r.error().is_failure() ? "" : " (recoverable!)");
+  return std::string(r.error().is_failure() ? "fail @" : "rec @") + off(e.position());
+}
+
+TEST(StatementList, CaseTable) {
+  const std::vector<ListCase> cases = {
+      {"one statement", "a", false, "ok a | "},
+      {"one semicolon after", "a;", false, "ok a | "},
+      {"three semicolons together", "a;;;", false, "ok a | "},
+      {"trailing semicolons with space", "a ; ;\n; ", false, "ok a | "},
+      {"two statements", "a; b", false, "ok a,b | "},
+      {"empty statement between separators ends the list", "a; ;b", false, "ok a | b"},
+      {"semicolon alone", ";", false, "rec @0"},
+      {"leading space and comments", " /* x */ a /* y */ ; -- z\n b -- end", false, "ok a,b | "},
+      {"two statements without separator", "a b", false, "ok a | b"},
+      {"failure of a later statement", "a; BAD", false, "fail @3"},
+      {"failure of the first statement", "BAD", false, "fail @0"},
+      {"empty block", "{}", true, "ok  | "},
+      {"block with a semicolon only", "{ ; }x", true, "ok  | x"},
+      {"block of two entries", "{ a; b }", true, "ok a,b | "},
+      {"block with trailing separators", "{a;;}", true, "ok a | "},
+      {"empty entry in a block is unclosed", "{1; ;2}", true, "unclosed @5 from @0"},
+      {"unclosed block at the end", "{a", true, "unclosed @2 from @0"},
+      {"no brace", "a", true, "rec @0"},
+      {"brace after space is no block", " {}", true, "rec @0"},
+      {"failure inside a block", "{ a; BAD }", true, "fail @5"},
+  };
+  for (const ListCase& c : cases) {
+    const auto r = c.braced ? braced_list(Input(c.text), word_statement) : statement_list(Input(c.text), word_statement);
+    EXPECT_EQ(describe(c.text, r), c.expected) << c.name;
+  }
+}
+
+TEST(StatementList, StatementsNotYetParsedSayWhichPart) {
+  struct Row {
+    std::string text;
+    std::string_view hint;
+  };
+  for (const Row& row : {Row{"  SELECT * FROM x", "this statement is not parsed yet"},
+                         Row{"define table x", "this statement is not parsed yet"},
+                         Row{"1 + 1", "expressions are not parsed yet"},
+                         Row{"selection", "expressions are not parsed yet"}}) {
+    auto r = parse_statements(row.text);
+    ASSERT_FALSE(r.has_value()) << row.text;
+    EXPECT_TRUE(r.error().is_failure());
+    const auto* h = r.error().error.get_if<ParseError::Hint>();
+    ASSERT_NE(h, nullptr) << row.text;
+    EXPECT_EQ(h->hint, row.hint);
+    EXPECT_EQ(h->at.data(), row.text.data() + row.text.find_first_not_of(' '));
+  }
+  const std::string b = "{ RETURN 1 }";
+  auto blk = parse_block(b);
+  ASSERT_FALSE(blk.has_value());
+  EXPECT_TRUE(blk.error().is_failure());
+  EXPECT_EQ(blk.error().error.get_if<ParseError::Hint>()->hint, "block entries are not parsed yet");
+}
+
+}  // namespace
+}  // namespace tolvane::syn
