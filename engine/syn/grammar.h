@@ -10,6 +10,12 @@
 #include "engine/sql/fwd.h"
 #include "engine/syn/outcome.h"
 
+namespace tolvane::sql {
+struct Limit;
+struct Permission;
+struct Start;
+}  // namespace tolvane::sql
+
 namespace tolvane::syn {
 
 // One statement of the first group (ANALYZE, BEGIN, BREAK, CANCEL, COMMIT, CONTINUE, CREATE,
@@ -36,6 +42,14 @@ Outcome<sql::Thing> record_id(Input in);
 Outcome<sql::Duration> duration_literal(Input in);
 // The date-time text grammar (unquoted).
 Outcome<sql::Datetime> datetime_text(Input in);
+// A quoted text (optional "s" prefix), its errors naming "a strand".
+Outcome<sql::Strand> strand_literal(Input in);
+// NONE, FULL or WHERE and a condition, its errors naming "a permission".
+Outcome<sql::Permission> single_permission(Input in);
+// "LIMIT", an optional "BY", a value.
+Outcome<sql::Limit> limit_clause(Input in);
+// "START", an optional "AT", a value.
+Outcome<sql::Start> start_clause(Input in);
 // A quoted date-time literal (d'...' or d"...").
 Outcome<sql::Datetime> datetime_literal(Input in);
 

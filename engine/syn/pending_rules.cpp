@@ -5,6 +5,10 @@
 
 #include "engine/sql/entry.h"
 #include "engine/sql/kind.h"
+#include "engine/sql/limit.h"
+#include "engine/sql/permission.h"
+#include "engine/sql/start.h"
+#include "engine/sql/strand.h"
 #include "engine/sql/statement.h"
 #include "engine/sql/thing.h"
 #include "engine/syn/chars.h"
@@ -58,5 +62,10 @@ Outcome<sql::Thing> record_id(Input in) { return not_parsed_yet(in, "record ids 
 Outcome<sql::Duration> duration_literal(Input in) { return not_parsed_yet(in, "durations are not parsed yet"); }
 Outcome<sql::Datetime> datetime_text(Input in) { return not_parsed_yet(in, "datetimes are not parsed yet"); }
 Outcome<sql::Datetime> datetime_literal(Input in) { return not_parsed_yet(in, "datetimes are not parsed yet"); }
+
+Outcome<sql::Strand> strand_literal(Input in) { return not_parsed_yet(in, "texts are not parsed yet"); }
+Outcome<sql::Permission> single_permission(Input in) { return not_parsed_yet(in, "permissions are not parsed yet"); }
+Outcome<sql::Limit> limit_clause(Input in) { return not_parsed_yet(in, "LIMIT clauses are not parsed yet"); }
+Outcome<sql::Start> start_clause(Input in) { return not_parsed_yet(in, "START clauses are not parsed yet"); }
 
 }  // namespace tolvane::syn
