@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer target of the query parser and runs it for a bounded time.
+# Usage: scripts/fuzz.sh [seconds]   (default 60)
+#
+# Needs the Debian packages clang-16 and libclang-rt-16-dev. The parser's sources are compiled by
+# clang with coverage, AddressSanitizer and UndefinedBehaviorSanitizer; the rest of the engine comes
+# from an ordinary GCC build of the library (bugs there are still caught as crashes, just not
+# steered by coverage). A parser source that clang cannot compile (the value model uses GCC
+# leniencies) is taken from the GCC build as well, and named in the output.
+# Clang releases before 19 do not announce the concepts level that libstdc++ 12 asks for before it
+# offers std::expected, though clang 16 implements what that header uses; the build states it.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-60}
+jobs=${JOBS:-$(nproc)}
+out=$root/build-fuzz
+cxx=${FUZZ_CXX:-clang++-16}
+command -v "$cxx" >/dev/null || { echo "fuzz.sh: $cxx not found (apt-get install clang-16 libclang-rt-16-dev)" >&2; exit 1; }
+
+# The GCC-built engine library.
+bash "$root/scripts/build.sh" "$out/gcc" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_TESTS=OFF -DTOLVANE_BENCH=OFF >/dev/null
+
+launcher=
+command -v ccache >/dev/null && launcher=ccache
+flags="-std=gnu++2b -U__cpp_concepts -D__cpp_concepts=202002L -Wno-builtin-macro-redefined -O1 -g
+       -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -I$root"
+
+mkdir -p "$out/clang" "$out/corpus"
+rm -f "$out"/clang/*.o
+cd "$root"
+export out cxx flags launcher
+find engine/syn -name '*.cpp' ! -name '*_test.cpp' ! -name '*_bench.cpp' ! -name '*_fuzz.cpp' | sort |
+  xargs -P "$jobs" -I{} sh -c '
+    o="$out/clang/$(basename {} .cpp).o"
+    $launcher $cxx $flags -c {} -o "$o" 2>/dev/null || { rm -f "$o"; echo "fuzz.sh: {} from the GCC build (clang cannot compile it)"; }'
+g++ -std=gnu++23 -O1 -g -I"$root" -c engine/syn/parse_fuzz.cpp -o "$out/parse_fuzz.o"
+"$cxx" -fsanitize=fuzzer,address,undefined "$out"/clang/*.o "$out/parse_fuzz.o" "$out/gcc/engine/libengine.a" \
+  -lfmt $(pkg-config --libs re2) -o "$out/parse_fuzz"  # the engine's link dependencies
+
+# A few seeds; the fuzzer keeps what it finds in the corpus folder between runs.
+seed() { printf '%b' "$2" > "$out/corpus/seed_$1"; }
+seed select 'SELECT * FROM person WHERE age > 18;'
+seed block '{ LET $a = 1; RETURN $a; };'
+seed comments '/* a */ -- b\n# c\n// d\nSELECT 1;;;'
+seed password "DEFINE USER a ON ROOT PASSWORD 'secret' ROLES OWNER"
+seed nested '((((((((((((((((((((((((((((((((1))))))))))))))))))))))))))))))))'
+seed lines 'a\rb\r\nc\x0bd\xc2\x85e\xe2\x80\xa8f'
+
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  "$out/parse_fuzz" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 "$out/corpus"
