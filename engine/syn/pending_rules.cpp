@@ -18,7 +18,11 @@
 namespace tolvane::syn {
 namespace {
 
+// Where nothing can start (the end of the text or a closing or separating character) the answer is
+// the recoverable miss the real rule gives there, so that empty blocks and lists frame as they will;
+// anywhere else the failure names what is missing.
 std::unexpected<Fault> not_parsed_yet(Input in, std::string_view what) {
+  if (in.empty() || in[0] == ';' || in[0] == '}' || in[0] == ')' || in[0] == ']' || in[0] == ',') return plain(in);
   return failure(ParseError::Hint{in, what});
 }
 
