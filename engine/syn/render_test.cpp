@@ -345,6 +345,15 @@ TEST(Render, SecretsOfPasswordClausesAreMasked) {
     EXPECT_EQ(out.snippets[0].offset, r.offset) << r.name;
     EXPECT_EQ(out.to_string().find("hunter2"), std::string::npos) << r.name;
   }
+  // Many secrets on one line, each masked.
+  std::string many;
+  for (int i = 0; i < 2000; ++i) many += "PASSWORD 's" + std::to_string(i) + "' ";
+  many += "!";
+  const RenderedError m = parse_error_render(ParseError::Plain{pos_of(many, "!")}, many);
+  EXPECT_EQ(m.snippets[0].source, "ORD '***' !");
+  EXPECT_EQ(m.snippets[0].truncation, Truncation::Start);
+  const RenderedError f = parse_error_render(ParseError::Plain{Input(many)}, many);
+  EXPECT_EQ(f.snippets[0].source.substr(0, 30), "PASSWORD '***' PASSWORD '***' ");
   // A secret over two lines is masked on both.
   const std::string two = "PASSWORD 'abc\ndef' x";
   const RenderedError out = parse_error_render(ParseError::Plain{pos_of(two, "x")}, two);

@@ -64,20 +64,21 @@ std::vector<ByteSpan> secret_spans(std::string_view whole, std::size_t error_off
 
 MaskedLine mask_line(std::string_view line, std::size_t line_start, std::size_t target,
                      const std::vector<ByteSpan>& spans) {
+  // Spans come in text order and do not overlap; walk them with one cursor.
+  std::size_t next = 0;
+  while (next < spans.size() && spans[next].end <= line_start) ++next;
+  if (next == spans.size() || spans[next].begin >= line_start + line.size()) return {std::string(line), target};
   MaskedLine out;
-  if (spans.empty()) return {std::string(line), target};
   bool target_set = false;
   std::size_t chars_in = 0;   // characters of `line` walked so far
   std::size_t chars_out = 0;  // characters of `out.text` so far
   std::size_t i = 0;
   while (i < line.size()) {
     const std::size_t abs = line_start + i;
-    const ByteSpan* in_span = nullptr;
-    for (const ByteSpan& s : spans)
-      if (abs >= s.begin && abs < s.end) in_span = &s;
-    if (in_span) {
+    while (next < spans.size() && spans[next].end <= abs) ++next;
+    if (next < spans.size() && abs >= spans[next].begin) {
       // The part of the secret on this line becomes one mask.
-      const std::size_t stop = std::min(line.size(), in_span->end - line_start);
+      const std::size_t stop = std::min(line.size(), spans[next].end - line_start);
       const std::size_t n = char_count(line.substr(i, stop - i));
       if (!target_set && target < chars_in + n) {
         out.target = chars_out;

@@ -14,7 +14,7 @@ struct ByteSpan {
   std::size_t end = 0;  // exclusive
 };
 
-// The spans of `whole` that hold a secret: the contents of the quoted text after PASSWORD or
+// The spans of `whole` that hold a secret, in text order and not overlapping: the contents of the quoted text after PASSWORD or
 // PASSHASH (any letter case, not inside a longer word, white space and comments allowed between),
 // to its closing quote or the end of the text; and, when no quote follows, the unquoted word there
 // if the error at `error_offset` points into it (a password written without quotes).
