@@ -17,6 +17,11 @@ export class FakeWebSocket {
   static CLOSING = 2
   static CLOSED = 3
 
+  // Seen as a WebSocket, so Vue's reactivity leaves it unwrapped as it does the real one.
+  get [Symbol.toStringTag]() {
+    return 'WebSocket'
+  }
+
   constructor(url, protocols) {
     let parsed
     try {
@@ -105,6 +110,10 @@ export function uninstallFakeSockets(target = globalThis) {
 }
 
 export class FakeAudio extends EventTarget {
+  get [Symbol.toStringTag]() {
+    return 'HTMLAudioElement'
+  }
+
   constructor(src) {
     super()
     this.src = src
