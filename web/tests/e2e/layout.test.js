@@ -96,6 +96,15 @@ describe('main layout in Chromium', () => {
     expect(logged.filter((text) => /loaded|blet/.test(text))).toEqual(['devices loaded', 'rooms loaded', 'all loaded', 'default layout blet'])
     expect(logged).toContain('Соединение установлено')
     await tab.page.screenshot({ path: `${shots}layout.png`, animations: 'disabled' })
+
+    // Both toggles go through the native flags, which the next layout starts from.
+    await tab.page.click('[data-role="left-sidebar-toggle"]')
+    await tab.page.click('[data-role="right-sidebar-toggle"]')
+    await tab.page.waitForSelector('[data-role="left-sidebar"][data-open="false"]')
+    await tab.page.waitForSelector('[data-role="right-sidebar"][data-open="false"]')
+    expect(await tab.page.evaluate(() => window.__TOLVANE_BRIDGE__.sidebars)).toEqual({ left: false, right: false })
+    await tab.page.waitForFunction(() => document.querySelector('[data-role="left-sidebar"]').getBoundingClientRect().width < 60)
+    await tab.page.screenshot({ path: `${shots}layout-closed.png` })
     expect(tab.problems()).toEqual([])
   })
 
