@@ -1,0 +1,15 @@
+#include "engine/kvs/shared_transaction.h"
+
+namespace tolvane::kvs {
+
+Result<SharedTransaction::Guard> SharedTransaction::lock(const rt::Cancellation& cancel) {
+  auto guard = mutex_.lock(cancel);
+  if (guard) return Guard(std::move(*guard), &tx_);
+  switch (guard.error()) {
+    case rt::Status::TimedOut: return fail(err::QueryTimedout{});
+    case rt::Status::Cancelled: return fail(err::QueryCancelled{});
+    default: return fail(err::Unreachable{"a lock wait ended without the lock"});
+  }
+}
+
+}  // namespace tolvane::kvs
