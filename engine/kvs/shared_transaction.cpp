@@ -2,6 +2,10 @@
 
 namespace tolvane::kvs {
 
+std::shared_ptr<SharedTransaction> Transaction::enclose(Transaction tx) {
+  return std::make_shared<SharedTransaction>(std::move(tx));
+}
+
 Result<SharedTransaction::Guard> SharedTransaction::lock(const rt::Cancellation& cancel) {
   auto guard = mutex_.lock(cancel);
   if (guard) return Guard(std::move(*guard), &tx_);

@@ -40,10 +40,7 @@ class SharedTransaction {
     Transaction* tx_;
   };
 
-  // Moves the transaction into its shared form, unlocked, with no waiters.
-  static std::shared_ptr<SharedTransaction> enclose(Transaction tx) {
-    return std::make_shared<SharedTransaction>(std::move(tx));
-  }
+  // Made by Transaction::enclose.
   explicit SharedTransaction(Transaction tx) : tx_(std::move(tx)) {}
 
   Guard lock() { return Guard(mutex_.lock(), &tx_); }

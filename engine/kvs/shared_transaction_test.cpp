@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/kvs/speedb/db.h"
+#include "engine/util/log.h"
 #include "testing/eventually.h"
 #include "testing/temp_dir.h"
 
@@ -18,7 +19,7 @@ class SharedTxTest : public ::testing::Test {
  protected:
   void SetUp() override {
     db_ = speedb::Db::open(dir_.sub("db")).value();
-    shared_ = SharedTransaction::enclose(Transaction::begin(db_, true).value());
+    shared_ = Transaction::enclose(Transaction::begin(db_, true).value());
   }
   void TearDown() override {
     if (!shared_->lock()->is_done()) {
@@ -71,6 +72,21 @@ TEST_F(SharedTxTest, AWaiterCancelledWhileQueuedGetsQueryCancelledAndOthersGoOn)
   auto g = shared_->lock();
   EXPECT_TRUE(g->get(b("first")).value().has_value());
   EXPECT_TRUE(g->get(b("second")).value().has_value());
+}
+
+TEST(SharedTx, TheLastHolderReleasesTheTransactionWithItsDropCheck) {
+  test::TempDir dir;
+  auto db = speedb::Db::open(dir.sub("db")).value();
+  log::CapturingSink sink;
+  auto shared = Transaction::enclose(Transaction::begin(db, true).value());
+  auto other = shared;
+  ASSERT_TRUE(shared->lock()->set(b("k"), b("v")).has_value());
+  shared.reset();
+  EXPECT_TRUE(sink.events().empty());  // still held
+  other.reset();
+  ASSERT_EQ(sink.events().size(), 1u);
+  EXPECT_EQ(sink.events()[0].message, "A transaction was dropped without being committed or cancelled");
+  EXPECT_FALSE(Transaction::begin(db, false).value().get(b("k")).value().has_value());
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ namespace tolvane::kvs {
 namespace speedb {
 class Db;
 }
+class SharedTransaction;
 
 class Transaction {
  public:
@@ -43,6 +44,10 @@ class Transaction {
   // offers optimistic transactions, so `lock` is not passed on.
   static Result<Transaction> begin(std::shared_ptr<speedb::Db> store, bool write,
                                    LockMode lock = LockMode::Optimistic);
+
+  // Moves the transaction into the shared form that several tasks lock in turn
+  // (kvs/shared_transaction.h); unlocked, no waiters.
+  static std::shared_ptr<SharedTransaction> enclose(Transaction tx);
 
   Transaction(Transaction&&) noexcept;
   Transaction& operator=(Transaction&&) noexcept;
