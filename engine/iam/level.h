@@ -14,15 +14,13 @@
 #include <string_view>
 #include <variant>
 
+#include "engine/sql/arm.h"
+
 namespace tolvane::iam {
 
 namespace arms::level {
-struct No {
-  bool operator==(const No&) const = default;
-};
-struct Root {
-  bool operator==(const Root&) const = default;
-};
+TOLVANE_UNIT(No);
+TOLVANE_UNIT(Root);
 struct Namespace {
   std::string ns;
   bool operator==(const Namespace&) const = default;

@@ -1,4 +1,4 @@
-// Box<T>: a value-semantic owner of one T on the heap, never null.
+// Box<T>: a value-semantic owner of one T on the heap, never null (until it is moved from).
 //
 // Recursive records (a Value holding an Array of Values, an expression holding its operands) keep
 // their recursive members in a Box so that copying deep-copies, comparing compares the contents and
@@ -7,7 +7,9 @@
 #pragma once
 
 #include <compare>
+#include <concepts>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace tolvane {
@@ -16,10 +18,15 @@ template <class T>
 class Box {
  public:
   Box() : p_(std::make_unique<T>()) {}
-  Box(const T& v) : p_(std::make_unique<T>(v)) {}              // NOLINT: implicit by design
-  Box(T&& v) : p_(std::make_unique<T>(std::move(v))) {}         // NOLINT: implicit by design
+  // Implicit from a T, and only from exactly a T: a converting constructor that accepted anything
+  // convertible to T would make the constructibility checks of the variants that hold boxes of
+  // themselves (a Value holding a Box<Expression> holding Values) recurse without end.
+  template <class U>
+    requires std::same_as<std::remove_cvref_t<U>, T>
+  Box(U&& v) : p_(std::make_unique<T>(std::forward<U>(v))) {}  // NOLINT: implicit by design
   Box(const Box& o) : p_(std::make_unique<T>(*o.p_)) {}
-  // A moved-from Box keeps a default value so that it is never null.
+  // Moving hands the allocation over: the moved-from Box is empty and may only be destroyed or
+  // assigned to (moves must stay noexcept and allocation-free for the containers that hold boxes).
   Box(Box&& o) noexcept : p_(std::move(o.p_)) {}
   Box& operator=(const Box& o) {
     if (this != &o) p_ = std::make_unique<T>(*o.p_);

@@ -1,0 +1,54 @@
+// Statement: one statement of a query, 27 kinds in this fixed order (part of the stored and key
+// formats): Value, Analyze, Begin, Break, Continue, Cancel, Commit, Create, Define, Delete,
+// Foreach, Ifelse, Info, Insert, Kill, Live, Option, Output, Relate, Remove, Select, Set, Show,
+// Sleep, Update, Throw, Use. Each kind holds the record of the same name; Value holds a plain
+// Value.
+#pragma once
+
+#include <variant>
+
+#include "engine/sql/query.h"
+#include "engine/sql/statements/analyze.h"
+#include "engine/sql/statements/begin.h"
+#include "engine/sql/statements/break.h"
+#include "engine/sql/statements/cancel.h"
+#include "engine/sql/statements/commit.h"
+#include "engine/sql/statements/continue.h"
+#include "engine/sql/statements/create.h"
+#include "engine/sql/statements/define.h"
+#include "engine/sql/statements/delete.h"
+#include "engine/sql/statements/foreach.h"
+#include "engine/sql/statements/ifelse.h"
+#include "engine/sql/statements/info.h"
+#include "engine/sql/statements/insert.h"
+#include "engine/sql/statements/kill.h"
+#include "engine/sql/statements/live.h"
+#include "engine/sql/statements/option.h"
+#include "engine/sql/statements/output.h"
+#include "engine/sql/statements/relate.h"
+#include "engine/sql/statements/remove.h"
+#include "engine/sql/statements/select.h"
+#include "engine/sql/statements/set.h"
+#include "engine/sql/statements/show.h"
+#include "engine/sql/statements/sleep.h"
+#include "engine/sql/statements/throw.h"
+#include "engine/sql/statements/update.h"
+#include "engine/sql/statements/use.h"
+#include "engine/sql/value.h"
+
+namespace tolvane::sql {
+
+using StatementVariant =
+    std::variant<Value, AnalyzeStatement, BeginStatement, BreakStatement, ContinueStatement,
+                 CancelStatement, CommitStatement, CreateStatement, DefineStatement,
+                 DeleteStatement, ForeachStatement, IfelseStatement, InfoStatement, InsertStatement,
+                 KillStatement, LiveStatement, OptionStatement, OutputStatement, RelateStatement,
+                 RemoveStatement, SelectStatement, SetStatement, ShowStatement, SleepStatement,
+                 UpdateStatement, ThrowStatement, UseStatement>;
+
+struct Statement : StatementVariant {
+  using variant::variant;
+  bool operator==(const Statement&) const = default;
+};
+
+}  // namespace tolvane::sql

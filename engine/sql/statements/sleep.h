@@ -1,0 +1,13 @@
+// SleepStatement: SLEEP duration.
+#pragma once
+
+#include "engine/sql/duration.h"
+
+namespace tolvane::sql {
+
+struct SleepStatement {
+  Duration duration;
+  bool operator==(const SleepStatement&) const = default;
+};
+
+}  // namespace tolvane::sql

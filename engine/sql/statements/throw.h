@@ -1,0 +1,13 @@
+// ThrowStatement: THROW error.
+#pragma once
+
+#include "engine/sql/value.h"
+
+namespace tolvane::sql {
+
+struct ThrowStatement {
+  Value error;
+  bool operator==(const ThrowStatement&) const = default;
+};
+
+}  // namespace tolvane::sql

@@ -1,0 +1,15 @@
+// Settings the UI reads once at start. The desktop shell (or a test) may inject them before the
+// page's scripts run, under `window.__TOLVANE_SETTINGS__`; otherwise the build's value
+// (VITE_CLOUD_BASE_URL) or the built-in default applies.
+export const SETTINGS_GLOBAL = '__TOLVANE_SETTINGS__'
+
+export const DEFAULT_CLOUD_BASE_URL = 'https://cloud.tolvane.example'
+
+function injected(scope, key) {
+  const value = scope?.[SETTINGS_GLOBAL]?.[key]
+  return typeof value === 'string' && value !== '' ? value : undefined
+}
+
+export function cloudBaseUrl(scope = globalThis) {
+  return injected(scope, 'cloudBaseUrl') ?? (import.meta.env?.VITE_CLOUD_BASE_URL || DEFAULT_CLOUD_BASE_URL)
+}
