@@ -1,22 +1,12 @@
 // The members of the client error payloads that hold a Value or Thing: the one client file that
-// needs the complete value types. Until the value module is in the tree the stand-ins of
-// engine/err/pending_value_types.h take their place.
+// needs the complete value types.
 #include "client/error.h"
 
-#if __has_include("engine/sql/value.h")
 #include "engine/sql/thing.h"
 #include "engine/sql/value.h"
-#else
-#include "engine/err/pending_value_types.h"
-#endif
 
 namespace tolvane::client::cerr {
 
-#if !__has_include("engine/sql/value.h")
-// Ties this object to engine/err/pending_display.cpp while the stand-ins are in use.
-extern const int* const kClientValueModulePendingUse;
-const int* const kClientValueModulePendingUse = &err::kValueModulePending;
-#endif
 
 #define TOLVANE_CLIENT_VALUE_PAYLOAD_MEMBERS(N) \
   N::N(const N&) = default;                     \

@@ -1,23 +1,13 @@
 // The members of the error payloads that hold a Value, Thing or Idiom: the one place that needs
-// the complete value types. Until the value module is in the tree the stand-ins of
-// pending_value_types.h take their place.
+// the complete value types.
 #include "engine/err/engine_error.h"
 
-#if __has_include("engine/sql/value.h")
 #include "engine/sql/idiom.h"
 #include "engine/sql/thing.h"
 #include "engine/sql/value.h"
-#else
-#include "engine/err/pending_value_types.h"
-#endif
 
 namespace tolvane::err {
 
-#if !__has_include("engine/sql/value.h")
-// Ties this object to pending_display.cpp while the stand-ins are in use (see there).
-extern const int* const kValueModulePendingUse;
-const int* const kValueModulePendingUse = &kValueModulePending;
-#endif
 
 #define TOLVANE_ERR_VALUE_PAYLOAD_MEMBERS(N) \
   N::N(const N&) = default;                  \

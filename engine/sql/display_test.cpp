@@ -25,7 +25,7 @@ TEST(Display, ScalarValues) {
       {Value(Number(1.5)), "1.5f"},
       {Value(Number(1e20)), "100000000000000000000f"},
       {Value(Number(0.001)), "0.001f"},
-      {Value(Number(Decimal{1050, 0, 0, 2, true})), "-10.50dec"},
+      {Value(Number(*Decimal::from_parts(1050, 0, 0, true, 2))), "-10.50dec"},
       {Value(Strand{"hello"}), "'hello'"},
       {Value(Strand{"it's"}), "\"it's\""},
       {Value(Strand{"a\\b"}), "'a\\\\b'"},

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/sql/describe/model.h"
+#include "engine/sql/describe/traits.h"
 
 namespace tolvane::sql {
 namespace {
@@ -63,28 +64,11 @@ bool is_flat(const Value& v) {
 // one at a time, each of which does the same. The stack depth is therefore bounded by the depth of
 // the records between two values, never by the nesting of values.
 
-template <class T>
-struct IsBox : std::false_type {};
-template <class T>
-struct IsBox<Box<T>> : std::true_type {};
-template <class T>
-struct IsVector : std::false_type {};
-template <class T, class A>
-struct IsVector<std::vector<T, A>> : std::true_type {};
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-template <class T>
-struct IsMap : std::false_type {};
-template <class K, class V, class C, class A>
-struct IsMap<std::map<K, V, C, A>> : std::true_type {};
-template <class T>
-struct IsTuple : std::false_type {};
-template <class... T>
-struct IsTuple<std::tuple<T...>> : std::true_type {};
-template <class A, class B>
-struct IsTuple<std::pair<A, B>> : std::true_type {};
+using describe::IsBox;
+using describe::IsMap;
+using describe::IsOptional;
+using describe::IsTuple;
+using describe::IsVector;
 
 // Types that can hold no Value: the walk does not enter them.
 template <class T>

@@ -302,10 +302,10 @@ TEST(Value, RangeBoundsOfDifferentFormsAreUnequal) {
 }
 
 TEST(Value, NumbersCompareAcrossKinds) {
-  const Decimal one{1, 0, 0, 0, false};
-  const Decimal one_point_zero{10, 0, 0, 1, false};
-  const Decimal tenth{1, 0, 0, 1, false};
-  const Decimal minus_zero{0, 0, 0, 3, true};
+  const Decimal one = *Decimal::from_parts(1, 0, 0, false, 0);
+  const Decimal one_point_zero = *Decimal::from_parts(10, 0, 0, false, 1);
+  const Decimal tenth = *Decimal::from_parts(1, 0, 0, false, 1);
+  const Decimal minus_zero = *Decimal::from_parts(0, 0, 0, true, 3);
   const double nan = std::bit_cast<double>(std::uint64_t{0x7ff8000000000001});
   struct Case {
     const char* what;
@@ -323,7 +323,7 @@ TEST(Value, NumbersCompareAcrossKinds) {
       {"same not-a-number", Number(nan), Number(nan), true},
       {"other not-a-number", Number(nan), Number(std::numeric_limits<double>::quiet_NaN()), false},
       {"ints", Number(std::int64_t{1}), Number(std::int64_t{2}), false},
-      {"most negative int", Number(INT64_MIN), Number(Decimal{0, 0x80000000u, 0, 0, true}), true},
+      {"most negative int", Number(INT64_MIN), Number(*Decimal::from_parts(0, 0x80000000u, 0, true, 0)), true},
       {"decimal against int", Number(tenth), Number(std::int64_t{0}), false},
   };
   for (const auto& c : cases) {

@@ -41,7 +41,6 @@ TOLVANE_DESCRIBE_UNION(Value, "None", "Null", "Bool", "Number", "Strand", "Durat
                        "Uuid", "Array", "Object", "Geometry", "Bytes", "Thing", "Param", "Idiom",
                        "Table", "Mock", "Regex", "Cast", "Block", "Range", "Edges", "Future",
                        "Constant", "Function", "Subquery", "Expression", "Query", "Model")
-TOLVANE_DESCRIBE_RECORD(Decimal, (lo, mid, hi, scale, negative))
 TOLVANE_DESCRIBE_UNION(Number, "Int", "Float", "Decimal")
 TOLVANE_DESCRIBE_TUPLE(Strand, (value))
 TOLVANE_DESCRIBE_TUPLE(Ident, (value))
