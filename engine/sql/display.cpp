@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/sql/ident.h"
 #include "engine/sql/idiom.h"
 #include "engine/sql/thing.h"
 #include "engine/sql/value.h"
@@ -357,6 +358,12 @@ std::string display(const Thing& thing) {
 std::string display(const Idiom& idiom) {
   std::string out;
   write_idiom(out, idiom);
+  return out;
+}
+
+std::string display(const Ident& ident) {
+  std::string out;
+  write_ident(out, ident.value);
   return out;
 }
 
