@@ -97,7 +97,7 @@ TEST(DatetimeText, LeavesTheRestAndReportsItsEnd) {
   EXPECT_FALSE(datetime_text_with_time("2024-05-06").has_value());
 }
 
-TEST(DatetimeText, Pieces) {
+TEST(DatetimeText, BuildingBlocks) {
   EXPECT_EQ(datetime_year("+2024")->value, 2024);
   EXPECT_EQ(datetime_year("-0001")->value, -1);
   EXPECT_FALSE(datetime_year("202").has_value());

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <cstddef>
 #include <list>
 #include <memory>
@@ -53,10 +54,17 @@ class RegexCache {
   };
   void insert_filled(const std::string& pattern, std::shared_ptr<const re2::RE2> compiled);
 
+  // Keyed by a per-process random seed, so pattern texts chosen to collide cannot slow the map.
+  struct SeededHash {
+    std::uint64_t k0 = 0;
+    std::uint64_t k1 = 0;
+    std::size_t operator()(const std::string& text) const;
+  };
+
   const std::size_t capacity_;
   mutable std::mutex mutex_;
   std::condition_variable filled_;
-  std::unordered_map<std::string, Entry> entries_;
+  std::unordered_map<std::string, Entry, SeededHash> entries_;
   std::list<std::string> recency_;  // most recently used first; filled entries only
   std::size_t filled_count_ = 0;
 };
