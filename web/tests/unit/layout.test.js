@@ -57,6 +57,7 @@ let wrapper
 let sockets
 let sounds
 let logs
+let fetches
 
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
@@ -66,6 +67,9 @@ beforeEach(() => {
   sockets = installFakeSockets()
   sounds = installFakeAudio()
   logs = []
+  // The date filter window asks the devices for today's images; nothing leaves the test.
+  fetches = []
+  vi.stubGlobal('fetch', async (url) => (fetches.push(String(url)), new Response('[]')))
   for (const level of ['log', 'info', 'warn', 'error']) {
     vi.spyOn(console, level).mockImplementation((...args) => logs.push([level, ...args]))
   }
@@ -79,6 +83,7 @@ afterEach(() => {
   uninstallFakeSockets()
   uninstallFakeAudio()
   vi.useRealTimers()
+  vi.unstubAllGlobals()
   vi.restoreAllMocks()
   document.body.innerHTML = ''
 })
@@ -421,5 +426,19 @@ describe('sign-out', () => {
     expect(sockets.all).toHaveLength(4)
     expect(sockets.all.slice(0, 2).every((ws) => ws.readyState === 3)).toBe(true)
     expect(useCamerasStore().cameras.map((e) => e.data.id)).toEqual(['cam_1', 'cam_2'])
+  })
+})
+
+describe('first archive fetch', () => {
+  it('asks every device in turn for the UTC day images with detection once the layout is up', async () => {
+    await open('/watching')
+    await flushPromises()
+    expect(layoutShown()).toBe(true)
+    expect(fetches.map((u) => new URL(u).pathname)).toEqual(['/desktop/notification', '/desktop/notification'])
+    expect(new Set(fetches.map((u) => new URL(u).host))).toEqual(new Set(['192.0.2.1:8081', '192.0.2.2:8082']))
+    const q = new URL(fetches[0]).searchParams
+    expect(q.get('from')).toMatch(/T00:00:00\.000Z$/)
+    expect(q.get('to')).toMatch(/T23:59:59\.999Z$/)
+    expect(document.body.querySelector('[data-role="archive-filter"]')).not.toBeNull()
   })
 })
