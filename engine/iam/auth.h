@@ -1,5 +1,6 @@
-// Auth: the authentication state of a session, the acting Actor. The default is anonymous: an empty
-// id, level No and no roles.
+// Auth: the authentication of a session, the acting Actor. The default is anonymous. A session
+// and every execution options record built from it share one Auth (std::shared_ptr<const Auth>),
+// so it is never changed once made.
 #pragma once
 
 #include "engine/iam/actor.h"

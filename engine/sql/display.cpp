@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/sql/ident.h"
 #include "engine/sql/idiom.h"
 #include "engine/sql/thing.h"
 #include "engine/sql/value.h"
@@ -104,66 +105,7 @@ void write_object_key(std::string& out, std::string_view key) {
   out.push_back('"');
 }
 
-// Shortest round-trip digits, written without an exponent.
-void write_float(std::string& out, double d) {
-  if (d != d) {
-    out += "NaN";
-    return;
-  }
-  if (d == 1.0 / 0.0 || d == -1.0 / 0.0) {
-    out += d > 0 ? "inf" : "-inf";
-    return;
-  }
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
-  std::string digits;
-  bool negative = false;
-  std::size_t i = 0;
-  if (sci[i] == '-') {
-    negative = true;
-    ++i;
-  }
-  for (; i < sci.size() && sci[i] != 'e'; ++i) {
-    if (sci[i] != '.') digits.push_back(sci[i]);
-  }
-  int exponent = 0;
-  std::from_chars(sci.data() + i + 1 + (sci[i + 1] == '+' ? 1 : 0), sci.data() + sci.size(),
-                  exponent);
-  if (negative) out.push_back('-');
-  const int point = exponent + 1;  // digits before the decimal point
-  if (point <= 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-point), '0');
-    out += digits;
-  } else if (static_cast<std::size_t>(point) >= digits.size()) {
-    out += digits;
-    out.append(static_cast<std::size_t>(point) - digits.size(), '0');
-  } else {
-    out.append(digits, 0, static_cast<std::size_t>(point));
-    out.push_back('.');
-    out.append(digits, static_cast<std::size_t>(point));
-  }
-}
-
-void write_decimal(std::string& out, const Decimal& d) { out += d.to_string(); }
-
-void write_number(std::string& out, const Number& n) {
-  switch (n.index()) {
-    case 0:
-      out += fmt::format("{}", std::get<0>(n));
-      break;
-    case 1: {
-      const double d = std::get<1>(n);
-      write_float(out, d);
-      if (d == d && d != 1.0 / 0.0 && d != -1.0 / 0.0) out.push_back('f');
-      break;
-    }
-    default:
-      write_decimal(out, std::get<2>(n));
-      out += "dec";
-  }
-}
+void write_number(std::string& out, const Number& n) { number_display(n, out); }
 
 void write_duration(std::string& out, const Duration& d) {
   if (d.secs == 0 && d.nanos == 0) {
@@ -416,6 +358,12 @@ std::string display(const Thing& thing) {
 std::string display(const Idiom& idiom) {
   std::string out;
   write_idiom(out, idiom);
+  return out;
+}
+
+std::string display(const Ident& ident) {
+  std::string out;
+  write_ident(out, ident.value);
   return out;
 }
 

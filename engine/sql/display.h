@@ -12,5 +12,7 @@ namespace tolvane::sql {
 std::string display(const Value& value);
 std::string display(const Thing& thing);  // table:id
 std::string display(const Idiom& idiom);
+// An identifier as written: bare when plain, otherwise in backquotes with ` escaped as \`.
+std::string display(const Ident& ident);
 
 }  // namespace tolvane::sql

@@ -9,6 +9,7 @@ import './styles/main.css'
 import App from './App.vue'
 import { createAppRouter } from './router/index.js'
 import { messages } from './locales/index.js'
+import { provideTranslations } from './locales/translate.js'
 
 export function createTranslations(storage = globalThis.localStorage) {
   return createI18n({
@@ -27,6 +28,7 @@ export function installPlugins(app, { router, pinia, i18n }) {
   app.use(pinia)
   app.use(Toast, {})
   app.use(i18n)
+  provideTranslations(app, i18n)
   app.use(VueAwesomePaginate)
   return app
 }

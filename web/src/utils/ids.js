@@ -11,3 +11,10 @@ export function cloudId(answered) {
   if (answered.length < 2 || !answered.startsWith(OPEN) || !answered.endsWith(CLOSE)) return answered
   return answered.slice(1, -1).replaceAll(`\\${CLOSE}`, CLOSE)
 }
+
+// Whether two ids name the same record, whichever form each came in: the native side answers a
+// room's or device's `id` bracketed when it is not a plain identifier, while the cameras'
+// `room_id` and `device_id` and the devices' own records (`camera_id`) keep the plain text.
+export function sameId(a, b) {
+  return cloudId(a) === cloudId(b)
+}

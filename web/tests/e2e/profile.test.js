@@ -125,7 +125,9 @@ describe('profile page in Chromium', () => {
     await tab.page.waitForSelector('.Vue-Toastification__toast--error')
     expect(await toastTexts('error')).toEqual(['Error!'])
     expect(await field('email').inputValue()).toBe('new@example.com')
-    expect((await tab.bridgeCalls()).map((c) => c.command)).toEqual(['get_user'])
+    // Nothing is saved: the only other calls are the main layout's reads.
+    const layoutReads = ['get_devices', 'get_rooms', 'open_hide_left_sidebar', 'get_counts', 'open_hide_right_sidebar']
+    expect((await tab.bridgeCalls()).map((c) => c.command).filter((c) => !layoutReads.includes(c))).toEqual(['get_user'])
   })
 })
 

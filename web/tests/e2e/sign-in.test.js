@@ -19,6 +19,9 @@ const fivePaths = [
   'GET /devices',
 ]
 const saves = ['save_user', 'save_rooms', 'save_devices', 'save_auth_data', 'save_counts']
+// What the main layout reads once the watching page opens; the sign-in's own calls come before.
+const layoutReads = ['get_devices', 'get_rooms', 'open_hide_left_sidebar', 'get_counts', 'open_hide_right_sidebar']
+const signInCalls = async () => (await tab.bridgeCalls()).filter((c) => !layoutReads.includes(c.command))
 
 let pages
 let browser
@@ -66,7 +69,8 @@ describe('online sign-in in Chromium', () => {
     expect(sent()).toEqual(fivePaths)
     expect(cloud.requests.map((r) => r.headers.authorization)).toEqual([undefined, ...Array(4).fill('Bearer cloud-token-1')])
     expect(cloud.requests[0].json).toEqual(account)
-    expect((await tab.bridgeCalls()).map((c) => c.command)).toEqual(saves)
+    expect((await signInCalls()).map((c) => c.command)).toEqual(saves)
+    expect((await tab.bridgeCalls()).slice(0, saves.length).map((c) => c.command)).toEqual(saves)
     const tables = await tab.bridgeTables()
     expect(tables.user).toEqual([cloud.state.user])
     expect(tables.room).toEqual(cloud.state.rooms)
@@ -141,7 +145,8 @@ describe('offline sign-in in Chromium', () => {
     expect(await tab.page.evaluate(() => navigator.onLine)).toBe(false)
     await signIn(account)
     await tab.page.waitForURL('**/watching')
-    expect(await tab.bridgeCalls()).toEqual([{ command: 'check_auth', args: { data: account } }])
+    expect(await signInCalls()).toEqual([{ command: 'check_auth', args: { data: account } }])
+    expect((await tab.bridgeCalls())[0].command).toBe('check_auth')
     expect(cloud.requests).toEqual([])
     expect(tab.problems()).toEqual([])
   })

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { cloudId } from '@/utils/ids.js'
+import { cloudId, sameId } from '@/utils/ids.js'
 import { createFakeBridge } from '../stand-ins/fake-bridge.js'
 import { makeUser } from '../stand-ins/fixtures.js'
 
@@ -24,4 +24,20 @@ describe('cloud id of an answered record id', () => {
       expect(cloudId(answered)).toBe(id)
     },
   )
+})
+
+describe('same record, whichever form', () => {
+  it.each([
+    ['dev_1', 'dev_1', true],
+    ['\u27E8dev-1\u27E9', 'dev-1', true],
+    ['dev-1', '\u27E8dev-1\u27E9', true],
+    ['\u27E842\u27E9', '42', true],
+    ['\u27E8a\\\u27E9b\u27E9', 'a\u27E9b', true],
+    ['dev_1', 'dev_2', false],
+    ['\u27E8dev 1\u27E9', 'dev  1', false],
+    ['', '\u27E8\u27E9', true],
+    [undefined, '', false],
+  ])('%j and %j: %s', (a, b, same) => {
+    expect(sameId(a, b)).toBe(same)
+  })
 })

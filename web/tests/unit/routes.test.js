@@ -37,7 +37,9 @@ describe('route table', () => {
     for (const r of routes) expect(r.component.length).toBe(0)
     const layout = await routes[1].component()
     expect(layout.default).toBeTruthy()
-  })
+    // The first import transforms the layout's whole module graph (stores, viewer), which takes a
+    // while on a busy machine.
+  }, 30000)
 })
 
 describe('navigation', () => {

@@ -1,0 +1,65 @@
+// Session: who talks to the engine and what it has selected. Every client connection of the router
+// holds one; sign-in and token verification fill it; every datastore entry reads it: first the
+// expiry test, then the options (ns, db, auth, realtime) and the four query values "auth",
+// "scope", "token" and "session" that queries read as parameters.
+//
+// A session is owned by its holder and used by one operation at a time. `auth` is shared read-only
+// with the execution options built from it; the query values are copies, so a later change of the
+// session does not reach a query already running.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "engine/iam/auth.h"
+#include "engine/iam/level.h"
+#include "engine/iam/role.h"
+#include "engine/sql/value.h"
+
+namespace tolvane::iam {
+
+// The name of the actor under which the engine evaluates on a user's behalf.
+inline constexpr std::string_view kSystemActor = "system_auth";
+
+struct Session {
+  std::optional<std::int64_t> exp;  // seconds since the Unix epoch after which it has expired
+  std::optional<std::string> ip;    // network address of the client
+  std::optional<std::string> or_;   // origin of the client
+  std::optional<std::string> id;    // identifier of the connection
+  std::optional<std::string> ns;    // selected namespace
+  std::optional<std::string> db;    // selected database
+  std::optional<std::string> sc;    // scope signed in to
+  std::optional<sql::Value> tk;     // claims of the token signed in or authenticated with
+  std::optional<sql::Value> sd;     // the record that signed in to the scope
+  std::shared_ptr<const Auth> auth = std::make_shared<const Auth>();  // anonymous by default
+  bool realtime = false;            // whether live queries are allowed
+
+  // Whether the session has expired by now (the current UTC second).
+  bool expired() const;
+  // Expired when `now` (whole seconds since the Unix epoch) is past `exp`; `exp` itself is still
+  // valid, and a session without `exp` never expires.
+  bool expired_at(std::int64_t now) const;
+
+  Session with_ns(std::string name) const;
+  Session with_db(std::string name) const;
+
+  // The query values in the order they are put into the context: "auth" (sd), "scope" (sc as a
+  // text), "token" (tk), each NONE when absent, and "session", an object that always holds the
+  // nine keys db, exp, id, ip, ns, or, sc, sd, tk (NONE for an absent field).
+  std::array<std::pair<std::string_view, sql::Value>, 4> query_values() const;
+};
+
+// A system session: the actor "system_auth" with the one `role` at a Root, Namespace or Database
+// level, with that namespace and database selected; for No or a Scope level the anonymous default
+// session. Nothing else is set: no expiry, no token, no scope, realtime off.
+Session session_for_level(const Level& level, Role role);
+
+// The session under which scope SIGNIN and SIGNUP expressions are evaluated: Editor at Root.
+Session editor_session();
+
+}  // namespace tolvane::iam

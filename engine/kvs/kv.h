@@ -1,0 +1,49 @@
+// The byte types of the key-value layer: encoded storage keys, stored values, range cursors and
+// scan batches. Plain values; no storage library types appear here.
+//
+// Key order is the store's default comparator: unsigned bytes over the common length, then the
+// shorter key first, which is exactly std::vector<std::uint8_t>'s operator<. Every range is
+// [begin, end).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace tolvane::kvs {
+
+using Key = std::vector<std::uint8_t>;  // an encoded storage key, owned
+using Val = std::vector<std::uint8_t>;  // a stored value, owned
+using KeyRef = std::span<const std::uint8_t>;
+using ValRef = std::span<const std::uint8_t>;
+using KeyVal = std::pair<Key, Val>;
+
+// Ten bytes: an 8-byte big-endian counter and two zero bytes; orders change-feed entries.
+using Versionstamp = std::array<std::uint8_t, 10>;
+
+// What callers ask for when they begin a transaction. The store offers only optimistic
+// transactions, so the adapter takes no notice of it.
+enum class LockMode : std::uint8_t { Pessimistic = 0, Optimistic = 1 };
+
+// How an open writable transaction that is released without commit or cancel is reported.
+enum class CheckLevel : std::uint8_t { Trace = 0, Warn = 1 };
+
+// The part of a key range still to be read.
+struct RangeCursor {
+  Key begin;  // inclusive
+  Key end;    // exclusive
+  friend bool operator==(const RangeCursor&, const RangeCursor&) = default;
+};
+
+// One batch of a range read: the pairs in ascending key order, and the rest of the range when the
+// batch came back full (its begin is then the last key with one 0x00 byte appended, the smallest
+// key after it).
+struct ScanBatch {
+  std::vector<KeyVal> pairs;
+  std::optional<RangeCursor> next;
+};
+
+}  // namespace tolvane::kvs

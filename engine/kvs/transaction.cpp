@@ -1,0 +1,142 @@
+#include "engine/kvs/transaction.h"
+
+#include <algorithm>
+#include <iterator>
+#include <tuple>
+
+#include "engine/key/ts.h"
+#include "engine/kvs/speedb/transaction.h"
+
+namespace tolvane::kvs {
+
+namespace {
+
+// The largest batch a range delete or a listing reads at once, whatever size its caller passes:
+// the result is the same, and memory stays bounded by one batch.
+constexpr std::uint32_t kInternalBatch = 1000;
+// The batch size of get_range.
+constexpr std::uint32_t kRangeBatch = 1000;
+constexpr std::uint8_t kAfterKey = 0x00;   // last key + 0x00: the smallest key after it
+constexpr std::uint8_t kPrefixEnd = 0xFF;  // root + 0xFF: past every key continuing the root
+
+Key key_after(const Key& key) {
+  Key next;
+  next.reserve(key.size() + 1);
+  next.assign(key.begin(), key.end());
+  next.push_back(kAfterKey);
+  return next;
+}
+
+}  // namespace
+
+struct Transaction::Impl {
+  Impl(std::shared_ptr<speedb::Db> store, bool write) : adapter(std::move(store), write) {}
+  speedb::SpeedbTransaction adapter;
+};
+
+Transaction::Transaction(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Transaction::Transaction(Transaction&&) noexcept = default;
+Transaction& Transaction::operator=(Transaction&&) noexcept = default;
+Transaction::~Transaction() = default;
+
+Result<Transaction> Transaction::begin(std::shared_ptr<speedb::Db> store, bool write, LockMode) {
+  if (store == nullptr) return fail(err::Unreachable{"a transaction was begun without a store"});
+  return Transaction(std::make_unique<Impl>(std::move(store), write));
+}
+
+bool Transaction::is_done() const { return impl_ == nullptr || impl_->adapter.done(); }
+bool Transaction::is_writable() const { return impl_ != nullptr && impl_->adapter.writable(); }
+
+#define TOLVANE_TX_ADAPTER()                                    \
+  ({                                                            \
+    if (impl_ == nullptr) return fail(err::TxFinished{});       \
+    &impl_->adapter;                                            \
+  })
+
+Result<std::optional<Val>> Transaction::get(KeyRef key) { return TOLVANE_TX_ADAPTER()->get(key); }
+
+Result<void> Transaction::set(KeyRef key, ValRef val) { return TOLVANE_TX_ADAPTER()->set(key, val); }
+
+Result<void> Transaction::put_new(key::KeyCategory category, KeyRef key, ValRef val) {
+  return TOLVANE_TX_ADAPTER()->put_new(category, key, val);
+}
+
+Result<void> Transaction::put_if(KeyRef key, ValRef val, std::optional<ValRef> expected) {
+  return TOLVANE_TX_ADAPTER()->put_if(key, val, expected);
+}
+
+Result<void> Transaction::del(KeyRef key) { return TOLVANE_TX_ADAPTER()->del(key); }
+
+Result<void> Transaction::delete_if(KeyRef key, std::optional<ValRef> expected) {
+  return TOLVANE_TX_ADAPTER()->delete_if(key, expected);
+}
+
+Result<ScanBatch> Transaction::scan(const RangeCursor& range, std::uint32_t batch) {
+  ScanBatch out;
+  out.pairs = TRY(TOLVANE_TX_ADAPTER()->scan(range.begin, range.end, batch));
+  if (out.pairs.size() >= batch) {
+    out.next = RangeCursor{out.pairs.empty() ? range.begin : key_after(out.pairs.back().first), range.end};
+  }
+  return out;
+}
+
+Result<std::vector<KeyVal>> Transaction::get_range(KeyRef begin, KeyRef end, std::uint32_t limit) {
+  std::vector<KeyVal> out;
+  std::optional<RangeCursor> cursor = RangeCursor{Key(begin.begin(), begin.end()), Key(end.begin(), end.end())};
+  // At least one scan, so that an ended transaction fails even when nothing is asked for.
+  do {
+    const auto left = static_cast<std::uint32_t>(limit - out.size());
+    ScanBatch batch = TRY(scan(*cursor, std::min(kRangeBatch, left)));
+    cursor = std::move(batch.next);
+    if (batch.pairs.empty()) break;
+    std::ranges::move(batch.pairs, std::back_inserter(out));
+  } while (cursor && out.size() < limit);
+  return out;
+}
+
+Result<void> Transaction::delete_range(KeyRef begin, KeyRef end, std::uint32_t batch) {
+  const std::uint32_t step = std::min(batch, kInternalBatch);
+  std::optional<RangeCursor> cursor = RangeCursor{Key(begin.begin(), begin.end()), Key(end.begin(), end.end())};
+  while (cursor) {
+    ScanBatch read = TRY(scan(*cursor, step));
+    cursor = std::move(read.next);
+    if (read.pairs.empty()) break;  // also ends batch 0, whose next is the whole range again
+    for (const auto& [key, val] : read.pairs) TRY(del(key));
+  }
+  return {};
+}
+
+Result<void> Transaction::delete_prefix(KeyRef root, std::uint32_t batch) {
+  Key end(root.begin(), root.end());
+  end.push_back(kPrefixEnd);
+  return delete_range(root, end, batch);
+}
+
+Result<std::optional<Versionstamp>> Transaction::versionstamp_for_timestamp(std::uint64_t ts, std::string_view ns,
+                                                                            std::string_view db) {
+  const Key begin = TRY(key::database_timestamp_key_prefix(ns, db));
+  const Key end = TRY((key::Ts{ns, db, ts + 1}.encode()));  // wraps at 2^64: an empty range
+  // Only the last pair counts, so the history is read batch by batch without being kept.
+  std::optional<KeyVal> last;
+  std::optional<RangeCursor> cursor = RangeCursor{begin, end};
+  while (cursor) {
+    ScanBatch batch = TRY(scan(*cursor, kRangeBatch));
+    cursor = std::move(batch.next);
+    if (batch.pairs.empty()) break;
+    last = std::move(batch.pairs.back());
+  }
+  if (!last) return std::optional<Versionstamp>();
+  const Val& value = last->second;
+  if (value.size() != std::tuple_size_v<Versionstamp>) return fail(err::Internal{"versionstamp is not 10 bytes"});
+  Versionstamp vs;
+  std::ranges::copy(value, vs.begin());
+  return std::optional<Versionstamp>(vs);
+}
+
+Result<void> Transaction::commit() { return TOLVANE_TX_ADAPTER()->commit(); }
+
+Result<void> Transaction::cancel() { return TOLVANE_TX_ADAPTER()->cancel(); }
+
+#undef TOLVANE_TX_ADAPTER
+
+}  // namespace tolvane::kvs

@@ -1,0 +1,560 @@
+#include "engine/kvs/transaction.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/key/ts.h"
+#include "engine/kvs/speedb/db.h"
+#include "engine/util/log.h"
+#include "testing/temp_dir.h"
+
+namespace tolvane::kvs {
+namespace {
+
+using Kind = EngineErrorKind;
+
+Key b(std::string_view s) { return Key(s.begin(), s.end()); }
+
+std::vector<std::string> keys_of(const std::vector<KeyVal>& pairs) {
+  std::vector<std::string> out;
+  for (const auto& [k, v] : pairs) out.emplace_back(k.begin(), k.end());
+  return out;
+}
+
+std::optional<std::string> text(const std::optional<Val>& v) {
+  if (!v) return std::nullopt;
+  return std::string(v->begin(), v->end());
+}
+
+// One real store in a temporary directory per test.
+class TxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto opened = speedb::Db::open(dir_.sub("db"));
+    ASSERT_TRUE(opened.has_value()) << opened.error().to_string();
+    db_ = *opened;
+  }
+
+  Transaction begin(bool write) { return Transaction::begin(db_, write).value(); }
+
+  // Writes pairs in one committed transaction.
+  void seed(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    Transaction tx = begin(true);
+    for (const auto& [k, v] : pairs) ASSERT_TRUE(tx.set(b(k), b(v)).has_value());
+    ASSERT_TRUE(tx.commit().has_value());
+  }
+
+  // The value that a fresh transaction reads.
+  std::optional<std::string> committed(std::string_view key) {
+    Transaction tx = begin(false);
+    return text(tx.get(b(key)).value());
+  }
+
+  test::TempDir dir_;
+  std::shared_ptr<speedb::Db> db_;
+};
+
+// ---- (state, operation) -> error ----
+
+enum class State { Writable, ReadOnly, Committed, Cancelled, CancelledReadOnly };
+
+const char* state_name(State s) {
+  switch (s) {
+    case State::Writable: return "writable";
+    case State::ReadOnly: return "read-only";
+    case State::Committed: return "committed";
+    case State::Cancelled: return "cancelled";
+    case State::CancelledReadOnly: return "cancelled read-only";
+  }
+  return "?";
+}
+
+using Op = std::function<Result<void>(Transaction&)>;
+
+template <class T>
+Result<void> drop_value(Result<T> r) {
+  if (!r) return fail(std::move(r).error());
+  return {};
+}
+
+struct OpCase {
+  const char* name;
+  Op op;
+  // The outcome in a writable and in a read-only open transaction (nullopt: success). Ended
+  // transactions always give TxFinished.
+  std::optional<Kind> writable;
+  std::optional<Kind> read_only;
+};
+
+TEST_F(TxTest, EveryOperationChecksFinishedThenReadOnlyInEveryState) {
+  seed({{"seed/1", "a"}, {"seed/2", "b"}});
+  const std::vector<OpCase> ops = {
+      {"get", [](Transaction& t) { return drop_value(t.get(b("seed/1"))); }, {}, {}},
+      {"set", [](Transaction& t) { return t.set(b("k"), b("v")); }, {}, Kind::TxReadonly},
+      {"put_new", [](Transaction& t) { return t.put_new(key::KeyCategory::Thing, b("k"), b("v")); }, {},
+       Kind::TxReadonly},
+      {"put_if", [](Transaction& t) { return t.put_if(b("k"), b("v"), std::nullopt); }, {}, Kind::TxReadonly},
+      {"del", [](Transaction& t) { return t.del(b("seed/1")); }, {}, Kind::TxReadonly},
+      {"delete_if", [](Transaction& t) { return t.delete_if(b("absent"), std::nullopt); }, {}, Kind::TxReadonly},
+      {"scan", [](Transaction& t) { return drop_value(t.scan({b("seed/"), b("seed0")}, 10)); }, {}, {}},
+      {"get_range", [](Transaction& t) { return drop_value(t.get_range(b("seed/"), b("seed0"))); }, {}, {}},
+      {"get_range limit 0", [](Transaction& t) { return drop_value(t.get_range(b("seed/"), b("seed0"), 0)); }, {},
+       {}},
+      {"delete_range with keys", [](Transaction& t) { return t.delete_range(b("seed/"), b("seed0"), 10); }, {},
+       Kind::TxReadonly},
+      // Nothing to delete, so a read-only transaction has nothing to refuse.
+      {"delete_range empty", [](Transaction& t) { return t.delete_range(b("none/"), b("none0"), 10); }, {}, {}},
+      {"delete_prefix", [](Transaction& t) { return t.delete_prefix(b("seed/"), 10); }, {}, Kind::TxReadonly},
+      {"versionstamp_for_timestamp",
+       [](Transaction& t) { return drop_value(t.versionstamp_for_timestamp(5, "ns", "db")); }, {}, {}},
+      {"commit", [](Transaction& t) { return t.commit(); }, {}, Kind::TxReadonly},
+      {"cancel", [](Transaction& t) { return t.cancel(); }, {}, {}},
+  };
+  for (State state : {State::Writable, State::ReadOnly, State::Committed, State::Cancelled, State::CancelledReadOnly}) {
+    for (const OpCase& c : ops) {
+      SCOPED_TRACE(std::string(state_name(state)) + " / " + c.name);
+      Transaction tx = begin(state == State::Writable || state == State::Committed || state == State::Cancelled);
+      if (state == State::Committed) {
+        ASSERT_TRUE(tx.commit().has_value());
+      }
+      if (state == State::Cancelled || state == State::CancelledReadOnly) {
+        ASSERT_TRUE(tx.cancel().has_value());
+      }
+
+      std::optional<Kind> want;
+      if (state == State::Writable) want = c.writable;
+      else if (state == State::ReadOnly) want = c.read_only;
+      else want = Kind::TxFinished;
+
+      const Result<void> got = c.op(tx);
+      if (want) {
+        ASSERT_FALSE(got.has_value());
+        EXPECT_EQ(got.error().kind(), *want) << got.error().debug();
+      } else {
+        EXPECT_TRUE(got.has_value()) << got.error().debug();
+      }
+      // A refused operation leaves an open transaction usable.
+      if (state == State::ReadOnly && !tx.is_done()) {
+        EXPECT_TRUE(tx.get(b("seed/1")).has_value());
+      }
+      if (!tx.is_done()) {
+        ASSERT_TRUE(tx.cancel().has_value());
+      }
+    }
+  }
+  // None of it changed the store.
+  EXPECT_EQ(committed("seed/1"), "a");
+  EXPECT_EQ(committed("k"), std::nullopt);
+}
+
+TEST_F(TxTest, ErrorTextsOfTheFrame) {
+  Transaction ro = begin(false);
+  EXPECT_EQ(ro.set(b("k"), b("v")).error().to_string(), "Couldn't write to a read only transaction");
+  EXPECT_EQ(ro.commit().error().to_string(), "Couldn't write to a read only transaction");
+  EXPECT_TRUE(ro.cancel().has_value());  // the refused commit left it open
+  EXPECT_EQ(ro.get(b("k")).error().to_string(), "Couldn't update a finished transaction");
+}
+
+// ---- conditional writes ----
+
+enum class Cond { PutNew, PutIf, DeleteIf };
+
+struct CondCase {
+  const char* name;
+  std::optional<std::string> stored;  // committed before the transaction begins
+  bool own_write;                     // the stored value is this transaction's own write instead
+  Cond op;
+  std::optional<std::string> expected;
+  std::optional<Kind> error;
+  std::optional<std::string> after;  // what the transaction reads afterwards
+};
+
+TEST_F(TxTest, ConditionalWritesDecideOnTheBytesTheTransactionSees) {
+  const std::vector<CondCase> cases = {
+      {"put_new absent", {}, false, Cond::PutNew, {}, {}, "new"},
+      {"put_new present", "old", false, Cond::PutNew, {}, Kind::TxKeyAlreadyExistsCategory, "old"},
+      {"put_new empty value is present", "", false, Cond::PutNew, {}, Kind::TxKeyAlreadyExistsCategory, ""},
+      {"put_new own write", "mine", true, Cond::PutNew, {}, Kind::TxKeyAlreadyExistsCategory, "mine"},
+      {"put_if absent, none expected", {}, false, Cond::PutIf, {}, {}, "new"},
+      {"put_if absent, one expected", {}, false, Cond::PutIf, "old", Kind::TxConditionNotMet, {}},
+      {"put_if present, none expected", "old", false, Cond::PutIf, {}, Kind::TxConditionNotMet, "old"},
+      {"put_if empty, none expected", "", false, Cond::PutIf, {}, Kind::TxConditionNotMet, ""},
+      {"put_if empty, empty expected", "", false, Cond::PutIf, "", {}, "new"},
+      {"put_if same bytes", "old", false, Cond::PutIf, "old", {}, "new"},
+      {"put_if expected is a prefix", "old", false, Cond::PutIf, "ol", Kind::TxConditionNotMet, "old"},
+      {"put_if expected one byte longer", "old", false, Cond::PutIf, "oldx", Kind::TxConditionNotMet, "old"},
+      {"put_if own write", "mine", true, Cond::PutIf, "mine", {}, "new"},
+      {"delete_if same bytes", "old", false, Cond::DeleteIf, "old", {}, {}},
+      {"delete_if other bytes", "old", false, Cond::DeleteIf, "odl", Kind::TxConditionNotMet, "old"},
+      {"delete_if absent, none expected", {}, false, Cond::DeleteIf, {}, {}, {}},
+      {"delete_if present, none expected", "old", false, Cond::DeleteIf, {}, Kind::TxConditionNotMet, "old"},
+      {"delete_if absent, one expected", {}, false, Cond::DeleteIf, "old", Kind::TxConditionNotMet, {}},
+      {"delete_if own write", "mine", true, Cond::DeleteIf, "mine", {}, {}},
+  };
+  int n = 0;
+  for (const CondCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Key key = b("cond/" + std::to_string(n++));
+    if (c.stored && !c.own_write) seed({{std::string(key.begin(), key.end()), *c.stored}});
+    Transaction tx = begin(true);
+    if (c.stored && c.own_write) {
+      ASSERT_TRUE(tx.set(key, b(*c.stored)).has_value());
+    }
+    const std::optional<Key> expected = c.expected ? std::optional<Key>(b(*c.expected)) : std::nullopt;
+    const std::optional<ValRef> exp = expected ? std::optional<ValRef>(*expected) : std::nullopt;
+    Result<void> got;
+    switch (c.op) {
+      case Cond::PutNew: got = tx.put_new(key::KeyCategory::Namespace, key, b("new")); break;
+      case Cond::PutIf: got = tx.put_if(key, b("new"), exp); break;
+      case Cond::DeleteIf: got = tx.delete_if(key, exp); break;
+    }
+    if (c.error) {
+      ASSERT_FALSE(got.has_value());
+      EXPECT_EQ(got.error().kind(), *c.error);
+    } else {
+      EXPECT_TRUE(got.has_value()) << got.error().debug();
+    }
+    EXPECT_EQ(text(tx.get(key).value()), c.after);
+    ASSERT_TRUE(tx.commit().has_value());  // a refused write leaves the transaction usable
+  }
+}
+
+TEST_F(TxTest, ConditionErrorsCarryTheirTexts) {
+  seed({{"k", "v"}});
+  Transaction tx = begin(true);
+  const auto exists = tx.put_new(key::KeyCategory::Namespace, b("k"), b("w"));
+  ASSERT_FALSE(exists.has_value());
+  EXPECT_EQ(exists.error(), EngineError(err::TxKeyAlreadyExistsCategory{key::KeyCategory::Namespace}));
+  EXPECT_EQ(exists.error().to_string(), "The key being inserted already exists: Namespace");
+  EXPECT_EQ(tx.put_if(b("k"), b("w"), std::nullopt).error().to_string(), "Value being checked was not correct");
+  ASSERT_TRUE(tx.cancel().has_value());
+}
+
+// ---- isolation and conflicts ----
+
+TEST_F(TxTest, ATransactionReadsTheStoreAsItWasAtBegin) {
+  seed({{"a", "1"}, {"b", "2"}});
+  Transaction early = begin(false);
+  {
+    Transaction writer = begin(true);
+    ASSERT_TRUE(writer.set(b("a"), b("changed")).has_value());
+    ASSERT_TRUE(writer.del(b("b")).has_value());
+    ASSERT_TRUE(writer.set(b("c"), b("3")).has_value());
+    ASSERT_TRUE(writer.commit().has_value());
+  }
+  EXPECT_EQ(text(early.get(b("a")).value()), "1");
+  EXPECT_EQ(text(early.get(b("c")).value()), std::nullopt);
+  EXPECT_EQ(keys_of(early.get_range(b("a"), b("z")).value()), (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(early.cancel().has_value());
+
+  Transaction late = begin(false);
+  EXPECT_EQ(text(late.get(b("a")).value()), "changed");
+  EXPECT_EQ(keys_of(late.get_range(b("a"), b("z")).value()), (std::vector<std::string>{"a", "c"}));
+}
+
+TEST_F(TxTest, ACommitAfterAConflictingCommitFailsAndEndsTheTransaction) {
+  log::CapturingSink sink;
+  seed({{"k", "0"}});
+  {
+    Transaction first = begin(true);
+    Transaction second = begin(true);
+    ASSERT_TRUE(second.set(b("k"), b("second")).has_value());
+    ASSERT_TRUE(second.commit().has_value());
+
+    ASSERT_TRUE(first.set(b("k"), b("first")).has_value());
+    const auto refused = first.commit();
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().kind(), Kind::Tx);
+    EXPECT_TRUE(refused.error().to_string().starts_with("There was a problem with a datastore transaction: "))
+        << refused.error().to_string();
+    EXPECT_TRUE(first.is_done());
+    EXPECT_EQ(first.cancel().error().kind(), Kind::TxFinished);
+  }
+  EXPECT_EQ(committed("k"), "second");
+  EXPECT_TRUE(sink.events().empty());  // a failed commit counts as ended: no drop warning
+}
+
+TEST_F(TxTest, AKeyCommittedAfterBeginIsInvisibleToPutNewButItsCommitIsRefused) {
+  Transaction first = begin(true);
+  seed({{"ns", "theirs"}});
+  ASSERT_TRUE(first.put_new(key::KeyCategory::Namespace, b("ns"), b("mine")).has_value());
+  EXPECT_EQ(first.commit().error().kind(), Kind::Tx);
+  EXPECT_EQ(committed("ns"), "theirs");
+}
+
+TEST_F(TxTest, ATransactionSeesItsOwnWritesAndDeletes) {
+  seed({{"c", "committed"}, {"d", "doomed"}});
+  Transaction tx = begin(true);
+  ASSERT_TRUE(tx.set(b("a"), b("1")).has_value());
+  ASSERT_TRUE(tx.set(b("a"), b("2")).has_value());
+  ASSERT_TRUE(tx.set(b("b"), b("")).has_value());
+  ASSERT_TRUE(tx.set(b("e"), b("gone")).has_value());
+  ASSERT_TRUE(tx.del(b("e")).has_value());
+  ASSERT_TRUE(tx.del(b("d")).has_value());
+  ASSERT_TRUE(tx.del(b("never")).has_value());  // deleting an absent key is no error
+
+  EXPECT_EQ(text(tx.get(b("a")).value()), "2");
+  EXPECT_EQ(text(tx.get(b("b")).value()), "");  // present, empty
+  EXPECT_EQ(text(tx.get(b("e")).value()), std::nullopt);
+  EXPECT_EQ(text(tx.get(b("d")).value()), std::nullopt);
+  EXPECT_EQ(keys_of(tx.get_range(b("a"), b("z")).value()), (std::vector<std::string>{"a", "b", "c"}));
+
+  // Nobody else sees any of it before commit.
+  EXPECT_EQ(committed("a"), std::nullopt);
+  EXPECT_EQ(committed("d"), "doomed");
+  ASSERT_TRUE(tx.commit().has_value());
+  EXPECT_EQ(committed("a"), "2");
+  EXPECT_EQ(committed("d"), std::nullopt);
+}
+
+// ---- batches ----
+
+std::string numbered(int i) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "r/%05d", i);
+  return buf;
+}
+
+TEST_F(TxTest, ScanBatchesEndExactlyAtTheBatchSize) {
+  seed({{"r/1", "a"}, {"r/2", "b"}, {"r/3", "c"}, {"r/4", "d"}, {"r/5", "e"}, {"s", "out"}});
+  Transaction tx = begin(false);
+  const RangeCursor range{b("r/"), b("r0")};
+
+  // Batch 0: nothing, and the same range again.
+  const ScanBatch zero = tx.scan(range, 0).value();
+  EXPECT_TRUE(zero.pairs.empty());
+  EXPECT_EQ(zero.next, range);
+
+  // 5 keys in batches of 2: 2, 2, 1; each next begins right after the last key.
+  ScanBatch first = tx.scan(range, 2).value();
+  EXPECT_EQ(keys_of(first.pairs), (std::vector<std::string>{"r/1", "r/2"}));
+  ASSERT_TRUE(first.next.has_value());
+  EXPECT_EQ(first.next->begin, (Key{'r', '/', '2', 0x00}));
+  EXPECT_EQ(first.next->end, range.end);
+  ScanBatch second = tx.scan(*first.next, 2).value();
+  EXPECT_EQ(keys_of(second.pairs), (std::vector<std::string>{"r/3", "r/4"}));
+  ScanBatch third = tx.scan(*second.next, 2).value();
+  EXPECT_EQ(keys_of(third.pairs), (std::vector<std::string>{"r/5"}));
+  EXPECT_FALSE(third.next.has_value());
+
+  // Exactly n keys in a batch of n: full with a next, and the next is empty without one.
+  ScanBatch all = tx.scan(range, 5).value();
+  EXPECT_EQ(all.pairs.size(), 5u);
+  ASSERT_TRUE(all.next.has_value());
+  ScanBatch rest = tx.scan(*all.next, 5).value();
+  EXPECT_TRUE(rest.pairs.empty());
+  EXPECT_FALSE(rest.next.has_value());
+
+  // begin included, end excluded; an empty or inverted range reads nothing.
+  EXPECT_EQ(keys_of(tx.scan({b("r/2"), b("r/4")}, 10).value().pairs), (std::vector<std::string>{"r/2", "r/3"}));
+  EXPECT_TRUE(tx.scan({b("r/4"), b("r/2")}, 10).value().pairs.empty());
+  EXPECT_TRUE(tx.get_range(b("r/3"), b("r/3")).value().empty());
+}
+
+TEST_F(TxTest, TheNextBatchStillReturnsAKeyThatExtendsTheLastOne) {
+  Transaction tx = begin(true);
+  const Key a = b("a");
+  const Key a0{'a', 0x00};
+  const Key a01{'a', 0x00, 0x01};
+  for (const Key& k : {a, a0, a01}) ASSERT_TRUE(tx.set(k, b("v")).has_value());
+  std::vector<Key> seen;
+  std::optional<RangeCursor> cursor = RangeCursor{b("a"), b("b")};
+  while (cursor) {
+    ScanBatch batch = tx.scan(*cursor, 1).value();
+    for (auto& [k, v] : batch.pairs) seen.push_back(k);
+    cursor = batch.next;
+  }
+  EXPECT_EQ(seen, (std::vector<Key>{a, a0, a01}));  // each once, in order
+  ASSERT_TRUE(tx.cancel().has_value());
+}
+
+TEST_F(TxTest, GetRangeJoinsBatchesOfAThousand) {
+  Transaction tx = begin(true);
+  for (int i = 0; i < 2500; ++i) ASSERT_TRUE(tx.set(b(numbered(i)), b(std::to_string(i))).has_value());
+  const auto all = tx.get_range(b("r/"), b("r0")).value();
+  ASSERT_EQ(all.size(), 2500u);
+  for (int i = 0; i < 2500; ++i) ASSERT_EQ(std::string(all[i].first.begin(), all[i].first.end()), numbered(i));
+  EXPECT_EQ(tx.get_range(b("r/"), b("r0"), 1001).value().size(), 1001u);
+  EXPECT_EQ(tx.get_range(b("r/"), b("r0"), 7).value().size(), 7u);
+  // Exactly 2000: two full batches and an empty third.
+  EXPECT_EQ(tx.get_range(b(numbered(0)), b(numbered(2000))).value().size(), 2000u);
+  ASSERT_TRUE(tx.cancel().has_value());
+}
+
+TEST_F(TxTest, DeleteRangeDeletesEveryKeyWhateverTheBatchSize) {
+  struct Case {
+    int keys;
+    std::uint32_t batch;
+    int deleted;
+  };
+  const std::vector<Case> cases = {
+      {5, 2, 5},                          // 2, 2, 1
+      {4, 2, 4},                          // two full batches and an empty scan
+      {5, 0, 0},                          // batch 0 deletes nothing
+      {5, 1, 5},
+      {2500, Transaction::kNoLimit, 2500},  // read in bounded batches all the same
+      {0, 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.keys) + " keys, batch " + std::to_string(c.batch));
+    Transaction tx = begin(true);
+    ASSERT_TRUE(tx.set(b("r."), b("before")).has_value());
+    ASSERT_TRUE(tx.set(b("r0"), b("end")).has_value());  // equal to end: stays
+    for (int i = 0; i < c.keys; ++i) ASSERT_TRUE(tx.set(b(numbered(i)), b("v")).has_value());
+    ASSERT_TRUE(tx.delete_range(b("r/"), b("r0"), c.batch).has_value());
+    EXPECT_EQ(tx.get_range(b("r/"), b("r0")).value().size(), static_cast<std::size_t>(c.keys - c.deleted));
+    EXPECT_EQ(keys_of(tx.get_range(b("r"), b("r1")).value()).front(), "r.");
+    EXPECT_EQ(keys_of(tx.get_range(b("r"), b("r1")).value()).back(), "r0");
+    ASSERT_TRUE(tx.commit().has_value());
+    Transaction check = begin(true);
+    ASSERT_TRUE(check.delete_range(b("r"), b("s"), 1000).has_value());
+    ASSERT_TRUE(check.commit().has_value());
+  }
+}
+
+TEST_F(TxTest, DeletePrefixKeepsTablesWhoseNameContinuesThisOne) {
+  const Key root{'/', '*', 'n', 0, '*', 'd', 0, '*', 't', 0};
+  const Key t2{'/', '*', 'n', 0, '*', 'd', 0, '*', 't', '2', 0, '*', 'x'};
+  Key record = root;
+  record.insert(record.end(), {'*', 'x'});
+  Key low = root;
+  low.push_back(0x00);
+  Key high = root;
+  high.push_back(0xFF);
+  Transaction tx = begin(true);
+  for (const Key& k : {root, t2, record, low, high}) ASSERT_TRUE(tx.set(k, b("v")).has_value());
+  ASSERT_TRUE(tx.delete_prefix(root, Transaction::kNoLimit).has_value());
+  EXPECT_FALSE(tx.get(root).value().has_value());
+  EXPECT_FALSE(tx.get(record).value().has_value());
+  EXPECT_FALSE(tx.get(low).value().has_value());
+  EXPECT_TRUE(tx.get(t2).value().has_value());
+  EXPECT_TRUE(tx.get(high).value().has_value());  // continues the root with 0xFF
+  ASSERT_TRUE(tx.cancel().has_value());
+}
+
+// ---- versionstamps ----
+
+Versionstamp stamp(std::uint8_t n) { return Versionstamp{0, 0, 0, 0, 0, 0, 0, n, 0, 0}; }
+
+TEST_F(TxTest, VersionstampForTimestampTakesTheLatestAtOrBefore) {
+  Transaction tx = begin(true);
+  auto put = [&](std::string_view ns, std::string_view db, std::uint64_t ts, Val v) {
+    ASSERT_TRUE(tx.set(key::Ts{ns, db, ts}.encode().value(), v).has_value());
+  };
+  auto vs = [&](std::uint8_t n) { const Versionstamp s = stamp(n); return Val(s.begin(), s.end()); };
+  put("ns", "db", 10, vs(1));
+  put("ns", "db", 20, vs(2));
+  put("ns", "db", 30, vs(3));
+  put("ns", "dbx", 15, vs(9));  // another database whose name continues this one
+  put("ns", "d", 25, vs(8));
+
+  struct Case {
+    std::uint64_t ts;
+    std::optional<Versionstamp> want;
+  };
+  const std::vector<Case> cases = {
+      {9, {}}, {10, stamp(1)}, {15, stamp(1)}, {20, stamp(2)}, {29, stamp(2)}, {1000, stamp(3)},
+      {UINT64_MAX, {}},  // ts + 1 wraps to 0: the range is empty
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ts);
+    EXPECT_EQ(tx.versionstamp_for_timestamp(c.ts, "ns", "db").value(), c.want);
+  }
+  EXPECT_EQ(tx.versionstamp_for_timestamp(1000, "ns", "other").value(), std::nullopt);
+
+  // Only the last entry's length matters.
+  put("ns", "db", 40, b("123456789"));
+  put("ns", "db", 50, b("12345678901"));
+  const auto nine = tx.versionstamp_for_timestamp(45, "ns", "db");
+  ASSERT_FALSE(nine.has_value());
+  EXPECT_EQ(nine.error(), EngineError(err::Internal{"versionstamp is not 10 bytes"}));
+  EXPECT_EQ(nine.error().to_string(), "Internal database error: versionstamp is not 10 bytes");
+  EXPECT_FALSE(tx.versionstamp_for_timestamp(50, "ns", "db").has_value());
+  EXPECT_EQ(tx.versionstamp_for_timestamp(35, "ns", "db").value(), stamp(3));
+
+  // A name that no key can hold.
+  EXPECT_EQ(tx.versionstamp_for_timestamp(1, std::string_view("n\0s", 3), "db").error().kind(), Kind::Encode);
+  ASSERT_TRUE(tx.cancel().has_value());
+}
+
+TEST_F(TxTest, VersionstampLookupReadsAHistoryLongerThanOneBatch) {
+  Transaction tx = begin(true);
+  for (std::uint64_t ts = 1; ts <= 2500; ++ts) {
+    Versionstamp s{};
+    s[6] = static_cast<std::uint8_t>(ts >> 8);
+    s[7] = static_cast<std::uint8_t>(ts);
+    ASSERT_TRUE(tx.set(key::Ts{"ns", "db", ts}.encode().value(), Val(s.begin(), s.end())).has_value());
+  }
+  const auto got = tx.versionstamp_for_timestamp(5000, "ns", "db").value();
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ((*got)[6], 2500 >> 8);
+  EXPECT_EQ((*got)[7], 2500 & 0xFF);
+  ASSERT_TRUE(tx.cancel().has_value());
+}
+
+// ---- release ----
+
+constexpr std::string_view kDropped = "A transaction was dropped without being committed or cancelled";
+
+TEST_F(TxTest, DroppingAnOpenWritableTransactionWarnsOnceAndLosesItsWrites) {
+  log::CapturingSink sink;
+  {
+    Transaction tx = begin(true);
+    ASSERT_TRUE(tx.set(b("lost"), b("v")).has_value());
+  }
+  const auto events = sink.events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].level, log::Level::Warn);
+  EXPECT_EQ(events[0].message, kDropped);
+  EXPECT_EQ(committed("lost"), std::nullopt);
+}
+
+TEST_F(TxTest, ReadOnlyCommittedAndCancelledTransactionsAreReleasedSilently) {
+  log::CapturingSink sink;
+  { Transaction ro = begin(false); }
+  {
+    Transaction ro = begin(false);
+    EXPECT_FALSE(ro.commit().has_value());  // refused: still open, still read-only
+  }
+  {
+    Transaction tx = begin(true);
+    ASSERT_TRUE(tx.set(b("kept"), b("v")).has_value());
+    ASSERT_TRUE(tx.commit().has_value());
+  }
+  {
+    Transaction tx = begin(true);
+    ASSERT_TRUE(tx.set(b("undone"), b("v")).has_value());
+    ASSERT_TRUE(tx.cancel().has_value());
+  }
+  {
+    Transaction tx = begin(true);
+    Transaction moved = std::move(tx);  // one owner: only `moved` is released as a transaction
+    ASSERT_TRUE(moved.cancel().has_value());
+    EXPECT_EQ(tx.get(b("kept")).error().kind(), Kind::TxFinished);  // NOLINT: a moved-from one counts as ended
+  }
+  EXPECT_TRUE(sink.events().empty());
+  EXPECT_EQ(committed("kept"), "v");
+  EXPECT_EQ(committed("undone"), std::nullopt);
+}
+
+TEST_F(TxTest, TheStoreStaysOpenUntilItsLastTransactionIsReleased) {
+  const std::string path = db_->path();
+  Transaction tx = begin(true);
+  db_.reset();  // the datastore's handle goes; the transaction still holds the store
+  EXPECT_EQ(speedb::Db::open(path).error().kind(), Kind::Tx);  // still open: its lock is held
+  ASSERT_TRUE(tx.set(b("k"), b("v")).has_value());
+  ASSERT_TRUE(tx.commit().has_value());
+  { Transaction released = std::move(tx); }
+  auto reopened = speedb::Db::open(path);
+  ASSERT_TRUE(reopened.has_value()) << reopened.error().to_string();
+  Transaction check = Transaction::begin(*reopened, false).value();
+  EXPECT_EQ(text(check.get(b("k")).value()), "v");
+}
+
+}  // namespace
+}  // namespace tolvane::kvs

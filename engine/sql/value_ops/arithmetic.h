@@ -1,0 +1,25 @@
+// Overflow-guarded arithmetic on computed values: numbers go to the checked number operations,
+// any other operand is refused with the operator's error naming both operand texts.
+#pragma once
+
+#include "engine/err/result.h"
+#include "engine/sql/fwd.h"
+
+namespace tolvane::sql {
+
+// Operands are consumed. A non-number operand fails with TryMul / TryDiv / TryPow carrying the raw
+// text of both operands (a string without quotes, a datetime or uuid as its bare text).
+Result<Value> value_try_mul(Value a, Value b);
+Result<Value> value_try_div(Value a, Value b);
+Result<Value> value_try_pow(Value a, Value b);
+// A non-number fails with TryNeg carrying its display text (a string with its quotes).
+Result<Value> value_try_neg(Value v);
+
+// The payload of a Strand, Number or Datetime value; anything else fails with TryFrom carrying the
+// value's display text and "String", "Number" or "Datetime".
+Result<Strand> value_try_into_strand(Value v);
+Result<Number> value_try_into_number(Value&& v);
+Result<Number> value_try_into_number(const Value& v);  // leaves the value in place
+Result<Datetime> value_try_into_datetime(Value v);
+
+}  // namespace tolvane::sql

@@ -1,0 +1,89 @@
+#include "engine/sql/value_ops/arithmetic.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+#include "engine/sql/display.h"
+#include "engine/sql/value.h"
+
+namespace tolvane::sql {
+namespace {
+
+Value num(std::int64_t v) { return Value(Number(v)); }
+Value str(std::string s) { return Value(Strand{std::move(s)}); }
+
+std::string shown(const Result<Value>& r) {
+  return r ? display(*r) : "error " + std::string(r.error().name()) + ": " + r.error().to_string();
+}
+
+TEST(ValueArith, NumbersAndRefusedOperands) {
+  Datetime dt{0, 0};
+  Uuid u{};
+  u.bytes[15] = 1;
+  struct Case {
+    char op;
+    Value a, b;
+    const char* want;
+  } cases[] = {
+      {'*', num(2), num(3), "6"},
+      {'*', str("a"), num(3), "error TryMul: Cannot perform multiplication with 'a' and '3'"},
+      {'*', str("it's"), num(3), "error TryMul: Cannot perform multiplication with 'it's' and '3'"},
+      {'*', num(std::numeric_limits<std::int64_t>::max()), num(2),
+       "error TryMul: Cannot perform multiplication with '9223372036854775807' and '2'"},
+      {'/', Value(), num(2), "error TryDiv: Cannot perform division with 'NONE' and '2'"},
+      {'/', num(7), num(2), "3"},
+      {'/', num(5), num(0), "error TryDiv: Cannot perform division with '5' and '0'"},
+      {'/', num(1), Value(Number(0.5)), "2f"},
+      {'^', num(2), str("x"), "error TryPow: Cannot raise the value '2' with 'x'"},
+      {'^', num(2), num(10), "1024"},
+      {'^', num(2), num(63), "error TryPow: Cannot raise the value '2' with '63'"},
+      {'^', Value(dt), num(1),
+       "error TryPow: Cannot raise the value '1970-01-01T00:00:00Z' with '1'"},
+      {'*', Value(u), Value(Value::Null{}),
+       "error TryMul: Cannot perform multiplication with '00000000-0000-0000-0000-000000000001' "
+       "and 'NULL'"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(display(c.a) + " " + c.op + " " + display(c.b));
+    Result<Value> r = c.op == '*'   ? value_try_mul(c.a, c.b)
+                      : c.op == '/' ? value_try_div(c.a, c.b)
+                                    : value_try_pow(c.a, c.b);
+    EXPECT_EQ(shown(r), c.want);
+  }
+}
+
+TEST(ValueArith, Negation) {
+  EXPECT_EQ(shown(value_try_neg(num(std::numeric_limits<std::int64_t>::min()))),
+            "error TryNeg: Cannot negate the value '-9223372036854775808'");
+  EXPECT_EQ(shown(value_try_neg(Value(Number(1.5)))), "-1.5f");
+  EXPECT_EQ(shown(value_try_neg(Value(Number(0.0)))), "-0f");
+  EXPECT_EQ(shown(value_try_neg(str("a"))), "error TryNeg: Cannot negate the value ''a''");
+}
+
+TEST(ValueExtract, TypedPayloadOrTryFrom) {
+  auto s = value_try_into_strand(str("hi"));
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->value, "hi");
+  auto not_s = value_try_into_strand(num(1));
+  ASSERT_FALSE(not_s);
+  EXPECT_EQ(not_s.error().to_string(), "Cannot convert from '1' to 'String'");
+
+  const Value five = num(5);
+  auto n = value_try_into_number(five);  // by reference: the value stays
+  ASSERT_TRUE(n);
+  EXPECT_EQ(*n, Number(std::int64_t{5}));
+  EXPECT_EQ(display(five), "5");
+  EXPECT_EQ(value_try_into_number(str("x")).error().to_string(),
+            "Cannot convert from ''x'' to 'Number'");
+
+  auto d = value_try_into_datetime(Value(Datetime{86400, 0}));
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->secs, 86400);
+  EXPECT_EQ(value_try_into_datetime(Value()).error().to_string(),
+            "Cannot convert from 'NONE' to 'Datetime'");
+}
+
+}  // namespace
+}  // namespace tolvane::sql
