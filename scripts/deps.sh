@@ -10,6 +10,7 @@ packages=(
   librocksdb-dev libre2-dev libssl-dev libargon2-dev libcrypt-dev
   libroaring-dev libstemmer-dev libicu-dev libbrotli-dev
   xvfb chromium
+  clang-16 libclang-rt-16-dev
 )
 
 missing=()

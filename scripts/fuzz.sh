@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer target of the query parser and runs it for a bounded time.
 # Usage: scripts/fuzz.sh [seconds]   (default 60)
+# FUZZ_GCC_BUILD=<dir> reuses the engine library of an existing GCC build tree instead of making one.
 #
 # Needs the Debian packages clang-16 and libclang-rt-16-dev. The parser's sources are compiled by
 # clang with coverage, AddressSanitizer and UndefinedBehaviorSanitizer; the rest of the engine comes
@@ -18,7 +19,12 @@ cxx=${FUZZ_CXX:-clang++-16}
 command -v "$cxx" >/dev/null || { echo "fuzz.sh: $cxx not found (apt-get install clang-16 libclang-rt-16-dev)" >&2; exit 1; }
 
 # The GCC-built engine library.
-bash "$root/scripts/build.sh" "$out/gcc" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_TESTS=OFF -DTOLVANE_BENCH=OFF >/dev/null
+gcc_build=${FUZZ_GCC_BUILD:-$out/gcc}
+[[ $gcc_build = /* ]] || gcc_build=$root/$gcc_build
+if [[ -z ${FUZZ_GCC_BUILD:-} ]]; then
+  bash "$root/scripts/build.sh" "$gcc_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_TESTS=OFF -DTOLVANE_BENCH=OFF >/dev/null
+fi
+[[ -f $gcc_build/engine/libengine.a ]] || { echo "fuzz.sh: no engine library in $gcc_build" >&2; exit 1; }
 
 launcher=
 command -v ccache >/dev/null && launcher=ccache
@@ -34,7 +40,7 @@ find engine/syn -name '*.cpp' ! -name '*_test.cpp' ! -name '*_bench.cpp' ! -name
     o="$out/clang/$(basename {} .cpp).o"
     $launcher $cxx $flags -c {} -o "$o" 2>/dev/null || { rm -f "$o"; echo "fuzz.sh: {} from the GCC build (clang cannot compile it)"; }'
 g++ -std=gnu++23 -O1 -g -I"$root" -c engine/syn/parse_fuzz.cpp -o "$out/parse_fuzz.o"
-"$cxx" -fsanitize=fuzzer,address,undefined "$out"/clang/*.o "$out/parse_fuzz.o" "$out/gcc/engine/libengine.a" \
+"$cxx" -fsanitize=fuzzer,address,undefined "$out"/clang/*.o "$out/parse_fuzz.o" "$gcc_build/engine/libengine.a" \
   -lfmt $(pkg-config --libs re2) -o "$out/parse_fuzz"  # the engine's link dependencies
 
 # A few seeds; the fuzzer keeps what it finds in the corpus folder between runs.

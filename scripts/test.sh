@@ -17,6 +17,14 @@ fi
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+# The query parser under libFuzzer for a bounded time, linked against the release build's engine.
+if ! FUZZ_GCC_BUILD=build bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}" >build/fuzz.log 2>&1; then
+  tail -n 60 build/fuzz.log
+  echo "the parser fuzz run failed (log: build/fuzz.log)" >&2
+  exit 1
+fi
+tail -n 1 build/fuzz.log
+
 bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_SANITIZE=ON -DTOLVANE_DESKTOP=OFF
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 echo "all tests passed"
