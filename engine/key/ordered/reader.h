@@ -27,6 +27,8 @@ class Reader {
   explicit Reader(std::span<const std::uint8_t> bytes) : p_(bytes.data()), n_(bytes.size()) {}
   explicit Reader(std::string_view bytes)
       : p_(reinterpret_cast<const std::uint8_t*>(bytes.data())), n_(bytes.size()) {}
+  // The reader borrows: it must not outlive the bytes.
+  explicit Reader(KeyBytes&&) = delete;
 
   std::size_t remaining() const { return n_; }
   bool empty() const { return n_ == 0; }
