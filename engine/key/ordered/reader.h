@@ -33,8 +33,8 @@ class Reader {
   std::size_t remaining() const { return n_; }
   bool empty() const { return n_ == 0; }
   std::span<const std::uint8_t> rest() const { return {p_, n_}; }
-  // The next byte without taking it; the caller checks that one is left.
-  std::uint8_t peek() const { return *p_; }
+  // The next byte without taking it (0 when none is left).
+  std::uint8_t peek() const { return n_ == 0 ? 0 : *p_; }
   // Skips up to n bytes (never past the end).
   void consume(std::size_t n);
   // The next n bytes, or Io "unexpected end of file" with the cursor unchanged.
