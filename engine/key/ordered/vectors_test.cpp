@@ -93,6 +93,11 @@ std::vector<Vector> vectors() {
       value_row("Int -1", sql::Value(sql::Number{std::int64_t{-1}}), hex("00000003 00000000 7FFFFFFFFFFFFFFF")),
       value_row("Int 0", sql::Value(sql::Number{std::int64_t{0}}), hex("00000003 00000000 8000000000000000")),
       value_row("Int 1", sql::Value(sql::Number{std::int64_t{1}}), hex("00000003 00000000 8000000000000001")),
+      value_row("Int min", sql::Value(sql::Number{std::numeric_limits<std::int64_t>::min()}),
+                hex("00000003 00000000 0000000000000000")),
+      value_row("Float +0.0", sql::Value(sql::Number{0.0}), hex("00000003 00000001 8000000000000000")),
+      value_row("Float -0.0", sql::Value(sql::Number{-0.0}), hex("00000003 00000001 7FFFFFFFFFFFFFFF")),
+      value_row("Float 2.0", sql::Value(sql::Number{2.0}), hex("00000003 00000001 C000000000000000")),
       value_row("Strand empty", sql::Value(sql::Strand{""}), hex("00000004 00")),
       value_row("Strand ab", sql::Value(sql::Strand{"ab"}), hex("00000004 616200")),
       value_row("Duration 1.5 s", sql::Value(sql::Duration{1, 500'000'000}),
@@ -284,6 +289,9 @@ TEST(OrderedKeyVectors, EveryWorkedVector) {
       EXPECT_EQ(*back, row.value);
       EXPECT_EQ(back->index(), row.value.index());
       EXPECT_TRUE(in.empty());
+      KeyBytes again;  // the exact bits too (-0.0 equals 0.0 as a value)
+      ASSERT_TRUE(value_ordered_write(*back, again).has_value());
+      EXPECT_EQ(to_hex(again), to_hex(row.expected));
     }
   }
 }
