@@ -1,4 +1,4 @@
-// Fake RTCPeerConnection and MediaStream for unit tests (happy-dom has no WebRTC), installed on
+// Fake RTCPeerConnection for unit tests (happy-dom has no WebRTC), installed on
 // globalThis so the UI's `new RTCPeerConnection(config)` gets one. The test plays the network:
 //
 //   const rtc = installFakeRtc()                      // rtc.all lists every connection made
@@ -6,23 +6,13 @@
 //   pc.gather('candidate:1 1 udp 2122260223 192.0.2.9 50000 typ host')   // a local candidate
 //   pc.gather(null)                                   // the end of gathering
 //   pc.setIceState('disconnected'); pc.setConnectionState('failed')
-//   pc.track(new FakeMediaStream('s1'))               // a remote track arrives with its stream
+//   pc.track(new MediaStream())                       // a remote track arrives with its stream (happy-dom's)
 //   pc.config, pc.transceivers, pc.localDescription, pc.remoteDescription, pc.remoteCandidates,
 //   pc.closed, pc.calls (the methods the UI called, in order)
 //   rtc.failRemote = (description) => true            // setRemoteDescription rejects when it answers true
 //   rtc.failCandidate = (init) => true                // addIceCandidate rejects when it answers true
 //   rtc.hold = true                                   // createOffer waits until rtc.release()
 //   uninstallFakeRtc()
-export class FakeMediaStream {
-  get [Symbol.toStringTag]() {
-    return 'MediaStream'
-  }
-
-  constructor(id = 'stream') {
-    this.id = id
-  }
-}
-
 export class FakeRTCPeerConnection {
   // Seen as a peer connection, so Vue's reactivity leaves it unwrapped as it does the real one.
   get [Symbol.toStringTag]() {
