@@ -60,7 +60,7 @@ describe('archive in Chromium', () => {
     await page.click('a[href="/archive"]')
     await page.waitForSelector('[data-page="archive"]')
     await page.waitForSelector('[data-role="archive-panel"]')
-    await page.click('[data-role="room-select-all"]')
+    await page.click('[data-role="archive-panel"] [data-role="room-select-all"]')
     await page.waitForSelector('[data-role="archive-card"]')
     expect(await page.locator('[data-role="archive-card"]').count()).toBe(25)
     expect(await page.locator('.number-buttons').count()).toBe(2)

@@ -1,4 +1,4 @@
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeAll, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import App from '@/App.vue'
 import { useCamerasStore } from '@/stores/cameras.js'
@@ -8,6 +8,7 @@ import { useStatesStore } from '@/stores/states.js'
 import { createUiContext } from '../stand-ins/ui-context.js'
 import { installFakeAudio, installFakeSockets, uninstallFakeAudio, uninstallFakeSockets } from '../stand-ins/fake-socket.js'
 import { installFakeRtc, uninstallFakeRtc } from '../stand-ins/fake-rtc.js'
+import { installFakeXhr, uninstallFakeXhr } from '../stand-ins/fake-xhr.js'
 import { toasts } from '../stand-ins/fake-toast.js'
 import { makeCamera, makeCounts, makeDevice, makeRecord, makeRoom } from '../stand-ins/fixtures.js'
 
@@ -215,8 +216,13 @@ describe('layout set-up', () => {
   })
 
   it('selects the camera stored under "open-camera-id" when the camera panel asks', async () => {
+    // The panel reads the camera's state from its device.
+    const wire = installFakeXhr()
+    onTestFinished(() => uninstallFakeXhr())
+    wire.route(() => ({ status: 200, body: { recognizer: false } }))
     localStorage.setItem('open-camera-id', 'cam_2')
     await open('/watching/camera/cam_2')
+    expect(wire.requests.map((r) => r.url)).toEqual(['http://192.0.2.2:8082/api/camera/cam_2/status'])
     wrapper.findComponent({ name: 'right-sidebar' }).vm.selectOpenedCamera()
     expect(useCamerasStore().selectCamera?.name).toBe('Gate 2')
     localStorage.clear()
