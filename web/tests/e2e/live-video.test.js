@@ -81,6 +81,8 @@ describe('live video in Chromium', () => {
     const ice = dev.signals.filter((s) => s.message.SignalIce).map((s) => s.message.SignalIce)
     expect(ice.length).toBeGreaterThan(0)
     expect(ice.every((c) => c.camera_id === '' && typeof c.peer_id === 'number')).toBe(true)
+    // The device side took every frame, the UI's candidates included.
+    expect(peer.stderr).not.toContain('failed')
     expect(tab.problems()).toEqual([])
   })
 

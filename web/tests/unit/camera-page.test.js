@@ -165,6 +165,19 @@ describe('camera page', () => {
     expect(entries()).toHaveLength(4)
   })
 
+  it('drops a page that arrives after the strip was emptied for the next visit', async () => {
+    await show()
+    await reply({ items: records(2), page_count: 3, next_page: 1 })
+    await scroll()
+    const late = pending.shift()
+    wrapper.unmount()
+    await show('cam_2')
+    late.resolve(new Response(JSON.stringify({ items: records(2, 50), page_count: 3, next_page: 2 })))
+    await flushPromises()
+    await reply({ items: [makeRecord({ camera_id: 'cam_2', image_id: 'own' })], page_count: 1, next_page: 1 })
+    expect(entries()).toEqual(['own'])
+  })
+
   it('puts a detection of this camera at the head and has the viewer re-read at once; others are ignored', async () => {
     await show()
     await reply({ items: records(1), page_count: 1, next_page: 1 })
