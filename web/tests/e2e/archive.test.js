@@ -85,4 +85,17 @@ describe('archive in Chromium', () => {
     const req = dev.requests.find((r) => r.path === '/desktop/image_with_notifications')
     expect(req.headers.authorization).toBe(deviceAddress(dev).token)
   })
+
+  it('keeps the column choice of the archive across a reload, apart from the watching grid\u2019s', async () => {
+    const page = tab.page
+    await page.click('[data-role="archive-panel"] [data-role="columns-2"]')
+    await page.waitForFunction(() => document.querySelector('[data-role="archive-grid"]').classList.contains('grid-cols-1'))
+    expect(await tab.storage()).toMatchObject({ 'a-grid-cols': 'grid-cols-1', 'a-translate-x': 'translate-x-[10.2rem]' })
+    expect((await tab.storage())['w-grid-cols']).toBeUndefined()
+    await page.screenshot({ path: `${shots}archive-one-column.png` })
+    await page.reload()
+    await page.waitForSelector('[data-role="archive-panel"] [data-role="columns-highlight"]', { state: 'attached' })
+    expect(await page.$eval('[data-role="archive-panel"] [data-role="columns-highlight"]', (el) => el.dataset.position)).toBe('translate-x-[10.2rem]')
+    expect(await page.$eval('[data-role="watching-panel"] [data-role="columns-highlight"]', (el) => el.dataset.position)).toBe('translate-x-[5.2rem]')
+  })
 })
