@@ -9,7 +9,7 @@ packages=(
   libfmt-dev nlohmann-json3-dev libboost1.81-dev
   librocksdb-dev libre2-dev libssl-dev libargon2-dev libcrypt-dev
   libroaring-dev libstemmer-dev libicu-dev libbrotli-dev
-  xvfb chromium
+  xvfb chromium python3-aiortc
   clang-16 libclang-rt-16-dev
 )
 

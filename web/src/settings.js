@@ -13,3 +13,10 @@ function injected(scope, key) {
 export function cloudBaseUrl(scope = globalThis) {
   return injected(scope, 'cloudBaseUrl') ?? (import.meta.env?.VITE_CLOUD_BASE_URL || DEFAULT_CLOUD_BASE_URL)
 }
+
+// The one STUN server of the cameras' peer connections.
+export const DEFAULT_STUN_SERVER = 'stun:stun.l.google.com:19302'
+
+export function stunServer(scope = globalThis) {
+  return injected(scope, 'stunServer') ?? (import.meta.env?.VITE_STUN_SERVER || DEFAULT_STUN_SERVER)
+}

@@ -43,3 +43,5 @@ export const streamingUrl = (device, cameraId) =>
 
 // The header that device requests carry: the stored token as it is, without a scheme word.
 export const deviceHeaders = (device) => ({ Authorization: device?.token ?? '' })
+
+export const cameraStatusUrl = (device, cameraId) => deviceUrl(device, devicePath`/api/camera/${cloudId(cameraId)}/status`)

@@ -68,12 +68,16 @@ export const useArchiveStore = defineStore('archiveStore', () => {
     isLoaded.value = true
   }
 
+  // A page lands only in the list it was asked for: once the list has been replaced (the camera
+  // page opened again, perhaps for another camera), a late reply is dropped.
   async function initImagesByCamera(cameraId, device, offset = 0) {
+    const list = imagesByCamera.value
     try {
       const url = deviceUrl(device, '/api/image_with_notifications', {
         query: [['offset', offset], ['camera_id', cloudId(cameraId)]],
       })
       const reply = await getJson(url, device, 0)
+      if (imagesByCamera.value !== list) return undefined
       if (!reply || !Array.isArray(reply.items)) throw new Error('camera page reply has no items')
       imagesByCamera.value.push(...reply.items)
       return { pageCount: reply.page_count, nextPage: reply.next_page }

@@ -17,7 +17,7 @@ export const useDevicesStore = defineStore('devicesStore', () => {
   const links = createLinkKeeper()
 
   const notifications = setupNotifications({ devices, websocketsNotification, links })
-  const signalling = setupSignalling({ devices, websocketsWebRTC, links })
+  const signalling = setupSignalling({ websocketsWebRTC, links })
 
   async function initDevices() {
     devices.value = await invoke('get_devices')
@@ -67,6 +67,8 @@ export const useDevicesStore = defineStore('devicesStore', () => {
     getDevice,
     getUrlConnectionCamera,
     connectWebsocketForWebRTC: signalling.connectWebsocketForWebRTC,
+    initializePeerConnection: signalling.initializePeerConnection,
+    reconnectWebRTC: signalling.reconnectWebRTC,
     closeConnections,
     $reset,
   }

@@ -60,7 +60,7 @@ describe('archive in Chromium', () => {
     await page.click('a[href="/archive"]')
     await page.waitForSelector('[data-page="archive"]')
     await page.waitForSelector('[data-role="archive-panel"]')
-    await page.click('[data-role="room-select-all"]')
+    await page.click('[data-role="archive-panel"] [data-role="room-select-all"]')
     await page.waitForSelector('[data-role="archive-card"]')
     expect(await page.locator('[data-role="archive-card"]').count()).toBe(25)
     expect(await page.locator('.number-buttons').count()).toBe(2)
@@ -84,5 +84,18 @@ describe('archive in Chromium', () => {
     expect(await page.locator('[data-role="button-filters"] [data-role="dot"]').count()).toBe(1)
     const req = dev.requests.find((r) => r.path === '/desktop/image_with_notifications')
     expect(req.headers.authorization).toBe(deviceAddress(dev).token)
+  })
+
+  it('keeps the column choice of the archive across a reload, apart from the watching grid\u2019s', async () => {
+    const page = tab.page
+    await page.click('[data-role="archive-panel"] [data-role="columns-2"]')
+    await page.waitForFunction(() => document.querySelector('[data-role="archive-grid"]').classList.contains('grid-cols-1'))
+    expect(await tab.storage()).toMatchObject({ 'a-grid-cols': 'grid-cols-1', 'a-translate-x': 'translate-x-[10.2rem]' })
+    expect((await tab.storage())['w-grid-cols']).toBeUndefined()
+    await page.screenshot({ path: `${shots}archive-one-column.png` })
+    await page.reload()
+    await page.waitForSelector('[data-role="archive-panel"] [data-role="columns-highlight"]', { state: 'attached' })
+    expect(await page.$eval('[data-role="archive-panel"] [data-role="columns-highlight"]', (el) => el.dataset.position)).toBe('translate-x-[10.2rem]')
+    expect(await page.$eval('[data-role="watching-panel"] [data-role="columns-highlight"]', (el) => el.dataset.position)).toBe('translate-x-[5.2rem]')
   })
 })

@@ -6,7 +6,7 @@ import { distDir, startPageServer } from '../stand-ins/page-server.js'
 import { startCloud } from '../stand-ins/cloud-server.js'
 import { startDevice } from '../stand-ins/device-server.js'
 import { fakeBridgeScript } from '../stand-ins/fake-bridge.js'
-import { makeRecord, makeUser } from '../stand-ins/fixtures.js'
+import { makeCamera, makeRecord, makeRoom, makeUser } from '../stand-ins/fixtures.js'
 
 const shots = fileURLToPath(new URL('../../test-results/', import.meta.url))
 
@@ -20,7 +20,9 @@ beforeAll(async () => {
   pages = await startPageServer()
   browser = await launchChromium({ viewport: { width: 1280, height: 800 } })
   page = browser.page
-  await page.addInitScript({ content: fakeBridgeScript({ user: makeUser() }) })
+  // One camera whose id the local copy answers in brackets, for the camera page's address.
+  const rooms = [makeRoom({ id: 'room_1', cameras: [makeCamera({ id: 'cam 1', room_id: 'room_1' })] })]
+  await page.addInitScript({ content: fakeBridgeScript({ user: makeUser(), rooms }) })
 })
 
 afterAll(async () => {

@@ -25,6 +25,8 @@ export const chromiumArgs = [
   '--disable-background-networking',
   '--disable-component-update',
   '--disable-sync',
+  // Local candidates keep their real addresses, so live video from a stand-in device connects.
+  '--disable-features=WebRtcHideLocalIpsWithMdns',
 ]
 
 export async function launchChromium({ viewport = { width: 1280, height: 800 }, executablePath } = {}) {

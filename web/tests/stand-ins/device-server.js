@@ -22,7 +22,8 @@
 // WebSockets:
 //   /api/subscribe_to_notification: `dev.notify(record)` sends the record as JSON to every open one.
 //   /api/signaler: every text frame is parsed and kept in `dev.signals` as { socket, message };
-//     `dev.onSignal = (message, reply) => ...` answers (reply(obj) sends JSON on that socket);
+//     `dev.onSignal = (message, reply, ws) => ...` answers (reply(obj) sends JSON on that socket;
+//     webrtc-peer.js answers with real live video);
 //     `dev.sendSignal(obj)` sends to every open signaller.
 // Sockets: `dev.sockets.notification` / `dev.sockets.signaler` (open ones), `dev.connections`
 // (how many of each were ever opened), `dev.waitForSockets(kind, n)` resolves once n are open,
@@ -177,7 +178,7 @@ export async function startDevice(options = {}) {
             return
           }
           signals.push({ socket: ws, message })
-          device.onSignal?.(message, (reply) => ws.send(JSON.stringify(reply)))
+          device.onSignal?.(message, (reply) => ws.send(JSON.stringify(reply)), ws)
         })
       }
     })

@@ -11,13 +11,14 @@
 //
 // Options: `path` (default "/auth"), `cloudUrl`, `seed` (fake bridge tables), `offline` (navigator.onLine
 // answers false; the page and its files still load), `storage` (local storage set once, before the
-// first page load of the tab: everything else in it is removed; reloads keep what the UI wrote).
+// first page load of the tab: everything else in it is removed; reloads keep what the UI wrote),
+// `settings` (further injected settings, such as `stunServer`).
 // `tab.console` collects the tab's console messages and page errors as { type, text }.
 import { fakeBridgeScript } from './fake-bridge.js'
 
 export const SETTINGS_GLOBAL = '__TOLVANE_SETTINGS__'
 
-export async function openUi(browser, pages, { path = '/auth', cloudUrl, seed = {}, offline = false, storage = {} } = {}) {
+export async function openUi(browser, pages, { path = '/auth', cloudUrl, seed = {}, offline = false, storage = {}, settings = {} } = {}) {
   const page = await browser.context.newPage()
   const messages = []
   page.on('console', (m) => messages.push({ type: m.type(), text: m.text() }))
@@ -32,7 +33,7 @@ export async function openUi(browser, pages, { path = '/auth', cloudUrl, seed = 
       }
       window[settings.name] = settings.value
     },
-    { storage, settings: { name: SETTINGS_GLOBAL, value: cloudUrl ? { cloudBaseUrl: cloudUrl } : {} } },
+    { storage, settings: { name: SETTINGS_GLOBAL, value: { ...settings, ...(cloudUrl ? { cloudBaseUrl: cloudUrl } : {}) } } },
   )
   if (offline) {
     await page.addInitScript(() => {

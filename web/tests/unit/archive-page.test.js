@@ -182,6 +182,23 @@ describe('archive page', () => {
     expect(img.element.getAttribute('src')).toBe('http://elsewhere/x.png')
   })
 
+  it('makes the viewer only once its list is in the page, and again after the list came back', async () => {
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => {})
+    await mountPage()
+    expect(viewers).toHaveLength(0)
+    filled(3)
+    await flushPromises()
+    expect(viewers.map((v) => v.element.id)).toEqual(['i-1'])
+    const archive = useArchiveStore()
+    archive.archiveData = []
+    await flushPromises()
+    filled(2)
+    await flushPromises()
+    expect(viewers).toHaveLength(2)
+    expect(viewers[1].element).toBe(document.getElementById('i-1'))
+    expect(errors).not.toHaveBeenCalled()
+  })
+
   it('has the viewer re-read the list 1500 ms after the shown page changes', async () => {
     vi.useFakeTimers()
     const archive = filled(30)

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import {
   cameraCommandUrl,
+  cameraStatusUrl,
   deviceHeaders,
   devicePath,
   deviceUrl,
@@ -18,6 +19,8 @@ describe('device addresses', () => {
     ['signalling socket', signalerSocketUrl(device), 'ws://192.0.2.7:8081/api/signaler'],
     ['image', imageUrl(device, 'img_1'), 'http://192.0.2.7:8081/media/image/img_1'],
     ['snapshot', cameraCommandUrl(device, 'cam_1', 'Ctrl/take-photo'), 'http://192.0.2.7:8081/cmd/camera/cam_1/Ctrl/take-photo'],
+    ['camera status', cameraStatusUrl(device, 'cam_1'), 'http://192.0.2.7:8081/api/camera/cam_1/status'],
+    ['a pan-tilt-zoom move', cameraCommandUrl(device, 'cam_1', 'PTZCtrl/zoomin'), 'http://192.0.2.7:8081/cmd/camera/cam_1/PTZCtrl/zoomin'],
     ['streaming, on the streaming port', streamingUrl(device, 'cam_1'), 'http://192.0.2.7:8082/camera/streaming/cam_1'],
     ['a host name', imageUrl({ ...device, ip: 'cam-box.local' }, 'a'), 'http://cam-box.local:8081/media/image/a'],
     ['a bracketed IPv6 address', imageUrl({ ...device, ip: '[fe80::1]' }, 'a'), 'http://[fe80::1]:8081/media/image/a'],
@@ -31,6 +34,7 @@ describe('device addresses', () => {
     ['a camera id answered in brackets, taken back first', cameraCommandUrl(device, '\u27E8cam 1/x\u27E9', 'Ctrl/restart'), 'http://192.0.2.7:8081/cmd/camera/cam%201%2Fx/Ctrl/restart'],
     ['a host that tries to add a path', imageUrl({ ...device, ip: 'evil.example/x?' }, 'a'), 'http://evil.example%2Fx%3F:8081/media/image/a'],
     ['a port that tries to add a path', notificationSocketUrl({ ...device, port: '80/x' }), 'ws://192.0.2.7:80%2Fx/api/subscribe_to_notification'],
+    ['a camera id in the status address', cameraStatusUrl(device, '\u27E8a/b?c\u27E9'), 'http://192.0.2.7:8081/api/camera/a%2Fb%3Fc/status'],
     ['a path template value', devicePath`/api/camera/${'a/b'}/status`, '/api/camera/a%2Fb/status'],
   ])('encodes %s', (_, url, expected) => {
     expect(url).toBe(expected)

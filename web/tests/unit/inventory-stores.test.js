@@ -9,6 +9,7 @@ import ToastPhoto from '@/components/toast-photo.vue'
 import { createUiContext } from '../stand-ins/ui-context.js'
 import { installFakeAudio, installFakeSockets, uninstallFakeAudio, uninstallFakeSockets } from '../stand-ins/fake-socket.js'
 import { toasts } from '../stand-ins/fake-toast.js'
+import { installFakeRtc, uninstallFakeRtc } from '../stand-ins/fake-rtc.js'
 import { makeCamera, makeDevice, makeRoom } from '../stand-ins/fixtures.js'
 
 vi.mock('vue-toastification', async () => (await import('../stand-ins/fake-toast.js')).toastModule)
@@ -41,11 +42,13 @@ beforeEach(() => {
   toasts.reset()
   sockets = installFakeSockets()
   installFakeAudio()
+  installFakeRtc()
 })
 afterEach(() => {
   ui?.dispose()
   uninstallFakeSockets()
   uninstallFakeAudio()
+  uninstallFakeRtc()
   vi.unstubAllGlobals()
   vi.restoreAllMocks()
 })
@@ -164,7 +167,8 @@ describe('rooms, devices and cameras', () => {
     expect([roomList, deviceList, cameraList].map((l) => l.length)).toEqual([0, 0, 0])
     expect(rooms.rooms).toBe(roomList)
     expect(Object.keys(devices.websocketsNotification)).toEqual([])
-    expect(sockets.all.map((ws) => ws.closeCalls)).toEqual([0, 0])
+    expect(Object.keys(devices.websocketsWebRTC)).toEqual([])
+    expect(sockets.all.map((ws) => ws.closeCalls)).toEqual([0, 0, 0, 0])
     expect({ ...cameras.selectedCameras }).toEqual({})
     expect(cameras.selectCamera).toBeNull()
     expect(cameras.openCameraId).toBe('')

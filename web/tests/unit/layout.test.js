@@ -1,4 +1,4 @@
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeAll, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import App from '@/App.vue'
 import { useCamerasStore } from '@/stores/cameras.js'
@@ -7,6 +7,8 @@ import { useDevicesStore } from '@/stores/devices.js'
 import { useStatesStore } from '@/stores/states.js'
 import { createUiContext } from '../stand-ins/ui-context.js'
 import { installFakeAudio, installFakeSockets, uninstallFakeAudio, uninstallFakeSockets } from '../stand-ins/fake-socket.js'
+import { installFakeRtc, uninstallFakeRtc } from '../stand-ins/fake-rtc.js'
+import { installFakeXhr, uninstallFakeXhr } from '../stand-ins/fake-xhr.js'
 import { toasts } from '../stand-ins/fake-toast.js'
 import { makeCamera, makeCounts, makeDevice, makeRecord, makeRoom } from '../stand-ins/fixtures.js'
 
@@ -66,6 +68,7 @@ beforeEach(() => {
   viewers.length = 0
   sockets = installFakeSockets()
   sounds = installFakeAudio()
+  installFakeRtc()
   logs = []
   // The date filter window asks the devices for today's images; nothing leaves the test.
   fetches = []
@@ -82,6 +85,7 @@ afterEach(() => {
   ui?.dispose()
   uninstallFakeSockets()
   uninstallFakeAudio()
+  uninstallFakeRtc()
   vi.useRealTimers()
   vi.unstubAllGlobals()
   vi.restoreAllMocks()
@@ -146,11 +150,8 @@ describe('layout set-up', () => {
     expect(infos()).toEqual(['devices loaded', 'rooms loaded', 'all loaded', 'default layout blet'])
     expect(commands()).toEqual(['get_devices', 'get_rooms', 'open_hide_left_sidebar', 'get_counts', 'open_hide_right_sidebar'])
     expect(useCamerasStore().cameras.map((e) => e.data.id)).toEqual(['cam_1', 'cam_2'])
-    // One signalling socket is asked for per device once the entries exist; live video is not built yet.
-    expect(logs.filter((l) => l[0] === 'warn').map((l) => l[1])).toEqual([
-      'live video signalling is not available in this build (device dev_1)',
-      'live video signalling is not available in this build (device dev_2)',
-    ])
+    // One signalling socket per device, opened once the entries exist.
+    expect(sockets.all.slice(2).map((ws) => ws.url)).toEqual(['ws://192.0.2.1:8081/api/signaler', 'ws://192.0.2.2:8082/api/signaler'])
     expect(layoutShown()).toBe(true)
     expect(wrapper.find('[data-page="watching"]').exists()).toBe(true)
   })
@@ -215,8 +216,13 @@ describe('layout set-up', () => {
   })
 
   it('selects the camera stored under "open-camera-id" when the camera panel asks', async () => {
+    // The panel reads the camera's state from its device.
+    const wire = installFakeXhr()
+    onTestFinished(() => uninstallFakeXhr())
+    wire.route(() => ({ status: 200, body: { recognizer: false } }))
     localStorage.setItem('open-camera-id', 'cam_2')
     await open('/watching/camera/cam_2')
+    expect(wire.requests.map((r) => r.url)).toEqual(['http://192.0.2.2:8082/api/camera/cam_2/status'])
     wrapper.findComponent({ name: 'right-sidebar' }).vm.selectOpenedCamera()
     expect(useCamerasStore().selectCamera?.name).toBe('Gate 2')
     localStorage.clear()
@@ -377,8 +383,9 @@ describe('sign-out', () => {
     })) localStorage.setItem(k, v)
     const states = useStatesStore()
     states.$patch({ watchingGridCols: 'grid-cols-3', archiveGridCols: 'grid-cols-1', isShowImageFullWindow: true, isChangePassword: true })
-    sockets.all.forEach((ws) => ws.open())
-    const notificationSockets = [...sockets.all]
+    // The notification sockets open; the signalling sockets are still connecting.
+    const notificationSockets = sockets.all.slice(0, 2)
+    notificationSockets.forEach((ws) => ws.open())
     const camerasStore = useCamerasStore()
     const peers = camerasStore.cameras.map((entry) => (entry.pc = { close: vi.fn() }))
     useDevicesStore().websocketsNotification.dev_1.receive(JSON.stringify(makeRecord({ camera_id: 'cam_1', fire: 0.9 })))
@@ -409,7 +416,8 @@ describe('sign-out', () => {
     expect(ui.bridge.calls.length).toBe(calls)
     expect(viewers[0].destroyed).toBe(true)
     vi.advanceTimersByTime(60000)
-    expect(sockets.all).toHaveLength(2)
+    expect(sockets.all).toHaveLength(4)
+    expect(sockets.all.every((ws) => ws.readyState === 3)).toBe(true)
     // The detection toast stays for the operator to close.
     expect(toasts.open()).toHaveLength(1)
   })
@@ -423,8 +431,8 @@ describe('sign-out', () => {
     await ui.router.push('/watching')
     await flushPromises()
     expect(left().attributes('data-open')).toBe('false')
-    expect(sockets.all).toHaveLength(4)
-    expect(sockets.all.slice(0, 2).every((ws) => ws.readyState === 3)).toBe(true)
+    expect(sockets.all).toHaveLength(8)
+    expect(sockets.all.slice(0, 4).every((ws) => ws.readyState === 3)).toBe(true)
     expect(useCamerasStore().cameras.map((e) => e.data.id)).toEqual(['cam_1', 'cam_2'])
   })
 })

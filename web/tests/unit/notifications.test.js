@@ -7,6 +7,7 @@ import { useDetectionStore } from '@/stores/detection.js'
 import { createUiContext } from '../stand-ins/ui-context.js'
 import { installFakeAudio, installFakeSockets, uninstallFakeAudio, uninstallFakeSockets } from '../stand-ins/fake-socket.js'
 import { toasts } from '../stand-ins/fake-toast.js'
+import { installFakeRtc, uninstallFakeRtc } from '../stand-ins/fake-rtc.js'
 import { makeCamera, makeDevice, makeRecord, makeRoom } from '../stand-ins/fixtures.js'
 
 vi.mock('vue-toastification', async () => (await import('../stand-ins/fake-toast.js')).toastModule)
@@ -31,6 +32,7 @@ beforeEach(async () => {
   toasts.reset()
   sockets = installFakeSockets()
   sounds = installFakeAudio()
+  installFakeRtc()
   logs = []
   for (const level of ['log', 'info', 'warn', 'error']) {
     vi.spyOn(console, level).mockImplementation((...args) => logs.push([level, ...args]))
@@ -41,6 +43,7 @@ afterEach(() => {
   ui.dispose()
   uninstallFakeSockets()
   uninstallFakeAudio()
+  uninstallFakeRtc()
   vi.useRealTimers()
   vi.restoreAllMocks()
 })
@@ -53,6 +56,8 @@ async function loaded() {
   return { devices: useDevicesStore(), detection: useDetectionStore(), alarm: sounds.all[0] }
 }
 
+// The signalling sockets of the same devices are live video's; these tests watch the others.
+const noteSockets = () => sockets.all.filter((ws) => ws.url.endsWith('/api/subscribe_to_notification'))
 const socketOf = (deviceId) => useDevicesStore().websocketsNotification[deviceId]
 const detect = (cameraId, deviceId = 'dev_1') => socketOf(deviceId).receive(JSON.stringify(makeRecord({ camera_id: cameraId, fire: 0.8 })))
 const closeOldest = () => toasts.close(toasts.open()[0])
@@ -62,14 +67,14 @@ describe('notification sockets', () => {
   it('opens one per device in list order, under the device id, sending nothing', async () => {
     await loaded()
     const devices = useDevicesStore()
-    expect(sockets.all.map((ws) => [ws.url, ws.protocols])).toEqual([
+    expect(noteSockets().map((ws) => [ws.url, ws.protocols])).toEqual([
       ['ws://192.0.2.2:8082/api/subscribe_to_notification', undefined],
       ['ws://192.0.2.1:8081/api/subscribe_to_notification', undefined],
     ])
     expect(Object.keys(devices.websocketsNotification)).toEqual(['dev 2', 'dev_1'])
-    expect(devices.websocketsNotification['dev 2']).toBe(sockets.all[0])
-    expect(logged('log')).toEqual([['Соединение установлено'], ['Соединение установлено']])
-    expect(sockets.all.flatMap((ws) => ws.sent)).toEqual([])
+    expect(devices.websocketsNotification['dev 2']).toBe(noteSockets()[0])
+    expect(logged('log').filter((l) => l[0] === 'Соединение установлено')).toHaveLength(2)
+    expect(noteSockets().flatMap((ws) => ws.sent)).toEqual([])
   })
 
   it('reopens 5000 ms after the device closes it, with the same device record, again and again', async () => {
@@ -78,16 +83,16 @@ describe('notification sockets', () => {
     first.drop(1006)
     expect(logged('log').at(-1)).toEqual(['Соединение закрыто, код: ', 1006])
     vi.advanceTimersByTime(4999)
-    expect(sockets.all).toHaveLength(2)
+    expect(noteSockets()).toHaveLength(2)
     vi.advanceTimersByTime(1)
-    expect(sockets.all).toHaveLength(3)
+    expect(noteSockets()).toHaveLength(3)
     const second = socketOf('dev_1')
     expect(second).not.toBe(first)
     expect(second.url).toBe(first.url)
     // Unreachable: it closes again at once, and is tried again.
     second.drop(1006)
     vi.advanceTimersByTime(5000)
-    expect(sockets.all).toHaveLength(4)
+    expect(noteSockets()).toHaveLength(4)
     expect(socketOf('dev_1').url).toBe(first.url)
   })
 
@@ -100,18 +105,18 @@ describe('notification sockets', () => {
     await flushPromises()
     expect(logged('log').at(-1)).toEqual(['Соединение закрыто, код: ', 1005])
     vi.advanceTimersByTime(5000)
-    expect(sockets.all).toHaveLength(3)
+    expect(noteSockets()).toHaveLength(3)
     vi.advanceTimersByTime(20000)
-    expect(sockets.all).toHaveLength(3)
+    expect(noteSockets()).toHaveLength(3)
   })
 
   it('does not retry an address that can never be a socket address, and opens the others', async () => {
     ui.bridge.tables.device[0] = { ...ui.bridge.tables.device[0], ip: 'evil.example/x' }
     await useDevicesStore().initDevices()
-    expect(sockets.all.map((ws) => ws.url)).toEqual(['ws://192.0.2.2:8082/api/subscribe_to_notification'])
+    expect(noteSockets().map((ws) => ws.url)).toEqual(['ws://192.0.2.2:8082/api/subscribe_to_notification'])
     expect(logged('error')).toEqual([['Ошибка вебсокета: ', expect.any(SyntaxError)]])
     vi.advanceTimersByTime(60000)
-    expect(sockets.all).toHaveLength(1)
+    expect(noteSockets()).toHaveLength(1)
   })
 
   it.each([
@@ -268,7 +273,7 @@ describe('closing every device link', () => {
     expect(Object.keys(devices.websocketsNotification)).toEqual([])
     await flushPromises()
     vi.advanceTimersByTime(60000)
-    expect(sockets.all).toHaveLength(2)
+    expect(noteSockets()).toHaveLength(2)
     // A late message on an old socket raises nothing.
     open.readyState = 1
     open.receive(JSON.stringify(makeRecord({ camera_id: 'cam_2' })))
@@ -276,9 +281,9 @@ describe('closing every device link', () => {
     expect(detection.lastToastIndex).toBe(1)
     // The next layout opens one socket per device again, and those reopen as before.
     await devices.initDevices()
-    expect(sockets.all).toHaveLength(4)
+    expect(noteSockets()).toHaveLength(4)
     socketOf('dev_1').drop(1006)
     vi.advanceTimersByTime(5000)
-    expect(sockets.all).toHaveLength(5)
+    expect(noteSockets()).toHaveLength(5)
   })
 })
