@@ -34,11 +34,6 @@ Options Options::with_force(Force force) && {
   return std::move(*this);
 }
 
-void Options::set_capabilities(std::shared_ptr<const cnf::Capabilities> capabilities) {
-  capabilities_ = capabilities ? std::move(capabilities)
-                               : std::make_shared<const cnf::Capabilities>(cnf::capabilities_default());
-}
-
 Options Options::with_perms(bool perms) const {
   Options copy = *this;
   copy.perms_ = perms;

@@ -57,7 +57,6 @@ class Options {
   void set_import(bool import) { import_ = import; }
   void set_live(bool live) { live_ = live; }
   void set_auth_enabled(bool enabled) { auth_enabled_ = enabled; }
-  void set_capabilities(std::shared_ptr<const cnf::Capabilities> capabilities);
 
   // --- copies with one part changed ---
   Options with_perms(bool perms) const;
