@@ -1,0 +1,49 @@
+#include "engine/dbs/context_values.h"
+
+#include "engine/util/random.h"
+#include "engine/util/sip_hash.h"
+
+namespace tolvane::dbs {
+
+namespace {
+
+// Each thread draws one random key and hands every new map a variant of it, so making a map
+// costs no system call while no two maps share a key.
+struct ThreadKeys {
+  std::uint64_t k0 = util::random_u64();
+  std::uint64_t k1 = util::random_u64();
+};
+
+std::pair<std::uint64_t, std::uint64_t> next_keys() {
+  thread_local ThreadKeys keys;
+  const std::uint64_t k0 = keys.k0++;
+  return {k0, keys.k1};
+}
+
+}  // namespace
+
+std::size_t ContextValues::Hash::operator()(std::string_view name) const {
+  return static_cast<std::size_t>(util::sip_hash13(k0, k1, name));
+}
+
+std::optional<ContextValue> ContextValues::insert(ContextKey key, ContextValue value) {
+  if (!map_) {
+    const auto [k0, k1] = next_keys();
+    map_.emplace(0, Hash{k0, k1});
+  }
+  if (auto it = map_->find(key.text()); it != map_->end()) {
+    std::optional<ContextValue> previous(std::move(it->second));
+    it->second = std::move(value);
+    return previous;
+  }
+  map_->emplace(std::move(key), std::move(value));
+  return std::nullopt;
+}
+
+const sql::Value* ContextValues::find(std::string_view name) const {
+  if (!map_) return nullptr;
+  auto it = map_->find(name);
+  return it == map_->end() ? nullptr : &it->second.get();
+}
+
+}  // namespace tolvane::dbs
