@@ -1,18 +1,15 @@
 #include "engine/syn/depth.h"
 
+#include "engine/cnf/max_computation_depth.h"
+
 namespace tolvane::syn {
 namespace {
 
 thread_local std::uint8_t t_depth = 0;
 
-std::uint8_t compute_limit() { return 120; }
-
 }  // namespace
 
-std::uint8_t parse_depth_limit() {
-  static const std::uint8_t limit = compute_limit();
-  return limit;
-}
+std::uint8_t parse_depth_limit() { return cnf::max_computation_depth(); }
 
 std::uint8_t parse_depth() { return t_depth; }
 void parse_depth_set(std::uint8_t depth) { t_depth = depth; }

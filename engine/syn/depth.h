@@ -17,7 +17,7 @@ namespace tolvane::syn {
 
 inline constexpr std::uint8_t kDepthWeight = 4;
 
-// 120, fixed once per process on first use.
+// The process-wide computation-depth limit (120).
 std::uint8_t parse_depth_limit();
 // The calling thread's current nesting weight.
 std::uint8_t parse_depth();
