@@ -63,9 +63,11 @@ Outcome<char32_t> braced_escape(Input in) {
   if (n == 0) return plain(digits);
   std::uint32_t v = 0;
   for (std::size_t i = 0; i < n; ++i) v = v * 16 + hex_value(digits[i]);
+  // The closing brace is looked for first: "\u{1234567}" is not braced (six digits, then no
+  // brace) and goes on to the four-character form.
   const Input after = digits.substr(n);
-  if (v == 0 || !is_scalar(v)) return failure(ParseError::BadUnicodeEscape{after});
   if (!after.starts_with('}')) return plain(after);
+  if (v == 0 || !is_scalar(v)) return failure(ParseError::BadUnicodeEscape{after});
   return success(after.substr(1), static_cast<char32_t>(v));
 }
 

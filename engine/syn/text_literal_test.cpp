@@ -69,6 +69,7 @@ TEST(TextLiteral, StrandTable) {
                 {R"('\uD83D')", rec_strand(1)},
                 {R"('\uD83D\u12')", rec_strand(1)},
                 {R"('\u12')", rec_strand(1)},
+                {R"('\u{0')", rec_strand(1)},
                 // Unterminated texts, a backslash at the end, a raw NUL.
                 {"'abc", rec_strand(1)},
                 {"\"abc", rec_strand(5)},
@@ -90,6 +91,16 @@ TEST(TextLiteral, UnicodeEscapeFailurePointsAfterTheDigits) {
   auto p = strand_literal(pair);
   ASSERT_FALSE(p.has_value());
   EXPECT_EQ(p.error().error.position().data() - pair.data(), 13);
+  // Six braced digits without a closing brace: the four-character form reads "{123".
+  const std::string long_braced = "'\\u{1234567}'";
+  auto b = strand_literal(long_braced);
+  ASSERT_FALSE(b.has_value());
+  EXPECT_EQ(b.error().error.position().data() - long_braced.data(), 7);
+  // A braced code that is refused: just after its digits.
+  const std::string braced = "'\\u{110000}'";
+  auto c = strand_literal(braced);
+  ASSERT_FALSE(c.has_value());
+  EXPECT_EQ(c.error().error.position().data() - braced.data(), 10);
 }
 
 TEST(TextLiteral, StrandRawKeepsTheErrorUnnamed) {

@@ -100,5 +100,15 @@ TEST(ThingLiteral, RecordIdsAreMemoisedWithinAParse) {
   EXPECT_EQ(session.memo_hits(), 1u);
 }
 
+// The targets themselves are read by the statement-target rule of the expression grammar; until it
+// is built this stays disabled.
+TEST(ThingLiteral, DISABLED_TargetListEndsBeforeATrailingComma) {
+  const std::string text = "a, b,";
+  auto r = target_list(text);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->value.size(), 2u);
+  EXPECT_EQ(r->rest, ",");
+}
+
 }  // namespace
 }  // namespace tolvane::syn
