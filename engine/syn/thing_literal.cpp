@@ -17,39 +17,46 @@ namespace {
 constexpr QuotedForm kSingle = single_quoted_form("r'");
 constexpr QuotedForm kDouble = double_quoted_form("r\"");
 
+// The Id is built in the result from its alternative: moving a finished Id there makes GCC 12 warn
+// that its storage may be uninitialised.
+template <class A>
+Outcome<sql::Id> id_success(Input rest, A&& alternative) {
+  return Outcome<sql::Id>(std::in_place, rest, std::forward<A>(alternative));
+}
+
 Outcome<sql::Id> generator(Input in, std::string_view text, sql::Gen gen) {
   auto [rest, t] = PARSE(tag(in, text));
   (void)t;
-  return success_assigned(rest, sql::Id(gen));
+  return id_success(rest, gen);
 }
 
 Outcome<sql::Id> integer_key(Input in) {
   auto [rest, n] = PARSE(signed_integer(in));
   auto ending = number_ending(rest);
   if (!ending.has_value()) return pass(std::move(ending).error());
-  return success_assigned(rest, sql::Id(n));
+  return id_success(rest, n);
 }
 
 Outcome<sql::Id> plus_ident_key(Input in) {
   if (!in.starts_with('+')) return plain(in);
   auto [rest, text] = PARSE(ident_raw(in.substr(1)));
-  return success_assigned(rest, sql::Id(std::move(text)));
+  return id_success(rest, std::move(text));
 }
 
 Outcome<sql::Id> dash_ident_key(Input in) {
   const bool dash = in.starts_with('-');
   auto [rest, text] = PARSE(ident_raw(dash ? in.substr(1) : in));
-  return success_assigned(rest, sql::Id(dash ? "-" + text : std::move(text)));
+  return id_success(rest, dash ? "-" + text : std::move(text));
 }
 
 Outcome<sql::Id> object_key(Input in) {
   auto [rest, object] = PARSE(object_literal(in));
-  return success_assigned(rest, sql::Id(std::move(object)));
+  return id_success(rest, std::move(object));
 }
 
 Outcome<sql::Id> array_key(Input in) {
   auto [rest, array] = PARSE(array_literal(in));
-  return success_assigned(rest, sql::Id(std::move(array)));
+  return id_success(rest, std::move(array));
 }
 
 }  // namespace
