@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace tolvane::syn {
@@ -40,5 +41,11 @@ constexpr bool is_ident_char(char c) {
 
 // True when `text` holds only Unicode white space (or nothing).
 bool is_blank(std::string_view text);
+
+// Appends the UTF-8 form of `cp`, which must be a Unicode scalar value.
+void append_utf8(std::string& out, char32_t cp);
+
+// The Unicode Alphabetic property, or a number (general category Nd, Nl or No).
+bool is_unicode_alphanumeric(char32_t cp);
 
 }  // namespace tolvane::syn

@@ -139,11 +139,19 @@ TEST(Entries, QueryOfAStatementNotYetParsedIsAClearError) {
             "1 | SELECT * FROM person;\n"
             "  | ^ this statement is not parsed yet\n");
   for (const char* t : {"person:1", "1h", "2024-01-01T00:00:00Z", "{}", "a.b"}) {
-    EXPECT_TRUE(parse_thing(t).error().is<err::InvalidQuery>());
-    EXPECT_TRUE(parse_duration(t).error().is<err::InvalidQuery>());
-    EXPECT_TRUE(parse_datetime(t).error().is<err::InvalidQuery>());
     EXPECT_TRUE(json_to_end(t).error().is<err::InvalidQuery>());
     EXPECT_TRUE(idiom_to_end(t).error().is<err::InvalidQuery>());
+  }
+}
+
+TEST(Entries, SingleValueEntriesReadTheirLiterals) {
+  EXPECT_TRUE(parse_thing("person:1").has_value());
+  EXPECT_TRUE(parse_duration("1h").has_value());
+  EXPECT_TRUE(parse_datetime("2024-01-01T00:00:00Z").has_value());
+  for (const char* t : {"{}", "a.b", "1h x"}) {
+    EXPECT_FALSE(parse_thing(t).has_value()) << t;
+    EXPECT_FALSE(parse_duration(t).has_value()) << t;
+    EXPECT_FALSE(parse_datetime(t).has_value()) << t;
   }
 }
 

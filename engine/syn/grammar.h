@@ -50,7 +50,17 @@ Outcome<sql::Permission> single_permission(Input in);
 Outcome<sql::Limit> limit_clause(Input in);
 // "START", an optional "AT", a value.
 Outcome<sql::Start> start_clause(Input in);
-// A quoted date-time literal (d'...' or d"...").
+// A quoted date-time literal (d'...', '...', d"..." or "...").
 Outcome<sql::Datetime> datetime_literal(Input in);
+// One binary operator after an operand, with the white space around it.
+Outcome<sql::Operator> binary_operator(Input in);
+// One of the assignment operators "=", "+=", "-=", "+?=".
+Outcome<sql::Operator> assign_operator(Input in);
+// An object literal in braces; a recoverable error when the input does not begin with "{".
+Outcome<sql::Object> object_literal(Input in);
+// An array literal in square brackets; a recoverable error when the input does not begin with "[".
+Outcome<sql::Array> array_literal(Input in);
+// One target of CREATE, UPDATE or DELETE.
+Outcome<sql::Value> statement_target(Input in);
 
 }  // namespace tolvane::syn

@@ -25,7 +25,7 @@ TEST(ListRules, APresentClauseKeywordCutsItsValue) {
     std::string text;
     std::size_t value_at;
   };
-  for (const Row& row : {Row{" COMMENT 5", 9}, Row{"\ncomment /* c */ 'x'", 17}, Row{" PERMISSIONS FULL", 13}}) {
+  for (const Row& row : {Row{" COMMENT 5", 9}, Row{"\ncomment /* c */ x", 17}, Row{" PERMISSIONS FULL", 13}}) {
     auto r = function_clauses(row.text);
     ASSERT_FALSE(r.has_value()) << row.text;
     EXPECT_TRUE(r.error().is_failure());
@@ -39,6 +39,16 @@ TEST(ListRules, APresentClauseKeywordCutsItsValue) {
   const auto* xh = e.get_if<ParseError::ExpectationHint>();
   ASSERT_TRUE(x != nullptr || xh != nullptr);
   EXPECT_EQ(x ? x->expected : xh->expected, "a strand");
+}
+
+TEST(ListRules, ACommentClauseTakesAText) {
+  const std::string text = "\ncomment /* c */ 'x' COMMENT \"y\";";
+  auto r = function_clauses(text);
+  ASSERT_TRUE(r.has_value());
+  ASSERT_EQ(r->value.size(), 2u);
+  EXPECT_EQ(r->value[0], FunctionOption{FunctionOption::Comment{"x"}});
+  EXPECT_EQ(r->value[1], FunctionOption{FunctionOption::Comment{"y"}});
+  EXPECT_EQ(r->rest, ";");
 }
 
 TEST(ListRules, SpacedClausesNeedTheirLeadingSpace) {

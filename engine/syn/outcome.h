@@ -47,6 +47,15 @@ Outcome<std::decay_t<T>> success(Input rest, T&& value) {
   return Success<std::decay_t<T>>{rest, std::forward<T>(value)};
 }
 inline Outcome<Unit> success(Input rest) { return Success<Unit>{rest, {}}; }
+// success() for variant payloads holding containers (record-id keys, range bounds): the value is
+// assigned into a result built in place, since moving it through a temporary Success makes GCC 12
+// warn that the variant's storage may be uninitialised.
+template <class T>
+Outcome<std::decay_t<T>> success_assigned(Input rest, T&& value) {
+  Outcome<std::decay_t<T>> out(std::in_place, rest, std::decay_t<T>{});
+  out->value = std::forward<T>(value);
+  return out;
+}
 
 inline std::unexpected<Fault> recoverable(ParseError error) {
   return std::unexpected<Fault>(Fault{std::move(error), Severity::Recoverable});

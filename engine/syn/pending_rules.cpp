@@ -7,8 +7,8 @@
 #include "engine/sql/kind.h"
 #include "engine/sql/limit.h"
 #include "engine/sql/permission.h"
+#include "engine/sql/operator.h"
 #include "engine/sql/start.h"
-#include "engine/sql/strand.h"
 #include "engine/sql/statement.h"
 #include "engine/sql/thing.h"
 #include "engine/syn/chars.h"
@@ -62,12 +62,22 @@ Outcome<sql::Entry> block_entry(Input in) { return not_parsed_yet(in, "block ent
 Outcome<sql::Kind> kind_descriptor(Input in) { return not_parsed_yet(in, "type descriptors are not parsed yet"); }
 Outcome<sql::Value> json_value(Input in) { return not_parsed_yet(in, "JSON values are not parsed yet"); }
 Outcome<sql::Idiom> idiom(Input in, std::string_view) { return not_parsed_yet(in, "idioms are not parsed yet"); }
-Outcome<sql::Thing> record_id(Input in) { return not_parsed_yet(in, "record ids are not parsed yet"); }
-Outcome<sql::Duration> duration_literal(Input in) { return not_parsed_yet(in, "durations are not parsed yet"); }
-Outcome<sql::Datetime> datetime_text(Input in) { return not_parsed_yet(in, "datetimes are not parsed yet"); }
-Outcome<sql::Datetime> datetime_literal(Input in) { return not_parsed_yet(in, "datetimes are not parsed yet"); }
+// Operators are not recognised yet: they miss recoverably everywhere, so the literal endings that
+// try them go on to their other alternatives (a literal directly followed by an operator is not
+// taken until they are). The composite literals miss recoverably where they cannot start, so the
+// record-id keys that try them last keep their ordinary error.
+Outcome<sql::Operator> binary_operator(Input in) { return plain(in); }
+Outcome<sql::Operator> assign_operator(Input in) { return plain(in); }
+Outcome<sql::Object> object_literal(Input in) {
+  if (!in.starts_with('{')) return plain(in);
+  return failure(ParseError::Hint{in, "objects are not parsed yet"});
+}
+Outcome<sql::Array> array_literal(Input in) {
+  if (!in.starts_with('[')) return plain(in);
+  return failure(ParseError::Hint{in, "arrays are not parsed yet"});
+}
+Outcome<sql::Value> statement_target(Input in) { return not_parsed_yet(in, "statement targets are not parsed yet"); }
 
-Outcome<sql::Strand> strand_literal(Input in) { return not_parsed_yet(in, "texts are not parsed yet"); }
 Outcome<sql::Permission> single_permission(Input in) { return not_parsed_yet(in, "permissions are not parsed yet"); }
 Outcome<sql::Limit> limit_clause(Input in) { return not_parsed_yet(in, "LIMIT clauses are not parsed yet"); }
 Outcome<sql::Start> start_clause(Input in) { return not_parsed_yet(in, "START clauses are not parsed yet"); }

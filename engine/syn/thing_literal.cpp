@@ -1,0 +1,100 @@
+#include "engine/syn/thing_literal.h"
+
+#include "engine/sql/thing.h"
+#include "engine/sql/value.h"
+#include "engine/syn/combinators.h"
+#include "engine/syn/grammar.h"
+#include "engine/syn/ident.h"
+#include "engine/syn/keyword.h"
+#include "engine/syn/literal_ending.h"
+#include "engine/syn/number_literal.h"
+#include "engine/syn/separator.h"
+#include "engine/syn/session.h"
+
+namespace tolvane::syn {
+namespace {
+
+constexpr QuotedForm kSingle = single_quoted_form("r'");
+constexpr QuotedForm kDouble = double_quoted_form("r\"");
+
+// The Id is built in the result from its alternative: moving a finished Id there makes GCC 12 warn
+// that its storage may be uninitialised.
+template <class A>
+Outcome<sql::Id> id_success(Input rest, A&& alternative) {
+  return Outcome<sql::Id>(std::in_place, rest, std::forward<A>(alternative));
+}
+
+Outcome<sql::Id> generator(Input in, std::string_view text, sql::Gen gen) {
+  auto [rest, t] = PARSE(tag(in, text));
+  (void)t;
+  return id_success(rest, gen);
+}
+
+Outcome<sql::Id> integer_key(Input in) {
+  auto [rest, n] = PARSE(signed_integer(in));
+  auto ending = number_ending(rest);
+  if (!ending.has_value()) return pass(std::move(ending).error());
+  return id_success(rest, n);
+}
+
+Outcome<sql::Id> plus_ident_key(Input in) {
+  if (!in.starts_with('+')) return plain(in);
+  auto [rest, text] = PARSE(ident_raw(in.substr(1)));
+  return id_success(rest, std::move(text));
+}
+
+Outcome<sql::Id> dash_ident_key(Input in) {
+  const bool dash = in.starts_with('-');
+  auto [rest, text] = PARSE(ident_raw(dash ? in.substr(1) : in));
+  return id_success(rest, dash ? "-" + text : std::move(text));
+}
+
+Outcome<sql::Id> object_key(Input in) {
+  auto [rest, object] = PARSE(object_literal(in));
+  return id_success(rest, std::move(object));
+}
+
+Outcome<sql::Id> array_key(Input in) {
+  auto [rest, array] = PARSE(array_literal(in));
+  return id_success(rest, std::move(array));
+}
+
+}  // namespace
+
+Outcome<sql::Id> record_id_key(Input in) {
+  return alt(in, integer_key, plus_ident_key, dash_ident_key, object_key, array_key);
+}
+
+Outcome<sql::Id> record_id_part(Input in) {
+  return alt(
+      in, [](Input i) { return generator(i, "rand()", sql::Gen::Rand); },
+      [](Input i) { return generator(i, "ulid()", sql::Gen::Ulid); },
+      [](Input i) { return generator(i, "uuid()", sql::Gen::Uuid); }, record_id_key);
+}
+
+// Tried by several alternatives of the value grammar at the same place, so memoised per parse.
+Outcome<sql::Thing> record_id(Input in) {
+  static const MemoRule kRule{"record_id"};
+  return memoised(kRule, in, [](Input i) -> Outcome<sql::Thing> {
+    auto [after_table, tb] = PARSE(ident_raw(i));
+    if (!after_table.starts_with(':')) return plain(after_table);
+    auto [rest, id] = PARSE(record_id_part(after_table.substr(1)));
+    return success(rest, sql::Thing{std::move(tb), std::move(id)});
+  });
+}
+
+Outcome<sql::Thing> quoted_record_id(Input in, const QuotedForm& form) {
+  return quoted_value(in, form, record_id, PlainFailure::MakeRecoverable);
+}
+
+Outcome<sql::Thing> thing_forms(Input in) {
+  return alt(
+      in, record_id, [](Input i) { return quoted_record_id(i, kSingle); },
+      [](Input i) { return quoted_record_id(i, kDouble); });
+}
+
+Outcome<sql::Thing> thing_literal(Input in) { return expect_as("a thing", thing_forms(in)); }
+
+Outcome<std::vector<sql::Value>> target_list(Input in) { return separated_list1(in, statement_target, comma_sep); }
+
+}  // namespace tolvane::syn
