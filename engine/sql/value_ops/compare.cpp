@@ -24,14 +24,17 @@ using describe::IsVector;
 template <class T>
 constexpr std::size_t kValueIndex = boost::mp11::mp_find<ValueVariant, T>::value;
 
-// Geometry ordering: every shape but a collection orders by the flat sequence of its coordinates.
+// Geometry ordering: every shape but a collection orders by the flat sequence of its coordinates
+// (a point is a sequence of one).
 class Coords {
  public:
   explicit Coords(const Geometry& g) {
     std::visit(
         [&](const auto& shape) {
           using S = std::decay_t<decltype(shape)>;
-          if constexpr (std::is_same_v<S, geo::Line>) {
+          if constexpr (std::is_same_v<S, geo::Point>) {
+            runs_.push_back(std::span<const geo::Point>(&shape, 1));
+          } else if constexpr (std::is_same_v<S, geo::Line>) {
             add(shape);
           } else if constexpr (std::is_same_v<S, geo::MultiPoint>) {
             runs_.push_back(shape.points);

@@ -552,9 +552,20 @@ void run_on_small_stack(std::function<void()> body) {
   pthread_attr_destroy(&attr);
 }
 
+// Built by moves only (an initializer list would copy the whole nest at every level).
 Value deep(int depth, Value leaf, bool objects) {
   Value v = std::move(leaf);
-  for (int i = 0; i < depth; ++i) v = objects ? obj({{"k", std::move(v)}}) : arr({std::move(v)});
+  for (int i = 0; i < depth; ++i) {
+    if (objects) {
+      Object o;
+      o.entries.emplace("k", std::move(v));
+      v = Value(std::move(o));
+    } else {
+      Array a;
+      a.values.push_back(std::move(v));
+      v = Value(std::move(a));
+    }
+  }
   return v;
 }
 
