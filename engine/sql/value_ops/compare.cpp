@@ -322,6 +322,8 @@ std::strong_ordering kind_cmp(const Kind& a, const Kind& b) {
                             : std::strong_ordering::equal;
 }
 
+std::strong_ordering operator<=>(const Kind& a, const Kind& b) { return kind_cmp(a, b); }
+
 bool operator_eq(const Operator& a, const Operator& b) { return eq(a, b); }
 PO operator_partial_cmp(const Operator& a, const Operator& b) { return cmp(a, b); }
 bool expression_eq(const Expression& a, const Expression& b) { return eq(a, b); }
@@ -356,6 +358,13 @@ bool idioms_eq(std::span<const Idiom> a, std::span<const Idiom> b) {
   return span_cmp<value_ops::Mode::kEq>(a, b) == 0;
 }
 PO idioms_partial_cmp(std::span<const Idiom> a, std::span<const Idiom> b) {
+  return span_cmp<value_ops::Mode::kCmp>(a, b);
+}
+
+bool assignment_list_eq(std::span<const Assignment> a, std::span<const Assignment> b) {
+  return span_cmp<value_ops::Mode::kEq>(a, b) == 0;
+}
+PO assignment_list_partial_cmp(std::span<const Assignment> a, std::span<const Assignment> b) {
   return span_cmp<value_ops::Mode::kCmp>(a, b);
 }
 

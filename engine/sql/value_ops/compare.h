@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <tuple>
 #include <vector>
 
 #include "engine/sql/fwd.h"
@@ -33,7 +34,14 @@ struct Data;
 struct Output;
 struct Permission;
 struct Permissions;
-struct Idioms;
+
+}  // namespace tolvane::sql
+
+namespace tolvane::iam {
+struct Auth;
+}
+
+namespace tolvane::sql {
 
 // ---- Values -------------------------------------------------------------------------------------
 
@@ -75,6 +83,8 @@ std::strong_ordering mock_cmp(const Mock& a, const Mock& b);
 bool kind_eq(const Kind& a, const Kind& b);
 std::strong_ordering kind_cmp(const Kind& a, const Kind& b);
 void kind_hash(const Kind& k, Hasher& hasher);
+// Kinds hold no floats and no values, so they order totally: Kind == (its own) and <=> (kind_cmp).
+std::strong_ordering operator<=>(const Kind& a, const Kind& b);
 
 bool operator_eq(const Operator& a, const Operator& b);
 std::partial_ordering operator_partial_cmp(const Operator& a, const Operator& b);
@@ -101,8 +111,17 @@ bool idioms_eq(std::span<const Idiom> a, std::span<const Idiom> b);
 std::partial_ordering idioms_partial_cmp(std::span<const Idiom> a, std::span<const Idiom> b);
 // The count, then each idiom's part count and parts: [a.b] and [a, b] feed different streams.
 void idioms_hash(std::span<const Idiom> idioms, Hasher& hasher);
+// The same without the count, which the caller feeds.
+void idiom_slice_hash(std::span<const Idiom> idioms, Hasher& hasher);
 
 // ---- Clauses and statements ---------------------------------------------------------------------
+
+// One assignment of SET / ON DUPLICATE KEY UPDATE: (path, operator, value); compared in that order.
+bool assignment_list_eq(std::span<const std::tuple<Idiom, Operator, Value>> a,
+                        std::span<const std::tuple<Idiom, Operator, Value>> b);
+std::partial_ordering assignment_list_partial_cmp(
+    std::span<const std::tuple<Idiom, Operator, Value>> a,
+    std::span<const std::tuple<Idiom, Operator, Value>> b);
 
 bool data_eq(const Data& a, const Data& b);
 std::partial_ordering data_partial_cmp(const Data& a, const Data& b);
@@ -116,6 +135,9 @@ std::partial_ordering permission_partial_cmp(const Permission& a, const Permissi
 bool permissions_eq(const Permissions& a, const Permissions& b);
 std::partial_ordering permissions_partial_cmp(const Permissions& a, const Permissions& b);
 void permissions_hash(const Permissions& p, Hasher& hasher);
+
+// The authenticated actor a live query keeps: equality is its own ==.
+void auth_hash(const iam::Auth& auth, Hasher& hasher);
 
 bool entry_eq(const Entry& a, const Entry& b);
 bool statement_eq(const Statement& a, const Statement& b);

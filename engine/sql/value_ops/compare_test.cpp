@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/iam/auth.h"
 #include "engine/sql/cast.h"
 #include "engine/sql/edges.h"
 #include "engine/sql/entry.h"
@@ -21,7 +22,9 @@
 #include "engine/sql/idiom.h"
 #include "engine/sql/model.h"
 #include "engine/sql/range.h"
+#include "engine/sql/scoring_debug.h"
 #include "engine/sql/statement.h"
+#include "engine/sql/statement_kind.h"
 #include "engine/sql/subquery.h"
 
 namespace tolvane::sql {
@@ -532,6 +535,76 @@ TEST(SipHasher13, KnownVector) {
   EXPECT_EQ(b.finish(), c.finish()) << "the split of the input does not matter";
   EXPECT_NE(a.finish(), c.finish());
   EXPECT_NE(HashKeys::next().k0, HashKeys::next().k0);
+}
+
+TEST(ValueCompare, KindSpaceship) {
+  EXPECT_TRUE(array_kind({}) < array_kind(10));
+  EXPECT_TRUE(set_kind({}) < array_kind({}));
+  EXPECT_TRUE(array_kind(10) == array_kind(10));
+  EXPECT_EQ(Kind(Kind::Any{}) <=> Kind(Kind::Null{}), std::strong_ordering::less);
+}
+
+TEST(ValueCompare, AssignmentLists) {
+  using A = std::tuple<Idiom, Operator, Value>;
+  const std::vector<A> none{{path({field("a")}), knn(3, {}), I(1)}};
+  const std::vector<A> euclid{{path({field("a")}), knn(3, Distance(Distance::Euclidean{})), I(1)}};
+  const std::vector<A> float_value{{path({field("a")}), knn(3, {}), F(1.0)}};
+  EXPECT_FALSE(assignment_list_eq(none, euclid));
+  EXPECT_TRUE(assignment_list_eq(none, float_value));
+  EXPECT_EQ(assignment_list_partial_cmp(none, euclid), std::partial_ordering::less);
+  EXPECT_EQ(assignment_list_partial_cmp(none, {}), std::partial_ordering::greater);
+}
+
+TEST(ValueCompare, IdiomSliceLeavesTheCountToTheCaller) {
+  const std::vector<Idiom> idioms{path({field("a")})};
+  auto slice = stream_of(std::span<const Idiom>(idioms), idiom_slice_hash);
+  auto full = stream_of(std::span<const Idiom>(idioms), idioms_hash);
+  ASSERT_EQ(full.size(), slice.size() + 8);
+  EXPECT_TRUE(std::equal(slice.begin(), slice.end(), full.begin() + 8));
+}
+
+iam::Auth auth_at(iam::Level level, std::vector<iam::Role> roles) {
+  iam::Auth a;
+  a.actor.res.id = "u";
+  a.actor.res.level = std::move(level);
+  a.actor.roles = std::move(roles);
+  return a;
+}
+
+TEST(ValueCompare, AuthenticatedActors) {
+  using iam::Level;
+  using iam::Role;
+  const auto ns_a = auth_at(Level(Level::Namespace{"a"}), {Role::Viewer});
+  const auto ns_b = auth_at(Level(Level::Namespace{"b"}), {Role::Viewer});
+  EXPECT_FALSE(ns_a == ns_b);
+  EXPECT_NE(stream_of(ns_a, auth_hash), stream_of(ns_b, auth_hash));
+  EXPECT_FALSE(auth_at(Level(Level::Root{}), {Role::Viewer, Role::Editor}) ==
+               auth_at(Level(Level::Root{}), {Role::Editor, Role::Viewer}));
+  EXPECT_EQ(stream_of(ns_a, auth_hash), stream_of(auth_at(Level(Level::Namespace{"a"}), {Role::Viewer}), auth_hash));
+  // A Scope level feeds its index 4 and three terminated texts.
+  const auto scope = stream_of(auth_at(Level(Level::Scope{"n", "d", "s"}), {}), auth_hash);
+  const std::vector<std::uint8_t> tail{4, 0, 0, 0, 0, 0, 0, 0, 'n', 0xFF, 'd', 0xFF, 's', 0xFF,
+                                       0, 0, 0, 0, 0, 0, 0, 0};
+  ASSERT_GE(scope.size(), tail.size());
+  EXPECT_TRUE(std::equal(tail.begin(), tail.end(), scope.end() - static_cast<std::ptrdiff_t>(tail.size())));
+}
+
+TEST(StatementKind, FromIndex) {
+  EXPECT_EQ(statement_kind_from_index(26).value(), 26u);
+  EXPECT_EQ(statement_kind_from_index(0).value(), 0u);
+  const auto bad = statement_kind_from_index(27);
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_EQ(bad.error().to_string(),
+            "Key decoding error: invalid value: integer `27`, expected variant index 0 <= i < 27");
+}
+
+TEST(ScoringDebug, Texts) {
+  std::string out;
+  scoring_debug(Scoring(Scoring::Bm{1.2f, 0.75f}), out);
+  EXPECT_EQ(out, "Bm { k1: 1.2, b: 0.75 }");
+  out.clear();
+  scoring_debug(Scoring(Scoring::Vs{}), out);
+  EXPECT_EQ(out, "Vs");
 }
 
 // ---- hostile depth --------------------------------------------------------------------------------

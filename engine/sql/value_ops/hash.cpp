@@ -196,8 +196,12 @@ void idioms_hash(std::span<const Idiom> idioms, Hasher& hasher) {
   std::uint8_t count[8];
   for (std::size_t i = 0; i < 8; ++i) count[i] = static_cast<std::uint8_t>(idioms.size() >> (8 * i));
   hasher.write(count);
+  idiom_slice_hash(idioms, hasher);
+}
+void idiom_slice_hash(std::span<const Idiom> idioms, Hasher& hasher) {
   for (const Idiom& i : idioms) hash_any(i, hasher);
 }
+void auth_hash(const iam::Auth& auth, Hasher& hasher) { hash_any(auth, hasher); }
 void data_hash(const Data& d, Hasher& hasher) { hash_any(d, hasher); }
 void permissions_hash(const Permissions& p, Hasher& hasher) { hash_any(p, hasher); }
 void statement_hash(const Statement& s, Hasher& hasher) { hash_any(s, hasher); }
