@@ -487,6 +487,8 @@ TEST(ValueCompare, StatementsAndSubqueries) {
   EXPECT_FALSE(statement_list_eq(a, b));
   EXPECT_TRUE(statement_list_eq(a, a));
   EXPECT_TRUE(statement_eq(Statement(select), Statement(select)));
+  EXPECT_TRUE(Statement(select) != Statement(update));
+  EXPECT_FALSE(Statement(select) != Statement(select));
   EXPECT_EQ(stream_of(Statement(select), statement_hash), stream_of(Statement(select), statement_hash));
   EXPECT_FALSE(subquery_eq(Subquery(I(1)), Subquery(OutputStatement{I(1), {}})));
   EXPECT_TRUE(range_eq(Range{"t", unb(), unb()}, Range{"t", unb(), unb()}));
