@@ -476,6 +476,11 @@ TEST(ValueCompare, PermissionsFeedTheirKinds) {
   EXPECT_EQ(stream_of(perms(specific(Value(true)), Permission(), Permission()), permissions_hash),
             stream_of(perms(specific(Value(true)), Permission(), Permission()), permissions_hash));
   EXPECT_EQ(permissions_partial_cmp(none, full), std::partial_ordering::less);
+  Permissions only_delete = none;
+  only_delete.delete_ = Permission(Permission::Full{});
+  EXPECT_FALSE(permissions_eq(none, only_delete));
+  EXPECT_NE(stream_of(none, permissions_hash), stream_of(only_delete, permissions_hash));
+  EXPECT_FALSE(permission_eq(specific(Value(true)), Permission(Permission::Full{})));
 }
 
 TEST(ValueCompare, StatementsAndSubqueries) {
