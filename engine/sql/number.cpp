@@ -59,16 +59,10 @@ std::partial_ordering number_partial_cmp(const Number& a, const Number& b) {
 }
 
 void number_hash(const Number& n, Hasher& hasher) {
-  switch (n.index()) {
-    case 0:
-      feed_le(hasher, static_cast<std::uint64_t>(std::get<0>(n)), 8);
-      break;
-    case 1:
-      feed_le(hasher, std::bit_cast<std::uint64_t>(std::get<1>(n)), 8);
-      break;
-    default:
-      for (std::uint32_t word : std::get<2>(n).hash_words()) feed_le(hasher, word, 4);
-  }
+  // Every number meets the others as a binary64 (see operator==), so that float, with -0.0 as 0.0,
+  // is what equal numbers have in common.
+  const double d = number_as_float(n);
+  feed_le(hasher, std::bit_cast<std::uint64_t>(d == 0 ? 0.0 : d), 8);
 }
 
 std::string float_text(double d) {

@@ -47,9 +47,9 @@ class Hasher {
 std::weak_ordering number_cmp(const Number& a, const Number& b);
 std::partial_ordering number_partial_cmp(const Number& a, const Number& b);  // always ordered
 bool number_eq(const Number& a, const Number& b);                           // same as ==
-// No kind tag: an Int feeds its 8 bytes, a Float the 8 bytes of its bit pattern (both
-// little-endian), a Decimal its normalised words (4 x 4 bytes little-endian), so 1.5 and 1.50 hash
-// alike while Int 1 and Float 1.0 do not.
+// Consistent with ==: no kind tag, every number feeds the 8 bytes (little-endian) of the binary64
+// it meets other numbers at, -0.0 as 0.0; so Int 1, Float 1.0, Decimal 1 and 1.00 hash alike, and
+// so do Int 2^53 + 1 and Float 2^53, which are equal.
 void number_hash(const Number& n, Hasher& hasher);
 
 // --- text ---

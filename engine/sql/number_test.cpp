@@ -88,12 +88,19 @@ TEST(NumberCompare, OrdersAndEqualsAcrossKinds) {
   EXPECT_FALSE(number_eq(F(kNaN), F(nan2)));
 }
 
-TEST(NumberHash, FeedsBytesWithoutKindTag) {
+TEST(NumberHash, EqualNumbersFeedEqualBytes) {
   EXPECT_EQ(hash_bytes(D("1.5")), hash_bytes(D("1.50")));
-  EXPECT_NE(hash_bytes(I(1)), hash_bytes(F(1.0)));
-  EXPECT_EQ(hash_bytes(I(1)), (std::vector<std::uint8_t>{1, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(hash_bytes(I(1)), hash_bytes(F(1.0)));
+  EXPECT_EQ(hash_bytes(I(1)), hash_bytes(D("1")));
   EXPECT_EQ(hash_bytes(F(1.0)), (std::vector<std::uint8_t>{0, 0, 0, 0, 0, 0, 0xf0, 0x3f}));
-  EXPECT_EQ(hash_bytes(D("1")).size(), 16u);
+  EXPECT_EQ(hash_bytes(F(-0.0)), hash_bytes(I(0)));
+  EXPECT_EQ(hash_bytes(D("-0")), hash_bytes(F(0.0)));
+  // Equality across kinds is not transitive; the hash still agrees with every equal pair.
+  const std::int64_t big = std::int64_t{1} << 53;
+  ASSERT_TRUE(number_eq(I(big + 1), F(static_cast<double>(big))));
+  EXPECT_EQ(hash_bytes(I(big + 1)), hash_bytes(F(static_cast<double>(big))));
+  EXPECT_EQ(hash_bytes(I(big)), hash_bytes(F(static_cast<double>(big))));
+  EXPECT_NE(hash_bytes(I(1)), hash_bytes(I(2)));
 }
 
 TEST(NumberText, DisplayAndPlainText) {

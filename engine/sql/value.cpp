@@ -242,6 +242,4 @@ Value::~Value() {
   t_release = nullptr;
 }
 
-bool Value::operator==(const Value& other) const { return variant() == other.variant(); }
-
 }  // namespace tolvane::sql

@@ -115,8 +115,9 @@ struct Value : ValueVariant {
   const Variant& variant() const { return *this; }
   Variant& variant() { return *this; }
 
-  // Structural equality: the same variant, then the payloads (numbers across kinds, a Regex by its
-  // pattern text, geometry coordinates as floats). It recurses once per level of nesting.
+  // Structural equality (value_eq, engine/sql/value_ops/compare.h): the same variant, then the
+  // payloads (numbers across kinds, a Regex by its pattern text, geometry coordinates as floats).
+  // It walks nested values without recursion.
   bool operator==(const Value& other) const;
 
  private:
