@@ -127,7 +127,9 @@ TEST(KeyCatalogue, WorkedLayoutsOfEveryKind) {
     EXPECT_EQ(to_hex(*r.key), to_hex(hex(r.expected)));
     EXPECT_EQ(r.key->front(), '/');
     // The row's name begins with the category name, except the one kind without a category.
-    if (r.category != KeyCategory::Unknown) EXPECT_EQ(r.kind.substr(0, name(r.category).size()), name(r.category));
+    if (r.category != KeyCategory::Unknown) {
+      EXPECT_EQ(r.kind.substr(0, name(r.category).size()), name(r.category));
+    }
   }
   EXPECT_EQ(kRootKey, "/");
 }
@@ -190,7 +192,9 @@ TEST(KeyCatalogue, RefusedNamesAndUnwritableValuesAreEncodeErrorsNeverEmptyKeys)
     SCOPED_TRACE(c.what);
     ASSERT_FALSE(c.key.has_value());
     EXPECT_EQ(c.key.error().kind(), EngineErrorKind::Encode);
-    if (!c.text.empty()) EXPECT_EQ(c.key.error().to_string(), c.text);
+    if (!c.text.empty()) {
+      EXPECT_EQ(c.key.error().to_string(), c.text);
+    }
     EXPECT_TRUE(c.key.error().to_string().starts_with("Key encoding error: "));
   }
 }

@@ -33,4 +33,12 @@ Result<TableLq> table_lq_key_read(kvs::KeyRef key);
 Result<KeyThing> thing_key_read(kvs::KeyRef key);
 Result<KeyGraph> graph_key_read(kvs::KeyRef key);
 
+// The records borrow their names from the key: a key about to be destroyed cannot be read.
+Result<Ts> ts_key_read(kvs::Key&&) = delete;
+Result<Lq> lq_key_read(kvs::Key&&) = delete;
+Result<Cf> cf_key_read(kvs::Key&&) = delete;
+Result<TableLq> table_lq_key_read(kvs::Key&&) = delete;
+Result<KeyThing> thing_key_read(kvs::Key&&) = delete;
+Result<KeyGraph> graph_key_read(kvs::Key&&) = delete;
+
 }  // namespace tolvane::key

@@ -39,7 +39,8 @@ TEST(KeyDecode, WorkedKeysReadBack) {
   EXPECT_EQ(Key(hb.nd.bytes.begin(), hb.nd.bytes.end()), hex(kNd));
   EXPECT_EQ(hb.encode().value(), kHb);
 
-  const Ts ts = ts_key_read(hex(kTsHex)).value();
+  const Key ts_key = hex(kTsHex);
+  const Ts ts = ts_key_read(ts_key).value();
   EXPECT_EQ(ts.ns, "app");
   EXPECT_EQ(ts.db, "main");
   EXPECT_EQ(ts.ts, 5u);
@@ -91,9 +92,12 @@ TEST(KeyDecode, SeparatorsAreTakenAsTheyAreAndTrailingBytesIgnored) {
   EXPECT_EQ(cf.tb, "c");
   EXPECT_EQ(cf.vs[7], 5);
 
-  EXPECT_EQ(cf_key_read(cat(kCf, hex("FFEE"))).value().tb, "c");
-  EXPECT_EQ(thing_key_read(cat(kThing, hex("01"))).value().id, sql::Id{std::string("abc")});
-  EXPECT_EQ(ts_key_read(cat(hex(kTsHex), hex("99"))).value().ts, 5u);
+  const Key cf_more = cat(kCf, hex("FFEE"));
+  const Key thing_more = cat(kThing, hex("01"));
+  const Key ts_more = cat(hex(kTsHex), hex("99"));
+  EXPECT_EQ(cf_key_read(cf_more).value().tb, "c");
+  EXPECT_EQ(thing_key_read(thing_more).value().id, sql::Id{std::string("abc")});
+  EXPECT_EQ(ts_key_read(ts_more).value().ts, 5u);
 
   // Another marker in place of "!ts" decodes, and the letters are kept.
   Key other = hex(kTsHex);
@@ -110,54 +114,68 @@ TEST(KeyDecode, SeparatorsAreTakenAsTheyAreAndTrailingBytesIgnored) {
   EXPECT_EQ(thing_key_read(thing).value().sep[4], '~');
 
   // Empty names decode to empty texts.
-  EXPECT_EQ(ts_key_read(hex("2F2A 00 2A 00 217473 0000000000000001")).value().ns, "");
-  EXPECT_EQ(cf_key_read(hex("2F2A 00 2A 00 23 00000000000000000000 2A 00")).value().tb, "");
+  const Key ts_empty = hex("2F2A 00 2A 00 217473 0000000000000001");
+  const Key cf_empty = hex("2F2A 00 2A 00 23 00000000000000000000 2A 00");
+  EXPECT_EQ(ts_key_read(ts_empty).value().ns, "");
+  EXPECT_EQ(cf_key_read(cf_empty).value().tb, "");
 }
+
+// A decoder run on a key the case keeps alive; only success or the error matters here.
+using Read = Result<bool> (*)(const Key&);
+template <class R>
+Result<bool> ok(R r) {
+  if (!r) return fail(std::move(r).error());
+  return true;
+}
+Result<bool> ts(const Key& k) { return ok(ts_key_read(k)); }
+Result<bool> hb(const Key& k) { return ok(hb_key_read(k)); }
+Result<bool> lq(const Key& k) { return ok(lq_key_read(k)); }
+Result<bool> cf(const Key& k) { return ok(cf_key_read(k)); }
+Result<bool> table_lq(const Key& k) { return ok(table_lq_key_read(k)); }
+Result<bool> thing(const Key& k) { return ok(thing_key_read(k)); }
+Result<bool> graph(const Key& k) { return ok(graph_key_read(k)); }
 
 TEST(KeyDecode, Failures) {
   struct Case {
     std::string what;
-    Result<bool> got;
+    Read read;
+    Key key;
     std::string text;
   };
-  auto ok = [](auto r) -> Result<bool> {
-    if (!r) return fail(std::move(r).error());
-    return true;
-  };
-  Key ts_cut_in_db = hex("2F2A 61707000 2A 6D6169");
-  Key bad_ns = hex("2F2A C328 00 2A 6400 217473 0000000000000001");
   Key bad_dir = kGraph;
   bad_dir[31] = 0x03;  // the Dir index
   Key bad_id = kThing;
   bad_id[17] = 0x05;  // the Id kind
   const std::vector<Case> cases = {
-      {"hb without its last byte", ok(hb_key_read(cut(kHb, 1))), kFailedToFill},
-      {"hb of 12 bytes", ok(hb_key_read(Key(kHb.begin(), kHb.begin() + 12))), kFailedToFill},
-      {"hb of 13 bytes", ok(hb_key_read(Key(kHb.begin(), kHb.begin() + 13))), kFailedToFill},
-      {"ts cut inside db", ok(ts_key_read(ts_cut_in_db)), kNoTerminator},
-      {"ts ns not utf-8", ok(ts_key_read(bad_ns)), kNotUtf8},
-      {"ts cut inside ts", ok(ts_key_read(cut(hex(kTsHex), 3))), kFailedToFill},
-      {"lq of one byte", ok(lq_key_read(hex("2F"))), kFailedToFill},
-      {"cf empty", ok(cf_key_read(Key{})), kFailedToFill},
-      {"cf one byte", ok(cf_key_read(hex("2F"))), kFailedToFill},
-      {"cf two bytes", ok(cf_key_read(hex("2F2A"))), kNoTerminator},
-      {"cf cut inside vs", ok(cf_key_read(Key(kCf.begin(), kCf.begin() + 12))), kFailedToFill},
-      {"cf table without 00", ok(cf_key_read(cut(kCf, 1))), kNoTerminator},
-      {"cf ns FF FE", ok(cf_key_read(hex("2F2A FFFE00 2A 6200 23 00000000000000050000 2A6300"))), kNotUtf8},
-      {"table lq cut inside id", ok(table_lq_key_read(cut(kTableLq, 4))), kFailedToFill},
-      {"thing cut after separator", ok(thing_key_read(Key(kThing.begin(), kThing.begin() + 14))), kFailedToFill},
-      {"thing table without 00", ok(thing_key_read(hex("2F2A6E00 2A6400 2A726F6F6D"))), kNoTerminator},
-      {"thing bad id kind", ok(thing_key_read(bad_id)),
+      {"hb without its last byte", hb, cut(kHb, 1), kFailedToFill},
+      {"hb of 12 bytes", hb, Key(kHb.begin(), kHb.begin() + 12), kFailedToFill},
+      {"hb of 13 bytes", hb, Key(kHb.begin(), kHb.begin() + 13), kFailedToFill},
+      {"ts cut inside db", ts, hex("2F2A 61707000 2A 6D6169"), kNoTerminator},
+      {"ts ns not utf-8", ts, hex("2F2A C328 00 2A 6400 217473 0000000000000001"), kNotUtf8},
+      {"ts cut inside ts", ts, cut(hex(kTsHex), 3), kFailedToFill},
+      {"lq of one byte", lq, hex("2F"), kFailedToFill},
+      {"lq cut inside lq id", lq, hex("2F24 " + kNd + " 216C71 0001"), kFailedToFill},
+      {"cf empty", cf, Key{}, kFailedToFill},
+      {"cf one byte", cf, hex("2F"), kFailedToFill},
+      {"cf two bytes", cf, hex("2F2A"), kNoTerminator},
+      {"cf cut inside vs", cf, Key(kCf.begin(), kCf.begin() + 12), kFailedToFill},
+      {"cf table without 00", cf, cut(kCf, 1), kNoTerminator},
+      {"cf ns FF FE", cf, hex("2F2A FFFE00 2A 6200 23 00000000000000050000 2A6300"), kNotUtf8},
+      {"table lq cut inside id", table_lq, cut(kTableLq, 4), kFailedToFill},
+      {"thing cut after separator", thing, Key(kThing.begin(), kThing.begin() + 14), kFailedToFill},
+      {"thing table without 00", thing, hex("2F2A6E00 2A6400 2A726F6F6D"), kNoTerminator},
+      {"thing bad id kind", thing, bad_id,
        "Key decoding error: invalid value: integer `5`, expected variant index 0 <= i < 5"},
-      {"graph bad dir", ok(graph_key_read(bad_dir)),
+      {"graph bad dir", graph, bad_dir,
        "Key decoding error: invalid value: integer `3`, expected variant index 0 <= i < 3"},
-      {"graph cut inside fk", ok(graph_key_read(cut(kGraph, 1))), kNoTerminator},
+      {"graph cut inside fk", graph, cut(kGraph, 1), kNoTerminator},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_FALSE(c.got.has_value());
-    EXPECT_EQ(c.got.error().kind(), EngineErrorKind::Decode);
-    EXPECT_EQ(c.got.error().to_string(), c.text);
+    const Result<bool> got = c.read(c.key);
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(got.error().kind(), EngineErrorKind::Decode);
+    EXPECT_EQ(got.error().to_string(), c.text);
   }
 }
 

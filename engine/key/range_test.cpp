@@ -29,8 +29,6 @@ struct Member {
   bool inside;
 };
 
-Key k(Result<Key> r) { return r.value(); }
-
 sql::Uuid filled(std::uint8_t b) {
   sql::Uuid u;
   u.bytes.fill(b);
