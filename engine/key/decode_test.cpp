@@ -179,5 +179,27 @@ TEST(KeyDecode, Failures) {
   }
 }
 
+TEST(KeyDecode, EveryPrefixOfAWorkedKeyEndsInAnErrorOrARecordNeverACrash) {
+  const Read reads[] = {ts, hb, lq, cf, table_lq, thing, graph};
+  const Key keys[] = {hex(kTsHex), kHb, kCf, kTableLq, kThing, kGraph};
+  for (const Key& whole : keys) {
+    for (std::size_t n = 0; n <= whole.size(); ++n) {
+      const Key part(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
+      for (Read read : reads) {
+        const Result<bool> got = read(part);
+        if (!got) {
+          EXPECT_EQ(got.error().kind(), EngineErrorKind::Decode);
+        }
+      }
+    }
+  }
+  // Each decoder needs its whole key: one byte short always fails.
+  EXPECT_FALSE(cf(cut(kCf, 1)).has_value());
+  EXPECT_FALSE(table_lq(cut(kTableLq, 1)).has_value());
+  EXPECT_FALSE(thing(cut(kThing, 1)).has_value());
+  EXPECT_FALSE(graph(cut(kGraph, 1)).has_value());
+  EXPECT_FALSE(ts(cut(hex(kTsHex), 1)).has_value());
+}
+
 }  // namespace
 }  // namespace tolvane::key
