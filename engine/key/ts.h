@@ -7,26 +7,40 @@
 // The prefix (everything before ts) sorts before every timestamp key of its database and after
 // none of another database, because the 0x00 after each name separates "a" from "ab".
 //
-// A name holding a 0x00 byte could not be told from a shorter name and is refused with Encode.
+// The listing range is [D "!ts", D "!ts" 0xFF): it starts right after the marker (a timestamp's
+// first byte may be 0x00) and so misses only timestamps whose first byte is 0xFF.
+//
+// An empty name, or one holding a 0x00 byte, is refused with Encode. `sep` holds the separator
+// bytes in key order ("/" "*" before ns, "*" before db, "!" "t" "s"), as decoding finds them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "engine/err/result.h"
+#include "engine/key/category.h"
 
 namespace tolvane::key {
 
 struct Ts {
+  static constexpr KeyCategory kCategory = KeyCategory::DatabaseTimestamp;
   std::string_view ns;
   std::string_view db;
   std::uint64_t ts = 0;
+  std::array<std::uint8_t, 6> sep = {'/', '*', '*', '!', 't', 's'};
 
   Result<std::vector<std::uint8_t>> encode() const;
 };
 
-// "/" "*" ns 0x00 "*" db 0x00 "!ts", with nothing after it.
-Result<std::vector<std::uint8_t>> database_timestamp_key_prefix(std::string_view ns, std::string_view db);
+// D "!ts", with nothing after it.
+Result<std::vector<std::uint8_t>> key_ts_prefix(std::string_view ns, std::string_view db);
+// D "!ts" 0xFF.
+Result<std::vector<std::uint8_t>> key_ts_suffix(std::string_view ns, std::string_view db);
+// The same start key, under the name the transaction layer knows it by.
+inline Result<std::vector<std::uint8_t>> database_timestamp_key_prefix(std::string_view ns, std::string_view db) {
+  return key_ts_prefix(ns, db);
+}
 
 }  // namespace tolvane::key
