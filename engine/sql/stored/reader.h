@@ -17,6 +17,7 @@
 #include <span>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "engine/err/inner.h"
 
@@ -33,6 +34,8 @@ using CodecResult = std::expected<T, err::BinaryCodecError>;
 class StoredReader {
  public:
   explicit StoredReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  // The reader borrows: a temporary buffer would be gone before the first read.
+  StoredReader(std::vector<std::uint8_t>&&) = delete;
   explicit StoredReader(std::string_view bytes)
       : bytes_(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()) {}
 

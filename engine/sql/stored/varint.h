@@ -35,7 +35,7 @@ inline constexpr std::string_view kU128RangeText =
     "Invalid value (u128 range): you may have a version or configuration disagreement?";
 inline constexpr std::string_view kExtensionPointText =
     "\nByte 255 is treated as an extension point; it should not be encoding anything.\n"
-    "Do you have a mismatched binary version or configuration?\n";
+    "Are you using mismatched codec versions or configurations?\n";
 
 void varint_write(std::uint64_t v, StoredBytes& out);
 void varint128_write(u128 v, StoredBytes& out);
