@@ -259,6 +259,51 @@ TEST(StoredRoundTrip, RandomRecordIds) {
   }
 }
 
+// Random damage to random encodings: every read ends in a value or an error; whatever decodes
+// writes again and reads back to the same bytes.
+template <class T>
+void read_damaged(const StoredBytes& bytes) {
+  StoredReader in(bytes);
+  auto x = stored_read<T>(in);
+  if (!x) {
+    EXPECT_FALSE(x.error().to_string().empty());
+    return;
+  }
+  StoredBytes again;
+  ASSERT_TRUE(stored_write(*x, again).has_value());
+  StoredReader back(again);
+  auto y = stored_read<T>(back);
+  ASSERT_TRUE(y.has_value()) << y.error().to_string() << " in " << util::hex_encode(again);
+  EXPECT_TRUE(back.empty());
+  StoredBytes third;
+  ASSERT_TRUE(stored_write(*y, third).has_value());
+  EXPECT_EQ(third, again);
+}
+
+TEST(StoredRoundTrip, RandomDamage) {
+  for (int i = 0; i < 4000; ++i) {
+    StoredBytes bytes;
+    ASSERT_TRUE(stored_write(random_value(0), bytes).has_value());
+    switch (below(4)) {
+      case 0: bytes.resize(below(bytes.size() + 1)); break;
+      case 1: bytes[below(bytes.size())] = static_cast<std::uint8_t>(util::random_u64()); break;
+      case 2: bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(below(bytes.size() + 1)),
+                           static_cast<std::uint8_t>(util::random_u64()));
+        break;
+      default: {
+        auto extra = util::random_bytes(1 + below(16));
+        std::size_t at = below(bytes.size() + 1);
+        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), extra.begin(), extra.end());
+      }
+    }
+    read_damaged<Value>(bytes);
+    read_damaged<Statement>(bytes);
+    read_damaged<DefineStatement>(bytes);
+    read_damaged<Thing>(bytes);
+    if (HasFatalFailure()) return;
+  }
+}
+
 TEST(StoredRoundTrip, StatementsAndDefinitions) {
   Permissions perms;
   perms.select = Permission::Full{};
