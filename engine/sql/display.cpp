@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/sql/base.h"
 #include "engine/sql/cast.h"
 #include "engine/sql/cond.h"
 #include "engine/sql/datetime_text.h"
@@ -177,6 +178,8 @@ FmtResult write_duration(const Duration& d, Formatter& f) {
   return f.write(out);
 }
 
+}  // namespace
+
 // RFC 3339 in UTC: days to a civil date by the proleptic Gregorian calendar; the fraction in the
 // fewest of 0, 3, 6 or 9 digits that keeps every non-zero digit.
 std::string datetime_rfc3339(const Datetime& dt) {
@@ -221,6 +224,8 @@ std::string datetime_rfc3339(const Datetime& dt) {
   text.push_back('Z');
   return text;
 }
+
+namespace {
 
 std::string uuid_hyphenated(const Uuid& u) {
   std::string text;
@@ -283,6 +288,20 @@ FmtResult write_kind(const Kind& kind, Formatter& f) {
   if (const auto* s = std::get_if<Kind::Set>(&kind)) return write_sized("set", *s->kind, s->max, f);
   const auto& a = std::get<Kind::Array>(kind);
   return write_sized("array", *a.kind, a.max, f);
+}
+
+FmtResult write_base(const Base& base, Formatter& f) {
+  switch (base.index()) {
+    case 0:
+      return f.write("ROOT");
+    case 1:
+      return f.write("NAMESPACE");
+    case 2:
+      return f.write("DATABASE");
+    default:
+      TEXT_TRY(f.write("SCOPE "));
+      return write_ident(std::get<Base::Sc>(base).name.value, f);
+  }
 }
 
 FmtResult write_mock(const Mock& mock, Formatter& f) {
@@ -1010,6 +1029,7 @@ FmtResult regex_display(const Regex& regex, Formatter& f) {
 }
 FmtResult kind_display(const Kind& kind, Formatter& f) { return write_kind(kind, f); }
 FmtResult mock_display(const Mock& mock, Formatter& f) { return write_mock(mock, f); }
+FmtResult base_display(const Base& base, Formatter& f) { return write_base(base, f); }
 FmtResult constant_display(Constant constant, Formatter& f) { return write_constant(constant, f); }
 FmtResult geometry_display(const Geometry& g, Formatter& f) { return write_geometry(g, f); }
 FmtResult thing_display(const Thing& thing, Formatter& f) { return write_thing(thing, f); }
@@ -1104,6 +1124,7 @@ TOLVANE_TO_TEXT(Groups, groups_display)
 TOLVANE_TO_TEXT(Orders, orders_display)
 TOLVANE_TO_TEXT(Limit, limit_display)
 TOLVANE_TO_TEXT(Start, start_display)
+TOLVANE_TO_TEXT(Base, base_display)
 #undef TOLVANE_TO_TEXT
 
 std::expected<std::string, FmtError> to_pretty_text(const Value& value) {
@@ -1123,5 +1144,6 @@ std::string display(const Datetime& datetime) { return message_text(datetime); }
 std::string display(const Uuid& uuid) { return message_text(uuid); }
 std::string display(const Id& id) { return message_text(id); }
 std::string display(const Part& part) { return message_text(part); }
+std::string display(const Base& base) { return message_text(base); }
 
 }  // namespace tolvane::sql

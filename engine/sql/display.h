@@ -24,6 +24,7 @@
 
 namespace tolvane::sql {
 
+struct Base;
 struct Distance;
 struct Idioms;
 struct Start;
@@ -49,6 +50,8 @@ FmtResult number_display(const Number& n, Formatter& f);
 FmtResult strand_display(const Strand& s, Formatter& f);
 FmtResult duration_display(const Duration& d, Formatter& f);
 FmtResult datetime_display(const Datetime& d, Formatter& f);
+// The RFC 3339 text alone (UTC, "Z", 0/3/6/9 fraction digits), without the quotes of the display.
+std::string datetime_rfc3339(const Datetime& d);
 FmtResult uuid_display(const Uuid& u, Formatter& f);
 FmtResult bytes_display(const Bytes& b, Formatter& f);
 FmtResult ident_display(const Ident& ident, Formatter& f);
@@ -58,6 +61,8 @@ FmtResult param_display(const Param& param, Formatter& f);
 FmtResult regex_display(const Regex& regex, Formatter& f);
 FmtResult kind_display(const Kind& kind, Formatter& f);
 FmtResult mock_display(const Mock& mock, Formatter& f);
+// "ROOT", "NAMESPACE", "DATABASE", or "SCOPE " and the scope's name as an identifier.
+FmtResult base_display(const Base& base, Formatter& f);
 FmtResult constant_display(Constant constant, Formatter& f);
 FmtResult geometry_display(const Geometry& g, Formatter& f);
 
@@ -145,6 +150,7 @@ std::expected<std::string, FmtError> to_text(const Groups& x);
 std::expected<std::string, FmtError> to_text(const Orders& x);
 std::expected<std::string, FmtError> to_text(const Limit& x);
 std::expected<std::string, FmtError> to_text(const Start& x);
+std::expected<std::string, FmtError> to_text(const Base& x);
 // The pretty (multi-line) text of a value.
 std::expected<std::string, FmtError> to_pretty_text(const Value& value);
 
@@ -162,5 +168,6 @@ std::string display(const Datetime& datetime);
 std::string display(const Uuid& uuid);
 std::string display(const Id& id);
 std::string display(const Part& part);
+std::string display(const Base& base);
 
 }  // namespace tolvane::sql

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/sql/base.h"
 #include "engine/sql/cast.h"
 #include "engine/sql/display.h"
 #include "engine/sql/edges.h"
@@ -405,6 +406,32 @@ TEST(ValueText, TextIsStableAndLeavesTheValueAlone) {
   EXPECT_EQ(display(v), "{ a: [1, 'x'] }");
   EXPECT_EQ(display(v), display(v));
   EXPECT_EQ(v, copy);
+}
+
+}  // namespace
+}  // namespace tolvane::sql
+
+namespace tolvane::sql {
+namespace {
+
+TEST(ValueText, BasesAndLists) {
+  EXPECT_EQ(display(Base(Base::Root{})), "ROOT");
+  EXPECT_EQ(display(Base(Base::Ns{})), "NAMESPACE");
+  EXPECT_EQ(display(Base(Base::Db{})), "DATABASE");
+  EXPECT_EQ(display(Base(Base::Sc{Ident{"s"}})), "SCOPE s");
+  EXPECT_EQ(display(Base(Base::Sc{Ident{"my scope"}})), "SCOPE `my scope`");
+
+  // A list writer with no items writes nothing; with one, no separator.
+  std::string out;
+  StringSink sink(out);
+  Formatter f{sink};
+  auto each = [](Formatter& g, int i) { return g.write(std::to_string(i)); };
+  ASSERT_TRUE(write_joined(f, std::vector<int>{}, ", ", each).has_value());
+  EXPECT_EQ(out, "");
+  ASSERT_TRUE(write_joined(f, std::vector<int>{7}, ", ", each).has_value());
+  EXPECT_EQ(out, "7");
+  ASSERT_TRUE(write_joined(f, std::vector<int>{1, 2}, " ELSE ", each).has_value());
+  EXPECT_EQ(out, "71 ELSE 2");
 }
 
 }  // namespace
