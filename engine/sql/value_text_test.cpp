@@ -65,6 +65,7 @@ TEST(ValueText, Strings) {
       {text("2024-01-02"), "'2024-01-02'"},
       {text("0189d6e3-8eac-003a-9a48-1730aa2d9e85"), "'0189d6e3-8eac-003a-9a48-1730aa2d9e85'"},
       {text("2024-01-02T03:04:05Z and more"), "'2024-01-02T03:04:05Z and more'"},
+      {text("note: not an id"), "'note: not an id'"},
   });
 }
 
