@@ -18,6 +18,8 @@
 #include <fmt/format.h>
 
 #include "engine/sql/describe/model.h"
+#include "engine/sql/display.h"
+#include "engine/sql/uuid_gen.h"
 #include "engine/sql/describe/traits.h"
 #include "engine/util/debug_text.h"
 
@@ -117,6 +119,19 @@ class Writer {
       out += x.to_string();
     } else if constexpr (std::is_same_v<T, Regex>) {
       out += "/" + x.pattern() + "/";
+    } else if constexpr (std::is_same_v<T, Duration> || std::is_same_v<T, Datetime> ||
+                         std::is_same_v<T, Uuid>) {
+      // The type name around the wrapped value's own text.
+      out += describe::type_name<T>();
+      out.push_back('(');
+      if constexpr (std::is_same_v<T, Datetime>) {
+        out += datetime_rfc3339(x);
+      } else if constexpr (std::is_same_v<T, Uuid>) {
+        out += uuid_text(x);
+      } else {
+        out += display(x);
+      }
+      out.push_back(')');
     } else if constexpr (std::is_same_v<T, Value>) {
       // None and Null show their name alone.
       if (x.index() <= 1) {
