@@ -1,6 +1,7 @@
 #include "engine/sql/idiom_paths.h"
 
 #include "engine/sql/display.h"
+#include "engine/sql/value_ops/compare.h"
 #include "engine/util/debug_text.h"
 #include "engine/util/md5.h"
 
@@ -48,10 +49,6 @@ Idiom idiom_push(Idiom idiom, Part part) {
 Idiom idiom_from_name(std::string name) { return Idiom{{Part(Part::Field{Ident{std::move(name)}})}}; }
 
 Idiom idiom_clone(const Idiom& idiom) { return idiom; }
-
-// Structural: the variant, then names by bytes, numbers by number equality (1 equals 1.0), values
-// by value equality, graph steps field by field.
-bool part_eq(const Part& a, const Part& b) { return a == b; }
 
 std::string ident_debug(const Ident& ident, bool multiline) {
   if (multiline) return "Ident(\n    " + util::quoted(ident.value) + ",\n)";

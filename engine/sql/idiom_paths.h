@@ -26,7 +26,6 @@ Idiom idiom_push(Idiom idiom, Part part);
 // One Field part named `name`, unchanged.
 Idiom idiom_from_name(std::string name);
 Idiom idiom_clone(const Idiom& idiom);  // a deep copy sharing nothing
-bool part_eq(const Part& a, const Part& b);
 // Ident("name"), the name quoted with escapes; multi-line: the name on its own indented line.
 std::string ident_debug(const Ident& ident, bool multiline = false);
 

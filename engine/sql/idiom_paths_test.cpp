@@ -1,4 +1,5 @@
 #include "engine/sql/idiom_paths.h"
+#include "engine/sql/value_ops/compare.h"
 
 #include <gtest/gtest.h>
 
