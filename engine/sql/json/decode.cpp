@@ -37,10 +37,6 @@ constexpr bool json_text_nul_free<Script>(std::string_view) {
   return true;
 }
 template <>
-constexpr bool json_text_nul_free<Thing>(std::string_view field) {
-  return field == "tb";
-}
-template <>
 constexpr bool json_text_nul_free<Range>(std::string_view field) {
   return field == "tb";
 }
@@ -109,8 +105,12 @@ Decoded<Value> json_decode(DecodeTag<Value>, Json&& j, DecodeContext& c) {
   return decode_union<Value>(std::move(j), c);
 }
 
+// The table name keeps the plain-text expectation ("a string") but refuses NUL: a record id with
+// one could not be keyed.
 Decoded<Thing> json_decode(DecodeTag<Thing>, Json&& j, DecodeContext& c) {
-  return decode_record<Thing>(std::move(j), c);
+  auto thing = decode_record<Thing>(std::move(j), c);
+  if (thing && thing->tb.find('\0') != std::string::npos) return dt::custom("contained NUL byte");
+  return thing;
 }
 
 Decoded<Id> json_decode(DecodeTag<Id>, Json&& j, DecodeContext& c) {

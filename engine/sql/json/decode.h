@@ -308,9 +308,13 @@ template <class T>
 Decoded<T> decode_tuple_struct(Json&& j, DecodeContext& c) {
   constexpr std::size_t n = describe::field_count<T>;
   if constexpr (n == 1) {
-    // A wrapper: its content in the same JSON value.
+    // A wrapper: its content in the same JSON value, so at the same depth.
+    const bool structured = j.is_structured();
+    if (structured) c.leave();
     T out{};
-    if (auto err = decode_field_into<T, 0>(out, std::move(j), c)) return std::unexpected(std::move(*err));
+    auto err = decode_field_into<T, 0>(out, std::move(j), c);
+    if (structured) c.enter();
+    if (err) return std::unexpected(std::move(*err));
     return out;
   } else {
     constexpr std::string_view name = json_record_name<T>();
