@@ -308,6 +308,38 @@ TEST(Decode, EngineErrorTexts) {
       {value, R"({"Function":{"Normal":["f"]}})", "invalid length 1, expected tuple variant Function::Normal with 2 elements"},
       {value, R"({"Idiom":[{"Method":["m\u0000",[]]}]})", "contained NUL byte"},
       {value, R"({"Idiom":{"Field":"a"}})", "invalid type: map, expected a sequence"},
+      {value, R"({"Idiom":[{"Graph":{"dir":"Out","expr":[["All"],false],"what":["t"]}}]})", "<ok>"},
+      {value, R"({"Idiom":[{"Graph":{"dir":"Out","expr":[["All"],false],"what":["t"],"cond":null}}]})", "<ok>"},
+      {value, R"({"Idiom":[{"Graph":["Out",[["All"],false],["t"],null,null,null,null,null,null]}]})",
+       "invalid length 9, expected struct Graph with 10 elements"},
+      {value, R"({"Idiom":[{"Graph":["Out",[["All"],false],["t"],null,null,null,null,null,null,null]}]})", "<ok>"},
+      {value, R"({"Idiom":[{"Graph":{"dir":"Out","what":["t"]}}]})", "missing field `expr`"},
+      {value, R"({"Idiom":[{"Graph":{"dir":"Out","expr":{},"what":["t"]}}]})",
+       "invalid type: map, expected tuple struct Fields"},
+      {value, R"({"Idiom":[{"Graph":{"dir":"Out","expr":[[]],"what":["t"]}}]})",
+       "invalid length 1, expected tuple struct Fields with 2 elements"},
+      {value, R"({"Idiom":[{"Graph":{"dir":"Out","expr":[[],false,1],"what":["t"]}}]})",
+       "invalid length 3, expected fewer elements in array"},
+      {value, R"({"Idiom":[{"Graph":{"dir":"Out","expr":[["Every"],false],"what":["t"]}}]})",
+       "unknown variant `Every`, expected `All` or `Single`"},
+      {value, R"({"Idiom":[{"Graph":{"dir":"Out","expr":[[{"Single":{"expr":"None","alias":null}}],true],"what":["t"]}}]})",
+       "<ok>"},
+      {value, R"({"Idiom":[{"Graph":{"dir":"Out","expr":[[{"Single":["None",null]}],true],"what":["t"]}}]})",
+       "invalid type: sequence, expected struct variant"},
+      {value, R"({"Idiom":[{"Graph":{"dir":"Out","expr":[[],false],"what":["t"],"order":[[[],true,false,false]]}}]})",
+       "invalid length 4, expected struct Order with 5 elements"},
+      {value, R"({"Idiom":[{"Graph":{"dir":"Out","expr":[[],false],"what":["t"],"order":[{"order":[],"random":1}]}}]})",
+       "invalid type: integer `1`, expected a boolean"},
+      {value, R"({"Idiom":[{"Graph":{"dir":"Out","expr":[[],false],"what":["t\u0000"]}}]})", "contained NUL byte"},
+      {value, R"({"Cast":[{"Int":null},"None"]})", "<ok>"},
+      {value, R"({"Cast":[{"Int":0},"None"]})", "invalid type: integer `0`, expected unit"},
+      {value, R"({"Cast":[{"Array":["String",null]},"None"]})", "<ok>"},
+      {statement, R"({"Define":{"Table":{"name":"t","drop":false,"full":false,"permissions":null}}})",
+       "invalid type: null, expected struct Permissions"},
+      {statement, R"({"Define":{"Namespace":{"name":"n","comment":"a\u0000"}}})", "contained NUL byte"},
+      {statement, R"({"Define":{"Namespace":{"name":"n","comment":null}}})", "<ok>"},
+      {statement, R"({"Define":{"Namespace":{"name":"n","id":4294967296}}})",
+       "invalid value: integer `4294967296`, expected u32"},
       {statement, R"({"Show":null})", "invalid type: null, expected struct ShowStatement"},
       {statement, R"({"Show":[null]})", "invalid length 1, expected struct ShowStatement with 3 elements"},
       {statement, R"("Begin")", "invalid type: unit variant, expected newtype variant"},
@@ -355,6 +387,22 @@ TEST(Decode, EngineValues) {
   auto huge = from_json<Cam>(cam_object("score", "1e300"));
   ASSERT_TRUE(huge.has_value());
   EXPECT_TRUE(std::isinf(huge->score));
+}
+
+TEST(Decode, OptionalValueNullIsAbsentNotNull) {
+  auto live = from_json<Statement>(parse(
+      R"({"Live":{"id":"00000000-0000-0000-0000-000000000001","node":"00000000-0000-0000-0000-000000000002",)"
+      R"("expr":[["All"],false],"what":{"Table":"t"},"session":null}})"));
+  ASSERT_TRUE(live.has_value()) << live.error().message;
+  const auto& statement = std::get<LiveStatement>(static_cast<const StatementVariant&>(*live));
+  EXPECT_EQ(statement.session, std::nullopt);
+  EXPECT_EQ(statement.auth, std::nullopt);
+  EXPECT_EQ(statement.id.bytes[15], 1);
+  auto with_null = from_json<Statement>(parse(
+      R"({"Live":{"id":"00000000-0000-0000-0000-000000000001","node":"00000000-0000-0000-0000-000000000002",)"
+      R"("expr":[["All"],false],"what":{"Table":"t"},"session":"Null"}})"));
+  ASSERT_TRUE(with_null.has_value());
+  EXPECT_EQ(std::get<LiveStatement>(static_cast<const StatementVariant&>(*with_null)).session, Value(Value::Null{}));
 }
 
 TEST(Decode, NestingIsBounded) {

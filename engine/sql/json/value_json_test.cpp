@@ -258,6 +258,23 @@ Value wrap(Value v) {
   return Value(std::move(a));
 }
 
+TEST(ToJson, OptionalRecordsAreNullWhenAbsent) {
+  DefineTableStatement table;
+  table.name = Ident{"t"};
+  auto without = to_json(Statement(std::in_place_type<DefineStatement>, DefineStatement(table)));
+  ASSERT_TRUE(without.has_value());
+  EXPECT_TRUE((*without)["Define"]["Table"]["changefeed"].is_null());
+  table.changefeed = ChangeFeed{Duration{3600, 0}};
+  auto with = to_json(Statement(std::in_place_type<DefineStatement>, DefineStatement(table)));
+  ASSERT_TRUE(with.has_value());
+  EXPECT_EQ((*with)["Define"]["Table"]["changefeed"].dump(), R"({"expiry":{"secs":3600,"nanos":0}})");
+  // Keys in declaration order.
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : (*with)["Define"]["Table"].items()) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "drop", "full", "view", "permissions", "changefeed",
+                                             "comment"}));
+}
+
 TEST(ValueIntoJson, DeepNestingIsRefusedNotACrash) {
   Value v = integer(1);
   for (int i = 0; i < 100'000; ++i) v = wrap(std::move(v));
