@@ -1,7 +1,8 @@
 // libFuzzer target of the JSON bridge: any bytes, read as JSON text, must decode to a value or end
 // in a decoder message, never a crash, a hang or undefined behaviour; a value that decodes must
 // write back, and what decodes again must be the same value (a few forms, such as non-finite
-// floats and datetimes past the year 9999, write but do not read back). Built like the parser's target (scripts/fuzz.sh).
+// floats and datetimes past the year 9999, write but do not read back). Built like the parser's
+// target (scripts/fuzz.sh).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
