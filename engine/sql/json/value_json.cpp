@@ -7,6 +7,7 @@
 
 #include "engine/sql/json/decode.h"
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -289,12 +290,7 @@ class Writer {
     return nullptr;
   }
 
-  static Json position(const geo::Point& p) {
-    Json out = Json::array();
-    out.push_back(float_json(p.x));
-    out.push_back(float_json(p.y));
-    return out;
-  }
+  static Json position(const geo::Point& p) { return point_to_json(p.x, p.y); }
 
   static Json positions(const std::vector<geo::Point>& points) {
     Json out = Json::array();
@@ -323,21 +319,21 @@ class Writer {
         [&](const auto& a) -> Json {
           using A = std::remove_cvref_t<decltype(a)>;
           if constexpr (std::is_same_v<A, geo::Point>) {
-            return typed("Point", "coordinates", position(a));
+            return typed(geometry_type_name(0), "coordinates", position(a));
           } else if constexpr (std::is_same_v<A, geo::Line>) {
-            return typed("LineString", "coordinates", positions(a.points));
+            return typed(geometry_type_name(1), "coordinates", positions(a.points));
           } else if constexpr (std::is_same_v<A, geo::Polygon>) {
-            return typed("Polygon", "coordinates", rings(a));
+            return typed(geometry_type_name(2), "coordinates", rings(a));
           } else if constexpr (std::is_same_v<A, geo::MultiPoint>) {
-            return typed("MultiPoint", "coordinates", positions(a.points));
+            return typed(geometry_type_name(3), "coordinates", positions(a.points));
           } else if constexpr (std::is_same_v<A, geo::MultiLine>) {
             Json lines = Json::array();
             for (const auto& line : a.lines) lines.push_back(positions(line.points));
-            return typed("MultiLineString", "coordinates", std::move(lines));
+            return typed(geometry_type_name(4), "coordinates", std::move(lines));
           } else if constexpr (std::is_same_v<A, geo::MultiPolygon>) {
             Json polygons = Json::array();
             for (const auto& polygon : a.polygons) polygons.push_back(rings(polygon));
-            return typed("MultiPolygon", "coordinates", std::move(polygons));
+            return typed(geometry_type_name(5), "coordinates", std::move(polygons));
           } else {
             Json members = Json::array();
             for (const auto& member : a.geometries) members.push_back(geojson(member));
@@ -361,6 +357,22 @@ Result<Json> serialise(const T& x) {
 }
 
 }  // namespace
+
+std::string geometry_type_name(std::size_t kind_index) {
+  static constexpr std::array<std::string_view, 6> kNames{"Point",           "LineString", "Polygon",
+                                                          "MultiPoint",      "MultiLineString",
+                                                          "MultiPolygon"};
+  return std::string(kind_index < kNames.size() ? kNames[kind_index] : kNames[0]);
+}
+
+Json point_to_json(double x, double y) {
+  Json out = Json::array();
+  out.push_back(float_json(x));
+  out.push_back(float_json(y));
+  return out;
+}
+
+std::string thing_to_text(const Thing& thing) { return display(thing); }
 
 Result<Json> value_into_json(const Value& value, bool readable) {
   Writer w;

@@ -22,6 +22,9 @@
 // the same value twice gives the same JSON. Pure; thread-safe.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 #include "engine/err/result.h"
 #include "engine/sql/fwd.h"
 #include "engine/sql/json/json.h"
@@ -43,5 +46,18 @@ Result<Json> to_json(const Mock& mock);
 Result<Json> to_json(const Output& output);
 Result<Json> to_json(const Idiom& idiom);
 Result<Json> to_json(const Statement& statement);
+// The same under the names of the value parts' own writers.
+inline Result<Json> id_serialize(const Id& id) { return to_json(id); }
+inline Result<Json> kind_serialize(const Kind& kind) { return to_json(kind); }
+inline Result<Json> mock_serialize(const Mock& mock) { return to_json(mock); }
+inline Result<Json> output_serialize(const Output& output) { return to_json(output); }
+
+// Pieces of the GeoJSON form: the "type" name of a geometry kind (0 point, 1 line, 2 polygon,
+// 3 multi-point, 4 multi-line, 5 multi-polygon; any other index is "Point"), and a position [x, y]
+// with a non-finite coordinate as null.
+std::string geometry_type_name(std::size_t kind_index);
+Json point_to_json(double x, double y);
+// A record id as text (its display form, table:id).
+std::string thing_to_text(const Thing& thing);
 
 }  // namespace tolvane::sql

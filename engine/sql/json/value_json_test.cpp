@@ -258,6 +258,15 @@ Value wrap(Value v) {
   return Value(std::move(a));
 }
 
+TEST(ToJson, GeoJsonPieces) {
+  EXPECT_EQ(geometry_type_name(1), "LineString");
+  EXPECT_EQ(geometry_type_name(5), "MultiPolygon");
+  EXPECT_EQ(geometry_type_name(9), "Point");
+  EXPECT_EQ(point_to_json(std::nan(""), 1).dump(), "[null,1.0]");
+  EXPECT_EQ(id_serialize(Id(std::int64_t{3}))->dump(), R"({"Number":3})");
+  EXPECT_EQ(thing_to_text(Thing{"a", Id(std::int64_t{1})}), display(Thing{"a", Id(std::int64_t{1})}));
+}
+
 TEST(ToJson, OptionalRecordsAreNullWhenAbsent) {
   DefineTableStatement table;
   table.name = Ident{"t"};
