@@ -1,8 +1,6 @@
-// Decoders of the engine's own types, and the engine's departures from the field-table rules:
-//   texts of names (Strand, Ident, Table, scripts, method names, the table of a record id or a
-//   range) refuse NUL characters; a coordinate is named Coord in messages; a range bound lists
-//   its variants as Unbounded, Included, Excluded; Datetime and Uuid are texts; Duration checks
-//   its keys and carries surplus nanoseconds; Object keys refuse NUL; Bytes never decode.
+// Decoders of the engine's own types: the table of a record id refuses NUL; Datetime and Uuid are
+// texts; Duration checks its keys and carries surplus nanoseconds; Object keys refuse NUL; Bytes
+// never decode. (The rules for name texts, coordinates and range bounds are in decode.h.)
 // The whole syntax tree is decoded from here, so the heavy field tables stay in this one file.
 #include "engine/sql/json/decode.h"
 
@@ -15,39 +13,6 @@
 #include "engine/sql/describe/model.h"
 
 namespace tolvane::sql {
-
-template <>
-constexpr std::string_view json_record_name<geo::Point>() {
-  return "Coord";
-}
-template <>
-constexpr bool json_text_nul_free<Strand>(std::string_view) {
-  return true;
-}
-template <>
-constexpr bool json_text_nul_free<Ident>(std::string_view) {
-  return true;
-}
-template <>
-constexpr bool json_text_nul_free<Table>(std::string_view) {
-  return true;
-}
-template <>
-constexpr bool json_text_nul_free<Script>(std::string_view) {
-  return true;
-}
-template <>
-constexpr bool json_text_nul_free<Range>(std::string_view field) {
-  return field == "tb";
-}
-template <>
-constexpr bool json_text_nul_free<arms::part::Method>(std::string_view field) {
-  return field == "name";
-}
-template <>
-constexpr auto json_variant_names<Bound>() {
-  return std::to_array<std::string_view>({"Unbounded", "Included", "Excluded"});
-}
 
 namespace {
 

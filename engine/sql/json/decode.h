@@ -59,6 +59,15 @@ namespace tolvane::sql {
 struct Decimal;
 struct Ident;
 struct Regex;
+struct Script;
+struct Range;
+struct Bound;
+namespace geo {
+struct Point;
+}
+namespace arms::part {
+struct Method;
+}
 
 class DecodeContext {
  public:
@@ -117,6 +126,42 @@ constexpr bool json_text_nul_free(std::string_view field) {
 template <class U>
 constexpr auto json_variant_names() {
   return describe::union_names<U>();
+}
+
+// The engine's departures (here, so that every file decoding these types sees the same rules):
+// name texts refuse NUL characters, a coordinate is named Coord, and a range bound lists its
+// variants as Unbounded, Included, Excluded.
+template <>
+constexpr std::string_view json_record_name<geo::Point>() {
+  return "Coord";
+}
+template <>
+constexpr bool json_text_nul_free<Strand>(std::string_view) {
+  return true;
+}
+template <>
+constexpr bool json_text_nul_free<Ident>(std::string_view) {
+  return true;
+}
+template <>
+constexpr bool json_text_nul_free<Table>(std::string_view) {
+  return true;
+}
+template <>
+constexpr bool json_text_nul_free<Script>(std::string_view) {
+  return true;
+}
+template <>
+constexpr bool json_text_nul_free<Range>(std::string_view field) {
+  return field == "tb";
+}
+template <>
+constexpr bool json_text_nul_free<arms::part::Method>(std::string_view field) {
+  return field == "name";
+}
+template <>
+constexpr auto json_variant_names<Bound>() {
+  return std::to_array<std::string_view>({"Unbounded", "Included", "Excluded"});
 }
 
 template <class T>
