@@ -16,6 +16,7 @@
 #include "engine/sql/base.h"
 #include "engine/sql/cast.h"
 #include "engine/sql/cond.h"
+#include "engine/sql/datetime_format.h"
 #include "engine/sql/datetime_text.h"
 #include "engine/sql/distance.h"
 #include "engine/sql/edges.h"
@@ -179,51 +180,6 @@ FmtResult write_duration(const Duration& d, Formatter& f) {
 }
 
 }  // namespace
-
-// RFC 3339 in UTC: days to a civil date by the proleptic Gregorian calendar; the fraction in the
-// fewest of 0, 3, 6 or 9 digits that keeps every non-zero digit.
-std::string datetime_rfc3339(const Datetime& dt) {
-  std::int64_t days = dt.secs / 86'400;
-  std::int64_t sod = dt.secs % 86'400;
-  if (sod < 0) {
-    sod += 86'400;
-    --days;
-  }
-  const std::int64_t z = days + 719'468;
-  const std::int64_t era = (z >= 0 ? z : z - 146'096) / 146'097;
-  const std::int64_t doe = z - era * 146'097;
-  const std::int64_t yoe = (doe - doe / 1'460 + doe / 36'524 - doe / 146'096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
-  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
-  const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-  std::int64_t second = sod % 60;
-  std::uint32_t nanos = dt.nanos;
-  if (nanos >= 1'000'000'000) {  // a leap second
-    second += 1;
-    nanos -= 1'000'000'000;
-  }
-  std::string text;
-  if (year >= 0 && year <= 9999) {
-    text = fmt::format("{:04}", year);
-  } else {
-    text = fmt::format("{}{:04}", year < 0 ? '-' : '+', year < 0 ? -year : year);
-  }
-  fmt::format_to(std::back_inserter(text), "-{:02}-{:02}T{:02}:{:02}:{:02}", month, day,
-                 sod / 3'600, sod / 60 % 60, second);
-  if (nanos != 0) {
-    if (nanos % 1'000'000 == 0) {
-      fmt::format_to(std::back_inserter(text), ".{:03}", nanos / 1'000'000);
-    } else if (nanos % 1'000 == 0) {
-      fmt::format_to(std::back_inserter(text), ".{:06}", nanos / 1'000);
-    } else {
-      fmt::format_to(std::back_inserter(text), ".{:09}", nanos);
-    }
-  }
-  text.push_back('Z');
-  return text;
-}
 
 namespace {
 
