@@ -42,6 +42,7 @@
 #include "engine/sql/thing.h"
 #include "engine/sql/value.h"
 #include "engine/syn/entries.h"
+#include "engine/syn/uuid_literal.h"
 #include "engine/util/encoding.h"
 
 #define TEXT_TRY(...)                          \
@@ -116,20 +117,10 @@ FmtResult write_quoted(std::string_view text, Formatter& f) {
   return f.write(out);
 }
 
-// Whether the text matches the UUID text (8-4-4-4-12 hex digits, a version digit 1 to 8 first in
-// the third group), which a quoted literal reads back as a uuid.
-bool reads_as_uuid(std::string_view text) {
-  if (text.size() != 36) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (i == 8 || i == 13 || i == 18 || i == 23) {
-      if (c != '-') return false;
-      continue;
-    }
-    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    if (!hex) return false;
-  }
-  return text[14] >= '1' && text[14] <= '8';
+// Whether the quoted text reads back, as a whole, as a uuid literal.
+bool reads_as_uuid(std::string_view quoted) {
+  auto r = syn::uuid_literal(quoted);
+  return r.has_value() && r->rest.empty();
 }
 
 // A quoted datetime literal holds a datetime with a time and nothing else; the quoting of such a
@@ -148,7 +139,7 @@ bool reads_as_thing(std::string_view text) {
 FmtResult write_strand(std::string_view text, Formatter& f) {
   std::string quoted;
   quote_text(text, quoted);
-  const bool prefix = reads_as_thing(text) || reads_as_uuid(text) || reads_as_datetime(text) ||
+  const bool prefix = reads_as_thing(text) || reads_as_uuid(quoted) || reads_as_datetime(text) ||
                       reads_as_thing(quoted);
   if (prefix) TEXT_TRY(f.write("s"));
   return f.write(quoted);
