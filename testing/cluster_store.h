@@ -106,23 +106,32 @@ class ClusterStore : public ::testing::Test {
     std::vector<std::string> out;
     for (const auto& [k, v] : pairs) {
       std::string_view s(reinterpret_cast<const char*>(k.data()), k.size());
+      // Damaged entries (seeded by the decode tests) show as "<kind> damaged <n bytes>".
+      const std::string damaged = fmt::format(" damaged {}", k.size());
       if (s.starts_with("/!nd")) {
-        auto m = cluster_membership_read(v).value();
+        auto m = cluster_membership_read(v);
         char n = static_cast<char>(k.back());
-        out.push_back(m.name == id_text(n) ? fmt::format("nd {}", n) : fmt::format("nd {} name={}", n, m.name));
+        if (!m) out.push_back("nd" + damaged);
+        else out.push_back(m->name == id_text(n) ? fmt::format("nd {}", n) : fmt::format("nd {} name={}", n, m->name));
       } else if (s.starts_with("/!hb")) {
-        auto hb = key::hb_key_read(k).value();
-        out.push_back(fmt::format("hb {} {}", hb.hb, letter(hb.nd)));
+        auto hb = key::hb_key_read(k);
+        out.push_back(hb ? fmt::format("hb {} {}", hb->hb, letter(hb->nd)) : "hb" + damaged);
       } else if (s.starts_with("/$")) {
-        auto lq = key::lq_key_read(k).value();
-        out.push_back(fmt::format("ndlq {} {} {}/{}/{}", letter(lq.nd), letter(lq.lq), lq.ns, lq.db,
-                                  std::string(v.begin(), v.end())));
+        auto lq = key::lq_key_read(k);
+        out.push_back(lq ? fmt::format("ndlq {} {} {}/{}/{}", letter(lq->nd), letter(lq->lq), lq->ns, lq->db,
+                                       std::string(v.begin(), v.end()))
+                         : "ndlq" + damaged);
       } else if (s.starts_with("/*")) {
-        auto t = key::table_lq_key_read(k).value();
+        auto t = key::table_lq_key_read(k);
         sql::stored::StoredReader in(v);
-        auto st = sql::stored::stored_read<sql::LiveStatement>(in).value();
-        std::string line = fmt::format("tblq {}/{}/{} {} node={}", t.ns, t.db, t.tb, letter(t.lq), letter(st.node));
-        if (st.archived) line += fmt::format(" archived={}", letter(*st.archived));
+        auto st = sql::stored::stored_read<sql::LiveStatement>(in);
+        if (!t || !st) {
+          out.push_back("tblq" + damaged);
+          continue;
+        }
+        std::string line =
+            fmt::format("tblq {}/{}/{} {} node={}", t->ns, t->db, t->tb, letter(t->lq), letter(st->node));
+        if (st->archived) line += fmt::format(" archived={}", letter(*st->archived));
         out.push_back(line);
       } else {
         out.push_back("other " + std::string(s));

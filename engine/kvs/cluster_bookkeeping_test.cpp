@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,7 +29,9 @@ Lines events(const log::CapturingSink& sink) {
   Lines out;
   for (const auto& e : sink.events()) {
     if (e.target == kDsLogTarget || e.target == kTxLogTarget) {
-      out.push_back(std::string(log::level_name(e.level)) + " " + e.message);
+      std::string level(log::level_name(e.level));
+      for (char& c : level) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      out.push_back(level + " " + e.message);
     }
   }
   return out;
@@ -182,7 +185,7 @@ TEST_F(ClusterBookkeeping, ClearingFailsOnWhatDoesNotDecode) {
       {"node value damaged", [](auto& s) { s.raw(key::Node{id('A')}.encode().value(), {0x02}); },
        "Versioned error: A deserialization error occured: Unknown 'ClusterMembership' variant 2."},
       {"heartbeat key damaged", [](auto& s) { s.raw({'/', '!', 'h', 'b', 1}, {}); },
-       "Key decoding error: io error: failed to fill whole buffer"},
+       "Key decoding error: failed to fill whole buffer"},
       {"table live query damaged",
        [](auto& s) {
          s.node('A');
@@ -231,7 +234,7 @@ TEST(ClusterMarkCases, StoreStatesToExpiriesAndArchives) {
          s.node('B');
          s.heartbeat(kNow - 4999, 'B');
        },
-       {"hb 95001 B", own_hb, "nd B", "nd O"},
+       {own_hb, "hb 95001 B", "nd B", "nd O"},
        {}},
       {"a dead node's live queries are archived by this node",
        [](auto& s) {

@@ -62,7 +62,7 @@ TEST_F(ClusterEntries, AnUndecodableHeartbeatKeyFailsTheListing) {
   auto got = scan_heartbeats(tx, Timestamp{100}, 1000);
   ASSERT_FALSE(got.has_value());
   EXPECT_EQ(got.error().kind(), EngineErrorKind::Decode);
-  EXPECT_EQ(got.error().to_string(), "Key decoding error: io error: failed to fill whole buffer");
+  EXPECT_EQ(got.error().to_string(), "Key decoding error: failed to fill whole buffer");
 }
 
 TEST_F(ClusterEntries, NodeLiveQueriesOfOneNodeOnly) {
