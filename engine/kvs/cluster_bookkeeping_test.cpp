@@ -380,6 +380,24 @@ TEST_F(ClusterBookkeeping, ArchivingReadsTheCurrentStatementFirst) {
                             "tblq test/test/person q node=B archived=P"}));
 }
 
+TEST_F(ClusterBookkeeping, TheSweepDeletesBothHalvesOfEachListedLiveQuery) {
+  node_lq('B', 'p');
+  table_lq('p', 'B', "person", 'O');
+  node_lq('B', 'q');  // listed with a failure: its missing table half is no obstacle
+  node_lq('C', 'r');
+  table_lq('r', 'C');
+  const std::vector<LqValue> listed = {{id('B'), "test", "test", "person", id('p')},
+                                       {id('B'), "test", "test", "person", id('q')}};
+  Transaction ro = Transaction::begin(db_, false).value();
+  auto refused = remove_archived(ro, listed);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().to_string(), "Couldn't write to a read only transaction");
+  Transaction tx = begin();
+  ASSERT_TRUE(remove_archived(tx, listed).has_value());
+  ASSERT_TRUE(tx.commit().has_value());
+  EXPECT_EQ(lines(), (Lines{"ndlq C r test/test/person", "tblq test/test/person r node=C"}));
+}
+
 // --- the whole start-up ---
 
 TEST_F(ClusterBookkeeping, BootstrapRegistersExpiresArchivesAndSweeps) {
