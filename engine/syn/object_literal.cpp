@@ -6,6 +6,7 @@
 #include "engine/syn/grammar.h"
 #include "engine/syn/ident_chars.h"
 #include "engine/syn/separator.h"
+#include "engine/syn/session.h"
 #include "engine/syn/space.h"
 
 namespace tolvane::syn {
@@ -74,7 +75,12 @@ Outcome<sql::Object> object_literal_of(Input in, ValueRule value) {
   }
 }
 
-Outcome<sql::Object> object_literal(Input in) { return object_literal_of(in, binary_expression); }
+// Tried by several alternatives of the value grammar at the same brace (geometry, object, record-id
+// key), so memoised per parse.
+Outcome<sql::Object> object_literal(Input in) {
+  static const MemoRule kRule{"object_literal"};
+  return memoised(kRule, in, [](Input i) { return object_literal_of(i, binary_expression); });
+}
 
 Outcome<std::pair<std::string, sql::Value>> json_object_entry(Input in, ValueRule value) {
   auto [after_key, key] = PARSE(object_key(in));

@@ -13,6 +13,7 @@
 #include "engine/syn/combinators.h"
 #include "engine/syn/grammar.h"
 #include "engine/syn/number_literal.h"
+#include "engine/syn/session.h"
 #include "engine/syn/space.h"
 #include "testing/literal_cases.h"
 
@@ -177,6 +178,16 @@ TEST(ArrayLiteral, TheGrammarRulesUseTheirElementRules) {
   EXPECT_TRUE(json_object("{,}").has_value());
   EXPECT_FALSE(array_literal("x").has_value());
   EXPECT_FALSE(object_literal("x").has_value());
+}
+
+TEST(ObjectLiteral, MemoisedWithinAParse) {
+  const std::string text = "{ }";
+  ParseSession session(text);
+  const auto first = object_literal(text);
+  const auto second = object_literal(text);
+  ASSERT_TRUE(first.has_value() && second.has_value());
+  EXPECT_EQ(first->value, second->value);
+  EXPECT_EQ(session.memo_hits(), 1u);
 }
 
 }  // namespace
