@@ -51,6 +51,10 @@ seed comments '/* a */ -- b\n# c\n// d\nSELECT 1;;;'
 seed password "DEFINE USER a ON ROOT PASSWORD 'secret' ROLES OWNER"
 seed nested '((((((((((((((((((((((((((((((((1))))))))))))))))))))))))))))))))'
 seed lines 'a\rb\r\nc\x0bd\xc2\x85e\xe2\x80\xa8f'
+seed kind 'set<array<option<int | string>, 3>> | record(a, b) | geometry<point | line>'
+seed geometry '{ type: "GeometryCollection", geometries: [(1, 2), { type: "Polygon", coordinates: [[[0, 0], [1e3, nan]]] }] }'
+seed script 'return { a: "}" /* } */ }; }'
+seed object '{ a: [1, { "b": 2, }], c: person:{ x: 1 }, }'
 
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   "$out/parse_fuzz" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 "$out/corpus"

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/iam/role.h"
 #include "engine/sql/fwd.h"
 #include "engine/syn/outcome.h"
 #include "engine/syn/render.h"
@@ -40,6 +41,16 @@ std::string show(const sql::Thing& v);
 std::string show(const sql::Bound& v);
 std::string show(const sql::Range& v);
 std::string show(const sql::Mock& v);
+std::string show(const sql::Value& v);
+std::string show(const std::vector<sql::Value>& v);
+std::string show(const sql::Array& v);
+std::string show(const sql::Object& v);
+std::string show(const sql::Kind& v);
+std::string show(const sql::Geometry& v);
+std::string show(const sql::Edges& v);
+std::string show(const sql::Part& v);
+std::string show(const std::vector<std::string>& v);
+std::string show(iam::Role v);
 template <class T>
 std::string show(const std::optional<T>& v) {
   return v ? show(*v) : "none";

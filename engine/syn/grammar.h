@@ -60,6 +60,11 @@ Outcome<sql::Operator> assign_operator(Input in);
 Outcome<sql::Object> object_literal(Input in);
 // An array literal in square brackets; a recoverable error when the input does not begin with "[".
 Outcome<sql::Array> array_literal(Input in);
+// What stands between "[" (and its space) and "]" after a path: all, last, index, condition or
+// expression forms.
+Outcome<sql::Part> bracket_content(Input in);
+// The same inside a local idiom: "*" or an index ("$" is refused).
+Outcome<sql::Part> local_bracket_content(Input in);
 // One target of CREATE, UPDATE or DELETE.
 Outcome<sql::Value> statement_target(Input in);
 

@@ -14,7 +14,16 @@
 #include "engine/sql/statement.h"
 #include "engine/sql/thing.h"
 #include "engine/sql/value.h"
+#include "engine/sql/edges.h"
+#include "engine/sql/kind.h"
+#include "engine/syn/array_literal.h"
+#include "engine/syn/depth.h"
 #include "engine/syn/entries.h"
+#include "engine/syn/geometry_literal.h"
+#include "engine/syn/grammar.h"
+#include "engine/syn/role_name.h"
+#include "engine/syn/script_body.h"
+#include "engine/syn/session.h"
 #include "engine/syn/render.h"
 #include "engine/syn/space.h"
 #include "engine/syn/statement_ending.h"
@@ -40,6 +49,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   consume(parse_thing(text));
   consume(parse_duration(text));
   consume(parse_datetime(text));
+
+  // The composite literals the entries do not reach yet, each from a fresh depth.
+  {
+    ParseSession session(text);
+    (void)kind_descriptor(text);
+    (void)geometry_literal(text);
+    (void)script_body(text);
+    (void)json_array(text);
+    (void)json_object(text);
+    (void)edges_literal(text);
+    (void)role_name(text);
+    (void)argument_list(text, ')');
+  }
 
   const std::string_view whole = text;
   const std::size_t at = size == 0 ? 0 : (static_cast<std::size_t>(data[0]) * size) / 256;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/sql/entry.h"
+#include "engine/sql/idiom.h"
 #include "engine/sql/kind.h"
 #include "engine/sql/limit.h"
 #include "engine/sql/permission.h"
@@ -59,23 +60,16 @@ Outcome<sql::Statement> statement_group_b(Input in) {
 Outcome<sql::Value> binary_expression(Input in) { return not_parsed_yet(in, "expressions are not parsed yet"); }
 Outcome<sql::Value> operand(Input in) { return not_parsed_yet(in, "expressions are not parsed yet"); }
 Outcome<sql::Entry> block_entry(Input in) { return not_parsed_yet(in, "block entries are not parsed yet"); }
-Outcome<sql::Kind> kind_descriptor(Input in) { return not_parsed_yet(in, "type descriptors are not parsed yet"); }
+
 Outcome<sql::Value> json_value(Input in) { return not_parsed_yet(in, "JSON values are not parsed yet"); }
 Outcome<sql::Idiom> idiom(Input in, std::string_view) { return not_parsed_yet(in, "idioms are not parsed yet"); }
 // Operators are not recognised yet: they miss recoverably everywhere, so the literal endings that
 // try them go on to their other alternatives (a literal directly followed by an operator is not
-// taken until they are). The composite literals miss recoverably where they cannot start, so the
-// record-id keys that try them last keep their ordinary error.
+// taken until they are).
 Outcome<sql::Operator> binary_operator(Input in) { return plain(in); }
 Outcome<sql::Operator> assign_operator(Input in) { return plain(in); }
-Outcome<sql::Object> object_literal(Input in) {
-  if (!in.starts_with('{')) return plain(in);
-  return failure(ParseError::Hint{in, "objects are not parsed yet"});
-}
-Outcome<sql::Array> array_literal(Input in) {
-  if (!in.starts_with('[')) return plain(in);
-  return failure(ParseError::Hint{in, "arrays are not parsed yet"});
-}
+Outcome<sql::Part> bracket_content(Input in) { return not_parsed_yet(in, "path parts are not parsed yet"); }
+Outcome<sql::Part> local_bracket_content(Input in) { return not_parsed_yet(in, "path parts are not parsed yet"); }
 Outcome<sql::Value> statement_target(Input in) { return not_parsed_yet(in, "statement targets are not parsed yet"); }
 
 Outcome<sql::Permission> single_permission(Input in) { return not_parsed_yet(in, "permissions are not parsed yet"); }

@@ -78,6 +78,12 @@ TEST(ThingLiteral, RecordIdKeyTable) {
                 {"42.5", "ok 42 | .5"},
                 {"42.", R"(ok "42" | .)"},
                 {"rand()", R"(ok "rand" | ())"},
+                // Object and array ids (their members are expressions).
+                {"{}", "ok object of 0 | "},
+                {"{ }", "ok object of 0 | "},
+                {"[]", "ok array of 0 | "},
+                {"[ ]:", "ok array of 0 | :"},
+                {"{ a 1 }", "rec Failed to parse query at line 1 column 1"},
             });
 }
 
