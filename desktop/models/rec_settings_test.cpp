@@ -43,7 +43,10 @@ TEST(RecSettingsRecords, DecodeByKeys) {
   for (const auto& c : cases) {
     const Json j = testing::patched(json(kSettings), c.patch);
     EXPECT_EQ(outcome(rec_settings_entity_from_json(j)), c.expected) << j.dump();
-    EXPECT_EQ(outcome(rec_settings_model_from_json(j)), c.expected) << j.dump();
+    // The stored shape names its own nested record.
+    std::string model = c.expected;
+    if (const auto at = model.find("ClassEntity"); at != std::string::npos) model.replace(at, 11, "ClassModel");
+    EXPECT_EQ(outcome(rec_settings_model_from_json(j)), model) << j.dump();
   }
 }
 
