@@ -1,0 +1,63 @@
+// Rules every app record shares: record ids between the stored shape (a Thing) and the
+// command-facing shape (text), and the pieces of the compact reply writer.
+//
+// Records are plain structs with a field table (TOLVANE_DESCRIBE_RECORD); decoding from JSON,
+// encoding into engine values and the reply text are derived from that table
+// (desktop/models/codec_impl.h, used by the records' own .cpp files only). Pure functions;
+// thread-safe.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/err/result.h"
+#include "engine/sql/describe/core.h"
+#include "engine/sql/json/decode_error.h"
+#include "engine/sql/value.h"
+
+namespace tolvane::sql {
+template <class T>
+struct DecodeTag;
+class DecodeContext;
+}  // namespace tolvane::sql
+
+namespace tolvane::desktop::models {
+
+using sql::Decoded;
+using sql::DecodeError;
+using sql::Json;
+
+// Whether a stored record leaves an absent optional field out of its engine value (true) or
+// writes it as None (false, the default).
+template <class T>
+inline constexpr bool kLeavesOutAbsent = false;
+
+// The record id of `table` whose id part is `text` as a text id, verbatim: nothing parsed, so
+// "17" stays a text id and "" gives an empty one.
+sql::Thing thing_from_text_id(std::string_view table, std::string_view text);
+
+// The engine's text of an id part: a plain identifier bare, any other text between ⟨ and ⟩
+// (an inner ⟩ written \⟩), numbers in decimal, generated ids as rand(), ulid(), uuid().
+std::string id_display(const sql::Id& id);
+
+// The command-facing id of a stored record: a text id part exactly as it was saved, so ids the
+// UI compares (a camera's room_id against its room's id) still match after a read. Other id
+// kinds, which the app never writes, get their engine text.
+std::string entity_id_text(const sql::Id& id);
+
+namespace codec {
+
+// A JSON string: only the quote, the backslash and the controls below U+0020 escaped
+// (\b \f \n \r \t, others \u00xx); every other character as it is.
+void write_json_string(std::string_view text, std::string& out);
+// The shortest decimal that reads back as the same f32, with ".0" on whole numbers; null when
+// not finite.
+void write_json_f32(float x, std::string& out);
+
+// An id holding NUL cannot be stored unambiguously.
+bool id_has_nul(std::string_view id);
+bool id_has_nul(const sql::Thing& id);
+DecodeError nul_id_error();
+
+}  // namespace codec
+}  // namespace tolvane::desktop::models

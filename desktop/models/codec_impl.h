@@ -1,0 +1,164 @@
+// The field-table machinery behind every record family's codecs. Included by the records' .cpp
+// files only: it brings in the JSON decoder.
+//
+//   decode<T>(json)        by keys or by position, with the decoder's exact messages
+//   encode_value(x)        engine value: records -> Object (keys sorted by the engine), lists ->
+//                          Array, texts -> Strand, unsigned -> Int, f32 -> Float widened exactly,
+//                          Thing -> Thing, absent optionals None or left out (kLeavesOutAbsent)
+//   write_json(x, out)     compact reply text, every key in field order, absent as null
+#pragma once
+
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "desktop/models/codec.h"
+#include "engine/sql/describe/traits.h"
+#include "engine/sql/json/decode.h"
+
+namespace tolvane::desktop::models::codec {
+
+template <class T>
+Decoded<T> decode(Json j) {
+  return sql::from_json<T>(std::move(j));
+}
+
+// A record whose id must be free of NUL: the record rules, then the id check.
+template <class T>
+Decoded<T> decode_checked_id(Json&& j, sql::DecodeContext& c) {
+  auto r = sql::json_detail::decode_record<T>(std::move(j), c);
+  if (r && id_has_nul(r->id)) return std::unexpected(nul_id_error());
+  return r;
+}
+
+template <class T>
+Result<sql::Value> encode_value(const T& x);
+
+template <class T>
+Result<sql::Value> encode_list(const std::vector<T>& xs) {
+  sql::Array out;
+  out.values.reserve(xs.size());
+  for (const auto& x : xs) {
+    auto v = encode_value(x);
+    if (!v) return std::unexpected(std::move(v.error()));  // what was made so far is dropped
+    out.values.push_back(std::move(*v));
+  }
+  return sql::Value(std::move(out));
+}
+
+template <class T>
+Result<sql::Value> encode_record(const T& x) {
+  sql::Object out;
+  std::optional<EngineError> failed;
+  sql::describe::for_each_field(x, [&](std::string_view name, const auto& field) {
+    if (failed) return;
+    using F = std::remove_cvref_t<decltype(field)>;
+    Result<sql::Value> v = sql::Value();
+    if constexpr (sql::describe::IsOptional<F>::value) {
+      if (!field) {
+        if constexpr (kLeavesOutAbsent<T>) return;
+        v = sql::Value(sql::arms::value::None{});
+      } else {
+        v = encode_value(*field);
+      }
+    } else {
+      v = encode_value(field);
+    }
+    if (!v) {
+      failed = std::move(v.error());
+      return;
+    }
+    // Insert with overwrite: a later entry of the same key wins.
+    out.entries.insert_or_assign(std::string(name), std::move(*v));
+  });
+  if (failed) return std::unexpected(std::move(*failed));
+  return sql::Value(std::move(out));
+}
+
+template <class T>
+Result<sql::Value> encode_value(const T& x) {
+  if constexpr (std::is_same_v<T, std::string>) {
+    return sql::Value(sql::Strand{x});
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return sql::Value(x);
+  } else if constexpr (std::is_integral_v<T>) {
+    static_assert(std::is_unsigned_v<T> && sizeof(T) <= 4, "app counters fit an Int");
+    return sql::Value(sql::Number(static_cast<std::int64_t>(x)));
+  } else if constexpr (std::is_same_v<T, float>) {
+    return sql::Value(sql::Number(static_cast<double>(x)));  // exact widening
+  } else if constexpr (std::is_same_v<T, sql::Thing>) {
+    return sql::Value(x);
+  } else if constexpr (sql::describe::IsVector<T>::value) {
+    return encode_list(x);
+  } else {
+    return encode_record(x);
+  }
+}
+
+template <class T>
+void write_json(const T& x, std::string& out);
+
+template <class T>
+void write_json_list(const std::vector<T>& xs, std::string& out) {
+  out.push_back('[');
+  bool first = true;
+  for (const auto& x : xs) {
+    if (!first) out.push_back(',');
+    first = false;
+    write_json(x, out);
+  }
+  out.push_back(']');
+}
+
+template <class T>
+void write_json(const T& x, std::string& out) {
+  if constexpr (std::is_same_v<T, std::string>) {
+    write_json_string(x, out);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    out += x ? "true" : "false";
+  } else if constexpr (std::is_integral_v<T>) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x);
+    out.append(buf, r.ptr);
+  } else if constexpr (std::is_same_v<T, float>) {
+    write_json_f32(x, out);
+  } else if constexpr (sql::describe::IsOptional<T>::value) {
+    if (x) {
+      write_json(*x, out);
+    } else {
+      out += "null";
+    }
+  } else if constexpr (sql::describe::IsVector<T>::value) {
+    write_json_list(x, out);
+  } else {
+    out.push_back('{');
+    bool first = true;
+    sql::describe::for_each_field(x, [&](std::string_view name, const auto& field) {
+      if (!first) out.push_back(',');
+      first = false;
+      write_json_string(name, out);
+      out.push_back(':');
+      write_json(field, out);
+    });
+    out.push_back('}');
+  }
+}
+
+template <class T>
+std::string to_json_text(const T& x) {
+  std::string out;
+  write_json(x, out);
+  return out;
+}
+
+// The two shapes of one record name the same fields in the same order.
+template <class A, class B>
+constexpr bool same_fields() {
+  return sql::describe::field_names<A>() == sql::describe::field_names<B>();
+}
+
+}  // namespace tolvane::desktop::models::codec

@@ -1,0 +1,147 @@
+#include "desktop/models/room.h"
+
+#include <gtest/gtest.h>
+
+#include "desktop/models/test_support.h"
+
+namespace tolvane::desktop::models {
+namespace {
+
+using testing::json;
+using testing::outcome;
+
+const char* const kCamera =
+    R"({"id":"cam_01","name":"Hall","protocol":"rtsp","ip_address":"10.0.0.5",)"
+    R"("port":554,"url":"/stream","is_ptz":false,"channel":1,"organization_id":"o1","branch_id":"b1",)"
+    R"("room_id":"r1","device_id":"d1","created_at":"2024-01-01",)"
+    R"("rec_settings":{"input_width":640,"input_height":480,"nms_threshold":0.45,"score_threshold":0.5,)"
+    R"("confidence_threshold":0.25,"classes":[]}})";
+
+Json room_json() {
+  Json r = json(R"({"id":"r1","name":"Lobby","room_type":"hall","organization_id":"o1","branch_id":"b1",)"
+                R"("cameras":[],"created_at":"2024-01-01","updated_at":"2024-02-01"})");
+  r["cameras"].push_back(json(kCamera));
+  return r;
+}
+
+TEST(RoomRecords, DecodeByKeys) {
+  struct Case {
+    testing::Patch patch;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{}, "ok"},
+      {{R"({"description":"x"})"}, "ok"},
+      {{"{}", {"updated_at"}}, "ok"},
+      {{R"({"updated_at":null})"}, "ok"},
+      {{R"({"cameras":[]})"}, "ok"},
+      {{"{}", {"id"}}, "missing field `id`"},
+      {{"{}", {"name", "created_at"}}, "missing field `name`"},
+      {{"{}", {"room_type"}}, "missing field `room_type`"},
+      {{"{}", {"organization_id"}}, "missing field `organization_id`"},
+      {{"{}", {"branch_id"}}, "missing field `branch_id`"},
+      {{"{}", {"cameras"}}, "missing field `cameras`"},
+      {{"{}", {"created_at"}}, "missing field `created_at`"},
+      {{R"({"name":1})", {"created_at"}}, "invalid type: integer `1`, expected a string"},
+      {{R"({"cameras":{}})"}, "invalid type: map, expected a sequence"},
+      {{R"({"cameras":[1]})"}, "invalid type: integer `1`, expected struct CameraEntity"},
+      {{R"({"cameras":[{"id":"c"}]})"}, "missing field `name`"},
+      {{R"({"updated_at":5})"}, "invalid type: integer `5`, expected a string"},
+      {{R"({"id":"\u0000"})"}, "invalid value: an id containing a NUL byte, expected an id text"},
+  };
+  for (const auto& c : cases) {
+    const Json j = testing::patched(room_json(), c.patch);
+    EXPECT_EQ(outcome(room_entity_from_json(j)), c.expected) << j.dump();
+  }
+}
+
+TEST(RoomRecords, DecodeByPositionAndLists) {
+  Json full = testing::positional(room_json());
+  ASSERT_EQ(full.size(), 8u);
+  EXPECT_EQ(outcome(room_entity_from_json(full)), "ok");
+  Json null_updated = full;
+  null_updated[7] = nullptr;
+  EXPECT_EQ(outcome(room_entity_from_json(null_updated)), "ok");
+  Json seven = full;
+  seven.erase(7);
+  EXPECT_EQ(outcome(room_entity_from_json(seven)), "invalid length 7, expected struct RoomEntity with 8 elements");
+  Json nine = full;
+  nine.push_back(nullptr);
+  EXPECT_EQ(outcome(room_entity_from_json(nine)), "invalid length 9, expected fewer elements in array");
+  EXPECT_EQ(outcome(room_entity_from_json(json("false"))), "invalid type: boolean `false`, expected struct RoomEntity");
+  EXPECT_EQ(outcome(room_model_from_json(json("[]"))), "invalid length 0, expected struct RoomModel with 8 elements");
+
+  auto empty = room_entities_from_json(json("[]"));
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->empty());
+  EXPECT_EQ(outcome(room_entities_from_json(room_json())), "invalid type: map, expected a sequence");
+  Json list = Json::array({room_json(), testing::patched(room_json(), {"{}", {"created_at"}}), room_json()});
+  EXPECT_EQ(outcome(room_entities_from_json(list)), "missing field `created_at`");
+}
+
+TEST(RoomRecords, StoredKeySets) {
+  struct Case {
+    testing::Patch patch;
+    std::vector<std::string> keys;
+  };
+  const Case cases[] = {
+      {{}, {"branch_id", "cameras", "created_at", "id", "name", "organization_id", "room_type", "updated_at"}},
+      {{"{}", {"updated_at"}}, {"branch_id", "cameras", "created_at", "id", "name", "organization_id", "room_type"}},
+      {{R"({"updated_at":null})"}, {"branch_id", "cameras", "created_at", "id", "name", "organization_id", "room_type"}},
+  };
+  for (const auto& c : cases) {
+    auto e = room_entity_from_json(testing::patched(room_json(), c.patch));
+    ASSERT_TRUE(e);
+    auto v = room_model_to_value(room_entity_to_model(std::move(*e)));
+    ASSERT_TRUE(v);
+    EXPECT_EQ(testing::keys_of(*v), c.keys);
+    EXPECT_EQ(testing::as<sql::Thing>(testing::member(*v, "id")), thing_from_text_id("room", "r1"));
+    const auto& cameras = testing::as<sql::Array>(testing::member(*v, "cameras"));
+    ASSERT_EQ(cameras.values.size(), 1u);
+    // A camera inside a room keeps its None members.
+    EXPECT_TRUE(testing::holds<sql::Value::None>(testing::member(cameras.values[0], "updated_at")));
+    EXPECT_EQ(testing::as<sql::Thing>(testing::member(cameras.values[0], "id")), thing_from_text_id("camera", "cam_01"));
+  }
+}
+
+TEST(RoomRecords, ReplyKeyOrder) {
+  auto e = room_entity_from_json(testing::patched(room_json(), {R"({"cameras":[]})", {"updated_at"}}));
+  ASSERT_TRUE(e);
+  EXPECT_EQ(room_entity_to_json(*e),
+            R"({"id":"r1","name":"Lobby","room_type":"hall","organization_id":"o1","branch_id":"b1",)"
+            R"("cameras":[],"created_at":"2024-01-01","updated_at":null})");
+  EXPECT_EQ(room_entities_to_json({*e, *e}).front(), '[');
+  EXPECT_EQ(room_entities_to_json({}), "[]");
+}
+
+// Save and read back through the engine's JSON of the stored room: ids come back as saved, so a
+// camera's room_id still finds its room.
+TEST(RoomRecords, IdRoundTrip) {
+  for (const std::string& id : testing::round_trip_ids()) {
+    Json j = room_json();
+    j["id"] = id;
+    j["cameras"][0]["room_id"] = id;
+    j["cameras"][0]["id"] = id;
+    auto e = room_entity_from_json(j);
+    ASSERT_TRUE(e) << id;
+    RoomModel m = room_entity_to_model(std::move(*e));
+    EXPECT_EQ(m.id, thing_from_text_id("room", id));
+    Json stored = j;
+    stored.erase("updated_at");
+    stored["id"] = {{"tb", "room"}, {"id", {{"String", id}}}};
+    stored["cameras"][0]["id"] = {{"tb", "camera"}, {"id", {{"String", id}}}};
+    stored["cameras"][0]["login_password"] = nullptr;
+    stored["cameras"][0]["updated_at"] = nullptr;
+    auto models = room_models_from_json(Json::array({stored}));
+    ASSERT_TRUE(models) << models.error().message;
+    auto back = room_models_to_entities(std::move(*models));
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].id, id);
+    EXPECT_EQ(back[0].cameras[0].id, id);
+    EXPECT_EQ(back[0].cameras[0].room_id, back[0].id);
+    EXPECT_FALSE(back[0].updated_at);
+  }
+}
+
+}  // namespace
+}  // namespace tolvane::desktop::models
