@@ -71,7 +71,11 @@ class Encoder {
   template <class T>
   EncodeResult<void> write_fields(const T& x) {
     EncodeResult<void> result;
-    sql::describe::for_each_field(x, [&](std::string_view, const auto& member) {
+    sql::describe::for_each_field(x, [&](std::string_view name, const auto& member) {
+      // The retired distance of vector index parameters is read from old stored data only.
+      if constexpr (std::is_same_v<T, sql::MTreeParams>) {
+        if (name == "_distance") return;
+      }
       if (result) result = write(member);
     });
     return result;
@@ -179,6 +183,12 @@ EncodeResult<void> object_ordered_write(const sql::Object& object, KeyBytes& out
 EncodeResult<void> idiom_ordered_write(const sql::Idiom& idiom, KeyBytes& out) { return encode(idiom, out); }
 EncodeResult<void> statement_ordered_write(const sql::Statement& statement, KeyBytes& out) {
   return encode(statement, out);
+}
+EncodeResult<void> define_statement_ordered_write(const sql::DefineStatement& statement, KeyBytes& out) {
+  return encode(statement, out);
+}
+EncodeResult<void> permission_ordered_write(const sql::Permission& permission, KeyBytes& out) {
+  return encode(permission, out);
 }
 
 }  // namespace tolvane::key::ordered
