@@ -8,6 +8,7 @@ cd "$root"
 bash scripts/deps.sh
 export CCACHE_DIR=${CCACHE_DIR:-$root/.ccache}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 jobs=${JOBS:-$(nproc)}
 
 if [[ -f web/package.json ]]; then

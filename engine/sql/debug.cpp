@@ -17,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/sql/datetime_format.h"
 #include "engine/sql/describe/model.h"
 #include "engine/sql/display.h"
 #include "engine/sql/uuid_gen.h"

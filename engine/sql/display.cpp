@@ -16,6 +16,7 @@
 #include "engine/sql/base.h"
 #include "engine/sql/cast.h"
 #include "engine/sql/cond.h"
+#include "engine/sql/datetime_format.h"
 #include "engine/sql/datetime_text.h"
 #include "engine/sql/distance.h"
 #include "engine/sql/edges.h"
@@ -41,6 +42,7 @@
 #include "engine/sql/thing.h"
 #include "engine/sql/value.h"
 #include "engine/syn/entries.h"
+#include "engine/syn/uuid_literal.h"
 #include "engine/util/encoding.h"
 
 #define TEXT_TRY(...)                          \
@@ -115,20 +117,10 @@ FmtResult write_quoted(std::string_view text, Formatter& f) {
   return f.write(out);
 }
 
-// Whether the text matches the UUID text (8-4-4-4-12 hex digits, a version digit 1 to 8 first in
-// the third group), which a quoted literal reads back as a uuid.
-bool reads_as_uuid(std::string_view text) {
-  if (text.size() != 36) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (i == 8 || i == 13 || i == 18 || i == 23) {
-      if (c != '-') return false;
-      continue;
-    }
-    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    if (!hex) return false;
-  }
-  return text[14] >= '1' && text[14] <= '8';
+// Whether the quoted text reads back, as a whole, as a uuid literal.
+bool reads_as_uuid(std::string_view quoted) {
+  auto r = syn::uuid_literal(quoted);
+  return r.has_value() && r->rest.empty();
 }
 
 // A quoted datetime literal holds a datetime with a time and nothing else; the quoting of such a
@@ -147,7 +139,7 @@ bool reads_as_thing(std::string_view text) {
 FmtResult write_strand(std::string_view text, Formatter& f) {
   std::string quoted;
   quote_text(text, quoted);
-  const bool prefix = reads_as_thing(text) || reads_as_uuid(text) || reads_as_datetime(text) ||
+  const bool prefix = reads_as_thing(text) || reads_as_uuid(quoted) || reads_as_datetime(text) ||
                       reads_as_thing(quoted);
   if (prefix) TEXT_TRY(f.write("s"));
   return f.write(quoted);
@@ -179,51 +171,6 @@ FmtResult write_duration(const Duration& d, Formatter& f) {
 }
 
 }  // namespace
-
-// RFC 3339 in UTC: days to a civil date by the proleptic Gregorian calendar; the fraction in the
-// fewest of 0, 3, 6 or 9 digits that keeps every non-zero digit.
-std::string datetime_rfc3339(const Datetime& dt) {
-  std::int64_t days = dt.secs / 86'400;
-  std::int64_t sod = dt.secs % 86'400;
-  if (sod < 0) {
-    sod += 86'400;
-    --days;
-  }
-  const std::int64_t z = days + 719'468;
-  const std::int64_t era = (z >= 0 ? z : z - 146'096) / 146'097;
-  const std::int64_t doe = z - era * 146'097;
-  const std::int64_t yoe = (doe - doe / 1'460 + doe / 36'524 - doe / 146'096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
-  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
-  const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-  std::int64_t second = sod % 60;
-  std::uint32_t nanos = dt.nanos;
-  if (nanos >= 1'000'000'000) {  // a leap second
-    second += 1;
-    nanos -= 1'000'000'000;
-  }
-  std::string text;
-  if (year >= 0 && year <= 9999) {
-    text = fmt::format("{:04}", year);
-  } else {
-    text = fmt::format("{}{:04}", year < 0 ? '-' : '+', year < 0 ? -year : year);
-  }
-  fmt::format_to(std::back_inserter(text), "-{:02}-{:02}T{:02}:{:02}:{:02}", month, day,
-                 sod / 3'600, sod / 60 % 60, second);
-  if (nanos != 0) {
-    if (nanos % 1'000'000 == 0) {
-      fmt::format_to(std::back_inserter(text), ".{:03}", nanos / 1'000'000);
-    } else if (nanos % 1'000 == 0) {
-      fmt::format_to(std::back_inserter(text), ".{:06}", nanos / 1'000);
-    } else {
-      fmt::format_to(std::back_inserter(text), ".{:09}", nanos);
-    }
-  }
-  text.push_back('Z');
-  return text;
-}
 
 namespace {
 

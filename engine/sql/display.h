@@ -52,8 +52,6 @@ FmtResult number_display(const Number& n, Formatter& f);
 FmtResult strand_display(const Strand& s, Formatter& f);
 FmtResult duration_display(const Duration& d, Formatter& f);
 FmtResult datetime_display(const Datetime& d, Formatter& f);
-// The RFC 3339 text alone (UTC, "Z", 0/3/6/9 fraction digits), without the quotes of the display.
-std::string datetime_rfc3339(const Datetime& d);
 FmtResult uuid_display(const Uuid& u, Formatter& f);
 FmtResult bytes_display(const Bytes& b, Formatter& f);
 FmtResult ident_display(const Ident& ident, Formatter& f);

@@ -61,6 +61,11 @@ TEST(ValueText, Strings) {
       {text("2024-01-02T03:04:05Z"), "s'2024-01-02T03:04:05Z'"},
       {text("2024-01-02T03:04:05.25+02:00"), "s'2024-01-02T03:04:05.25+02:00'"},
       {text("0189d6e3-8eac-703a-9a48-1730aa2d9e85"), "s'0189d6e3-8eac-703a-9a48-1730aa2d9e85'"},
+      {text("0189D6E3-8EAC-703A-9A48-1730AA2D9E85"), "s'0189D6E3-8EAC-703A-9A48-1730AA2D9E85'"},
+      // So do texts that read as a record id.
+      {text("person:one"), "s'person:one'"},
+      {text("person:\u27e8a b\u27e9"), "s'person:\u27e8a b\u27e9'"},
+      {text("t:uuid()"), "s't:uuid()'"},
       // Not a datetime with a time, not a uuid (version digit 0), not a whole datetime.
       {text("2024-01-02"), "'2024-01-02'"},
       {text("0189d6e3-8eac-003a-9a48-1730aa2d9e85"), "'0189d6e3-8eac-003a-9a48-1730aa2d9e85'"},
