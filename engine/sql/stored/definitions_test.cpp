@@ -238,6 +238,28 @@ TEST(DefinitionBytes, EveryRecordReadsBack) {
   EXPECT_NE(*analyzer_definition_to_bytes(an), *analyzer_definition_to_bytes(none));
 }
 
+TEST(DefinitionBytes, AccessRecords) {
+  iam::Auth auth;
+  auth.actor.res = iam::Resource{"root", iam::ResourceKind::Actor, iam::Level(iam::Level::Root{})};
+  auth.actor.roles = {iam::Role::Owner};
+  const Bytes8 actor = hex("01 01 04 72 6F 6F 74 01 0E 01 01 01 01 02");
+  EXPECT_EQ(util::hex_encode(stored(auth)), util::hex_encode(cat(hex("01"), actor)));
+
+  const auto read = [](const Bytes8& bytes) -> std::string {
+    StoredReader in(std::span<const std::uint8_t>(bytes.data(), bytes.size()));
+    auto r = stored_read<iam::Auth>(in);
+    return r ? std::string("ok") : r.error().to_string();
+  };
+  const std::string de = "A deserialization error occured: ";
+  EXPECT_EQ(read(cat(hex("01"), actor)), "ok");
+  EXPECT_EQ(read(hex("02")), de + "Unknown 'Auth' variant 2.");
+  EXPECT_EQ(read(hex("01 02")), de + "Unknown 'Actor' variant 2.");
+  EXPECT_EQ(read(hex("01 01 02")), de + "Unknown 'Resource' variant 2.");
+  EXPECT_EQ(read(hex("01 01 01 04 72 6F 6F 74 01 0F")), de + "Unknown 'ResourceKind' variant 15.");
+  EXPECT_EQ(read(hex("01 01 01 04 72 6F 6F 74 01 0E 01 05")), de + "Unknown 'Level' variant 5.");
+  EXPECT_EQ(read(hex("01 01 01 04 72 6F 6F 74 01 0E 01 01 01 01 03")), de + "Unknown 'Role' variant 3.");
+}
+
 TEST(DefinitionBytes, TrailingBytesAreIgnored) {
   auto bytes = cat(hex("01 00 01 04 74 65 73 74 00"), hex("FF FF"));
   EXPECT_EQ(*namespace_definition_from_bytes(bytes), ns_test());
