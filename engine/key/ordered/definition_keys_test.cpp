@@ -39,9 +39,9 @@ TEST(DefinitionKeys, Forms) {
       {"database app, change feed of an hour",
        [db](KeyBytes& o) { return define_statement_ordered_write(sql::DefineStatement(db), o); },
        hex("00000001 | 01 00000003 | 617070 00 | 01 78 00 | 01 0000000000000E10 00000000")},
-      {"vector index: the new distance only",
+      {"vector index: the retired distance (always Euclidean) before the new one",
        [ix](KeyBytes& o) { return define_statement_ordered_write(sql::DefineStatement(ix), o); },
-       hex("0000000A | 69 00 | 74 00 | 01 | 00000003 0003 00000005 00000000 0000 00000000 00000000 00000000 | 00")},
+       hex("0000000A | 69 00 | 74 00 | 01 | 00000003 0003 00000000 00000005 00000000 0000 00000000 00000000 00000000 | 00")},
   };
   for (const auto& c : cases) {
     KeyBytes out;

@@ -71,11 +71,7 @@ class Encoder {
   template <class T>
   EncodeResult<void> write_fields(const T& x) {
     EncodeResult<void> result;
-    sql::describe::for_each_field(x, [&](std::string_view name, const auto& member) {
-      // The retired distance of vector index parameters is read from old stored data only.
-      if constexpr (std::is_same_v<T, sql::MTreeParams>) {
-        if (name == "_distance") return;
-      }
+    sql::describe::for_each_field(x, [&](std::string_view, const auto& member) {
       if (result) result = write(member);
     });
     return result;

@@ -41,7 +41,7 @@ TEST(DefinitionJson, Forms) {
        R"("changefeed":null,"comment":null}})"},
       {"vector index",
        DefineStatement(DefineIndexStatement{Ident{"i"}, Ident{"t"}, {}, Index(mt), std::nullopt}),
-       R"({"Index":{"name":"i","what":"t","cols":[],"index":{"MTree":{"dimension":3,"distance":"Manhattan",)"
+       R"({"Index":{"name":"i","what":"t","cols":[],"index":{"MTree":{"dimension":3,"_distance":"Euclidean","distance":"Manhattan",)"
        R"("vector_type":"F64","capacity":0,"doc_ids_order":0,"doc_ids_cache":0,"mtree_cache":0}},"comment":null}})"},
   };
   for (const auto& c : cases) EXPECT_EQ(json_of(c.statement), c.json) << c.name;

@@ -106,10 +106,6 @@ class Writer {
     Json out = Json::object();
     auto& obj = out.get_ref<Json::object_t&>();
     describe::for_each_field(x, [&](std::string_view name, const auto& member) {
-      // The retired distance of vector index parameters is read from old stored data only.
-      if constexpr (std::is_same_v<T, MTreeParams>) {
-        if (name == "_distance") return;
-      }
       obj.emplace_back(std::string(name), write(member));
     });
     return out;

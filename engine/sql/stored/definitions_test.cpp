@@ -151,7 +151,53 @@ TEST(DefinitionBytes, Examples) {
       {"Index Search", [] { return stored(Index(search())); },
        hex("01 02 02 01 01 61 00 01 00 9A 99 99 3F 00 00 40 3F 01 02 03 04 05 06 07 08")},
       {"Index MTree", [] { return stored(Index(mtree())); }, hex("01 03 02 03 01 01 01 01 28 64 05 06")},
+      {"Index MTree, parser defaults", [] {
+         MTreeParams m;
+         m.dimension = 4;
+         m.distance = Distance(Distance::Euclidean{});
+         m.vector_type = VectorType::F32;
+         m.capacity = 40;
+         m.doc_ids_order = m.doc_ids_cache = m.mtree_cache = 100;
+         return stored(Index(m));
+       },
+       hex("01 03 02 04 01 02 01 01 28 64 64 64")},
+      {"Index Search, parser defaults", [] {
+         SearchParams p;
+         p.az = Ident{"like"};
+         p.sc = Scoring(Scoring::Bm{1.2f, 0.75f});
+         p.doc_ids_order = p.doc_lengths_order = p.postings_order = p.terms_order = 100;
+         p.doc_ids_cache = p.doc_lengths_cache = p.postings_cache = p.terms_cache = 100;
+         return stored(Index(p));
+       },
+       hex("01 02 02 01 04 6C 69 6B 65 00 01 00 9A 99 99 3F 00 00 40 3F 64 64 64 64 64 64 64 64")},
+      {"MTree dimension 300", [] {
+         MTreeParams m;
+         m.dimension = 300;
+         const Bytes8 all = stored(m);
+         return Bytes8(all.begin() + 1, all.begin() + 4);
+       },
+       hex("FB 2C 01")},
+      {"analyzer simple", [] { return *analyzer_definition_to_bytes(DefineAnalyzerStatement{Ident{"simple"}, std::nullopt, std::nullopt, std::nullopt}); },
+       hex("01 01 06 73 69 6D 70 6C 65 00 00 00")},
+      {"analyzer FILTERS lowercase, snowball(english)", [] {
+         return *analyzer_definition_to_bytes(DefineAnalyzerStatement{
+             Ident{"a"}, std::nullopt,
+             std::vector<Filter>{Filter(Filter::Lowercase{}), Filter(Filter::Snowball{Language::English})}, std::nullopt});
+       },
+       hex("01 01 01 61 00 01 02 01 02 01 04 01 03 00")},
+      {"Filter EdgeNgram 1 300", [] { return stored(Filter(Filter::EdgeNgram{1, 300})); }, hex("01 01 01 FB 2C 01")},
+      {"param x NONE FULL", [] { return *param_definition_to_bytes(DefineParamStatement{Ident{"x"}, Value(), std::nullopt, Permission(Permission::Full{})}); },
+       cat(cat(hex("01 01 01 78"), stored(Value())), hex("00 01 01"))},
+      {"event with an empty THEN", [] {
+         DefineEventStatement e;
+         e.name = Ident{"e"};
+         e.what = Ident{"t"};
+         return *event_definition_to_bytes(e);
+       },
+       cat(cat(hex("01 01 01 65 01 01 74"), stored(Value())), hex("01 00 00"))},
       // Older revisions read and written back at the newest.
+      {"Index MTree revision 1", rewritten<Index>(hex("01 03 01 04 01 01 01 00 28 64")),
+       hex("01 03 02 04 01 05 01 00 28 64 00 00")},
       {"SearchParams revision 1", rewritten<SearchParams>(hex("01 01 01 61 00 01 01 01 02 03 04")),
        hex("02 01 01 61 00 01 01 01 02 03 04 00 00 00 00")},
       {"MTreeParams revision 1, Manhattan", rewritten<MTreeParams>(hex("01 03 01 01 01 01 28 64")),
@@ -299,6 +345,10 @@ TEST(DefinitionBytes, DamagedInput) {
       {"MTreeParams revision 3", reads<MTreeParams>(), hex("03"), kDe + "Unknown 'MTreeParams' variant 3."},
       {"Distance variant 8", reads<Distance>(), hex("01 08"), kDe + "Unknown 'Distance' variant 8."},
       {"Distance1 variant 5", reads<MTreeParams>(), hex("01 03 01 05"), kDe + "Unknown 'Distance1' variant 5."},
+      {"gram length 70000", reads<Filter>(), hex("01 01 FC 70 11 01 00 01"),
+       kDe + "Invalid u16 70000: you may have a version disagreement?"},
+      {"param comment tag 5", reads<DefineParamStatement>(), cat(cat(hex("01 01 01 78"), stored(Value())), hex("05")),
+       kDe + "Invalid option value 5"},
       {"Permission revision 2", reads<Permission>(), hex("02 00"), kDe + "Unknown 'Permission' variant 2."},
       {"Permission variant 3", reads<Permission>(), hex("01 03"), kDe + "Unknown 'Permission' variant 3."},
       {"Permissions revision 2", reads<Permissions>(), hex("02"), kDe + "Unknown 'Permissions' variant 2."},
