@@ -37,6 +37,18 @@ using describe::IsVector;
 using describe::IsArray;
 using describe::IsShared;
 
+// Key material of tokens, scopes and users never shows in diagnostics.
+template <class T>
+constexpr bool secret_field(std::string_view name) {
+  if constexpr (std::is_same_v<T, DefineTokenStatement> || std::is_same_v<T, DefineScopeStatement>) {
+    return name == "code";
+  } else if constexpr (std::is_same_v<T, DefineUserStatement>) {
+    return name == "hash" || name == "code";
+  } else {
+    return false;
+  }
+}
+
 class Writer {
  public:
   std::string out;
@@ -78,7 +90,11 @@ class Writer {
         out += name;
         out += ": ";
       }
-      write(member);
+      if (secret_field<T>(name)) {
+        out += "\"[redacted]\"";
+      } else {
+        write(member);
+      }
     });
     out += named ? " }" : ")";
   }

@@ -9,8 +9,12 @@
 
 namespace tolvane::sql {
 
+struct Permission;
+
 std::string debug(const Value& value);
 std::string debug(const Thing& thing);
 std::string debug(const Idiom& idiom);
+// None, Full, or Specific(<the condition's debug text>).
+std::string permission_debug(const Permission& p);
 
 }  // namespace tolvane::sql

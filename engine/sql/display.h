@@ -36,6 +36,8 @@ struct Cond;
 struct Limit;
 struct Splits;
 struct Groups;
+struct Permission;
+struct Permissions;
 
 // ---- values ----
 FmtResult value_display(const Value& value, Formatter& f);
@@ -99,6 +101,13 @@ FmtResult groups_display(const Groups& groups, Formatter& f);
 FmtResult orders_display(const Orders& orders, Formatter& f);
 FmtResult limit_display(const Limit& limit, Formatter& f);
 FmtResult start_display(const Start& start, Formatter& f);
+
+// ---- definition clauses ----
+// NONE, FULL or WHERE and the condition.
+FmtResult permission_display(const Permission& p, Formatter& f);
+// PERMISSIONS NONE | FULL | FOR actions perm, ...: actions sharing a permission share one FOR.
+// Follows the pretty form (each FOR on its own line) when asked for or inside one.
+FmtResult permissions_display(const Permissions& p, Formatter& f);
 
 // ---- into strings ----
 // Compact text of each type above.

@@ -46,6 +46,8 @@
 
 namespace tolvane::sql {
 struct Fields;
+struct DefineStatement;
+struct Permission;
 }  // namespace tolvane::sql
 
 namespace tolvane::key::ordered {
@@ -64,6 +66,10 @@ EncodeResult<void> kind_ordered_write(const sql::Kind& kind, KeyBytes& out);
 EncodeResult<void> object_ordered_write(const sql::Object& object, KeyBytes& out);
 EncodeResult<void> idiom_ordered_write(const sql::Idiom& idiom, KeyBytes& out);
 EncodeResult<void> statement_ordered_write(const sql::Statement& statement, KeyBytes& out);
+// A definition field by field in stored order, without revisions; one permission as its variant
+// index (u32 BE) and, for a condition, the value.
+EncodeResult<void> define_statement_ordered_write(const sql::DefineStatement& statement, KeyBytes& out);
+EncodeResult<void> permission_ordered_write(const sql::Permission& permission, KeyBytes& out);
 
 // --- readers ---
 

@@ -180,5 +180,11 @@ EncodeResult<void> idiom_ordered_write(const sql::Idiom& idiom, KeyBytes& out) {
 EncodeResult<void> statement_ordered_write(const sql::Statement& statement, KeyBytes& out) {
   return encode(statement, out);
 }
+EncodeResult<void> define_statement_ordered_write(const sql::DefineStatement& statement, KeyBytes& out) {
+  return encode(statement, out);
+}
+EncodeResult<void> permission_ordered_write(const sql::Permission& permission, KeyBytes& out) {
+  return encode(permission, out);
+}
 
 }  // namespace tolvane::key::ordered

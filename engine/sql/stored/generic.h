@@ -16,8 +16,10 @@
 // be a real instant), Regex (its pattern, compiled on reading), Geometry (points, lines and
 // polygons carry no revision).
 //
-// A revision is the type's current one (1, or 2 for six statements); a reader accepts 1 up to it
-// and leaves the fields that later revisions added at their defaults. The revision is checked
+// A revision is the type's current one (1, or 2 for six statements and the two index parameter
+// records); a reader accepts 1 up to it and leaves the fields that later revisions added at their
+// defaults. Types with their own layout: ChangeFeed (a bare duration), MTreeParams (revision 1
+// held the retired Distance1). The revision is checked
 // before an enumeration's variant index is read. Unknown revisions and indexes fail with
 // "Unknown '<type>' variant <n>.".
 //
@@ -69,12 +71,20 @@ template <>
 inline constexpr std::uint16_t kRevision<SelectStatement> = 2;
 template <>
 inline constexpr std::uint16_t kRevision<LiveStatement> = 2;
+// The full-text and vector index parameters gained their cache sizes (and the vector index its
+// new distance enumeration) in revision 2.
+template <>
+inline constexpr std::uint16_t kRevision<SearchParams> = 2;
+template <>
+inline constexpr std::uint16_t kRevision<MTreeParams> = 2;
 
 // The revision that added a field.
 template <class T>
 constexpr std::uint16_t field_since(std::string_view field) {
   if constexpr (std::is_same_v<T, LiveStatement>) {
     return field == "session" ? 2 : 1;
+  } else if constexpr (std::is_same_v<T, SearchParams>) {
+    return field.ends_with("_cache") ? 2 : 1;
   } else if constexpr (kRevision<T> == 2) {
     return field == "only" ? 2 : 1;
   } else {
@@ -211,6 +221,10 @@ class Codec {
         varint_write(v.index(), w.bytes());
         return std::visit([&](const auto& a) { return write_alternative(a, w); }, v);
       });
+    } else if constexpr (std::is_same_v<T, ChangeFeed>) {
+      return write_changefeed(x, w);
+    } else if constexpr (std::is_same_v<T, MTreeParams>) {
+      return write_mtree_params(x, w);
     } else if constexpr (describe::Shaped<T>) {
       return revisioned<T>(w, [&]() { return write_fields(x, w); });
     } else {
@@ -304,6 +318,10 @@ class Codec {
       });
     } else if constexpr (describe::Union<T>) {
       return read_union(r, x);
+    } else if constexpr (std::is_same_v<T, ChangeFeed>) {
+      return read_changefeed(r, x);
+    } else if constexpr (std::is_same_v<T, MTreeParams>) {
+      return read_mtree_params(r, x);
     } else if constexpr (describe::Shaped<T>) {
       return read_revisioned<T>(r, describe::type_name<T>(),
                                 [&](std::uint16_t rev) { return read_fields(r, x, rev); });
@@ -457,15 +475,78 @@ class Codec {
 
   // The read duration carries whole seconds out of `nanos`.
   static RevisionResult<void> read_duration(StoredReader& r, Duration& x) {
-    return read_revisioned<Duration>(r, "Duration", [&](std::uint16_t) -> RevisionResult<void> {
-      std::uint64_t secs = TRY(de(varint_read(r)));
-      std::uint32_t nanos = TRY(de(narrow_u32(TRY(de(varint_read(r))))));
-      std::uint64_t carry = nanos / kNanosPerSecond;
-      if (secs > UINT64_MAX - carry) {
-        return std::unexpected(err::RevisionError::deserialize("overflow deserializing Duration"));
+    return read_revisioned<Duration>(r, "Duration", [&](std::uint16_t) { return read_duration_body(r, x); });
+  }
+  static RevisionResult<void> read_duration_body(StoredReader& r, Duration& x) {
+    std::uint64_t secs = TRY(de(varint_read(r)));
+    std::uint32_t nanos = TRY(de(narrow_u32(TRY(de(varint_read(r))))));
+    std::uint64_t carry = nanos / kNanosPerSecond;
+    if (secs > UINT64_MAX - carry) {
+      return std::unexpected(err::RevisionError::deserialize("overflow deserializing Duration"));
+    }
+    x.secs = secs + carry;
+    x.nanos = nanos % kNanosPerSecond;
+    return {};
+  }
+
+  // A change feed holds its retention as bare seconds and nanoseconds: the duration inside it
+  // carries no revision of its own.
+  static RevisionResult<void> write_changefeed(const ChangeFeed& x, StoredWriter& w) {
+    return revisioned<ChangeFeed>(w, [&]() -> RevisionResult<void> {
+      varint_write(x.expiry.secs, w.bytes());
+      varint_write(x.expiry.nanos, w.bytes());
+      return {};
+    });
+  }
+  static RevisionResult<void> read_changefeed(StoredReader& r, ChangeFeed& x) {
+    return read_revisioned<ChangeFeed>(r, "ChangeFeed",
+                                       [&](std::uint16_t) { return read_duration_body(r, x.expiry); });
+  }
+
+  // Vector index parameters: always written at revision 2 (the new distance, both cache sizes);
+  // revision 1 held the retired distance enumeration and no cache sizes, which read as 0.
+  static RevisionResult<void> write_mtree_params(const MTreeParams& x, StoredWriter& w) {
+    return revisioned<MTreeParams>(w, [&]() -> RevisionResult<void> {
+      varint_write(x.dimension, w.bytes());
+      TRY(write(x.distance, w));
+      TRY(write(x.vector_type, w));
+      varint_write(x.capacity, w.bytes());
+      varint_write(x.doc_ids_order, w.bytes());
+      varint_write(x.doc_ids_cache, w.bytes());
+      varint_write(x.mtree_cache, w.bytes());
+      return {};
+    });
+  }
+  static Distance upgrade_distance(const Distance1& old) {
+    return std::visit(
+        [](const auto& d) -> Distance {
+          using D = std::remove_cvref_t<decltype(d)>;
+          if constexpr (std::is_same_v<D, Distance1::Euclidean>) return Distance::Euclidean{};
+          else if constexpr (std::is_same_v<D, Distance1::Manhattan>) return Distance::Manhattan{};
+          else if constexpr (std::is_same_v<D, Distance1::Cosine>) return Distance::Cosine{};
+          else if constexpr (std::is_same_v<D, Distance1::Hamming>) return Distance::Hamming{};
+          else return Distance::Minkowski{d.order};
+        },
+        static_cast<const Distance1::variant&>(old));
+  }
+  static RevisionResult<void> read_mtree_params(StoredReader& r, MTreeParams& x) {
+    return read_revisioned<MTreeParams>(r, "MTreeParams", [&](std::uint16_t rev) -> RevisionResult<void> {
+      x = MTreeParams{};
+      TRY(read(r, x.dimension));
+      if (rev == 1) {
+        Distance1 old;
+        TRY(read(r, old));
+        x.distance = upgrade_distance(old);
+      } else {
+        TRY(read(r, x.distance));
       }
-      x.secs = secs + carry;
-      x.nanos = nanos % kNanosPerSecond;
+      TRY(read(r, x.vector_type));
+      TRY(read(r, x.capacity));
+      TRY(read(r, x.doc_ids_order));
+      if (rev >= 2) {
+        TRY(read(r, x.doc_ids_cache));
+        TRY(read(r, x.mtree_cache));
+      }
       return {};
     });
   }

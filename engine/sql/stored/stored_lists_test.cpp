@@ -88,7 +88,7 @@ TEST(StoredLists, OptionReaders) {
   EXPECT_FALSE(option_revisioned_read<Strand>(a).value().has_value());
   EXPECT_EQ(a.remaining(), 1u);
 
-  auto feed = hex("01 01 01 FB 10 0E 00");
+  auto feed = hex("01 01 FB 10 0E 00");  // a change feed's duration has no revision of its own
   StoredReader f(feed);
   EXPECT_EQ(option_revisioned_read<ChangeFeed>(f).value(), (ChangeFeed{Duration{3600, 0}}));
 
