@@ -85,7 +85,15 @@ describe('camera page in Chromium', () => {
 
   it('fetches the next pages on scrolling to the end of the strip, once each, then stops', async () => {
     const page = tab.page
-    const scrollToEnd = () => page.$eval('#i-2', (strip) => strip.scrollTo({ left: strip.scrollWidth }))
+    // Scrolls only once the new entries have widened the strip: a scroll that moves nothing fires
+    // no scroll event.
+    const scrollToEnd = async () => {
+      await page.waitForFunction(() => {
+        const strip = document.getElementById('i-2')
+        return strip.scrollWidth - strip.clientWidth - strip.scrollLeft > 2
+      })
+      await page.$eval('#i-2', (strip) => strip.scrollTo({ left: strip.scrollWidth }))
+    }
     await scrollToEnd()
     await page.waitForFunction(() => document.querySelectorAll('[data-role="strip-entry"]').length === 20)
     await scrollToEnd()
