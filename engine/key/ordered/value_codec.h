@@ -48,6 +48,7 @@ namespace tolvane::sql {
 struct Fields;
 struct DefineStatement;
 struct Permission;
+struct Output;
 }  // namespace tolvane::sql
 
 namespace tolvane::key::ordered {
@@ -70,6 +71,9 @@ EncodeResult<void> statement_ordered_write(const sql::Statement& statement, KeyB
 // index (u32 BE) and, for a condition, the value.
 EncodeResult<void> define_statement_ordered_write(const sql::DefineStatement& statement, KeyBytes& out);
 EncodeResult<void> permission_ordered_write(const sql::Permission& permission, KeyBytes& out);
+// A text and its 0x00 (refused when it holds NUL); a RETURN clause as its variant index and content.
+EncodeResult<void> text_ordered_write(std::string_view text, KeyBytes& out);
+EncodeResult<void> output_ordered_write(const sql::Output& output, KeyBytes& out);
 
 // --- readers ---
 

@@ -186,5 +186,7 @@ EncodeResult<void> define_statement_ordered_write(const sql::DefineStatement& st
 EncodeResult<void> permission_ordered_write(const sql::Permission& permission, KeyBytes& out) {
   return encode(permission, out);
 }
+EncodeResult<void> text_ordered_write(std::string_view text, KeyBytes& out) { return write_text(out, text); }
+EncodeResult<void> output_ordered_write(const sql::Output& output, KeyBytes& out) { return encode(output, out); }
 
 }  // namespace tolvane::key::ordered

@@ -13,6 +13,7 @@
 #include "engine/sql/cast.h"
 #include "engine/sql/idiom.h"
 #include "engine/sql/kind.h"
+#include "engine/sql/output.h"
 #include "engine/sql/range.h"
 #include "engine/sql/statement.h"
 #include "engine/sql/subquery.h"
@@ -138,6 +139,9 @@ std::vector<Vector> vectors() {
       value_row("Float 1.5", sql::Value(sql::Number{1.5}), hex("00000003 00000001 BFF8000000000000")),
       value_row("Decimal 1.50", sql::Value(sql::Number{*sql::Decimal::from_str("1.50")}),
                 hex("00000003 00000002 312E353000")),
+      part_row("text ab", bytes_of([](KeyBytes& o) { return text_ordered_write("ab", o); }), hex("616200")),
+      part_row("Output After", bytes_of([](KeyBytes& o) { return output_ordered_write(sql::Output{sql::Output::After{}}, o); }),
+               hex("00000003")),
       part_row("Number Int 7", bytes_of([](KeyBytes& o) { return number_ordered_write(sql::Number{std::int64_t{7}}, o); }),
                hex("00000000 8000000000000007")),
       part_row("Number Float 1.5", bytes_of([](KeyBytes& o) { return number_ordered_write(sql::Number{1.5}, o); }),
