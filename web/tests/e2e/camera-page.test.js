@@ -1,72 +1,37 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { existsSync, mkdirSync } from 'node:fs'
-import { fileURLToPath } from 'node:url'
-import { launchChromium } from '../stand-ins/chromium.js'
-import { distDir, startPageServer } from '../stand-ins/page-server.js'
-import { startCloud } from '../stand-ins/cloud-server.js'
-import { startDevice } from '../stand-ins/device-server.js'
-import { attachWebRtcPeer } from '../stand-ins/webrtc-peer.js'
-import { openUi } from '../stand-ins/ui-page.js'
-import { deviceAddress, makeCamera, makeCounts, makeDevice, makeRecord, makeRoom } from '../stand-ins/fixtures.js'
+import { shots, startLiveStand } from '../stand-ins/live-stand.js'
+import { makeCamera, makeRecord } from '../stand-ins/fixtures.js'
 
 // The camera page against a device stand-in with live video: the large video, the image strip
 // paged on scrolling, a snapshot, and the controls in the right sidebar (status, restart, the
 // recognizer switch, the pan-tilt-zoom pad).
-const shots = fileURLToPath(new URL('../../test-results/', import.meta.url))
-const account = { username: 'operator', password: 'secret' }
 const now = Date.now()
 
-let pages
-let browser
-let cloud
+let stand
 let dev
-let peer
 let tab
 
 beforeAll(async () => {
-  if (!existsSync(`${distDir}/index.html`)) throw new Error(`no built UI in ${distDir}: run "npm run build" first`)
-  mkdirSync(shots, { recursive: true })
-  pages = await startPageServer()
-  browser = await launchChromium()
   // 25 images of cam_1, newest first, 10 a page: three pages.
   const records = Array.from({ length: 25 }, (_, i) =>
     makeRecord({ camera_id: 'cam_1', fire: i % 2 ? 0.8 : undefined, created_at: new Date(now - i * 60000).toISOString() }),
   )
-  dev = await startDevice({ id: 'dev_1', cameras: ['cam_1'], records, pageSize: 10, recognizer: { cam_1: false } })
-  peer = await attachWebRtcPeer(dev)
-  cloud = await startCloud({
-    account,
-    rooms: [
-      makeRoom({
-        id: 'room_1',
-        name: 'Hall',
-        cameras: [makeCamera({ id: 'cam_1', name: 'Gate 1', room_id: 'room_1', device_id: 'dev_1', is_ptz: true, ip_address: '192.0.2.10', port: 554, login_password: ['admin', 'secret'] })],
-      }),
-    ],
-    devices: [makeDevice({ id: 'dev_1', ...deviceAddress(dev) })],
-    counts: makeCounts({ camera: 1, notification: 0, room: 1, device: 1 }),
+  stand = await startLiveStand({
+    device: { id: 'dev_1', cameras: ['cam_1'], records, pageSize: 10, recognizer: { cam_1: false } },
+    cameras: [makeCamera({ id: 'cam_1', name: 'Gate 1', room_id: 'room_1', device_id: 'dev_1', is_ptz: true, ip_address: '192.0.2.10', port: 554, login_password: ['admin', 'secret'] })],
   })
+  ;({ dev } = stand)
 })
-afterAll(async () => {
-  await tab?.close()
-  await browser?.close()
-  await pages?.stop()
-  await cloud?.stop()
-  await peer?.stop()
-  await dev?.stop()
-})
+afterAll(() => stand?.stop())
 
 const stripRequests = () => dev.requests.filter((r) => r.path === '/api/image_with_notifications')
 const toastTexts = (kind) => tab.page.locator(`.Vue-Toastification__toast--${kind} .Vue-Toastification__toast-body`).allInnerTexts()
 
 describe('camera page in Chromium', () => {
   it('opens from a tile with the live video, the first page of the strip and the camera\u2019s information', async () => {
-    tab = await openUi(browser, pages, { cloudUrl: cloud.url, storage: { lang: 'en' }, settings: { stunServer: 'stun:127.0.0.1:9' } })
+    tab = await stand.open()
     const page = tab.page
-    await page.fill('input[name="username"]', account.username)
-    await page.fill('input[name="password"]', account.password)
-    await page.click('[data-role="sign-in"]')
-    await page.waitForURL('**/watching')
+    await stand.signIn(page)
     await page.click('[data-role="watching-panel"] [data-role="room-select-all"]')
     await page.click('[data-role="camera-item"] [data-role="camera-header"]')
     await page.waitForURL('**/watching/camera/cam_1')

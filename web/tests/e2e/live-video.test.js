@@ -1,68 +1,33 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { existsSync, mkdirSync } from 'node:fs'
-import { fileURLToPath } from 'node:url'
-import { launchChromium } from '../stand-ins/chromium.js'
-import { distDir, startPageServer } from '../stand-ins/page-server.js'
-import { startCloud } from '../stand-ins/cloud-server.js'
-import { startDevice } from '../stand-ins/device-server.js'
-import { attachWebRtcPeer } from '../stand-ins/webrtc-peer.js'
-import { openUi } from '../stand-ins/ui-page.js'
-import { deviceAddress, makeCamera, makeCounts, makeDevice, makeRoom } from '../stand-ins/fixtures.js'
+import { shots, startLiveStand } from '../stand-ins/live-stand.js'
+import { makeCamera } from '../stand-ins/fixtures.js'
 
 // Live video end to end: a device stand-in whose signalling socket is answered by a real WebRTC
 // stack sending a synthetic picture; the UI makes the offers and the tiles play what arrives.
-const shots = fileURLToPath(new URL('../../test-results/', import.meta.url))
-const account = { username: 'operator', password: 'secret' }
-
-let pages
-let browser
-let cloud
+let stand
 let dev
 let peer
 let tab
 
 beforeAll(async () => {
-  if (!existsSync(`${distDir}/index.html`)) throw new Error(`no built UI in ${distDir}: run "npm run build" first`)
-  mkdirSync(shots, { recursive: true })
-  pages = await startPageServer()
-  browser = await launchChromium()
-  dev = await startDevice({ id: 'dev_1', cameras: ['cam_1', 'cam_2'] })
-  peer = await attachWebRtcPeer(dev)
-  cloud = await startCloud({
-    account,
-    rooms: [
-      makeRoom({
-        id: 'room_1',
-        name: 'Hall',
-        cameras: [
-          makeCamera({ id: 'cam_1', name: 'Gate 1', room_id: 'room_1', device_id: 'dev_1' }),
-          makeCamera({ id: 'cam_2', name: 'Gate 2', room_id: 'room_1', device_id: 'dev_1' }),
-        ],
-      }),
+  stand = await startLiveStand({
+    device: { id: 'dev_1', cameras: ['cam_1', 'cam_2'] },
+    cameras: [
+      makeCamera({ id: 'cam_1', name: 'Gate 1', room_id: 'room_1', device_id: 'dev_1' }),
+      makeCamera({ id: 'cam_2', name: 'Gate 2', room_id: 'room_1', device_id: 'dev_1' }),
     ],
-    devices: [makeDevice({ id: 'dev_1', ...deviceAddress(dev) })],
-    counts: makeCounts({ camera: 2, notification: 0, room: 1, device: 1 }),
   })
+  ;({ dev, peer } = stand)
 })
-afterAll(async () => {
-  await tab?.close()
-  await browser?.close()
-  await pages?.stop()
-  await cloud?.stop()
-  await peer?.stop()
-  await dev?.stop()
-})
+afterAll(() => stand?.stop())
 
 const framesOf = (page, id) => page.evaluate((id) => document.getElementById(id)?.videoWidth ?? 0, id)
 
 describe('live video in Chromium', () => {
   it('plays every ticked camera of the device over WebRTC, one socket and one offer per camera', async () => {
-    tab = await openUi(browser, pages, { cloudUrl: cloud.url, storage: { lang: 'en' }, settings: { stunServer: 'stun:127.0.0.1:9' } })
+    tab = await stand.open()
     const page = tab.page
-    await page.fill('input[name="username"]', account.username)
-    await page.fill('input[name="password"]', account.password)
-    await page.click('[data-role="sign-in"]')
-    await page.waitForURL('**/watching')
+    await stand.signIn(page)
     await page.waitForSelector('[data-role="watching-panel"]')
     expect(await page.locator('[data-role="camera-item"]').count()).toBe(0)
 
