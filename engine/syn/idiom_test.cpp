@@ -153,6 +153,25 @@ TEST(IdiomForms, NestingCounterIsRestoredAfterEveryIdiom) {
   }
 }
 
+TEST(IdiomForms, HostileNestingEndsWithAnError) {
+  ParseSession session("");
+  std::string keys = "a";
+  for (int i = 0; i < 500; ++i) keys += "[b";
+  keys += std::string(500, ']');
+  std::string aliases;
+  for (int i = 0; i < 500; ++i) aliases += "->(x AS ";
+  for (const std::string& text : {keys, aliases, std::string(5000, '['), "a" + std::string(5000, '[')}) {
+    auto r = idiom(text, "a idiom");
+    EXPECT_FALSE(r.has_value()) << text.substr(0, 20);
+    EXPECT_EQ(parse_depth(), 0) << text.substr(0, 20);
+  }
+  std::string long_path = "a";
+  for (int i = 0; i < 10000; ++i) long_path += ".b";
+  auto r = idiom(long_path, "a idiom");
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->value.parts.size(), 10001u);
+}
+
 TEST(IdiomForms, ComputedKeyAtTheDepthLimitFails) {
   ParseSession session("");
   const std::string text = "a[b.c]";
