@@ -1,5 +1,5 @@
-// The parts of an idiom (a path into a value) and the pieces they are read from. No rule here skips
-// white space before it starts, so «a .b» is the path a followed by other text.
+// The parts of an idiom (a path into a value) and the small rules they are read from. No rule
+// here skips white space before it starts, so «a .b» is the path a followed by other text.
 //
 //   a  `a b`                  the first part: a field name (never something a number reads)
 //   .b  .*                    a field or all fields, after a full stop

@@ -1,4 +1,4 @@
-// Trailing clause pieces that begin with required white space: the LIMIT of SHOW CHANGES and a
+// Small trailing clauses that begin with required white space: the LIMIT of SHOW CHANGES and a
 // trailing keyword such as RELATE's UNIQUE. A missing space is a recoverable miss, so the statement
 // simply ends before it.
 #pragma once

@@ -1,4 +1,4 @@
-// Trailing clause pieces: SHOW's LIMIT and a spaced keyword.
+// Small trailing clauses: SHOW's LIMIT and a spaced keyword.
 #include "engine/syn/spaced_clause.h"
 
 #include <gtest/gtest.h>
