@@ -3,6 +3,7 @@
 #include "engine/syn/idiom.h"
 
 #include <array>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,29 @@ TEST(IdiomForms, HostileNestingEndsWithAnError) {
   auto r = idiom(long_path, "a idiom");
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->value.parts.size(), 10001u);
+}
+
+// Texts made of the path grammar's own characters: every rule answers without throwing and leaves
+// the counter as it was.
+TEST(IdiomForms, ScrambledPathTextIsAnsweredCalmly) {
+  ParseSession session("");
+  static constexpr std::string_view kBits[] = {"a", "b1", ".", "..", "...", "\u2026", "[", "]", "*", "$", "$x", "0",
+                                               "-1", "NaN", "?", "WHERE ", "'k'", "->", "<-", "<->", "(", ")",
+                                               " AS ", ",", " ", "`", "e", "1e"};
+  std::mt19937 gen(20261215);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const std::size_t n = gen() % 12;
+    for (std::size_t i = 0; i < n; ++i) text += kBits[gen() % std::size(kBits)];
+    EXPECT_NO_THROW({
+      (void)idiom(text, "a idiom");
+      (void)basic_idiom(text);
+      (void)local_idiom(text);
+      (void)idiom_without_start(text);
+      (void)parse_idiom(text);
+    }) << text;
+    ASSERT_EQ(parse_depth(), 0) << text;
+  }
 }
 
 TEST(IdiomForms, ComputedKeyAtTheDepthLimitFails) {
