@@ -9,6 +9,7 @@
 #include "engine/syn/combinators.h"
 #include "engine/syn/delimiter.h"
 #include "engine/syn/grammar.h"
+#include "engine/syn/graph_step.h"
 #include "engine/syn/ident.h"
 #include "engine/syn/keyword.h"
 #include "engine/syn/separator.h"
@@ -26,13 +27,6 @@ Outcome<sql::Thing> prefixed_record_id(Input in) {
   if (in.starts_with(kSingle.prefix)) return quoted_record_id(in, kSingle);
   if (in.starts_with(kDouble.prefix)) return quoted_record_id(in, kDouble);
   return record_id(in);
-}
-
-Outcome<sql::Dir> direction(Input in) {
-  if (in.starts_with("<->")) return success(in.substr(3), sql::Dir::Both);
-  if (in.starts_with("<-")) return success(in.substr(2), sql::Dir::In);
-  if (in.starts_with("->")) return success(in.substr(2), sql::Dir::Out);
-  return plain(in);
 }
 
 Outcome<sql::Tables> any_table(Input in) {

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "engine/sql/entry.h"
-#include "engine/sql/idiom.h"
 #include "engine/sql/kind.h"
 #include "engine/sql/limit.h"
 #include "engine/sql/permission.h"
@@ -62,14 +61,11 @@ Outcome<sql::Value> operand(Input in) { return not_parsed_yet(in, "expressions a
 Outcome<sql::Entry> block_entry(Input in) { return not_parsed_yet(in, "block entries are not parsed yet"); }
 
 Outcome<sql::Value> json_value(Input in) { return not_parsed_yet(in, "JSON values are not parsed yet"); }
-Outcome<sql::Idiom> idiom(Input in, std::string_view) { return not_parsed_yet(in, "idioms are not parsed yet"); }
 // Operators are not recognised yet: they miss recoverably everywhere, so the literal endings that
 // try them go on to their other alternatives (a literal directly followed by an operator is not
 // taken until they are).
 Outcome<sql::Operator> binary_operator(Input in) { return plain(in); }
 Outcome<sql::Operator> assign_operator(Input in) { return plain(in); }
-Outcome<sql::Part> bracket_content(Input in) { return not_parsed_yet(in, "path parts are not parsed yet"); }
-Outcome<sql::Part> local_bracket_content(Input in) { return not_parsed_yet(in, "path parts are not parsed yet"); }
 Outcome<sql::Value> statement_target(Input in) { return not_parsed_yet(in, "statement targets are not parsed yet"); }
 
 Outcome<sql::Permission> single_permission(Input in) { return not_parsed_yet(in, "permissions are not parsed yet"); }

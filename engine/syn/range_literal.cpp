@@ -17,12 +17,6 @@ Outcome<sql::Id> key_then_char(Input in, char marker) {
   return success_assigned(rest.substr(1), std::move(id));
 }
 
-// `marker` directly followed by a key.
-Outcome<sql::Id> char_then_key(Input in, char marker) {
-  if (!in.starts_with(marker)) return plain(in);
-  return record_id_key(in.substr(1));
-}
-
 // The bound is built in the result and the key assigned into it (see success_assigned).
 template <class B>
 Outcome<sql::Bound> bound_of(Outcome<sql::Id> r) {
@@ -42,6 +36,11 @@ Outcome<sql::Bound> bound_or_unbounded(Outcome<sql::Bound> r, Input at) {
 
 }  // namespace
 
+Outcome<sql::Id> inclusive_end_bound(Input in, char marker) {
+  if (!in.starts_with(marker)) return plain(in);
+  return record_id_key(in.substr(1));
+}
+
 Outcome<sql::Bound> range_start_bound(Input in) {
   return alt(
       in, [](Input i) { return excluded(key_then_char(i, '>')); },
@@ -50,7 +49,7 @@ Outcome<sql::Bound> range_start_bound(Input in) {
 
 Outcome<sql::Bound> range_end_bound(Input in) {
   return alt(
-      in, [](Input i) { return included(char_then_key(i, '=')); },
+      in, [](Input i) { return included(inclusive_end_bound(i, '=')); },
       [](Input i) { return excluded(record_id_key(i)); });
 }
 

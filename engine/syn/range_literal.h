@@ -20,6 +20,8 @@ Outcome<sql::Range> record_range(Input in);
 Outcome<sql::Value> range_value(Input in);
 // A key followed directly by ">" (excluded), else a key alone (included).
 Outcome<sql::Bound> range_start_bound(Input in);
+// `marker` directly followed by a key; no marker first: a recoverable Plain at the input.
+Outcome<sql::Id> inclusive_end_bound(Input in, char marker);
 // "=" followed directly by a key (included), else a key alone (excluded).
 Outcome<sql::Bound> range_end_bound(Input in);
 
