@@ -1,10 +1,12 @@
 #include "engine/kvs/transaction.h"
 
 #include <algorithm>
+#include <cassert>
 #include <iterator>
 #include <tuple>
 
 #include "engine/key/ts.h"
+#include "engine/kvs/cache.h"
 #include "engine/kvs/speedb/transaction.h"
 
 namespace tolvane::kvs {
@@ -32,6 +34,7 @@ Key key_after(const Key& key) {
 struct Transaction::Impl {
   Impl(std::shared_ptr<speedb::Db> store, bool write) : adapter(std::move(store), write) {}
   speedb::SpeedbTransaction adapter;
+  DefinitionCache cache;  // released with the transaction; commit and cancel leave it alone
 };
 
 Transaction::Transaction(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -136,6 +139,16 @@ Result<std::optional<Versionstamp>> Transaction::versionstamp_for_timestamp(std:
 Result<void> Transaction::commit() { return TOLVANE_TX_ADAPTER()->commit(); }
 
 Result<void> Transaction::cancel() { return TOLVANE_TX_ADAPTER()->cancel(); }
+
+DefinitionCache& Transaction::cache() {
+  assert(impl_ != nullptr && "the definition cache of a moved-from transaction");
+  return impl_->cache;
+}
+
+Result<void> Transaction::clear_cache_entry(Key key) {
+  if (impl_ != nullptr) impl_->cache.remove(key);
+  return {};
+}
 
 #undef TOLVANE_TX_ADAPTER
 
