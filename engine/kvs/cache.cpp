@@ -3,8 +3,17 @@
 #include <utility>
 
 #include "engine/kvs/transaction.h"
+#include "engine/util/random.h"
+#include "engine/util/sip_hash.h"
 
 namespace tolvane::kvs {
+
+std::size_t DefinitionCache::KeyHash::operator()(KeyRef key) const {
+  return static_cast<std::size_t>(
+      util::sip_hash13(k0, k1, std::string_view(reinterpret_cast<const char*>(key.data()), key.size())));
+}
+
+DefinitionCache::DefinitionCache() : map_(0, KeyHash{util::random_u64(), util::random_u64()}) {}
 
 std::optional<CacheEntry> DefinitionCache::get(KeyRef key) const {
   if (map_.empty()) return std::nullopt;  // the common case early in a transaction: no hashing

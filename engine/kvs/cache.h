@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -34,6 +33,9 @@ class Transaction;
 
 class DefinitionCache {
  public:
+  // Empty, with hash keys of its own; nothing is allocated before the first entry.
+  DefinitionCache();
+
   // A copy of the entry under exactly these bytes (one more reference to a shared payload; a deep
   // copy of an id generator's state), or nothing.
   std::optional<CacheEntry> get(KeyRef key) const;
@@ -48,11 +50,12 @@ class DefinitionCache {
   bool empty() const { return map_.empty(); }
 
  private:
+  // Keyed per cache: definition names come from queries, so keys chosen to collide must not be
+  // able to slow the map down.
   struct KeyHash {
     using is_transparent = void;
-    std::size_t operator()(KeyRef key) const {
-      return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(key.data()), key.size()));
-    }
+    std::uint64_t k0 = 0, k1 = 0;
+    std::size_t operator()(KeyRef key) const;
   };
   struct KeyEq {
     using is_transparent = void;

@@ -71,6 +71,19 @@ TEST(DefinitionCache, ReplacingAnEntryLeavesEarlierHoldersTheirCopy) {
   EXPECT_TRUE(watch.expired());  // freed with its last holder
 }
 
+TEST(DefinitionCache, AListUnderSeveralKeysLivesUntilItsLastEntryGoes) {
+  auto cache = std::make_unique<DefinitionCache>();
+  auto list = tables({"a"});
+  std::weak_ptr<const std::vector<sql::DefineTableStatement>> watch = list;
+  tx_cache_set(*cache, b("k1"), entry::Tables{list});
+  tx_cache_set(*cache, b("k2"), entry::ForeignTables{list});
+  list.reset();
+  tx_cache_remove(*cache, b("k1"));
+  EXPECT_FALSE(watch.expired());
+  cache.reset();  // released with its transaction
+  EXPECT_TRUE(watch.expired());
+}
+
 TEST(DefinitionCache, RemoveAndClear) {
   DefinitionCache cache;
   EXPECT_FALSE(tx_cache_remove(cache, b("k")).has_value());

@@ -477,6 +477,22 @@ TEST_F(DefsTest, ClearingTheWholeCacheMakesEveryListingReadAgain) {
   EXPECT_EQ(tables->size(), 1u);
 }
 
+TEST_F(DefsTest, HandedOutDefinitionsOutliveTheirTransaction) {
+  seed({{key_of(key::TableField{"n", "d", "t", "f"}), bytes(sql::DefineFieldStatement{})},
+        {key_of(key::DatabaseTable{"n", "d", "t"}), bytes(tb_def("t"))}});
+  SharedDefs<sql::DefineFieldStatement> fields;
+  SharedDef<sql::DefineTableStatement> table;
+  {
+    Transaction tx = begin(false);
+    fields = tx.list_table_fields("n", "d", "t").value();
+    table = tx.get_cached_table_def("n", "d", "t").value();
+    EXPECT_EQ(tx.list_table_fields("n", "d", "t").value(), fields);
+  }
+  EXPECT_EQ(fields.use_count(), 1);  // the cache's reference went with the transaction
+  EXPECT_EQ(fields->size(), 1u);
+  EXPECT_EQ(table->name.value, "t");
+}
+
 TEST_F(DefsTest, AnEmptyListingIsCachedToo) {
   Transaction tx = begin(true);
   auto none = tx.list_tables("n", "d");
