@@ -763,6 +763,14 @@ TEST_F(DefsTest, EnsuresOnAnEndedTransactionAreTxFinished) {
   }
 }
 
+TEST_F(DefsTest, ACreationThatIsCancelledLeavesNothing) {
+  Transaction tx = begin(true);
+  ASSERT_TRUE(tx.ensure_namespace("test", false).has_value());
+  ASSERT_TRUE(tx.cancel().has_value());
+  Transaction next = begin(false);
+  EXPECT_EQ(next.get_namespace_def("test").error().kind(), Kind::NsNotFound);
+}
+
 TEST_F(DefsTest, ACreatedDefinitionIsNotCachedButReadBackOnce) {
   Transaction tx = begin(true);
   auto made = tx.ensure_cached_database("test", "app", false);
