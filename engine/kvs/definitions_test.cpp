@@ -832,6 +832,17 @@ TEST_F(DefsTest, ClearingACacheEntryNeverFails) {
   EXPECT_TRUE(tx.cache().empty());
 }
 
+TEST_F(DefsTest, AMovedFromTransactionRemembersNothing) {
+  seed({{key_of(key::Namespace{"test"}), bytes(ns_def("test"))}});
+  Transaction tx = begin(false);
+  ASSERT_TRUE(tx.get_cached_namespace_def("test").has_value());
+  Transaction moved = std::move(tx);
+  EXPECT_EQ(tx.get_cached_namespace_def("test").error().kind(), Kind::TxFinished);  // NOLINT: use after move
+  EXPECT_EQ(tx.list_namespaces().error().kind(), Kind::TxFinished);
+  EXPECT_TRUE(tx.clear_cache_entry(key::key_ns_prefix()).has_value());
+  EXPECT_TRUE(moved.get_cached_namespace_def("test").has_value());
+}
+
 TEST_F(DefsTest, AnUnencodableNameIsAnError) {
   Transaction tx = begin(true);
   EXPECT_EQ(tx.get_cached_table_def("test", "app", "").error().kind(), Kind::Encode);

@@ -1,7 +1,6 @@
 #include "engine/kvs/transaction.h"
 
 #include <algorithm>
-#include <cassert>
 #include <iterator>
 #include <tuple>
 
@@ -141,8 +140,12 @@ Result<void> Transaction::commit() { return TOLVANE_TX_ADAPTER()->commit(); }
 Result<void> Transaction::cancel() { return TOLVANE_TX_ADAPTER()->cancel(); }
 
 DefinitionCache& Transaction::cache() {
-  assert(impl_ != nullptr && "the definition cache of a moved-from transaction");
-  return impl_->cache;
+  if (impl_ != nullptr) return impl_->cache;
+  // A moved-from transaction counts as ended and remembers nothing: an empty cache, so that every
+  // lookup goes on to the store read, which answers TxFinished.
+  thread_local DefinitionCache nothing;
+  nothing.clear();
+  return nothing;
 }
 
 Result<void> Transaction::clear_cache_entry(Key key) {

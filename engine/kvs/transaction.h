@@ -101,7 +101,7 @@ class Transaction {
   Result<void> cancel();
 
   // ---- The definition cache (kvs/cache.h) ----
-  // Not to be called on a moved-from transaction.
+  // A moved-from transaction has none: it answers an empty cache that keeps nothing.
   DefinitionCache& cache();
   // Drops the entry under `key`, if any. Also on an ended transaction; never fails.
   Result<void> clear_cache_entry(Key key);
