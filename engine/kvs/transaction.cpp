@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "engine/key/ts.h"
+#include "engine/kvs/cache.h"
 #include "engine/kvs/speedb/transaction.h"
 
 namespace tolvane::kvs {
@@ -32,6 +33,7 @@ Key key_after(const Key& key) {
 struct Transaction::Impl {
   Impl(std::shared_ptr<speedb::Db> store, bool write) : adapter(std::move(store), write) {}
   speedb::SpeedbTransaction adapter;
+  DefinitionCache cache;  // released with the transaction; commit and cancel leave it alone
 };
 
 Transaction::Transaction(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -136,6 +138,20 @@ Result<std::optional<Versionstamp>> Transaction::versionstamp_for_timestamp(std:
 Result<void> Transaction::commit() { return TOLVANE_TX_ADAPTER()->commit(); }
 
 Result<void> Transaction::cancel() { return TOLVANE_TX_ADAPTER()->cancel(); }
+
+DefinitionCache& Transaction::cache() {
+  if (impl_ != nullptr) return impl_->cache;
+  // A moved-from transaction counts as ended and remembers nothing: an empty cache, so that every
+  // lookup goes on to the store read, which answers TxFinished.
+  thread_local DefinitionCache nothing;
+  nothing.clear();
+  return nothing;
+}
+
+Result<void> Transaction::clear_cache_entry(Key key) {
+  if (impl_ != nullptr) impl_->cache.remove(key);
+  return {};
+}
 
 #undef TOLVANE_TX_ADAPTER
 

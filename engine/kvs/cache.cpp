@@ -1,0 +1,43 @@
+#include "engine/kvs/cache.h"
+
+#include <utility>
+
+#include "engine/kvs/transaction.h"
+#include "engine/util/random.h"
+#include "engine/util/sip_hash.h"
+
+namespace tolvane::kvs {
+
+std::size_t DefinitionCache::KeyHash::operator()(KeyRef key) const {
+  return static_cast<std::size_t>(
+      util::sip_hash13(k0, k1, std::string_view(reinterpret_cast<const char*>(key.data()), key.size())));
+}
+
+DefinitionCache::DefinitionCache() : map_(0, KeyHash{util::random_u64(), util::random_u64()}) {}
+
+std::optional<CacheEntry> DefinitionCache::get(KeyRef key) const {
+  if (map_.empty()) return std::nullopt;  // the common case early in a transaction: no hashing
+  const auto it = map_.find(key);
+  if (it == map_.end()) return std::nullopt;
+  return it->second;
+}
+
+void DefinitionCache::set(Key key, CacheEntry entry) { map_.insert_or_assign(std::move(key), std::move(entry)); }
+
+std::optional<CacheEntry> DefinitionCache::remove(KeyRef key) {
+  if (map_.empty()) return std::nullopt;
+  const auto it = map_.find(key);
+  if (it == map_.end()) return std::nullopt;
+  CacheEntry out = std::move(it->second);
+  map_.erase(it);
+  return out;
+}
+
+void DefinitionCache::clear() { map_.clear(); }
+
+std::optional<CacheEntry> tx_cache_get(const DefinitionCache& cache, KeyRef key) { return cache.get(key); }
+void tx_cache_set(DefinitionCache& cache, Key key, CacheEntry entry) { cache.set(std::move(key), std::move(entry)); }
+std::optional<CacheEntry> tx_cache_remove(DefinitionCache& cache, KeyRef key) { return cache.remove(key); }
+void transaction_cache_clear(Transaction& tx) { tx.cache().clear(); }
+
+}  // namespace tolvane::kvs

@@ -1,0 +1,74 @@
+// DefinitionCache: the private cache of one Transaction, from the exact bytes of a storage key to
+// one CacheEntry (cache_entry.h).
+//
+// What lies under which key is up to its users: a single definition under its own definition key,
+// a listing under the begin key of its range, an id generator's state under the generator's key.
+// Users follow one pattern: build the key; a hit of their own kind answers; otherwise (a miss, or
+// an entry of another kind, which they treat as a miss) they compute the answer from the store and
+// store it, replacing whatever was there. A failed computation stores nothing.
+//
+// No bound and no eviction: an entry stays until it is replaced or removed, the cache is cleared
+// (every DEFINE and REMOVE clears it before it writes), or the transaction is released. Commit and
+// cancel leave it alone, so answers cached before them stay available. Handles taken out of the
+// cache outlive it as long as their holders keep them.
+//
+// Threads: none of its own; it is reached only through a Transaction its caller holds
+// exclusively. The operations cannot fail.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+
+#include "engine/kvs/cache_entry.h"
+#include "engine/kvs/kv.h"
+
+namespace tolvane::kvs {
+
+class Transaction;
+
+class DefinitionCache {
+ public:
+  // Empty, with hash keys of its own; nothing is allocated before the first entry.
+  DefinitionCache();
+
+  // A copy of the entry under exactly these bytes (one more reference to a shared payload; a deep
+  // copy of an id generator's state), or nothing.
+  std::optional<CacheEntry> get(KeyRef key) const;
+  // Stores the entry, replacing and releasing an earlier one under the same key.
+  void set(Key key, CacheEntry entry);
+  // Takes the entry out, or nothing when there is none.
+  std::optional<CacheEntry> remove(KeyRef key);
+  // Releases every entry; the table keeps its storage for reuse.
+  void clear();
+
+  std::size_t size() const { return map_.size(); }
+  bool empty() const { return map_.empty(); }
+
+ private:
+  // Keyed per cache: definition names come from queries, so keys chosen to collide must not be
+  // able to slow the map down.
+  struct KeyHash {
+    using is_transparent = void;
+    std::uint64_t k0 = 0, k1 = 0;
+    std::size_t operator()(KeyRef key) const;
+  };
+  struct KeyEq {
+    using is_transparent = void;
+    bool operator()(KeyRef a, KeyRef b) const { return std::ranges::equal(a, b); }
+  };
+  std::unordered_map<Key, CacheEntry, KeyHash, KeyEq> map_;
+};
+
+// The cache operations under their usual names.
+std::optional<CacheEntry> tx_cache_get(const DefinitionCache& cache, KeyRef key);
+void tx_cache_set(DefinitionCache& cache, Key key, CacheEntry entry);
+std::optional<CacheEntry> tx_cache_remove(DefinitionCache& cache, KeyRef key);
+// Empties the transaction's cache (DEFINE and REMOVE, before they write).
+void transaction_cache_clear(Transaction& tx);
+
+}  // namespace tolvane::kvs

@@ -1,0 +1,127 @@
+#include "engine/kvs/cache.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engine/sql/statements/define/table.h"
+#include "engine/sql/statements/define/token.h"
+
+namespace tolvane::kvs {
+namespace {
+
+using namespace std::string_view_literals;
+
+Key b(std::string_view s) { return Key(s.begin(), s.end()); }
+
+// The variant order is part of what callers rely on (the index names the kind).
+static_assert(std::is_same_v<std::variant_alternative_t<0, CacheEntry>, entry::DatabaseDef>);
+static_assert(std::is_same_v<std::variant_alternative_t<1, CacheEntry>, entry::FunctionDef>);
+static_assert(std::is_same_v<std::variant_alternative_t<4, CacheEntry>, entry::NamespaceDef>);
+static_assert(std::is_same_v<std::variant_alternative_t<5, CacheEntry>, entry::ParamDef>);
+static_assert(std::is_same_v<std::variant_alternative_t<6, CacheEntry>, entry::TableDef>);
+static_assert(std::is_same_v<std::variant_alternative_t<9, CacheEntry>, entry::DatabaseTokens>);
+static_assert(std::is_same_v<std::variant_alternative_t<14, CacheEntry>, entry::ForeignTables>);
+static_assert(std::is_same_v<std::variant_alternative_t<19, CacheEntry>, entry::NamespaceTokens>);
+static_assert(std::is_same_v<std::variant_alternative_t<23, CacheEntry>, entry::ScopeTokens>);
+static_assert(std::is_same_v<std::variant_alternative_t<24, CacheEntry>, entry::Tables>);
+static_assert(std::is_same_v<std::variant_alternative_t<25, CacheEntry>, entry::IdGenerator>);
+
+SharedDefs<sql::DefineTableStatement> tables(std::vector<std::string_view> names) {
+  std::vector<sql::DefineTableStatement> out;
+  for (auto n : names) {
+    sql::DefineTableStatement t;
+    t.name.value = std::string(n);
+    out.push_back(std::move(t));
+  }
+  return std::make_shared<const std::vector<sql::DefineTableStatement>>(std::move(out));
+}
+
+TEST(DefinitionCache, AHitSharesTheCachedListWithoutCopyingIt) {
+  DefinitionCache cache;
+  EXPECT_FALSE(tx_cache_get(cache, b("k")).has_value());
+  auto list = tables({"a", "b"});
+  tx_cache_set(cache, b("k"), entry::Tables{list});
+  auto hit = tx_cache_get(cache, b("k"));
+  ASSERT_TRUE(hit.has_value());
+  const auto* tbs = std::get_if<entry::Tables>(&*hit);
+  ASSERT_NE(tbs, nullptr);
+  EXPECT_EQ(tbs->value.get(), list.get());
+  EXPECT_EQ(list.use_count(), 3);  // ours, the cache's, the hit's
+  // Keys are exact bytes: neither a prefix nor a longer key hits.
+  EXPECT_FALSE(tx_cache_get(cache, b("")).has_value());
+  EXPECT_FALSE(tx_cache_get(cache, b("k\0"sv)).has_value());
+}
+
+TEST(DefinitionCache, ReplacingAnEntryLeavesEarlierHoldersTheirCopy) {
+  DefinitionCache cache;
+  auto first = tables({"a"});
+  std::weak_ptr<const std::vector<sql::DefineTableStatement>> watch = first;
+  tx_cache_set(cache, b("k"), entry::Tables{first});
+  auto held = tx_cache_get(cache, b("k"));
+  first.reset();
+  tx_cache_set(cache, b("k"), entry::Tables{tables({"z"})});
+  EXPECT_EQ(cache.size(), 1u);
+  ASSERT_FALSE(watch.expired());  // still held by `held`
+  EXPECT_EQ(std::get<entry::Tables>(*held).value->front().name.value, "a");
+  EXPECT_EQ(std::get<entry::Tables>(*tx_cache_get(cache, b("k"))).value->front().name.value, "z");
+  held.reset();
+  EXPECT_TRUE(watch.expired());  // freed with its last holder
+}
+
+TEST(DefinitionCache, AListUnderSeveralKeysLivesUntilItsLastEntryGoes) {
+  auto cache = std::make_unique<DefinitionCache>();
+  auto list = tables({"a"});
+  std::weak_ptr<const std::vector<sql::DefineTableStatement>> watch = list;
+  tx_cache_set(*cache, b("k1"), entry::Tables{list});
+  tx_cache_set(*cache, b("k2"), entry::ForeignTables{list});
+  list.reset();
+  tx_cache_remove(*cache, b("k1"));
+  EXPECT_FALSE(watch.expired());
+  cache.reset();  // released with its transaction
+  EXPECT_TRUE(watch.expired());
+}
+
+TEST(DefinitionCache, RemoveAndClear) {
+  DefinitionCache cache;
+  EXPECT_FALSE(tx_cache_remove(cache, b("k")).has_value());
+  tx_cache_set(cache, b("k"), entry::Tables{tables({})});
+  tx_cache_set(cache, b("j"), entry::Tables{tables({})});
+  auto removed = tx_cache_remove(cache, b("k"));
+  ASSERT_TRUE(removed.has_value());
+  EXPECT_TRUE(std::holds_alternative<entry::Tables>(*removed));
+  EXPECT_FALSE(tx_cache_get(cache, b("k")).has_value());
+  cache.clear();
+  EXPECT_TRUE(cache.empty());
+  EXPECT_FALSE(tx_cache_get(cache, b("j")).has_value());
+  tx_cache_set(cache, b("j"), entry::Tables{tables({})});  // usable after a clear
+  EXPECT_TRUE(tx_cache_get(cache, b("j")).has_value());
+}
+
+TEST(DefinitionCache, AnIdGeneratorCopyIsIndependentUntilStoredBack) {
+  DefinitionCache cache;
+  tx_cache_set(cache, b("/!ni"), entry::IdGenerator{b("/!ni"), std::vector<std::uint32_t>{3, 7}, 9, false});
+  auto copy = std::get<entry::IdGenerator>(*tx_cache_get(cache, b("/!ni")));
+  copy.available->erase(copy.available->begin());
+  copy.next = 10;
+  copy.updated = true;
+  const auto cached = std::get<entry::IdGenerator>(*tx_cache_get(cache, b("/!ni")));
+  EXPECT_EQ(cached, (entry::IdGenerator{b("/!ni"), std::vector<std::uint32_t>{3, 7}, 9, false}));
+  tx_cache_set(cache, b("/!ni"), copy);
+  EXPECT_EQ(std::get<entry::IdGenerator>(*tx_cache_get(cache, b("/!ni"))), copy);
+}
+
+TEST(DefinitionCache, KindsWithTheSamePayloadAreNotTakenForEachOther) {
+  DefinitionCache cache;
+  auto tokens = std::make_shared<const std::vector<sql::DefineTokenStatement>>();
+  tx_cache_set(cache, b("k"), entry::DatabaseTokens{tokens});
+  auto hit = tx_cache_get(cache, b("k"));
+  EXPECT_NE(std::get_if<entry::DatabaseTokens>(&*hit), nullptr);
+  EXPECT_EQ(std::get_if<entry::NamespaceTokens>(&*hit), nullptr);
+  EXPECT_EQ(std::get_if<entry::ScopeTokens>(&*hit), nullptr);
+}
+
+}  // namespace
+}  // namespace tolvane::kvs
