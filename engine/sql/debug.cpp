@@ -7,6 +7,8 @@
 // that a hostile value cannot exhaust the stack.
 #include "engine/sql/debug.h"
 
+#include "engine/iam/access_forms.h"
+
 #include <array>
 #include <map>
 #include <memory>
@@ -239,3 +241,10 @@ std::string debug(const Thing& thing) { return render(thing); }
 std::string debug(const Idiom& idiom) { return render(idiom); }
 
 }  // namespace tolvane::sql
+
+namespace tolvane::iam {
+
+std::string resource_debug(const Resource& res) { return sql::render(res); }
+std::string resource_kind_debug(ResourceKind kind) { return sql::render(kind); }
+
+}  // namespace tolvane::iam

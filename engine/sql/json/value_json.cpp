@@ -6,6 +6,7 @@
 #include "engine/sql/json/value_json.h"
 
 #include "engine/sql/json/decode.h"
+#include "engine/iam/access_forms.h"
 
 #include <array>
 #include <cmath>
@@ -396,3 +397,12 @@ Result<Json> to_json(const Idiom& idiom) { return serialise(idiom); }
 Result<Json> to_json(const Statement& statement) { return serialise(statement); }
 
 }  // namespace tolvane::sql
+
+namespace tolvane::iam {
+
+Result<sql::Json> actor_to_json(const Actor& actor) { return sql::serialise(actor); }
+Result<sql::Json> resource_to_json(const Resource& res) { return sql::serialise(res); }
+Result<sql::Json> resource_kind_to_json(ResourceKind kind) { return sql::serialise(kind); }
+Result<sql::Json> level_to_json(const Level& level) { return sql::serialise(level); }
+
+}  // namespace tolvane::iam

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/iam/access_forms.h"
 #include "engine/sql/permission.h"
 #include "engine/sql/statements/analyze.h"
 #include "engine/sql/statements/define.h"
@@ -89,3 +90,14 @@ TOLVANE_REVISIONED_ENTRY_POINTS(X)
 #undef TOLVANE_DEFINITIONS
 
 }  // namespace tolvane::sql::stored
+
+namespace tolvane::iam {
+
+sql::stored::RevisionResult<void> actor_revisioned_write(const Actor& actor, sql::stored::StoredBytes& out) {
+  return sql::stored::stored_write(actor, out);
+}
+sql::stored::RevisionResult<Actor> actor_revisioned_read(sql::stored::StoredReader& in) {
+  return sql::stored::stored_read<Actor>(in);
+}
+
+}  // namespace tolvane::iam
