@@ -46,7 +46,7 @@ Result<Key> DatabaseTableIdentifier::encode() const {
 }
 
 // A listing is the pair of bounds around one marker.
-#define TOLVANE_DATABASE_RANGE(prefix, suffix, marker)                                                     \
+#define TOLVANE_DATABASE_RANGE(prefix, suffix, marker)                                                        \
   Result<Key> prefix(std::string_view ns, std::string_view db) { return bound(ns, db, marker, kRangeStart); } \
   Result<Key> suffix(std::string_view ns, std::string_view db) { return bound(ns, db, marker, kRangeEnd); }
 

@@ -40,12 +40,12 @@ Result<Key> TableLq::encode() const {
 Result<Key> table_lq_key_try_encode(const TableLq& key) { return key.encode(); }
 
 // A listing is the pair of bounds around one marker.
-#define TOLVANE_TABLE_RANGE(prefix, suffix, marker)                                      \
+#define TOLVANE_TABLE_RANGE(prefix, suffix, marker)                                   \
   Result<Key> prefix(std::string_view ns, std::string_view db, std::string_view tb) { \
-    return bound(ns, db, tb, marker, kRangeStart);                                      \
-  }                                                                                     \
+    return bound(ns, db, tb, marker, kRangeStart);                                    \
+  }                                                                                   \
   Result<Key> suffix(std::string_view ns, std::string_view db, std::string_view tb) { \
-    return bound(ns, db, tb, marker, kRangeEnd);                                        \
+    return bound(ns, db, tb, marker, kRangeEnd);                                      \
   }
 
 TOLVANE_TABLE_RANGE(key_ev_prefix, key_ev_suffix, kEvent)

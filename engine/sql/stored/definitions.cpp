@@ -54,22 +54,22 @@ Result<DefinitionBytes> to_bytes_consuming(T&& d) {
   X(DefineModelStatement, model_definition_to_bytes, model_definition_from_bytes)
 
 // The records whose writer also has a consuming form: X(record, writer).
-#define TOLVANE_CONSUMING_DEFINITIONS(X)                    \
+#define TOLVANE_CONSUMING_DEFINITIONS(X)                     \
   X(DefineNamespaceStatement, namespace_definition_to_bytes) \
   X(DefineDatabaseStatement, database_definition_to_bytes)   \
   X(DefineParamStatement, param_definition_to_bytes)         \
   X(DefineFieldStatement, field_definition_to_bytes)
 
 // The typed entry points of the revisioned codec: X(type, write, read).
-#define TOLVANE_REVISIONED_ENTRY_POINTS(X)                                                    \
-  X(DefineStatement, define_statement_revisioned_write, define_statement_revisioned_read)     \
+#define TOLVANE_REVISIONED_ENTRY_POINTS(X)                                                   \
+  X(DefineStatement, define_statement_revisioned_write, define_statement_revisioned_read)    \
   X(AnalyzeStatement, analyze_statement_revisioned_write, analyze_statement_revisioned_read) \
-  X(With, with_revisioned_write, with_revisioned_read)                                        \
-  X(Permission, permission_revisioned_write, permission_revisioned_read)                      \
+  X(With, with_revisioned_write, with_revisioned_read)                                       \
+  X(Permission, permission_revisioned_write, permission_revisioned_read)                     \
   X(Permissions, permissions_revisioned_write, permissions_revisioned_read)
 
-#define X(T, write, read)                                                         \
-  Result<DefinitionBytes> write(const T& d) { return to_bytes(d); }             \
+#define X(T, write, read)                                           \
+  Result<DefinitionBytes> write(const T& d) { return to_bytes(d); } \
   Result<T> read(DefinitionBytes bytes) { return from_bytes<T>(std::move(bytes)); }
 TOLVANE_DEFINITIONS(X)
 #undef X
@@ -79,7 +79,7 @@ TOLVANE_DEFINITIONS(X)
 TOLVANE_CONSUMING_DEFINITIONS(X)
 #undef X
 
-#define X(T, write, read)                                                                \
+#define X(T, write, read)                                                                   \
   RevisionResult<void> write(const T& x, StoredBytes& out) { return stored_write(x, out); } \
   RevisionResult<T> read(StoredReader& in) { return stored_read<T>(in); }
 TOLVANE_REVISIONED_ENTRY_POINTS(X)
