@@ -8,6 +8,7 @@
 #include "engine/sql/debug.h"
 
 #include "engine/iam/access_forms.h"
+#include "engine/sql/definition_forms.h"
 
 #include <array>
 #include <map>
@@ -239,6 +240,10 @@ std::string render(const T& x) {
 std::string debug(const Value& value) { return render(value); }
 std::string debug(const Thing& thing) { return render(thing); }
 std::string debug(const Idiom& idiom) { return render(idiom); }
+
+std::string index_kind_debug(const Index& index) { return render(index); }
+std::string distance_debug(const Distance& d) { return render(d); }
+std::string distance1_debug(const Distance1& d) { return render(d); }
 
 }  // namespace tolvane::sql
 
