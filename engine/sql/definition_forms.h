@@ -1,5 +1,6 @@
-// The JSON and debug forms of the definition parts under their own names, for callers that hold a
-// part rather than a whole statement. They are the generic writers of value_json.h and debug.h:
+// The JSON and debug forms of the records inside definitions under their own names, for callers
+// that hold one rather than a whole statement. They are the generic writers of value_json.h and
+// debug.h:
 //   Index      "Idx", "Uniq", {"Search": {...11 fields}}, {"MTree": {...8 fields, _distance too}}
 //   Scoring    "Vs", {"Bm": {"k1": x, "b": y}} (floats widened; not finite -> null)
 //   Distance   "Cosine" ..., {"Minkowski": <number>}

@@ -1,4 +1,4 @@
-// The JSON and debug forms of definition parts under their own names.
+// The JSON and debug forms of the records inside definitions, under their own names.
 #include "engine/sql/definition_forms.h"
 
 #include <gtest/gtest.h>

@@ -119,8 +119,9 @@ TEST(DefinitionRead, EveryKindRoundTrips) {
   }
 }
 
-// The named pairs of the parts: the reader takes back exactly what the writer wrote.
-TEST(DefinitionRead, NamedPartsRoundTrip) {
+// The records a definition holds, each through its named writer and reader: the reader takes back
+// exactly what the writer wrote.
+TEST(DefinitionRead, InnerRecordsRoundTrip) {
   sql::SearchParams search;
   search.az = sql::Ident{"like"};
   search.sc = sql::Scoring(sql::Scoring::Vs{});
@@ -167,7 +168,7 @@ TEST(DefinitionRead, NamedPartsRoundTrip) {
   }
 }
 
-TEST(DefinitionRead, KeyFormsOfTheParts) {
+TEST(DefinitionRead, KeyFormsOfInnerRecords) {
   struct Case {
     std::string name;
     std::function<EncodeResult<void>(KeyBytes&)> write;
