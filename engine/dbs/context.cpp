@@ -34,7 +34,7 @@ std::optional<rt::TimePoint> instant_after(rt::TimePoint now, sql::Duration time
 
 Context::Context()
     : capabilities_(std::make_shared<const cnf::Capabilities>(cnf::capabilities_default())),
-      index_stores_(std::make_shared<idx::IndexStoreRegistry>()),
+      index_stores_(idx::index_stores_new()),
       cancelled_(rt::Cancellation::create()) {}
 
 Context::Context(ChildTag, const Context& parent)
@@ -56,7 +56,7 @@ Result<Context> Context::from_ds(std::optional<sql::Duration> timeout, cnf::Capa
   Context ctx;
   ctx.capabilities_ = std::make_shared<const cnf::Capabilities>(std::move(capabilities));
   ctx.index_stores_ = std::move(index_stores);
-  if (!ctx.index_stores_) ctx.index_stores_ = std::make_shared<idx::IndexStoreRegistry>();
+  if (!ctx.index_stores_) ctx.index_stores_ = idx::index_stores_new();
   if (timeout) TRY(ctx.add_timeout(*timeout));
   return ctx;
 }

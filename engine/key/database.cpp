@@ -45,17 +45,18 @@ Result<Key> DatabaseTableIdentifier::encode() const {
   return w.finish();
 }
 
-Result<Key> key_ml_prefix(std::string_view ns, std::string_view db) { return bound(ns, db, kModel, kRangeStart); }
-Result<Key> key_ml_suffix(std::string_view ns, std::string_view db) { return bound(ns, db, kModel, kRangeEnd); }
-Result<Key> key_pa_prefix(std::string_view ns, std::string_view db) { return bound(ns, db, kParameter, kRangeStart); }
-Result<Key> key_pa_suffix(std::string_view ns, std::string_view db) { return bound(ns, db, kParameter, kRangeEnd); }
-Result<Key> key_tb_prefix(std::string_view ns, std::string_view db) { return bound(ns, db, kTable, kRangeStart); }
-Result<Key> key_tb_suffix(std::string_view ns, std::string_view db) { return bound(ns, db, kTable, kRangeEnd); }
-Result<Key> key_az_prefix(std::string_view ns, std::string_view db) { return bound(ns, db, kAnalyzer, kRangeStart); }
-Result<Key> key_az_suffix(std::string_view ns, std::string_view db) { return bound(ns, db, kAnalyzer, kRangeEnd); }
-Result<Key> key_fc_prefix(std::string_view ns, std::string_view db) { return bound(ns, db, kFunction, kRangeStart); }
-Result<Key> key_fc_suffix(std::string_view ns, std::string_view db) { return bound(ns, db, kFunction, kRangeEnd); }
-Result<Key> key_sc_prefix(std::string_view ns, std::string_view db) { return bound(ns, db, kScope, kRangeStart); }
-Result<Key> key_sc_suffix(std::string_view ns, std::string_view db) { return bound(ns, db, kScope, kRangeEnd); }
+// A listing is the pair of bounds around one marker.
+#define TOLVANE_DATABASE_RANGE(prefix, suffix, marker)                                                        \
+  Result<Key> prefix(std::string_view ns, std::string_view db) { return bound(ns, db, marker, kRangeStart); } \
+  Result<Key> suffix(std::string_view ns, std::string_view db) { return bound(ns, db, marker, kRangeEnd); }
+
+TOLVANE_DATABASE_RANGE(key_ml_prefix, key_ml_suffix, kModel)
+TOLVANE_DATABASE_RANGE(key_pa_prefix, key_pa_suffix, kParameter)
+TOLVANE_DATABASE_RANGE(key_tb_prefix, key_tb_suffix, kTable)
+TOLVANE_DATABASE_RANGE(key_az_prefix, key_az_suffix, kAnalyzer)
+TOLVANE_DATABASE_RANGE(key_fc_prefix, key_fc_suffix, kFunction)
+TOLVANE_DATABASE_RANGE(key_sc_prefix, key_sc_suffix, kScope)
+
+#undef TOLVANE_DATABASE_RANGE
 
 }  // namespace tolvane::key

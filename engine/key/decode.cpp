@@ -40,13 +40,29 @@ Result<T> decoded(Dr<T> r) {
   return std::move(*r);
 }
 
-Dr<Ts> read_ts(kvs::KeyRef key) {
-  Fields f(key);
-  Ts k;
+// "/" "*" ns "*" db (separators 0 to 2), shared by the database-level keys.
+template <class K>
+Dr<void> read_database_head(Fields& f, K& k) {
   TRY(f.seps(k.sep, 0, 2));
   TRY(f.name(k.ns));
   TRY(f.sep(k.sep[2]));
   TRY(f.name(k.db));
+  return {};
+}
+
+// The database head, then "*" tb (separator 3), shared by the table-level keys.
+template <class K>
+Dr<void> read_table_head(Fields& f, K& k) {
+  TRY(read_database_head(f, k));
+  TRY(f.sep(k.sep[3]));
+  TRY(f.name(k.tb));
+  return {};
+}
+
+Dr<Ts> read_ts(kvs::KeyRef key) {
+  Fields f(key);
+  Ts k;
+  TRY(read_database_head(f, k));
   TRY(f.seps(k.sep, 3, 3));
   TRY(f.u64(k.ts));
   return k;
@@ -80,10 +96,7 @@ Dr<Lq> read_lq(kvs::KeyRef key) {
 Dr<Cf> read_cf(kvs::KeyRef key) {
   Fields f(key);
   Cf k;
-  TRY(f.seps(k.sep, 0, 2));
-  TRY(f.name(k.ns));
-  TRY(f.sep(k.sep[2]));
-  TRY(f.name(k.db));
+  TRY(read_database_head(f, k));
   TRY(f.sep(k.sep[3]));
   TRY(f.versionstamp(k.vs));
   TRY(f.sep(k.sep[4]));
@@ -91,17 +104,6 @@ Dr<Cf> read_cf(kvs::KeyRef key) {
   return k;
 }
 
-// "/" "*" ns "*" db "*" tb, shared by the table-level keys.
-template <class K>
-Dr<void> read_table_head(Fields& f, K& k) {
-  TRY(f.seps(k.sep, 0, 2));
-  TRY(f.name(k.ns));
-  TRY(f.sep(k.sep[2]));
-  TRY(f.name(k.db));
-  TRY(f.sep(k.sep[3]));
-  TRY(f.name(k.tb));
-  return {};
-}
 
 Dr<TableLq> read_table_lq(kvs::KeyRef key) {
   Fields f(key);

@@ -39,30 +39,22 @@ Result<Key> TableLq::encode() const {
 
 Result<Key> table_lq_key_try_encode(const TableLq& key) { return key.encode(); }
 
-Result<Key> key_ev_prefix(std::string_view ns, std::string_view db, std::string_view tb) {
-  return bound(ns, db, tb, kEvent, kRangeStart);
-}
-Result<Key> key_ev_suffix(std::string_view ns, std::string_view db, std::string_view tb) {
-  return bound(ns, db, tb, kEvent, kRangeEnd);
-}
-Result<Key> key_ft_prefix(std::string_view ns, std::string_view db, std::string_view tb) {
-  return bound(ns, db, tb, kView, kRangeStart);
-}
-Result<Key> key_ft_suffix(std::string_view ns, std::string_view db, std::string_view tb) {
-  return bound(ns, db, tb, kView, kRangeEnd);
-}
-Result<Key> table_field_key_prefix(std::string_view ns, std::string_view db, std::string_view tb) {
-  return bound(ns, db, tb, kField, kRangeStart);
-}
-Result<Key> table_field_key_suffix(std::string_view ns, std::string_view db, std::string_view tb) {
-  return bound(ns, db, tb, kField, kRangeEnd);
-}
-Result<Key> table_index_key_prefix(std::string_view ns, std::string_view db, std::string_view tb) {
-  return bound(ns, db, tb, kIndex, kRangeStart);
-}
-Result<Key> table_index_key_suffix(std::string_view ns, std::string_view db, std::string_view tb) {
-  return bound(ns, db, tb, kIndex, kRangeEnd);
-}
+// A listing is the pair of bounds around one marker.
+#define TOLVANE_TABLE_RANGE(prefix, suffix, marker)                                   \
+  Result<Key> prefix(std::string_view ns, std::string_view db, std::string_view tb) { \
+    return bound(ns, db, tb, marker, kRangeStart);                                    \
+  }                                                                                   \
+  Result<Key> suffix(std::string_view ns, std::string_view db, std::string_view tb) { \
+    return bound(ns, db, tb, marker, kRangeEnd);                                      \
+  }
+
+TOLVANE_TABLE_RANGE(key_ev_prefix, key_ev_suffix, kEvent)
+TOLVANE_TABLE_RANGE(key_ft_prefix, key_ft_suffix, kView)
+TOLVANE_TABLE_RANGE(table_field_key_prefix, table_field_key_suffix, kField)
+TOLVANE_TABLE_RANGE(table_index_key_prefix, table_index_key_suffix, kIndex)
+
+#undef TOLVANE_TABLE_RANGE
+
 Result<Key> table_lq_key_prefix(std::string_view ns, std::string_view db, std::string_view tb) {
   return bound(ns, db, tb, kLiveQuery, kRangeStart);
 }

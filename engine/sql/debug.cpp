@@ -7,6 +7,9 @@
 // that a hostile value cannot exhaust the stack.
 #include "engine/sql/debug.h"
 
+#include "engine/iam/access_forms.h"
+#include "engine/sql/definition_forms.h"
+
 #include <array>
 #include <map>
 #include <memory>
@@ -238,4 +241,15 @@ std::string debug(const Value& value) { return render(value); }
 std::string debug(const Thing& thing) { return render(thing); }
 std::string debug(const Idiom& idiom) { return render(idiom); }
 
+std::string index_kind_debug(const Index& index) { return render(index); }
+std::string distance_debug(const Distance& d) { return render(d); }
+std::string distance1_debug(const Distance1& d) { return render(d); }
+
 }  // namespace tolvane::sql
+
+namespace tolvane::iam {
+
+std::string resource_debug(const Resource& res) { return sql::render(res); }
+std::string resource_kind_debug(ResourceKind kind) { return sql::render(kind); }
+
+}  // namespace tolvane::iam

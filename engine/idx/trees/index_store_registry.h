@@ -5,6 +5,8 @@
 // The registry starts empty; the tree store code opens and registers caches in it.
 #pragma once
 
+#include <memory>
+
 namespace tolvane::idx {
 
 class IndexStoreRegistry {
@@ -13,5 +15,10 @@ class IndexStoreRegistry {
   IndexStoreRegistry(const IndexStoreRegistry&) = delete;
   IndexStoreRegistry& operator=(const IndexStoreRegistry&) = delete;
 };
+
+using IndexStores = IndexStoreRegistry;
+
+// A new, empty registry, for a context made without a datastore's registry.
+inline std::shared_ptr<IndexStores> index_stores_new() { return std::make_shared<IndexStores>(); }
 
 }  // namespace tolvane::idx

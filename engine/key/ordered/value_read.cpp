@@ -16,6 +16,7 @@
 
 #include "engine/err/result.h"
 #include "engine/key/ordered/datetime_key.h"
+#include "engine/key/ordered/definition_codec.h"
 #include "engine/key/ordered/value_codec.h"
 #include "engine/sql/describe/model.h"
 #include "engine/sql/describe/traits.h"
@@ -341,5 +342,28 @@ DecodeResult<std::optional<sql::Uuid>> opt_uuid_ordered_read(Reader& in) {
 DecodeResult<std::optional<std::uint8_t>> opt_u8_ordered_read(Reader& in) {
   return decode<std::optional<std::uint8_t>>(in);
 }
+
+
+// Definitions and access records: the same reader under the names of definition_codec.h.
+#define TOLVANE_ORDERED_READER(name, T) \
+  DecodeResult<T> name(Reader& in) { return decode<T>(in); }
+TOLVANE_ORDERED_READER(define_statement_ordered_read, sql::DefineStatement)
+TOLVANE_ORDERED_READER(define_index_ordered_read, sql::DefineIndexStatement)
+TOLVANE_ORDERED_READER(define_analyzer_ordered_read, sql::DefineAnalyzerStatement)
+TOLVANE_ORDERED_READER(define_event_ordered_read, sql::DefineEventStatement)
+TOLVANE_ORDERED_READER(define_param_ordered_read, sql::DefineParamStatement)
+TOLVANE_ORDERED_READER(index_kind_ordered_read, sql::Index)
+TOLVANE_ORDERED_READER(search_params_ordered_read, sql::SearchParams)
+TOLVANE_ORDERED_READER(mtree_params_ordered_read, sql::MTreeParams)
+TOLVANE_ORDERED_READER(scoring_ordered_read, sql::Scoring)
+TOLVANE_ORDERED_READER(distance_ordered_read, sql::Distance)
+TOLVANE_ORDERED_READER(distance1_ordered_read, sql::Distance1)
+TOLVANE_ORDERED_READER(permission_ordered_read, sql::Permission)
+TOLVANE_ORDERED_READER(permissions_ordered_read, sql::Permissions)
+TOLVANE_ORDERED_READER(resource_kind_ordered_read, iam::ResourceKind)
+TOLVANE_ORDERED_READER(level_ordered_read, iam::Level)
+TOLVANE_ORDERED_READER(resource_ordered_read, iam::Resource)
+TOLVANE_ORDERED_READER(actor_ordered_read, iam::Actor)
+#undef TOLVANE_ORDERED_READER
 
 }  // namespace tolvane::key::ordered

@@ -10,6 +10,7 @@
 
 #include "engine/err/result.h"
 #include "engine/key/ordered/datetime_key.h"
+#include "engine/key/ordered/definition_codec.h"
 #include "engine/key/ordered/value_codec.h"
 #include "engine/sql/describe/model.h"
 #include "engine/sql/describe/traits.h"
@@ -188,5 +189,27 @@ EncodeResult<void> permission_ordered_write(const sql::Permission& permission, K
 }
 EncodeResult<void> text_ordered_write(std::string_view text, KeyBytes& out) { return write_text(out, text); }
 EncodeResult<void> output_ordered_write(const sql::Output& output, KeyBytes& out) { return encode(output, out); }
+
+
+// Definitions and access records: the same writer under the names of definition_codec.h.
+#define TOLVANE_ORDERED_WRITER(name, T) \
+  EncodeResult<void> name(const T& x, KeyBytes& out) { return encode(x, out); }
+TOLVANE_ORDERED_WRITER(define_index_ordered_write, sql::DefineIndexStatement)
+TOLVANE_ORDERED_WRITER(analyzer_definition_ordered_write, sql::DefineAnalyzerStatement)
+TOLVANE_ORDERED_WRITER(event_definition_ordered_write, sql::DefineEventStatement)
+TOLVANE_ORDERED_WRITER(param_definition_ordered_write, sql::DefineParamStatement)
+TOLVANE_ORDERED_WRITER(index_kind_ordered_write, sql::Index)
+TOLVANE_ORDERED_WRITER(search_params_ordered_write, sql::SearchParams)
+TOLVANE_ORDERED_WRITER(mtree_params_ordered_write, sql::MTreeParams)
+TOLVANE_ORDERED_WRITER(scoring_ordered_write, sql::Scoring)
+TOLVANE_ORDERED_WRITER(distance_ordered_write, sql::Distance)
+TOLVANE_ORDERED_WRITER(distance1_ordered_write, sql::Distance1)
+TOLVANE_ORDERED_WRITER(permissions_ordered_write, sql::Permissions)
+TOLVANE_ORDERED_WRITER(level_ordered_write, iam::Level)
+TOLVANE_ORDERED_WRITER(resource_ordered_write, iam::Resource)
+TOLVANE_ORDERED_WRITER(actor_ordered_write, iam::Actor)
+#undef TOLVANE_ORDERED_WRITER
+
+EncodeResult<void> resource_kind_ordered_write(iam::ResourceKind kind, KeyBytes& out) { return encode(kind, out); }
 
 }  // namespace tolvane::key::ordered

@@ -6,6 +6,8 @@
 #include "engine/sql/json/value_json.h"
 
 #include "engine/sql/json/decode.h"
+#include "engine/iam/access_forms.h"
+#include "engine/sql/definition_forms.h"
 
 #include <array>
 #include <cmath>
@@ -395,4 +397,30 @@ Result<Json> to_json(const Output& output) { return serialise(output); }
 Result<Json> to_json(const Idiom& idiom) { return serialise(idiom); }
 Result<Json> to_json(const Statement& statement) { return serialise(statement); }
 
+#define TOLVANE_JSON_FORM(name, T) \
+  Result<Json> name(const T& x) { return serialise(x); }
+TOLVANE_JSON_FORM(define_index_to_json, DefineIndexStatement)
+TOLVANE_JSON_FORM(analyzer_definition_to_json, DefineAnalyzerStatement)
+TOLVANE_JSON_FORM(event_definition_to_json, DefineEventStatement)
+TOLVANE_JSON_FORM(param_definition_to_json, DefineParamStatement)
+TOLVANE_JSON_FORM(index_kind_to_json, Index)
+TOLVANE_JSON_FORM(search_params_to_json, SearchParams)
+TOLVANE_JSON_FORM(mtree_params_to_json, MTreeParams)
+TOLVANE_JSON_FORM(scoring_to_json, Scoring)
+TOLVANE_JSON_FORM(distance_to_json, Distance)
+TOLVANE_JSON_FORM(distance1_to_json, Distance1)
+TOLVANE_JSON_FORM(filter_to_json, Filter)
+TOLVANE_JSON_FORM(permission_to_json, Permission)
+TOLVANE_JSON_FORM(permissions_to_json, Permissions)
+#undef TOLVANE_JSON_FORM
+
 }  // namespace tolvane::sql
+
+namespace tolvane::iam {
+
+Result<sql::Json> actor_to_json(const Actor& actor) { return sql::serialise(actor); }
+Result<sql::Json> resource_to_json(const Resource& res) { return sql::serialise(res); }
+Result<sql::Json> resource_kind_to_json(ResourceKind kind) { return sql::serialise(kind); }
+Result<sql::Json> level_to_json(const Level& level) { return sql::serialise(level); }
+
+}  // namespace tolvane::iam

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/iam/access_forms.h"
 #include "engine/sql/permission.h"
 #include "engine/sql/statements/analyze.h"
 #include "engine/sql/statements/define.h"
@@ -36,100 +37,67 @@ Result<DefinitionBytes> to_bytes_consuming(T&& d) {
 
 }  // namespace
 
-Result<DefinitionBytes> namespace_definition_to_bytes(const DefineNamespaceStatement& d) { return to_bytes(d); }
-Result<DefinitionBytes> namespace_definition_to_bytes(DefineNamespaceStatement&& d) {
-  return to_bytes_consuming(std::move(d));
-}
-Result<DefineNamespaceStatement> namespace_definition_from_bytes(DefinitionBytes bytes) {
-  return from_bytes<DefineNamespaceStatement>(std::move(bytes));
-}
+// Every definition record: X(record, writer, reader).
+#define TOLVANE_DEFINITIONS(X)                                                                \
+  X(DefineNamespaceStatement, namespace_definition_to_bytes, namespace_definition_from_bytes) \
+  X(DefineDatabaseStatement, database_definition_to_bytes, database_definition_from_bytes)    \
+  X(DefineFunctionStatement, function_definition_to_bytes, function_definition_from_bytes)    \
+  X(DefineAnalyzerStatement, analyzer_definition_to_bytes, analyzer_definition_from_bytes)    \
+  X(DefineTokenStatement, token_definition_to_bytes, token_definition_from_bytes)             \
+  X(DefineScopeStatement, scope_definition_to_bytes, define_scope_from_stored_bytes)          \
+  X(DefineParamStatement, param_definition_to_bytes, param_definition_from_bytes)             \
+  X(DefineTableStatement, table_definition_to_bytes, table_definition_from_bytes)             \
+  X(DefineEventStatement, event_definition_to_bytes, event_definition_from_bytes)             \
+  X(DefineFieldStatement, field_definition_to_bytes, field_definition_from_bytes)             \
+  X(DefineIndexStatement, index_definition_to_bytes, index_definition_from_bytes)             \
+  X(DefineUserStatement, user_definition_to_bytes, define_user_from_stored_bytes)             \
+  X(DefineModelStatement, model_definition_to_bytes, model_definition_from_bytes)
 
-Result<DefinitionBytes> database_definition_to_bytes(const DefineDatabaseStatement& d) { return to_bytes(d); }
-Result<DefinitionBytes> database_definition_to_bytes(DefineDatabaseStatement&& d) {
-  return to_bytes_consuming(std::move(d));
-}
-Result<DefineDatabaseStatement> database_definition_from_bytes(DefinitionBytes bytes) {
-  return from_bytes<DefineDatabaseStatement>(std::move(bytes));
-}
+// The records whose writer also has a consuming form: X(record, writer).
+#define TOLVANE_CONSUMING_DEFINITIONS(X)                     \
+  X(DefineNamespaceStatement, namespace_definition_to_bytes) \
+  X(DefineDatabaseStatement, database_definition_to_bytes)   \
+  X(DefineParamStatement, param_definition_to_bytes)         \
+  X(DefineFieldStatement, field_definition_to_bytes)
 
-Result<DefinitionBytes> function_definition_to_bytes(const DefineFunctionStatement& d) { return to_bytes(d); }
-Result<DefineFunctionStatement> function_definition_from_bytes(DefinitionBytes bytes) {
-  return from_bytes<DefineFunctionStatement>(std::move(bytes));
-}
+// The typed entry points of the revisioned codec: X(type, write, read).
+#define TOLVANE_REVISIONED_ENTRY_POINTS(X)                                                   \
+  X(DefineStatement, define_statement_revisioned_write, define_statement_revisioned_read)    \
+  X(AnalyzeStatement, analyze_statement_revisioned_write, analyze_statement_revisioned_read) \
+  X(With, with_revisioned_write, with_revisioned_read)                                       \
+  X(Permission, permission_revisioned_write, permission_revisioned_read)                     \
+  X(Permissions, permissions_revisioned_write, permissions_revisioned_read)
 
-Result<DefinitionBytes> analyzer_definition_to_bytes(const DefineAnalyzerStatement& d) { return to_bytes(d); }
-Result<DefineAnalyzerStatement> analyzer_definition_from_bytes(DefinitionBytes bytes) {
-  return from_bytes<DefineAnalyzerStatement>(std::move(bytes));
-}
+#define X(T, write, read)                                           \
+  Result<DefinitionBytes> write(const T& d) { return to_bytes(d); } \
+  Result<T> read(DefinitionBytes bytes) { return from_bytes<T>(std::move(bytes)); }
+TOLVANE_DEFINITIONS(X)
+#undef X
 
-Result<DefinitionBytes> token_definition_to_bytes(const DefineTokenStatement& d) { return to_bytes(d); }
-Result<DefineTokenStatement> token_definition_from_bytes(DefinitionBytes bytes) {
-  return from_bytes<DefineTokenStatement>(std::move(bytes));
-}
+#define X(T, write) \
+  Result<DefinitionBytes> write(T&& d) { return to_bytes_consuming(std::move(d)); }
+TOLVANE_CONSUMING_DEFINITIONS(X)
+#undef X
 
-Result<DefinitionBytes> scope_definition_to_bytes(const DefineScopeStatement& d) { return to_bytes(d); }
-Result<DefineScopeStatement> define_scope_from_stored_bytes(DefinitionBytes bytes) {
-  return from_bytes<DefineScopeStatement>(std::move(bytes));
-}
+#define X(T, write, read)                                                                   \
+  RevisionResult<void> write(const T& x, StoredBytes& out) { return stored_write(x, out); } \
+  RevisionResult<T> read(StoredReader& in) { return stored_read<T>(in); }
+TOLVANE_REVISIONED_ENTRY_POINTS(X)
+#undef X
 
-Result<DefinitionBytes> param_definition_to_bytes(const DefineParamStatement& d) { return to_bytes(d); }
-Result<DefinitionBytes> param_definition_to_bytes(DefineParamStatement&& d) { return to_bytes_consuming(std::move(d)); }
-Result<DefineParamStatement> param_definition_from_bytes(DefinitionBytes bytes) {
-  return from_bytes<DefineParamStatement>(std::move(bytes));
-}
-
-Result<DefinitionBytes> table_definition_to_bytes(const DefineTableStatement& d) { return to_bytes(d); }
-Result<DefineTableStatement> table_definition_from_bytes(DefinitionBytes bytes) {
-  return from_bytes<DefineTableStatement>(std::move(bytes));
-}
-
-Result<DefinitionBytes> event_definition_to_bytes(const DefineEventStatement& d) { return to_bytes(d); }
-Result<DefineEventStatement> event_definition_from_bytes(DefinitionBytes bytes) {
-  return from_bytes<DefineEventStatement>(std::move(bytes));
-}
-
-Result<DefinitionBytes> field_definition_to_bytes(const DefineFieldStatement& d) { return to_bytes(d); }
-Result<DefinitionBytes> field_definition_to_bytes(DefineFieldStatement&& d) { return to_bytes_consuming(std::move(d)); }
-Result<DefineFieldStatement> field_definition_from_bytes(DefinitionBytes bytes) {
-  return from_bytes<DefineFieldStatement>(std::move(bytes));
-}
-
-Result<DefinitionBytes> index_definition_to_bytes(const DefineIndexStatement& d) { return to_bytes(d); }
-Result<DefineIndexStatement> index_definition_from_bytes(DefinitionBytes bytes) {
-  return from_bytes<DefineIndexStatement>(std::move(bytes));
-}
-
-Result<DefinitionBytes> user_definition_to_bytes(const DefineUserStatement& d) { return to_bytes(d); }
-Result<DefineUserStatement> define_user_from_stored_bytes(DefinitionBytes bytes) {
-  return from_bytes<DefineUserStatement>(std::move(bytes));
-}
-
-Result<DefinitionBytes> model_definition_to_bytes(const DefineModelStatement& d) { return to_bytes(d); }
-Result<DefineModelStatement> model_definition_from_bytes(DefinitionBytes bytes) {
-  return from_bytes<DefineModelStatement>(std::move(bytes));
-}
-
-RevisionResult<void> define_statement_revisioned_write(const DefineStatement& s, StoredBytes& out) {
-  return stored_write(s, out);
-}
-RevisionResult<DefineStatement> define_statement_revisioned_read(StoredReader& in) {
-  return stored_read<DefineStatement>(in);
-}
-RevisionResult<void> analyze_statement_revisioned_write(const AnalyzeStatement& s, StoredBytes& out) {
-  return stored_write(s, out);
-}
-RevisionResult<AnalyzeStatement> analyze_statement_revisioned_read(StoredReader& in) {
-  return stored_read<AnalyzeStatement>(in);
-}
-RevisionResult<void> with_revisioned_write(const With& w, StoredBytes& out) { return stored_write(w, out); }
-RevisionResult<With> with_revisioned_read(StoredReader& in) { return stored_read<With>(in); }
-RevisionResult<void> permission_revisioned_write(const Permission& p, StoredBytes& out) {
-  return stored_write(p, out);
-}
-RevisionResult<Permission> permission_revisioned_read(StoredReader& in) { return stored_read<Permission>(in); }
-RevisionResult<void> permissions_revisioned_write(const Permissions& p, StoredBytes& out) {
-  return stored_write(p, out);
-}
-RevisionResult<Permissions> permissions_revisioned_read(StoredReader& in) { return stored_read<Permissions>(in); }
+#undef TOLVANE_REVISIONED_ENTRY_POINTS
+#undef TOLVANE_CONSUMING_DEFINITIONS
+#undef TOLVANE_DEFINITIONS
 
 }  // namespace tolvane::sql::stored
+
+namespace tolvane::iam {
+
+sql::stored::RevisionResult<void> actor_revisioned_write(const Actor& actor, sql::stored::StoredBytes& out) {
+  return sql::stored::stored_write(actor, out);
+}
+sql::stored::RevisionResult<Actor> actor_revisioned_read(sql::stored::StoredReader& in) {
+  return sql::stored::stored_read<Actor>(in);
+}
+
+}  // namespace tolvane::iam

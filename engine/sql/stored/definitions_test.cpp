@@ -11,27 +11,15 @@
 #include "engine/sql/describe/model.h"
 #include "engine/sql/stored/definitions.h"
 #include "engine/sql/stored/revisioned.h"
+#include "engine/sql/stored/test_support.h"
 #include "engine/util/encoding.h"
 
 namespace tolvane::sql::stored {
 namespace {
 
-using Bytes8 = std::vector<std::uint8_t>;
-
-Bytes8 hex(std::string_view spaced) {
-  std::string compact;
-  for (char c : spaced) {
-    if (c != ' ') compact.push_back(c);
-  }
-  auto out = util::hex_decode(compact);
-  EXPECT_TRUE(out.has_value()) << spaced;
-  return out.value_or(Bytes8{});
-}
-
-Bytes8 cat(Bytes8 a, const Bytes8& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+using testing::Bytes8;
+using testing::cat;
+using testing::hex;
 
 template <class T>
 Bytes8 stored(const T& x) {

@@ -11,6 +11,7 @@
 #include "engine/sql/stored/fixed.h"
 #include "engine/sql/stored/lists.h"
 #include "engine/sql/stored/revisioned.h"
+#include "engine/sql/stored/test_support.h"
 #include "engine/sql/stored/value_codec.h"
 #include "engine/sql/stored/varint.h"
 #include "engine/util/encoding.h"
@@ -18,17 +19,8 @@
 namespace tolvane::sql::stored {
 namespace {
 
-using Bytes8 = std::vector<std::uint8_t>;
-
-Bytes8 hex(std::string_view spaced) {
-  std::string compact;
-  for (char c : spaced) {
-    if (c != ' ') compact.push_back(c);
-  }
-  auto out = util::hex_decode(compact);
-  EXPECT_TRUE(out.has_value()) << spaced;
-  return out.value_or(Bytes8{});
-}
+using testing::Bytes8;
+using testing::hex;
 
 using Reader = std::function<std::string(StoredReader&)>;
 

@@ -7,18 +7,13 @@
 
 #include "engine/sql/describe/model.h"
 #include "engine/sql/stored/lists.h"
+#include "engine/sql/stored/test_support.h"
 #include "engine/util/encoding.h"
 
 namespace tolvane::sql::stored {
 namespace {
 
-std::vector<std::uint8_t> hex(std::string_view spaced) {
-  std::string compact;
-  for (char c : spaced) {
-    if (c != ' ') compact.push_back(c);
-  }
-  return util::hex_decode(compact).value();
-}
+using testing::hex;
 
 Idiom field(std::string name) { return Idiom(std::vector<Part>{Part(Part::Field{Ident{std::move(name)}})}); }
 

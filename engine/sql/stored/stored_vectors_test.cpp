@@ -14,6 +14,7 @@
 #include "engine/sql/stored/lists.h"
 #include "engine/sql/stored/record_bytes.h"
 #include "engine/sql/stored/revisioned.h"
+#include "engine/sql/stored/test_support.h"
 #include "engine/sql/stored/value_codec.h"
 #include "engine/sql/stored/varint.h"
 #include "engine/util/encoding.h"
@@ -21,23 +22,9 @@
 namespace tolvane::sql::stored {
 namespace {
 
-using Bytes8 = std::vector<std::uint8_t>;
-
-Bytes8 hex(std::string_view spaced) {
-  std::string compact;
-  for (char c : spaced) {
-    if (c != ' ') compact.push_back(c);
-  }
-  auto out = util::hex_decode(compact);
-  EXPECT_TRUE(out.has_value()) << spaced;
-  return out.value_or(Bytes8{});
-}
-
-Bytes8 cat(std::initializer_list<Bytes8> parts) {
-  Bytes8 out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
+using testing::Bytes8;
+using testing::cat;
+using testing::hex;
 
 Bytes8 repeat(std::uint8_t b, std::size_t n) { return Bytes8(n, b); }
 
