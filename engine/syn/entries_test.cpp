@@ -139,9 +139,9 @@ TEST(Entries, QueryOfAStatementNotYetParsedIsAClearError) {
             "1 | SELECT * FROM person;\n"
             "  | ^ this statement is not parsed yet\n");
   for (const char* t : {"person:1", "1h", "2024-01-01T00:00:00Z", "{}", "a.b"}) {
-    EXPECT_TRUE(json_to_end(t).error().is<err::InvalidQuery>());
     EXPECT_TRUE(idiom_to_end(t).error().is<err::InvalidQuery>());
   }
+  for (const char* t : {"1h", "a.b", "$x"}) EXPECT_TRUE(json_to_end(t).error().is<err::InvalidQuery>()) << t;
 }
 
 TEST(Entries, SingleValueEntriesReadTheirLiterals) {
