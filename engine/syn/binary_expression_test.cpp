@@ -153,6 +153,23 @@ TEST(BinaryExpression, LongChainsMeetTheDepthLimit) {
   }
 }
 
+TEST(BinaryExpression, HostileInputEndsWithAnErrorAndRestoresTheDepth) {
+  std::vector<std::string> texts = {"(((((", "<<<<<", "@", "fn::", "ml::", "function(", "IF", "{{{{", "[[[[",
+                                    "\xff\xfe", "1 +-+-+", "$a <|", "math::", "IF $a THEN", "IF IF IF IF"};
+  texts.push_back(std::string(200, '-') + "1");
+  texts.push_back(std::string(200, '!') + "$x");
+  texts.push_back(std::string(200, '[') + "1");
+  texts.push_back(std::string(200, '(') + "1");
+  for (const std::string& text : texts) {
+    ParseSession session(text);
+    auto r = binary_expression(text);
+    if (r.has_value()) {
+      EXPECT_LT(r->rest.size(), text.size()) << text;
+    }
+    EXPECT_EQ(parse_depth(), 0) << text;
+  }
+}
+
 TEST(BinaryExpression, QueriesOfExpressionsParseAndReadBack) {
   for (const char* text : {"1 + 2 * 3", "(1 + 2) * 3", "$a = 1 AND $b != 2", "-$x", "math::PI * 2",
                            "string::len('abc') > 2", "fn::greet('a', 1)", "<int> '1' + 1"}) {

@@ -112,6 +112,8 @@ TEST(SubqueryExpression, ParenthesesAndStatements) {
       // the statements a subquery may hold are read by the statement grammar
       {"(SELECT * FROM t)", "fail Failed to parse query at line 1 column 2 hint: this statement is not parsed yet"},
       {"x", "rec Failed to parse query at line 1 column 1"},
+      // a refused statement's hint is recoverable and gives way to the parenthesised expression
+      {"(INFO FOR DB)", "fail Missing closing delimiter at line 1 column 6"},
   };
   for (const SubCase& c : cases) EXPECT_EQ(read_subquery(c.text), c.expected) << c.text;
 }
