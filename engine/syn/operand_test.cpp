@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/sql/expression.h"
+#include "engine/sql/idiom.h"
+#include "engine/sql/idiom_paths.h"
 #include "engine/sql/value.h"
 #include "engine/syn/depth.h"
 #include "engine/syn/entries.h"
@@ -134,6 +137,12 @@ TEST(SelectTarget, TablesKeywordsAndExpressions) {
           {"123", "Number 123 | "},
           {"person +", "fail Failed to parse query at line 1 column 9 expected an identifier"},
       });
+  // A table on the left of an operator is a field of the record.
+  auto r = select_from_target("person > 5");
+  ASSERT_TRUE(r.has_value());
+  const auto& e = std::get<sql::Expression::Binary>(*std::get<Box<sql::Expression>>(r->value.variant()));
+  EXPECT_EQ(test::variant_name(e.l), "Idiom");
+  EXPECT_EQ(e.l, sql::Value(sql::idiom_from_name("person")));
 }
 
 TEST(StatementTarget, NarrowList) {
