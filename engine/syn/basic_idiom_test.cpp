@@ -106,8 +106,7 @@ TEST(BasicIdiom, HoldsOneNestingLevel) {
   EXPECT_EQ(parse_depth(), parse_depth_limit());
 }
 
-// These wait for the expression grammar (the arrow's "-" is what ends the name, as an operator).
-TEST(BasicIdiom, DISABLED_WhereSelectorsSayWhy) {
+TEST(BasicIdiom, WhereSelectorsSayWhy) {
   ParseSession session("");
   constexpr std::string_view kSelector = "$, * or a number";
   run_shapes("basic_bracket_part", basic_bracket_part,

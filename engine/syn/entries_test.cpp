@@ -138,13 +138,11 @@ TEST(Entries, QueryOfAStatementNotYetParsedIsAClearError) {
             "  |\n"
             "1 | SELECT * FROM person;\n"
             "  | ^ this statement is not parsed yet\n");
-  for (const char* t : {"person:1", "1h", "2024-01-01T00:00:00Z", "{}", "a.b"}) {
-    EXPECT_TRUE(json_to_end(t).error().is<err::InvalidQuery>());
-  }
   // "1h" and "a.b" are paths; these are not.
   for (const char* t : {"person:1", "2024-01-01T00:00:00Z", "{}"}) {
     EXPECT_TRUE(idiom_to_end(t).error().is<err::InvalidQuery>());
   }
+  for (const char* t : {"1h", "a.b", "$x"}) EXPECT_TRUE(json_to_end(t).error().is<err::InvalidQuery>()) << t;
 }
 
 TEST(Entries, SingleValueEntriesReadTheirLiterals) {

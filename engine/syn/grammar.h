@@ -68,4 +68,16 @@ Outcome<sql::Part> local_bracket_content(Input in);
 // One target of CREATE, UPDATE or DELETE.
 Outcome<sql::Value> statement_target(Input in);
 
+// Paths where a value stands: one that begins with a graph step or has at least two parts (a bare
+// name is a recoverable miss); a name with any further parts; and the parts that continue a value
+// already read (the value unchanged when none follow, or when it cannot lead a path).
+Outcome<sql::Value> idiom_without_start(Input in);
+Outcome<sql::Value> idiom_value(Input in);
+Outcome<sql::Value> idiom_from_value_start(sql::Value value, Input in);
+// A path where no graph step is allowed (OMIT lists and the like).
+Outcome<sql::Idiom> local_idiom(Input in);
+// One statement of the kinds a subquery may hold: RETURN, SELECT, CREATE, UPDATE, DELETE, RELATE,
+// INSERT, DEFINE, REMOVE; a recoverable error when none starts.
+Outcome<sql::Subquery> subquery_statement(Input in);
+
 }  // namespace tolvane::syn

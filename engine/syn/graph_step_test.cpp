@@ -129,8 +129,7 @@ TEST(GraphStep, NestedAliasesEndAtTheDepthLimit) {
   EXPECT_EQ(test::shape_outcome(fits, graph_part(fits)), "ok ->[x] as(->[x] as(->[x] as(y))) | ");
 }
 
-// These wait for the expression grammar.
-TEST(GraphStep, DISABLED_Conditions) {
+TEST(GraphStep, Conditions) {
   ParseSession session("");
   run_shapes("graph_part", graph_part,
              {

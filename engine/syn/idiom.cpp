@@ -87,14 +87,4 @@ Outcome<sql::Value> idiom_from_value_start(sql::Value value, Input in) {
   return success(r->rest, sql::Value(joined(sql::Part(sql::Part::Start{std::move(value)}), std::move(r->value))));
 }
 
-Outcome<sql::Value> keyword_literal(Input in, std::span<const KeywordValue> keywords) {
-  Outcome<sql::Value> last = plain(in);
-  for (const KeywordValue& k : keywords) {
-    auto r = tag_no_case(in, k.keyword);
-    if (r.has_value()) return success(r->rest, k.value);
-    last = pass(std::move(r).error());
-  }
-  return last;
-}
-
 }  // namespace tolvane::syn

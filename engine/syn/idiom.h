@@ -8,10 +8,10 @@
 //   idiom_from_value_start   a value already read (a parameter, a record id, a call ...) continued
 //                            by parts into a path that starts from it: «$p.name», «fn::f()[0]»
 //
-// keyword_literal reads the keyword constants the value rules try before a path.
+// The keyword constants the value rules try before a path are value_alternatives.h's
+// constant_keyword_value.
 #pragma once
 
-#include <span>
 #include <string_view>
 
 #include "engine/sql/value.h"
@@ -32,13 +32,5 @@ bool can_lead_idiom(const sql::Value& value);
 // Start(value); the value unchanged when it cannot lead a path or no part follows. A failure
 // inside the parts is returned.
 Outcome<sql::Value> idiom_from_value_start(sql::Value value, Input in);
-
-struct KeywordValue {
-  std::string_view keyword;
-  sql::Value value;
-};
-// The first keyword matching at the input without regard to letter case (nothing after it is
-// examined) gives a copy of its value; none: the recoverable error of the last attempt.
-Outcome<sql::Value> keyword_literal(Input in, std::span<const KeywordValue> keywords);
 
 }  // namespace tolvane::syn

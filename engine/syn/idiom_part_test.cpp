@@ -167,8 +167,7 @@ TEST(IdiomParts, IndexNumbers) {
              });
 }
 
-// These wait for the expression grammar.
-TEST(IdiomParts, DISABLED_WhereSelectors) {
+TEST(IdiomParts, WhereSelectors) {
   ParseSession session("");
   run_shapes("idiom", any_idiom,
              {
@@ -181,8 +180,7 @@ TEST(IdiomParts, DISABLED_WhereSelectors) {
              });
 }
 
-// This waits for the expression grammar: a name ends before a binary operator.
-TEST(IdiomParts, DISABLED_NameEndsBeforeAnOperator) {
+TEST(IdiomParts, NameEndsBeforeAnOperator) {
   ParseSession session("");
   run_shapes("idiom", any_idiom,
              {

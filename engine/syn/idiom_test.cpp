@@ -113,26 +113,6 @@ TEST(IdiomForms, WhichValuesLeadAPath) {
   EXPECT_FALSE(can_lead_idiom(sql::Value(sql::Strand{"x"})));
 }
 
-TEST(IdiomForms, KeywordLiteral) {
-  const std::array<KeywordValue, 4> pairs = {KeywordValue{"NONE", sql::Value(sql::Value::None{})},
-                                             KeywordValue{"NULL", sql::Value(sql::Value::Null{})},
-                                             KeywordValue{"true", sql::Value(true)},
-                                             KeywordValue{"false", sql::Value(false)}};
-  auto rule = [&](Input in) { return keyword_literal(in, pairs); };
-  run_shapes("keyword_literal", rule,
-             {
-                 {"none", "ok NONE | "},
-                 {"NONE", "ok NONE | "},
-                 {"None)", "ok NONE | )"},
-                 {"nonesuch", "ok NONE | such"},
-                 {"null;", "ok NULL | ;"},
-                 {"TRUE", "ok true | "},
-                 {"False x", "ok false |  x"},
-                 {"nul", rec_at(1)},
-                 {"", rec_at(1)},
-             });
-}
-
 // Every idiom rule leaves the nesting counter where it found it, whatever its outcome.
 TEST(IdiomForms, NestingCounterIsRestoredAfterEveryIdiom) {
   ParseSession session("");
@@ -229,8 +209,7 @@ TEST(IdiomForms, ParseEntryRefusesWhatIsLeftOver) {
   EXPECT_EQ(sql::display(parse_idiom("a.b[0]").value()), "a.b[0]");
 }
 
-// These wait for the expression grammar: a value read as an operand continues into a path.
-TEST(IdiomForms, DISABLED_OperandsContinueIntoPaths) {
+TEST(IdiomForms, OperandsContinueIntoPaths) {
   ParseSession session("");
   run_shapes("operand", operand,
              {

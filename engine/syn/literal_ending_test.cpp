@@ -84,11 +84,18 @@ TEST(LiteralEnding, NothingIsConsumedByTheLiteralRules) {
   EXPECT_FALSE(end_of_text(" ").has_value());
 }
 
-// A literal directly followed by an operator ends there. Operators are recognised by the
-// expression grammar (binary_operator, assign_operator); until it is built these stay disabled.
-TEST(LiteralEnding, DISABLED_OperatorsEndEveryLiteral) {
-  for (const char* text : {"+1", "=1", "<3", "-1", "*2", "==x"}) EXPECT_EQ(accepted_by(text), "KDIN") << text;
-  for (const char* text : {"+=1", "-=1", "+?=1"}) EXPECT_EQ(accepted_by(text), "-DIN") << text;
+// A literal directly followed by an operator ends there. An assignment operator begins with the
+// binary "+" or "-", which ends every literal too: "+=" is read as "+" and "=" is left.
+TEST(LiteralEnding, OperatorsEndEveryLiteral) {
+  for (const char* text : {"+1", "=1", "<3", "-1", "*2", "==x", "+=1", "-=1", "+?=1", "<3>x", "@@x", "\u00D7 2"}) {
+    EXPECT_EQ(accepted_by(text), "KDIN") << text;
+  }
+  // "@" that does not complete the match operator ends the parse instead of refusing the literal.
+  for (auto rule : {keyword_ending, duration_ending, ident_ending, number_ending}) {
+    const auto r = rule("@x");
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(r.error().is_failure());
+  }
   test::run_table("number_literal", number_literal, {{"10+1", "ok int 10 | +1"}, {"1.5*2", "ok float 1.5 | *2"}});
   test::run_table("duration_literal", duration_literal, {{"1h+1h", "ok 3600s 0ns | +1h"}});
   test::run_table("thing_literal", thing_literal, {{"person:1-1", R"(ok "person":1 | -1)"}});

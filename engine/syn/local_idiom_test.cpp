@@ -75,9 +75,9 @@ TEST(LocalIdiom, BracketContent) {
              });
 }
 
-// This waits for the expression grammar: the arrow's "-" ends the name as an operator, and the
-// arrow after the first part is left to the caller.
-TEST(LocalIdiom, DISABLED_ArrowAfterTheFirstPartIsLeft) {
+// The arrow's "-" ends the name as an operator, and the arrow after the first part is left to the
+// caller.
+TEST(LocalIdiom, ArrowAfterTheFirstPartIsLeft) {
   ParseSession session("");
   run_shapes("local_idiom", local_idiom, {{"a->edge", "ok a | ->edge"}, {"a.b<-edge", "ok a b | <-edge"}});
 }

@@ -10,10 +10,12 @@
 #include "engine/sql/operator.h"
 #include "engine/sql/start.h"
 #include "engine/sql/statement.h"
+#include "engine/sql/subquery.h"
 #include "engine/sql/thing.h"
 #include "engine/syn/chars.h"
 #include "engine/syn/grammar.h"
 #include "engine/syn/keyword.h"
+#include "engine/syn/space.h"
 
 namespace tolvane::syn {
 namespace {
@@ -44,6 +46,10 @@ constexpr std::array<std::string_view, 14> kGroupB = {"KILL",   "LIVE",  "OPTION
                                                       "SLEEP",  "THROW", "UPDATE", "USE"};
 constexpr std::string_view kStatementPending = "this statement is not parsed yet";
 
+// The statements a subquery may hold, each followed by white space.
+constexpr std::array<std::string_view, 9> kSubqueryStatements = {"RETURN", "SELECT", "CREATE", "UPDATE", "DELETE",
+                                                                 "RELATE", "INSERT", "DEFINE", "REMOVE"};
+
 }  // namespace
 
 Outcome<sql::Statement> statement_group_a(Input in) {
@@ -56,17 +62,15 @@ Outcome<sql::Statement> statement_group_b(Input in) {
   return plain(in);
 }
 
-Outcome<sql::Value> binary_expression(Input in) { return not_parsed_yet(in, "expressions are not parsed yet"); }
-Outcome<sql::Value> operand(Input in) { return not_parsed_yet(in, "expressions are not parsed yet"); }
-Outcome<sql::Entry> block_entry(Input in) { return not_parsed_yet(in, "block entries are not parsed yet"); }
+Outcome<sql::Subquery> subquery_statement(Input in) {
+  for (const std::string_view k : kSubqueryStatements) {
+    auto r = tag_no_case(in, k);
+    if (r.has_value() && required_space(r->rest).has_value()) return not_parsed_yet(in, kStatementPending);
+  }
+  return plain(in);
+}
 
-Outcome<sql::Value> json_value(Input in) { return not_parsed_yet(in, "JSON values are not parsed yet"); }
-// Operators are not recognised yet: they miss recoverably everywhere, so the literal endings that
-// try them go on to their other alternatives (a literal directly followed by an operator is not
-// taken until they are).
-Outcome<sql::Operator> binary_operator(Input in) { return plain(in); }
-Outcome<sql::Operator> assign_operator(Input in) { return plain(in); }
-Outcome<sql::Value> statement_target(Input in) { return not_parsed_yet(in, "statement targets are not parsed yet"); }
+Outcome<sql::Entry> block_entry(Input in) { return not_parsed_yet(in, "block entries are not parsed yet"); }
 
 Outcome<sql::Permission> single_permission(Input in) { return not_parsed_yet(in, "permissions are not parsed yet"); }
 Outcome<sql::Limit> limit_clause(Input in) { return not_parsed_yet(in, "LIMIT clauses are not parsed yet"); }

@@ -61,7 +61,10 @@ TEST(Prefix, FutureBlocks) {
 }
 
 TEST(Prefix, CastNeedsAKindRightAfterTheAngle) {
-  auto r = cast_literal("<int> \"5\"");
+  auto ok = cast_literal("<int> \"5\"");
+  ASSERT_TRUE(ok.has_value());
+  EXPECT_TRUE(ok->rest.empty());
+  auto r = cast_literal("<nokind> \"5\"");
   ASSERT_FALSE(r.has_value());
   EXPECT_TRUE(r.error().is_failure());  // a "<" without a kind that reads is a failure
   auto not_cast = cast_literal("5");

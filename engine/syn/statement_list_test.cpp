@@ -72,18 +72,18 @@ TEST(StatementList, StatementsNotYetParsedSayWhichPart) {
   struct Row {
     std::string text;
     std::string_view hint;
+    std::size_t at;
   };
-  for (const Row& row : {Row{"  SELECT * FROM x", "this statement is not parsed yet"},
-                         Row{"define table x", "this statement is not parsed yet"},
-                         Row{"1 + 1", "expressions are not parsed yet"},
-                         Row{"selection", "expressions are not parsed yet"}}) {
+  for (const Row& row : {Row{"  SELECT * FROM x", "this statement is not parsed yet", 2},
+                         Row{"define table x", "this statement is not parsed yet", 0},
+                         Row{"(RETURN 1)", "this statement is not parsed yet", 1}}) {
     auto r = parse_statements(row.text);
     ASSERT_FALSE(r.has_value()) << row.text;
     EXPECT_TRUE(r.error().is_failure());
     const auto* h = r.error().error.get_if<ParseError::Hint>();
     ASSERT_NE(h, nullptr) << row.text;
     EXPECT_EQ(h->hint, row.hint);
-    EXPECT_EQ(h->at.data(), row.text.data() + row.text.find_first_not_of(' '));
+    EXPECT_EQ(h->at.data(), row.text.data() + row.at) << row.text;
   }
   const std::string b = "{ RETURN 1 }";
   auto blk = parse_block(b);

@@ -106,9 +106,7 @@ TEST(ThingLiteral, RecordIdsAreMemoisedWithinAParse) {
   EXPECT_EQ(session.memo_hits(), 1u);
 }
 
-// The targets themselves are read by the statement-target rule of the expression grammar; until it
-// is built this stays disabled.
-TEST(ThingLiteral, DISABLED_TargetListEndsBeforeATrailingComma) {
+TEST(ThingLiteral, TargetListEndsBeforeATrailingComma) {
   const std::string text = "a, b,";
   auto r = target_list(text);
   ASSERT_TRUE(r.has_value());

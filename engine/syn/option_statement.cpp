@@ -1,0 +1,55 @@
+#include "engine/syn/option_statement.h"
+
+#include <utility>
+
+#include "engine/sql/ident.h"
+#include "engine/sql/idiom.h"
+#include "engine/sql/idioms.h"
+#include "engine/sql/statements/option.h"
+#include "engine/syn/combinators.h"
+#include "engine/syn/grammar.h"
+#include "engine/syn/ident.h"
+#include "engine/syn/keyword.h"
+#include "engine/syn/separator.h"
+#include "engine/syn/space.h"
+
+namespace tolvane::syn {
+namespace {
+
+// optional space, "=", optional space, TRUE or FALSE.
+Outcome<bool> option_value(Input in) {
+  auto [after_eq, eq] = PARSE(tag(optional_space(in), "="));
+  (void)eq;
+  const Input at = optional_space(after_eq);
+  if (auto t = tag_no_case(at, "TRUE"); t.has_value()) return success(t->rest, true);
+  auto [rest, f] = PARSE(tag_no_case(at, "FALSE"));
+  (void)f;
+  return success(rest, false);
+}
+
+}  // namespace
+
+Outcome<sql::Idioms> omit_clause(Input in) {
+  auto [after_word, word] = PARSE(tag_no_case(in, "OMIT"));
+  (void)word;
+  auto [after_space, space] = PARSE(required_space(after_word));
+  (void)space;
+  auto [rest, idioms] = PARSE(cut(separated_list1(after_space, local_idiom, comma_sep)));
+  return success(rest, sql::Idioms{std::move(idioms)});
+}
+
+Outcome<sql::OptionStatement> option_statement(Input in) {
+  auto [after_word, word] = PARSE(tag_no_case(in, "OPTION"));
+  (void)word;
+  auto [after_space, space] = PARSE(required_space(after_word));
+  (void)space;
+  auto [after_name, name] = PARSE(ident(after_space));
+  auto value = option_value(after_name);
+  if (value.has_value()) return success(value->rest, sql::OptionStatement{std::move(name), value->value});
+  if (value.error().is_failure()) {
+    return pass(expect_as<bool>("'=' followed by a value for the option", std::move(value)).error());
+  }
+  return success(after_name, sql::OptionStatement{std::move(name), true});
+}
+
+}  // namespace tolvane::syn
