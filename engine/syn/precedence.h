@@ -4,10 +4,11 @@
 // the new operator binds at least as tightly as the one found there, which groups equal
 // strengths to the left.
 //
-//   Or 1, And 2, Tco 3, Nco 4, every other operator 5 (comparisons, Pow, set operators, Matches,
-//   Knn), Add and Sub 6, Mul 8, Div 9
+//   Or 1, And 2, Tco 3, Nco 4, every other operator 5 (comparisons, set operators, Matches, Knn),
+//   Add and Sub 6, Mul and Div 8, Pow 10
 //
-// Add and Sub share one strength so that "10 - 2 + 3" is (10 - 2) + 3 = 11.
+// Add and Sub share one strength, and so do Mul and Div, so that "10 - 2 + 3" is (10 - 2) + 3 = 11
+// and "7 * 3 / 2" is (7 * 3) / 2 = 10; Pow binds tightest, so "1 + 2 ** 3" is 9.
 #pragma once
 
 #include <cstdint>
