@@ -11,6 +11,8 @@
 #include "engine/syn/outcome.h"
 
 namespace tolvane::sql {
+struct DefineStatement;
+struct RemoveStatement;
 struct Limit;
 struct Permission;
 struct Start;
@@ -24,6 +26,10 @@ Outcome<sql::Statement> statement_group_a(Input in);
 // One statement of the second group (KILL, LIVE, OPTION, RETURN/OUTPUT, RELATE, REMOVE, SELECT,
 // LET, SHOW, SLEEP, THROW, UPDATE, USE); a recoverable error when none starts.
 Outcome<sql::Statement> statement_group_b(Input in);
+// What follows "DEFINE" and its white space: one definition of the 13 kinds.
+Outcome<sql::DefineStatement> define_statement(Input in);
+// What follows "REMOVE" and its white space: the removal of one definition of the 13 kinds.
+Outcome<sql::RemoveStatement> remove_statement(Input in);
 // A full expression with its binary operators.
 Outcome<sql::Value> binary_expression(Input in);
 // One operand of an expression.

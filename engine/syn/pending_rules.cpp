@@ -10,6 +10,8 @@
 #include "engine/sql/operator.h"
 #include "engine/sql/start.h"
 #include "engine/sql/statement.h"
+#include "engine/sql/statements/define.h"
+#include "engine/sql/statements/remove.h"
 #include "engine/sql/subquery.h"
 #include "engine/sql/thing.h"
 #include "engine/syn/chars.h"
@@ -68,6 +70,13 @@ Outcome<sql::Subquery> subquery_statement(Input in) {
     if (r.has_value() && required_space(r->rest).has_value()) return not_parsed_yet(in, kStatementPending);
   }
   return plain(in);
+}
+
+Outcome<sql::DefineStatement> define_statement(Input in) {
+  return not_parsed_yet(in, "definitions are not parsed yet");
+}
+Outcome<sql::RemoveStatement> remove_statement(Input in) {
+  return not_parsed_yet(in, "removals of definitions are not parsed yet");
 }
 
 Outcome<sql::Entry> block_entry(Input in) { return not_parsed_yet(in, "block entries are not parsed yet"); }
