@@ -36,6 +36,10 @@ RequestParams RequestParams::from_values(std::vector<sql::Value> values) {
   return p;
 }
 
+void param_map_extend_clone(ParamMap& target, const ParamMap& source) {
+  for (const auto& [name, value] : source) target.insert_or_assign(name, value);
+}
+
 DbResult<ReplyReceiver> send_request(LocalEngineConnection& conn, const ClientRouter& router,
                                      RequestParams params, const rt::Cancellation& cancel) {
   return send_with_id(0, conn.method, router, std::move(params), cancel);

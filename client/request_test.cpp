@@ -282,3 +282,37 @@ TEST(RequestParams, FromValuesLeavesEveryOptionalPartAbsent) {
 
 }  // namespace
 }  // namespace tolvane::client
+
+namespace tolvane::client {
+namespace {
+
+TEST(RequestPath, WithdrawnReplySendIsNeverDelivered) {
+  // A second reply on a one-slot channel waits for room; withdrawn, it comes back to its sender.
+  auto [tx, rx] = rt::Channel<RouteReply>::reply();
+  ASSERT_TRUE(tx.try_send(RouteReply(DbResponse(sql::Value(sql::Strand{"first"})))).has_value());
+  auto cancel = rt::Cancellation::create();
+  cancel.cancel();
+  auto second = tx.send(RouteReply(DbResponse(sql::Value(sql::Strand{"second"}))), cancel);
+  ASSERT_FALSE(second.has_value());
+  EXPECT_EQ(second.error().status, rt::Status::Cancelled);
+  tx = ReplySender();
+  EXPECT_EQ(router_receive_response(std::move(rx)), DbResult<sql::Value>(sql::Value(sql::Strand{"first"})));
+}
+
+}  // namespace
+}  // namespace tolvane::client
+
+namespace tolvane::client {
+namespace {
+
+TEST(ParamMap, ExtendCopiesAndReplaces) {
+  ParamMap target{{"a", sql::Value(sql::Strand{"old"})}, {"keep", sql::Value(true)}};
+  const ParamMap source{{"a", sql::Value(sql::Strand{"new"})}, {"b", sql::Value()}};
+  param_map_extend_clone(target, source);
+  EXPECT_EQ(target, (ParamMap{{"a", sql::Value(sql::Strand{"new"})}, {"b", sql::Value()}, {"keep", sql::Value(true)}}));
+  EXPECT_EQ(source.size(), 2u);
+  EXPECT_EQ(source.at("a"), sql::Value(sql::Strand{"new"}));
+}
+
+}  // namespace
+}  // namespace tolvane::client

@@ -104,6 +104,11 @@ struct QueryResponse {
   std::map<std::size_t, std::pair<Stats, DbResult<sql::Value>>> results;
 };
 
+// The connection's parameters by name (the router's variables). Copies every entry of `source`
+// into `target`, replacing a value already there under the same name; `source` is unchanged.
+using ParamMap = std::map<std::string, sql::Value>;
+void param_map_extend_clone(ParamMap& target, const ParamMap& source);
+
 // The query response of the engine's per-statement responses (each with `time`, a duration, and
 // `result`, a Result<sql::Value>), indexed from 0 in order; an engine error becomes Db(error).
 template <class Responses>
