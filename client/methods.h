@@ -1,0 +1,165 @@
+// The record methods: select, delete and create with content.
+//
+//   DbResult<std::vector<RoomModel>> rooms = select<RoomModel>(db, "room").get();
+//   DbResult<std::optional<CameraModel>> cam = select<CameraModel>(db, "camera", "c1").get();
+//   DbResult<std::vector<RoomModel>> gone = delete_<RoomModel>(db, "room").get();
+//   DbResult<std::vector<RoomModel>> made = create(db, "room").content(room).get();
+//
+// Making a request never fails and sends nothing; `get` sends exactly one request with a single
+// positional parameter list and shapes its reply. Its checks run in a fixed order and send
+// nothing when one fails: the resource (colon rule, key ranges) first, then the content, then the
+// connection. A request that is dropped without `get` sends nothing.
+//
+// Content records are turned into engine values by the ADL function `into_value(const R&)`, which
+// gives Result<sql::Value> (the record's value serialiser); the reply is read back into R through
+// JSON. Each request keeps its own copy of the client handle. Threads: any.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "client/connection.h"
+#include "client/request.h"
+#include "client/resource.h"
+
+namespace tolvane::client {
+
+template <class R>
+concept ContentRecord = requires(const R& r) {
+  { into_value(r) } -> std::same_as<Result<sql::Value>>;
+};
+
+namespace detail {
+
+// The steps select and delete share: resource, connection, one request of one parameter.
+template <class Shape>
+DbResult<Shape> record_request(const DbClient& client, RequestMethod method, ResourceOutcome resource,
+                               std::optional<KeyRange> range, const rt::Cancellation& cancel,
+                               auto execute) {
+  auto first = resource_param(std::move(resource), std::move(range));
+  if (!first) return fail(std::move(first).error());
+  auto router = client_router_get(client);
+  if (!router) return fail(std::move(router).error());
+  std::vector<sql::Value> values;
+  values.reserve(1);
+  values.push_back(std::move(*first));
+  LocalEngineConnection conn{method};
+  return execute(conn, **router, request_params_new(std::move(values)), cancel);
+}
+
+}  // namespace detail
+
+// A select or delete of a whole table: the records as a list.
+template <class R>
+class RecordsRequest {
+ public:
+  RecordsRequest(DbClient client, RequestMethod method, ResourceOutcome resource)
+      : client_(std::move(client)), method_(method), resource_(std::move(resource)) {}
+
+  DbResult<std::vector<R>> get(const rt::Cancellation& cancel = {}) && {
+    return detail::record_request<std::vector<R>>(
+        client_, method_, std::move(resource_), std::move(range_), cancel,
+        [](auto& conn, const ClientRouter& router, RequestParams params, const rt::Cancellation& c) {
+          return router_execute_vec<R>(conn, router, std::move(params), c);
+        });
+  }
+
+ private:
+  DbClient client_;
+  RequestMethod method_;
+  ResourceOutcome resource_;
+  std::optional<KeyRange> range_;  // no request of this program sets one
+};
+
+// A select or delete of one record: the record, or absent.
+template <class R>
+class RecordRequest {
+ public:
+  RecordRequest(DbClient client, RequestMethod method, ResourceOutcome resource)
+      : client_(std::move(client)), method_(method), resource_(std::move(resource)) {}
+
+  DbResult<std::optional<R>> get(const rt::Cancellation& cancel = {}) && {
+    return detail::record_request<std::optional<R>>(
+        client_, method_, std::move(resource_), std::move(range_), cancel,
+        [](auto& conn, const ClientRouter& router, RequestParams params, const rt::Cancellation& c) {
+          return router_execute_opt<R>(conn, router, std::move(params), c);
+        });
+  }
+
+ private:
+  DbClient client_;
+  RequestMethod method_;
+  ResourceOutcome resource_;
+  std::optional<KeyRange> range_;
+};
+
+template <class R>
+RecordsRequest<R> select(const DbClient& client, std::string_view table) {
+  return {client, RequestMethod::Select, resource_from_table(table)};
+}
+template <class R>
+RecordRequest<R> select(const DbClient& client, std::string_view table, std::string_view id) {
+  return {client, RequestMethod::Select, resource_from_pair(table, id)};
+}
+template <class R>
+RecordsRequest<R> delete_(const DbClient& client, std::string_view table) {
+  return {client, RequestMethod::Delete, resource_from_table(table)};
+}
+template <class R>
+RecordRequest<R> delete_(const DbClient& client, std::string_view table, std::string_view id) {
+  return {client, RequestMethod::Delete, resource_from_pair(table, id)};
+}
+
+// A create of one record with `content`: the created records, as the engine stored them.
+template <class R>
+class ContentRequest {
+ public:
+  ContentRequest(DbClient client, ResourceOutcome resource, R content)
+      : client_(std::move(client)), resource_(std::move(resource)), content_(std::move(content)) {}
+
+  DbResult<std::vector<R>> get(const rt::Cancellation& cancel = {}) && {
+    // Serialised first, even when the resource is already refused; reported after it.
+    Result<sql::Value> content = into_value(content_);
+    auto first = resource_param(std::move(resource_), std::move(range_));
+    if (!first) return fail(std::move(first).error());
+    if (!content) return fail(std::move(content).error());
+    std::vector<sql::Value> values;
+    const bool empty = detail::is_none_or_null(*content);
+    values.reserve(empty ? 1 : 2);
+    values.push_back(std::move(*first));
+    if (!empty) values.push_back(std::move(*content));
+    auto router = client_router_get(client_);
+    if (!router) return fail(std::move(router).error());
+    LocalEngineConnection conn{RequestMethod::Create};
+    return router_execute_vec<R>(conn, **router, request_params_new(std::move(values)), cancel);
+  }
+
+ private:
+  DbClient client_;
+  ResourceOutcome resource_;
+  std::optional<KeyRange> range_;
+  R content_;
+};
+
+class CreateRequest {
+ public:
+  CreateRequest(DbClient client, ResourceOutcome resource)
+      : client_(std::move(client)), resource_(std::move(resource)) {}
+
+  template <ContentRecord R>
+  ContentRequest<R> content(R record) && {
+    return {std::move(client_), std::move(resource_), std::move(record)};
+  }
+
+ private:
+  DbClient client_;
+  ResourceOutcome resource_;
+};
+
+inline CreateRequest create(const DbClient& client, std::string_view table) {
+  return {client, resource_from_table(table)};
+}
+
+}  // namespace tolvane::client

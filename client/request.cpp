@@ -1,0 +1,84 @@
+#include "client/request.h"
+
+#include "engine/sql/value.h"
+
+namespace tolvane::client {
+namespace {
+
+constexpr const char* kExpectedNothing = "expected the database to return nothing";
+
+DbClientError withdrawn(rt::Status status) {
+  if (status == rt::Status::TimedOut) return err::QueryTimedout{};
+  return err::QueryCancelled{};
+}
+
+DbResult<ReplyReceiver> send_with_id(std::int64_t id, RequestMethod method, const ClientRouter& router,
+                                     RequestParams params, const rt::Cancellation& cancel) {
+  auto [reply_tx, reply_rx] = rt::Channel<RouteReply>::reply();
+  RouteMessage route(Route{RouterRequest{id, method, std::move(params)}, std::move(reply_tx)});
+  // A sender end serves one thread at a time: each send uses its own copy of the router's.
+  RouteSender sender = router.sender();
+  auto sent = sender.send(std::move(route), cancel);
+  if (!sent) {
+    // The undelivered route comes back in the error and goes with it, taking the reply sender
+    // along; reply_rx goes on return. Both ends gone: nothing of this request is left.
+    if (sent.error().status == rt::Status::Closed) return fail(route_send_failure());
+    return fail(withdrawn(sent.error().status));
+  }
+  return std::move(reply_rx);
+}
+
+}  // namespace
+
+RequestParams RequestParams::from_values(std::vector<sql::Value> values) {
+  RequestParams p;
+  p.values = std::move(values);
+  return p;
+}
+
+void param_map_extend_clone(ParamMap& target, const ParamMap& source) {
+  for (const auto& [name, value] : source) target.insert_or_assign(name, value);
+}
+
+DbResult<ReplyReceiver> send_request(LocalEngineConnection& conn, const ClientRouter& router,
+                                     RequestParams params, const rt::Cancellation& cancel) {
+  return send_with_id(0, conn.method, router, std::move(params), cancel);
+}
+
+DbResult<ReplyReceiver> send_request(AnyEngineConnection& conn, const ClientRouter& router,
+                                     RequestParams params, const rt::Cancellation& cancel) {
+  conn.id = router.next_id();
+  return send_with_id(conn.id, conn.method, router, std::move(params), cancel);
+}
+
+DbResult<sql::Value> router_receive_response(ReplyReceiver receiver, const rt::Cancellation& cancel) {
+  auto reply = receiver.recv(cancel);
+  if (!reply) {
+    if (reply.error() == rt::Status::Closed) return fail(reply_receive_failure());
+    return fail(withdrawn(reply.error()));
+  }
+  if (!reply->has_value()) return fail(std::move(*reply).error());
+  DbResponse& response = **reply;
+  if (auto* value = std::get_if<sql::Value>(&response)) return std::move(*value);
+  // Only method Query is answered with a query response, and it never comes through here.
+  return fail(cerr::InternalError{"unexpected query response to a single-value request"});
+}
+
+namespace detail {
+
+sql::Value as_list(sql::Value value) {
+  if (is_none_or_null(value)) return sql::Value(sql::Array{});
+  if (std::holds_alternative<sql::Array>(value.variant())) return value;
+  sql::Array one;
+  one.values.push_back(std::move(value));
+  return sql::Value(std::move(one));
+}
+
+DbResult<void> expect_nothing(sql::Value value) {
+  if (is_none_or_null(value)) return {};
+  if (const auto* a = std::get_if<sql::Array>(&value.variant()); a != nullptr && a->values.empty()) return {};
+  return fail(cerr::FromValue(std::move(value), kExpectedNothing));
+}
+
+}  // namespace detail
+}  // namespace tolvane::client
