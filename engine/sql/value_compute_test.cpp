@@ -267,6 +267,20 @@ TEST_F(ParamCompute, LookupPrecedence) {
   EXPECT_EQ(shown(lookup(ctx_, "nothing", ns_only)), "error DbEmpty: Specify a database to use");
 }
 
+TEST_F(ParamCompute, ASelfReferenceEndsAtTheDepthLimit) {
+  dbs::Context ctx;
+  ctx.add_value("loop", dbs::ContextValue::owned(bin(param("loop"), Operator::Add{}, num(1))));
+  const auto r = lookup(ctx, "loop", opt_);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().name(), "ComputationDepthExceeded");
+
+  // A stored value is evaluated with the current document: $this inside it names the record.
+  define("mine", param("this"), Permission(Permission::Full{}));
+  const Value doc_value = str("record");
+  const CurrentDoc doc = CurrentDoc::borrowed(doc_value);
+  EXPECT_EQ(shown(lookup(ctx_, "mine", with_selection(opt_, true, true), &doc)), "'record'");
+}
+
 TEST_F(ParamCompute, ContextValuesNeverReachTheStore) {
   dbs::Context ctx;
   ctx.add_value("x", dbs::ContextValue::owned(num(1)));
