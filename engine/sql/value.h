@@ -147,7 +147,7 @@ struct Value : ValueVariant {
                                             kvs::SharedTransaction& txn,
                                             const CurrentDoc* doc) const;
 
-  // ---- small operations (engine/sql/value_ops/truthy.cpp) ----
+  // ---- small operations (engine/sql/value_ops/value_utils.cpp) ----
 
   // Whether the value counts as true in a condition: NONE, NULL, bytes and every unevaluated kind
   // never; a text unless empty or "false" in any ASCII case; numbers, durations unless zero; a
