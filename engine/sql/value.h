@@ -22,6 +22,9 @@
 
 #include <concepts>
 #include <cstddef>
+#include <expected>
+#include <span>
+#include <string>
 #include <utility>
 #include <variant>
 
@@ -45,7 +48,20 @@
 #include "engine/sql/uuid.h"
 #include "engine/util/box.h"
 
+namespace tolvane {
+class EngineError;
+}
+namespace tolvane::dbs {
+class Context;
+class Options;
+}  // namespace tolvane::dbs
+namespace tolvane::kvs {
+class SharedTransaction;
+}
+
 namespace tolvane::sql {
+
+struct CurrentDoc;
 
 namespace arms::value {
 struct None {
@@ -119,6 +135,31 @@ struct Value : ValueVariant {
   // payloads (numbers across kinds, a Regex by its pattern text, geometry coordinates as floats).
   // It walks nested values without recursion.
   bool operator==(const Value& other) const;
+
+  // ---- evaluation (engine/sql/compute.h holds the rest of it) ----
+
+  // The plain value this one stands for in one statement: parameters looked up, paths read,
+  // record-id parts generated, sub-queries run, expressions applied. Every call raises the
+  // computation depth by one in the options it hands down and fails with
+  // ComputationDepthExceeded past the limit; plain data is copied. `doc` is the record being
+  // processed, if any. The transaction's lock is taken only around a stored-parameter fetch.
+  std::expected<Value, EngineError> compute(const dbs::Context& ctx, const dbs::Options& opt,
+                                            kvs::SharedTransaction& txn,
+                                            const CurrentDoc* doc) const;
+
+  // ---- small operations (engine/sql/value_ops/value_utils.cpp) ----
+
+  // Whether the value counts as true in a condition: NONE, NULL, bytes and every unevaluated kind
+  // never; a text unless empty or "false" in any ASCII case; numbers, durations unless zero; a
+  // datetime after the first second of 1970; arrays and objects unless empty; uuids, geometries
+  // and record ids always.
+  bool is_truthy() const;
+  // The text without the quoting of the display: a string's own text, a datetime's RFC 3339 text,
+  // a uuid's hyphenated text, any other value its display text.
+  std::string as_raw_string() const;
+  // The field path a value names (an output field's name): a text, datetime, parameter or
+  // function names one field; an idiom is simplified; anything else is named by its display text.
+  Idiom to_idiom() const;
 
  private:
   Value(std::in_place_type_t<bool>, bool b);

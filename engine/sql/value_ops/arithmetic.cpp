@@ -1,5 +1,7 @@
 #include "engine/sql/value_ops/arithmetic.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -9,29 +11,130 @@
 namespace tolvane::sql {
 namespace {
 
-// The text of a value without quoting: a string's own text, a datetime's or uuid's bare text, any
-// other value its display text.
-std::string raw_text(const Value& v) {
-  if (const auto* s = std::get_if<Strand>(&v.variant())) return s->value;
-  std::string text = display(v);
-  if (std::holds_alternative<Datetime>(v.variant()) || std::holds_alternative<Uuid>(v.variant())) {
-    // Displayed as one quoted text holding no quotes: keep what is between them.
-    const auto first = text.find_first_of("'\"");
-    const auto last = text.find_last_of("'\"");
-    if (first != std::string::npos && last > first) return text.substr(first + 1, last - first - 1);
+// The instants a Datetime may hold: 262143-01-01T00:00:00Z BCE to 262142-12-31T23:59:59.999999999Z.
+constexpr std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+constexpr std::int64_t kMinSecs = days_from_civil(-262143, 1, 1) * 86400;
+constexpr std::int64_t kMaxSecs = days_from_civil(262142, 12, 31) * 86400 + 86399;
+
+// The instant `d` moved by `by` (forward or back), when it stays within the datetime range.
+std::optional<Datetime> shift(const Datetime& d, const Duration& by, bool forward) {
+  if (by.secs > static_cast<std::uint64_t>(kMaxSecs - kMinSecs)) return std::nullopt;
+  const auto secs = static_cast<std::int64_t>(by.secs);
+  std::int64_t s = d.secs;
+  std::int64_t n = static_cast<std::int64_t>(d.nanos);
+  if (forward) {
+    s += secs;
+    n += by.nanos;
+  } else {
+    s -= secs;
+    n -= by.nanos;
   }
-  return text;
+  if (n >= 1'000'000'000) {
+    s += 1;
+    n -= 1'000'000'000;
+  } else if (n < 0) {
+    s -= 1;
+    n += 1'000'000'000;
+  }
+  if (s < kMinSecs || s > kMaxSecs) return std::nullopt;
+  return Datetime{s, static_cast<std::uint32_t>(n)};
+}
+
+Duration duration_add(const Duration& a, const Duration& b) {
+  std::uint64_t secs = 0;
+  if (__builtin_add_overflow(a.secs, b.secs, &secs)) return Duration{UINT64_MAX, 999'999'999};
+  std::uint32_t nanos = a.nanos + b.nanos;
+  if (nanos >= 1'000'000'000) {
+    nanos -= 1'000'000'000;
+    if (secs == UINT64_MAX) return Duration{UINT64_MAX, 999'999'999};
+    secs += 1;
+  }
+  return Duration{secs, nanos};
+}
+
+// a - b, or zero when b is longer.
+Duration duration_sub(const Duration& a, const Duration& b) {
+  if (a.secs < b.secs || (a.secs == b.secs && a.nanos < b.nanos)) return Duration{};
+  std::uint64_t secs = a.secs - b.secs;
+  std::int64_t nanos = static_cast<std::int64_t>(a.nanos) - b.nanos;
+  if (nanos < 0) {
+    secs -= 1;
+    nanos += 1'000'000'000;
+  }
+  return Duration{secs, static_cast<std::uint32_t>(nanos)};
+}
+
+// The span from b to a, or zero when a is earlier.
+Duration datetime_diff(const Datetime& a, const Datetime& b) {
+  if (a.secs < b.secs || (a.secs == b.secs && a.nanos < b.nanos)) return Duration{};
+  // Both lie within the datetime range, so the difference fits.
+  std::int64_t secs = a.secs - b.secs;
+  std::int64_t nanos = static_cast<std::int64_t>(a.nanos) - b.nanos;
+  if (nanos < 0) {
+    secs -= 1;
+    nanos += 1'000'000'000;
+  }
+  return Duration{static_cast<std::uint64_t>(secs), static_cast<std::uint32_t>(nanos)};
 }
 
 template <class Err, class Op>
 Result<Value> binary(Value a, Value b, Op op) {
   const auto* x = std::get_if<Number>(&a.variant());
   const auto* y = std::get_if<Number>(&b.variant());
-  if (x == nullptr || y == nullptr) return fail(Err{raw_text(a), raw_text(b)});
+  if (x == nullptr || y == nullptr) return fail(Err{a.as_raw_string(), b.as_raw_string()});
   return Value(TRY(op(*x, *y)));
 }
 
 }  // namespace
+
+Result<Value> value_try_add(Value a, Value b) {
+  const auto& x = a.variant();
+  const auto& y = b.variant();
+  if (const auto* m = std::get_if<Number>(&x)) {
+    if (const auto* n = std::get_if<Number>(&y)) return Value(TRY(number_try_add(*m, *n)));
+  } else if (auto* s = std::get_if<Strand>(&a.variant())) {
+    if (const auto* t = std::get_if<Strand>(&y)) {
+      s->value += t->value;
+      return a;
+    }
+  } else if (const auto* d = std::get_if<Duration>(&x)) {
+    if (const auto* e = std::get_if<Duration>(&y)) return Value(duration_add(*d, *e));
+    if (const auto* t = std::get_if<Datetime>(&y)) {
+      if (auto r = shift(*t, *d, true)) return Value(*r);
+    }
+  } else if (const auto* t = std::get_if<Datetime>(&x)) {
+    if (const auto* d = std::get_if<Duration>(&y)) {
+      if (auto r = shift(*t, *d, true)) return Value(*r);
+    }
+  }
+  return fail(err::TryAdd{a.as_raw_string(), b.as_raw_string()});
+}
+
+Result<Value> value_try_sub(Value a, Value b) {
+  const auto& x = a.variant();
+  const auto& y = b.variant();
+  if (const auto* m = std::get_if<Number>(&x)) {
+    if (const auto* n = std::get_if<Number>(&y)) return Value(TRY(number_try_sub(*m, *n)));
+  } else if (const auto* d = std::get_if<Duration>(&x)) {
+    if (const auto* e = std::get_if<Duration>(&y)) return Value(duration_sub(*d, *e));
+    if (const auto* t = std::get_if<Datetime>(&y)) {
+      if (auto r = shift(*t, *d, false)) return Value(*r);
+    }
+  } else if (const auto* t = std::get_if<Datetime>(&x)) {
+    if (const auto* d = std::get_if<Duration>(&y)) {
+      if (auto r = shift(*t, *d, false)) return Value(*r);
+    }
+    if (const auto* u = std::get_if<Datetime>(&y)) return Value(datetime_diff(*t, *u));
+  }
+  return fail(err::TrySub{a.as_raw_string(), b.as_raw_string()});
+}
 
 Result<Value> value_try_mul(Value a, Value b) {
   return binary<err::TryMul>(std::move(a), std::move(b), number_try_mul);

@@ -7,6 +7,15 @@
 
 namespace tolvane::sql {
 
+// Operands are consumed. "+": numbers add (overflow-checked), texts concatenate, durations add
+// (saturating), a datetime and a duration in either order move the datetime forward. "-": numbers
+// subtract, durations subtract (zero when the right one is longer), a datetime minus a duration
+// (or a duration minus a datetime) moves the datetime back, a datetime minus a datetime is the
+// span between them (zero when the left is earlier). Any other pair, and a datetime moved out of
+// the datetime range, fails with TryAdd / TrySub carrying the raw text of both operands.
+Result<Value> value_try_add(Value a, Value b);
+Result<Value> value_try_sub(Value a, Value b);
+
 // Operands are consumed. A non-number operand fails with TryMul / TryDiv / TryPow carrying the raw
 // text of both operands (a string without quotes, a datetime or uuid as its bare text).
 Result<Value> value_try_mul(Value a, Value b);

@@ -54,6 +54,45 @@ TEST(ValueArith, NumbersAndRefusedOperands) {
   }
 }
 
+TEST(ValueArith, AdditionAndSubtraction) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::uint64_t kSecsMax = std::numeric_limits<std::uint64_t>::max();
+  const Datetime day{86400, 0};
+  struct Case {
+    char op;
+    Value a, b;
+    Result<Value> want;
+  } cases[] = {
+      {'+', num(2), num(3), num(5)},
+      {'+', num(kMax), num(1), fail(err::TryAdd{"9223372036854775807", "1"})},
+      {'+', str("ab"), str("c"), str("abc")},
+      {'+', Value(Duration{1, 600'000'000}), Value(Duration{2, 500'000'000}), Value(Duration{4, 100'000'000})},
+      {'+', Value(Duration{kSecsMax, 0}), Value(Duration{1, 0}), Value(Duration{kSecsMax, 999'999'999})},
+      {'+', Value(day), Value(Duration{1, 5}), Value(Datetime{86401, 5})},
+      {'+', Value(Duration{1, 5}), Value(day), Value(Datetime{86401, 5})},
+      // Beyond the datetime range, and a duration longer than any range: refused, not "now".
+      {'+', Value(day), Value(Duration{kSecsMax, 0}),
+       fail(err::TryAdd{"1970-01-02T00:00:00Z", Value(Duration{kSecsMax, 0}).as_raw_string()})},
+      {'+', str("a"), num(1), fail(err::TryAdd{"a", "1"})},
+      {'+', Value(), Value(), fail(err::TryAdd{"NONE", "NONE"})},
+      {'-', num(2), num(3), num(-1)},
+      {'-', num(std::numeric_limits<std::int64_t>::min()), num(1),
+       fail(err::TrySub{"-9223372036854775808", "1"})},
+      {'-', Value(Duration{1, 0}), Value(Duration{2, 0}), Value(Duration{0, 0})},
+      {'-', Value(Duration{2, 100}), Value(Duration{1, 200}), Value(Duration{0, 999'999'900})},
+      {'-', Value(day), Value(Duration{0, 1}), Value(Datetime{86399, 999'999'999})},
+      {'-', Value(Duration{0, 1}), Value(day), Value(Datetime{86399, 999'999'999})},
+      {'-', Value(day), Value(Datetime{0, 0}), Value(Duration{86400, 0})},
+      {'-', Value(Datetime{0, 0}), Value(day), Value(Duration{0, 0})},
+      {'-', str("it's"), str("b"), fail(err::TrySub{"it's", "b"})},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(display(c.a) + " " + c.op + " " + display(c.b));
+    Result<Value> r = c.op == '+' ? value_try_add(c.a, c.b) : value_try_sub(c.a, c.b);
+    EXPECT_EQ(shown(r), shown(c.want));
+  }
+}
+
 TEST(ValueArith, Negation) {
   EXPECT_EQ(shown(value_try_neg(num(std::numeric_limits<std::int64_t>::min()))),
             "error TryNeg: Cannot negate the value '-9223372036854775808'");

@@ -1,0 +1,55 @@
+// Placeholder bodies: each answers Unimplemented naming the missing piece, so that a value reaching
+// it fails cleanly instead of giving a wrong answer. The implementation of each subject replaces
+// its body here (or forwards to its own file).
+#include "engine/sql/compute_delegates.h"
+
+#include <string>
+
+#include "engine/sql/value.h"
+
+namespace tolvane::sql {
+namespace {
+
+std::unexpected<EngineError> missing(std::string what) {
+  return fail(err::Unimplemented{std::move(what) + " is not available yet"});
+}
+
+}  // namespace
+
+Result<Value> value_get(const Value&, const dbs::Context&, const dbs::Options&,
+                        kvs::SharedTransaction&, const CurrentDoc*, std::span<const Part>) {
+  return missing("reading a path inside a value");
+}
+
+Result<Value> value_convert_to(Value, const Kind&) { return missing("converting a value for a cast"); }
+
+Result<Value> block_compute(const Block&, const dbs::Context&, const dbs::Options&,
+                            kvs::SharedTransaction&, const CurrentDoc*) {
+  return missing("running a block");
+}
+
+Result<Value> function_compute(const Function&, const dbs::Context&, const dbs::Options&,
+                               kvs::SharedTransaction&, const CurrentDoc*) {
+  return missing("calling a function");
+}
+
+#define TOLVANE_PENDING_STATEMENT(Type, what)                                                  \
+  Result<Value> statement_compute(const Type&, const dbs::Context&, const dbs::Options&,       \
+                                  kvs::SharedTransaction&, const CurrentDoc*) {                \
+    return missing(what);                                                                      \
+  }
+
+TOLVANE_PENDING_STATEMENT(IfelseStatement, "running an IF statement")
+TOLVANE_PENDING_STATEMENT(OutputStatement, "running a RETURN statement")
+TOLVANE_PENDING_STATEMENT(SelectStatement, "running a SELECT statement")
+TOLVANE_PENDING_STATEMENT(CreateStatement, "running a CREATE statement")
+TOLVANE_PENDING_STATEMENT(UpdateStatement, "running an UPDATE statement")
+TOLVANE_PENDING_STATEMENT(DeleteStatement, "running a DELETE statement")
+TOLVANE_PENDING_STATEMENT(RelateStatement, "running a RELATE statement")
+TOLVANE_PENDING_STATEMENT(InsertStatement, "running an INSERT statement")
+TOLVANE_PENDING_STATEMENT(DefineStatement, "running a DEFINE statement")
+TOLVANE_PENDING_STATEMENT(RemoveStatement, "running a REMOVE statement")
+
+#undef TOLVANE_PENDING_STATEMENT
+
+}  // namespace tolvane::sql
