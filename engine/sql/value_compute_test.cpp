@@ -11,7 +11,9 @@
 #include "engine/sql/idiom.h"
 #include "engine/sql/mock.h"
 #include "engine/sql/range.h"
+#include "engine/key/database.h"
 #include "engine/sql/statements/define/param.h"
+#include "engine/sql/stored/definitions.h"
 #include "engine/sql/subquery.h"
 #include "engine/sql/uuid_gen.h"
 #include "testing/compute_fixture.h"
@@ -327,6 +329,32 @@ TEST_F(ParamCompute, AFailedFetchIsPassedOnNotReadAsNone) {
   const auto r = lookup(ctx_, "p", with_selection(opt_, true, true));
   EXPECT_EQ(shown(r), "error Tx: There was a problem with a datastore transaction: disk on fire");
   EXPECT_TRUE(lock_is_free());
+}
+
+// Through the real store and the transaction's definition cache: a stored value, NONE for an
+// absent one, and an error for a definition that does not decode.
+TEST_F(ValueCompute, StoredParametersAreReadThroughTheTransaction) {
+  DefineParamStatement limit;
+  limit.name.value = "limit";
+  limit.value = num(25);
+  limit.permissions = Permission(Permission::Full{});
+  const auto key_of = [](std::string_view name) { return key::DatabaseParameter{"test", "test", name}.encode().value(); };
+  {
+    auto w = kvs::Transaction::begin(db_, true).value();
+    ASSERT_TRUE(w.set(key_of("limit"), stored::param_definition_to_bytes(limit).value()).has_value());
+    const std::vector<std::uint8_t> damaged = {0x02, 0xFF};
+    ASSERT_TRUE(w.set(key_of("broken"), damaged).has_value());
+    ASSERT_TRUE(w.commit().has_value());
+  }
+  ASSERT_TRUE(txn_->lock()->cancel().has_value());
+  txn_ = kvs::Transaction::enclose(kvs::Transaction::begin(db_, false).value());
+
+  const dbs::Options opt = with_selection(opt_, true, true);
+  EXPECT_EQ(shown(eval(param("limit"), opt)), "25");
+  EXPECT_EQ(shown(eval(param("absent"), opt)), "NONE");
+  const auto broken = eval(param("broken"), opt);
+  ASSERT_FALSE(broken.has_value());
+  EXPECT_FALSE(broken.error().is<err::PaNotFound>()) << broken.error().to_string();
 }
 
 // ---- sub-queries and paths ----

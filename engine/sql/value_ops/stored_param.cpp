@@ -5,13 +5,13 @@
 
 namespace tolvane::sql {
 
-// This becomes a call of Transaction::get_param_cached(ns, db, name), with its PaNotFound mapped
-// to nullopt and every other error returned as it is. Until the transaction's definition cache
-// exists, a stored parameter cannot be read, and saying so is better than reading it as NONE.
-Result<StoredParam> fetch_stored_param(kvs::Transaction&, std::string_view, std::string_view,
-                                       std::string_view) {
-  return fail(err::Unimplemented{
-      "reading a stored parameter needs the transaction's definition cache, which is not built yet"});
+Result<StoredParam> fetch_stored_param(kvs::Transaction& tx, std::string_view ns, std::string_view db,
+                                       std::string_view name) {
+  auto def = tx.get_param_cached(ns, db, name);
+  if (def.has_value()) return StoredParam(std::move(*def));
+  // Only absence reads as NONE; a store or decoding failure is the caller's error.
+  if (def.error().is<err::PaNotFound>()) return StoredParam(std::nullopt);
+  return fail(std::move(def).error());
 }
 
 }  // namespace tolvane::sql
