@@ -16,6 +16,7 @@
 #include "engine/syn/option_statement.h"
 #include "engine/syn/select_statement.h"
 #include "engine/syn/space.h"
+#include "engine/syn/statement_forms.h"
 
 namespace tolvane::syn {
 namespace {
@@ -79,15 +80,15 @@ Outcome<sql::Statement> statement_group_a(Input in) {
   return alt(in, into<S>(not_built<sql::AnalyzeStatement>("ANALYZE")), into<S>(begin_statement),
              into<S>(break_statement), into<S>(cancel_statement), into<S>(commit_statement),
              into<S>(continue_statement), into<S>(create_statement), into<S>(define_form), into<S>(delete_statement),
-             into<S>(foreach_statement), into<S>(ifelse_statement), into<S>(not_built<sql::InfoStatement>("INFO")),
-             into<S>(not_built<sql::InsertStatement>("INSERT")));
+             into<S>(foreach_statement), into<S>(ifelse_statement), into<S>(info_statement),
+             into<S>(insert_statement));
 }
 
 Outcome<sql::Statement> statement_group_b(Input in) {
   using S = sql::Statement;
-  return alt(in, into<S>(kill_statement), into<S>(not_built<sql::LiveStatement>("LIVE")), into<S>(option_form),
-             into<S>(output_statement), into<S>(not_built<sql::RelateStatement>("RELATE")), into<S>(remove_form),
-             into<S>(select_statement), into<S>(set_statement), into<S>(not_built<sql::ShowStatement>("SHOW")),
+  return alt(in, into<S>(kill_statement), into<S>(live_statement), into<S>(option_form),
+             into<S>(output_statement), into<S>(relate_statement), into<S>(remove_form),
+             into<S>(select_statement), into<S>(set_statement), into<S>(show_statement),
              into<S>(sleep_statement), into<S>(throw_statement), into<S>(update_statement), into<S>(use_statement));
 }
 
@@ -95,8 +96,8 @@ Outcome<sql::Entry> block_entry(Input in) {
   using E = sql::Entry;
   return alt(in, into<E>(set_statement), into<E>(output_statement), into<E>(ifelse_statement),
              into<E>(select_statement), into<E>(create_statement), into<E>(update_statement),
-             into<E>(not_built<sql::RelateStatement>("RELATE")), into<E>(delete_statement),
-             into<E>(not_built<sql::InsertStatement>("INSERT")), into<E>(define_form), into<E>(remove_form),
+             into<E>(relate_statement), into<E>(delete_statement),
+             into<E>(insert_statement), into<E>(define_form), into<E>(remove_form),
              into<E>(throw_statement), into<E>(break_statement), into<E>(continue_statement),
              into<E>(foreach_statement), into<E>(binary_expression));
 }
@@ -104,8 +105,8 @@ Outcome<sql::Entry> block_entry(Input in) {
 Outcome<sql::Subquery> subquery_statement(Input in) {
   using Q = sql::Subquery;
   return alt(in, into<Q>(output_statement), into<Q>(select_statement), into<Q>(create_statement),
-             into<Q>(update_statement), into<Q>(delete_statement), into<Q>(not_built<sql::RelateStatement>("RELATE")),
-             into<Q>(not_built<sql::InsertStatement>("INSERT")), into<Q>(define_form), into<Q>(remove_form));
+             into<Q>(update_statement), into<Q>(delete_statement), into<Q>(relate_statement),
+             into<Q>(insert_statement), into<Q>(define_form), into<Q>(remove_form));
 }
 
 }  // namespace tolvane::syn

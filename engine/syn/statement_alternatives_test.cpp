@@ -54,6 +54,8 @@ TEST(StatementAlternatives, KindByKeyword) {
       {"$x", "Value"},
       {"(SELECT * FROM t)", "Value"},
       {"Kill $a", "Kill"},
+      {"INFO FOR DB; INSERT INTO t {}; RELATE a:1->b->c:2", "Info,Insert,Relate"},
+      {"LIVE SELECT * FROM t; SHOW CHANGES FOR DATABASE SINCE 1", "Live,Show"},
   };
   for (const Case& c : cases) EXPECT_EQ(kinds(c.text), c.expected) << c.text;
 }
@@ -69,7 +71,7 @@ TEST(StatementAlternatives, Errors) {
       {"CREATE a CREATE b",
        "error: Parse error: Failed to parse query at line 1 column 10 perhaps missing a semicolon on the previous "
        "statement?"},
-      {"INSERT INTO t {}", "error: Parse error: Failed to parse query at line 1 column 1 this statement is not parsed yet"},
+      {"ANALYZE INDEX a ON b", "error: Parse error: Failed to parse query at line 1 column 1 this statement is not parsed yet"},
   };
   for (const Case& c : cases) EXPECT_EQ(kinds(c.text), c.expected) << c.text;
 }
