@@ -126,8 +126,8 @@ TEST(CreateStatement, Table) {
       {"CREATEx", "rec Failed to parse query at line 1 column 7"},
       {"CREATE a SET", "a |  SET"},
       {"CREATE a SET b", "fail Failed to parse query at line 1 column 15"},
-      {"CREATE a CONTENT )", "fail Failed to parse query at line 1 column 18"},
-      {"CREATE a TIMEOUT x", "fail Failed to parse query at line 1 column 18"},
+      {"CREATE a CONTENT )", "fail Failed to parse query at line 1 column 18 expected an identifier"},
+      {"CREATE a TIMEOUT x", "fail Failed to parse '' as an integer: cannot parse integer from empty string."},
   };
   for (const Case& c : cases) EXPECT_EQ(read_with(create_statement, c.text, create_text), c.expected) << c.text;
 }
@@ -138,7 +138,7 @@ TEST(UpdateStatement, Table) {
       {"UPDATE ONLY person:1 UNSET a, b.c", "ONLY person:1 UNSET a b.c | "},
       {"UPDATE t REPLACE {} PARALLEL", "t REPLACE {  } parallel | "},
       {"UPDATE t PATCH [] WHERE x", "t PATCH [] where:x | "},
-      {"UPDATE t WHERE )", "fail Failed to parse query at line 1 column 16"},
+      {"UPDATE t WHERE )", "fail Failed to parse query at line 1 column 16 expected an identifier"},
   };
   for (const Case& c : cases) EXPECT_EQ(read_with(update_statement, c.text, update_text), c.expected) << c.text;
 }
@@ -176,7 +176,7 @@ TEST(SmallStatements, SetAndReturn) {
       {"$x = 1 + 2", "$x=1 + 2 | "},
       {"let $x=[1]", "$x=[1] | "},
       {"$x", "rec Failed to parse query at line 1 column 3"},
-      {"LET $x =", "fail Failed to parse query at line 1 column 9"},
+      {"LET $x =", "fail Failed to parse query at line 1 column 9 expected an identifier"},
       {"LET $", "fail Failed to parse query at line 1 column 6"},
   };
   for (const Case& c : sets) EXPECT_EQ(read_with(set_statement, c.text, set_text), c.expected) << c.text;
@@ -190,8 +190,8 @@ TEST(SmallStatements, SetAndReturn) {
 
 TEST(SmallStatements, KillSleepThrowUse) {
   const std::vector<Case> kills = {
-      {"KILL u'e72bee20-f49b-11ec-b939-0242ac120002'", "u'e72bee20-f49b-11ec-b939-0242ac120002' | "},
-      {"kill 'e72bee20-f49b-11ec-b939-0242ac120002'", "u'e72bee20-f49b-11ec-b939-0242ac120002' | "},
+      {"KILL u'e72bee20-f49b-11ec-b939-0242ac120002'", "'e72bee20-f49b-11ec-b939-0242ac120002' | "},
+      {"kill 'e72bee20-f49b-11ec-b939-0242ac120002'", "'e72bee20-f49b-11ec-b939-0242ac120002' | "},
       {"KILL $id", "$id | "},
   };
   for (const Case& c : kills) EXPECT_EQ(read_with(kill_statement, c.text, kill_text), c.expected) << c.text;

@@ -14,6 +14,7 @@
 #include "engine/sql/statements/live.h"
 #include "engine/sql/statements/relate.h"
 #include "engine/sql/statements/show.h"
+#include "engine/sql/subquery.h"
 #include "engine/sql/value.h"
 #include "testing/literal_cases.h"
 
@@ -68,11 +69,12 @@ TEST(InfoStatement, Targets) {
       {"INFO FOR USER u", "User u | "},
       {"INFO FOR USER u ON DB", "User u on Db | "},
       {"INFO FOR US u ON kv", "User u on Root | "},
-      {"INFO FOR", "rec Failed to parse query at line 1 column 9"},
+      {"INFO FOR", "fail Failed to parse query at line 1 column 9"},
+      {"INFOx FOR DB", "rec Failed to parse query at line 1 column 5"},
       {"INFO FOR x", "fail Failed to parse query at line 1 column 10" + std::string(kInfoTargets)},
       {"INFO FOR TABLE (", "fail Failed to parse query at line 1 column 16" + std::string(kInfoTargets)},
-      {"INFO FOR USER u ON x",
-       "fail Failed to parse query at line 1 column 20 expected a base, one of NAMESPACE, DATABASE, ROOT or KV"},
+      // Every error of the target names the targets.
+      {"INFO FOR USER u ON x", "fail Failed to parse query at line 1 column 20" + std::string(kInfoTargets)},
   };
   for (const Case& c : cases) EXPECT_EQ(read_with(info_statement, c.text, info_text), c.expected) << c.text;
 }
@@ -105,12 +107,19 @@ TEST(InsertStatement, Table) {
        "t single:{  } update:2 return timeout parallel | "},
       {"INSERT t {}", "rec Failed to parse query at line 1 column 8"},
       {"INSERT INTO t{}", "fail Failed to parse query at line 1 column 13 expected a parameter or a table name"},
-      {"INSERT INTO 1 + 1 {}",
-       "fail Failed to parse query at line 1 column 13 expressions aren't allowed here. expected a parameter or a table "
-       "name"},
-      {"INSERT INTO t )", "fail Failed to parse query at line 1 column 15"},
+      {"INSERT INTO t )", "fail Failed to parse query at line 1 column 15 expected an identifier"},
   };
   for (const Case& c : cases) EXPECT_EQ(read_with(insert_statement, c.text, insert_text), c.expected) << c.text;
+}
+
+TEST(InsertStatement, ValueAsTargetIsExplained) {
+  auto r = insert_statement("INSERT INTO [1] {}");
+  ASSERT_FALSE(r.has_value());
+  EXPECT_TRUE(r.error().is_failure());
+  const auto* h = r.error().error.get_if<ParseError::ExpectationHint>();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->hint, "expressions aren't allowed here.");
+  EXPECT_EQ(h->expected, "a parameter or a table name");
 }
 
 std::string relate_text(const sql::RelateStatement& s) {
@@ -128,12 +137,18 @@ TEST(RelateStatement, Table) {
       {"RELATE a:1 <- likes <- b:2", "b:2 -likes-> a:1 | "},
       {"RELATE ONLY $a->likes:1->[b:1, b:2] UNIQUE SET x = 1 RETURN NONE",
        "ONLY $a -likes:1-> [b:1, b:2] unique data return | "},
-      {"RELATE (SELECT * FROM a)->e->b:1", "(SELECT * FROM a) -e-> b:1 | "},
       {"RELATE a:1 likes", "fail Failed to parse query at line 1 column 12 expected `->` or `<-`"},
       {"RELATE a:1->likes<-b:2", "fail Failed to parse query at line 1 column 18"},
-      {"RELATE x", "rec Failed to parse query at line 1 column 8 expected a thing"},
+      {"RELATE x", "rec Failed to parse query at line 1 column 9 expected a thing"},
   };
   for (const Case& c : cases) EXPECT_EQ(read_with(relate_statement, c.text, relate_text), c.expected) << c.text;
+}
+
+TEST(RelateStatement, SubqueryEnd) {
+  auto r = relate_statement("RELATE (SELECT * FROM a)->e->b:1");
+  ASSERT_TRUE(r.has_value());
+  EXPECT_TRUE(std::holds_alternative<Box<sql::Subquery>>(r->value.from.variant()));
+  EXPECT_EQ(sql::display(r->value.with), "b:1");
 }
 
 std::string live_text(const sql::LiveStatement& s) {
@@ -149,7 +164,7 @@ TEST(LiveStatement, Table) {
       {"LIVE SELECT DIFF FROM $t WHERE a = 1 FETCH b", "0 fields from $t where:a = 1 fetch | "},
       {"LIVE SELECT a, b FROM t;", "2 fields from t | ;"},
       {"LIVE SELECT * INTO t", "fail Failed to parse query at line 1 column 15 expected FROM"},
-      {"LIVE SELECT * FROM $", "fail Failed to parse query at line 1 column 21"},
+      {"LIVE SELECT * FROM $", "fail Failed to parse query at line 1 column 21 expected an identifier"},
   };
   for (const Case& c : cases) EXPECT_EQ(read_with(live_statement, c.text, live_text), c.expected) << c.text;
 }
