@@ -132,6 +132,10 @@ TEST(SelectStatement, Errors) {
       {"SELECT a FROM t x", "fail Failed to parse query at line 1 column 17" + std::string(kEnd)},
       {"SELECT * FROM t ORDER BY name DESC COLLATE", "fail Failed to parse query at line 1 column 36" + std::string(kEnd)},
       {"SELECT VALUE a, b FROM t", "fail Failed to parse query at line 1 column 15"},
+      {"SELECT * FROM t WITH INDEX ", "fail Failed to parse query at line 1 column 28"},
+      {"SELECT * FROM t WITH x", "fail Failed to parse query at line 1 column 22"},
+      {"SELECT * FROM t GROUP BY ,", "fail Failed to parse query at line 1 column 26 expected a basic idiom"},
+      {"SELECT * FROM t ORDER BY ,", "fail Failed to parse query at line 1 column 26 expected a basic idiom"},
       {"SELECT * FROM t VERSION x", "fail Failed to parse query at line 1 column 25 expected a datetime"},
   };
   for (const Case& c : cases) EXPECT_EQ(read(c.text), c.expected) << c.text;
