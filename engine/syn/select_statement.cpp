@@ -29,12 +29,12 @@
 namespace tolvane::syn {
 namespace {
 
-constexpr std::array<std::string_view, 24> kAggregates = {
-    "count",           "array::distinct", "array::first",      "array::flatten",    "array::group",
-    "array::last",     "math::bottom",    "math::interquartile", "math::max",       "math::mean",
-    "math::median",    "math::midhinge",  "math::min",         "math::mode",        "math::nearestrank",
-    "math::percentile", "math::spread",   "math::stddev",      "math::sum",         "math::top",
-    "math::trimean",   "math::variance",  "time::max",         "time::min"};
+constexpr std::array<std::string_view, 25> kAggregates = {
+    "array::distinct", "array::first",      "array::flatten",  "array::group",      "array::last",
+    "count",           "math::bottom",      "math::interquartile", "math::max",     "math::mean",
+    "math::median",    "math::midhinge",    "math::min",       "math::mode",        "math::nearestrank",
+    "math::percentile", "math::sample",     "math::spread",    "math::stddev",      "math::sum",
+    "math::top",       "math::trimean",     "math::variance",  "time::max",         "time::min"};
 
 // The path a value stands for when compared with a path: a path is itself, anything else the
 // one-part path named by its text.

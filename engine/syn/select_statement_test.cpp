@@ -98,6 +98,8 @@ TEST(SelectStatement, Clauses) {
       {"SELECT * FROM t SPLIT tags", "* from:t split:tags | "},
       {"SELECT name, count() FROM t GROUP BY name", "name,count() from:t group:name | "},
       {"SELECT name, 1 FROM t GROUP name", "name,1 from:t group:name | "},
+      {"SELECT name, math::mean(v), [1, 'a'] FROM t GROUP BY name",
+       "name,math::mean(v),[1, 'a'] from:t group:name | "},
       {"SELECT *, count() FROM t GROUP ALL", "*,count() from:t group:ALL | "},
       {"SELECT name AS n FROM t ORDER BY n", "name AS n from:t order:n/asc | "},
       {"SELECT * FROM t ORDER name COLLATE NUMERIC DESC", "* from:t order:name/c/n/desc | "},
@@ -169,6 +171,8 @@ TEST(SelectStatement, AggregateNames) {
   EXPECT_TRUE(is_aggregate_name("count"));
   EXPECT_TRUE(is_aggregate_name("math::mean"));
   EXPECT_TRUE(is_aggregate_name("time::min"));
+  EXPECT_TRUE(is_aggregate_name("math::sample"));
+  EXPECT_FALSE(is_aggregate_name("COUNT"));
   EXPECT_FALSE(is_aggregate_name("string::len"));
 }
 
