@@ -133,10 +133,10 @@ TEST(Entries, GrammarErrorsOfBothOutcomesAreInvalidQuery) {
 }
 
 TEST(Entries, QueryOfAStatementNotYetParsedIsAClearError) {
-  EXPECT_EQ(error_text(query_to_end("SELECT * FROM person;")),
+  EXPECT_EQ(error_text(query_to_end("ANALYZE INDEX i ON person;")),
             "Parse error: Failed to parse query at line 1 column 1\n"
             "  |\n"
-            "1 | SELECT * FROM person;\n"
+            "1 | ANALYZE INDEX i ON person;\n"
             "  | ^ this statement is not parsed yet\n");
   // "1h" and "a.b" are paths; these are not.
   for (const char* t : {"person:1", "2024-01-01T00:00:00Z", "{}"}) {

@@ -30,47 +30,7 @@ std::unexpected<Fault> not_parsed_yet(Input in, std::string_view what) {
   return failure(ParseError::Hint{in, what});
 }
 
-// A statement keyword of the group at the input, as a whole word.
-template <std::size_t N>
-bool keyword_ahead(Input in, const std::array<std::string_view, N>& keywords) {
-  for (const std::string_view k : keywords) {
-    auto r = tag_no_case(in, k);
-    if (r.has_value() && (r->rest.empty() || !is_ident_char(r->rest[0]))) return true;
-  }
-  return false;
-}
-
-constexpr std::array<std::string_view, 13> kGroupA = {"ANALYZE",  "BEGIN",  "BREAK", "CANCEL", "COMMIT",
-                                                      "CONTINUE", "CREATE", "DEFINE", "DELETE", "FOR",
-                                                      "IF",       "INFO",   "INSERT"};
-constexpr std::array<std::string_view, 14> kGroupB = {"KILL",   "LIVE",  "OPTION", "RETURN", "OUTPUT",
-                                                      "RELATE", "REMOVE", "SELECT", "LET",    "SHOW",
-                                                      "SLEEP",  "THROW", "UPDATE", "USE"};
-constexpr std::string_view kStatementPending = "this statement is not parsed yet";
-
-// The statements a subquery may hold, each followed by white space.
-constexpr std::array<std::string_view, 9> kSubqueryStatements = {"RETURN", "SELECT", "CREATE", "UPDATE", "DELETE",
-                                                                 "RELATE", "INSERT", "DEFINE", "REMOVE"};
-
 }  // namespace
-
-Outcome<sql::Statement> statement_group_a(Input in) {
-  if (keyword_ahead(in, kGroupA)) return not_parsed_yet(in, kStatementPending);
-  return plain(in);
-}
-
-Outcome<sql::Statement> statement_group_b(Input in) {
-  if (keyword_ahead(in, kGroupB)) return not_parsed_yet(in, kStatementPending);
-  return plain(in);
-}
-
-Outcome<sql::Subquery> subquery_statement(Input in) {
-  for (const std::string_view k : kSubqueryStatements) {
-    auto r = tag_no_case(in, k);
-    if (r.has_value() && required_space(r->rest).has_value()) return not_parsed_yet(in, kStatementPending);
-  }
-  return plain(in);
-}
 
 Outcome<sql::DefineStatement> define_statement(Input in) {
   return not_parsed_yet(in, "definitions are not parsed yet");
@@ -79,10 +39,6 @@ Outcome<sql::RemoveStatement> remove_statement(Input in) {
   return not_parsed_yet(in, "removals of definitions are not parsed yet");
 }
 
-Outcome<sql::Entry> block_entry(Input in) { return not_parsed_yet(in, "block entries are not parsed yet"); }
-
 Outcome<sql::Permission> single_permission(Input in) { return not_parsed_yet(in, "permissions are not parsed yet"); }
-Outcome<sql::Limit> limit_clause(Input in) { return not_parsed_yet(in, "LIMIT clauses are not parsed yet"); }
-Outcome<sql::Start> start_clause(Input in) { return not_parsed_yet(in, "START clauses are not parsed yet"); }
 
 }  // namespace tolvane::syn

@@ -74,9 +74,8 @@ TEST(StatementList, StatementsNotYetParsedSayWhichPart) {
     std::string_view hint;
     std::size_t at;
   };
-  for (const Row& row : {Row{"  SELECT * FROM x", "this statement is not parsed yet", 2},
-                         Row{"define table x", "this statement is not parsed yet", 0},
-                         Row{"(RETURN 1)", "this statement is not parsed yet", 1}}) {
+  for (const Row& row : {Row{"  ANALYZE INDEX i ON x", "this statement is not parsed yet", 2},
+                         Row{"define table x", "definitions are not parsed yet", 7}}) {
     auto r = parse_statements(row.text);
     ASSERT_FALSE(r.has_value()) << row.text;
     EXPECT_TRUE(r.error().is_failure());
@@ -85,11 +84,14 @@ TEST(StatementList, StatementsNotYetParsedSayWhichPart) {
     EXPECT_EQ(h->hint, row.hint);
     EXPECT_EQ(h->at.data(), row.text.data() + row.at) << row.text;
   }
-  const std::string b = "{ RETURN 1 }";
+  // A block's entries are statements or values.
+  const std::string b = "{ RETURN 1; LET $a = 2; $a }";
   auto blk = parse_block(b);
-  ASSERT_FALSE(blk.has_value());
-  EXPECT_TRUE(blk.error().is_failure());
-  EXPECT_EQ(blk.error().error.get_if<ParseError::Hint>()->hint, "block entries are not parsed yet");
+  ASSERT_TRUE(blk.has_value());
+  ASSERT_EQ(blk->value.size(), 3u);
+  EXPECT_TRUE(std::holds_alternative<sql::OutputStatement>(blk->value[0]));
+  EXPECT_TRUE(std::holds_alternative<sql::SetStatement>(blk->value[1]));
+  EXPECT_TRUE(std::holds_alternative<sql::Value>(blk->value[2]));
 }
 
 }  // namespace

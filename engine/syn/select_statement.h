@@ -1,0 +1,36 @@
+// SELECT and its projection checks.
+//
+//   SELECT fields [OMIT idioms] FROM [ONLY] targets [WITH ...] [WHERE ...] [SPLIT ...] [GROUP ...]
+//     [ORDER ...] [LIMIT ...] [START ...] (LIMIT and START in either order) [FETCH ...]
+//     [VERSION ...] [TIMEOUT ...] [PARALLEL] [EXPLAIN [FULL]]
+//
+// SPLIT, GROUP and ORDER may only name paths the projection selects, and a grouped projection may
+// only hold grouped paths, aggregate calls or static values; each check fails right after its clause.
+// The statement ending is looked at, not consumed.
+#pragma once
+
+#include <optional>
+
+#include "engine/sql/field.h"
+#include "engine/sql/group.h"
+#include "engine/sql/order.h"
+#include "engine/sql/split.h"
+#include "engine/syn/outcome.h"
+
+namespace tolvane::sql {
+struct SelectStatement;
+}  // namespace tolvane::sql
+
+namespace tolvane::syn {
+
+Outcome<sql::SelectStatement> select_statement(Input in);
+
+// The checks, each at `at` (the position after its clause).
+Outcome<Unit> check_split(Input at, const sql::Fields& fields, const std::optional<sql::Splits>& splits);
+Outcome<Unit> check_group(Input at, const sql::Fields& fields, const std::optional<sql::Groups>& groups);
+Outcome<Unit> check_order(Input at, const sql::Fields& fields, const std::optional<sql::Orders>& orders);
+
+// Whether the call is one of the aggregate built-ins GROUP BY accepts in the projection.
+bool is_aggregate_name(std::string_view name);
+
+}  // namespace tolvane::syn
