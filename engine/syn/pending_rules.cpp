@@ -6,12 +6,9 @@
 #include "engine/sql/entry.h"
 #include "engine/sql/kind.h"
 #include "engine/sql/limit.h"
-#include "engine/sql/permission.h"
 #include "engine/sql/operator.h"
 #include "engine/sql/start.h"
 #include "engine/sql/statement.h"
-#include "engine/sql/statements/define.h"
-#include "engine/sql/statements/remove.h"
 #include "engine/sql/subquery.h"
 #include "engine/sql/thing.h"
 #include "engine/syn/chars.h"
@@ -72,16 +69,9 @@ Outcome<sql::Subquery> subquery_statement(Input in) {
   return plain(in);
 }
 
-Outcome<sql::DefineStatement> define_statement(Input in) {
-  return not_parsed_yet(in, "definitions are not parsed yet");
-}
-Outcome<sql::RemoveStatement> remove_statement(Input in) {
-  return not_parsed_yet(in, "removals of definitions are not parsed yet");
-}
 
 Outcome<sql::Entry> block_entry(Input in) { return not_parsed_yet(in, "block entries are not parsed yet"); }
 
-Outcome<sql::Permission> single_permission(Input in) { return not_parsed_yet(in, "permissions are not parsed yet"); }
 Outcome<sql::Limit> limit_clause(Input in) { return not_parsed_yet(in, "LIMIT clauses are not parsed yet"); }
 Outcome<sql::Start> start_clause(Input in) { return not_parsed_yet(in, "START clauses are not parsed yet"); }
 

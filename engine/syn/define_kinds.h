@@ -1,0 +1,25 @@
+// The DEFINE kinds, each read from its kind keyword (DEFINE and its space are already consumed).
+// Each checks, without consuming it, that the statement ends after its last clause.
+#pragma once
+
+#include "engine/syn/outcome.h"
+
+namespace tolvane::sql {
+struct DefineNamespaceStatement;
+struct DefineDatabaseStatement;
+struct DefineTableStatement;
+struct DefineFieldStatement;
+struct DefineEventStatement;
+struct DefineParamStatement;
+}  // namespace tolvane::sql
+
+namespace tolvane::syn {
+
+Outcome<sql::DefineNamespaceStatement> define_namespace(Input in);
+Outcome<sql::DefineDatabaseStatement> define_database(Input in);
+Outcome<sql::DefineTableStatement> define_table(Input in);
+Outcome<sql::DefineFieldStatement> define_field(Input in);
+Outcome<sql::DefineEventStatement> define_event(Input in);
+Outcome<sql::DefineParamStatement> define_param(Input in);
+
+}  // namespace tolvane::syn
