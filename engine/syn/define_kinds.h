@@ -2,6 +2,8 @@
 // Each checks, without consuming it, that the statement ends after its last clause.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/syn/outcome.h"
 
 namespace tolvane::sql {
@@ -11,6 +13,8 @@ struct DefineTableStatement;
 struct DefineFieldStatement;
 struct DefineEventStatement;
 struct DefineParamStatement;
+struct DefineTokenStatement;
+enum class Algorithm : std::uint8_t;
 }  // namespace tolvane::sql
 
 namespace tolvane::syn {
@@ -21,5 +25,8 @@ Outcome<sql::DefineTableStatement> define_table(Input in);
 Outcome<sql::DefineFieldStatement> define_field(Input in);
 Outcome<sql::DefineEventStatement> define_event(Input in);
 Outcome<sql::DefineParamStatement> define_param(Input in);
+Outcome<sql::DefineTokenStatement> define_token(Input in);
+// One of the 13 signature algorithm names, upper case only; else a recoverable Plain.
+Outcome<sql::Algorithm> token_algorithm(Input in);
 
 }  // namespace tolvane::syn

@@ -89,6 +89,12 @@ std::string summary(const sql::DefineStatement& d) {
             return "param " + s.name.value + " value=" + text_of(s.value) + " " + perm(s.permissions) +
                    " comment=" + opt(s.comment);
           },
+          [](const sql::DefineTokenStatement& s) {
+            // The key is shown by its length only.
+            return "token " + s.name.value + " on " + text_of(s.base) + " kind=" +
+                   std::to_string(static_cast<int>(s.kind)) + " code#" + std::to_string(s.code.size()) +
+                   " comment=" + opt(s.comment);
+          },
           [](const auto&) { return std::string("other"); },
       },
       static_cast<const sql::DefineStatementVariant&>(d));
@@ -259,8 +265,26 @@ TEST(DefineStatement, Param) {
   });
 }
 
+TEST(DefineStatement, Token) {
+  run({
+      {"TOKEN t ON NS VALUE 'key'", "token t on NAMESPACE kind=6 code#3 comment=- | "},
+      {"token t on scope s type EDDSA value 'a' VALUE 'bc' COMMENT 'x';",
+       "token t on SCOPE s kind=0 code#2 comment='x' | ;"},
+      {"TOKEN t ON DB TYPE RS512 VALUE 'k'", "token t on DATABASE kind=12 code#1 comment=- | "},
+      {"TOKEN t ON DB TYPE hs512 VALUE 'k'", "fail Failed to parse query at line 1 column 20"},
+      {"TOKEN t ON DB", "fail Failed to parse query at line 1 column 14 expected a VALUE clause"},
+      {"TOKEN t ON DB VALUE ''", "fail Failed to parse query at line 1 column 23 expected a VALUE clause"},
+      {"TOKEN t ON DB VALUE 5", "fail Failed to parse query at line 1 column 21 expected a strand"},
+      {"TOKEN t NS VALUE 'k'", "fail Failed to parse query at line 1 column 9 expected ON"},
+      // Neither a base keyword nor SCOPE and a space: the SCOPE attempt's miss, made final.
+      {"TOKEN t ON SC s VALUE 'k'", "fail Failed to parse query at line 1 column 12"},
+      {"TOKEN t ON DB VALUE 'k' SESSION 1h",
+       "fail Failed to parse query at line 1 column 25 expected TYPE, VALUE, or COMMENT"},
+  });
+}
+
 TEST(DefineStatement, KindsNotReadYetEndWithAClearFailure) {
-  for (const char* text : {"FUNCTION fn::x() {}", "USER u ON ROOT PASSWORD 'p'", "TOKEN t ON NS TYPE HS512 VALUE 'k'",
+  for (const char* text : {"FUNCTION fn::x() {}", "USER u ON ROOT PASSWORD 'p'",
                            "SCOPE s", "INDEX i ON t FIELDS a", "ANALYZER a TOKENIZERS blank"}) {
     auto r = define_statement(text);
     ASSERT_FALSE(r.has_value()) << text;
