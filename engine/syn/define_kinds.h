@@ -14,6 +14,7 @@ struct DefineFieldStatement;
 struct DefineEventStatement;
 struct DefineParamStatement;
 struct DefineTokenStatement;
+struct DefineScopeStatement;
 enum class Algorithm : std::uint8_t;
 }  // namespace tolvane::sql
 
@@ -26,6 +27,7 @@ Outcome<sql::DefineFieldStatement> define_field(Input in);
 Outcome<sql::DefineEventStatement> define_event(Input in);
 Outcome<sql::DefineParamStatement> define_param(Input in);
 Outcome<sql::DefineTokenStatement> define_token(Input in);
+Outcome<sql::DefineScopeStatement> define_scope(Input in);
 // One of the 13 signature algorithm names, upper case only; else a recoverable Plain.
 Outcome<sql::Algorithm> token_algorithm(Input in);
 

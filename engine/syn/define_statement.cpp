@@ -40,7 +40,7 @@ Outcome<sql::DefineStatement> define_statement(Input in) {
              pending_kind("FUNCTION", "DEFINE FUNCTION is not parsed yet"),
              pending_kind("USER", "DEFINE USER is not parsed yet"),
              wrapped(define_token),
-             pending_kind("SCOPE", "DEFINE SCOPE is not parsed yet"), wrapped(define_param), wrapped(define_table),
+             wrapped(define_scope), wrapped(define_param), wrapped(define_table),
              wrapped(define_event), wrapped(define_field), pending_kind("INDEX", "DEFINE INDEX is not parsed yet"),
              pending_kind("ANALYZER", "DEFINE ANALYZER is not parsed yet"));
 }

@@ -95,6 +95,10 @@ std::string summary(const sql::DefineStatement& d) {
                    std::to_string(static_cast<int>(s.kind)) + " code#" + std::to_string(s.code.size()) +
                    " comment=" + opt(s.comment);
           },
+          [](const sql::DefineScopeStatement& s) {
+            return "scope " + s.name.value + " session=" + opt(s.session) + " signup=" + opt(s.signup) +
+                   " signin=" + opt(s.signin) + " comment=" + opt(s.comment);
+          },
           [](const auto&) { return std::string("other"); },
       },
       static_cast<const sql::DefineStatementVariant&>(d));
@@ -283,9 +287,34 @@ TEST(DefineStatement, Token) {
   });
 }
 
+TEST(DefineStatement, Scope) {
+  run({
+      {"SCOPE s", "scope s session=- signup=- signin=- comment=- | "},
+      {"scope s session 1h SIGNIN 1 SIGNUP 2 SIGNUP 3 COMMENT 'x';",
+       "scope s session=1h signup=3 signin=1 comment='x' | ;"},
+      {"SCOPE s SESSION soon", "fail Failed to parse '' as an integer: cannot parse integer from empty string."},
+      {"SCOPE s COMMENT 5", "fail Failed to parse query at line 1 column 17 expected a strand"},
+      {"SCOPE ;", "fail Failed to parse query at line 1 column 7 expected an identifier"},
+  });
+  auto r = define_scope("SCOPE s PERMISSIONS NONE");
+  ASSERT_FALSE(r.has_value());
+  EXPECT_TRUE(r.error().is_recoverable());
+}
+
+// Every accepted scope gets its own code of 128 letters and digits.
+TEST(DefineStatement, ScopeCodeIsFreshPerParse) {
+  auto a = define_scope("SCOPE s");
+  auto b = define_scope("SCOPE s");
+  ASSERT_TRUE(a.has_value() && b.has_value());
+  EXPECT_EQ(a->value.code.size(), 128u);
+  EXPECT_EQ(a->value.code.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"),
+            std::string::npos);
+  EXPECT_NE(a->value.code, b->value.code);
+}
+
 TEST(DefineStatement, KindsNotReadYetEndWithAClearFailure) {
   for (const char* text : {"FUNCTION fn::x() {}", "USER u ON ROOT PASSWORD 'p'",
-                           "SCOPE s", "INDEX i ON t FIELDS a", "ANALYZER a TOKENIZERS blank"}) {
+                           "INDEX i ON t FIELDS a", "ANALYZER a TOKENIZERS blank"}) {
     auto r = define_statement(text);
     ASSERT_FALSE(r.has_value()) << text;
     EXPECT_TRUE(r.error().is_failure()) << text;
