@@ -15,6 +15,7 @@ struct DefineEventStatement;
 struct DefineParamStatement;
 struct DefineTokenStatement;
 struct DefineScopeStatement;
+struct DefineAnalyzerStatement;
 enum class Algorithm : std::uint8_t;
 }  // namespace tolvane::sql
 
@@ -28,6 +29,7 @@ Outcome<sql::DefineEventStatement> define_event(Input in);
 Outcome<sql::DefineParamStatement> define_param(Input in);
 Outcome<sql::DefineTokenStatement> define_token(Input in);
 Outcome<sql::DefineScopeStatement> define_scope(Input in);
+Outcome<sql::DefineAnalyzerStatement> define_analyzer(Input in);
 // One of the 13 signature algorithm names, upper case only; else a recoverable Plain.
 Outcome<sql::Algorithm> token_algorithm(Input in);
 

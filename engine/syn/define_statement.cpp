@@ -42,7 +42,7 @@ Outcome<sql::DefineStatement> define_statement(Input in) {
              wrapped(define_token),
              wrapped(define_scope), wrapped(define_param), wrapped(define_table),
              wrapped(define_event), wrapped(define_field), pending_kind("INDEX", "DEFINE INDEX is not parsed yet"),
-             pending_kind("ANALYZER", "DEFINE ANALYZER is not parsed yet"));
+             wrapped(define_analyzer));
 }
 
 }  // namespace tolvane::syn

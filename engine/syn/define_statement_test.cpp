@@ -99,6 +99,26 @@ std::string summary(const sql::DefineStatement& d) {
             return "scope " + s.name.value + " session=" + opt(s.session) + " signup=" + opt(s.signup) +
                    " signin=" + opt(s.signin) + " comment=" + opt(s.comment);
           },
+          [](const sql::DefineAnalyzerStatement& s) {
+            std::string t = "-", f = "-";
+            if (s.tokenizers) {
+              t.clear();
+              for (auto k : *s.tokenizers) t += std::to_string(static_cast<int>(k));
+            }
+            if (s.filters) {
+              f.clear();
+              for (const auto& x : *s.filters) {
+                f += std::to_string(x.index());
+                if (const auto* e = std::get_if<sql::Filter::EdgeNgram>(&x)) {
+                  f += "(" + std::to_string(e->min) + "," + std::to_string(e->max) + ")";
+                }
+                if (const auto* n = std::get_if<sql::Filter::Ngram>(&x)) {
+                  f += "(" + std::to_string(n->min) + "," + std::to_string(n->max) + ")";
+                }
+              }
+            }
+            return "analyzer " + s.name.value + " tokenizers=" + t + " filters=" + f + " comment=" + opt(s.comment);
+          },
           [](const auto&) { return std::string("other"); },
       },
       static_cast<const sql::DefineStatementVariant&>(d));
@@ -312,9 +332,26 @@ TEST(DefineStatement, ScopeCodeIsFreshPerParse) {
   EXPECT_NE(a->value.code, b->value.code);
 }
 
+TEST(DefineStatement, Analyzer) {
+  run({
+      {"ANALYZER a", "analyzer a tokenizers=- filters=- comment=- | "},
+      {"analyzer a TOKENIZERS blank, Camel ,CLASS,punct FILTERS ascii, edgengram(1, 3), LOWERCASE, ngram( 2 ,65535 ), "
+       "uppercase COMMENT 'x';",
+       "analyzer a tokenizers=0123 filters=01(1,3)23(2,65535)5 comment='x' | ;"},
+      {"ANALYZER a TOKENIZERS blank TOKENIZERS punct", "analyzer a tokenizers=3 filters=- comment=- | "},
+      {"ANALYZER a TOKENIZERS foo", "fail Failed to parse query at line 1 column 23"},
+      {"ANALYZER a FILTERS ngram(1,70000)", "fail Failed to parse query at line 1 column 28"},
+      {"ANALYZER a FILTERS ngram (1,2)", "fail Failed to parse query at line 1 column 25"},
+      {"ANALYZER ;", "fail Failed to parse query at line 1 column 10 expected an identifier"},
+  });
+  auto r = define_analyzer("ANALYZER a FILTERS snowball(english)");
+  ASSERT_FALSE(r.has_value());
+  EXPECT_TRUE(r.error().is_failure());
+}
+
 TEST(DefineStatement, KindsNotReadYetEndWithAClearFailure) {
   for (const char* text : {"FUNCTION fn::x() {}", "USER u ON ROOT PASSWORD 'p'",
-                           "INDEX i ON t FIELDS a", "ANALYZER a TOKENIZERS blank"}) {
+                           "INDEX i ON t FIELDS a"}) {
     auto r = define_statement(text);
     ASSERT_FALSE(r.has_value()) << text;
     EXPECT_TRUE(r.error().is_failure()) << text;
