@@ -16,6 +16,7 @@ struct DefineParamStatement;
 struct DefineTokenStatement;
 struct DefineScopeStatement;
 struct DefineAnalyzerStatement;
+struct DefineUserStatement;
 enum class Algorithm : std::uint8_t;
 }  // namespace tolvane::sql
 
@@ -30,6 +31,7 @@ Outcome<sql::DefineParamStatement> define_param(Input in);
 Outcome<sql::DefineTokenStatement> define_token(Input in);
 Outcome<sql::DefineScopeStatement> define_scope(Input in);
 Outcome<sql::DefineAnalyzerStatement> define_analyzer(Input in);
+Outcome<sql::DefineUserStatement> define_user(Input in);
 // One of the 13 signature algorithm names, upper case only; else a recoverable Plain.
 Outcome<sql::Algorithm> token_algorithm(Input in);
 

@@ -38,7 +38,7 @@ auto pending_kind(std::string_view keyword, std::string_view message) {
 Outcome<sql::DefineStatement> define_statement(Input in) {
   return alt(in, wrapped(define_namespace), wrapped(define_database),
              pending_kind("FUNCTION", "DEFINE FUNCTION is not parsed yet"),
-             pending_kind("USER", "DEFINE USER is not parsed yet"),
+             wrapped(define_user),
              wrapped(define_token),
              wrapped(define_scope), wrapped(define_param), wrapped(define_table),
              wrapped(define_event), wrapped(define_field), pending_kind("INDEX", "DEFINE INDEX is not parsed yet"),

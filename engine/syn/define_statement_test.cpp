@@ -1,5 +1,6 @@
 // The DEFINE and REMOVE grammars: each kind as a table of text -> the fields it builds (or the
 // error line), the permission rules by their displayed form, and the shared end check.
+#include <argon2.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -349,8 +350,39 @@ TEST(DefineStatement, Analyzer) {
   EXPECT_TRUE(r.error().is_failure());
 }
 
+TEST(DefineStatement, User) {
+  auto r = define_user("USER u ON ROOT PASSWORD 'secret' ROLES EDITOR, owner COMMENT 'x';");
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->rest, ";");
+  EXPECT_EQ(r->value.name.value, "u");
+  ASSERT_EQ(r->value.roles.size(), 2u);
+  EXPECT_EQ(r->value.roles[0].value, "EDITOR");  // kept as written
+  EXPECT_EQ(r->value.code.size(), 128u);
+  EXPECT_EQ(r->value.hash.rfind("$argon2id$v=19$m=19456,t=2,p=1$", 0), 0u) << r->value.hash;
+  EXPECT_EQ(argon2id_verify(r->value.hash.c_str(), "secret", 6), ARGON2_OK);
+  EXPECT_NE(argon2id_verify(r->value.hash.c_str(), "other", 5), ARGON2_OK);
+  // A fresh salt per parse.
+  auto again = define_user("USER u ON ROOT PASSWORD 'secret'");
+  ASSERT_TRUE(again.has_value());
+  EXPECT_NE(again->value.hash, r->value.hash);
+  EXPECT_EQ(argon2id_verify(again->value.hash.c_str(), "secret", 6), ARGON2_OK);
+
+  auto plain_user = define_user("USER u ON db PASSHASH 'h'");
+  ASSERT_TRUE(plain_user.has_value());
+  EXPECT_EQ(plain_user->value.hash, "h");
+  ASSERT_EQ(plain_user->value.roles.size(), 1u);
+  EXPECT_EQ(plain_user->value.roles[0].value, "Viewer");
+
+  for (const char* bad : {"USER u ON ROOT ROLES admin", "USER u ON SCOPE s", "USER u ROOT", "USER u ON ROOT SESSION 1h",
+                          "USER u ON ROOT PASSWORD 5"}) {
+    auto b = define_user(bad);
+    ASSERT_FALSE(b.has_value()) << bad;
+    EXPECT_TRUE(b.error().is_failure()) << bad;
+  }
+}
+
 TEST(DefineStatement, KindsNotReadYetEndWithAClearFailure) {
-  for (const char* text : {"FUNCTION fn::x() {}", "USER u ON ROOT PASSWORD 'p'",
+  for (const char* text : {"FUNCTION fn::x() {}",
                            "INDEX i ON t FIELDS a"}) {
     auto r = define_statement(text);
     ASSERT_FALSE(r.has_value()) << text;
