@@ -25,7 +25,7 @@ TEST(ListRules, APresentClauseKeywordCutsItsValue) {
     std::string text;
     std::size_t value_at;
   };
-  for (const Row& row : {Row{" COMMENT 5", 9}, Row{"\ncomment /* c */ x", 17}, Row{" PERMISSIONS FULL", 13}}) {
+  for (const Row& row : {Row{" COMMENT 5", 9}, Row{"\ncomment /* c */ x", 17}, Row{" PERMISSIONS SOMETIMES", 13}}) {
     auto r = function_clauses(row.text);
     ASSERT_FALSE(r.has_value()) << row.text;
     EXPECT_TRUE(r.error().is_failure());

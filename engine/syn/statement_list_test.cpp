@@ -75,7 +75,7 @@ TEST(StatementList, StatementsNotYetParsedSayWhichPart) {
     std::size_t at;
   };
   for (const Row& row : {Row{"  ANALYZE INDEX i ON x", "this statement is not parsed yet", 2},
-                         Row{"define table x", "definitions are not parsed yet", 7}}) {
+                         Row{"define index i ON x FIELDS a", "DEFINE INDEX is not parsed yet", 7}}) {
     auto r = parse_statements(row.text);
     ASSERT_FALSE(r.has_value()) << row.text;
     EXPECT_TRUE(r.error().is_failure());
@@ -84,6 +84,10 @@ TEST(StatementList, StatementsNotYetParsedSayWhichPart) {
     EXPECT_EQ(h->hint, row.hint);
     EXPECT_EQ(h->at.data(), row.text.data() + row.at) << row.text;
   }
+  // The definitions that are parsed go through the statement choice.
+  auto defined = parse_statements("DEFINE TABLE x; REMOVE TABLE x");
+  ASSERT_TRUE(defined.has_value());
+  EXPECT_EQ(defined->value.size(), 2u);
   // A block's entries are statements or values.
   const std::string b = "{ RETURN 1; LET $a = 2; $a }";
   auto blk = parse_block(b);

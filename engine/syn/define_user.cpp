@@ -1,0 +1,131 @@
+// DEFINE USER: a name ON a level (no scope), then PASSWORD, PASSHASH, ROLES and COMMENT in any
+// order. A password is hashed here, with Argon2id and a fresh salt, so the statement never holds
+// it in clear; the user's code is drawn from the secure random source.
+#include <argon2.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "engine/iam/role.h"
+#include "engine/sql/id_gen.h"
+#include "engine/sql/statements/define/user.h"
+#include "engine/syn/combinators.h"
+#include "engine/syn/definition_clause.h"
+#include "engine/syn/define_kinds.h"
+#include "engine/syn/grammar.h"
+#include "engine/syn/ident.h"
+#include "engine/syn/keyword.h"
+#include "engine/syn/role_name.h"
+#include "engine/syn/separator.h"
+#include "engine/syn/space.h"
+#include "engine/syn/text_literal.h"
+#include "engine/util/random.h"
+
+namespace tolvane::syn {
+namespace {
+
+constexpr std::uint32_t kPasses = 2;
+constexpr std::uint32_t kMemoryKib = 19456;
+constexpr std::uint32_t kLanes = 1;
+constexpr std::size_t kSaltLength = 16;
+constexpr std::size_t kHashLength = 32;
+
+struct Password {
+  std::string text;
+};
+struct Passhash {
+  std::string text;
+};
+using UserClause = std::variant<Password, Passhash, std::vector<sql::Ident>, sql::Strand>;
+
+// A role name as written, once it names a known role.
+Outcome<sql::Ident> user_role(Input in) {
+  auto [rest, role] = PARSE(role_name(in));
+  (void)role;
+  auto name = PARSE(ident(in));
+  return success(rest, std::move(name.value));
+}
+
+Outcome<UserClause> user_clause(Input in) {
+  auto password = [](Input i) -> Outcome<UserClause> {
+    auto [at, head] = PARSE(clause_keyword(i, "PASSWORD"));
+    (void)head;
+    auto [rest, text] = PARSE(cut(expect_as("a strand", strand_raw(at))));
+    return success(rest, UserClause{Password{std::move(text)}});
+  };
+  auto passhash = [](Input i) -> Outcome<UserClause> {
+    auto [at, head] = PARSE(clause_keyword(i, "PASSHASH"));
+    (void)head;
+    auto [rest, text] = PARSE(cut(expect_as("a strand", strand_raw(at))));
+    return success(rest, UserClause{Passhash{std::move(text)}});
+  };
+  auto roles = [](Input i) -> Outcome<UserClause> {
+    auto [at, head] = PARSE(clause_keyword(i, "ROLES"));
+    (void)head;
+    auto [rest, list] = PARSE(cut(separated_list1(at, user_role, comma_sep)));
+    return success(rest, UserClause{std::move(list)});
+  };
+  auto comment = [](Input i) -> Outcome<UserClause> {
+    auto [rest, text] = PARSE(comment_clause(i, true));
+    return success(rest, UserClause{std::move(text)});
+  };
+  return alt(in, password, passhash, roles, comment);
+}
+
+// The PHC string of an Argon2id hash of `password` with a fresh salt; empty when hashing fails.
+std::string hash_password(const std::string& password) {
+  std::array<std::uint8_t, kSaltLength> salt{};
+  util::random_fill(salt);
+  const std::size_t length =
+      argon2_encodedlen(kPasses, kMemoryKib, kLanes, kSaltLength, kHashLength, Argon2_id);
+  std::string encoded(length, '\0');
+  const int rc = argon2id_hash_encoded(kPasses, kMemoryKib, kLanes, password.data(), password.size(), salt.data(),
+                                       salt.size(), kHashLength, encoded.data(), encoded.size());
+  if (rc != ARGON2_OK) return {};
+  encoded.resize(encoded.find('\0') == std::string::npos ? encoded.size() : encoded.find('\0'));
+  return encoded;
+}
+
+}  // namespace
+
+Outcome<sql::DefineUserStatement> define_user(Input in) {
+  auto [after, kw] = PARSE(tag_no_case(in, "USER"));
+  (void)kw;
+  auto [at, space] = PARSE(required_space(after));
+  (void)space;
+  auto [tail, name] = PARSE(cut(ident(at)));
+  auto [on_at, gap] = PARSE(cut(required_space(tail)));
+  (void)gap;
+  auto on = tag_no_case(on_at, "ON");
+  if (!on.has_value()) return failure(ParseError::Expectation{on_at, "ON"});
+  auto [base_at, gap2] = PARSE(cut(required_space(on->rest)));
+  (void)gap2;
+  auto [pos, base] = PARSE(cut(base_clause(base_at)));
+  auto [clauses_end, clauses] = PARSE(many0(pos, user_clause));
+  auto [rest, end] = PARSE(cut(definition_end(clauses_end, "PASSWORD, PASSHASH, ROLES, or COMMENT")));
+  (void)end;
+  sql::DefineUserStatement out;
+  out.name = std::move(name);
+  out.base = std::move(base);
+  out.roles = {sql::Ident{"Viewer"}};
+  for (UserClause& c : clauses) {
+    if (auto* p = std::get_if<Password>(&c)) {
+      out.hash = hash_password(p->text);
+      if (out.hash.empty()) return failure(ParseError::Hint{pos, "the password could not be hashed"});
+    } else if (auto* h = std::get_if<Passhash>(&c)) {
+      out.hash = std::move(h->text);
+    } else if (auto* r = std::get_if<std::vector<sql::Ident>>(&c)) {
+      out.roles = std::move(*r);
+    } else {
+      out.comment = std::move(std::get<sql::Strand>(c));
+    }
+  }
+  out.code = sql::random_code();
+  return success(rest, std::move(out));
+}
+
+}  // namespace tolvane::syn
