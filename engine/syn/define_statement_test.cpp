@@ -203,6 +203,11 @@ TEST(DefineStatement, Table) {
       {"TABLE person CHANGEFEED 1h DROP, x", "table person drop PERMISSIONS NONE cf=1h comment=- | , x"},
       {"TABLE person AS foo",
        "fail Failed to parse query at line 1 column 17 expected SELECT or `(`"},
+      {"TABLE adults AS SELECT * FROM person WHERE age > 17",
+       "table adults view PERMISSIONS NONE cf=- comment=- | "},
+      {"TABLE adults AS (SELECT * FROM person) DROP", "table adults drop view PERMISSIONS NONE cf=- comment=- | "},
+      {"TABLE adults AS (SELECT * FROM person", "fail Failed to parse query at line 1 column 17 expected SELECT or `(`"},
+      {"TABLE adults AS SELECT * person", "fail Failed to parse query at line 1 column 26 expected FROM"},
       {"TABLE ;", "fail Failed to parse query at line 1 column 7 expected an identifier"},
   });
   // The end-check miss is recoverable and names the clauses.

@@ -6,6 +6,7 @@
 #include "engine/syn/combinators.h"
 #include "engine/syn/definition_clause.h"
 #include "engine/syn/define_kinds.h"
+#include "engine/syn/view_select.h"
 #include "engine/syn/ident.h"
 #include "engine/syn/keyword.h"
 #include "engine/syn/space.h"
@@ -15,7 +16,6 @@ namespace {
 
 constexpr std::string_view kTableClauses = "DROP, SCHEMALESS, SCHEMAFUL(L), VIEW, CHANGEFEED, PERMISSIONS, or COMMENT";
 constexpr std::string_view kViewExpected = "SELECT or `(`";
-constexpr std::string_view kViewPending = "table views (AS SELECT ...) are not parsed yet";
 
 Outcome<Unit> spaced_word(Input in, std::string_view word) {
   auto [at, lead] = PARSE(required_space(in));
@@ -25,12 +25,14 @@ Outcome<Unit> spaced_word(Input in, std::string_view word) {
   return success(rest);
 }
 
-// The view query after "AS ": its grammar is the SELECT grammar's, not built here yet, so once
-// "AS" and its space are read the statement ends with a failure naming what is missing.
+// The view query after "AS ": once "AS" and its space are read, a query that does not start is
+// the expectation "SELECT or `(`".
 Outcome<sql::View> view_clause(Input in) {
   auto [at, head] = PARSE(clause_keyword(in, "AS"));
   (void)head;
-  return failure(ParseError::ExpectationHint{at, kViewPending, kViewExpected});
+  auto view = table_view(at);
+  if (view.has_value() || view.error().is_failure()) return view;
+  return failure(ParseError::Expectation{at, kViewExpected});
 }
 
 }  // namespace
