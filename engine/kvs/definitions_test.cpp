@@ -577,7 +577,9 @@ TEST_F(DefsTest, PlainLookupsNameWhatIsMissing) {
     EXPECT_EQ(r.error().kind(), c.kind);
     EXPECT_EQ(r.error().to_string(), c.text);
   }
-  const auto* db_user = tx.get_database_user_def("test", "app", "bob").error().get_if<err::UserDbNotFound>();
+  const auto missing = tx.get_database_user_def("test", "app", "bob");
+  ASSERT_FALSE(missing.has_value());
+  const auto* db_user = missing.error().get_if<err::UserDbNotFound>();
   ASSERT_NE(db_user, nullptr);
   EXPECT_EQ(db_user->ns, "test");  // carried, though the text does not show it
 }
