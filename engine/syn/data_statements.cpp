@@ -19,17 +19,6 @@
 namespace tolvane::syn {
 namespace {
 
-Outcome<Unit> word(Input in, std::string_view keyword) {
-  auto [rest, w] = PARSE(tag_no_case(in, keyword));
-  (void)w;
-  return success(rest);
-}
-
-Outcome<Unit> word_spaced(Input in, std::string_view keyword) {
-  auto [rest, w] = PARSE(word(in, keyword));
-  (void)w;
-  return required_space(rest);
-}
 
 // The keyword alone, then an optional white space and TRANSACTION.
 Outcome<Unit> transaction_word(Input in, std::string_view keyword) {

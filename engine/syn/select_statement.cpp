@@ -105,11 +105,6 @@ bool justified(const sql::Field& field, const sql::Groups& groups) {
   });
 }
 
-Outcome<Unit> word(Input in, std::string_view keyword) {
-  auto [rest, w] = PARSE(tag_no_case(in, keyword));
-  (void)w;
-  return success(rest);
-}
 
 // The targets after FROM: the first under cut, a later one that misses ends the list before its comma.
 Outcome<std::vector<sql::Value>> select_targets(Input in) {

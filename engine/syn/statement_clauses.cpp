@@ -21,18 +21,6 @@
 namespace tolvane::syn {
 namespace {
 
-Outcome<Unit> word(Input in, std::string_view keyword) {
-  auto [rest, w] = PARSE(tag_no_case(in, keyword));
-  (void)w;
-  return success(rest);
-}
-
-// The keyword and the white space after it.
-Outcome<Unit> word_spaced(Input in, std::string_view keyword) {
-  auto [rest, w] = PARSE(word(in, keyword));
-  (void)w;
-  return required_space(rest);
-}
 
 // An optional word behind optional-or-required space: consumed when there, else nothing.
 Input skip_spaced_word(Input in, std::string_view keyword) {
@@ -117,6 +105,18 @@ Outcome<sql::Groups> group_list(Input in) {
 Outcome<std::string> index_name(Input in) { return ident_raw(in); }
 
 }  // namespace
+
+Outcome<Unit> word(Input in, std::string_view keyword) {
+  auto [rest, w] = PARSE(tag_no_case(in, keyword));
+  (void)w;
+  return success(rest);
+}
+
+Outcome<Unit> word_spaced(Input in, std::string_view keyword) {
+  auto [rest, w] = PARSE(word(in, keyword));
+  (void)w;
+  return required_space(rest);
+}
 
 Success<bool> opt_keyword(Input in, std::string_view keyword) {
   auto r = spaced(in, [&](Input i) { return word(i, keyword); });

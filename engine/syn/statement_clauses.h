@@ -50,6 +50,11 @@ Outcome<std::optional<rule_value_t<F>>> opt_spaced(Input in, F&& rule) {
   return Success<std::optional<rule_value_t<F>>>{in, std::nullopt};
 }
 
+// `keyword` without regard to case (nothing after it examined); and the same with the white space
+// after it.
+Outcome<Unit> word(Input in, std::string_view keyword);
+Outcome<Unit> word_spaced(Input in, std::string_view keyword);
+
 // required_space and `keyword`: whether it was there (consumed) or not (nothing consumed).
 Success<bool> opt_keyword(Input in, std::string_view keyword);
 

@@ -33,17 +33,6 @@
 namespace tolvane::syn {
 namespace {
 
-Outcome<Unit> word(Input in, std::string_view keyword) {
-  auto [rest, w] = PARSE(tag_no_case(in, keyword));
-  (void)w;
-  return success(rest);
-}
-
-Outcome<Unit> word_spaced(Input in, std::string_view keyword) {
-  auto [rest, w] = PARSE(word(in, keyword));
-  (void)w;
-  return required_space(rest);
-}
 
 // --- INFO ---------------------------------------------------------------------------------------
 
