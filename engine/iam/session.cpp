@@ -28,16 +28,26 @@ bool Session::expired() const { return expired_at(now_seconds()); }
 
 bool Session::expired_at(std::int64_t now) const { return exp && now > *exp; }
 
-Session Session::with_ns(std::string name) const {
-  Session copy = *this;
-  copy.ns = std::move(name);
-  return copy;
+Session Session::with_ns(std::string name) const { return session_with_ns(*this, name); }
+
+Session Session::with_db(std::string name) const { return session_with_db(*this, name); }
+
+Session session_with_ns(Session session, std::string_view name) {
+  session.ns = std::string(name);
+  return session;
 }
 
-Session Session::with_db(std::string name) const {
-  Session copy = *this;
-  copy.db = std::move(name);
-  return copy;
+Session session_with_db(Session session, std::string_view name) {
+  session.db = std::string(name);
+  return session;
+}
+
+std::shared_ptr<const std::string> session_ns(const Session& session) {
+  return session.ns ? std::make_shared<const std::string>(*session.ns) : nullptr;
+}
+
+std::shared_ptr<const std::string> session_db(const Session& session) {
+  return session.db ? std::make_shared<const std::string>(*session.db) : nullptr;
 }
 
 std::array<std::pair<std::string_view, sql::Value>, 4> Session::query_values() const {

@@ -54,6 +54,15 @@ struct Session {
   std::array<std::pair<std::string_view, sql::Value>, 4> query_values() const;
 };
 
+// The session handed in with the namespace (or database) set to a copy of `name`.
+Session session_with_ns(Session session, std::string_view name);
+Session session_with_db(Session session, std::string_view name);
+
+// The selected namespace (or database) as a shared text for the execution options; null when
+// none is selected.
+std::shared_ptr<const std::string> session_ns(const Session& session);
+std::shared_ptr<const std::string> session_db(const Session& session);
+
 // A system session: the actor "system_auth" with the one `role` at a Root, Namespace or Database
 // level, with that namespace and database selected; for No or a Scope level the anonymous default
 // session. Nothing else is set: no expiry, no token, no scope, realtime off.

@@ -158,5 +158,23 @@ TEST(Session, CopiesShareTheAuth) {
   EXPECT_FALSE(session.ns.has_value());
 }
 
+TEST(Session, NamespaceAndDatabaseUtilities) {
+  const Session fresh;
+  EXPECT_EQ(session_ns(fresh), nullptr);
+  EXPECT_EQ(session_db(fresh), nullptr);
+
+  const Session chosen = session_with_db(session_with_ns(Session{}, "test"), "main");
+  ASSERT_NE(session_ns(chosen), nullptr);
+  EXPECT_EQ(*session_ns(chosen), "test");
+  ASSERT_NE(session_db(chosen), nullptr);
+  EXPECT_EQ(*session_db(chosen), "main");
+  // A later change of the session does not reach a text handed out before.
+  const auto ns = session_ns(chosen);
+  const Session changed = session_with_ns(chosen, "other");
+  EXPECT_EQ(*ns, "test");
+  EXPECT_EQ(*session_ns(changed), "other");
+  EXPECT_EQ(*session_db(changed), "main");
+}
+
 }  // namespace
 }  // namespace tolvane::iam

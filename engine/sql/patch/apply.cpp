@@ -1,0 +1,207 @@
+#include "engine/sql/patch/apply.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/sql/display.h"
+#include "engine/sql/patch/edit.h"
+#include "engine/sql/patch/text_patch.h"
+
+namespace tolvane::sql {
+namespace {
+
+using patch_edit::cut_at;
+using patch_edit::pick_at;
+using patch_edit::put_at;
+
+Result<void> apply_one(Value& doc, Operation& operation) {
+  return std::visit(
+      [&](auto& o) -> Result<void> {
+        using T = std::decay_t<decltype(o)>;
+        const auto& path = o.path.parts;
+        if constexpr (std::is_same_v<T, Operation::Add>) {
+          Value current = pick_at(doc, path);
+          if (auto* array = std::get_if<Array>(&current.variant())) {
+            if (auto* more = std::get_if<Array>(&o.value.variant())) {
+              for (Value& v : more->values) array->values.push_back(std::move(v));
+            } else {
+              array->values.push_back(std::move(o.value));
+            }
+            put_at(doc, path, std::move(current));
+          } else {
+            put_at(doc, path, std::move(o.value));
+          }
+        } else if constexpr (std::is_same_v<T, Operation::Remove>) {
+          cut_at(doc, path);
+        } else if constexpr (std::is_same_v<T, Operation::Replace>) {
+          put_at(doc, path, std::move(o.value));
+        } else if constexpr (std::is_same_v<T, Operation::Change>) {
+          const auto* patch = std::get_if<Strand>(&o.value.variant());
+          Value current = pick_at(doc, path);
+          const auto* text = std::get_if<Strand>(&current.variant());
+          if (patch == nullptr || text == nullptr) return {};  // only text meets text
+          auto changed = text_patch_apply(patch->value, text->value);
+          if (!changed) return fail(err::InvalidPatch{std::string(text_patch_error_name(changed.error()))});
+          put_at(doc, path, Value(Strand{std::move(*changed)}));
+        } else if constexpr (std::is_same_v<T, Operation::Copy>) {
+          put_at(doc, path, pick_at(doc, o.from.parts));
+        } else if constexpr (std::is_same_v<T, Operation::Move>) {
+          put_at(doc, path, pick_at(doc, o.from.parts));
+          cut_at(doc, o.from.parts);
+        } else {
+          static_assert(std::is_same_v<T, Operation::Test>);
+          const Value got = pick_at(doc, path);
+          if (!(got == o.value)) return fail(err::PatchTest{display(o.value), display(got)});
+        }
+        return {};
+      },
+      static_cast<Operation::variant&>(operation));
+}
+
+Part field(const std::string& key) { return Part::Field{Ident{key}}; }
+Part index(std::size_t i) { return Part::Index{Number(static_cast<std::int64_t>(i))}; }
+
+}  // namespace
+
+Result<void> apply_patch(Value& document, Value operations) {
+  Operations ops = TRY(operations_collect(operations));
+  Value work = document;
+  for (Operation& operation : ops) TRY(apply_one(work, operation));
+  document = std::move(work);
+  return {};
+}
+
+Operations diff_operations(const Value& before, const Value& after, Idiom prefix) {
+  // Depth first with a list of pending steps and one path that grows and shrinks as the walk
+  // enters and leaves places, so that deep values cost no stack and no path copies on the way.
+  // Steps are pushed in reverse so that they come off in order.
+  enum class Kind : unsigned char { kCompare, kAdd, kRemove, kLeave };
+  struct Step {
+    Kind kind;
+    const Value* before;
+    const Value* after;
+    std::optional<Part> part;  // the step into the place, none for the start
+  };
+  Operations out;
+  Idiom current = std::move(prefix);
+  const auto here = [&](const std::optional<Part>& part) {
+    Idiom p = current;
+    if (part) p.parts.push_back(*part);
+    return p;
+  };
+  std::vector<Step> pending{{Kind::kCompare, &before, &after, std::nullopt}};
+  std::vector<Step> children;
+  while (!pending.empty()) {
+    Step step = std::move(pending.back());
+    pending.pop_back();
+    switch (step.kind) {
+      case Kind::kAdd:
+        out.push_back(Operation(Operation::Add{here(step.part), *step.after}));
+        continue;
+      case Kind::kRemove:
+        out.push_back(Operation(Operation::Remove{here(step.part)}));
+        continue;
+      case Kind::kLeave:
+        current.parts.pop_back();
+        continue;
+      case Kind::kCompare:
+        break;
+    }
+    const Value& a = *step.before;
+    const Value& b = *step.after;
+    const auto* oa = std::get_if<Object>(&a.variant());
+    const auto* ob = std::get_if<Object>(&b.variant());
+    const auto* aa = std::get_if<Array>(&a.variant());
+    const auto* ab = std::get_if<Array>(&b.variant());
+    // Two objects or two arrays are not compared as a whole first: equal ones give no operation
+    // anyway, and comparing every level again would make deep values cost quadratic time.
+    const bool containers = (oa != nullptr && ob != nullptr) || (aa != nullptr && ab != nullptr);
+    if (!containers && a == b) continue;
+    if (step.part) {
+      current.parts.push_back(std::move(*step.part));
+      pending.push_back({Kind::kLeave, nullptr, nullptr, std::nullopt});
+    }
+    children.clear();
+    const auto* sa = std::get_if<Strand>(&a.variant());
+    const auto* sb = std::get_if<Strand>(&b.variant());
+    if (oa != nullptr && ob != nullptr) {
+      for (const auto& [key, value] : oa->entries) {
+        if (!ob->entries.contains(key)) children.push_back({Kind::kRemove, nullptr, nullptr, field(key)});
+      }
+      for (const auto& [key, value] : ob->entries) {
+        const auto it = oa->entries.find(key);
+        if (it != oa->entries.end()) children.push_back({Kind::kCompare, &it->second, &value, field(key)});
+        else children.push_back({Kind::kAdd, nullptr, &value, field(key)});
+      }
+    } else if (aa != nullptr && ab != nullptr) {
+      const std::size_t n = std::min(aa->values.size(), ab->values.size());
+      for (std::size_t i = 0; i < n; ++i) children.push_back({Kind::kCompare, &aa->values[i], &ab->values[i], index(i)});
+      for (std::size_t i = n; i < ab->values.size(); ++i) children.push_back({Kind::kAdd, nullptr, &ab->values[i], index(i)});
+      for (std::size_t i = n; i < aa->values.size(); ++i) children.push_back({Kind::kRemove, nullptr, nullptr, index(i)});
+    } else if (sa != nullptr && sb != nullptr) {
+      out.push_back(Operation(Operation::Change{current, Value(Strand{text_patch_make(sa->value, sb->value)})}));
+    } else {
+      out.push_back(Operation(Operation::Replace{current, b}));
+    }
+    for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(std::move(*it));
+  }
+  return out;
+}
+
+Value changed_fields(const Value& before, const Value& after) {
+  struct Task {
+    const Value* before;
+    const Value* after;
+    Value* into;
+  };
+  Value result;
+  std::vector<Task> pending{{&before, &after, &result}};
+  while (!pending.empty()) {
+    const auto [a, b, into] = pending.back();
+    pending.pop_back();
+    const auto* oa = std::get_if<Object>(&a->variant());
+    const auto* ob = std::get_if<Object>(&b->variant());
+    if (oa == nullptr || ob == nullptr) {
+      *into = *b;
+      continue;
+    }
+    *into = Value(Object{});
+    auto& entries = std::get<Object>(into->variant()).entries;
+    for (const auto& [key, value] : oa->entries) {
+      if (!ob->entries.contains(key)) entries.emplace(key, Value());
+    }
+    for (const auto& [key, value] : ob->entries) {
+      const auto it = oa->entries.find(key);
+      if (it == oa->entries.end()) {
+        entries.insert_or_assign(key, value);
+      } else if (!(it->second == value)) {
+        // Map nodes stay where they are, so the slot can be filled in later.
+        Value& slot = entries.insert_or_assign(key, Value()).first->second;
+        pending.push_back({&it->second, &value, &slot});
+      }
+    }
+  }
+  return result;
+}
+
+Result<void> merge_object(Value& document, Value merge) {
+  const auto* object = std::get_if<Object>(&merge.variant());
+  if (object == nullptr) return fail(err::InvalidMerge(std::move(merge)));
+  // An empty object has only the empty path as its leaf; writing it there would replace the
+  // whole document, so it changes nothing instead.
+  if (object->entries.empty()) return {};
+  for (const Idiom& path : patch_edit::leaf_paths(merge)) {
+    Value leaf = pick_at(merge, path.parts);
+    if (std::holds_alternative<Value::None>(leaf.variant())) {
+      cut_at(document, path.parts);
+    } else {
+      put_at(document, path.parts, std::move(leaf));
+    }
+  }
+  return {};
+}
+
+}  // namespace tolvane::sql

@@ -1,0 +1,172 @@
+#include "engine/sql/patch/apply.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/sql/display.h"
+#include "engine/sql/patch/text_patch.h"
+#include "engine/syn/entries.h"
+
+namespace tolvane::sql {
+namespace {
+
+Value v(std::string_view text) {
+  auto parsed = syn::json_to_end(text);
+  EXPECT_TRUE(parsed.has_value()) << text;
+  return parsed ? std::move(*parsed) : Value();
+}
+
+Idiom path(std::string_view text) { return *syn::idiom_to_end(text); }
+
+// The document after the patch, or the error's text (the document must then be unchanged).
+std::string patched(std::string_view doc, std::string_view patch) {
+  Value document = v(doc);
+  const Value before = document;
+  const auto r = apply_patch(document, v(patch));
+  if (!r) {
+    EXPECT_EQ(document, before) << "a failed patch changed the document";
+    return r.error().to_string();
+  }
+  return display(document);
+}
+
+TEST(ApplyPatch, EachOperation) {
+  const struct {
+    std::string_view doc;
+    std::string_view patch;
+    std::string_view result;
+  } cases[] = {
+      {"{ a: 1 }", "[]", "{ a: 1 }"},
+      {"{ a: [1, 2] }", "[{ op: 'add', path: '/a', value: 3 }]", "{ a: [1, 2, 3] }"},
+      {"{ a: [1, 2] }", "[{ op: 'add', path: '/a', value: [3, 4] }]", "{ a: [1, 2, 3, 4] }"},
+      {"{ a: 5 }", "[{ op: 'add', path: '/a', value: 3 }]", "{ a: 3 }"},
+      {"{ a: 5 }", "[{ op: 'add', path: '/b/c', value: 3 }]", "{ a: 5, b: { c: 3 } }"},
+      {"{ a: 1, b: 2 }", "[{ op: 'remove', path: '/a' }]", "{ b: 2 }"},
+      {"{ a: [1, 2, 3] }", "[{ op: 'remove', path: '/a/1' }]", "{ a: [1, 3] }"},
+      {"{ a: [1, 2, 3] }", "[{ op: 'remove', path: '/a/7' }]", "{ a: [1, 2, 3] }"},
+      {"{ a: 1 }", "[{ op: 'replace', path: '/a', value: { x: NULL } }]", "{ a: { x: NULL } }"},
+      {"{ a: [{ b: 1 }, { b: 2 }] }", "[{ op: 'replace', path: '/a/1/b', value: 9 }]", "{ a: [{ b: 1 }, { b: 9 }] }"},
+      {"{ a: NULL }", "[{ op: 'replace', path: 'a.b', value: 1 }]", "{ a: { b: 1 } }"},
+      {"{ a: 1, b: { c: 2 } }", "[{ op: 'copy', path: '/d', from: '/b' }]", "{ a: 1, b: { c: 2 }, d: { c: 2 } }"},
+      {"{ a: 1, b: { c: 2 } }", "[{ op: 'move', path: '/d', from: '/b/c' }]", "{ a: 1, b: {  }, d: 2 }"},
+      {"{ a: 1 }", "[{ op: 'move', path: '/d', from: '/missing' }]", "{ a: 1, d: NONE }"},
+      {"{ a: 1 }", "[{ op: 'test', path: '/a', value: 1 }, { op: 'replace', path: '/a', value: 2 }]", "{ a: 2 }"},
+      // Value equality, not the display: an Int and a Float of the same number are equal.
+      {"{ a: 1 }", "[{ op: 'test', path: '/a', value: 1.0f }]", "{ a: 1 }"},
+      {"{ t: 'hello' }", "[{ op: 'change', path: '/t', value: '@@ -1,5 +1,5 @@\\n h\\n-e\\n+a\\n llo\\n' }]", "{ t: 'hallo' }"},
+      // A text patch against anything but a text changes nothing.
+      {"{ t: 5 }", "[{ op: 'change', path: '/t', value: '@@ -1,5 +1,5 @@\\n h\\n-e\\n+a\\n llo\\n' }]", "{ t: 5 }"},
+      {"{ t: 'hello' }", "[{ op: 'change', path: '/t', value: 5 }]", "{ t: 'hello' }"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(patched(c.doc, c.patch), c.result) << c.patch;
+}
+
+TEST(ApplyPatch, FailuresLeaveTheDocumentUnchanged) {
+  const std::string invalid = "The JSON Patch contains invalid operations. ";
+  const struct {
+    std::string_view doc;
+    std::string_view patch;
+    std::string result;
+  } cases[] = {
+      {"{ a: 1 }", "{ op: 'add', path: '/a', value: 2 }", invalid + "Operations must be an array"},
+      {"{ a: 1 }", "'[]'", invalid + "Operations must be an array"},
+      {"{ a: 1 }", "[{ op: 'replace', path: '/a', value: 2 }, 5]", invalid + "Operation must be an object"},
+      {"{ a: 1 }", "[{ op: 'replace', path: '/a', value: 2 }, { op: 'nope', path: '/a' }]", invalid + "unknown op 'nope'"},
+      {"{ a: 1 }", "[{ op: 'replace', path: '/a', value: 2 }, { op: 'test', path: '/a', value: 3 }]",
+       "Given test operation failed for JSON Patch. Expected `3`, but got `2` instead."},
+      {"{ a: 'x' }", "[{ op: 'remove', path: '/a' }, { op: 'test', path: '/a', value: 'x' }]",
+       "Given test operation failed for JSON Patch. Expected `'x'`, but got `NONE` instead."},
+      {"{ t: 'hello' }", "[{ op: 'remove', path: '/x' }, { op: 'change', path: '/t', value: 'not a patch' }]",
+       invalid + "MalformedPatch"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(patched(c.doc, c.patch), c.result) << c.patch;
+}
+
+TEST(DiffOperations, Cases) {
+  const auto diff = [](std::string_view a, std::string_view b) {
+    return display(operations_to_value(diff_operations(v(a), v(b), Idiom())));
+  };
+  EXPECT_EQ(diff("{ a: 1, b: 2 }", "{ b: 3, c: 4 }"),
+            "[{ op: 'remove', path: '/a' }, { op: 'replace', path: '/b', value: 3 }, { op: 'add', path: '/c', value: 4 }]");
+  EXPECT_EQ(diff("[1, 2, 3, 4]", "[1, 5]"),
+            "[{ op: 'replace', path: '/1', value: 5 }, { op: 'remove', path: '/2' }, { op: 'remove', path: '/3' }]");
+  EXPECT_EQ(diff("[1]", "[1, 2, 3]"),
+            "[{ op: 'add', path: '/1', value: 2 }, { op: 'add', path: '/2', value: 3 }]");
+  EXPECT_EQ(diff("1", "'1'"), "[{ op: 'replace', path: '/', value: '1' }]");
+  EXPECT_EQ(diff("'hello'", "'hallo'"),
+            "[{ op: 'change', path: '/', value: '@@ -1,5 +1,5 @@\\n h\\n-e\\n+a\\n llo\\n' }]");
+  for (const char* same : {"{ a: [1, { b: 2 }] }", "[1, 2]", "'text'", "NONE", "5"}) {
+    EXPECT_TRUE(diff_operations(v(same), v(same), Idiom()).empty()) << same;
+  }
+  // Nested objects and arrays, under a prefix, in depth-first order.
+  EXPECT_EQ(display(operations_to_value(diff_operations(v("{ a: { x: [1, { y: 1 }], z: 1 }, k: 0 }"),
+                                                        v("{ a: { x: [2, { y: 2, w: 3 }] }, k: 0 }"), path("doc")))),
+            "[{ op: 'remove', path: '/doc/a/z' }, { op: 'replace', path: '/doc/a/x/0', value: 2 }, "
+            "{ op: 'add', path: '/doc/a/x/1/w', value: 3 }, { op: 'replace', path: '/doc/a/x/1/y', value: 2 }]");
+}
+
+TEST(DiffOperations, AppliedDifferenceGivesTheNewValue) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"{ a: 1, b: [1, 2, 3], c: { d: 'some text here' } }", "{ b: [1, 3], c: { d: 'some other text', e: NULL }, f: true }"},
+      {"{ list: [{ n: 1 }, { n: 2 }, { n: 3 }] }", "{ list: [{ n: 1, m: 0 }] }"},
+      {"{ x: 'a' }", "{ x: ['a'] }"},
+  };
+  for (const auto& [a, b] : cases) {
+    Value doc = v(a);
+    ASSERT_TRUE(apply_patch(doc, operations_to_value(diff_operations(doc, v(b), Idiom()))).has_value());
+    EXPECT_EQ(doc, v(b)) << a << " -> " << b;
+  }
+}
+
+TEST(DiffOperations, DeepValuesNeedNoDeepStack) {
+  Value a = v("1");
+  Value b = v("2");
+  for (int i = 0; i < 5000; ++i) {
+    Object oa;
+    oa.entries.emplace("n", std::move(a));
+    a = Value(std::move(oa));
+    Object ob;
+    ob.entries.emplace("n", std::move(b));
+    b = Value(std::move(ob));
+  }
+  const Operations ops = diff_operations(a, b, Idiom());
+  ASSERT_EQ(ops.size(), 1u);
+  EXPECT_EQ(ops[0].path().parts.size(), 5000u);
+  const Value changed = changed_fields(a, b);
+  EXPECT_FALSE(changed == a);
+}
+
+TEST(ChangedFields, Cases) {
+  EXPECT_EQ(display(changed_fields(v("{ a: 1, b: 2, d: { x: 1, y: 2 } }"), v("{ a: 1, b: 3, c: 5, d: { x: 1 } }"))),
+            "{ b: 3, c: 5, d: { y: NONE } }");
+  EXPECT_EQ(changed_fields(v("1"), v("[2]")), v("[2]"));
+  EXPECT_EQ(changed_fields(v("{ a: 1 }"), v("'x'")), v("'x'"));
+  EXPECT_EQ(changed_fields(v("{ a: 1 }"), v("{ a: 1 }")), v("{}"));
+  EXPECT_EQ(display(changed_fields(v("{ a: { b: { c: 1 } } }"), v("{ a: { b: { c: 2, d: 3 } } }"))),
+            "{ a: { b: { c: 2, d: 3 } } }");
+}
+
+TEST(MergeObject, Cases) {
+  const auto merged = [](std::string_view doc, std::string_view merge) {
+    Value document = v(doc);
+    const Value before = document;
+    const auto r = merge_object(document, v(merge));
+    if (!r) {
+      EXPECT_EQ(document, before);
+      return r.error().to_string();
+    }
+    return display(document);
+  };
+  EXPECT_EQ(merged("{ a: { x: 0 }, c: 1, d: [5, 6] }", "{ a: { b: 1 }, c: NONE, d: [1] }"), "{ a: { b: 1, x: 0 }, d: [1] }");
+  EXPECT_EQ(merged("{ a: 1 }", "{ a: {} }"), "{ a: {  } }");
+  EXPECT_EQ(merged("{ a: 1 }", "{ b: NULL }"), "{ a: 1, b: NULL }");
+  EXPECT_EQ(merged("{ a: 1 }", "{}"), "{ a: 1 }");
+  EXPECT_EQ(merged("NONE", "{ a: { b: 2 } }"), "{ a: { b: 2 } }");
+  EXPECT_EQ(merged("{ a: NULL }", "{ a: { b: 2 } }"), "{ a: { b: 2 } }");
+  EXPECT_EQ(merged("{ a: 1 }", "[1]"), "Can not use [1] in a MERGE clause");
+  EXPECT_EQ(merged("{ a: 1 }", "'text'"), "Can not use 'text' in a MERGE clause");
+}
+
+}  // namespace
+}  // namespace tolvane::sql

@@ -1,0 +1,35 @@
+// Text patches: the difference between two texts as patch text, and its application to a text.
+//
+// The algorithm is the well-known diff, match and patch trio (Myers' bisection, semantic clean-up,
+// fuzzy bitap matching of each hunk near its expected place). It runs with no time limit, match
+// distance 1000, match threshold 0.5, patch margin 4, 32-character match patterns, delete
+// threshold 0.5 and edit cost 0. Texts are handled as Unicode characters (a byte that is not
+// valid UTF-8 is kept as it is and counts as one character), so offsets in a patch count
+// characters and no patch ever cuts a character in two.
+//
+// Patch text: per hunk a line "@@ -a,b +c,d @@" (1-based starts; ",1" left out, an empty range
+// written "a,0" with a the position before it), then one line per piece, " " kept, "-" removed,
+// "+" inserted, each piece percent-encoded except letters, digits, space and -_.!~*'();/?:@&=+$,#.
+//
+// Pure functions; any thread may call them.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace tolvane::sql {
+
+enum class TextPatchError : unsigned char { kInvalidInput, kMalformedPatch, kPatternTooLong };
+
+// "InvalidInput", "MalformedPatch", "PatternTooLong".
+std::string_view text_patch_error_name(TextPatchError error);
+
+// The patch text that turns `before` into `after` (empty when they are equal).
+std::string text_patch_make(std::string_view before, std::string_view after);
+
+// `text` with the hunks of `patch` applied; hunks that match nowhere near their place are passed
+// over. Fails only when the patch text cannot be read.
+std::expected<std::string, TextPatchError> text_patch_apply(std::string_view patch, std::string_view text);
+
+}  // namespace tolvane::sql

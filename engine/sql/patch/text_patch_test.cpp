@@ -1,0 +1,101 @@
+#include "engine/sql/patch/text_patch.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tolvane::sql {
+namespace {
+
+std::string applied(std::string_view patch, std::string_view text) {
+  const auto r = text_patch_apply(patch, text);
+  return r ? *r : "error " + std::string(text_patch_error_name(r.error()));
+}
+
+TEST(TextPatch, PatchTextOfSmallChanges) {
+  EXPECT_EQ(text_patch_make("hello", "hallo"), "@@ -1,5 +1,5 @@\n h\n-e\n+a\n llo\n");
+  EXPECT_EQ(text_patch_make("same", "same"), "");
+  EXPECT_EQ(text_patch_make("", "test"), "@@ -0,0 +1,4 @@\n+test\n");
+  // Two hunks; the second one's start counts from the first one's result (rolling context).
+  EXPECT_EQ(text_patch_make("That quick brown fox jumped over a lazy dog.",
+                            "The quick brown fox jumps over the lazy dog."),
+            "@@ -1,8 +1,7 @@\n Th\n-at\n+e\n  qui\n@@ -21,17 +21,18 @@\n jump\n-ed\n+s\n  over \n-a\n+the\n  laz\n");
+  // Characters outside the plain set are percent-encoded, byte by byte.
+  EXPECT_EQ(text_patch_make("a\nb", "a\nc"), "@@ -1,3 +1,3 @@\n a%0A\n-b\n+c\n");
+  EXPECT_EQ(text_patch_make("x", "\xC3\xA9"), "@@ -1 +1 @@\n-x\n+%C3%A9\n");
+}
+
+TEST(TextPatch, ApplyFindsHunksNearTheirPlace) {
+  const std::string patch = text_patch_make("The quick brown fox jumps over the lazy dog.",
+                                            "That quick brown fox jumped over a lazy dog.");
+  EXPECT_EQ(applied(patch, "The quick brown fox jumps over the lazy dog."),
+            "That quick brown fox jumped over a lazy dog.");
+  EXPECT_EQ(applied(patch, "The quick red rabbit jumps over the tired tiger."),
+            "That quick red rabbit jumped over a tired tiger.");
+  // Nothing matches: the text is left as it is.
+  EXPECT_EQ(applied(patch, "I am the very model of a modern major general."),
+            "I am the very model of a modern major general.");
+
+  const std::string big = text_patch_make("x1234567890123456789012345678901234567890123456789012345678901234567890y", "xabcy");
+  EXPECT_EQ(applied(big, "x123456789012345678901234567890-----++++++++++-----123456789012345678901234567890y"), "xabcy");
+  // Too far from the deleted text: only the hunk that matched applies.
+  EXPECT_EQ(applied(big, "x12345678901234567890---------------++++++++++---------------12345678901234567890y"),
+            "xabc12345678901234567890---------------++++++++++---------------12345678901234567890y");
+
+  EXPECT_EQ(applied(text_patch_make("", "test"), ""), "test");
+  EXPECT_EQ(applied(text_patch_make("XY", "XtestY"), "XY"), "XtestY");
+  EXPECT_EQ(applied(text_patch_make("y", "y123"), "x"), "x123");
+  EXPECT_EQ(applied("", "unchanged"), "unchanged");
+}
+
+TEST(TextPatch, MakeThenApplyGivesTheNewText) {
+  std::string long_before;
+  std::string long_after;
+  for (int i = 0; i < 40; ++i) {
+    long_before += "line " + std::to_string(i) + " of the first text\n";
+    long_after += (i % 7 == 3 ? "changed " : "line ") + std::to_string(i) + " of the first text\n";
+  }
+  long_after += "and one more line at the end\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"abc", ""},
+      {"", "abc"},
+      {"h\xC3\xA9llo w\xC3\xB6rld \xF0\x9F\x98\x80", "hallo world \xF0\x9F\x98\x80!"},
+      {"100% sure & 50% certain", "100% sure, 20% certain\t#"},
+      {"The cat sat on the mat.", "The dog sat on a mat!"},
+      {std::string(200, 'a') + "middle" + std::string(200, 'b'), std::string(200, 'a') + "centre" + std::string(200, 'b')},
+      {long_before, long_after},
+      {"bad \xFF byte", "bad \xFF bytes \xC3"},
+  };
+  for (const auto& [before, after] : cases) {
+    EXPECT_EQ(applied(text_patch_make(before, after), before), after) << before << " -> " << after;
+  }
+}
+
+TEST(TextPatch, UnreadablePatchTexts) {
+  const struct {
+    std::string_view patch;
+    std::string_view error;
+  } cases[] = {
+      {"Bad\nPatch\n", "error MalformedPatch"},
+      {"@@ -1 +1 @@\n*x\n", "error MalformedPatch"},
+      {"@@ -a +1 @@\n", "error MalformedPatch"},
+      {"@@ -1 +1\n", "error MalformedPatch"},
+      {"@@ -1,99999999999999999999 +1 @@\n", "error MalformedPatch"},
+      {"@@ -1 +1 @@\n+%ZZ\n", "error InvalidInput"},
+      {"@@ -1 +1 @@\n+%4\n", "error InvalidInput"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(applied(c.patch, "some text"), c.error) << c.patch;
+  EXPECT_EQ(text_patch_error_name(TextPatchError::kPatternTooLong), "PatternTooLong");
+}
+
+TEST(TextPatch, HostileHeadersDoNotBreakApplication) {
+  // Hunks whose places lie far outside the text are matched near the nearest end or passed over.
+  EXPECT_EQ(applied("@@ -1000000,3 +1000000,3 @@\n-abc\n+xyz\n", "abc"), "xyz");
+  EXPECT_TRUE(text_patch_apply("@@ -0,4 +0,1 @@\n-qqqq\n+z\n", "abc").has_value());
+  EXPECT_TRUE(text_patch_apply("@@ -3,40 +1,0 @@\n-" + std::string(40, 'q') + "\n", "abc").has_value());
+  EXPECT_EQ(applied("@@ -1,0 +1,1 @@\n+z\n", ""), "z");
+}
+
+}  // namespace
+}  // namespace tolvane::sql
