@@ -140,7 +140,9 @@ Operations diff_operations(const Value& before, const Value& after, Idiom prefix
       const std::size_t n = std::min(aa->values.size(), ab->values.size());
       for (std::size_t i = 0; i < n; ++i) children.push_back({Kind::kCompare, &aa->values[i], &ab->values[i], index(i)});
       for (std::size_t i = n; i < ab->values.size(); ++i) children.push_back({Kind::kAdd, nullptr, &ab->values[i], index(i)});
-      for (std::size_t i = n; i < aa->values.size(); ++i) children.push_back({Kind::kRemove, nullptr, nullptr, index(i)});
+      // Highest index first: each removal then leaves the indexes of those still to come in place,
+      // so the list applies back to the new array.
+      for (std::size_t i = aa->values.size(); i-- > n;) children.push_back({Kind::kRemove, nullptr, nullptr, index(i)});
     } else if (sa != nullptr && sb != nullptr) {
       out.push_back(Operation(Operation::Change{current, Value(Strand{text_patch_make(sa->value, sb->value)})}));
     } else {

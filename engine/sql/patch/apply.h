@@ -24,7 +24,8 @@ namespace tolvane::sql {
 Result<void> apply_patch(Value& document, Value operations);
 
 // Objects key by key (removals of missing keys first, then the keys of `after` in order), arrays
-// element by element (then additions or removals past the shorter length, lowest index first),
+// element by element (then additions past the old length, lowest index first, or removals past
+// the new length, highest index first),
 // texts as one change holding a text patch, anything else unequal as one replace. Equal values
 // give nothing. Paths start with `prefix`.
 Operations diff_operations(const Value& before, const Value& after, Idiom prefix);

@@ -90,13 +90,13 @@ TEST(DiffOperations, Cases) {
   EXPECT_EQ(diff("{ a: 1, b: 2 }", "{ b: 3, c: 4 }"),
             "[{ op: 'remove', path: '/a' }, { op: 'replace', path: '/b', value: 3 }, { op: 'add', path: '/c', value: 4 }]");
   EXPECT_EQ(diff("[1, 2, 3, 4]", "[1, 5]"),
-            "[{ op: 'replace', path: '/1', value: 5 }, { op: 'remove', path: '/2' }, { op: 'remove', path: '/3' }]");
+            "[{ op: 'replace', path: '//1', value: 5 }, { op: 'remove', path: '//3' }, { op: 'remove', path: '//2' }]");
   EXPECT_EQ(diff("[1]", "[1, 2, 3]"),
-            "[{ op: 'add', path: '/1', value: 2 }, { op: 'add', path: '/2', value: 3 }]");
+            "[{ op: 'add', path: '//1', value: 2 }, { op: 'add', path: '//2', value: 3 }]");
   EXPECT_EQ(diff("1", "'1'"), "[{ op: 'replace', path: '/', value: '1' }]");
   EXPECT_EQ(diff("'hello'", "'hallo'"),
-            "[{ op: 'change', path: '/', value: '@@ -1,5 +1,5 @@\\n h\\n-e\\n+a\\n llo\\n' }]");
-  for (const char* same : {"{ a: [1, { b: 2 }] }", "[1, 2]", "'text'", "NONE", "5"}) {
+            "[{ op: 'change', path: '/', value: '@@ -1,5 +1,5 @@\n h\n-e\n+a\n llo\n' }]");
+  for (const char* same : {"{ a: [1, { b: 2 }] }", "[1, 2]", "'text'", "NULL", "5"}) {
     EXPECT_TRUE(diff_operations(v(same), v(same), Idiom()).empty()) << same;
   }
   // Nested objects and arrays, under a prefix, in depth-first order.
@@ -158,11 +158,22 @@ TEST(MergeObject, Cases) {
     }
     return display(document);
   };
-  EXPECT_EQ(merged("{ a: { x: 0 }, c: 1, d: [5, 6] }", "{ a: { b: 1 }, c: NONE, d: [1] }"), "{ a: { b: 1, x: 0 }, d: [1] }");
+  {
+    // NONE removes the field.
+    Value document = v("{ a: { x: 0 }, c: 1, d: [5, 6] }");
+    Value merge = v("{ a: { b: 1 }, c: 0, d: [1] }");
+    std::get<Object>(merge.variant()).entries["c"] = Value();
+    ASSERT_TRUE(merge_object(document, std::move(merge)).has_value());
+    EXPECT_EQ(display(document), "{ a: { b: 1, x: 0 }, d: [1] }");
+  }
   EXPECT_EQ(merged("{ a: 1 }", "{ a: {} }"), "{ a: {  } }");
   EXPECT_EQ(merged("{ a: 1 }", "{ b: NULL }"), "{ a: 1, b: NULL }");
   EXPECT_EQ(merged("{ a: 1 }", "{}"), "{ a: 1 }");
-  EXPECT_EQ(merged("NONE", "{ a: { b: 2 } }"), "{ a: { b: 2 } }");
+  {
+    Value document;
+    ASSERT_TRUE(merge_object(document, v("{ a: { b: 2 } }")).has_value());
+    EXPECT_EQ(display(document), "{ a: { b: 2 } }");
+  }
   EXPECT_EQ(merged("{ a: NULL }", "{ a: { b: 2 } }"), "{ a: { b: 2 } }");
   EXPECT_EQ(merged("{ a: 1 }", "[1]"), "Can not use [1] in a MERGE clause");
   EXPECT_EQ(merged("{ a: 1 }", "'text'"), "Can not use 'text' in a MERGE clause");

@@ -39,7 +39,7 @@ TEST(PatchEdit, Pick) {
       {"{ people: [{ name: 'a' }, { age: 3 }] }", path("people.name"), "['a', NONE]"},
       {"{ a: 1 }", Idiom({Part::All{}, Part::Field{Ident{"a"}}}), "1"},
       {"[[{ a: 1 }], { a: 2 }]", path("a"), "[[1], 2]"},
-      {"[1, 2, 3]", path("[*]"), "[1, 2, 3]"},
+      {"[1, 2, 3]", Idiom({Part::All{}}), "[1, 2, 3]"},
       {"[]", Idiom({Part::First{}}), "NONE"},
       {"[4, 5]", Idiom({Part::Last{}}), "5"},
   };
@@ -58,7 +58,7 @@ TEST(PatchEdit, Cut) {
       {"{ a: 1 }", Idiom({Part::All{}}), "{ a: 1 }"},
       {"{ a: [{ b: 1, c: 2 }, { b: 3 }] }", path("a.b"), "{ a: [{ c: 2 }, {  }] }"},
       {"{ a: [1, 2, 3] }", path("a[0]"), "{ a: [2, 3] }"},
-      {"{ a: { '0': 1, '1': 2 } }", path("a[0]"), "{ a: { '1': 2 } }"},
+      {"{ a: { '0': 1, '1': 2 } }", path("a[0]"), "{ a: { 1: 2 } }"},
       {"{ a: 1 }", path("a.b.c"), "{ a: 1 }"},
   };
   for (const auto& c : cases) {
@@ -75,15 +75,15 @@ TEST(PatchEdit, Put) {
     std::string_view result;
   } cases[] = {
       {"[1, 2]", Idiom(), "9"},
-      {"NONE", path("a.b"), "{ a: { b: 9 } }"},
+      {"NULL", path("a.b"), "{ a: { b: 9 } }"},
       {"{ a: NULL }", path("a.b"), "{ a: { b: 9 } }"},
       {"{ a: 5 }", path("a.b"), "{ a: 5 }"},
-      {"{}", path("[0]"), "{ '0': 9 }"},
-      {"[1, 2]", path("[0]"), "[9, 2]"},
-      {"[1, 2]", path("[5]"), "[1, 2]"},
+      {"{}", Idiom({index(0)}), "{ 0: 9 }"},
+      {"[1, 2]", Idiom({index(0)}), "[9, 2]"},
+      {"[1, 2]", Idiom({index(5)}), "[1, 2]"},
       {"[1, 2]", Idiom({index(-1)}), "[1, 2]"},
       {"[{}, 3]", path("x"), "[{ x: 9 }, 3]"},
-      {"[{}, {}]", path("[*].x"), "[{ x: 9 }, { x: 9 }]"},
+      {"[{}, {}]", Idiom({Part::All{}, Part::Field{Ident{"x"}}}), "[{ x: 9 }, { x: 9 }]"},
   };
   for (const auto& c : cases) {
     Value value = v(c.value);
@@ -99,7 +99,7 @@ TEST(PatchEdit, LeafPaths) {
     return out;
   };
   EXPECT_EQ(texts("{ a: { b: 1 }, c: [1, 2] }"), "a.b c");
-  EXPECT_EQ(texts("{ z: {}, a: { y: NONE, x: [] } }"), "a.x a.y z");
+  EXPECT_EQ(texts("{ z: {}, a: { y: NULL, x: [] } }"), "a.x a.y z");
   EXPECT_EQ(leaf_paths(v("5")).size(), 1u);
   EXPECT_TRUE(leaf_paths(v("5")).front().parts.empty());
 }

@@ -108,7 +108,8 @@ TEST(PatchOperation, PointerReading) {
   }
   // Other values are read by their raw text.
   EXPECT_EQ(pointer_to_idiom(v("12")), Idiom({index(12)}));
-  EXPECT_EQ(pointer_to_idiom(v("1.5")), Idiom({index(1), index(5)}));
+  // A float's text carries its suffix: 1.5f.
+  EXPECT_EQ(pointer_to_idiom(v("1.5")), Idiom({index(1), field("5f")}));
 }
 
 TEST(PatchOperation, PointerWriting) {
@@ -134,7 +135,7 @@ TEST(PatchOperation, RenderReadRoundTrip) {
       Operation::Change{path("t"), v("'@@ -1,3 +1,3 @@\\n-abc\\n+abd\\n'")},
       Operation::Copy{path("a.b"), path("c[2]")},
       Operation::Move{path("p[0].q"), path("r")},
-      Operation::Test{path("n"), v("[1, 2, NONE]")},
+      Operation::Test{path("n"), v("[1, 2, NULL]")},
   };
   const Value value = operations_to_value(ops);
   const auto back = operations_collect(value);

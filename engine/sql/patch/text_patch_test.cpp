@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace tolvane::sql {
@@ -95,6 +96,34 @@ TEST(TextPatch, HostileHeadersDoNotBreakApplication) {
   EXPECT_TRUE(text_patch_apply("@@ -0,4 +0,1 @@\n-qqqq\n+z\n", "abc").has_value());
   EXPECT_TRUE(text_patch_apply("@@ -3,40 +1,0 @@\n-" + std::string(40, 'q') + "\n", "abc").has_value());
   EXPECT_EQ(applied("@@ -1,0 +1,1 @@\n+z\n", ""), "z");
+}
+
+// Random texts over a small alphabet (so that edits collide with repeats), with a fixed seed.
+TEST(TextPatch, RandomEditsRoundTrip) {
+  std::mt19937 rng(20261215);
+  const std::string alphabet[] = {"a", "b", " ", "\n", "%", "\xC3\xA9", "\xF0\x9F\x98\x80"};
+  const auto random_text = [&](std::size_t max) {
+    std::string out;
+    const std::size_t n = rng() % (max + 1);
+    for (std::size_t i = 0; i < n; ++i) out += alphabet[rng() % std::size(alphabet)];
+    return out;
+  };
+  for (int round = 0; round < 300; ++round) {
+    const std::string before = random_text(round < 200 ? 20 : 300);
+    std::string after = before;
+    const int edits = 1 + static_cast<int>(rng() % 4);
+    for (int e = 0; e < edits; ++e) {
+      const std::size_t at = after.empty() ? 0 : rng() % after.size();
+      // Cut only at character starts so that the texts stay valid UTF-8.
+      std::size_t start = at;
+      while (start > 0 && (static_cast<unsigned char>(after[start]) & 0xC0) == 0x80) --start;
+      after.insert(start, random_text(6));
+    }
+    const std::string patch = text_patch_make(before, after);
+    EXPECT_EQ(applied(patch, before), after) << patch;
+    // Any patch applied to any text reads and runs to an end.
+    EXPECT_TRUE(text_patch_apply(patch, random_text(40)).has_value());
+  }
 }
 
 }  // namespace
