@@ -679,6 +679,12 @@ FmtResult write_statement_record(const S& s, Formatter& f) {
     return f.write("BREAK");
   } else if constexpr (std::is_same_v<S, ContinueStatement>) {
     return f.write("CONTINUE");
+  } else if constexpr (std::is_same_v<S, AnalyzeStatement>) {
+    const auto& idx = std::get<AnalyzeStatement::Idx>(s);
+    TEXT_TRY(f.write("ANALYZE INDEX "));
+    TEXT_TRY(write_ident(idx.index.value, f));
+    TEXT_TRY(f.write(" ON "));
+    return write_ident(idx.table.value, f);
   } else {
     return fmt_missing(kStatements);
   }

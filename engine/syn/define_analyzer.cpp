@@ -11,6 +11,8 @@
 #include "engine/syn/delimiter.h"
 #include "engine/syn/grammar.h"
 #include "engine/syn/ident.h"
+#include "engine/syn/index_kind.h"
+#include "engine/syn/word_choices.h"
 #include "engine/syn/keyword.h"
 #include "engine/syn/separator.h"
 #include "engine/syn/space.h"
@@ -18,41 +20,65 @@
 namespace tolvane::syn {
 namespace {
 
-constexpr std::string_view kSnowballPending = "SNOWBALL filters are not parsed yet";
-
-Outcome<sql::Tokenizer> tokenizer_name(Input in) {
-  constexpr std::array<std::string_view, 4> kNames = {"BLANK", "CAMEL", "CLASS", "PUNCT"};
-  for (std::size_t i = 0; i < kNames.size(); ++i) {
-    if (auto r = tag_no_case(in, kNames[i]); r.has_value()) return success(r->rest, static_cast<sql::Tokenizer>(i));
-  }
-  return plain(in);
-}
-
-// One or more ASCII digits as an unsigned 16-bit number; none, or above 65535: a recoverable
-// Plain at the start.
-Outcome<std::uint16_t> unsigned_integer_16(Input in) {
-  std::uint32_t v = 0;
-  std::size_t n = 0;
-  while (n < in.size() && in[n] >= '0' && in[n] <= '9') {
-    v = v * 10 + static_cast<std::uint32_t>(in[n] - '0');
-    if (v > 65535) return plain(in);
-    ++n;
-  }
-  if (n == 0) return plain(in);
-  return success(in.substr(n), static_cast<std::uint16_t>(v));
-}
-
 // "(" min "," max ")" directly after an n-gram keyword, all under cut.
 Outcome<std::pair<std::uint16_t, std::uint16_t>> gram_bounds(Input in) {
   auto [a, open] = PARSE(cut(open_paren(in)));
   (void)open;
-  auto [b, min] = PARSE(cut(unsigned_integer_16(a)));
+  auto [b, min] = PARSE(cut(unsigned_integer16(a)));
   auto [c, sep] = PARSE(cut(comma_sep(b)));
   (void)sep;
-  auto [d, max] = PARSE(cut(unsigned_integer_16(c)));
+  auto [d, max] = PARSE(cut(unsigned_integer16(c)));
   auto [rest, close] = PARSE(cut(close_paren(d)));
   (void)close;
   return success(rest, std::pair{min, max});
+}
+
+// "(" language ")" directly after SNOWBALL, all under cut.
+Outcome<sql::Language> snowball_argument(Input in) {
+  auto [a, open] = PARSE(cut(open_paren(in)));
+  (void)open;
+  auto [b, language] = PARSE(cut(snowball_language(a)));
+  auto [rest, close] = PARSE(cut(close_paren(b)));
+  (void)close;
+  return success(rest, language);
+}
+
+struct LanguageNames {
+  std::string_view name;
+  std::string_view code3;
+  std::string_view code2;
+};
+
+// In variant order: the full name, the ISO 639-2 and the ISO 639-1 code.
+constexpr std::array<LanguageNames, 17> kLanguages = {{
+    {"ARABIC", "ARA", "AR"},
+    {"DANISH", "DAN", "DA"},
+    {"DUTCH", "NLD", "NL"},
+    {"ENGLISH", "ENG", "EN"},
+    {"FRENCH", "FRA", "FR"},
+    {"GERMAN", "DEU", "DE"},
+    {"GREEK", "ELL", "EL"},
+    {"HUNGARIAN", "HUN", "HU"},
+    {"ITALIAN", "ITA", "IT"},
+    {"NORWEGIAN", "NOR", "NO"},
+    {"PORTUGUESE", "POR", "PT"},
+    {"ROMANIAN", "RON", "RO"},
+    {"RUSSIAN", "RUS", "RU"},
+    {"SPANISH", "SPA", "ES"},
+    {"SWEDISH", "SWE", "SV"},
+    {"TAMIL", "TAM", "TA"},
+    {"TURKISH", "TUR", "TR"},
+}};
+
+}  // namespace
+
+Outcome<sql::Language> snowball_language(Input in) {
+  for (std::size_t i = 0; i < kLanguages.size(); ++i) {
+    const LanguageNames& l = kLanguages[i];
+    auto r = keyword_alt3(in, l.name, l.code3, l.code2);
+    if (r.has_value()) return success(r->rest, static_cast<sql::Language>(i));
+  }
+  return plain(in);
 }
 
 Outcome<sql::Filter> analyzer_filter(Input in) {
@@ -68,14 +94,15 @@ Outcome<sql::Filter> analyzer_filter(Input in) {
     auto [rest, b] = PARSE(gram_bounds(r->rest));
     return success(rest, sql::Filter{sql::Filter::Ngram{b.first, b.second}});
   }
-  // The stemming languages' names and codes are not read yet: a clear failure, never a guess.
-  if (auto r = tag_no_case(in, "SNOWBALL"); r.has_value()) return failure(ParseError::Hint{r->rest, kSnowballPending});
+  if (auto r = tag_no_case(in, "SNOWBALL"); r.has_value()) {
+    auto [rest, language] = PARSE(snowball_argument(r->rest));
+    return success(rest, sql::Filter{sql::Filter::Snowball{language}});
+  }
   auto [rest, kw] = PARSE(tag_no_case(in, "UPPERCASE"));
   (void)kw;
   return success(rest, sql::Filter{sql::Filter::Uppercase{}});
 }
 
-}  // namespace
 
 Outcome<sql::DefineAnalyzerStatement> define_analyzer(Input in) {
   auto [after, kw] = PARSE(tag_no_case(in, "ANALYZER"));
@@ -94,7 +121,7 @@ Outcome<sql::DefineAnalyzerStatement> define_analyzer(Input in) {
   auto tokenizers = [](Input i) -> Outcome<std::vector<sql::Tokenizer>> {
     auto [at2, head] = PARSE(clause_keyword(i, "TOKENIZERS"));
     (void)head;
-    return cut(separated_list1(at2, tokenizer_name, comma_sep));
+    return cut(separated_list1(at2, tokenizer_keyword, comma_sep));
   };
   ClauseLoop loop{pos, std::nullopt};
   while (loop.take(comment, [&](sql::Strand s) { out.comment = std::move(s); }) ||

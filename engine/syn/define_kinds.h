@@ -17,6 +17,11 @@ struct DefineTokenStatement;
 struct DefineScopeStatement;
 struct DefineAnalyzerStatement;
 struct DefineUserStatement;
+struct DefineIndexStatement;
+struct DefineFunctionStatement;
+struct AnalyzeStatement;
+struct Filter;
+enum class Language : std::uint8_t;
 enum class Algorithm : std::uint8_t;
 }  // namespace tolvane::sql
 
@@ -32,7 +37,15 @@ Outcome<sql::DefineTokenStatement> define_token(Input in);
 Outcome<sql::DefineScopeStatement> define_scope(Input in);
 Outcome<sql::DefineAnalyzerStatement> define_analyzer(Input in);
 Outcome<sql::DefineUserStatement> define_user(Input in);
-// One of the 13 signature algorithm names, upper case only; else a recoverable Plain.
-Outcome<sql::Algorithm> token_algorithm(Input in);
+Outcome<sql::DefineIndexStatement> define_index(Input in);
+Outcome<sql::DefineFunctionStatement> define_function(Input in);
+// ANALYZE INDEX index ON table, from ANALYZE; a statement of its own, not a DEFINE kind. Past
+// INDEX every miss is final. The statement end is left to the caller.
+Outcome<sql::AnalyzeStatement> analyze_statement(Input in);
+// One analyzer filter: ASCII, EDGENGRAM(min,max), LOWERCASE, NGRAM(min,max), SNOWBALL(language),
+// UPPERCASE; after an argument-taking keyword every miss is final.
+Outcome<sql::Filter> analyzer_filter(Input in);
+// A stemming language by its name or its three- or two-letter code (any case, prefix only).
+Outcome<sql::Language> snowball_language(Input in);
 
 }  // namespace tolvane::syn

@@ -350,9 +350,13 @@ TEST(DefineStatement, Analyzer) {
       {"ANALYZER a FILTERS ngram (1,2)", "fail Failed to parse query at line 1 column 25"},
       {"ANALYZER ;", "fail Failed to parse query at line 1 column 10 expected an identifier"},
   });
-  auto r = define_analyzer("ANALYZER a FILTERS snowball(english)");
-  ASSERT_FALSE(r.has_value());
-  EXPECT_TRUE(r.error().is_failure());
+  // The stemming filter names its language.
+  run({
+      {"ANALYZER a FILTERS snowball(english), SNOWBALL(de)", "analyzer a tokenizers=- filters=44 comment=- | "},
+      {"ANALYZER a FILTERS snowball(klingon)", "fail Failed to parse query at line 1 column 29"},
+      {"ANALYZER a FUNCTION fn::x", "rec Failed to parse query at line 1 column 12 expected one of FUNCTION, FILTERS, "
+                                    "TOKENIZERS, or COMMENT"},
+  });
 }
 
 TEST(DefineStatement, User) {
@@ -386,15 +390,13 @@ TEST(DefineStatement, User) {
   }
 }
 
-TEST(DefineStatement, KindsNotReadYetEndWithAClearFailure) {
-  for (const char* text : {"FUNCTION fn::x() {}",
-                           "INDEX i ON t FIELDS a"}) {
+TEST(DefineStatement, EveryKindReachesItsRule) {
+  // Each kind is read by its own rule (their tables are in their own tests); DEFINE MODEL is not
+  // accepted, and a word that names no kind is a recoverable miss.
+  for (const char* text : {"FUNCTION fn::x() {}", "INDEX i ON t FIELDS a", "ANALYZER a", "USER u ON ROOT"}) {
     auto r = define_statement(text);
-    ASSERT_FALSE(r.has_value()) << text;
-    EXPECT_TRUE(r.error().is_failure()) << text;
-    const auto* hint = r.error().error.get_if<ParseError::Hint>();
-    ASSERT_NE(hint, nullptr) << text;
-    EXPECT_NE(std::string(hint->hint).find("is not parsed yet"), std::string::npos) << text;
+    ASSERT_TRUE(r.has_value()) << text;
+    EXPECT_EQ(r->rest, "") << text;
   }
   for (const char* text : {"MODEL ml::m<1.0.0>", "FOO x"}) {
     auto r = define_statement(text);

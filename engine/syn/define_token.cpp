@@ -12,19 +12,9 @@
 #include "engine/syn/ident.h"
 #include "engine/syn/keyword.h"
 #include "engine/syn/space.h"
+#include "engine/syn/word_choices.h"
 
 namespace tolvane::syn {
-
-Outcome<sql::Algorithm> token_algorithm(Input in) {
-  // In variant order; upper case only, compared byte for byte.
-  constexpr std::array<std::string_view, 13> kNames = {"EDDSA", "ES256", "ES384", "ES512", "HS256",
-                                                       "HS384", "HS512", "PS256", "PS384", "PS512",
-                                                       "RS256", "RS384", "RS512"};
-  for (std::size_t i = 0; i < kNames.size(); ++i) {
-    if (auto r = tag(in, kNames[i]); r.has_value()) return success(r->rest, static_cast<sql::Algorithm>(i));
-  }
-  return plain(in);
-}
 
 Outcome<sql::DefineTokenStatement> define_token(Input in) {
   auto [after, kw] = PARSE(tag_no_case(in, "TOKEN"));
@@ -46,7 +36,7 @@ Outcome<sql::DefineTokenStatement> define_token(Input in) {
   auto type = [](Input i) -> Outcome<sql::Algorithm> {
     auto [at2, head] = PARSE(clause_keyword(i, "TYPE"));
     (void)head;
-    return cut(token_algorithm(at2));
+    return cut(algorithm_name(at2));
   };
   auto value = [](Input i) -> Outcome<sql::Strand> {
     auto [at2, head] = PARSE(clause_keyword(i, "VALUE"));

@@ -17,6 +17,7 @@
 #include "engine/syn/separator.h"
 #include "engine/syn/space.h"
 #include "engine/syn/statement_ending.h"
+#include "engine/syn/word_choices.h"
 
 namespace tolvane::syn {
 namespace {
@@ -46,16 +47,6 @@ Outcome<sql::Permission> permission_choice(Input in) {
   return alt(in, none, full, where);
 }
 
-// One action word: select 0, create 1, update 2, delete 3.
-Outcome<int> permission_action(Input in) {
-  constexpr std::array<std::string_view, 4> kActions = {"select", "create", "update", "delete"};
-  for (int i = 0; i < 4; ++i) {
-    auto r = tag_no_case(in, kActions[static_cast<std::size_t>(i)]);
-    if (r.has_value()) return success(r->rest, i);
-  }
-  return plain(in);
-}
-
 struct RuleItem {
   int action;
   sql::Permission permission;
@@ -69,13 +60,13 @@ Outcome<std::vector<RuleItem>> permission_rule(Input in) {
   (void)space;
   std::vector<int> actions;
   Input pos = at;
-  if (auto first = permission_action(pos); first.has_value()) {
+  if (auto first = permission_action_keyword(pos); first.has_value()) {
     actions.push_back(first->value);
     pos = first->rest;
     for (;;) {
       auto sep = comma_sep(pos);
       if (!sep.has_value()) break;
-      auto next = permission_action(sep->rest);
+      auto next = permission_action_keyword(sep->rest);
       if (!next.has_value()) break;
       actions.push_back(next->value);
       pos = next->rest;
@@ -161,19 +152,8 @@ Outcome<sql::Ident> on_table(Input in, bool committed) {
 }
 
 Outcome<sql::Base> base_clause(Input in) {
-  struct Word {
-    std::string_view text;
-    int level;  // 0 Root, 1 Ns, 2 Db
-  };
-  constexpr std::array<Word, 6> kWords = {
-      Word{"NAMESPACE", 1}, Word{"DATABASE", 2}, Word{"ROOT", 0}, Word{"NS", 1}, Word{"DB", 2}, Word{"KV", 0}};
-  for (const Word& w : kWords) {
-    auto r = tag_no_case(in, w.text);
-    if (!r.has_value()) continue;
-    if (w.level == 0) return success(r->rest, sql::Base{sql::Base::Root{}});
-    if (w.level == 1) return success(r->rest, sql::Base{sql::Base::Ns{}});
-    return success(r->rest, sql::Base{sql::Base::Db{}});
-  }
+  auto r = base_keyword(in);
+  if (r.has_value()) return r;
   return recoverable(ParseError::Expectation{in, kBaseExpected});
 }
 

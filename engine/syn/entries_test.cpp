@@ -132,12 +132,12 @@ TEST(Entries, GrammarErrorsOfBothOutcomesAreInvalidQuery) {
   EXPECT_EQ(error_text(parse_to_end<Unit>("person", Leftover::Remaining, soft)), expected);
 }
 
-TEST(Entries, QueryOfAStatementNotYetParsedIsAClearError) {
-  EXPECT_EQ(error_text(query_to_end("ANALYZE INDEX i ON person;")),
-            "Parse error: Failed to parse query at line 1 column 1\n"
+TEST(Entries, QueryErrorsOfStatementsAndPaths) {
+  EXPECT_EQ(error_text(query_to_end("ANALYZE INDEX i person;")),
+            "Parse error: Failed to parse query at line 1 column 17\n"
             "  |\n"
-            "1 | ANALYZE INDEX i ON person;\n"
-            "  | ^ this statement is not parsed yet\n");
+            "1 | ANALYZE INDEX i person;\n"
+            "  |                 ^ \n");
   // "1h" and "a.b" are paths; these are not.
   for (const char* t : {"person:1", "2024-01-01T00:00:00Z", "{}"}) {
     EXPECT_TRUE(idiom_to_end(t).error().is<err::InvalidQuery>());

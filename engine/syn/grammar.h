@@ -1,8 +1,6 @@
 // The grammar rules the frame calls into: the statement groups, the expression entry, block
 // entries and the literal rules the parse entries run. Each has its own file where its grammar is
-// built; a form whose grammar is not there yet (ANALYZE, DEFINE INDEX, ...) answers with the
-// failure "... not parsed yet" in its own rule, so a query reaching it ends with a clear
-// InvalidQuery instead of a misleading one.
+// built.
 #pragma once
 
 #include <string_view>

@@ -30,14 +30,6 @@ const std::array<DistanceName, 6> kPlainDistances = {{
     {"MANHATTAN", sql::Distance::Manhattan{}},
 }};
 
-Outcome<sql::Distance> minkowski_distance(Input in) {
-  auto [after_word, word] = PARSE(tag_no_case(in, "MINKOWSKI"));
-  (void)word;
-  auto [after_space, space] = PARSE(required_space(after_word));
-  (void)space;
-  auto [rest, order] = PARSE(unsigned_integer32(after_space));
-  return success(rest, sql::Distance(sql::Distance::Minkowski{sql::Number(std::int64_t{order})}));
-}
 
 // k and the optional distance, as they stand inside both forms.
 struct KnnBody {
@@ -76,6 +68,15 @@ Outcome<sql::Operator> knn_bar_form(Input in) {
 }
 
 }  // namespace
+
+Outcome<sql::Distance> minkowski_distance(Input in) {
+  auto [after_word, word] = PARSE(tag_no_case(in, "MINKOWSKI"));
+  (void)word;
+  auto [after_space, space] = PARSE(required_space(after_word));
+  (void)space;
+  auto [rest, order] = PARSE(unsigned_integer32(after_space));
+  return success(rest, sql::Distance(sql::Distance::Minkowski{sql::Number(std::int64_t{order})}));
+}
 
 Outcome<std::uint32_t> unsigned_integer32(Input in) {
   auto r = unsigned_integer(in);

@@ -28,6 +28,8 @@ Outcome<sql::Operator> knn_operator(Input in);
 // One distance name: CHEBYSHEV, COSINE, EUCLIDEAN, HAMMING, JACCARD, MANHATTAN, MINKOWSKI with
 // its order, PEARSON (any case, prefix only; the caller checks what follows).
 Outcome<sql::Distance> knn_distance(Input in);
+// "MINKOWSKI" (any case), required_space, an unsigned 32-bit order: Minkowski with an Int.
+Outcome<sql::Distance> minkowski_distance(Input in);
 // "," directly followed by a distance; no comma, or no distance after it: nothing, and the comma
 // stays unread.
 Outcome<std::optional<sql::Distance>> knn_distance_suffix(Input in);

@@ -10,6 +10,7 @@
 #include "engine/sql/subquery.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/data_statements.h"
+#include "engine/syn/define_kinds.h"
 #include "engine/syn/grammar.h"
 #include "engine/syn/if_else.h"
 #include "engine/syn/keyword.h"
@@ -45,20 +46,6 @@ auto after_keyword(std::string_view keyword, F rule) {
   };
 }
 
-// Statements whose grammar is not built yet: the keyword and its space are recognised, then the
-// parse ends with a clear failure instead of reading the statement as an expression.
-template <class T>
-auto not_built(std::string_view keyword) {
-  return [keyword](Input in) -> Outcome<T> {
-    auto [after_word, w] = PARSE(tag_no_case(in, keyword));
-    (void)w;
-    auto [rest, s] = PARSE(required_space(after_word));
-    (void)s;
-    (void)rest;
-    return failure(ParseError::Hint{in, "this statement is not parsed yet"});
-  };
-}
-
 Outcome<sql::DefineStatement> define_form(Input in) { return after_keyword("DEFINE", define_statement)(in); }
 Outcome<sql::RemoveStatement> remove_form(Input in) { return after_keyword("REMOVE", remove_statement)(in); }
 
@@ -77,7 +64,7 @@ Outcome<sql::OptionStatement> option_form(Input in) { return option_statement(in
 
 Outcome<sql::Statement> statement_group_a(Input in) {
   using S = sql::Statement;
-  return alt(in, into<S>(not_built<sql::AnalyzeStatement>("ANALYZE")), into<S>(begin_statement),
+  return alt(in, into<S>(analyze_statement), into<S>(begin_statement),
              into<S>(break_statement), into<S>(cancel_statement), into<S>(commit_statement),
              into<S>(continue_statement), into<S>(create_statement), into<S>(define_form), into<S>(delete_statement),
              into<S>(foreach_statement), into<S>(ifelse_statement), into<S>(info_statement),

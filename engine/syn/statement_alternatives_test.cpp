@@ -50,6 +50,7 @@ TEST(StatementAlternatives, KindByKeyword) {
       {"FOR $x IN [1] { BREAK; CONTINUE; }", "Foreach"},
       {"KILL $id; SLEEP 1s; THROW 'x'; USE NS a DB b", "Kill,Sleep,Throw,Use"},
       {"OPTION IMPORT", "Option"},
+      {"ANALYZE INDEX a ON b; DEFINE INDEX i ON t FIELDS a", "Analyze,Define"},
       {"1 + 1", "Value"},
       {"$x", "Value"},
       {"(SELECT * FROM t)", "Value"},
@@ -70,7 +71,7 @@ TEST(StatementAlternatives, Errors) {
        "ORDER, LIMIT, START, FETCH, VERSION, TIMEOUT, PARALLEL, or EXPLAIN"},
       {"CREATE a CREATE b",
        "error: Parse error: Failed to parse query at line 1 column 10 expected query to end"},
-      {"ANALYZE INDEX a ON b", "error: Parse error: Failed to parse query at line 1 column 1"},
+      {"ANALYZE INDEX a b", "error: Parse error: Failed to parse query at line 1 column 17"},
   };
   for (const Case& c : cases) EXPECT_EQ(kinds(c.text), c.expected) << c.text;
 }

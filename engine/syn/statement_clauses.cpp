@@ -17,6 +17,7 @@
 #include "engine/syn/list_rules.h"
 #include "engine/syn/separator.h"
 #include "engine/syn/statement_ending.h"
+#include "engine/syn/word_choices.h"
 
 namespace tolvane::syn {
 namespace {
@@ -148,13 +149,7 @@ Outcome<sql::Timeout> timeout_clause(Input in) {
 Outcome<sql::Output> output_clause(Input in) {
   auto [after, w] = PARSE(word_spaced(in, "RETURN"));
   (void)w;
-  if (auto r = word(after, "NONE"); r.has_value()) return success(r->rest, sql::Output(sql::Output::None{}));
-  if (auto r = word(after, "NULL"); r.has_value()) return success(r->rest, sql::Output(sql::Output::Null{}));
-  if (auto r = word(after, "DIFF"); r.has_value()) return success(r->rest, sql::Output(sql::Output::Diff{}));
-  if (auto r = word(after, "AFTER"); r.has_value()) return success(r->rest, sql::Output(sql::Output::After{}));
-  if (auto r = word(after, "BEFORE"); r.has_value()) return success(r->rest, sql::Output(sql::Output::Before{}));
-  auto [rest, fields] = PARSE(cut(field_list(after)));
-  return success(rest, sql::Output(std::move(fields)));
+  return cut(output_choice(after));
 }
 
 Outcome<sql::Assignment> assignment(Input in) {
@@ -204,11 +199,9 @@ Outcome<sql::Order> order_item(Input in) {
   const auto numeric = opt_keyword(collate.rest, "NUMERIC");
   order.numeric = numeric.value;
   at = numeric.rest;
-  if (const auto asc = opt_keyword(at, "ASC"); asc.value) {
-    at = asc.rest;
-  } else if (const auto desc = opt_keyword(at, "DESC"); desc.value) {
-    order.direction = false;
-    at = desc.rest;
+  if (auto dir = order_direction(at); dir.has_value()) {
+    order.direction = dir->value;
+    at = dir->rest;
   }
   return success(at, std::move(order));
 }

@@ -29,6 +29,7 @@
 #include "engine/syn/spaced_clause.h"
 #include "engine/syn/statement_clauses.h"
 #include "engine/syn/value_alternatives.h"
+#include "engine/syn/word_choices.h"
 
 namespace tolvane::syn {
 namespace {
@@ -234,17 +235,15 @@ Outcome<sql::RelateStatement> relate_statement(Input in) {
     (void)s;
     auto [after_first, first] = PARSE(relate_endpoint(after_space));
     const Input arrow_at = optional_space(after_first);
-    std::string_view arrow = "->";
-    if (!tag(arrow_at, "->").has_value()) {
-      if (!tag(arrow_at, "<-").has_value()) return failure(ParseError::Expectation{arrow_at, "`->` or `<-`"});
-      arrow = "<-";
-    }
+    auto outgoing = relate_arrow(arrow_at);
+    if (!outgoing.has_value()) return failure(ParseError::Expectation{arrow_at, "`->` or `<-`"});
+    const std::string_view arrow = outgoing->value ? "->" : "<-";
     auto [after_edge, edge] = PARSE(cut(relate_edge(optional_space(arrow_at.substr(2)))));
     const Input second_arrow = optional_space(after_edge);
     if (!tag(second_arrow, arrow).has_value()) return failure(ParseError::Plain{second_arrow});
     auto [after_second, second] = PARSE(cut(relate_endpoint(optional_space(second_arrow.substr(2)))));
     st.kind = std::move(edge);
-    if (arrow == "->") {
+    if (outgoing->value) {
       st.from = std::move(first);
       st.with = std::move(second);
     } else {

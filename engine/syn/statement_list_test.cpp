@@ -68,22 +68,13 @@ TEST(StatementList, CaseTable) {
   }
 }
 
-TEST(StatementList, StatementsNotYetParsedSayWhichPart) {
-  struct Row {
-    std::string text;
-    std::string_view hint;
-    std::size_t at;
-  };
-  for (const Row& row : {Row{"  ANALYZE INDEX i ON x", "this statement is not parsed yet", 2},
-                         Row{"define index i ON x FIELDS a", "DEFINE INDEX is not parsed yet", 7}}) {
-    auto r = parse_statements(row.text);
-    ASSERT_FALSE(r.has_value()) << row.text;
-    EXPECT_TRUE(r.error().is_failure());
-    const auto* h = r.error().error.get_if<ParseError::Hint>();
-    ASSERT_NE(h, nullptr) << row.text;
-    EXPECT_EQ(h->hint, row.hint);
-    EXPECT_EQ(h->at.data(), row.text.data() + row.at) << row.text;
-  }
+TEST(StatementList, StatementsAndBlocks) {
+  // ANALYZE and DEFINE INDEX reach their own rules from the statement choice.
+  auto analyzed = parse_statements("  ANALYZE INDEX i ON x; define index i ON x FIELDS a");
+  ASSERT_TRUE(analyzed.has_value());
+  ASSERT_EQ(analyzed->value.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<sql::AnalyzeStatement>(analyzed->value[0]));
+  EXPECT_TRUE(std::holds_alternative<sql::DefineStatement>(analyzed->value[1]));
   // The definitions that are parsed go through the statement choice.
   auto defined = parse_statements("DEFINE TABLE x; REMOVE TABLE x");
   ASSERT_TRUE(defined.has_value());
