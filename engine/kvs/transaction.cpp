@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <iterator>
 #include <tuple>
+#include <utility>
 
 #include "engine/key/ts.h"
 #include "engine/kvs/cache.h"
+#include "engine/kvs/pending_live_query.h"
 #include "engine/kvs/speedb/transaction.h"
 
 namespace tolvane::kvs {
@@ -34,6 +36,7 @@ struct Transaction::Impl {
   Impl(std::shared_ptr<speedb::Db> store, bool write) : adapter(std::move(store), write) {}
   speedb::SpeedbTransaction adapter;
   DefinitionCache cache;  // released with the transaction; commit and cancel leave it alone
+  std::vector<PendingLiveQuery> pending_live_queries;
 };
 
 Transaction::Transaction(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -54,6 +57,17 @@ bool Transaction::is_writable() const { return impl_ != nullptr && impl_->adapte
     if (impl_ == nullptr) return fail(err::TxFinished{});       \
     &impl_->adapter;                                            \
   })
+
+Result<void> Transaction::add_pending_live_query(PendingLiveQuery lq) {
+  if (is_done()) return fail(err::TxFinished{});
+  impl_->pending_live_queries.push_back(std::move(lq));
+  return {};
+}
+
+std::vector<PendingLiveQuery> Transaction::take_pending_live_queries() {
+  if (impl_ == nullptr) return {};
+  return std::exchange(impl_->pending_live_queries, {});
+}
 
 Result<std::optional<Val>> Transaction::get(KeyRef key) { return TOLVANE_TX_ADAPTER()->get(key); }
 

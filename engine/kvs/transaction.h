@@ -43,6 +43,7 @@ class Db;
 }
 class SharedTransaction;
 class DefinitionCache;
+struct PendingLiveQuery;
 
 class Transaction {
  public:
@@ -99,6 +100,12 @@ class Transaction {
   // transaction is TxReadonly and leaves it open.
   Result<void> commit();
   Result<void> cancel();
+
+  // ---- Live queries registered in this transaction (kvs/pending_live_query.h) ----
+  // LIVE queues its registration here, in order; an ended transaction refuses it (TxFinished).
+  Result<void> add_pending_live_query(PendingLiveQuery lq);
+  // Everything queued at this moment, in order; the queue stays usable. Never waits or fails.
+  std::vector<PendingLiveQuery> take_pending_live_queries();
 
   // ---- The definition cache (kvs/cache.h) ----
   // A moved-from transaction has none: it answers an empty cache that keeps nothing.

@@ -49,6 +49,12 @@ TOLVANE_PENDING_STATEMENT(RelateStatement, "running a RELATE statement")
 TOLVANE_PENDING_STATEMENT(InsertStatement, "running an INSERT statement")
 TOLVANE_PENDING_STATEMENT(DefineStatement, "running a DEFINE statement")
 TOLVANE_PENDING_STATEMENT(RemoveStatement, "running a REMOVE statement")
+TOLVANE_PENDING_STATEMENT(AnalyzeStatement, "running an ANALYZE statement")
+TOLVANE_PENDING_STATEMENT(ForeachStatement, "running a FOR statement")
+TOLVANE_PENDING_STATEMENT(InfoStatement, "running an INFO statement")
+TOLVANE_PENDING_STATEMENT(KillStatement, "running a KILL statement")
+TOLVANE_PENDING_STATEMENT(LiveStatement, "running a LIVE statement")
+TOLVANE_PENDING_STATEMENT(ShowStatement, "running a SHOW statement")
 
 #undef TOLVANE_PENDING_STATEMENT
 

@@ -34,6 +34,12 @@ struct RelateStatement;
 struct InsertStatement;
 struct DefineStatement;
 struct RemoveStatement;
+struct AnalyzeStatement;
+struct ForeachStatement;
+struct InfoStatement;
+struct KillStatement;
+struct LiveStatement;
+struct ShowStatement;
 
 // The path read: what `path` reaches inside `value` (NONE where it leads nowhere); an empty path
 // gives the value itself.
@@ -80,6 +86,27 @@ Result<Value> statement_compute(const DefineStatement& s, const dbs::Context& ct
                                 const dbs::Options& opt, kvs::SharedTransaction& txn,
                                 const CurrentDoc* doc);
 Result<Value> statement_compute(const RemoveStatement& s, const dbs::Context& ctx,
+                                const dbs::Options& opt, kvs::SharedTransaction& txn,
+                                const CurrentDoc* doc);
+
+// The statements that only stand at the top of a query or in a block; the statement dispatch
+// (Statement::compute) routes them here.
+Result<Value> statement_compute(const AnalyzeStatement& s, const dbs::Context& ctx,
+                                const dbs::Options& opt, kvs::SharedTransaction& txn,
+                                const CurrentDoc* doc);
+Result<Value> statement_compute(const ForeachStatement& s, const dbs::Context& ctx,
+                                const dbs::Options& opt, kvs::SharedTransaction& txn,
+                                const CurrentDoc* doc);
+Result<Value> statement_compute(const InfoStatement& s, const dbs::Context& ctx,
+                                const dbs::Options& opt, kvs::SharedTransaction& txn,
+                                const CurrentDoc* doc);
+Result<Value> statement_compute(const KillStatement& s, const dbs::Context& ctx,
+                                const dbs::Options& opt, kvs::SharedTransaction& txn,
+                                const CurrentDoc* doc);
+Result<Value> statement_compute(const LiveStatement& s, const dbs::Context& ctx,
+                                const dbs::Options& opt, kvs::SharedTransaction& txn,
+                                const CurrentDoc* doc);
+Result<Value> statement_compute(const ShowStatement& s, const dbs::Context& ctx,
                                 const dbs::Options& opt, kvs::SharedTransaction& txn,
                                 const CurrentDoc* doc);
 

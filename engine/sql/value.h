@@ -146,6 +146,10 @@ struct Value : ValueVariant {
   std::expected<Value, EngineError> compute(const dbs::Context& ctx, const dbs::Options& opt,
                                             kvs::SharedTransaction& txn,
                                             const CurrentDoc* doc) const;
+  // Whether the value is a constant: a literal, or an array, object, operator expression or
+  // built-in call made only of constants (engine/sql/value_static.cpp). Whether evaluating it may
+  // write is value_writeable (engine/sql/writeable.h).
+  bool is_static() const;
 
   // ---- small operations (engine/sql/value_ops/value_utils.cpp) ----
 

@@ -1,0 +1,384 @@
+#include "engine/dbs/executor.h"
+
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "engine/iam/action.h"
+#include "engine/iam/resource.h"
+#include "engine/rt/task.h"
+#include "engine/sql/base.h"
+#include "engine/sql/display.h"
+#include "engine/sql/statement.h"
+#include "engine/sql/writeable.h"
+#include "engine/util/log.h"
+
+namespace tolvane::dbs {
+namespace {
+
+constexpr std::string_view kTarget = "dbs::executor";
+constexpr std::string_view kSession = "session";
+
+Result<sql::Value> default_compute(const sql::Statement& s, const Context& ctx, const Options& opt,
+                                   kvs::SharedTransaction& txn) {
+  return s.compute(ctx, opt, txn, nullptr);
+}
+
+// The TIMEOUT clause of the statements that have one.
+std::optional<sql::Duration> statement_timeout(const sql::Statement& s) {
+  return std::visit(
+      [](const auto& x) -> std::optional<sql::Duration> {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, sql::CreateStatement> || std::is_same_v<T, sql::DeleteStatement> ||
+                      std::is_same_v<T, sql::InsertStatement> || std::is_same_v<T, sql::RelateStatement> ||
+                      std::is_same_v<T, sql::SelectStatement> || std::is_same_v<T, sql::UpdateStatement>) {
+          if (x.timeout) return x.timeout->value;
+        }
+        return std::nullopt;
+      },
+      static_cast<const sql::StatementVariant&>(s));
+}
+
+// ASCII upper case, byte by byte; other bytes are left as they are.
+std::string ascii_upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+  }
+  return out;
+}
+
+// The session value with `field` set to `name`: NONE and NULL become an object first; another kind
+// of value is left as it is.
+sql::Value session_with(const sql::Value* session, std::string_view field, const std::string& name) {
+  sql::Value out = session != nullptr ? *session : sql::Value();
+  auto& v = out.variant();
+  if (std::holds_alternative<sql::Value::None>(v) || std::holds_alternative<sql::Value::Null>(v)) {
+    out = sql::Value(sql::Object{});
+  }
+  if (auto* obj = std::get_if<sql::Object>(&out.variant())) {
+    obj->entries.insert_or_assign(std::string(field), sql::Value(sql::Strand{name}));
+  }
+  return out;
+}
+
+void append(std::vector<kvs::PendingLiveQuery>& to, std::optional<std::vector<kvs::PendingLiveQuery>> from) {
+  if (!from) return;
+  for (auto& lq : *from) to.push_back(std::move(lq));
+}
+
+}  // namespace
+
+// ---- one run of execute ----
+
+struct Executor::Run {
+  Executor& exe;
+  Context& ctx;  // the query's root context
+  Options& opt;  // the run's options
+  std::vector<Response> block;   // held back while a block is open
+  std::vector<Response> output;  // returned
+  std::vector<kvs::PendingLiveQuery> live;        // returned
+  std::vector<kvs::PendingLiveQuery> block_live;  // registered inside the open block
+
+  // Registrations taken from the open transaction. Inside a block they count only once the block
+  // commits: a cancelled or failed block registers nothing.
+  void collect() {
+    auto taken = exe.collect_live_changes();
+    append(exe.txn_ ? block_live : live, std::move(taken));
+  }
+
+  // What one statement leads to.
+  enum class Next : std::uint8_t { Respond, Silent, Stop };
+
+  void statement(sql::Statement stm) {
+    if (log::enabled()) {
+      log::debug(kTarget, "Executing: {}", sql::to_text(stm).value_or(std::string("<statement>")));
+    }
+    if (!exe.txn_) exe.error_flag_ = false;
+    const auto start = rt::SteadyClock::now();
+    const bool is_live = std::holds_alternative<sql::LiveStatement>(stm);
+    const bool is_kill = std::holds_alternative<sql::KillStatement>(stm);
+    const bool is_output = std::holds_alternative<sql::OutputStatement>(stm);
+
+    Result<sql::Value> result = sql::Value();
+    switch (handle(stm, result)) {
+      case Next::Silent: return;
+      case Next::Stop: stop = true; return;
+      case Next::Respond: break;
+    }
+
+    Response response{response_time(rt::SteadyClock::now() - start), std::move(result), QueryType::Other};
+    if (!response.result.has_value()) exe.error_flag_ = true;
+    if (is_live || is_kill) {
+      collect();
+      response.query_type = is_live ? QueryType::Live : QueryType::Kill;
+    }
+    if (exe.txn_) {
+      // RETURN inside a block: only what follows it is answered.
+      if (is_output) block.clear();
+      block.push_back(std::move(response));
+    } else {
+      output.push_back(std::move(response));
+    }
+  }
+
+  Next handle(const sql::Statement& stm, Result<sql::Value>& result) {
+    return std::visit(
+        [&](const auto& s) -> Next {
+          using T = std::decay_t<decltype(s)>;
+          if constexpr (std::is_same_v<T, sql::BeginStatement>) {
+            exe.begin(true);
+            return Next::Silent;
+          } else if constexpr (std::is_same_v<T, sql::CancelStatement>) {
+            cancel_block();
+            return Next::Silent;
+          } else if constexpr (std::is_same_v<T, sql::CommitStatement>) {
+            commit_block();
+            return Next::Silent;
+          } else if constexpr (std::is_same_v<T, sql::OptionStatement>) {
+            return option(s, result);
+          } else if constexpr (std::is_same_v<T, sql::UseStatement>) {
+            use(s);
+            result = sql::Value();
+            return Next::Respond;
+          } else if constexpr (std::is_same_v<T, sql::SetStatement>) {
+            result = let(s);
+            return Next::Respond;
+          } else {
+            result = ordinary(stm);
+            return Next::Respond;
+          }
+        },
+        static_cast<const sql::StatementVariant&>(stm));
+  }
+
+  void cancel_block() {
+    exe.cancel(true);
+    block_live.clear();
+    for (Response& r : block) r = response_cancelled(std::move(r));
+    move_block();
+  }
+
+  void commit_block() {
+    const Result<void> committed = exe.commit(true);
+    const EngineError* error = committed.has_value() ? nullptr : &committed.error();
+    for (Response& r : block) r = response_after_failed_block(exe.error_flag_, std::move(r), error);
+    append(live, exe.collect_live_changes());
+    if (!exe.error_flag_) {
+      for (auto& lq : block_live) live.push_back(std::move(lq));
+    }
+    block_live.clear();
+    move_block();
+  }
+
+  void move_block() {
+    for (Response& r : block) output.push_back(std::move(r));
+    block.clear();
+  }
+
+  // A refused OPTION, or one this system does not know, is answered with its error; an applied
+  // one is silent.
+  Next option(const sql::OptionStatement& s, Result<sql::Value>& result) {
+    if (auto allowed = opt.is_allowed(iam::Action::Edit, iam::ResourceKind::Option, sql::Base(sql::Base::Db{}));
+        !allowed) {
+      result = fail(std::move(allowed).error());
+      return Next::Respond;
+    }
+    const std::string name = ascii_upper(s.name.value);
+    if (name == "FORCE") {
+      opt = std::move(opt).with_force(s.what ? Force(Force::All{}) : Force(Force::None{}));
+      return Next::Silent;
+    }
+    if (name == "IMPORT") {
+      opt.set_import(s.what);
+      return Next::Silent;
+    }
+    result = fail(err::FeatureNotYetImplemented{"OPTION " + name});
+    return Next::Respond;
+  }
+
+  void use(const sql::UseStatement& s) {
+    if (s.ns) {
+      ctx.add_value(kSession, ContextValue::owned(session_with(ctx.value(kSession), "ns", *s.ns)));
+      opt.set_ns(std::make_shared<const std::string>(*s.ns));
+    }
+    if (s.db) {
+      ctx.add_value(kSession, ContextValue::owned(session_with(ctx.value(kSession), "db", *s.db)));
+      opt.set_db(std::make_shared<const std::string>(*s.db));
+    }
+  }
+
+  Result<sql::Value> let(const sql::SetStatement& s) {
+    const bool local = exe.begin(s.writeable());
+    if (exe.error_flag_) return fail(err::TxFailure{});
+    auto txn = exe.txn();
+    if (!txn) return fail(std::move(txn).error());
+    Result<sql::Value> value = s.compute(ctx, exe.statement_options(opt), **txn, nullptr);
+    txn->reset();
+    if (!value) {
+      exe.cancel(local);
+      return value;
+    }
+    // Kept whatever happens to the transaction afterwards.
+    ctx.values_insert(ContextKey::owned(s.name), ContextValue::owned(std::move(*value)));
+    if (!s.writeable()) {
+      exe.cancel(local);
+      return sql::Value();
+    }
+    if (auto committed = exe.commit(local); !committed) {
+      return fail(err::QueryNotExecutedDetail{committed.error().to_string()});
+    }
+    collect();
+    return sql::Value();
+  }
+
+  Result<sql::Value> ordinary(const sql::Statement& stm) {
+    if (exe.error_flag_) return fail(err::QueryNotExecuted{});
+    const bool write = sql::statement_writeable(stm);
+    const bool local = exe.begin(write);
+    if (exe.error_flag_) return fail(err::TxFailure{});
+    Result<sql::Value> result = compute(stm);
+    if (result.has_value() && write) {
+      if (auto committed = exe.commit(local); !committed) {
+        return fail(err::QueryNotExecutedDetail{committed.error().to_string()});
+      }
+      collect();
+      return result;
+    }
+    // A failure, a timeout or a statement that only reads.
+    exe.cancel(local);
+    return result;
+  }
+
+  // The statement's compute in a child context, then the deadline test.
+  Result<sql::Value> compute(const sql::Statement& stm) {
+    Context child = Context::new_child(ctx);
+    if (const auto timeout = statement_timeout(stm)) {
+      if (auto added = child.add_timeout(*timeout); !added) return fail(std::move(added).error());
+    }
+    auto txn = exe.txn();
+    if (!txn) return fail(std::move(txn).error());
+    Result<sql::Value> result = exe.compute_(stm, child, exe.statement_options(opt), **txn);
+    // Tested only once the compute has returned; what it computed is then dropped.
+    if (child.is_timedout()) return fail(err::QueryTimedout{});
+    return result;
+  }
+
+  bool stop = false;
+};
+
+// ---- Executor ----
+
+Executor::Executor(TransactionSource& ds) : Executor(ds, default_compute) {}
+
+Executor::Executor(TransactionSource& ds, StatementCompute compute)
+    : ds_(ds), compute_(compute ? std::move(compute) : StatementCompute(default_compute)) {}
+
+Executor::~Executor() = default;
+
+Result<ExecutorOutput> Executor::execute(Context ctx, Options opt, std::vector<sql::Statement> statements) {
+  target_ = ctx.notifications();
+  Run run{*this, ctx, opt, {}, {}, {}, {}};
+  for (sql::Statement& stm : statements) {
+    run.statement(std::move(stm));
+    if (run.stop) break;
+  }
+  target_.reset();
+  // An unterminated block's responses are never answered; its transaction stays open here.
+  return ExecutorOutput{std::move(run.output), std::move(run.live)};
+}
+
+bool Executor::begin(bool write) {
+  if (txn_) return false;
+  auto tx = ds_.transaction(write);
+  if (!tx) {
+    error_flag_ = true;
+    return false;
+  }
+  txn_ = kvs::Transaction::enclose(std::move(*tx));
+  auto channel = rt::Channel<Notification>::unbounded();
+  buffer_ = NotificationBuffer{std::move(channel.sender), std::move(channel.receiver)};
+  return true;
+}
+
+Result<void> Executor::commit(bool local) {
+  if (!local) return {};
+  std::shared_ptr<kvs::SharedTransaction> txn = std::exchange(txn_, nullptr);
+  std::optional<NotificationBuffer> buffer = std::exchange(buffer_, std::nullopt);
+  if (!txn) return {};
+  auto guard = txn->lock();
+  if (error_flag_) {
+    (void)guard->cancel();  // the block failed: nothing of it is kept, whatever the store says
+    return {};
+  }
+  // Change-feed entries are written here, under the same lock, once transactions record them.
+  if (auto committed = guard->commit(); !committed) {
+    error_flag_ = true;
+    return committed;
+  }
+  ds_.track_live_queries(guard->take_pending_live_queries());
+  guard.unlock();
+  forward_notifications(std::move(buffer));
+  return {};
+}
+
+void Executor::cancel(bool local) {
+  if (!local) return;
+  std::shared_ptr<kvs::SharedTransaction> txn = std::exchange(txn_, nullptr);
+  buffer_.reset();  // the notifications of cancelled work are discarded
+  if (!txn) return;
+  auto guard = txn->lock();
+  if (!guard->cancel()) error_flag_ = true;
+}
+
+std::optional<std::vector<kvs::PendingLiveQuery>> Executor::collect_live_changes() {
+  if (!txn_) return std::nullopt;
+  auto guard = txn_->lock();
+  return guard->take_pending_live_queries();
+}
+
+Result<std::shared_ptr<kvs::SharedTransaction>> Executor::txn() const {
+  if (!txn_) return fail(err::Unreachable{"txn was None after successful begin"});
+  return txn_;
+}
+
+Options Executor::statement_options(const Options& opt) const {
+  if (!buffer_) return opt;
+  return opt.with_sender(buffer_->sender);
+}
+
+void Executor::forward_notifications(std::optional<NotificationBuffer> buffer) {
+  if (!buffer) return;
+  // The computes that sent into the buffer have returned; without our sender the buffer closes
+  // once it is empty.
+  buffer->sender = NotificationSender();
+  if (!target_) return;  // nobody listens: dropping the buffer discards them
+  NotificationReceiver receiver = std::move(buffer->receiver);
+  for (;;) {
+    auto next = receiver.try_recv();
+    if (!next) {
+      if (next.error() == rt::Status::Closed) return;
+      break;  // a sender is still held somewhere: forward the rest as it comes, below
+    }
+    auto sent = target_->try_send(std::move(*next));
+    if (sent) continue;
+    if (sent.error().status != rt::Status::Full) return;  // the query's receiver is gone
+    // The query's channel is full: a task forwards the rest, so the run never waits for it.
+    rt::spawn_detached([receiver = std::move(receiver), target = *target_,
+                        pending = std::move(sent.error().message)]() mutable {
+      if (!target.send(std::move(pending))) return;
+      while (auto n = receiver.recv()) {
+        if (!target.send(std::move(*n))) return;
+      }
+    });
+    return;
+  }
+  rt::spawn_detached([receiver = std::move(receiver), target = *target_]() mutable {
+    while (auto n = receiver.recv()) {
+      if (!target.send(std::move(*n))) return;
+    }
+  });
+}
+
+}  // namespace tolvane::dbs

@@ -1,0 +1,132 @@
+// Executor: runs the statements of one parsed query, in order, and answers one Response for each
+// statement that has one.
+//
+//   dbs::Executor exe(datastore);
+//   Result<dbs::ExecutorOutput> out = exe.execute(std::move(ctx), std::move(opt), std::move(stms));
+//
+// Transactions: outside a block every statement that needs one runs in a transaction of its own,
+// begun writable only when the statement may write (statement_writeable). Its writes are committed
+// when it succeeded and writes, and cancelled otherwise (a failure, a timeout, or a statement that
+// only reads). BEGIN opens a block: its statements share one transaction, their responses are held
+// back and output at COMMIT (rewritten when anything in the block failed, QueryNotExecuted /
+// QueryNotExecutedDetail) or at CANCEL (all QueryCancelled). Once a statement of a block fails, the
+// later ones are not run (QueryNotExecuted; LET gets TxFailure). COMMIT or CANCEL without a block
+// does nothing. A block still open when the statements run out is neither committed nor cancelled:
+// its responses are dropped and its transaction stays with the Executor until it is destroyed
+// (an open writable transaction then logs its warning and its writes are lost).
+//
+// The executor handles BEGIN, COMMIT, CANCEL, OPTION, USE and LET itself and hands every other
+// statement to the statement compute (Statement::compute, or the stand-in given at construction)
+// in a child of the query's context, with a deadline for a CREATE, DELETE, INSERT, RELATE, SELECT
+// or UPDATE that has a TIMEOUT. The deadline is tested after the compute returns: a statement that
+// ran past it answers QueryTimedout and its writes are cancelled. Every failure is answered in its
+// statement's response; the run as a whole does not fail.
+//
+// Live-query notifications that a statement sends (through the options it is computed with) are
+// held per transaction and forwarded to the query context's notification sender when that
+// transaction commits, or discarded when it is cancelled. Live-query registrations are handed to
+// the datastore when a statement's own transaction commits; those made inside a block are
+// returned in ExecutorOutput::live_queries for the caller to hand over after the query.
+//
+// Ownership: the Executor borrows its TransactionSource, which must outlive it; it owns the open
+// transaction (shared with the statement computes while they run). One Executor serves one query.
+// Threads: one thread runs execute; the statement computes may share the transaction with tasks of
+// their own, which lock it (kvs/shared_transaction.h).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/dbs/context.h"
+#include "engine/dbs/notification.h"
+#include "engine/dbs/options.h"
+#include "engine/dbs/response.h"
+#include "engine/err/result.h"
+#include "engine/kvs/pending_live_query.h"
+#include "engine/kvs/shared_transaction.h"
+#include "engine/kvs/transaction.h"
+
+namespace tolvane::sql {
+struct Statement;
+}
+
+namespace tolvane::dbs {
+
+// What the executor needs of the datastore it runs on.
+class TransactionSource {
+ public:
+  virtual ~TransactionSource() = default;
+  // A new optimistic transaction over a fresh snapshot, writable when `write` is set.
+  virtual Result<kvs::Transaction> transaction(bool write) = 0;
+  // Enters live-query registrations of a committed transaction in the datastore's registry.
+  virtual void track_live_queries(std::vector<kvs::PendingLiveQuery> live_queries) = 0;
+};
+
+// How the executor computes an ordinary statement: Statement::compute with no current document,
+// or a stand-in (tests).
+using StatementCompute = std::function<Result<sql::Value>(const sql::Statement&, const Context&,
+                                                          const Options&, kvs::SharedTransaction&)>;
+
+struct ExecutorOutput {
+  std::vector<Response> responses;
+  // Registrations made inside blocks, for the caller to hand to the datastore.
+  std::vector<kvs::PendingLiveQuery> live_queries;
+};
+
+class Executor {
+ public:
+  explicit Executor(TransactionSource& ds);
+  Executor(TransactionSource& ds, StatementCompute compute);
+  Executor(const Executor&) = delete;
+  Executor& operator=(const Executor&) = delete;
+  ~Executor();
+
+  // Runs the statements (consumed) under `ctx`, the query's root context, and `opt`. USE and LET
+  // change the root context's values, USE and OPTION the run's options; both are released when
+  // the run ends. Never fails as a whole today: every failure is in a response.
+  Result<ExecutorOutput> execute(Context ctx, Options opt, std::vector<sql::Statement> statements);
+
+  // ---- the transaction operations the run is made of ----
+
+  // Opens a transaction unless one is open. True when this call opened it; false when one was
+  // open (nothing changes) or when none could be begun (the error flag is then set).
+  bool begin(bool write);
+  // With `local` clear: nothing. Else takes the open transaction (none stays open); cancels it
+  // when the error flag is set, else commits it. A failed commit sets the flag and is returned.
+  Result<void> commit(bool local);
+  // With `local` clear: nothing. Else takes the open transaction and cancels it; a failure to
+  // cancel only sets the error flag.
+  void cancel(bool local);
+  // Nothing without an open transaction; else the registrations queued on it (maybe none).
+  std::optional<std::vector<kvs::PendingLiveQuery>> collect_live_changes();
+  // One more handle to the open transaction; Unreachable when none is open.
+  Result<std::shared_ptr<kvs::SharedTransaction>> txn() const;
+
+  bool error_flag() const { return error_flag_; }
+  bool has_transaction() const { return txn_ != nullptr; }
+
+ private:
+  struct Run;
+
+  // Notifications sent while the open transaction runs, until it ends.
+  struct NotificationBuffer {
+    NotificationSender sender;
+    NotificationReceiver receiver;
+  };
+
+  // The options a statement is computed with: the run's, sending into the transaction's buffer.
+  Options statement_options(const Options& opt) const;
+  // The buffered notifications go on to the query's sender (commit) or are dropped (cancel).
+  void forward_notifications(std::optional<NotificationBuffer> buffer);
+
+  TransactionSource& ds_;
+  StatementCompute compute_;
+  std::optional<NotificationSender> target_;  // the query context's sender, during a run
+  std::optional<NotificationBuffer> buffer_;  // present exactly while txn_ is
+  std::shared_ptr<kvs::SharedTransaction> txn_;
+  bool error_flag_ = false;
+};
+
+}  // namespace tolvane::dbs
