@@ -1,0 +1,127 @@
+// Iterator::output, the driver of a data statement's iteration, and the sequential iteration.
+#include "engine/dbs/iterator.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/dbs/distinct.h"
+#include "engine/dbs/options.h"
+#include "engine/dbs/planner_calls.h"
+#include "engine/dbs/processor.h"
+#include "engine/kvs/shared_transaction.h"
+#include "engine/sql/value_ops/value_utils.h"
+#include "engine/util/log.h"
+
+namespace tolvane::dbs {
+namespace {
+
+constexpr std::string_view kTarget = "dbs::iterator";
+
+// A LIMIT or START value: a non-negative integer, or the clause's error with the raw text.
+template <class Invalid>
+Result<std::uint64_t> count_clause(const sql::Value& clause, const Context& ctx, const Options& opt,
+                                   kvs::SharedTransaction& txn) {
+  sql::Value v = TRY(clause.compute(ctx, opt, txn, nullptr));
+  if (const auto* n = std::get_if<sql::Number>(&v.variant())) {
+    if (const auto* i = std::get_if<std::int64_t>(&*n); i != nullptr && *i >= 0) return static_cast<std::uint64_t>(*i);
+  }
+  return fail(Invalid{sql::value_into_raw_string(std::move(v))});
+}
+
+std::unexpected<EngineError> pending(std::string_view what) {
+  return fail(err::Unimplemented{std::string(what) + " is not available yet"});
+}
+
+// Whether a work item takes part in the pass held in the context: only the brute-force
+// nearest-neighbour build pass skips the table and index items of tables without such a
+// comparison.
+Result<bool> runs_in_stage(const Iterable& item, const Context& ctx) {
+  const std::string* table = nullptr;
+  if (const auto* t = std::get_if<Iterable::Table>(&item)) table = &t->table;
+  if (const auto* i = std::get_if<Iterable::Index>(&item)) table = &i->table;
+  if (table == nullptr) return true;
+  if (!ctx.stage() || !std::holds_alternative<PlannerStage::Build>(*ctx.stage())) return true;
+  const auto* planner = ctx.query_planner();
+  if (planner == nullptr) return true;
+  auto executor = TRY(planner_executor_for_table(*planner, *table));
+  if (!executor) return true;
+  return !TRY(executor_knn_table_empty(*executor));
+}
+
+}  // namespace
+
+Iterator Iterator::stage_copy() const {
+  Iterator copy(*pipeline_);
+  copy.limit = limit;
+  copy.start = start;
+  copy.cancellation = cancellation;
+  copy.iterables = iterables;
+  return copy;
+}
+
+Result<void> Iterator::iterate(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
+                               const IterationStatement& stm) {
+  const Options deeper = TRY(opt.dive(4));
+  if (stm.parallel()) return pending("parallel iteration");
+  std::optional<DistinctFilter> filter;
+  if (const auto* planner = ctx.query_planner()) {
+    if (TRY(planner_requires_distinct(*planner))) filter.emplace();
+  }
+  Processor processor(*this, filter ? &*filter : nullptr);
+  std::vector<Iterable> items = std::move(iterables);
+  iterables.clear();
+  for (Iterable& item : items) {
+    if (!TRY(runs_in_stage(item, ctx))) continue;
+    TRY(processor.process(ctx, deeper, txn, stm, std::move(item)));
+  }
+  return {};
+}
+
+Result<sql::Value> Iterator::output(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
+                                    const IterationStatement& stm) {
+  if (log::enabled()) log::trace(kTarget, "Iterating: {}", stm.text());
+  // The iteration's own context: raising its flag stops the record loops, never the caller.
+  Context child = Context::new_child(ctx);
+  cancellation = child.add_cancel();
+
+  const sql::SelectStatement* select = stm.select();
+  if (select != nullptr && select->limit) {
+    limit = TRY(count_clause<err::InvalidLimit>(select->limit->value, child, opt, txn));
+  }
+  if (select != nullptr && select->start) {
+    start = TRY(count_clause<err::InvalidStart>(select->start->value, child, opt, txn));
+  }
+  if (select != nullptr && select->explain) return pending("EXPLAIN");
+
+  if (const auto* planner = ctx.query_planner()) {
+    while (auto stage = TRY(planner_next_stage(*planner))) {
+      const bool collect = std::holds_alternative<PlannerStage::Collect>(*stage);
+      child.set_stage(std::move(*stage));
+      if (collect) TRY(stage_copy().iterate(child, opt, txn, stm));
+    }
+  }
+
+  TRY(iterate(child, opt, txn, stm));
+  if (error) {
+    EngineError e = std::move(*error);
+    error.reset();
+    return fail(std::move(e));
+  }
+
+  // The stages run under the caller's context: the child may have been stopped by now.
+  if (select != nullptr && select->split) return pending("SPLIT");
+  if (select != nullptr && select->group) return pending("GROUP");
+  if (select != nullptr && select->order) return pending("ORDER");
+  if (start) {
+    const std::size_t drop = static_cast<std::size_t>(std::min<std::uint64_t>(*start, results.size()));
+    results.erase(results.begin(), results.begin() + static_cast<std::ptrdiff_t>(drop));
+  }
+  if (limit && *limit < results.size()) results.resize(static_cast<std::size_t>(*limit));
+  if (select != nullptr && select->fetch) return pending("FETCH");
+
+  sql::Array out{std::move(results)};
+  results.clear();
+  return sql::Value(std::move(out));
+}
+
+}  // namespace tolvane::dbs

@@ -1,0 +1,90 @@
+// Iterator: the record iterator of one run of a data statement (SELECT, CREATE, UPDATE, DELETE,
+// INSERT, RELATE).
+//
+// The statement's compute makes one, fills its work items (ingest, or pushes of its own), then
+// calls output once: LIMIT and START are evaluated, the work items are iterated record by record
+// through the processor, each record goes through the duplicate filter into the document pipeline,
+// and the answers are collected here (collect_result), stopping early once LIMIT plus START
+// answers are in; the collected answers are then shaped by the result stages into one array.
+//
+// Early stop: output runs the iteration under a child context of the caller's, whose cancellation
+// share is kept in `cancellation`; collect_result raises it when enough answers are in or a record
+// failed, and every record loop then ends quietly at its next test of the context. A record failure
+// is stored in `error` (the last one wins) and answered after the iteration.
+//
+// Ownership: the statement's compute owns the iterator, which owns its work items, results and
+// stored error; the document pipeline is borrowed and must outlive it. Everything is released by
+// the destructors, whichever step a statement is abandoned in. Threads: used by one task at a time.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "engine/dbs/context.h"
+#include "engine/dbs/document_pipeline.h"
+#include "engine/dbs/iterable.h"
+#include "engine/dbs/statement_view.h"
+#include "engine/err/result.h"
+
+namespace tolvane::kvs {
+class SharedTransaction;
+}
+
+namespace tolvane::dbs {
+
+class Options;
+
+class Iterator {
+ public:
+  // No limit or start, no work items, results or error, and no cancellation share yet.
+  explicit Iterator(DocumentPipeline& pipeline = default_document_pipeline()) : pipeline_(&pipeline) {}
+
+  // The iterator a pre-iteration pass of the planner runs: the same limit, start, cancellation
+  // share and pipeline, a copy of the work items, no results and no error.
+  Iterator stage_copy() const;
+
+  std::optional<std::uint64_t> limit;
+  std::optional<std::uint64_t> start;
+  std::vector<sql::Value> results;
+  std::vector<Iterable> iterables;
+  std::optional<EngineError> error;
+  std::optional<Canceller> cancellation;
+
+  void push(Iterable item) { iterables.push_back(std::move(item)); }
+
+  // Turns one computed target of CREATE, UPDATE or DELETE into work items appended at the end of
+  // `iterables` (iterator_ingest.cpp). Refused targets are InvalidStatementTarget with the value's
+  // text, which the statement renames; IdMismatch and IdInvalid when the data clause names an id
+  // that the target cannot take. On failure the items queued before it stay; the statement then
+  // abandons the iterator.
+  Result<void> ingest(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
+                      const IterationStatement& stm, sql::Value target);
+
+  // Runs the statement's records and answers the shaped results as one array (iterator.cpp).
+  Result<sql::Value> output(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
+                            const IterationStatement& stm);
+
+  // Processes every work item, one after another, handing each record to process; the first
+  // failure of a work item ends it and is returned (record failures go to `error` instead).
+  Result<void> iterate(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
+                       const IterationStatement& stm);
+
+  // The sequential destination of the record hand-off: the document pipeline's answer for the
+  // record, collected.
+  void process(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn, const IterationStatement& stm,
+               ProcessedRecord record);
+
+  // Files one document answer: Ignore is dropped; a value is appended to `results`, and when
+  // `limit` is set and the statement does not need every record, the iteration is stopped once
+  // `results` holds limit plus start values; any other error replaces `error` and stops it.
+  void collect_result(Result<sql::Value> answer, const IterationStatement& stm);
+
+ private:
+  void cancel() const {
+    if (cancellation) cancellation->cancel();
+  }
+  DocumentPipeline* pipeline_;
+};
+
+}  // namespace tolvane::dbs

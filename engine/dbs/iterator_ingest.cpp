@@ -1,0 +1,125 @@
+// Iterator::ingest: one computed target of CREATE, UPDATE or DELETE into work items.
+#include <optional>
+#include <utility>
+
+#include "engine/dbs/iterator.h"
+#include "engine/sql/data_record_id.h"
+#include "engine/sql/display.h"
+#include "engine/sql/edges.h"
+#include "engine/sql/id_gen.h"
+#include "engine/sql/mock_iter.h"
+#include "engine/sql/range.h"
+#include "engine/sql/value_into_thing.h"
+#include "engine/sql/value_ops/object_utils.h"
+
+namespace tolvane::dbs {
+namespace {
+
+std::unexpected<EngineError> refused(const sql::Value& v) {
+  return fail(err::InvalidStatementTarget{sql::display(v)});
+}
+
+std::unexpected<EngineError> mismatch(const sql::Value& id) { return fail(err::IdMismatch{sql::display(id)}); }
+
+// The data id, computed only when the statement has a data clause.
+Result<std::optional<sql::Value>> data_id(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
+                                          const IterationStatement& stm) {
+  const sql::Data* data = stm.data();
+  if (data == nullptr) return std::nullopt;
+  return sql::data_record_id(*data, ctx, opt, txn);
+}
+
+// Targets that name records of their own take no id from the data clause.
+Result<void> no_data_id(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
+                        const IterationStatement& stm) {
+  if (auto id = TRY(data_id(ctx, opt, txn, stm))) return mismatch(*id);
+  return {};
+}
+
+Result<void> push_object(Iterator& it, const sql::Object& o) {
+  auto thing = sql::object_id_entry(o);
+  if (!thing) return refused(sql::Value(o));
+  it.push(Iterable::Thing{std::move(*thing)});
+  return {};
+}
+
+}  // namespace
+
+Result<void> Iterator::ingest(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
+                              const IterationStatement& stm, sql::Value target) {
+  auto& v = target.variant();
+
+  if (auto* table = std::get_if<sql::Table>(&v)) {
+    if (!stm.is_create()) {
+      push(Iterable::Table{std::move(table->value)});
+      return {};
+    }
+    auto id = TRY(data_id(ctx, opt, txn, stm));
+    if (!id) {
+      push(Iterable::Thing{sql::thing_rand(table->value)});
+      return {};
+    }
+    push(Iterable::Thing{TRY(sql::value_into_thing_for_table(std::move(*id), *table, false))});
+    return {};
+  }
+
+  if (auto* thing = std::get_if<sql::Thing>(&v)) {
+    if (auto id = TRY(data_id(ctx, opt, txn, stm))) {
+      const auto* named = std::get_if<sql::Thing>(&id->variant());
+      if (named == nullptr || !(*named == *thing)) return mismatch(*id);
+    }
+    if (stm.is_create()) {
+      push(Iterable::Defer{std::move(*thing)});
+    } else {
+      push(Iterable::Thing{std::move(*thing)});
+    }
+    return {};
+  }
+
+  if (auto* mock = std::get_if<sql::Mock>(&v)) {
+    TRY(no_data_id(ctx, opt, txn, stm));
+    sql::MockIter ids(std::move(*mock));
+    while (auto t = ids.next()) push(Iterable::Thing{std::move(*t)});
+    return {};
+  }
+
+  if (auto* range = std::get_if<Box<sql::Range>>(&v)) {
+    if (stm.is_create()) return refused(target);
+    TRY(no_data_id(ctx, opt, txn, stm));
+    push(Iterable::Range{std::move(**range)});
+    return {};
+  }
+
+  if (auto* edges = std::get_if<Box<sql::Edges>>(&v)) {
+    if (stm.is_create()) return refused(target);
+    TRY(no_data_id(ctx, opt, txn, stm));
+    push(Iterable::Edges{std::move(**edges)});
+    return {};
+  }
+
+  if (auto* object = std::get_if<sql::Object>(&v)) {
+    TRY(no_data_id(ctx, opt, txn, stm));
+    return push_object(*this, *object);
+  }
+
+  if (auto* array = std::get_if<sql::Array>(&v)) {
+    TRY(no_data_id(ctx, opt, txn, stm));
+    for (sql::Value& element : array->values) {
+      auto& e = element.variant();
+      if (auto* t = std::get_if<sql::Thing>(&e)) {
+        push(Iterable::Thing{std::move(*t)});
+      } else if (auto* ed = std::get_if<Box<sql::Edges>>(&e)) {
+        push(Iterable::Edges{std::move(**ed)});
+      } else if (const auto* o = std::get_if<sql::Object>(&e)) {
+        TRY(push_object(*this, *o));
+      } else {
+        return refused(element);
+      }
+    }
+    return {};
+  }
+
+  return refused(target);
+}
+
+}  // namespace tolvane::dbs

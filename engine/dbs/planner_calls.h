@@ -1,0 +1,54 @@
+// What the iteration asks of a statement's index planner and of its per-table query executors:
+// whether records must be handed on once only, which executor serves a table, the next pass of a
+// multi-pass plan, and the index iterator behind an Index work item.
+//
+// The planner and the index trees are not built yet: no context can carry a planner, and these
+// calls answer Unimplemented naming the missing piece, so a statement that would need them fails
+// instead of answering wrongly. Threads: any.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/dbs/planner_stage.h"
+#include "engine/err/result.h"
+#include "engine/idx/fwd.h"
+#include "engine/sql/thing.h"
+
+namespace tolvane::kvs {
+class SharedTransaction;
+}
+
+namespace tolvane::dbs {
+
+class Options;
+
+// One index hit: the record id and, for full-text indexes, the record's document id.
+using IndexHit = std::pair<sql::Thing, std::optional<std::uint64_t>>;
+
+// The record ids an index access finds, pulled in batches. Owned by the caller.
+class IndexIterator {
+ public:
+  virtual ~IndexIterator() = default;
+  // At most `limit` hits in the iterator's order; none once it is used up. Takes the
+  // transaction's lock itself as it needs.
+  virtual Result<std::vector<IndexHit>> next_batch(kvs::SharedTransaction& txn, std::uint32_t limit) = 0;
+};
+
+Result<bool> planner_requires_distinct(const idx::StatementPlanner& planner);
+// The executor the planner built for `table`; null when it built none.
+Result<std::shared_ptr<idx::QueryExecutor>> planner_executor_for_table(const idx::StatementPlanner& planner,
+                                                                       std::string_view table);
+// The next pass to run, or none when every pass is taken.
+Result<std::optional<PlannerStage>> planner_next_stage(const idx::StatementPlanner& planner);
+// Whether the executor holds no brute-force nearest-neighbour comparison.
+Result<bool> executor_knn_table_empty(const idx::QueryExecutor& executor);
+// The iterator of the executor's entry `iterator`; null when the entry has none.
+Result<std::unique_ptr<IndexIterator>> executor_new_iterator(idx::QueryExecutor& executor, const Options& opt,
+                                                             std::uint16_t iterator);
+
+}  // namespace tolvane::dbs

@@ -1,0 +1,149 @@
+#include "engine/dbs/processor.h"
+
+#include <utility>
+
+#include "engine/dbs/context.h"
+#include "engine/dbs/options.h"
+#include "engine/dbs/processor_reads.h"
+#include "engine/key/thing.h"
+#include "engine/kvs/shared_transaction.h"
+#include "engine/sql/stored/value_codec.h"
+
+namespace tolvane::dbs {
+
+// ---- shared reads ----
+
+Result<void> check_table(const Options& opt, kvs::SharedTransaction& txn, std::string_view table) {
+  if (!opt.strict()) return {};
+  const std::string_view ns = TRY(opt.ns());
+  const std::string_view db = TRY(opt.db());
+  auto tx = txn.lock();
+  return tx->check_target_defined(ns, db, table, true);
+}
+
+Result<sql::Value> decode_record(kvs::Val bytes) {
+  auto value = sql::stored::value_from_stored_bytes(std::move(bytes));
+  if (value) return std::move(*value);
+  // A record the engine did not write: report it as undecodable data, never crash on it.
+  return fail(err::Decode{err::KeyDecodeError::message(value.error().to_string())});
+}
+
+Result<sql::Value> read_record(const Options& opt, kvs::SharedTransaction& txn, std::string_view table,
+                               const sql::Id& id) {
+  const std::string_view ns = TRY(opt.ns());
+  const std::string_view db = TRY(opt.db());
+  const kvs::Key key = TRY(key::thing_key_new(ns, db, table, id).encode());
+  std::optional<kvs::Val> stored;
+  {
+    auto tx = txn.lock();
+    stored = TRY(tx->get(key));
+  }
+  if (!stored) return sql::Value();
+  return decode_record(std::move(*stored));
+}
+
+Result<void> scan_pages(const Context& ctx, kvs::SharedTransaction& txn, kvs::RangeCursor range,
+                        const PairHandler& each) {
+  std::optional<kvs::RangeCursor> page = std::move(range);
+  while (page) {
+    if (ctx.should_stop()) return {};
+    kvs::ScanBatch batch;
+    {
+      auto tx = txn.lock();
+      batch = TRY(tx->scan(*page, kScanBatch));
+    }
+    if (batch.pairs.empty()) return {};
+    for (auto& pair : batch.pairs) {
+      if (ctx.should_stop()) return {};
+      TRY(each(std::move(pair)));
+    }
+    page = std::move(batch.next);
+  }
+  return {};
+}
+
+// ---- dispatch ----
+
+Result<void> Processor::process(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
+                                const IterationStatement& stm, Iterable item) {
+  if (ctx.should_stop()) return {};
+  return std::visit(
+      [&](auto& it) -> Result<void> {
+        using T = std::decay_t<decltype(it)>;
+        if constexpr (std::is_same_v<T, Iterable::Value>) {
+          return process_value(ctx, opt, txn, stm, std::move(it.value));
+        } else if constexpr (std::is_same_v<T, Iterable::Thing>) {
+          return process_thing(ctx, opt, txn, stm, std::move(it.thing));
+        } else if constexpr (std::is_same_v<T, Iterable::Defer>) {
+          return process_defer(ctx, opt, txn, stm, std::move(it.thing));
+        } else if constexpr (std::is_same_v<T, Iterable::Mergeable>) {
+          return process_mergeable(ctx, opt, txn, stm, std::move(it.thing), std::move(it.data));
+        } else if constexpr (std::is_same_v<T, Iterable::Relatable>) {
+          return process_relatable(ctx, opt, txn, stm, std::move(it.from), std::move(it.thing), std::move(it.with));
+        } else if constexpr (std::is_same_v<T, Iterable::Range>) {
+          return process_range(ctx, opt, txn, stm, it.range);
+        } else if constexpr (std::is_same_v<T, Iterable::Edges>) {
+          return process_edges(ctx, opt, txn, stm, it.edges);
+        } else {
+          // Table and Index: under the planner's executor for the table, looked up once per item.
+          const auto run = [&](const Context& c) -> Result<void> {
+            if constexpr (std::is_same_v<T, Iterable::Table>) {
+              return process_table(c, opt, txn, stm, it.table);
+            } else {
+              return process_index(c, opt, txn, stm, it.table, it.iterator);
+            }
+          };
+          if (const auto* planner = ctx.query_planner()) {
+            auto executor = TRY(planner_executor_for_table(*planner, it.table));
+            if (executor) {
+              Context child = Context::new_child(ctx);
+              child.set_query_executor(std::move(executor));
+              return run(child);
+            }
+          }
+          return run(ctx);
+        }
+      },
+      item);
+}
+
+// ---- records by id and plain values ----
+
+Result<void> Processor::process_value(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
+                                      const IterationStatement& stm, sql::Value v) {
+  return process_record(ctx, opt, txn, stm, ProcessedRecord::of(std::move(v)));
+}
+
+Result<void> Processor::process_thing(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
+                                      const IterationStatement& stm, sql::Thing t) {
+  TRY(check_table(opt, txn, t.tb));
+  sql::Value current = TRY(read_record(opt, txn, t.tb, t.id));
+  return process_record(ctx, opt, txn, stm, ProcessedRecord::of(std::move(current), std::move(t)));
+}
+
+Result<void> Processor::process_defer(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
+                                      const IterationStatement& stm, sql::Thing t) {
+  TRY(check_table(opt, txn, t.tb));
+  return process_record(ctx, opt, txn, stm, ProcessedRecord::of(sql::Value(), std::move(t)));
+}
+
+Result<void> Processor::process_mergeable(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
+                                          const IterationStatement& stm, sql::Thing t, sql::Value data) {
+  TRY(check_table(opt, txn, t.tb));
+  sql::Value current = TRY(read_record(opt, txn, t.tb, t.id));
+  return process_record(
+      ctx, opt, txn, stm,
+      ProcessedRecord::of(RecordValue::Merge{std::move(current), std::move(data)}, std::move(t)));
+}
+
+Result<void> Processor::process_relatable(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
+                                          const IterationStatement& stm, sql::Thing from, sql::Thing t,
+                                          sql::Thing with) {
+  TRY(check_table(opt, txn, t.tb));
+  sql::Value current = TRY(read_record(opt, txn, t.tb, t.id));
+  return process_record(
+      ctx, opt, txn, stm,
+      ProcessedRecord::of(RecordValue::Relate{std::move(from), std::move(current), std::move(with)}, std::move(t)));
+}
+
+}  // namespace tolvane::dbs

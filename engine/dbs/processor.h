@@ -1,0 +1,94 @@
+// Processor: turns the work items of one iteration into records and hands each one on, in order,
+// through process_record (the duplicate filter, then the statement's iterator).
+//
+// Reads go through the statement's shared transaction, whose lock is held for one table check,
+// read or scan at a time and released before a record is handed on. Scans read pages of
+// kScanBatch pairs, each next page beginning just after the last key read. Before every work item,
+// page and record the context is tested: once it is done (cancelled, or past its deadline) the
+// processor stops quietly with success; the statement level reports a timeout.
+//
+// A record read by its id that does not exist is handed on with NONE. Keys and stored values that
+// do not decode end the work item with Decode.
+//
+// Ownership: borrows the iterator and the filter of its iteration, which outlive it. Threads: runs
+// on the statement's task, one record at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/dbs/distinct.h"
+#include "engine/dbs/iterable.h"
+#include "engine/dbs/planner_calls.h"
+#include "engine/dbs/statement_view.h"
+#include "engine/err/result.h"
+#include "engine/kvs/kv.h"
+
+namespace tolvane::kvs {
+class SharedTransaction;
+}
+
+namespace tolvane::dbs {
+
+class Context;
+class Iterator;
+class Options;
+
+inline constexpr std::uint32_t kScanBatch = 50;
+inline constexpr std::uint32_t kIndexBatch = 50;
+
+class Processor {
+ public:
+  // Sequential mode: records go to `iterator`, through `filter` when there is one.
+  Processor(Iterator& iterator, DistinctFilter* filter) : iterator_(&iterator), filter_(filter) {}
+
+  // One work item, consumed. Table and Index items run under the planner's executor for their
+  // table when the planner has one.
+  Result<void> process(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
+                       const IterationStatement& stm, Iterable item);
+
+  Result<void> process_value(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
+                             const IterationStatement& stm, sql::Value v);
+  Result<void> process_thing(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
+                             const IterationStatement& stm, sql::Thing t);
+  Result<void> process_defer(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
+                             const IterationStatement& stm, sql::Thing t);
+  Result<void> process_mergeable(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
+                                 const IterationStatement& stm, sql::Thing t, sql::Value data);
+  Result<void> process_relatable(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
+                                 const IterationStatement& stm, sql::Thing from, sql::Thing t, sql::Thing with);
+  Result<void> process_table(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
+                             const IterationStatement& stm, const std::string& table);
+  Result<void> process_range(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
+                             const IterationStatement& stm, const sql::Range& range);
+  Result<void> process_edges(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
+                             const IterationStatement& stm, const sql::Edges& edges);
+  // processor_index.cpp: the iterator of the context's query executor, drained.
+  Result<void> process_index(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
+                             const IterationStatement& stm, const std::string& table, std::uint16_t iterator_ref);
+  // Pulls batches of kIndexBatch hits until one comes back empty or the context is done; hits of
+  // another table than `table` are skipped unread.
+  Result<void> drain_index_iterator(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
+                                    const IterationStatement& stm, const std::string& table,
+                                    std::uint16_t iterator_ref, IndexIterator& index);
+
+  // The hand-off (record_handoff.cpp): a record the filter has seen is dropped; any other goes to
+  // the iterator. Always succeeds in sequential mode.
+  Result<void> process_record(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
+                              const IterationStatement& stm, ProcessedRecord record);
+
+ private:
+  Iterator* iterator_;
+  DistinctFilter* filter_;
+};
+
+// The key ranges of an Edges work item's scans, in scan order: with no tables, every edge of the
+// record (Both) or those of one direction; with tables, for each table in list order its range in
+// the direction, or for Both its incoming range then its outgoing one. Foreign table names are used
+// as stored (never in their quoted display form).
+Result<std::vector<kvs::RangeCursor>> edge_scan_ranges(std::string_view ns, std::string_view db,
+                                                       const sql::Edges& edges);
+
+}  // namespace tolvane::dbs

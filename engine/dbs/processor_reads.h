@@ -1,0 +1,37 @@
+// The reads the processor shares between its work-item kinds: the table check, one record read by
+// id, stored bytes decoded, and the paged scan loop. Each takes the transaction's lock for its one
+// store call only. Internal to the processor's files.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "engine/err/result.h"
+#include "engine/kvs/kv.h"
+#include "engine/sql/thing.h"
+
+namespace tolvane::kvs {
+class SharedTransaction;
+}
+
+namespace tolvane::dbs {
+
+class Context;
+class Options;
+
+// In strict mode, that the options' namespace and database and `table` are defined.
+Result<void> check_table(const Options& opt, kvs::SharedTransaction& txn, std::string_view table);
+// The stored value of table:id, NONE when absent.
+Result<sql::Value> read_record(const Options& opt, kvs::SharedTransaction& txn, std::string_view table,
+                               const sql::Id& id);
+// A stored record's bytes as a value; bytes that do not decode are Decode.
+Result<sql::Value> decode_record(kvs::Val bytes);
+
+// Reads [begin, end) in pages of kScanBatch pairs and calls `each` for every pair in key order.
+// Stops quietly (success) when the context is done, tested before every page and every pair; the
+// first failure of a scan or of `each` ends the loop and is returned.
+using PairHandler = std::function<Result<void>(kvs::KeyVal pair)>;
+Result<void> scan_pages(const Context& ctx, kvs::SharedTransaction& txn, kvs::RangeCursor range,
+                        const PairHandler& each);
+
+}  // namespace tolvane::dbs

@@ -1,0 +1,116 @@
+// The scans of the processor: every record of a table, the records between two bounds, and the
+// records over a record's graph edges.
+#include <string>
+#include <utility>
+
+#include "engine/dbs/options.h"
+#include "engine/dbs/processor.h"
+#include "engine/dbs/processor_reads.h"
+#include "engine/key/decode.h"
+#include "engine/key/graph.h"
+#include "engine/key/thing.h"
+
+namespace tolvane::dbs {
+namespace {
+
+// The smallest key after `key`.
+kvs::Key after(kvs::Key key) {
+  key.push_back(0x00);
+  return key;
+}
+
+// A record key read back into its record id and the stored value decoded: what a table or range
+// scan hands on.
+Result<ProcessedRecord> scanned_record(kvs::KeyVal pair) {
+  const key::KeyThing k = TRY(key::thing_key_read(pair.first));
+  sql::Thing thing{std::string(k.tb), k.id};
+  sql::Value current = TRY(decode_record(std::move(pair.second)));
+  return ProcessedRecord::of(std::move(current), std::move(thing));
+}
+
+Result<kvs::Key> begin_key(std::string_view ns, std::string_view db, const sql::Range& r) {
+  if (const auto* in = std::get_if<sql::Bound::Included>(&r.beg)) return key::thing_key_new(ns, db, r.tb, in->id).encode();
+  if (const auto* ex = std::get_if<sql::Bound::Excluded>(&r.beg))
+    return after(TRY(key::thing_key_new(ns, db, r.tb, ex->id).encode()));
+  return key::key_thing_prefix(ns, db, r.tb);
+}
+
+Result<kvs::Key> end_key(std::string_view ns, std::string_view db, const sql::Range& r) {
+  if (const auto* ex = std::get_if<sql::Bound::Excluded>(&r.end)) return key::thing_key_new(ns, db, r.tb, ex->id).encode();
+  if (const auto* in = std::get_if<sql::Bound::Included>(&r.end))
+    return after(TRY(key::thing_key_new(ns, db, r.tb, in->id).encode()));
+  return key::key_thing_suffix(ns, db, r.tb);
+}
+
+}  // namespace
+
+Result<void> Processor::process_table(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
+                                      const IterationStatement& stm, const std::string& table) {
+  TRY(check_table(opt, txn, table));
+  const std::string_view ns = TRY(opt.ns());
+  const std::string_view db = TRY(opt.db());
+  kvs::RangeCursor range{TRY(key::key_thing_prefix(ns, db, table)), TRY(key::key_thing_suffix(ns, db, table))};
+  return scan_pages(ctx, txn, std::move(range), [&](kvs::KeyVal pair) -> Result<void> {
+    return process_record(ctx, opt, txn, stm, TRY(scanned_record(std::move(pair))));
+  });
+}
+
+Result<void> Processor::process_range(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
+                                      const IterationStatement& stm, const sql::Range& r) {
+  TRY(check_table(opt, txn, r.tb));
+  const std::string_view ns = TRY(opt.ns());
+  const std::string_view db = TRY(opt.db());
+  kvs::RangeCursor range{TRY(begin_key(ns, db, r)), TRY(end_key(ns, db, r))};
+  return scan_pages(ctx, txn, std::move(range), [&](kvs::KeyVal pair) -> Result<void> {
+    return process_record(ctx, opt, txn, stm, TRY(scanned_record(std::move(pair))));
+  });
+}
+
+Result<std::vector<kvs::RangeCursor>> edge_scan_ranges(std::string_view ns, std::string_view db,
+                                                       const sql::Edges& e) {
+  const std::string& tb = e.from.tb;
+  const sql::Id& id = e.from.id;
+  std::vector<kvs::RangeCursor> ranges;
+  if (e.what.tables.empty()) {
+    if (e.dir == sql::Dir::Both) {
+      ranges.push_back({TRY(key::key_graph_prefix(ns, db, tb, id)), TRY(key::key_graph_suffix(ns, db, tb, id))});
+    } else {
+      ranges.push_back({TRY(key::key_graph_dir_prefix(ns, db, tb, id, e.dir)),
+                        TRY(key::key_graph_dir_suffix(ns, db, tb, id, e.dir))});
+    }
+    return ranges;
+  }
+  const auto add = [&](sql::Dir dir, std::string_view ft) -> Result<void> {
+    ranges.push_back({TRY(key::key_graph_ft_prefix(ns, db, tb, id, dir, ft)),
+                      TRY(key::key_graph_ft_suffix(ns, db, tb, id, dir, ft))});
+    return {};
+  };
+  for (const sql::Table& t : e.what.tables) {
+    // The raw name: the edge keys are written with the table name as stored.
+    if (e.dir == sql::Dir::Both) {
+      TRY(add(sql::Dir::In, t.value));
+      TRY(add(sql::Dir::Out, t.value));
+    } else {
+      TRY(add(e.dir, t.value));
+    }
+  }
+  return ranges;
+}
+
+Result<void> Processor::process_edges(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
+                                      const IterationStatement& stm, const sql::Edges& e) {
+  const std::string_view ns = TRY(opt.ns());
+  const std::string_view db = TRY(opt.db());
+  std::vector<kvs::RangeCursor> ranges = TRY(edge_scan_ranges(ns, db, e));
+  for (kvs::RangeCursor& range : ranges) {
+    TRY(scan_pages(ctx, txn, std::move(range), [&](kvs::KeyVal pair) -> Result<void> {
+      const key::KeyGraph k = TRY(key::graph_key_read(pair.first));
+      sql::Thing foreign{std::string(k.ft), k.fk};
+      sql::Value current = TRY(read_record(opt, txn, foreign.tb, foreign.id));
+      return process_record(ctx, opt, txn, stm, ProcessedRecord::of(std::move(current), std::move(foreign)));
+    }));
+  }
+  return {};
+}
+
+}  // namespace tolvane::dbs

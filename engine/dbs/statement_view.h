@@ -1,0 +1,61 @@
+// IterationStatement: the data statement an iteration serves, as the iterator and the document
+// pipeline see it: its kind and a borrowed reference to the statement, through which they read
+// its clauses. The statement must outlive the view (the statement's compute owns both).
+// Threads: read-only; any thread that may read the statement.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "engine/sql/statements/create.h"
+#include "engine/sql/statements/delete.h"
+#include "engine/sql/statements/insert.h"
+#include "engine/sql/statements/relate.h"
+#include "engine/sql/statements/select.h"
+#include "engine/sql/statements/update.h"
+
+namespace tolvane::dbs {
+
+enum class IterationKind : std::uint8_t { Select, Create, Update, Relate, Delete, Insert };
+
+class IterationStatement {
+ public:
+  IterationStatement(const sql::SelectStatement& s) : stm_(&s) {}  // NOLINT: a view of it
+  IterationStatement(const sql::CreateStatement& s) : stm_(&s) {}  // NOLINT
+  IterationStatement(const sql::UpdateStatement& s) : stm_(&s) {}  // NOLINT
+  IterationStatement(const sql::RelateStatement& s) : stm_(&s) {}  // NOLINT
+  IterationStatement(const sql::DeleteStatement& s) : stm_(&s) {}  // NOLINT
+  IterationStatement(const sql::InsertStatement& s) : stm_(&s) {}  // NOLINT
+
+  IterationKind kind() const { return static_cast<IterationKind>(stm_.index()); }
+  bool is_create() const { return kind() == IterationKind::Create; }
+
+  // The SELECT itself, or null for the other kinds (whose result clauses count as absent).
+  const sql::SelectStatement* select() const {
+    const auto* s = std::get_if<const sql::SelectStatement*>(&stm_);
+    return s != nullptr ? *s : nullptr;
+  }
+  // The data clause: CREATE, UPDATE and RELATE when they carry one, INSERT always; null otherwise.
+  const sql::Data* data() const;
+  bool parallel() const;
+  // A SELECT with a GROUP or an ORDER clause needs every record before it can answer.
+  bool needs_all_records() const {
+    const auto* s = select();
+    return s != nullptr && (s->group.has_value() || s->order.has_value());
+  }
+  // The statement's query text, for diagnostics.
+  std::string text() const;
+
+  template <class F>
+  decltype(auto) visit(F&& f) const {
+    return std::visit([&](const auto* s) -> decltype(auto) { return f(*s); }, stm_);
+  }
+
+ private:
+  std::variant<const sql::SelectStatement*, const sql::CreateStatement*, const sql::UpdateStatement*,
+               const sql::RelateStatement*, const sql::DeleteStatement*, const sql::InsertStatement*>
+      stm_;
+};
+
+}  // namespace tolvane::dbs
