@@ -217,7 +217,7 @@ TEST_F(PathGet, SelectsAreBuiltAsFixedStatements) {
 TEST_F(PathGet, WhereFiltersWithTheElementAsDocumentAndFailsOnTheFirstBadCondition) {
   const auto filtered = get(val("{x: [{v: 1}, {v: 2}, {v: 3}]}"), path("x[WHERE v >= 2]"));
   ASSERT_TRUE(filtered.has_value()) << shown(filtered);
-  EXPECT_EQ(display(*filtered), "[{ v: 2 }, { v: 3 }]");
+  EXPECT_EQ(*filtered, val("[{v: 2}, {v: 3}]"));
 
   Array bad = {{num(1), test::failing(), num(2)}};
   const Value holder = Value(Object{{{"x", Value(bad)}}});

@@ -102,7 +102,7 @@ TEST_F(PathSet, ComputedStepsSelectByKindAndGraphStepsNameAKey) {
   }
   Value t = val("{}");
   ASSERT_TRUE(set(t, path("->likes"), num(1)).has_value());
-  EXPECT_EQ(display(t), "{ \"->likes\": 1 }");
+  EXPECT_EQ(t, Value(Object{{{"->likes", num(1)}}}));
 }
 
 TEST_F(PathSet, AFailedConditionKeepsWhatWasWrittenInTheSimpleFormOnly) {
@@ -124,7 +124,7 @@ TEST_F(PathSet, AFailedWriteIntoANewObjectLeavesNoEntry) {
   const Part p[] = {Part(Part::Field{Ident{"a"}}), Part(failing())};
   const auto r = set(t, p, num(1));
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(display(t), "{  }");
+  EXPECT_EQ(t, val("{}"));
 }
 
 TEST_F(PathSet, FanOutStopsAtTheFirstFailureInElementOrder) {
@@ -150,7 +150,7 @@ TEST_F(PathSet, VeryLongPathsFailInsteadOfExhaustingTheStack) {
   const auto r = set(deep, test::repeated_field(5000), num(1));
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().name(), "ComputationDepthExceeded");
-  EXPECT_EQ(display(deep), "{  }") << "the new objects go in only once written";
+  EXPECT_EQ(deep, val("{}")) << "the new objects go in only once written";
 }
 
 }  // namespace

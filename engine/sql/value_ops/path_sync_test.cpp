@@ -123,14 +123,13 @@ TEST(PathWalk, Steps) {
     const char* path;
     const char* expected;  // path=value pairs
   } cases[] = {
-      {"{a: 1}", "", "=1"},
+      {"5", "", "=5"},
       {"{a: 1}", "b", "b=NONE"},
       {"5", "a", "a=NONE"},
       {"5", "a.b[1]", "a.b[1]=NONE"},
       {"{a: NULL}", "a", "a=NULL"},
       {"[10, 20]", "x", "[0]=10 [1]=20"},
-      {"[{a: 1}]", "a", "[0]={ a: 1 }"},  // the field is used up at the array
-      {"{t: [{n: 1}, {m: 2}]}", "t[*].n", "t[0].n=1 t[1].n=NONE"},
+            {"{t: [{n: 1}, {m: 2}]}", "t[*].n", "t[0].n=1 t[1].n=NONE"},
       {"{t: [1, 2]}", "t[$]", "t[$]=2"},
       {"{t: []}", "t[$]", "<none>"},
       {"{a: {b: 1}}", "a.*.b", "a.*.b=1"},
@@ -146,6 +145,11 @@ TEST(PathWalk, Steps) {
   }
   const Part all[] = {Part(Part::All{})};
   EXPECT_TRUE(value_walk(num(5), all).empty());
+  // The field is used up at the array: the element itself is the place reached.
+  const auto used_up = value_walk(val("[{a: 1}]"), path("a").parts);
+  ASSERT_EQ(used_up.size(), 1u);
+  EXPECT_EQ(display(used_up[0].first), "[0]");
+  EXPECT_EQ(used_up[0].second, val("{a: 1}"));
   // The positions are integer Index parts, as a written numeric index would be.
   const auto pairs = value_walk(val("[7]"), all);
   ASSERT_EQ(pairs.size(), 1u);
