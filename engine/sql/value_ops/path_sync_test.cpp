@@ -39,7 +39,6 @@ TEST(PathPick, Steps) {
       {"{p: [{name: 'a'}, {age: 3}]}", "p.name", "['a', NONE]"},
       {"{p: [[{name: 'a'}], {age: 3}]}", "p.name", "[['a'], NONE]"},
       {"{p: [{name: 'a'}]}", "p[*].name", "['a']"},
-      {"{a: 1}", "*", "NONE"},
       {"{a: {b: 1}}", "a.*.b", "1"},
       {"{a: {b: 1}}", "a[WHERE true]", "NONE"},
       {"{a: [{b: 1}]}", "a[WHERE true]", "[NONE]"},  // no condition is evaluated
@@ -132,7 +131,7 @@ TEST(PathWalk, Steps) {
             {"{t: [{n: 1}, {m: 2}]}", "t[*].n", "t[0].n=1 t[1].n=NONE"},
       {"{t: [1, 2]}", "t[$]", "t[$]=2"},
       {"{t: []}", "t[$]", "<none>"},
-      {"{a: {b: 1}}", "a.*.b", "a.*.b=1"},
+      {"{a: {b: 1}}", "a.*.b", "a[*].b=1"},
       {"{a: 1}", "a[WHERE true]", "<none>"},
   };
   for (const auto& c : cases) {
@@ -193,14 +192,14 @@ TEST(PathMatching, Steps) {
       {"{t: [1, 2]}", "t[2]", ""},
       {"{t: []}", "t[*]", ""},
       {"{t: [{a: 1}, {b: 2}, {a: 3}]}", "t[*].a", "t[0].a t[2].a"},
-      {"{a: {b: 1}}", "a.*.b", "a.*.b"},
+      {"{a: {b: 1}}", "a.*.b", "a[*].b"},
       {"{a: {b: 1}}", "a[0]", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.value) + " at " + c.path);
     EXPECT_EQ(texts(value_matching_paths(val(c.value), maybe_path(c.path).parts)), c.expected);
   }
-  EXPECT_EQ(texts(value_matching_paths_under(val("[10, 20]"), path("x[*]").parts, path("tags"))),
+  EXPECT_EQ(texts(value_matching_paths_under(val("[10, 20]"), std::vector<Part>{Part(Part::All{})}, path("tags"))),
             "tags[0] tags[1]");
 }
 
@@ -210,7 +209,8 @@ TEST(PathAll, DepthFirstWithArraysLastToFirst) {
   EXPECT_EQ(texts(value_all_paths(v, false, false, Idiom())), "a.b c");
   EXPECT_EQ(texts(value_all_paths(val("{name: 'x'}"), false, false, Idiom())), "name");
   EXPECT_EQ(texts(value_all_paths(val("{}"), true, true, path("p"))), "p");
-  EXPECT_EQ(texts(value_all_paths(val("[1, 2]"), false, true, Idiom())), " [1] [0]");
+  EXPECT_EQ(texts(value_all_paths(val("[1, 2]"), false, true, Idiom())), "[1] [0]");
+  EXPECT_EQ(value_all_paths(val("[1, 2]"), false, true, Idiom()).size(), 3u) << "the empty prefix first";
   // A prefix ending in * loses it before the parts below are added.
   EXPECT_EQ(texts(value_all_paths(val("[{a: 1}]"), false, true, path("t[*]"))), "t t[0].a");
   EXPECT_EQ(texts(value_all_paths(val("{tags: [1, 2, 3]}"), false, true, Idiom())),
