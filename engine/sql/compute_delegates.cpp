@@ -16,11 +16,6 @@ std::unexpected<EngineError> missing(std::string what) {
 
 }  // namespace
 
-Result<Value> value_get(const Value&, const dbs::Context&, const dbs::Options&,
-                        kvs::SharedTransaction&, const CurrentDoc*, std::span<const Part>) {
-  return missing("reading a path inside a value");
-}
-
 Result<Value> value_convert_to(Value, const Kind&) { return missing("converting a value for a cast"); }
 
 Result<Value> block_compute(const Block&, const dbs::Context&, const dbs::Options&,

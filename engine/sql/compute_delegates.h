@@ -42,7 +42,7 @@ struct LiveStatement;
 struct ShowStatement;
 
 // The path read: what `path` reaches inside `value` (NONE where it leads nowhere); an empty path
-// gives the value itself.
+// gives the value itself. Built in engine/sql/value_ops/path_get.cpp (path.h has the others).
 Result<Value> value_get(const Value& value, const dbs::Context& ctx, const dbs::Options& opt,
                         kvs::SharedTransaction& txn, const CurrentDoc* doc,
                         std::span<const Part> path);

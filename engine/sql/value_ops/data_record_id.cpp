@@ -1,0 +1,35 @@
+// The record id a write statement's data clause names itself, asked for when the statement
+// targets a whole table and must choose the id of the record it creates.
+#include "engine/sql/data.h"
+#include "engine/sql/idiom_paths.h"
+#include "engine/sql/value_ops/path.h"
+
+namespace tolvane::sql {
+namespace {
+
+std::optional<Value> unless_none(Value v) {
+  if (std::holds_alternative<Value::None>(v.variant())) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+Result<std::optional<Value>> data_record_id(const Data& data, const dbs::Context& ctx,
+                                            const dbs::Options& opt, kvs::SharedTransaction& txn) {
+  if (const auto* set = std::get_if<Data::SetExpression>(&data)) {
+    // The first assignment to exactly `id`, whatever its operator.
+    for (const auto& [idiom, op, value] : set->items) {
+      if (idiom == id_path()) return unless_none(TRY(value.compute(ctx, opt, txn, nullptr)));
+    }
+    return std::nullopt;
+  }
+  const Value* clause = nullptr;
+  if (const auto* m = std::get_if<Data::MergeExpression>(&data)) clause = &m->value;
+  if (const auto* r = std::get_if<Data::ReplaceExpression>(&data)) clause = &r->value;
+  if (const auto* c = std::get_if<Data::ContentExpression>(&data)) clause = &c->value;
+  if (clause == nullptr) return std::nullopt;
+  const Value computed = TRY(clause->compute(ctx, opt, txn, nullptr));
+  return unless_none(value_rid(computed));
+}
+
+}  // namespace tolvane::sql
