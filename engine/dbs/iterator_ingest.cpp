@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "engine/dbs/iterator.h"
-#include "engine/sql/data_record_id.h"
+#include "engine/sql/value_ops/path.h"
 #include "engine/sql/display.h"
 #include "engine/sql/edges.h"
 #include "engine/sql/id_gen.h"
