@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/sql/kind.h"
+#include "engine/syn/choice.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/delimiter.h"
 #include "engine/syn/depth.h"
@@ -36,17 +37,15 @@ Outcome<Unit> expect_byte(Input in, char c) {
   return success(in.substr(1));
 }
 
-struct KeywordKind {
-  std::string_view word;
-  sql::Kind (*make)();
-};
-
 template <class K>
 sql::Kind make_kind() {
   return sql::Kind(K{});
 }
 
-constexpr std::array<KeywordKind, 13> kKeywords = {{
+// Rows hold a maker rather than a Kind: Kind is not a literal type.
+using KindMaker = sql::Kind (*)();
+
+constexpr std::array<ChoiceRow<KindMaker>, 13> kKindNames = {{
     {"bool", make_kind<sql::Kind::Bool>},
     {"null", make_kind<sql::Kind::Null>},
     {"bytes", make_kind<sql::Kind::Bytes>},
@@ -152,11 +151,9 @@ Outcome<Unit> pipe_separator(Input in) {
   return success(optional_space(after));
 }
 
-Outcome<sql::Kind> kind_keyword(Input in) {
-  for (const KeywordKind& k : kKeywords) {
-    if (in.starts_with(k.word)) return success(in.substr(k.word.size()), k.make());
-  }
-  return plain(in);
+Outcome<sql::Kind> basic_kind_name(Input in) {
+  auto [rest, make] = PARSE(tag_choice<KindMaker>(in, kKindNames));
+  return kind_success(rest, make());
 }
 
 Outcome<std::string> geometry_kind_name(Input in) {
@@ -208,7 +205,7 @@ Outcome<sql::Kind> array_kind(Input in) {
 }
 
 Outcome<sql::Kind> kind_element(Input in) {
-  return alt(in, kind_keyword, geometry_kind, record_kind, array_kind, set_kind);
+  return alt(in, basic_kind_name, geometry_kind, record_kind, array_kind, set_kind);
 }
 
 Outcome<sql::Kind> kind_either(Input in) {
@@ -218,7 +215,7 @@ Outcome<sql::Kind> kind_either(Input in) {
 }
 
 Outcome<sql::Kind> option_inner_kind(Input in) {
-  return alt(in, kind_either, kind_keyword, geometry_kind, record_kind, array_kind, set_kind);
+  return alt(in, kind_either, basic_kind_name, geometry_kind, record_kind, array_kind, set_kind);
 }
 
 Outcome<sql::Kind> kind_descriptor(Input in) {

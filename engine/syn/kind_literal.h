@@ -30,7 +30,7 @@ Outcome<sql::Kind> kind_element(Input in);
 // What may stand between "option<" and ">".
 Outcome<sql::Kind> option_inner_kind(Input in);
 // The 13 plain kind words.
-Outcome<sql::Kind> kind_keyword(Input in);
+Outcome<sql::Kind> basic_kind_name(Input in);
 Outcome<sql::Kind> set_kind(Input in);
 Outcome<sql::Kind> array_kind(Input in);
 Outcome<sql::Kind> record_kind(Input in);

@@ -1,5 +1,6 @@
 #include "engine/syn/number_literal.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -7,6 +8,7 @@
 
 #include "engine/sql/decimal.h"
 #include "engine/sql/number.h"
+#include "engine/syn/choice.h"
 #include "engine/syn/literal_ending.h"
 
 namespace tolvane::syn {
@@ -125,19 +127,23 @@ Outcome<Shape> number_shape(Input in) {
 
 enum class Suffix : std::uint8_t { None, Float, Decimal };
 
+constexpr std::array<ChoiceRow<int>, 2> kSuffixes = {{{"f", 1}, {"dec", 2}}};
+constexpr std::array<ChoiceRow<int>, 2> kSigns = {{{"-", 0}, {"+", 1}}};
+
 }  // namespace
+
+Outcome<int> number_suffix(Input in) { return tag_choice<int>(in, kSuffixes); }
+
+Outcome<int> number_sign(Input in) { return tag_choice<int>(in, kSigns); }
 
 Outcome<sql::Number> number_literal(Input in) {
   auto [after_text, shape] = PARSE(number_shape(in));
   const Input text = in.substr(0, shape.length);
   Suffix suffix = Suffix::None;
   Input rest = after_text;
-  if (rest.starts_with('f')) {
-    suffix = Suffix::Float;
-    rest.remove_prefix(1);
-  } else if (rest.starts_with("dec")) {
-    suffix = Suffix::Decimal;
-    rest.remove_prefix(3);
+  if (auto s = number_suffix(rest); s.has_value()) {
+    suffix = s->value == 1 ? Suffix::Float : Suffix::Decimal;
+    rest = s->rest;
   }
   auto ending = number_ending(rest);
   if (!ending.has_value()) return pass(std::move(ending).error());
@@ -170,7 +176,8 @@ Outcome<std::uint64_t> unsigned_integer(Input in) {
 }
 
 Outcome<std::int64_t> signed_integer(Input in) {
-  std::size_t at = (!in.empty() && (in[0] == '+' || in[0] == '-')) ? 1 : 0;
+  // The sign stays in the text handed to to_i64, so the most negative value is reachable.
+  const std::size_t at = number_sign(in).has_value() ? 1 : 0;
   const std::size_t n = digits_from(in, at);
   if (n == 0) return plain(in);
   auto v = to_i64(in.substr(0, at + n));

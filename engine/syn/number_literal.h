@@ -26,5 +26,9 @@ Outcome<std::uint64_t> unsigned_integer(Input in);
 // An optional "-" or "+", one or more digits, as a signed 64-bit number; no digit or out of range:
 // a recoverable Plain at the input.
 Outcome<std::int64_t> signed_integer(Input in);
+// "-" 0 (negative), "+" 1 (positive).
+Outcome<int> number_sign(Input in);
+// "f" 1 (float), "dec" 2 (decimal), exact case.
+Outcome<int> number_suffix(Input in);
 
 }  // namespace tolvane::syn

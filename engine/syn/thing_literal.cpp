@@ -1,7 +1,10 @@
 #include "engine/syn/thing_literal.h"
 
+#include <array>
+
 #include "engine/sql/thing.h"
 #include "engine/sql/value.h"
+#include "engine/syn/choice.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/grammar.h"
 #include "engine/syn/ident.h"
@@ -24,11 +27,6 @@ Outcome<sql::Id> id_success(Input rest, A&& alternative) {
   return Outcome<sql::Id>(std::in_place, rest, std::forward<A>(alternative));
 }
 
-Outcome<sql::Id> generator(Input in, std::string_view text, sql::Gen gen) {
-  auto [rest, t] = PARSE(tag(in, text));
-  (void)t;
-  return id_success(rest, gen);
-}
 
 Outcome<sql::Id> integer_key(Input in) {
   auto [rest, n] = PARSE(signed_integer(in));
@@ -65,11 +63,12 @@ Outcome<sql::Id> record_id_key(Input in) {
   return alt(in, integer_key, plus_ident_key, dash_ident_key, object_key, array_key);
 }
 
-Outcome<sql::Id> record_id_part(Input in) {
-  return alt(
-      in, [](Input i) { return generator(i, "rand()", sql::Gen::Rand); },
-      [](Input i) { return generator(i, "ulid()", sql::Gen::Ulid); },
-      [](Input i) { return generator(i, "uuid()", sql::Gen::Uuid); }, record_id_key);
+Outcome<sql::Id> id_generator(Input in) {
+  static constexpr std::array<ChoiceRow<sql::Gen>, 3> kGenerators = {
+      {{"rand()", sql::Gen::Rand}, {"ulid()", sql::Gen::Ulid}, {"uuid()", sql::Gen::Uuid}}};
+  // Generator words first, in exact case; anything else is a literal key.
+  if (auto gen = tag_choice<sql::Gen>(in, kGenerators); gen.has_value()) return id_success(gen->rest, gen->value);
+  return record_id_key(in);
 }
 
 // Tried by several alternatives of the value grammar at the same place, so memoised per parse.
@@ -78,7 +77,7 @@ Outcome<sql::Thing> record_id(Input in) {
   return memoised(kRule, in, [](Input i) -> Outcome<sql::Thing> {
     auto [after_table, tb] = PARSE(ident_raw(i));
     if (!after_table.starts_with(':')) return plain(after_table);
-    auto [rest, id] = PARSE(record_id_part(after_table.substr(1)));
+    auto [rest, id] = PARSE(id_generator(after_table.substr(1)));
     return success(rest, sql::Thing{std::move(tb), std::move(id)});
   });
 }

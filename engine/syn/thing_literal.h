@@ -27,7 +27,7 @@ Outcome<sql::Thing> thing_forms(Input in);
 // One quote style: the prefixed form, else the plainly quoted one.
 Outcome<sql::Thing> quoted_record_id(Input in, const QuotedForm& form);
 // The id after the colon: a generator, else record_id_key.
-Outcome<sql::Id> record_id_part(Input in);
+Outcome<sql::Id> id_generator(Input in);
 // A literal id: integer, +ident, -ident or ident, object, array.
 Outcome<sql::Id> record_id_key(Input in);
 // The targets of CREATE, DELETE and UPDATE separated by commas; a comma without a target after it

@@ -12,10 +12,15 @@
 #include "engine/sql/display.h"
 #include "engine/sql/field.h"
 #include "engine/sql/index.h"
+#include "engine/sql/kind.h"
 #include "engine/sql/output.h"
+#include "engine/sql/thing.h"
 #include "engine/sql/tokenizer.h"
 #include "engine/syn/choice.h"
 #include "engine/syn/index_kind.h"
+#include "engine/syn/kind_literal.h"
+#include "engine/syn/number_literal.h"
+#include "engine/syn/thing_literal.h"
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
@@ -106,6 +111,43 @@ TEST(WordChoice, Output) {
        {"nullable", "1 | able"},
        {"nonexistent", "0 | xistent"},
        {"a, b", "fields a, b | "}});
+}
+
+TEST(WordChoice, BasicKindNamesAreExactAndPrefixOnly) {
+  auto show = [](const sql::Kind& k) { return sql::display(k); };
+  run(basic_kind_name, show,
+      {{"int", "int | "},
+       {"integer", "int | eger"},
+       {"uuid>", "uuid | >"},
+       {"datetime", "datetime | "},
+       {"INT", "rec Failed to parse query at line 1 column 1"},
+       {"Bool", "rec Failed to parse query at line 1 column 1"}});
+}
+
+TEST(WordChoice, NumberSignAndSuffix) {
+  run(number_sign, number, {{"-1", "0 | 1"}, {"+1", "1 | 1"}, {"1", "rec Failed to parse query at line 1 column 1"}});
+  run(number_suffix, number,
+      {{"f", "1 | "}, {"dec", "2 | "}, {"decimal", "2 | imal"}, {"F", "rec Failed to parse query at line 1 column 1"}});
+  auto show = [](std::int64_t v) { return std::to_string(v); };
+  run(signed_integer, show,
+      {{"-9223372036854775808", "-9223372036854775808 | "},
+       {"+7x", "7 | x"},
+       {"-", "rec Failed to parse query at line 1 column 1"},
+       {"9223372036854775808", "rec Failed to parse query at line 1 column 1"}});
+}
+
+TEST(WordChoice, IdGenerator) {
+  auto show = [](const sql::Id& id) {
+    if (const auto* g = std::get_if<sql::Gen>(&id)) return "gen " + number(*g);
+    return "key " + sql::display(sql::Thing{"t", id});
+  };
+  run(id_generator, show,
+      {{"rand()", "gen 0 | "},
+       {"ulid()", "gen 1 | "},
+       {"uuid()", "gen 2 | "},
+       // Upper case is not a generator: the literal key reads the word and leaves the parentheses.
+       {"UUID()", "key t:UUID | ()"},
+       {"42", "key t:42 | "}});
 }
 
 }  // namespace
