@@ -252,8 +252,13 @@ TEST_F(PathGet, DeeplyNestedArraysAreWalkedWithoutDeepRecursion) {
   Value v = val("{x: 1}");
   Value expected = num(1);
   for (int i = 0; i < 20000; ++i) {
-    v = arr({std::move(v)});
-    expected = arr({std::move(expected)});
+    // Moved in, not listed: a braced list would copy the whole nest each time.
+    Array outer;
+    outer.values.push_back(std::move(v));
+    v = Value(std::move(outer));
+    Array outer_expected;
+    outer_expected.values.push_back(std::move(expected));
+    expected = Value(std::move(outer_expected));
   }
   const auto r = get(v, path("x"));
   ASSERT_TRUE(r.has_value()) << r.error().to_string();

@@ -219,7 +219,11 @@ TEST(PathAll, DepthFirstWithArraysLastToFirst) {
 
 TEST(PathAll, DeepValuesAreWalkedWithoutRecursion) {
   Value v = num(1);
-  for (int i = 0; i < 3000; ++i) v = Value(Object{{{"a", std::move(v)}}});
+  for (int i = 0; i < 3000; ++i) {
+    Object o;
+    o.entries.emplace("a", std::move(v));
+    v = Value(std::move(o));
+  }
   const auto paths = value_all_paths(v, false, false, Idiom());
   ASSERT_EQ(paths.size(), 1u);
   EXPECT_EQ(paths[0].parts.size(), 3000u);
