@@ -7,15 +7,11 @@
 #include <vector>
 
 #include "engine/sql/display.h"
-#include "engine/sql/patch/edit.h"
 #include "engine/sql/patch/text_patch.h"
+#include "engine/sql/value_ops/path.h"
 
 namespace tolvane::sql {
 namespace {
-
-using patch_edit::cut_at;
-using patch_edit::pick_at;
-using patch_edit::put_at;
 
 Result<void> apply_one(Value& doc, Operation& operation) {
   return std::visit(
@@ -23,37 +19,37 @@ Result<void> apply_one(Value& doc, Operation& operation) {
         using T = std::decay_t<decltype(o)>;
         const auto& path = o.path.parts;
         if constexpr (std::is_same_v<T, Operation::Add>) {
-          Value current = pick_at(doc, path);
+          Value current = value_pick(doc, path);
           if (auto* array = std::get_if<Array>(&current.variant())) {
             if (auto* more = std::get_if<Array>(&o.value.variant())) {
               for (Value& v : more->values) array->values.push_back(std::move(v));
             } else {
               array->values.push_back(std::move(o.value));
             }
-            put_at(doc, path, std::move(current));
+            value_put(doc, path, std::move(current));
           } else {
-            put_at(doc, path, std::move(o.value));
+            value_put(doc, path, std::move(o.value));
           }
         } else if constexpr (std::is_same_v<T, Operation::Remove>) {
-          cut_at(doc, path);
+          value_cut(doc, path);
         } else if constexpr (std::is_same_v<T, Operation::Replace>) {
-          put_at(doc, path, std::move(o.value));
+          value_put(doc, path, std::move(o.value));
         } else if constexpr (std::is_same_v<T, Operation::Change>) {
           const auto* patch = std::get_if<Strand>(&o.value.variant());
-          Value current = pick_at(doc, path);
+          Value current = value_pick(doc, path);
           const auto* text = std::get_if<Strand>(&current.variant());
           if (patch == nullptr || text == nullptr) return {};  // only text meets text
           auto changed = text_patch_apply(patch->value, text->value);
           if (!changed) return fail(err::InvalidPatch{std::string(text_patch_error_name(changed.error()))});
-          put_at(doc, path, Value(Strand{std::move(*changed)}));
+          value_put(doc, path, Value(Strand{std::move(*changed)}));
         } else if constexpr (std::is_same_v<T, Operation::Copy>) {
-          put_at(doc, path, pick_at(doc, o.from.parts));
+          value_put(doc, path, value_pick(doc, o.from.parts));
         } else if constexpr (std::is_same_v<T, Operation::Move>) {
-          put_at(doc, path, pick_at(doc, o.from.parts));
-          cut_at(doc, o.from.parts);
+          value_put(doc, path, value_pick(doc, o.from.parts));
+          value_cut(doc, o.from.parts);
         } else {
           static_assert(std::is_same_v<T, Operation::Test>);
-          const Value got = pick_at(doc, path);
+          const Value got = value_pick(doc, path);
           if (!(got == o.value)) return fail(err::PatchTest{display(o.value), display(got)});
         }
         return {};
@@ -195,12 +191,12 @@ Result<void> merge_object(Value& document, Value merge) {
   // An empty object has only the empty path as its leaf; writing it there would replace the
   // whole document, so it changes nothing instead.
   if (object->entries.empty()) return {};
-  for (const Idiom& path : patch_edit::leaf_paths(merge)) {
-    Value leaf = pick_at(merge, path.parts);
+  for (const Idiom& path : value_all_paths(merge, false, false, Idiom())) {
+    Value leaf = value_pick(merge, path.parts);
     if (std::holds_alternative<Value::None>(leaf.variant())) {
-      cut_at(document, path.parts);
+      value_cut(document, path.parts);
     } else {
-      put_at(document, path.parts, std::move(leaf));
+      value_put(document, path.parts, std::move(leaf));
     }
   }
   return {};

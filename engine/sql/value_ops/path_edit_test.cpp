@@ -1,4 +1,4 @@
-#include "engine/sql/patch/edit.h"
+#include "engine/sql/value_ops/path.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "engine/sql/idiom.h"
 #include "engine/syn/entries.h"
 
-namespace tolvane::sql::patch_edit {
+namespace tolvane::sql {
 namespace {
 
 Value v(std::string_view text) {
@@ -25,7 +25,7 @@ Idiom path(std::string_view text) {
 
 Part index(std::int64_t n) { return Part::Index{Number(n)}; }
 
-TEST(PatchEdit, Pick) {
+TEST(PathEdit, Pick) {
   const struct {
     std::string_view value;
     Idiom path;
@@ -43,10 +43,10 @@ TEST(PatchEdit, Pick) {
       {"[]", Idiom({Part::First{}}), "NONE"},
       {"[4, 5]", Idiom({Part::Last{}}), "5"},
   };
-  for (const auto& c : cases) EXPECT_EQ(display(pick_at(v(c.value), c.path.parts)), c.result) << c.value;
+  for (const auto& c : cases) EXPECT_EQ(display(value_pick(v(c.value), c.path.parts)), c.result) << c.value;
 }
 
-TEST(PatchEdit, Cut) {
+TEST(PathEdit, Cut) {
   const struct {
     std::string_view value;
     Idiom path;
@@ -63,12 +63,12 @@ TEST(PatchEdit, Cut) {
   };
   for (const auto& c : cases) {
     Value value = v(c.value);
-    cut_at(value, c.path.parts);
+    value_cut(value, c.path.parts);
     EXPECT_EQ(display(value), c.result) << c.value;
   }
 }
 
-TEST(PatchEdit, Put) {
+TEST(PathEdit, Put) {
   const struct {
     std::string_view value;
     Idiom path;
@@ -87,31 +87,31 @@ TEST(PatchEdit, Put) {
   };
   for (const auto& c : cases) {
     Value value = v(c.value);
-    put_at(value, c.path.parts, v("9"));
+    value_put(value, c.path.parts, v("9"));
     EXPECT_EQ(display(value), c.result) << c.value;
   }
 }
 
-TEST(PatchEdit, LeafPaths) {
+TEST(PathEdit, LeafPaths) {
   const auto texts = [](std::string_view value) {
     std::string out;
-    for (const Idiom& p : leaf_paths(v(value))) out += (out.empty() ? "" : " ") + display(p);
+    for (const Idiom& p : value_all_paths(v(value), false, false, Idiom())) out += (out.empty() ? "" : " ") + display(p);
     return out;
   };
   EXPECT_EQ(texts("{ a: { b: 1 }, c: [1, 2] }"), "a.b c");
   EXPECT_EQ(texts("{ z: {}, a: { y: NULL, x: [] } }"), "a.x a.y z");
-  EXPECT_EQ(leaf_paths(v("5")).size(), 1u);
-  EXPECT_TRUE(leaf_paths(v("5")).front().parts.empty());
+  EXPECT_EQ(value_all_paths(v("5"), false, false, Idiom()).size(), 1u);
+  EXPECT_TRUE(value_all_paths(v("5"), false, false, Idiom()).front().parts.empty());
 }
 
-TEST(PatchEdit, LongPathsNeedNoDeepStack) {
+TEST(PathEdit, LongPathsNeedNoDeepStack) {
   std::vector<Part> parts(200000, Part::Field{Ident{"a"}});
   Value value;
-  put_at(value, parts, v("1"));
-  EXPECT_EQ(pick_at(value, parts), v("1"));
-  cut_at(value, parts);
-  EXPECT_EQ(pick_at(value, parts), Value());
+  value_put(value, parts, v("1"));
+  EXPECT_EQ(value_pick(value, parts), v("1"));
+  value_cut(value, parts);
+  EXPECT_EQ(value_pick(value, parts), Value());
 }
 
 }  // namespace
-}  // namespace tolvane::sql::patch_edit
+}  // namespace tolvane::sql
