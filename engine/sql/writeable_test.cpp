@@ -179,7 +179,9 @@ TEST(ValueWriteable, DeepNestingNeedsNoDeepStack) {
   Value writes = creating();
   for (int i = 0; i < kLevels; ++i) {
     reads = plus(num(1), std::move(reads));
-    writes = Value(Array{{std::move(writes)}});
+    Array outer;  // moved in: a braced list would copy the whole nest each time
+    outer.values.push_back(std::move(writes));
+    writes = Value(std::move(outer));
   }
   EXPECT_FALSE(value_writeable(reads));
   EXPECT_TRUE(value_writeable(writes));
