@@ -28,6 +28,11 @@ Result<Value> function_compute(const Function&, const dbs::Context&, const dbs::
   return missing("calling a function");
 }
 
+Result<Value> fields_compute(const Fields&, const dbs::Context&, const dbs::Options&,
+                             kvs::SharedTransaction&, const CurrentDoc*, bool) {
+  return missing("projecting fields");
+}
+
 #define TOLVANE_PENDING_STATEMENT(Type, what)                                                  \
   Result<Value> statement_compute(const Type&, const dbs::Context&, const dbs::Options&,       \
                                   kvs::SharedTransaction&, const CurrentDoc*) {                \

@@ -24,6 +24,7 @@ class SharedTransaction;
 namespace tolvane::sql {
 
 struct CurrentDoc;
+struct Fields;
 struct IfelseStatement;
 struct OutputStatement;
 struct SelectStatement;
@@ -56,6 +57,12 @@ Result<Value> block_compute(const Block& block, const dbs::Context& ctx, const d
 Result<Value> function_compute(const Function& function, const dbs::Context& ctx,
                                const dbs::Options& opt, kvs::SharedTransaction& txn,
                                const CurrentDoc* doc);
+
+// The projection of one record (SELECT fields, RETURN fields, a view's projection): an object
+// built field by field, or the bare value of a VALUE projection. `doc` may be null (no record);
+// `group` is set when the statement groups its results.
+Result<Value> fields_compute(const Fields& fields, const dbs::Context& ctx, const dbs::Options& opt,
+                             kvs::SharedTransaction& txn, const CurrentDoc* doc, bool group);
 
 // The statements of a sub-query, each run in the sub-query's own child context.
 Result<Value> statement_compute(const IfelseStatement& s, const dbs::Context& ctx,

@@ -6,6 +6,7 @@
 #include <utility>
 #include <variant>
 
+#include "engine/sql/aggregate_names.h"
 #include "engine/sql/display.h"
 #include "engine/sql/expression.h"
 #include "engine/sql/function.h"
@@ -28,13 +29,6 @@
 
 namespace tolvane::syn {
 namespace {
-
-constexpr std::array<std::string_view, 25> kAggregates = {
-    "array::distinct", "array::first",      "array::flatten",  "array::group",      "array::last",
-    "count",           "math::bottom",      "math::interquartile", "math::max",     "math::mean",
-    "math::median",    "math::midhinge",    "math::min",       "math::mode",        "math::nearestrank",
-    "math::percentile", "math::sample",     "math::spread",    "math::stddev",      "math::sum",
-    "math::top",       "math::trimean",     "math::variance",  "time::max",         "time::min"};
 
 // The path a value stands for when compared with a path: a path is itself, anything else the
 // one-part path named by its text.
@@ -69,9 +63,7 @@ bool is_static(const sql::Value& value) {
 
 bool is_aggregate_call(const sql::Value& value) {
   const auto* f = std::get_if<Box<sql::Function>>(&value.variant());
-  if (f == nullptr) return false;
-  const auto* n = std::get_if<sql::Function::Normal>(&f->get());
-  return n != nullptr && is_aggregate_name(n->name);
+  return f != nullptr && sql::is_group_aggregate(f->get());
 }
 
 bool present(const sql::Fields& fields, const sql::Idiom& path) {
@@ -134,8 +126,6 @@ Outcome<LimitStart> limit_and_start(Input in) {
 }
 
 }  // namespace
-
-bool is_aggregate_name(std::string_view name) { return std::ranges::find(kAggregates, name) != kAggregates.end(); }
 
 Outcome<Unit> check_split(Input at, const sql::Fields& fields, const std::optional<sql::Splits>& splits) {
   if (!splits.has_value()) return success(at);

@@ -30,7 +30,5 @@ Outcome<Unit> check_split(Input at, const sql::Fields& fields, const std::option
 Outcome<Unit> check_group(Input at, const sql::Fields& fields, const std::optional<sql::Groups>& groups);
 Outcome<Unit> check_order(Input at, const sql::Fields& fields, const std::optional<sql::Orders>& orders);
 
-// Whether the call is one of the aggregate built-ins GROUP BY accepts in the projection.
-bool is_aggregate_name(std::string_view name);
 
 }  // namespace tolvane::syn

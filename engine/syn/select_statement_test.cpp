@@ -167,14 +167,5 @@ TEST(SelectStatement, ProjectionChecks) {
   for (const Case& c : cases) EXPECT_EQ(read(c.text), c.expected) << c.text;
 }
 
-TEST(SelectStatement, AggregateNames) {
-  EXPECT_TRUE(is_aggregate_name("count"));
-  EXPECT_TRUE(is_aggregate_name("math::mean"));
-  EXPECT_TRUE(is_aggregate_name("time::min"));
-  EXPECT_TRUE(is_aggregate_name("math::sample"));
-  EXPECT_FALSE(is_aggregate_name("COUNT"));
-  EXPECT_FALSE(is_aggregate_name("string::len"));
-}
-
 }  // namespace
 }  // namespace tolvane::syn
