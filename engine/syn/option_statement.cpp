@@ -1,11 +1,13 @@
 #include "engine/syn/option_statement.h"
 
+#include <array>
 #include <utility>
 
 #include "engine/sql/ident.h"
 #include "engine/sql/idiom.h"
 #include "engine/sql/idioms.h"
 #include "engine/sql/statements/option.h"
+#include "engine/syn/choice.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/grammar.h"
 #include "engine/syn/ident.h"
@@ -20,11 +22,8 @@ namespace {
 Outcome<bool> option_value(Input in) {
   auto [after_eq, eq] = PARSE(tag(optional_space(in), "="));
   (void)eq;
-  const Input at = optional_space(after_eq);
-  if (auto t = tag_no_case(at, "TRUE"); t.has_value()) return success(t->rest, true);
-  auto [rest, f] = PARSE(tag_no_case(at, "FALSE"));
-  (void)f;
-  return success(rest, false);
+  static constexpr std::array<ChoiceRow<bool>, 2> kRows = {{{"TRUE", true}, {"FALSE", false}}};
+  return keyword_choice<bool>(optional_space(after_eq), kRows);
 }
 
 }  // namespace

@@ -176,7 +176,7 @@ Outcome<std::optional<sql::Table>> show_target(Input in) {
   } else if (t.error().is_failure()) {
     return pass(std::move(t).error());
   }
-  auto [rest, d] = PARSE(expect_as("one of TABLE, DATABASE", word(in, "DATABASE")));
+  auto [rest, d] = PARSE(tag_no_case(in, "DATABASE"));
   (void)d;
   return success(rest, std::optional<sql::Table>{});
 }
@@ -270,15 +270,9 @@ Outcome<sql::LiveStatement> live_statement(Input in) {
   auto [after_select, s] = PARSE(word_spaced(after_live, "SELECT"));
   (void)s;
   sql::LiveStatement st;
-  if (auto diff = word(after_select, "DIFF"); diff.has_value()) {
-    st.expr = sql::Fields{};
-    after_select = diff->rest;
-  } else {
-    auto [after_fields, fields] = PARSE(cut(field_list(after_select)));
-    st.expr = std::move(fields);
-    after_select = after_fields;
-  }
-  auto [before_from, s2] = PARSE(cut(required_space(after_select)));
+  auto [after_fields, fields] = PARSE(cut(live_projection(after_select)));
+  st.expr = std::move(fields);
+  auto [before_from, s2] = PARSE(cut(required_space(after_fields)));
   (void)s2;
   auto from = word(before_from, "FROM");
   if (!from.has_value()) return failure(ParseError::Expectation{before_from, "FROM"});
@@ -305,7 +299,11 @@ Outcome<sql::ShowStatement> show_statement(Input in) {
   (void)c;
   auto [after_for, f] = PARSE(cut(word_spaced(after_changes, "FOR")));
   (void)f;
-  auto [after_target, table] = PARSE(cut(show_target(after_for)));
+  auto target = show_target(after_for);
+  if (!target.has_value() && target.error().is_recoverable()) {
+    target = expect_as("one of TABLE, DATABASE", std::move(target));
+  }
+  auto [after_target, table] = PARSE(cut(std::move(target)));
   auto [before_since, s2] = PARSE(cut(required_space(after_target)));
   (void)s2;
   auto since_word = word(before_since, "SINCE");

@@ -165,6 +165,9 @@ TEST(LiveStatement, Table) {
       {"LIVE SELECT a, b FROM t;", "2 fields from t | ;"},
       {"LIVE SELECT * INTO t", "fail Failed to parse query at line 1 column 15 expected FROM"},
       {"LIVE SELECT * FROM $", "fail Failed to parse query at line 1 column 21 expected an identifier"},
+      {"live select diff from t", "0 fields from t | "},
+      // DIFF is compared as a word prefix, so a field named after it cannot follow LIVE SELECT.
+      {"LIVE SELECT DIFFS FROM t", "fail Failed to parse query at line 1 column 17"},
   };
   for (const Case& c : cases) EXPECT_EQ(read_with(live_statement, c.text, live_text), c.expected) << c.text;
 }
@@ -191,6 +194,9 @@ TEST(ShowStatement, Table) {
       {"SHOW CHANGES FOR TABLE person SINCE 5", "table person since 5 | "},
       {"show changes for database since d'2024-01-01T00:00:00Z' LIMIT 10", "database since time limit 10 | "},
       {"SHOW CHANGES FOR x", "fail Failed to parse query at line 1 column 18 expected one of TABLE, DATABASE"},
+      {"SHOW CHANGES FOR DataBase SINCE 1", "database since 1 | "},
+      {"SHOW CHANGES FOR TABLE", "fail Failed to parse query at line 1 column 18 expected one of TABLE, DATABASE"},
+      {"SHOW CHANGES FOR TABLE ", "fail Failed to parse query at line 1 column 24 expected a table name"},
       {"SHOW CHANGES FOR TABLE (", "fail Failed to parse query at line 1 column 24 expected a table name"},
       {"SHOW CHANGES FOR DATABASE FROM 1", "fail Failed to parse query at line 1 column 27 expected SINCE"},
       {"SHOW CHANGES FOR DATABASE SINCE x", "fail Failed to parse query at line 1 column 33 expected a datetime"},

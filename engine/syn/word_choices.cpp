@@ -4,6 +4,7 @@
 
 #include "engine/sql/algorithm.h"
 #include "engine/sql/base.h"
+#include "engine/sql/field.h"
 #include "engine/sql/output.h"
 #include "engine/sql/tokenizer.h"
 #include "engine/syn/choice.h"
@@ -90,6 +91,11 @@ Outcome<sql::Output> output_choice(Input in) {
   if (words.has_value()) return words;
   auto [rest, fields] = PARSE(field_list(in));
   return success_assigned(rest, sql::Output(std::move(fields)));
+}
+
+Outcome<sql::Fields> live_projection(Input in) {
+  if (auto diff = tag_no_case(in, "DIFF"); diff.has_value()) return success(diff->rest, sql::Fields{});
+  return field_list(in);
 }
 
 }  // namespace tolvane::syn

@@ -10,6 +10,7 @@
 namespace tolvane::sql {
 struct Base;
 struct Output;
+struct Fields;
 enum class Algorithm : std::uint8_t;
 enum class Tokenizer : std::uint8_t;
 }  // namespace tolvane::sql
@@ -30,5 +31,7 @@ Outcome<bool> relate_arrow(Input in);
 Outcome<bool> order_direction(Input in);
 // NONE, NULL, DIFF, AFTER, BEFORE (any case, prefix only), else a field list as Output Fields.
 Outcome<sql::Output> output_choice(Input in);
+// DIFF (any case, prefix only): an empty field list without the VALUE flag; else a field list.
+Outcome<sql::Fields> live_projection(Input in);
 
 }  // namespace tolvane::syn
