@@ -37,30 +37,6 @@ sql::Idiom idiom_form(const sql::Value& value) {
   return sql::idiom_from_name(sql::display(value));
 }
 
-bool is_static(const sql::Value& value) {
-  const auto& v = value.variant();
-  if (std::holds_alternative<sql::Value::None>(v) || std::holds_alternative<sql::Value::Null>(v) ||
-      std::holds_alternative<bool>(v) || std::holds_alternative<sql::Number>(v) ||
-      std::holds_alternative<sql::Strand>(v) || std::holds_alternative<sql::Duration>(v) ||
-      std::holds_alternative<sql::Datetime>(v) || std::holds_alternative<sql::Uuid>(v) ||
-      std::holds_alternative<sql::Bytes>(v) || std::holds_alternative<sql::Constant>(v)) {
-    return true;
-  }
-  if (const auto* a = std::get_if<sql::Array>(&v)) return std::ranges::all_of(a->values, is_static);
-  if (const auto* o = std::get_if<sql::Object>(&v)) {
-    return std::ranges::all_of(o->entries, [](const auto& e) { return is_static(e.second); });
-  }
-  if (const auto* e = std::get_if<Box<sql::Expression>>(&v)) {
-    if (const auto* u = std::get_if<sql::Expression::Unary>(&e->get())) return is_static(u->v);
-    const auto& b = std::get<sql::Expression::Binary>(e->get());
-    return is_static(b.l) && is_static(b.r);
-  }
-  if (const auto* f = std::get_if<Box<sql::Function>>(&v)) {
-    if (const auto* n = std::get_if<sql::Function::Normal>(&f->get())) return std::ranges::all_of(n->args, is_static);
-  }
-  return false;
-}
-
 bool is_aggregate_call(const sql::Value& value) {
   const auto* f = std::get_if<Box<sql::Function>>(&value.variant());
   return f != nullptr && sql::is_group_aggregate(f->get());
@@ -90,7 +66,7 @@ std::string field_text(const sql::Field& field) {
 bool justified(const sql::Field& field, const sql::Groups& groups) {
   const auto* single = std::get_if<sql::Field::Single>(&field);
   if (single == nullptr) return false;
-  if (is_aggregate_call(single->expr) || is_static(single->expr)) return true;
+  if (is_aggregate_call(single->expr) || single->expr.is_static()) return true;
   const sql::Idiom form = idiom_form(single->expr);
   return std::ranges::any_of(groups.groups, [&](const sql::Group& g) {
     return (single->alias.has_value() && *single->alias == g.value) || form == g.value;
