@@ -36,7 +36,7 @@ TEST(TextOrders, Table) {
       {"a", "B", "<", ">", "<"},
       {"é", "e", ">", ">", ">"},       // equal folded forms: the bytes decide
       {"é", "f", "<", ">", "<"},       // 'é' folds to 'e'
-      {"Éa", "eb", "<", "<", "<"},
+      {"Éa", "eb", "<", ">", "<"},
       {"file9", "file10", ">", "<", "<"},
       {"file10", "file9", "<", ">", ">"},
       {"a01", "a1", "<", ">", ">"},    // the longer digit run is greater
@@ -44,13 +44,13 @@ TEST(TextOrders, Table) {
       {"a", "ab", "<", "<", "<"},      // a text that ends first goes first
       {"", "a", "<", "<", "<"},
       {"a-b", "ab", "<", "<", "<"},    // no letter or digit goes before one
-      {"a_", "a1", "<", "<", "<"},
+      {"a_", "a1", "<", ">", "<"},    // the class rule, not the code point
       {"x99999999999999999999999", "x99999999999999999999998", ">", ">", ">"},  // no overflow
       {"A", "a", "<", "<", "<"},       // equal folded: byte order
       {"ß", "st", "<", ">", "<"},      // transliterated to "ss"
       {"дом", "e", "<", ">", "<"},     // other scripts too: "dom"
       {"Ø", "p", "<", ">", "<"},
-      {"\xFF", "a", ">", ">", ">"},   // a malformed byte counts as U+FFFD
+      {"\xFF", "a", "<", ">", "<"},   // a malformed byte counts as U+FFFD, no letter
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
