@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/dbs/distinct.h"
+#include "engine/dbs/explanation.h"
 #include "engine/dbs/options.h"
 #include "engine/dbs/planner_calls.h"
 #include "engine/dbs/processor.h"
@@ -46,6 +47,15 @@ Result<bool> runs_in_stage(const Iterable& item, const Context& ctx) {
   auto executor = TRY(planner_executor_for_table(*planner, *table));
   if (!executor) return true;
   return !TRY(executor_knn_table_empty(*executor));
+}
+
+// The last step of output: the explanation's entries, if any, after the results, all moved out
+// as one array.
+sql::Value answer(std::vector<sql::Value>& results, std::optional<Explanation> explanation) {
+  if (explanation) std::move(*explanation).output(results);
+  sql::Array out{std::move(results)};
+  results.clear();
+  return sql::Value(std::move(out));
 }
 
 }  // namespace
@@ -91,7 +101,9 @@ Result<sql::Value> Iterator::output(const Context& ctx, const Options& opt, kvs:
   if (select != nullptr && select->start) {
     start = TRY(count_clause<err::InvalidStart>(select->start->value, child, opt, txn));
   }
-  if (select != nullptr && select->explain) return pending("EXPLAIN");
+  auto [iterate_records, explanation] =
+      TRY(Explanation::build(ctx, select != nullptr ? select->explain : std::nullopt, iterables));
+  if (!iterate_records) return answer(results, std::move(explanation));
 
   if (const auto* planner = ctx.query_planner()) {
     while (auto stage = TRY(planner_next_stage(*planner))) {
@@ -109,19 +121,21 @@ Result<sql::Value> Iterator::output(const Context& ctx, const Options& opt, kvs:
   }
 
   // The stages run under the caller's context: the child may have been stopped by now.
-  if (select != nullptr && select->split) return pending("SPLIT");
+  if (select != nullptr && select->split) TRY(output_split(ctx, opt, txn, *select->split));
   if (select != nullptr && select->group) return pending("GROUP");
-  if (select != nullptr && select->order) return pending("ORDER");
+  if (select != nullptr && select->order) output_order(*select->order);
   if (start) {
     const std::size_t drop = static_cast<std::size_t>(std::min<std::uint64_t>(*start, results.size()));
     results.erase(results.begin(), results.begin() + static_cast<std::ptrdiff_t>(drop));
   }
   if (limit && *limit < results.size()) results.resize(static_cast<std::size_t>(*limit));
-  if (select != nullptr && select->fetch) return pending("FETCH");
-
-  sql::Array out{std::move(results)};
-  results.clear();
-  return sql::Value(std::move(out));
+  if (explanation) {
+    explanation->add_fetch(results.size());
+    results.clear();
+  } else if (select != nullptr && select->fetch) {
+    TRY(output_fetch(ctx, opt, txn, *select->fetch));
+  }
+  return answer(results, std::move(explanation));
 }
 
 }  // namespace tolvane::dbs

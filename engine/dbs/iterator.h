@@ -30,6 +30,11 @@
 namespace tolvane::kvs {
 class SharedTransaction;
 }
+namespace tolvane::sql {
+struct Fetchs;
+struct Orders;
+struct Splits;
+}  // namespace tolvane::sql
 
 namespace tolvane::dbs {
 
@@ -79,6 +84,18 @@ class Iterator {
   // `limit` is set and the statement does not need every record, the iteration is stopped once
   // `results` holds limit plus start values; any other error replaces `error` and stops it.
   void collect_result(Result<sql::Value> answer, const IterationStatement& stm);
+
+  // Result stages of a SELECT, run by output on the collected `results` under the caller's
+  // context. SPLIT (iterator_split.cpp): per path, each value becomes one copy per element of the
+  // array at the path (none for an empty array), or one copy for any other value there. ORDER
+  // (iterator_order.cpp): a stable sort by the items in turn; never fails. FETCH
+  // (iterator_fetch.cpp): per path and value, the record ids along the path are replaced by their
+  // records. A failing write or fetch ends the stage with its error.
+  Result<void> output_split(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
+                            const sql::Splits& splits);
+  void output_order(const sql::Orders& orders);
+  Result<void> output_fetch(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
+                            const sql::Fetchs& fetchs);
 
  private:
   void cancel() const {

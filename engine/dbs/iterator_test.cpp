@@ -143,12 +143,6 @@ TEST_F(OutputTest, ACancelledCallerContextAnswersWhatWasCollected) {
 }
 
 TEST_F(OutputTest, StagesStillToComeAreReported) {
-  sql::SelectStatement s;
-  s.order = sql::Orders{};
-  EXPECT_NE(run(IterationStatement(s), {}).find("ORDER"), std::string::npos);
-  sql::SelectStatement e;
-  e.explain = sql::Explain{};
-  EXPECT_NE(run(IterationStatement(e), {}).find("EXPLAIN"), std::string::npos);
   sql::SelectStatement p;
   p.parallel = true;
   EXPECT_NE(run(IterationStatement(p), {Iterable::Table{"p"}}).find("parallel iteration"), std::string::npos);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "engine/sql/value.h"
+
 namespace tolvane::dbs {
 namespace {
 
@@ -23,6 +25,14 @@ Result<std::optional<PlannerStage>> planner_next_stage(const idx::StatementPlann
 }
 
 Result<bool> executor_knn_table_empty(const idx::QueryExecutor&) { return pending("the index query executor"); }
+
+Result<std::vector<std::string>> planner_fallback_reasons(const idx::StatementPlanner&) {
+  return pending("the index planner");
+}
+
+Result<sql::Value> executor_explain(const idx::QueryExecutor&, std::uint16_t) {
+  return pending("the index query executor");
+}
 
 Result<std::unique_ptr<IndexIterator>> executor_new_iterator(idx::QueryExecutor&, const Options&, std::uint16_t) {
   return pending("index iterators");

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -47,6 +48,10 @@ Result<std::shared_ptr<idx::QueryExecutor>> planner_executor_for_table(const idx
 Result<std::optional<PlannerStage>> planner_next_stage(const idx::StatementPlanner& planner);
 // Whether the executor holds no brute-force nearest-neighbour comparison.
 Result<bool> executor_knn_table_empty(const idx::QueryExecutor& executor);
+// Why the planner fell back to plain table scans, in the order it recorded them.
+Result<std::vector<std::string>> planner_fallback_reasons(const idx::StatementPlanner& planner);
+// The executor's description of its entry `iterator` for EXPLAIN (NONE for an unknown entry).
+Result<sql::Value> executor_explain(const idx::QueryExecutor& executor, std::uint16_t iterator);
 // The iterator of the executor's entry `iterator`; null when the entry has none.
 Result<std::unique_ptr<IndexIterator>> executor_new_iterator(idx::QueryExecutor& executor, const Options& opt,
                                                              std::uint16_t iterator);

@@ -1,0 +1,38 @@
+// The SPLIT stage of Iterator::output.
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "engine/dbs/iterator.h"
+#include "engine/sql/idiom.h"
+#include "engine/sql/split.h"
+#include "engine/sql/value.h"
+#include "engine/sql/value_ops/path.h"
+
+namespace tolvane::dbs {
+
+Result<void> Iterator::output_split(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
+                                    const sql::Splits& splits) {
+  // Each path works on what the paths before it gave.
+  for (const sql::Split& split : splits.splits) {
+    const std::span<const sql::Part> path = split.value.parts;
+    std::vector<sql::Value> taken = std::move(results);
+    results.clear();
+    for (sql::Value& r : taken) {
+      sql::Value v = sql::value_pick(r, path);
+      if (auto* a = std::get_if<sql::Array>(&v.variant())) {
+        for (sql::Value& e : a->values) {
+          sql::Value c = r;
+          TRY(sql::value_set(c, ctx, opt, txn, path, std::move(e)));
+          results.push_back(std::move(c));
+        }
+      } else {
+        TRY(sql::value_set(r, ctx, opt, txn, path, std::move(v)));
+        results.push_back(std::move(r));
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace tolvane::dbs
