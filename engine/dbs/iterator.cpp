@@ -110,7 +110,7 @@ Result<sql::Value> Iterator::output(const Context& ctx, const Options& opt, kvs:
 
   // The stages run under the caller's context: the child may have been stopped by now.
   if (select != nullptr && select->split) return pending("SPLIT");
-  if (select != nullptr && select->group) return pending("GROUP");
+  if (select != nullptr && select->group) TRY(output_group(ctx, opt, txn, *select));
   if (select != nullptr && select->order) return pending("ORDER");
   if (start) {
     const std::size_t drop = static_cast<std::size_t>(std::min<std::uint64_t>(*start, results.size()));

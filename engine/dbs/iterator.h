@@ -80,6 +80,12 @@ class Iterator {
   // `results` holds limit plus start values; any other error replaces `error` and stops it.
   void collect_result(Result<sql::Value> answer, const IterationStatement& stm);
 
+  // The GROUP stage (iterator_group.cpp): `results` (projected values) become one object per
+  // group, groups in ascending key order, aggregate fields folded over the group's members and
+  // the other fields taken from its first member. A failing read, call or write is the error.
+  Result<void> output_group(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
+                            const sql::SelectStatement& select);
+
  private:
   void cancel() const {
     if (cancellation) cancellation->cancel();
