@@ -122,7 +122,7 @@ Result<sql::Value> Iterator::output(const Context& ctx, const Options& opt, kvs:
 
   // The stages run under the caller's context: the child may have been stopped by now.
   if (select != nullptr && select->split) TRY(output_split(ctx, opt, txn, *select->split));
-  if (select != nullptr && select->group) return pending("GROUP");
+  if (select != nullptr && select->group) TRY(output_group(ctx, opt, txn, *select));
   if (select != nullptr && select->order) output_order(*select->order);
   if (start) {
     const std::size_t drop = static_cast<std::size_t>(std::min<std::uint64_t>(*start, results.size()));

@@ -96,6 +96,11 @@ class Iterator {
   void output_order(const sql::Orders& orders);
   Result<void> output_fetch(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
                             const sql::Fetchs& fetchs);
+  // The GROUP stage (iterator_group.cpp): `results` (projected values) become one object per
+  // group, groups in ascending key order, aggregate fields folded over the group's members and
+  // the other fields taken from its first member. A failing read, call or write is the error.
+  Result<void> output_group(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
+                            const sql::SelectStatement& select);
 
  private:
   void cancel() const {

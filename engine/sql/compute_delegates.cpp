@@ -23,11 +23,6 @@ Result<Value> block_compute(const Block&, const dbs::Context&, const dbs::Option
   return missing("running a block");
 }
 
-Result<Value> function_compute(const Function&, const dbs::Context&, const dbs::Options&,
-                               kvs::SharedTransaction&, const CurrentDoc*) {
-  return missing("calling a function");
-}
-
 Result<Value> fields_compute(const Fields&, const dbs::Context&, const dbs::Options&,
                              kvs::SharedTransaction&, const CurrentDoc*, bool) {
   return missing("projecting fields");

@@ -1,0 +1,103 @@
+// The GROUP stage of the iterator's output.
+//
+// Each projected value gets its key: the values at the GROUP paths, in clause order (GROUP ALL
+// gives every value the empty key, one group). Values with equal keys form one group, members in
+// delivery order; keys order element by element with the value order (unordered pairs count as
+// equal), a shorter key before a longer one it begins. Then one object per group, in ascending key
+// order, field by field of the projection:
+//   *                        contributes nothing
+//   an aggregate call        the values at the field's name across the members, handed to the
+//                            call in place of its first argument, computed with no document
+//   anything else            computed against the group's first member (the alias path when the
+//                            field has one)
+// and written at the field's alias, or at the path its expression names (a call: its name).
+// Nothing over no values: GROUP ALL over nothing answers no object.
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "engine/dbs/iterator.h"
+#include "engine/dbs/options.h"
+#include "engine/kvs/shared_transaction.h"
+#include "engine/sql/aggregate_names.h"
+#include "engine/sql/current_doc.h"
+#include "engine/sql/field.h"
+#include "engine/sql/function.h"
+#include "engine/sql/function_aggregate.h"
+#include "engine/sql/idiom.h"
+#include "engine/sql/sort.h"
+#include "engine/sql/value_ops/compare.h"
+#include "engine/sql/value_ops/path.h"
+
+namespace tolvane::dbs {
+namespace {
+
+struct Keyed {
+  std::vector<sql::Value> key;
+  sql::Value value;
+};
+
+// The aggregate call a field's expression is, if it is one.
+const sql::Function* aggregate_call(const sql::Value& expr) {
+  const auto* boxed = std::get_if<Box<sql::Function>>(&expr.variant());
+  if (boxed == nullptr || !sql::is_group_aggregate(**boxed)) return nullptr;
+  return &**boxed;
+}
+
+Result<sql::Value> group_object(const sql::Fields& fields, sql::Value members, const Context& ctx,
+                                const Options& opt, kvs::SharedTransaction& txn) {
+  sql::Value out{sql::Object{}};
+  const sql::Value first = sql::value_pick_first(members);
+  const sql::CurrentDoc doc = sql::CurrentDoc::borrowed(first);
+  for (const sql::Field& field : fields.fields) {
+    const auto* single = std::get_if<sql::Field::Single>(&field);
+    if (single == nullptr) continue;  // `*`
+    const sql::Idiom path = single->alias ? *single->alias : single->expr.to_idiom();
+    sql::Value y;
+    if (const sql::Function* call = aggregate_call(single->expr)) {
+      sql::Value x = TRY(sql::value_get(members, ctx, opt, txn, nullptr, path.parts));
+      y = TRY(sql::Value(sql::function_aggregate(*call, std::move(x))).compute(ctx, opt, txn, nullptr));
+    } else if (single->alias) {
+      y = TRY(single->alias->compute(ctx, opt, txn, &doc));
+    } else {
+      y = TRY(single->expr.compute(ctx, opt, txn, &doc));
+    }
+    TRY(sql::value_set(out, ctx, opt, txn, path.parts, std::move(y)));
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<void> Iterator::output_group(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
+                                    const sql::SelectStatement& select) {
+  std::vector<sql::Value> taken = std::move(results);
+  results.clear();
+  const std::vector<sql::Group>& paths = select.group->groups;
+
+  std::vector<Keyed> keyed;
+  keyed.reserve(taken.size());
+  for (sql::Value& r : taken) {
+    Keyed k;
+    k.key.reserve(paths.size());
+    for (const sql::Group& g : paths) k.key.push_back(sql::value_pick(r, g.value.parts));
+    k.value = std::move(r);
+    keyed.push_back(std::move(k));
+  }
+  taken.clear();
+  // A stable sort keeps each group's members in delivery order; runs of equal keys are the groups.
+  sql::stable_sort_cmp(keyed, [](const Keyed& a, const Keyed& b) { return sql::value_list_key_cmp(a.key, b.key); });
+
+  for (std::size_t lo = 0; lo < keyed.size();) {
+    std::size_t hi = lo + 1;
+    while (hi < keyed.size() && sql::value_list_key_cmp(keyed[lo].key, keyed[hi].key) == 0) ++hi;
+    sql::Array members;
+    members.values.reserve(hi - lo);
+    for (std::size_t i = lo; i < hi; ++i) members.values.push_back(std::move(keyed[i].value));
+    results.push_back(TRY(group_object(select.expr, sql::Value(std::move(members)), ctx, opt, txn)));
+    lo = hi;
+  }
+  return {};
+}
+
+}  // namespace tolvane::dbs

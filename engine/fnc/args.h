@@ -1,0 +1,40 @@
+// The argument checks of the built-in functions: the count first, then each argument from the
+// first to the last, converted to what its position takes. A wrong count is InvalidArguments with
+// the count message ("Expected 1 argument."); the first refused argument is InvalidArguments
+// "Argument <n> was the wrong type. " followed by the refusal's text ("Expected a array but found
+// 'x'"). Every error names the function as it was called.
+//
+// Conversions here are strict: a text is never read as a number, and an array of numbers must
+// hold Number values only (a refused element is named with the kind "array<number>").
+//
+// Pure functions over the values handed in; any thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "engine/err/result.h"
+#include "engine/sql/value.h"
+
+namespace tolvane::fnc {
+
+// InvalidArguments naming `name` with `message`.
+EngineError invalid_arguments(std::string_view name, std::string_view message);
+
+// Exactly `count` arguments (0 to 3), else the count message.
+Result<void> expect_args(std::string_view name, const std::vector<sql::Value>& args, std::size_t count);
+// None or one argument: the argument when there is one; "Expected 0 or 1 arguments." for more.
+Result<std::optional<sql::Value>> optional_arg(std::string_view name, std::vector<sql::Value> args);
+
+// One argument at `position` (from 1), each refusal wrapped as the wrong-type message.
+Result<sql::Array> array_arg(std::string_view name, std::size_t position, sql::Value value);
+Result<std::vector<sql::Number>> numbers_arg(std::string_view name, std::size_t position, sql::Value value);
+Result<std::vector<sql::Datetime>> datetimes_arg(std::string_view name, std::size_t position, sql::Value value);
+Result<sql::Number> number_arg(std::string_view name, std::size_t position, sql::Value value);
+// An Int; a Float without fraction, saturated to the 64-bit range; an integral Decimal that fits.
+Result<std::int64_t> integer_arg(std::string_view name, std::size_t position, sql::Value value);
+
+}  // namespace tolvane::fnc

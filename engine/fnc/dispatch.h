@@ -1,0 +1,35 @@
+// The built-in function dispatch: a call of a built-in, its arguments already evaluated, is
+// routed by its exact name (case matters, no prefix matching).
+//
+//   a name that waits (sleep, http::*, search::*, type::field, type::fields and the password
+//   hashing functions)                               -> async_dispatch
+//   every other name                                 -> sync_dispatch
+//
+// sync_dispatch runs the implemented built-ins (engine/fnc/builtins.h); a built-in that exists but
+// is not implemented yet answers Unimplemented naming it; a name that no built-in bears (it can
+// arrive in a stored value) answers InvalidFunction "no such builtin function". Argument errors
+// are InvalidArguments naming the function, made by the implementations. None of the waiting
+// built-ins is implemented yet: async_dispatch answers Unimplemented naming the function.
+//
+// Both consume the arguments on every path, keep no state and may run on any thread.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "engine/err/result.h"
+#include "engine/sql/value.h"
+
+namespace tolvane::dbs {
+class Context;
+}
+
+namespace tolvane::fnc {
+
+// Whether the call goes to the dispatch that may wait.
+bool is_async_name(std::string_view name);
+
+Result<sql::Value> sync_dispatch(const dbs::Context& ctx, std::string_view name, std::vector<sql::Value> args);
+Result<sql::Value> async_dispatch(const dbs::Context& ctx, std::string_view name, std::vector<sql::Value> args);
+
+}  // namespace tolvane::fnc
