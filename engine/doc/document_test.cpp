@@ -212,7 +212,7 @@ TEST_F(DocumentTest, DataClauses) {
       {"{ a: 1 }", "REPLACE 5", "InvalidContent: Can not use 5 in a CONTENT clause"},
       {"{ a: 1 }", "MERGE 5", "InvalidMerge: Can not use 5 in a MERGE clause"},
       {"{ a: 1, b: { d: 2 } }", "MERGE { a: NONE, b: { c: 1 } }", "{ b: { c: 1, d: 2 }, id: person:1 }"},
-      {"{ b: { d: 2 } }", "MERGE { b: {} }", "{ b: {}, id: person:1 }"},
+      {"{ b: { d: 2 } }", "MERGE { b: {} }", "{ b: {  }, id: person:1 }"},
       {"{ tags: [1, 2] }", "MERGE { tags: [1] }", "{ id: person:1, tags: [1] }"},
       {"{ a: 1 }", "MERGE { id: other:1 }", "{ a: 1, id: person:1 }"},
       {"{ a: 1 }", "PATCH { a: 2 }",
