@@ -1,22 +1,23 @@
 #include "engine/dbs/document_pipeline.h"
 
+#include "engine/doc/document.h"
+
 namespace tolvane::dbs {
 namespace {
 
-// The per-record document steps are not built yet; every record ends with this error, so a
-// statement never reports success for work it did not do.
-class PendingDocumentPipeline final : public DocumentPipeline {
+// The engine's pipeline: each record becomes a document and runs its statement kind's sequence.
+class DocumentSteps final : public DocumentPipeline {
  public:
-  Result<sql::Value> process(const Context&, const Options&, kvs::SharedTransaction&, const IterationStatement&,
-                             ProcessedRecord) override {
-    return fail(err::Unimplemented{"the document pipeline is not available yet"});
+  Result<sql::Value> process(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
+                             const IterationStatement& stm, ProcessedRecord record) override {
+    return doc::Document::process(ctx, opt, txn, stm, std::move(record));
   }
 };
 
 }  // namespace
 
 DocumentPipeline& default_document_pipeline() {
-  static PendingDocumentPipeline pipeline;
+  static DocumentSteps pipeline;
   return pipeline;
 }
 

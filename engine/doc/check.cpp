@@ -1,0 +1,28 @@
+// The condition step: the WHERE clause of SELECT, UPDATE and DELETE against the record as found.
+// It runs under the session's own options, so the condition reads only what the session may read,
+// and it filters plain values as well as records.
+#include "engine/dbs/options.h"
+#include "engine/doc/document.h"
+
+namespace tolvane::doc {
+namespace {
+
+const sql::Cond* condition(const dbs::IterationStatement& stm) {
+  return stm.visit([](const auto& s) -> const sql::Cond* {
+    if constexpr (requires { s.cond; }) return s.cond ? &*s.cond : nullptr;
+    else return nullptr;
+  });
+}
+
+}  // namespace
+
+Result<void> Document::check(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm) {
+  const sql::Cond* cond = condition(stm);
+  if (cond == nullptr) return {};
+  const sql::CurrentDoc doc = current.cursor();
+  const sql::Value v = TRY(cond->value.compute(ctx, opt, txn, &doc));
+  if (!v.is_truthy()) return fail(err::Ignore{});
+  return {};
+}
+
+}  // namespace tolvane::doc

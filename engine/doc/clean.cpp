@@ -1,0 +1,10 @@
+// The clean step: a schemafull table drops the fields it does not define.
+// Not built yet: the step passes every record through unchanged, so the sequences already call
+// it at its place and its own implementation only has to fill this body.
+#include "engine/doc/document.h"
+
+namespace tolvane::doc {
+
+Result<void> Document::clean(const Ctx&, const Opt&, Txn&, const Stm&) { return {}; }
+
+}  // namespace tolvane::doc

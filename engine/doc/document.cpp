@@ -1,0 +1,73 @@
+// The document record, its two tests and the definition lookups of its table.
+#include "engine/doc/document.h"
+
+#include "engine/dbs/options.h"
+#include "engine/kvs/shared_transaction.h"
+#include "engine/sql/statements/define/field.h"
+#include "engine/sql/statements/define/index.h"
+#include "engine/sql/statements/define/table.h"
+
+namespace tolvane::doc {
+namespace {
+
+DocumentWork work_of(const dbs::RecordValue& value) {
+  if (const auto* m = std::get_if<dbs::RecordValue::Merge>(&value)) return DocumentWork::Insert{m->data};
+  if (const auto* r = std::get_if<dbs::RecordValue::Relate>(&value)) return DocumentWork::Relate{r->from, r->with};
+  return DocumentWork::Normal{};
+}
+
+// The table of a document that has a record id; the callers check that it has one.
+Result<std::string_view> table_of(const std::optional<sql::Thing>& id) {
+  if (!id) return fail(err::Unreachable{"a table definition was asked for a value without a record id"});
+  return std::string_view(id->tb);
+}
+
+}  // namespace
+
+Document::Document(const dbs::ProcessedRecord& record)
+    : initial(record.value.current(), record.thing, record.doc_id, record.iterator_ref),
+      current(record.value.current(), record.thing, record.doc_id, record.iterator_ref),
+      work(work_of(record.value)),
+      id(record.thing) {}
+
+bool Document::is_new() const { return std::holds_alternative<sql::Value::None>(initial.value().variant()); }
+
+bool Document::changed() const { return !(initial.value() == current.value()); }
+
+Result<kvs::SharedDef<sql::DefineTableStatement>> Document::table_def(const Opt& opt, Txn& txn) const {
+  const std::string_view tb = TRY(table_of(id));
+  const std::string_view ns = TRY(opt.ns());
+  const std::string_view db = TRY(opt.db());
+  // One lock for the lookup, the right to create and the creation, so that the records of a
+  // parallel statement see the table created once.
+  auto g = txn.lock();
+  auto found = g->get_cached_table_def(ns, db, tb);
+  if (found || !found.error().is<err::TbNotFound>()) return found;
+  TRY(opt.is_allowed(iam::Action::Edit, iam::ResourceKind::Table, sql::Base::Db{}));
+  TRY(g->ensure_cached_namespace(ns, opt.strict()));
+  TRY(g->ensure_cached_database(ns, db, opt.strict()));
+  return g->ensure_cached_table(ns, db, tb, opt.strict());
+}
+
+Result<kvs::SharedDefs<sql::DefineTableStatement>> Document::foreign_table_defs(const Opt& opt, Txn& txn) const {
+  const std::string_view tb = TRY(table_of(id));
+  const std::string_view ns = TRY(opt.ns());
+  const std::string_view db = TRY(opt.db());
+  return txn.lock()->list_foreign_tables(ns, db, tb);
+}
+
+Result<kvs::SharedDefs<sql::DefineFieldStatement>> Document::field_defs(const Opt& opt, Txn& txn) const {
+  const std::string_view tb = TRY(table_of(id));
+  const std::string_view ns = TRY(opt.ns());
+  const std::string_view db = TRY(opt.db());
+  return txn.lock()->list_table_fields(ns, db, tb);
+}
+
+Result<kvs::SharedDefs<sql::DefineIndexStatement>> Document::index_defs(const Opt& opt, Txn& txn) const {
+  const std::string_view tb = TRY(table_of(id));
+  const std::string_view ns = TRY(opt.ns());
+  const std::string_view db = TRY(opt.db());
+  return txn.lock()->list_table_indexes(ns, db, tb);
+}
+
+}  // namespace tolvane::doc

@@ -1,0 +1,166 @@
+// Document: one record on its way through the per-record pipeline of a data statement.
+//
+//   initial  the record as it was before this statement (NONE when it was not stored)
+//   current  the record as this statement leaves it; the steps change only this version
+//   work     what the iterator handed over besides the record: nothing, an INSERT row, or the
+//            two ends of a RELATE edge
+//   id       the record id the record was produced under; none for a plain value
+//
+// Both versions start as borrowed views of the record's value (copy on first write): the first
+// step that changes `current` makes it the document's own copy, so a SELECT or an unchanged record
+// is never copied. The document borrows the record it was built from, which must outlive it.
+//
+// The steps are members, one family per file (allow/check, alter, reset, store, erase, purge,
+// pluck, ...); the sequence of each statement kind is in sequences.cpp. Each step takes the
+// context, the options, the shared transaction and the statement, and answers success (or, for
+// pluck, the output) or an EngineError; Ignore drops the record silently. A step locks the
+// transaction only around its own storage calls and never across an evaluation.
+//
+// Threads: a document is owned by the one task that processes its record.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <variant>
+
+#include "engine/dbs/iterable.h"
+#include "engine/dbs/statement_view.h"
+#include "engine/err/result.h"
+#include "engine/kvs/definition_handles.h"
+#include "engine/sql/current_doc.h"
+#include "engine/sql/thing.h"
+
+namespace tolvane::dbs {
+class Context;
+class Options;
+}  // namespace tolvane::dbs
+namespace tolvane::kvs {
+class SharedTransaction;
+}
+
+namespace tolvane::doc {
+
+// One version of the record: its value (borrowed until first changed), and what the iterator told
+// about where it came from.
+class DocumentVersion {
+ public:
+  DocumentVersion(const sql::Value& value, std::optional<sql::Thing> rid, std::optional<std::uint64_t> doc_id,
+                  std::optional<std::uint16_t> ir)
+      : value_(&value), rid(std::move(rid)), doc_id(doc_id), ir(ir) {}
+
+  const sql::Value& value() const {
+    if (const auto* p = std::get_if<const sql::Value*>(&value_)) return **p;
+    return std::get<sql::Value>(value_);
+  }
+  // The value to change: the first call makes the owned copy.
+  sql::Value& value_mut() {
+    if (const auto* p = std::get_if<const sql::Value*>(&value_)) value_ = sql::Value(**p);
+    return std::get<sql::Value>(value_);
+  }
+  void set_value(sql::Value v) { value_ = std::move(v); }
+  bool is_owned() const { return value_.index() == 1; }
+
+  // The version as evaluation sees it (borrowed: the version must outlive the view).
+  sql::CurrentDoc cursor() const {
+    auto d = sql::CurrentDoc::borrowed(value(), rid);
+    d.ir = ir;
+    d.doc_id = doc_id;
+    return d;
+  }
+
+ private:
+  std::variant<const sql::Value*, sql::Value> value_;
+
+ public:
+  std::optional<sql::Thing> rid;
+  std::optional<std::uint64_t> doc_id;
+  std::optional<std::uint16_t> ir;
+};
+
+namespace arms::work {
+struct Normal {
+  bool operator==(const Normal&) const = default;
+};
+struct Insert {
+  sql::Value row;
+  bool operator==(const Insert&) const = default;
+};
+struct Relate {
+  sql::Thing from;
+  sql::Thing with;
+  bool operator==(const Relate&) const = default;
+};
+}  // namespace arms::work
+
+struct DocumentWork : std::variant<arms::work::Normal, arms::work::Insert, arms::work::Relate> {
+  using Normal = arms::work::Normal;
+  using Insert = arms::work::Insert;
+  using Relate = arms::work::Relate;
+  using variant::variant;
+};
+
+class Document {
+ public:
+  using Ctx = dbs::Context;
+  using Opt = dbs::Options;
+  using Txn = kvs::SharedTransaction;
+  using Stm = dbs::IterationStatement;
+
+  // A document over `record`, which it borrows: both versions view the record's value.
+  explicit Document(const dbs::ProcessedRecord& record);
+
+  // Runs the sequence of the statement's kind over one record, with the one retry an INSERT that
+  // meets another record in a unique index asks for. The answer is the record's output, Ignore, or
+  // the first error.
+  static Result<sql::Value> process(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm,
+                                    dbs::ProcessedRecord record);
+
+  // ---- tests ----
+  bool is_new() const;   // the record was not stored before this statement
+  bool changed() const;  // current differs from initial (value equality)
+
+  // ---- definitions of the record's table (need `id` and a selected namespace and database) ----
+  // Created with its namespace and database on first use unless the options are strict; creating
+  // needs the right to edit tables at database level.
+  Result<kvs::SharedDef<sql::DefineTableStatement>> table_def(const Opt& opt, Txn& txn) const;
+  Result<kvs::SharedDefs<sql::DefineTableStatement>> foreign_table_defs(const Opt& opt, Txn& txn) const;
+  Result<kvs::SharedDefs<sql::DefineFieldStatement>> field_defs(const Opt& opt, Txn& txn) const;
+  Result<kvs::SharedDefs<sql::DefineIndexStatement>> index_defs(const Opt& opt, Txn& txn) const;
+
+  // ---- the sequences (sequences.cpp) ----
+  Result<sql::Value> select(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
+  Result<sql::Value> create(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
+  Result<sql::Value> update(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
+  Result<sql::Value> relate(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
+  Result<sql::Value> delete_(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
+  Result<sql::Value> insert(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
+  Result<sql::Value> insert_new(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
+  Result<sql::Value> insert_existing(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
+
+  // ---- the steps ----
+  Result<void> empty(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);  // SELECT of a missing record
+  Result<void> check(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);  // WHERE
+  Result<void> allow(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);  // table permissions
+  Result<void> merge(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);  // INSERT row
+  Result<void> alter(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);  // data clause
+  Result<void> field(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
+  Result<void> reset(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
+  Result<void> clean(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
+  Result<void> edges(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
+  Result<void> store(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
+  Result<void> index(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
+  Result<void> table(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
+  Result<void> lives(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
+  Result<void> changefeeds(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
+  Result<void> event(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
+  Result<void> erase(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
+  Result<void> purge(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
+  Result<sql::Value> pluck(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
+
+  DocumentVersion initial;
+  DocumentVersion current;
+  DocumentWork work;
+  std::optional<sql::Thing> id;
+};
+
+}  // namespace tolvane::doc

@@ -1,0 +1,10 @@
+// The event step: the table's events run for the record's change.
+// Not built yet: the step passes every record through unchanged, so the sequences already call
+// it at its place and its own implementation only has to fill this body.
+#include "engine/doc/document.h"
+
+namespace tolvane::doc {
+
+Result<void> Document::event(const Ctx&, const Opt&, Txn&, const Stm&) { return {}; }
+
+}  // namespace tolvane::doc

@@ -1,0 +1,83 @@
+// The output step: what the statement yields for the record. By the RETURN clause (or the
+// statement's default: the record after the change, nothing for DELETE), or SELECT's projection;
+// then the fields the session may not read are removed (each field definition's select
+// permission, while permissions apply), then SELECT's OMIT paths, and always the edge marker
+// "__" at the top level. Futures held by the record are evaluated in the output.
+#include "engine/dbs/context.h"
+#include "engine/dbs/options.h"
+#include "engine/doc/document.h"
+#include "engine/doc/reserved_fields.h"
+#include "engine/sql/compute_delegates.h"
+#include "engine/sql/output.h"
+#include "engine/sql/patch/apply.h"
+#include "engine/sql/permission.h"
+#include "engine/sql/statements/define/field.h"
+#include "engine/sql/value_ops/path.h"
+
+namespace tolvane::doc {
+namespace {
+
+const sql::Output* return_clause(const dbs::IterationStatement& stm) {
+  return stm.visit([](const auto& s) -> const sql::Output* {
+    if constexpr (requires { s.output; }) return s.output ? &*s.output : nullptr;
+    else return nullptr;
+  });
+}
+
+}  // namespace
+
+Result<sql::Value> Document::pluck(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm) {
+  const dbs::Options fopt = opt.with_futures(true);
+  const sql::CurrentDoc after = current.cursor();
+  sql::Value out;
+  if (const sql::SelectStatement* s = stm.select()) {
+    out = TRY(sql::fields_compute(s->expr, ctx, fopt, txn, &after, s->group.has_value()));
+  } else {
+    const sql::Output* output = return_clause(stm);
+    if (output == nullptr) {
+      if (stm.kind() == dbs::IterationKind::Delete) return fail(err::Ignore{});
+      out = TRY(current.value().compute(ctx, fopt, txn, &after));
+    } else if (std::holds_alternative<sql::Output::None>(*output)) {
+      return fail(err::Ignore{});
+    } else if (std::holds_alternative<sql::Output::Null>(*output)) {
+      out = sql::Value(sql::Value::Null{});
+    } else if (std::holds_alternative<sql::Output::Diff>(*output)) {
+      out = sql::operations_to_value(sql::diff_operations(initial.value(), current.value(), sql::Idiom()));
+    } else if (std::holds_alternative<sql::Output::After>(*output)) {
+      out = TRY(current.value().compute(ctx, fopt, txn, &after));
+    } else if (std::holds_alternative<sql::Output::Before>(*output)) {
+      const sql::CurrentDoc before = initial.cursor();
+      out = TRY(initial.value().compute(ctx, fopt, txn, &before));
+    } else {
+      dbs::Context child = dbs::Context::new_child(ctx);
+      child.add_value("after", dbs::ContextValue::borrowed(current.value()));
+      child.add_value("before", dbs::ContextValue::borrowed(initial.value()));
+      out = TRY(sql::fields_compute(std::get<sql::Fields>(*output), child, fopt, txn, &after, false));
+    }
+  }
+  if (id && opt.check_perms(iam::Action::View)) {
+    const auto defs = TRY(field_defs(opt, txn));
+    const dbs::Options unchecked = fopt.with_perms(false);
+    for (const sql::DefineFieldStatement& def : *defs) {
+      const sql::Permission& perm = def.permissions.select;
+      if (std::holds_alternative<sql::Permission::Full>(perm)) continue;
+      for (const sql::Idiom& path : sql::value_matching_paths(out, def.name.parts)) {
+        if (const auto* specific = std::get_if<sql::Permission::Specific>(&perm)) {
+          dbs::Context child = dbs::Context::new_child(ctx);
+          child.add_value("value", dbs::ContextValue::owned(sql::value_pick(current.value(), path.parts)));
+          const sql::Value allowed = TRY(specific->value.compute(child, unchecked, txn, &after));
+          if (!allowed.is_truthy()) TRY(sql::value_del(out, child, unchecked, txn, path.parts));
+        } else {
+          TRY(sql::value_del(out, ctx, fopt, txn, path.parts));
+        }
+      }
+    }
+  }
+  if (const sql::SelectStatement* s = stm.select(); s != nullptr && s->omit) {
+    for (const sql::Idiom& path : s->omit->idioms) TRY(sql::value_del(out, ctx, fopt, txn, path.parts));
+  }
+  sql::value_cut(out, edge_marker_path().parts);
+  return out;
+}
+
+}  // namespace tolvane::doc

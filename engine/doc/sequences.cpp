@@ -1,0 +1,192 @@
+// The step sequence of each statement kind, and the per-record entry with its INSERT retry.
+//
+//   SELECT  empty check allow pluck
+//   CREATE  alter field reset clean allow store index table lives changefeeds event pluck
+//   UPDATE  check allow alter field reset clean allow store index table lives changefeeds event pluck
+//   RELATE  [allow] alter field reset clean allow edges store index table lives changefeeds event pluck
+//   DELETE  check allow erase index purge table lives changefeeds event pluck
+//   INSERT  new:      merge field reset clean allow index store table lives changefeeds event pluck
+//           existing: allow alter field reset clean allow index store table lives changefeeds event pluck
+//
+// RELATE writes its graph keys only after the permission step that judges the edge as it will be
+// stored, so a caller who may not create the edge leaves no keys behind. The bracketed first
+// permission step of RELATE and the existing-record path of INSERT are chosen by whether the
+// record is present (neither NONE nor NULL) before the first step.
+#include <utility>
+
+#include "engine/dbs/options.h"
+#include "engine/dbs/processor_reads.h"
+#include "engine/doc/document.h"
+#include "engine/kvs/shared_transaction.h"
+
+namespace tolvane::doc {
+namespace {
+
+bool present(const sql::Value& v) {
+  return !std::holds_alternative<sql::Value::None>(v.variant()) && !std::holds_alternative<sql::Value::Null>(v.variant());
+}
+
+// The record of the second pass: the stored value of `thing` in a payload of the first pass's kind.
+dbs::ProcessedRecord retry_record(DocumentWork work, sql::Value stored, sql::Thing thing) {
+  dbs::RecordValue value;
+  if (auto* i = std::get_if<DocumentWork::Insert>(&work)) {
+    value = dbs::RecordValue::Merge{std::move(stored), std::move(i->row)};
+  } else if (auto* r = std::get_if<DocumentWork::Relate>(&work)) {
+    value = dbs::RecordValue::Relate{std::move(r->from), std::move(stored), std::move(r->with)};
+  } else {
+    value = std::move(stored);
+  }
+  return dbs::ProcessedRecord::of(std::move(value), std::move(thing));
+}
+
+Result<sql::Value> run_sequence(Document& doc, const dbs::Context& ctx, const dbs::Options& opt,
+                                kvs::SharedTransaction& txn, const dbs::IterationStatement& stm) {
+  switch (stm.kind()) {
+    case dbs::IterationKind::Select: return doc.select(ctx, opt, txn, stm);
+    case dbs::IterationKind::Create: return doc.create(ctx, opt, txn, stm);
+    case dbs::IterationKind::Update: return doc.update(ctx, opt, txn, stm);
+    case dbs::IterationKind::Relate: return doc.relate(ctx, opt, txn, stm);
+    case dbs::IterationKind::Delete: return doc.delete_(ctx, opt, txn, stm);
+    case dbs::IterationKind::Insert: return doc.insert(ctx, opt, txn, stm);
+  }
+  return fail(err::Unreachable{"a record reached the document pipeline with an unknown statement kind"});
+}
+
+}  // namespace
+
+Result<sql::Value> Document::process(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm,
+                                     dbs::ProcessedRecord record) {
+  for (int pass = 0;; ++pass) {
+    DocumentWork work;
+    sql::Thing thing;
+    {
+      Document doc(record);
+      auto out = run_sequence(doc, ctx, opt, txn, stm);
+      if (out || !out.error().is<err::RetryWithId>()) return out;
+      // Only a unique index naming a record that is not stored can ask twice.
+      if (pass > 0) return fail(err::Unreachable{"a record asked to be retried a second time"});
+      thing = *out.error().get_if<err::RetryWithId>()->thing;
+      work = std::move(doc.work);
+    }
+    sql::Value stored = TRY(dbs::read_record(opt, txn, thing.tb, thing.id));
+    record = retry_record(std::move(work), std::move(stored), std::move(thing));
+  }
+}
+
+#define STEP(name) TRY(name(ctx, opt, txn, stm))
+
+Result<sql::Value> Document::select(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm) {
+  STEP(empty);
+  STEP(check);
+  STEP(allow);
+  return pluck(ctx, opt, txn, stm);
+}
+
+Result<sql::Value> Document::create(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm) {
+  STEP(alter);
+  STEP(field);
+  STEP(reset);
+  STEP(clean);
+  STEP(allow);
+  STEP(store);
+  STEP(index);
+  STEP(table);
+  STEP(lives);
+  STEP(changefeeds);
+  STEP(event);
+  return pluck(ctx, opt, txn, stm);
+}
+
+Result<sql::Value> Document::update(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm) {
+  STEP(check);
+  STEP(allow);
+  STEP(alter);
+  STEP(field);
+  STEP(reset);
+  STEP(clean);
+  STEP(allow);
+  STEP(store);
+  STEP(index);
+  STEP(table);
+  STEP(lives);
+  STEP(changefeeds);
+  STEP(event);
+  return pluck(ctx, opt, txn, stm);
+}
+
+Result<sql::Value> Document::relate(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm) {
+  if (present(current.value())) STEP(allow);
+  STEP(alter);
+  STEP(field);
+  STEP(reset);
+  STEP(clean);
+  STEP(allow);
+  STEP(edges);
+  STEP(store);
+  STEP(index);
+  STEP(table);
+  STEP(lives);
+  STEP(changefeeds);
+  STEP(event);
+  return pluck(ctx, opt, txn, stm);
+}
+
+Result<sql::Value> Document::delete_(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm) {
+  STEP(check);
+  STEP(allow);
+  STEP(erase);
+  STEP(index);
+  STEP(purge);
+  STEP(table);
+  STEP(lives);
+  STEP(changefeeds);
+  STEP(event);
+  return pluck(ctx, opt, txn, stm);
+}
+
+Result<sql::Value> Document::insert(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm) {
+  if (present(current.value())) return insert_existing(ctx, opt, txn, stm);
+  return insert_new(ctx, opt, txn, stm);
+}
+
+Result<sql::Value> Document::insert_new(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm) {
+  auto out = [&]() -> Result<sql::Value> {
+    STEP(merge);
+    STEP(field);
+    STEP(reset);
+    STEP(clean);
+    STEP(allow);
+    STEP(index);
+    STEP(store);
+    STEP(table);
+    STEP(lives);
+    STEP(changefeeds);
+    STEP(event);
+    return pluck(ctx, opt, txn, stm);
+  }();
+  // A new row that meets a stored record in a unique index becomes an update of that record.
+  if (!out) {
+    if (const auto* e = out.error().get_if<err::IndexExists>()) return fail(err::RetryWithId{*e->thing});
+  }
+  return out;
+}
+
+Result<sql::Value> Document::insert_existing(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm) {
+  STEP(allow);
+  STEP(alter);
+  STEP(field);
+  STEP(reset);
+  STEP(clean);
+  STEP(allow);
+  STEP(index);
+  STEP(store);
+  STEP(table);
+  STEP(lives);
+  STEP(changefeeds);
+  STEP(event);
+  return pluck(ctx, opt, txn, stm);
+}
+
+#undef STEP
+
+}  // namespace tolvane::doc

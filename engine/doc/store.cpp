@@ -1,0 +1,32 @@
+// The store step: the record's current value written under its record key. An unchanged record
+// costs one comparison and writes nothing; a table defined with DROP keeps no records. CREATE
+// writes only an absent key, so creating a stored record is RecordExists; the other kinds
+// overwrite without reading. The lock is held only around building the key and the write.
+#include "engine/dbs/context.h"
+#include "engine/dbs/options.h"
+#include "engine/doc/document.h"
+#include "engine/key/thing.h"
+#include "engine/kvs/shared_transaction.h"
+#include "engine/sql/display.h"
+#include "engine/sql/statements/define/table.h"
+#include "engine/sql/stored/record_bytes.h"
+
+namespace tolvane::doc {
+
+Result<void> Document::store(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm) {
+  if (!changed()) return {};
+  if (!id) return fail(err::Unreachable{"the store step met a value without a record id"});
+  const auto tb = TRY(table_def(opt, txn));
+  if (tb->drop) return {};
+  const std::string_view ns = TRY(opt.ns());
+  const std::string_view db = TRY(opt.db());
+  auto g = TRY(txn.lock(ctx.cancellation()));
+  const kvs::Key key = TRY(key::thing_key_new(ns, db, id->tb, id->id).encode());
+  const auto val = TRY(sql::stored::document_to_stored_bytes(current.value()));
+  if (!stm.is_create()) return g->set(key, val);
+  auto put = g->put_new(key::KeyCategory::Thing, key, val);
+  if (!put && put.error().is<err::TxKeyAlreadyExistsCategory>()) return fail(err::RecordExists{sql::display(*id)});
+  return put;
+}
+
+}  // namespace tolvane::doc
