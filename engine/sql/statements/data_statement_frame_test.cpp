@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/dbs/options.h"
+#include "engine/sql/idiom_paths.h"
 #include "engine/sql/statement.h"
 #include "engine/sql/statements/create.h"
 #include "engine/sql/statements/data_statement_frame.h"
@@ -111,14 +112,15 @@ TEST_F(DataStatementTest, RefusedTargetsCarryTheStatementsOwnError) {
     std::string want;
   };
   const std::vector<Case> creates = {
-      {"CREATE 1", "error CreateStatement: Can not execute CREATE statement using value '1'"},
-      {"CREATE 'x'", "error CreateStatement: Can not execute CREATE statement using value 'x'"},
+      {"CREATE (1)", "error CreateStatement: Can not execute CREATE statement using value '1'"},
+      {"CREATE ('x')", "error CreateStatement: Can not execute CREATE statement using value ''x''"},
+      {"CREATE ({ a: 1 })", "error CreateStatement: Can not execute CREATE statement using value '{ a: 1 }'"},
       {"CREATE a:1..3", "error CreateStatement: Can not execute CREATE statement using value 'a:1..3'"},
   };
   for (const auto& c : creates) EXPECT_EQ(shown_run<sql::CreateStatement>(c.text), c.want) << c.text;
-  EXPECT_EQ(shown_run<sql::UpdateStatement>("UPDATE 1"),
+  EXPECT_EQ(shown_run<sql::UpdateStatement>("UPDATE (1)"),
             "error UpdateStatement: Can not execute UPDATE statement using value '1'");
-  EXPECT_EQ(shown_run<sql::DeleteStatement>("DELETE [a:1, 2]"),
+  EXPECT_EQ(shown_run<sql::DeleteStatement>("DELETE ([a:1, 2])"),
             "error DeleteStatement: Can not execute DELETE statement using value '2'");
   EXPECT_TRUE(pipeline_.seen.empty());
 }
@@ -153,7 +155,8 @@ TEST_F(DataStatementTest, ADataClauseIdThatCannotNameARecordIsRefused) {
 
 TEST_F(DataStatementTest, ATargetPathIsReadFromTheCurrentDocument) {
   const Value doc_value = syn::parse_json("{\"t\": 1}").value();
-  sql::DeleteStatement d = parsed<sql::DeleteStatement>("DELETE t");
+  sql::DeleteStatement d;
+  d.what.values = {Value(sql::idiom_from_name("t"))};
   sql::Object o;
   o.entries.emplace("t", Value(thing("a", 3)));
   const auto doc = sql::CurrentDoc::owned(Value(std::move(o)));
@@ -215,7 +218,7 @@ TEST_F(DataStatementTest, OnlyOfASelectRefusesManyRecordTargetsBeforeReadingAnyt
 
 TEST_F(DataStatementTest, OnlyOfASelectAnswersItsOneElementOrNone) {
   pipeline_.answer = [](const dbs::ProcessedRecord&) -> Result<Value> { return num(1); };
-  sql::SelectStatement s = parsed<sql::SelectStatement>("SELECT * FROM ONLY 1");
+  sql::SelectStatement s = parsed<sql::SelectStatement>("SELECT * FROM ONLY (1)");
   EXPECT_EQ(shown(run(s)), "1");
   pipeline_.answer = [](const dbs::ProcessedRecord&) -> Result<Value> { return Value(); };
   EXPECT_EQ(shown(run(s)), "NONE");
@@ -225,11 +228,13 @@ TEST_F(DataStatementTest, OnlyOfASelectAnswersItsOneElementOrNone) {
 
 TEST_F(DataStatementTest, SelectTurnsTargetsIntoWorkItemsByKind) {
   put_self(thing("person", 1));
-  EXPECT_EQ(shown_run<sql::SelectStatement>("SELECT * FROM person, person:9, 3, { id: person:1 }"),
+  EXPECT_EQ(shown_run<sql::SelectStatement>("SELECT * FROM person, person:9, (3), ({ id: person:1 })"),
             "[person:1, person:9, 3, { id: person:1 }]");
   // A range inside an array is a plain value, not a scan; a table inside one is scanned.
-  EXPECT_EQ(shown_run<sql::SelectStatement>("SELECT * FROM [person:1..5, person, 'x']"),
-            "[person:1..5, person:1, 'x']");
+  sql::SelectStatement in_array = parsed<sql::SelectStatement>("SELECT * FROM person");
+  in_array.what.values = {arr({parsed<sql::SelectStatement>("SELECT * FROM person:1..5").what.values.at(0),
+                               Value(sql::Table{"person"}), str("x")})};
+  EXPECT_EQ(shown(run(in_array)), "[person:1..5, person:1, 'x']");
   EXPECT_EQ(shown_run<sql::SelectStatement>("SELECT * FROM person:1..5"), "[person:1]");
   EXPECT_EQ(pipeline_.things(), (std::vector<std::string>{"person:1", "person:9", "-", "-", "-", "person:1", "-",
                                                            "person:1"}));
@@ -253,7 +258,7 @@ TEST_F(DataStatementTest, SelectEvaluatesLimitBeforeItsTargets) {
   sql::SelectStatement f = parsed<sql::SelectStatement>("SELECT * FROM a LIMIT 2.0");
   ASSERT_FALSE(run(f).has_value());
   EXPECT_TRUE(run(f).error().is<err::InvalidLimit>());
-  EXPECT_EQ(shown_run<sql::SelectStatement>("SELECT * FROM 1, 2, 3 LIMIT 2"), "[1, 2]");
+  EXPECT_EQ(shown_run<sql::SelectStatement>("SELECT * FROM (1), (2), (3) LIMIT 2"), "[1, 2]");
 }
 
 TEST_F(DataStatementTest, WhereOnATableWithoutIndexesIsOneScan) {
