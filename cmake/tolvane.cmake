@@ -32,6 +32,8 @@ function(tolvane_tests name)
     return()
   endif()
   file(GLOB_RECURSE _fixtures CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/testing/*.cpp")
+  # The entry points of testing/'s own programs (testing/CMakeLists.txt) stay out.
+  list(FILTER _fixtures EXCLUDE REGEX "_main\\.cpp$")
   add_executable(${name}_tests ${_tests} ${_fixtures})
   target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest GTest::gtest_main GTest::gmock)
   add_test(NAME ${name} COMMAND ${name}_tests --gtest_brief=1)

@@ -23,11 +23,6 @@ Result<Value> block_compute(const Block&, const dbs::Context&, const dbs::Option
   return missing("running a block");
 }
 
-Result<Value> fields_compute(const Fields&, const dbs::Context&, const dbs::Options&,
-                             kvs::SharedTransaction&, const CurrentDoc*, bool) {
-  return missing("projecting fields");
-}
-
 #define TOLVANE_PENDING_STATEMENT(Type, what)                                                  \
   Result<Value> statement_compute(const Type&, const dbs::Context&, const dbs::Options&,       \
                                   kvs::SharedTransaction&, const CurrentDoc*) {                \
@@ -36,10 +31,6 @@ Result<Value> fields_compute(const Fields&, const dbs::Context&, const dbs::Opti
 
 TOLVANE_PENDING_STATEMENT(IfelseStatement, "running an IF statement")
 TOLVANE_PENDING_STATEMENT(OutputStatement, "running a RETURN statement")
-TOLVANE_PENDING_STATEMENT(SelectStatement, "running a SELECT statement")
-TOLVANE_PENDING_STATEMENT(CreateStatement, "running a CREATE statement")
-TOLVANE_PENDING_STATEMENT(UpdateStatement, "running an UPDATE statement")
-TOLVANE_PENDING_STATEMENT(DeleteStatement, "running a DELETE statement")
 TOLVANE_PENDING_STATEMENT(RelateStatement, "running a RELATE statement")
 TOLVANE_PENDING_STATEMENT(InsertStatement, "running an INSERT statement")
 TOLVANE_PENDING_STATEMENT(DefineStatement, "running a DEFINE statement")

@@ -74,9 +74,7 @@ TEST_F(StatementCompute, OtherKindsReachTheirOwnComputes) {
   // Each answers through its own compute; those not built yet say which one is missing.
   const std::vector<std::pair<Statement, std::string>> cases = {
       {Statement(AnalyzeStatement{}), "running an ANALYZE statement"},
-      {Statement(CreateStatement{}), "running a CREATE statement"},
       {Statement(DefineStatement{}), "running a DEFINE statement"},
-      {Statement(DeleteStatement{}), "running a DELETE statement"},
       {Statement(ForeachStatement{}), "running a FOR statement"},
       {Statement(IfelseStatement{}), "running an IF statement"},
       {Statement(InfoStatement{}), "running an INFO statement"},
@@ -86,15 +84,23 @@ TEST_F(StatementCompute, OtherKindsReachTheirOwnComputes) {
       {Statement(OutputStatement{}), "running a RETURN statement"},
       {Statement(RelateStatement{}), "running a RELATE statement"},
       {Statement(RemoveStatement{}), "running a REMOVE statement"},
-      {Statement(SelectStatement{}), "running a SELECT statement"},
       {Statement(ShowStatement{}), "running a SHOW statement"},
-      {Statement(UpdateStatement{}), "running an UPDATE statement"},
   };
   for (const auto& [s, what] : cases) {
     SCOPED_TRACE(what);
     const auto r = run(s);
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().to_string(), "Unimplemented functionality: " + what + " is not available yet");
+  }
+}
+
+TEST_F(StatementCompute, DataStatementsReachTheirComputes) {
+  // Their first step is the selection check; none is selected here.
+  for (const Statement& s : {Statement(CreateStatement{}), Statement(DeleteStatement{}),
+                             Statement(SelectStatement{}), Statement(UpdateStatement{})}) {
+    const auto r = run(s);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().to_string(), "Specify a namespace to use");
   }
 }
 

@@ -133,7 +133,7 @@ TEST_F(PathChange, ChangesReachThroughArraysAndPassFailuresOn) {
   Value rec = val("{a: person:1}");
   const auto sel = apply(&value_increment, rec, "a.n", num(1));
   ASSERT_FALSE(sel.has_value());
-  EXPECT_EQ(sel.error().name(), "Unimplemented");
+  EXPECT_EQ(sel.error().name(), "NsEmpty");
   EXPECT_EQ(rec, val("{a: person:1}"));
 }
 

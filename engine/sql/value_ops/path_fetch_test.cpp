@@ -58,7 +58,7 @@ TEST_F(PathFetch, PathsThatReachNoRecordIdChangeNothing) {
 }
 
 // Where the walk reaches a record id it reads the record through a SELECT, whose answer (here:
-// that it cannot run yet) reaches the caller unchanged.
+// that no namespace is selected) reaches the caller unchanged.
 TEST_F(PathFetch, RecordIdsReachedAreReadThroughTheSelect) {
   const Case cases[] = {
       {"{a: person:1}", "a"},
@@ -76,8 +76,7 @@ TEST_F(PathFetch, RecordIdsReachedAreReadThroughTheSelect) {
     Value t = val(c.target);
     const auto r = fetch(t, path(c.path));
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().name(), "Unimplemented");
-    EXPECT_NE(r.error().to_string().find("SELECT"), std::string::npos);
+    EXPECT_EQ(r.error().name(), "NsEmpty");
   }
   Value t = val("[[person:1]]");
   const auto r = fetch(t, std::span<const Part>());

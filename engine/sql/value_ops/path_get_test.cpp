@@ -149,7 +149,7 @@ TEST_F(PathGet, GeometryAnswersTypeAndCoordinates) {
 }
 
 // Record ids and edges are read through a SELECT in the caller's transaction; whatever that
-// SELECT answers (here: that it cannot run yet) reaches the caller unchanged.
+// SELECT answers (here: that no namespace is selected) reaches the caller unchanged.
 TEST_F(PathGet, RecordIdsAndGraphStepsGoThroughTheSelect) {
   Edges edges;
   edges.from = Thing{"person", Id(std::int64_t{1})};
@@ -171,8 +171,7 @@ TEST_F(PathGet, RecordIdsAndGraphStepsGoThroughTheSelect) {
     SCOPED_TRACE(display(c.value) + " at " + c.path);
     const auto r = get(c.value, path(c.path));
     ASSERT_FALSE(r.has_value()) << shown(r);
-    EXPECT_EQ(r.error().name(), "Unimplemented");
-    EXPECT_NE(r.error().to_string().find("SELECT"), std::string::npos) << r.error().to_string();
+    EXPECT_EQ(r.error().name(), "NsEmpty") << r.error().to_string();
   }
   // A graph step on an object without a record id reaches nothing.
   EXPECT_EQ(*get(val("{id: 5}"), path("->likes")), Value());

@@ -1,0 +1,138 @@
+#include "testing/query_file.h"
+
+#include <fmt/format.h>
+
+#include <memory>
+#include <utility>
+
+#include "engine/dbs/context.h"
+#include "engine/dbs/executor.h"
+#include "engine/dbs/options.h"
+#include "engine/kvs/speedb/db.h"
+#include "engine/kvs/transaction.h"
+#include "engine/sql/json/value_json.h"
+#include "engine/sql/query.h"
+#include "engine/sql/statement.h"
+#include "engine/syn/entries.h"
+
+namespace tolvane::test {
+namespace {
+
+constexpr std::string_view kQuery = "query";
+constexpr std::string_view kAnswers = "----";
+constexpr std::string_view kError = "error: ";
+
+std::string_view trim_end(std::string_view line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+  return line;
+}
+
+bool blank(std::string_view line) { return trim_end(line).empty(); }
+
+// Transactions straight on the store; live queries are not tracked (no case waits for them).
+class StoreSource final : public dbs::TransactionSource {
+ public:
+  explicit StoreSource(std::shared_ptr<kvs::speedb::Db> db) : db_(std::move(db)) {}
+  Result<kvs::Transaction> transaction(bool write) override { return kvs::Transaction::begin(db_, write); }
+  void track_live_queries(std::vector<kvs::PendingLiveQuery>) override {}
+
+ private:
+  std::shared_ptr<kvs::speedb::Db> db_;
+};
+
+dbs::Options case_options() {
+  dbs::Options opt = dbs::Options()
+                         .with_ns(std::make_shared<const std::string>("test"))
+                         .with_db(std::make_shared<const std::string>("test"));
+  // The cases act as the embedded owner of the store, not as a signed-in user.
+  opt.set_auth_enabled(false);
+  return opt;
+}
+
+}  // namespace
+
+std::expected<std::vector<QueryCase>, std::string> parse_query_file(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  std::vector<QueryCase> cases;
+  std::size_t i = 0;
+  while (i < lines.size()) {
+    const std::string_view line = trim_end(lines[i]);
+    if (line.empty() || line.front() == '#') {
+      ++i;
+      continue;
+    }
+    if (line != kQuery) return std::unexpected(fmt::format("line {}: expected \"query\", found \"{}\"", i + 1, line));
+    QueryCase c;
+    c.line = i + 1;
+    ++i;
+    while (i < lines.size() && trim_end(lines[i]) != kAnswers) {
+      c.query.append(lines[i]);
+      c.query.push_back('\n');
+      ++i;
+    }
+    if (i == lines.size()) return std::unexpected(fmt::format("line {}: the case has no \"----\" line", c.line));
+    ++i;
+    while (i < lines.size() && !blank(lines[i])) c.expected.emplace_back(trim_end(lines[i++]));
+    cases.push_back(std::move(c));
+  }
+  return cases;
+}
+
+std::string answer_text(const Result<sql::Value>& answer) {
+  if (!answer) return std::string(kError) + answer.error().to_string();
+  auto json = sql::value_into_json(*answer, true);
+  if (!json) return "<no JSON form: " + json.error().to_string() + ">";
+  return json->dump();
+}
+
+bool answer_matches(std::string_view expected, const Result<sql::Value>& answer) {
+  if (expected.starts_with(kError)) return !answer && answer.error().to_string() == expected.substr(kError.size());
+  if (!answer) return false;
+  const nlohmann::json want = nlohmann::json::parse(expected, nullptr, false);
+  if (want.is_discarded()) return false;
+  auto got = sql::value_into_json(*answer, true);
+  // Compared as unordered JSON: the members of an object in any order.
+  return got && nlohmann::json::parse(got->dump()) == want;
+}
+
+std::vector<std::string> run_query_cases(const std::vector<QueryCase>& cases, const std::string& store_dir) {
+  std::vector<std::string> reports;
+  auto db = kvs::speedb::Db::open(store_dir);
+  if (!db) return {"the store does not open: " + db.error().to_string()};
+  StoreSource source(*db);
+  for (const QueryCase& c : cases) {
+    auto query = syn::parse_query(c.query);
+    std::vector<Result<sql::Value>> answers;
+    if (!query) {
+      answers.emplace_back(std::unexpected(std::move(query.error())));
+    } else {
+      dbs::Executor executor(source);
+      auto out = executor.execute(dbs::Context(), case_options(), std::move(query->value.statements));
+      if (!out) {
+        answers.emplace_back(std::unexpected(std::move(out.error())));
+      } else {
+        for (auto& r : out->responses) answers.push_back(std::move(r.result));
+      }
+    }
+    if (answers.size() != c.expected.size()) {
+      std::string got;
+      for (const auto& a : answers) got += "\n    " + answer_text(a);
+      reports.push_back(fmt::format("line {}: {} answers expected, {} given:{}", c.line, c.expected.size(),
+                                    answers.size(), got));
+      continue;
+    }
+    for (std::size_t k = 0; k < answers.size(); ++k) {
+      if (answer_matches(c.expected[k], answers[k])) continue;
+      reports.push_back(fmt::format("line {}, answer {}:\n  expected {}\n  given    {}", c.line, k + 1,
+                                    c.expected[k], answer_text(answers[k])));
+    }
+  }
+  return reports;
+}
+
+}  // namespace tolvane::test
