@@ -85,7 +85,7 @@ class MemoryRouter {
           entries["id"] = sql::Value(desktop::models::thing_from_text_id(name, "gen" + std::to_string(next_id++)));
         }
         for (const auto& row : rows) {
-          if (*id_of(row) == entries.at("id")) {
+          if (const auto* id = id_of(row); id && *id == entries.at("id")) {
             return std::unexpected(client::DbClientError(err::RecordExists{"exists"}));
           }
         }
@@ -98,7 +98,7 @@ class MemoryRouter {
         return client::DbResponse(std::move(all));
       }
       for (auto it = rows.begin(); it != rows.end(); ++it) {
-        if (*id_of(*it) == sql::Value(*thing)) {
+        if (const auto* id = id_of(*it); id && *id == sql::Value(*thing)) {
           sql::Value found = *it;
           if (r.method == RequestMethod::Delete) rows.erase(it);
           return client::DbResponse(std::move(found));
