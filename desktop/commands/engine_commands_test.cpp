@@ -1,0 +1,96 @@
+// The commands on the real embedded engine in a temporary directory. They wait for the engine's
+// router task; until it serves requests they are kept out of the default run (DISABLED_).
+#include <filesystem>
+#include <fstream>
+#include <future>
+
+#include <gtest/gtest.h>
+
+#include "desktop/commands/invoke.h"
+#include "testing/temp_dir.h"
+
+namespace tolvane::desktop::commands {
+namespace {
+
+using datasource::DatasourceConfig;
+
+InvokeAnswer call(Dispatcher& app, std::string name, const std::string& json = "{}") {
+  std::promise<InvokeAnswer> p;
+  auto f = p.get_future();
+  app.dispatch_or_reject({std::move(name), Json::parse(json), [&p](InvokeAnswer a) { p.set_value(std::move(a)); }});
+  return f.get();
+}
+
+InvokeAnswer ok(std::string json) { return {true, std::move(json)}; }
+
+const std::string kRoom =
+    R"({"id":"r-1","name":"Lobby","room_type":"hall","organization_id":"o","branch_id":"b","cameras":[)"
+    R"({"id":"c1","name":"Door","protocol":"rtsp","login_password":null,"ip_address":"10.0.0.2","port":554,)"
+    R"("url":"/s","is_ptz":false,"channel":1,"organization_id":"o","branch_id":"b","room_id":"r-1",)"
+    R"("device_id":"d1","created_at":"2024","updated_at":null,"rec_settings":{"input_width":640,"input_height":480,"nms_threshold":0.5,"score_threshold":0.25,"confidence_threshold":0.75,"classes":[{"class_type":"fire","threshold":0.5}]}}],)"
+    R"("created_at":"2024","updated_at":"2025"})";
+const std::string kUser =
+    R"({"id":"u1","branch_id":null,"organization_id":"o","username":"op","phone_number":"+1","first_name":"A",)"
+    R"("last_name":"B","email":"a@b","role":null})";
+const std::string kDevice =
+    R"({"id":"d1","token":"t","ip":"10.0.0.9","port":80,"streaming_port":8554,"device_type":"edge",)"
+    R"("device_target":"x","organization_id":"o","branch_id":"b","created_at":"2024","updated_at":null})";
+
+class EngineCommands : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  Dispatcher app{DatasourceConfig{dir.sub("tolvanedb.db")}};
+  void TearDown() override { app.wait_idle(); }
+};
+
+TEST_F(EngineCommands, DISABLED_EmptyTables) {
+  EXPECT_EQ(call(app, "get_rooms"), ok("[]"));
+  EXPECT_EQ(call(app, "get_devices"), ok("[]"));
+  EXPECT_EQ(call(app, "get_cameras"), ok("[]"));
+  EXPECT_FALSE(call(app, "get_user").ok);
+  EXPECT_FALSE(call(app, "get_counts").ok);
+  EXPECT_FALSE(call(app, "get_camera_by_id", R"({"id":"c1"})").ok);
+  EXPECT_EQ(call(app, "check_auth", R"({"data":{"username":"op","password":"pw"}})"), ok("false"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.sub("tolvanedb.db")));
+}
+
+TEST_F(EngineCommands, DISABLED_RoundTripsOfEveryRecordFamily) {
+  EXPECT_EQ(call(app, "save_user", R"({"data":)" + kUser + "}"), ok("null"));
+  EXPECT_EQ(call(app, "get_user"), ok(kUser));
+  EXPECT_EQ(call(app, "save_rooms", R"({"data":[)" + kRoom + "]}"), ok("null"));
+  EXPECT_EQ(call(app, "get_rooms"), ok("[" + kRoom + "]"));
+  EXPECT_EQ(call(app, "save_devices", R"({"data":[)" + kDevice + "]}"), ok("null"));
+  EXPECT_EQ(call(app, "get_devices"), ok("[" + kDevice + "]"));
+  EXPECT_EQ(call(app, "save_counts", R"({"data":{"device":1,"camera":2,"room":3,"notification":4}})"), ok("null"));
+  EXPECT_EQ(call(app, "save_counts", R"({"data":{"device":3,"camera":12,"room":2,"notification":70000}})"),
+            ok("null"));
+  EXPECT_EQ(call(app, "get_counts"), ok(R"({"device":3,"camera":12,"room":2,"notification":70000})"));
+  EXPECT_EQ(call(app, "save_rooms", R"({"data":[]})"), ok("null"));
+  EXPECT_EQ(call(app, "get_rooms"), ok("[]"));
+  EXPECT_FALSE(call(app, "save_rooms", R"({"data":[)" + kRoom + "," + kRoom + "]}").ok) << "same id twice";
+}
+
+TEST_F(EngineCommands, DISABLED_OfflineSignInAfterPasswordChange) {
+  EXPECT_EQ(call(app, "save_auth_data", R"({"data":{"username":"op","password":"old"}})"), ok("null"));
+  EXPECT_EQ(call(app, "check_auth", R"({"data":{"username":"op","password":"old"}})"), ok("true"));
+  EXPECT_EQ(call(app, "save_auth_data", R"({"data":{"username":"op","password":"new"}})"), ok("null"));
+  EXPECT_EQ(call(app, "check_auth", R"({"data":{"username":"op","password":"new"}})"), ok("true"));
+  EXPECT_EQ(call(app, "check_auth", R"({"data":{"username":"op","password":"old"}})"), ok("false"));
+}
+
+TEST(EngineDatasource, DISABLED_UnopenableDirectoryThenRetry) {
+  test::TempDir dir;
+  // A plain file where the store's parent directory should be: the store cannot be created.
+  const std::string blocker = dir.sub("blocked");
+  std::ofstream(blocker) << "x";
+  Dispatcher app(DatasourceConfig{blocker + "/tolvanedb.db"});
+  EXPECT_FALSE(call(app, "get_rooms").ok);
+  EXPECT_FALSE(app.datasource().is_set());
+  std::filesystem::remove(blocker);
+  EXPECT_EQ(call(app, "get_rooms"), ok("[]"));
+  EXPECT_TRUE(app.datasource().is_set());
+  app.wait_idle();
+}
+
+}  // namespace
+}  // namespace tolvane::desktop::commands

@@ -1,0 +1,212 @@
+#include "desktop/commands/invoke.h"
+
+#include <array>
+#include <condition_variable>
+#include <mutex>
+#include <utility>
+
+#include "desktop/commands/auth_commands.h"
+#include "desktop/commands/camera_commands.h"
+#include "desktop/commands/counts_commands.h"
+#include "desktop/commands/device_commands.h"
+#include "desktop/commands/room_commands.h"
+#include "desktop/commands/user_commands.h"
+#include "desktop/models/codec.h"
+#include "engine/rt/task.h"
+
+namespace tolvane::desktop::commands {
+
+struct Dispatcher::Shared {
+  explicit Shared(datasource::DatasourceConfig config) : cell(std::move(config)) {}
+
+  SidebarsStates sidebars;
+  datasource::DatasourceCell cell;
+
+  mutable std::mutex mu;
+  mutable std::condition_variable idle;
+  std::size_t running = 0;
+};
+
+namespace {
+
+using datasource::DatasourceCell;
+
+std::string json_string(std::string_view text) {
+  std::string out;
+  models::codec::write_json_string(text, out);
+  return out;
+}
+
+// Answers its call once; released unanswered, it rejects the call so the page never waits for ever.
+class Responder {
+ public:
+  Responder(std::string command, AnswerSink sink) : command_(std::move(command)), sink_(std::move(sink)) {}
+  Responder(Responder&& o) noexcept : command_(std::move(o.command_)), sink_(std::exchange(o.sink_, nullptr)) {}
+  Responder& operator=(Responder&&) = delete;
+  Responder(const Responder&) = delete;
+  ~Responder() {
+    if (sink_) reject("command " + command_ + " ended without a reply");
+  }
+
+  void reply(std::string json) { send(InvokeAnswer{true, std::move(json)}); }
+  void reject(std::string_view message) { send(InvokeAnswer{false, json_string(message)}); }
+  void answer(CommandResult r) {
+    if (r) {
+      reply(std::move(*r));
+    } else {
+      reject(r.error());
+    }
+  }
+
+ private:
+  void send(InvokeAnswer a) {
+    if (!sink_) return;
+    AnswerSink sink = std::exchange(sink_, nullptr);
+    sink(std::move(a));
+  }
+
+  std::string command_;
+  AnswerSink sink_;
+};
+
+// A data command: decodes its argument (if any) and runs its body, on the task's thread.
+using Body = CommandResult (*)(DatasourceCell&, std::string_view name, InvokePayload& payload);
+
+template <class T, class Decode, class Run>
+CommandResult with_data(std::string_view name, InvokePayload& payload, DatasourceCell& cell, Decode decode, Run run) {
+  auto arg = data_arg<T>(name, payload, decode);
+  if (!arg) return std::unexpected(std::move(arg).error());
+  payload = InvokeBytes{};  // the payload goes once the argument is out of it
+  return run(cell, std::move(*arg));
+}
+
+struct TaskCommand {
+  std::string_view name;
+  Body body;
+};
+
+// Commands without an argument ignore the payload altogether.
+const std::array<TaskCommand, 12> kTaskCommands{{
+    {"get_user", [](DatasourceCell& c, std::string_view, InvokePayload&) { return get_user(c); }},
+    {"save_user",
+     [](DatasourceCell& c, std::string_view n, InvokePayload& p) {
+       return with_data<models::UserEntity>(n, p, c, models::user_entity_from_json, save_user);
+     }},
+    {"get_rooms", [](DatasourceCell& c, std::string_view, InvokePayload&) { return get_rooms(c); }},
+    {"save_rooms",
+     [](DatasourceCell& c, std::string_view n, InvokePayload& p) {
+       return with_data<std::vector<models::RoomEntity>>(n, p, c, models::room_entities_from_json, save_rooms);
+     }},
+    {"get_camera_by_id",
+     [](DatasourceCell& c, std::string_view n, InvokePayload& p) -> CommandResult {
+       auto id = id_arg(n, p);
+       if (!id) return std::unexpected(std::move(id).error());
+       return get_camera_by_id(c, std::move(*id));
+     }},
+    {"get_cameras", [](DatasourceCell& c, std::string_view, InvokePayload&) { return get_cameras(c); }},
+    {"check_auth",
+     [](DatasourceCell& c, std::string_view n, InvokePayload& p) {
+       return with_data<models::AuthEntity>(n, p, c, models::auth_entity_from_json, check_auth);
+     }},
+    {"get_counts", [](DatasourceCell& c, std::string_view, InvokePayload&) { return get_counts(c); }},
+    {"save_counts",
+     [](DatasourceCell& c, std::string_view n, InvokePayload& p) {
+       return with_data<models::CountsEntity>(n, p, c, models::counts_entity_from_json, save_counts);
+     }},
+    {"get_devices", [](DatasourceCell& c, std::string_view, InvokePayload&) { return get_devices(c); }},
+    {"save_devices",
+     [](DatasourceCell& c, std::string_view n, InvokePayload& p) {
+       return with_data<std::vector<models::DeviceEntity>>(n, p, c, models::device_entities_from_json,
+                                                           save_devices);
+     }},
+    {"save_auth_data",
+     [](DatasourceCell& c, std::string_view n, InvokePayload& p) {
+       return with_data<models::AuthEntity>(n, p, c, models::auth_entity_from_json, save_auth_data);
+     }},
+}};
+
+using SidebarBody = bool (*)(std::optional<bool>, SidebarsStates&);
+
+struct InlineCommand {
+  std::string_view name;
+  SidebarBody body;
+};
+
+const std::array<InlineCommand, 2> kInlineCommands{{
+    {"open_hide_left_sidebar", open_hide_left_sidebar},
+    {"open_hide_right_sidebar", open_hide_right_sidebar},
+}};
+
+// Counts a running task for wait_idle; the count drops when the task's captures go.
+class RunningMark {
+ public:
+  explicit RunningMark(std::shared_ptr<Dispatcher::Shared> s) : s_(std::move(s)) {
+    std::lock_guard g(s_->mu);
+    ++s_->running;
+  }
+  RunningMark(RunningMark&& o) noexcept = default;
+  RunningMark(const RunningMark&) = delete;
+  ~RunningMark() {
+    if (!s_) return;
+    std::lock_guard g(s_->mu);
+    if (--s_->running == 0) s_->idle.notify_all();
+  }
+  Dispatcher::Shared& shared() const { return *s_; }
+
+ private:
+  std::shared_ptr<Dispatcher::Shared> s_;
+};
+
+}  // namespace
+
+std::string command_not_found_text(std::string_view command) {
+  return "Command " + std::string(command) + " not found";
+}
+
+Dispatcher::Dispatcher(datasource::DatasourceConfig config) : shared_(std::make_shared<Shared>(std::move(config))) {}
+Dispatcher::~Dispatcher() = default;
+
+SidebarsStates& Dispatcher::sidebars() { return shared_->sidebars; }
+datasource::DatasourceCell& Dispatcher::datasource() { return shared_->cell; }
+
+bool Dispatcher::invoke_dispatch(InvokeCall call) {
+  for (const auto& c : kInlineCommands) {
+    if (c.name != call.command) continue;
+    Responder responder(std::move(call.command), std::move(call.answer));
+    auto state = current_state_arg(c.name, call.payload);
+    if (!state) {
+      responder.reject(state.error());
+    } else {
+      responder.reply(c.body(*state, shared_->sidebars) ? "true" : "false");
+    }
+    return true;
+  }
+  for (const auto& c : kTaskCommands) {
+    if (c.name != call.command) continue;
+    RunningMark mark(shared_);
+    rt::spawn_detached([mark = std::move(mark), body = c.body, name = c.name,
+                        responder = Responder(std::move(call.command), std::move(call.answer)),
+                        payload = std::move(call.payload)]() mutable {
+      responder.answer(body(mark.shared().cell, name, payload));
+    });
+    return true;
+  }
+  return false;
+}
+
+void Dispatcher::dispatch_or_reject(InvokeCall call) {
+  std::string name = call.command;
+  auto answer = std::make_shared<AnswerSink>(std::move(call.answer));
+  call.answer = [answer](InvokeAnswer a) { (*answer)(std::move(a)); };
+  if (invoke_dispatch(std::move(call))) return;
+  std::string text;
+  models::codec::write_json_string(command_not_found_text(name), text);
+  (*answer)(InvokeAnswer{false, std::move(text)});
+}
+
+void Dispatcher::wait_idle() const {
+  std::unique_lock lk(shared_->mu);
+  shared_->idle.wait(lk, [&] { return shared_->running == 0; });
+}
+
+}  // namespace tolvane::desktop::commands

@@ -1,0 +1,77 @@
+// The command bridge: the fourteen named commands that the web UI calls, with no shell type in
+// sight. The shell (or a headless driver) hands each call to Dispatcher::invoke_dispatch.
+//
+//   Dispatcher app;                                        // opens "./tolvanedb.db" when first needed
+//   app.dispatch_or_reject({"get_rooms", Json::object(), [](InvokeAnswer a) { ... }});
+//
+// Names match byte for byte, case-sensitively. The two sidebar commands run at once on the
+// calling thread; the twelve data commands each run on a thread of their own, decode their
+// argument there, run their body and answer, so the caller never waits for the database.
+// Every accepted call is answered exactly once: with its reply, or rejected with one JSON string
+// (an argument that does not decode, or a read or save that failed). An answer slot released
+// unanswered rejects the call with "command <name> ended without a reply".
+//
+// Ownership: a task owns its call; the sidebar flags and the shared datasource belong to the
+// dispatcher's state, which the tasks share, so they outlive a dispatcher that goes first.
+// Threads: invoke_dispatch from any thread; answers come on the calling thread (sidebar commands
+// and rejections of unknown names) or on the command's own thread.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <ostream>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "desktop/commands/command_args.h"
+#include "desktop/commands/sidebars_states.h"
+#include "desktop/datasource/datasource_cell.h"
+
+namespace tolvane::desktop::commands {
+
+// One answer of a call: the reply (JSON text) when ok, else the rejection (a JSON value's text).
+struct InvokeAnswer {
+  bool ok = false;
+  std::string json;
+  bool operator==(const InvokeAnswer&) const = default;
+  friend void PrintTo(const InvokeAnswer& a, std::ostream* out) { *out << (a.ok ? "ok " : "rejected ") << a.json; }
+};
+
+using AnswerSink = std::move_only_function<void(InvokeAnswer)>;
+
+struct InvokeCall {
+  std::string command;
+  InvokePayload payload = Json::object();
+  AnswerSink answer;
+};
+
+// The rejection the shell gives a name that no handler takes.
+std::string command_not_found_text(std::string_view command);
+
+class Dispatcher {
+ public:
+  explicit Dispatcher(datasource::DatasourceConfig config = {});
+  ~Dispatcher();
+  Dispatcher(const Dispatcher&) = delete;
+  Dispatcher& operator=(const Dispatcher&) = delete;
+
+  // True when the name is one of the fourteen (the call is then answered, at once or later);
+  // false otherwise, with the call released unanswered for the shell to reject.
+  bool invoke_dispatch(InvokeCall call);
+  // invoke_dispatch, rejecting a name it does not take with command_not_found_text.
+  void dispatch_or_reject(InvokeCall call);
+
+  // Blocks until no data command is running.
+  void wait_idle() const;
+
+  SidebarsStates& sidebars();
+  datasource::DatasourceCell& datasource();
+
+  struct Shared;
+
+ private:
+  std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace tolvane::desktop::commands

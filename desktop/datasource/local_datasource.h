@@ -1,0 +1,96 @@
+// LocalDatasource: the app's one connection to its embedded engine, with the namespace and the
+// database already selected, and the four record operations the repositories use.
+//
+//   auto ds = LocalDatasource::open(DatasourceConfig{});          // "./tolvanedb.db"
+//   DataResult<std::vector<RoomModel>> rooms = ds->select_all<RoomModel>("room");
+//
+// Every operation is one client request, blocking the calling thread until the engine answers;
+// every client failure comes back as DataError::Nimbra with the client's error inside. Records are
+// read back into T through their JSON form (a record that does not fit T fails the whole call).
+// The table argument is always one of the app's table literals.
+//
+// Ownership: the datasource owns its client handle; the shared cell (datasource_cell.h) owns the
+// one datasource of the process and lends it out. Threads: any number at once (the client handle
+// takes requests from several threads).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "client/connection.h"
+#include "client/methods.h"
+#include "desktop/datasource/data_error.h"
+#include "desktop/models/content_value.h"
+
+namespace tolvane::desktop::datasource {
+
+inline constexpr std::string_view kDatabasePath = "./tolvanedb.db";
+inline constexpr std::string_view kNamespace = "tolvane_ns";
+inline constexpr std::string_view kDatabase = "tolvane_db";
+
+// Where the datasource opens its engine. The path is relative, so the store lies under the
+// process's working directory; tests put a temporary directory or a stand-in router here.
+struct DatasourceConfig {
+  std::string path{kDatabasePath};
+  client::RouterSpawn spawn = client::spawn_router_task;
+};
+
+class LocalDatasource {
+ public:
+  // Connects a new client to the storage endpoint of `config.path` (unbounded request queue; no
+  // version question for a local engine), then selects namespace and database in one request.
+  static DataResult<LocalDatasource> open(const DatasourceConfig& config);
+
+  // Creates one record in `table` with `content`; the created records.
+  template <class T>
+  DataResult<std::vector<T>> create(std::string_view table, T content) const {
+    return lift(client::create(db_, table).content(std::move(content)).get());
+  }
+
+  // Every record of `table`, in the engine's order; none gives an empty list.
+  template <class T>
+  DataResult<std::vector<T>> select_all(std::string_view table) const {
+    return lift(client::select<T>(db_, table).get());
+  }
+
+  // The record of `table` whose id part is `id` taken verbatim as a text id; DBOperationError
+  // when there is none.
+  template <class T>
+  DataResult<T> select_one(std::string_view table, std::string_view id) const {
+    auto found = client::select<T>(db_, table, id).get();
+    if (!found) return data_fail(DataError::nimbra(std::move(found).error()));
+    if (!*found) return data_fail(DataError::not_found());
+    return std::move(**found);
+  }
+
+  // Without an id: deletes every record of `table` and answers them (an empty table gives an
+  // empty list). With an id: deletes that record and answers it alone, or DBOperationError.
+  template <class T>
+  DataResult<std::vector<T>> remove(std::string_view table, std::optional<std::string_view> id = std::nullopt) const {
+    if (!id) return lift(client::delete_<T>(db_, table).get());
+    auto gone = client::delete_<T>(db_, table, *id).get();
+    if (!gone) return data_fail(DataError::nimbra(std::move(gone).error()));
+    if (!*gone) return data_fail(DataError::not_found());
+    std::vector<T> out;
+    out.push_back(std::move(**gone));
+    return out;
+  }
+
+  const client::DbClient& client() const { return db_; }
+
+ private:
+  explicit LocalDatasource(client::DbClient db) : db_(std::move(db)) {}
+
+  template <class V>
+  static DataResult<V> lift(client::DbResult<V> r) {
+    if (!r) return data_fail(DataError::nimbra(std::move(r).error()));
+    return std::move(*r);
+  }
+
+  client::DbClient db_;
+};
+
+}  // namespace tolvane::desktop::datasource
