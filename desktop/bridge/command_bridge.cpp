@@ -98,6 +98,11 @@ void CommandBridge::call(const config::CallOrigin& origin, std::string_view name
       return;
     }
   }
+  // The app's commands read and write the operator's data: only the app's own pages may call them.
+  if (origin.kind != config::OriginKind::Local) {
+    responder.reject("Command " + std::string(name) + " not allowed from a remote page");
+    return;
+  }
   if (!handler_.handle(name, args, responder)) responder.reject(not_found(name));
 }
 

@@ -9,6 +9,7 @@
 // `CommandBridge::call` runs on the window thread. Names beginning with "plugin:" go to the
 // command authority and then to the shell's own plugin commands; every other name goes to the
 // app's `CommandHandler`, and a name it does not take is rejected with "Command <name> not found".
+// App commands are taken from the app's own (local) pages only.
 #pragma once
 
 #include <functional>

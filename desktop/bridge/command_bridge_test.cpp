@@ -123,6 +123,14 @@ TEST_F(BridgeTest, ShellOpenTakesWebMailAndPhoneLinksOnly) {
   EXPECT_FALSE(call("plugin:shell|open", R"({"path":"https://x"})").ok);
 }
 
+TEST_F(BridgeTest, AppCommandsComeFromTheAppsOwnPagesOnly) {
+  Answer a = call("open_hide_left_sidebar", R"({"currentState":false})",
+                  {"main", "main", OriginKind::Remote, "https://elsewhere.invalid/"});
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.json, js("Command open_hide_left_sidebar not allowed from a remote page"));
+  EXPECT_TRUE(handler_.left);  // the handler never saw the call
+}
+
 TEST_F(BridgeTest, ArgumentsThatAreNotJsonAreRejected) {
   Answer a = call("open_hide_left_sidebar", "{not json");
   EXPECT_FALSE(a.ok);

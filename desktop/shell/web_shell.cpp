@@ -109,8 +109,10 @@ void BridgeObject::invoke(double id, const QString& command, const QString& args
   // window is already gone.
   QPointer<BridgeObject> self(this);
   bridge::Responder responder(command.toStdString(), [self, id](bridge::Answer answer) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) return;  // the app has ended: nobody is waiting any more
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [self, id, ok = answer.ok, json = QString::fromStdString(answer.json)] {
+        app, [self, id, ok = answer.ok, json = QString::fromStdString(answer.json)] {
           if (self) emit self->answered(id, ok, json);
         },
         Qt::QueuedConnection);
