@@ -144,8 +144,8 @@ int run() {
   profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
   profile->installUrlSchemeHandler(kScheme, new AssetSchemeHandler(context.assets, profile));
 
-  StandInHandler handler;
-  bridge::CommandBridge bridge(context.authority, handler, [](std::string_view url) {
+  const std::unique_ptr<bridge::CommandHandler> handler = make_app_command_handler();
+  bridge::CommandBridge bridge(context.authority, *handler, [](std::string_view url) {
     return QDesktopServices::openUrl(QUrl(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size()))));
   });
 

@@ -14,4 +14,6 @@ bool StandInHandler::handle(std::string_view name, const nlohmann::json& args, b
   return true;
 }
 
+std::unique_ptr<bridge::CommandHandler> make_app_command_handler() { return std::make_unique<StandInHandler>(); }
+
 }  // namespace tolvane::desktop::shell

@@ -4,6 +4,8 @@
 // bridge's "Command <name> not found".
 #pragma once
 
+#include <memory>
+
 #include "desktop/bridge/command_bridge.h"
 
 namespace tolvane::desktop::shell {
@@ -15,5 +17,8 @@ class StandInHandler final : public bridge::CommandHandler {
  private:
   bool left_ = true;
 };
+
+// The handler of the app's commands that the window uses; lives as long as the window loop.
+std::unique_ptr<bridge::CommandHandler> make_app_command_handler();
 
 }  // namespace tolvane::desktop::shell
