@@ -8,5 +8,5 @@ cd "$web"
 if [[ ! -d node_modules ]]; then
   npm ci --no-audit --no-fund --loglevel=error
 fi
-npx --no-install vite build --logLevel warn --outDir "$out" --emptyOutDir
+npm run --silent build -- --logLevel warn --outDir "$out" --emptyOutDir
 touch "$out/.stamp"
