@@ -78,7 +78,7 @@ void write_literal(std::ostream& out, const std::vector<unsigned char>& bytes) {
   out << "\"";
 }
 
-std::string quoted(std::string_view text) {
+std::string c_literal(std::string_view text) {
   std::string out = "\"";
   for (char c : text) {
     const auto b = static_cast<unsigned char>(c);
@@ -147,13 +147,13 @@ int main(int argc, char** argv) {
   }
   out << "const config::FileEntry kEntries[] = {\n";
   for (std::size_t i = 0; i < files.size(); ++i) {
-    out << "    {" << quoted(files[i].key) << ", {kFile" << i << ", " << files[i].compressed.size() << "}},\n";
+    out << "    {" << c_literal(files[i].key) << ", {kFile" << i << ", " << files[i].compressed.size() << "}},\n";
   }
   out << "};\n\nconst config::PolicyHash kScriptHashes[] = {\n";
   std::size_t scripts = 0;
   for (const File& f : files) {
     if (f.key.ends_with(".js")) {
-      out << "    {config::PolicyHashKind::Script, " << quoted(hash_source(f.bytes)) << "},\n";
+      out << "    {config::PolicyHashKind::Script, " << c_literal(hash_source(f.bytes)) << "},\n";
       ++scripts;
     }
   }
