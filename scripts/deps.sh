@@ -10,6 +10,7 @@ packages=(
   librocksdb-dev libre2-dev libssl-dev libargon2-dev libcrypt-dev
   libroaring-dev libstemmer-dev libicu-dev libbrotli-dev
   xvfb chromium python3-aiortc
+  qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin libgl-dev
   clang-16 libclang-rt-16-dev
 )
 

@@ -18,6 +18,10 @@ fi
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+# The real window under Xvfb, driven over the DevTools protocol.
+(cd desktop/shell/e2e && npm ci --no-audit --no-fund &&
+  TOLVANE_DESKTOP_BIN="$root/build/tolvane-desktop" TOLVANE_SCREENSHOT_DIR="$root/build" npm test)
+
 # The query parser under libFuzzer for a bounded time, linked against the release build's engine.
 if ! FUZZ_GCC_BUILD=build bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}" >build/fuzz.log 2>&1; then
   tail -n 60 build/fuzz.log

@@ -1,0 +1,86 @@
+// The command bridge between the web UI and the native side, free of any GUI toolkit.
+//
+// Every call the page makes ends in exactly one answer: a reply (JSON text) or an error (a JSON
+// value). `Responder` carries that promise: copies share one answer slot, the first answer wins and
+// later ones are dropped, and when the last copy is released unanswered the call is rejected (so a
+// command that ends without answering never leaves the page waiting). A responder may be answered
+// from any thread; the sink it was made with decides where the answer is delivered.
+//
+// `CommandBridge::call` runs on the window thread. Names beginning with "plugin:" go to the
+// command authority and then to the shell's own plugin commands; every other name goes to the
+// app's `CommandHandler`, and a name it does not take is rejected with "Command <name> not found".
+// App commands are taken from the app's own (local) pages only.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "desktop/config/acl.h"
+
+namespace tolvane::desktop::bridge {
+
+// One answer: `ok` with a reply as JSON text, or not `ok` with an error as JSON text.
+struct Answer {
+  bool ok = false;
+  std::string json;
+};
+
+class Responder {
+ public:
+  using Sink = std::function<void(Answer)>;
+  Responder(std::string command, Sink sink);
+
+  // The reply, as JSON text ("true", "null", an object ...).
+  void reply(std::string json_text) const;
+  // An error; `json_value` is already JSON (for instance a quoted string).
+  void reject_json(std::string json_value) const;
+  // An error message, sent as one JSON string.
+  void reject(std::string_view message) const;
+  bool answered() const;
+  const std::string& command() const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+// The app's commands. `handle` is called on the window thread for every call that is not a
+// plugin command. It returns false when the name is none of its commands (and must then leave the
+// responder unused); otherwise it owns the answer: it calls the responder exactly once, now or
+// later and from any thread.
+class CommandHandler {
+ public:
+  virtual ~CommandHandler() = default;
+  virtual bool handle(std::string_view name, const nlohmann::json& args, Responder responder) = 0;
+};
+
+// Opens a link with the system's default handler; false when that failed.
+using LinkOpener = std::function<bool(std::string_view url)>;
+
+// True for the links that the shell's open command may hand on: http(s)://, mailto: and tel:.
+bool is_openable_link(std::string_view url);
+
+class CommandBridge {
+ public:
+  CommandBridge(std::shared_ptr<const config::CommandAuthority> authority, CommandHandler& handler,
+                LinkOpener opener);
+
+  // One call from the page; `args_json` is the call's argument object as JSON text.
+  void call(const config::CallOrigin& origin, std::string_view name, std::string_view args_json,
+            Responder responder);
+
+ private:
+  void plugin_call(std::string_view key, const nlohmann::json& args, const Responder& responder);
+
+  std::shared_ptr<const config::CommandAuthority> authority_;
+  CommandHandler& handler_;
+  LinkOpener opener_;
+};
+
+std::string not_found(std::string_view name);
+
+}  // namespace tolvane::desktop::bridge

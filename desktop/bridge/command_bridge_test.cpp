@@ -1,0 +1,159 @@
+#include "desktop/bridge/command_bridge.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <thread>
+
+#include "desktop/config/acl.h"
+
+namespace tolvane::desktop::bridge {
+namespace {
+
+using config::CallOrigin;
+using config::OriginKind;
+
+// Knows one command, answers it at once; keeps the responder of "later" for the test to answer.
+class StandIn : public CommandHandler {
+ public:
+  bool handle(std::string_view name, const nlohmann::json& args, Responder responder) override {
+    if (name == "open_hide_left_sidebar") {
+      if (args.contains("currentState") && args["currentState"].is_boolean()) left = args["currentState"].get<bool>();
+      responder.reply(left ? "true" : "false");
+      return true;
+    }
+    if (name == "later") {
+      kept.emplace(std::move(responder));
+      return true;
+    }
+    if (name == "silent") return true;  // takes the call and drops it
+    return false;
+  }
+  bool left = true;
+  std::optional<Responder> kept;
+};
+
+struct Recorder {
+  std::vector<Answer> answers;
+  Responder make(std::string name) {
+    return Responder(std::move(name), [this](Answer a) { answers.push_back(std::move(a)); });
+  }
+};
+
+std::string js(std::string_view s) { return nlohmann::json(std::string(s)).dump(); }
+
+class BridgeTest : public ::testing::Test {
+ protected:
+  BridgeTest()
+      : authority_(std::make_shared<const config::CommandAuthority>(config::build_manifests(),
+                                                                    config::build_resolved_acl().value())),
+        bridge_(authority_, handler_, [this](std::string_view url) {
+          opened_.emplace_back(url);
+          return open_ok_;
+        }) {}
+
+  Answer call(std::string_view name, std::string_view args, CallOrigin origin = {"main", "main", OriginKind::Local, ""}) {
+    Recorder rec;
+    bridge_.call(origin, name, args, rec.make(std::string(name)));
+    EXPECT_EQ(rec.answers.size(), 1u) << name;
+    return rec.answers.empty() ? Answer{} : rec.answers[0];
+  }
+
+  std::shared_ptr<const config::CommandAuthority> authority_;
+  StandIn handler_;
+  std::vector<std::string> opened_;
+  bool open_ok_ = true;
+  CommandBridge bridge_;
+};
+
+TEST_F(BridgeTest, AppCommandsReachTheHandler) {
+  Answer a = call("open_hide_left_sidebar", "{}");
+  EXPECT_TRUE(a.ok);
+  EXPECT_EQ(a.json, "true");
+  a = call("open_hide_left_sidebar", R"({"currentState":false})");
+  EXPECT_EQ(a.json, "false");
+}
+
+TEST_F(BridgeTest, UnknownNamesAreNotFound) {
+  for (std::string_view name : {"no_such_command", "Open_hide_left_sidebar", "open_hide_left_sidebar ", ""}) {
+    Answer a = call(name, "{}");
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.json, js("Command " + std::string(name) + " not found"));
+  }
+}
+
+TEST_F(BridgeTest, PluginCallsPassTheAclFirst) {
+  Answer a = call("plugin:window|close", "{}");
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.json, js("Command plugin:window|close not allowed by ACL"));
+  a = call("plugin:window|title", "{}", {"other", "other", OriginKind::Local, ""});
+  EXPECT_EQ(a.json, js("Command plugin:window|title not allowed by ACL"));
+  a = call("plugin:shell|open", R"({"path":"https://example.com"})", {"main", "main", OriginKind::Remote, "https://x/"});
+  EXPECT_EQ(a.json, js("Command plugin:shell|open not allowed by ACL"));
+  EXPECT_TRUE(opened_.empty());
+  // Granted but not offered by this shell.
+  a = call("plugin:window|title", "{}");
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.json, js("Command plugin:window|title is not supported by this shell"));
+  // A plugin name never reaches the app's handler, granted or not.
+  a = call("plugin:app|open_hide_left_sidebar", "{}");
+  EXPECT_EQ(a.json, js("Command plugin:app|open_hide_left_sidebar not allowed by ACL"));
+}
+
+TEST_F(BridgeTest, ShellOpenTakesWebMailAndPhoneLinksOnly) {
+  for (std::string_view url : {"https://example.com/a?b=c", "http://x", "mailto:someone@example.com", "tel:+998901234567",
+                               "HTTPS://EXAMPLE.COM"}) {
+    Answer a = call("plugin:shell|open", nlohmann::json{{"path", url}}.dump());
+    EXPECT_TRUE(a.ok) << url << " " << a.json;
+    EXPECT_EQ(a.json, "null");
+  }
+  EXPECT_EQ(opened_.size(), 5u);
+  opened_.clear();
+  for (std::string_view url : {"file:///etc/passwd", "javascript:alert(1)", "https://", "https:///x", "mailto:",
+                               "tel:", "ftp://x", "/usr/bin/xterm", "https://a b", "https://a\nb"}) {
+    Answer a = call("plugin:shell|open", nlohmann::json{{"path", url}}.dump());
+    EXPECT_FALSE(a.ok) << url;
+  }
+  EXPECT_FALSE(call("plugin:shell|open", R"({"path":"https://x","with":"firefox"})").ok);
+  EXPECT_FALSE(call("plugin:shell|open", "{}").ok);
+  EXPECT_FALSE(call("plugin:shell|open", R"({"path":7})").ok);
+  EXPECT_TRUE(opened_.empty());
+  open_ok_ = false;
+  EXPECT_FALSE(call("plugin:shell|open", R"({"path":"https://x"})").ok);
+}
+
+TEST_F(BridgeTest, AppCommandsComeFromTheAppsOwnPagesOnly) {
+  Answer a = call("open_hide_left_sidebar", R"({"currentState":false})",
+                  {"main", "main", OriginKind::Remote, "https://elsewhere.invalid/"});
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.json, js("Command open_hide_left_sidebar not allowed from a remote page"));
+  EXPECT_TRUE(handler_.left);  // the handler never saw the call
+}
+
+TEST_F(BridgeTest, ArgumentsThatAreNotJsonAreRejected) {
+  Answer a = call("open_hide_left_sidebar", "{not json");
+  EXPECT_FALSE(a.ok);
+}
+
+TEST_F(BridgeTest, ExactlyOneAnswerPerCall) {
+  Recorder rec;
+  bridge_.call({"main", "main", OriginKind::Local, ""}, "later", "{}", rec.make("later"));
+  EXPECT_TRUE(rec.answers.empty());
+  ASSERT_TRUE(handler_.kept.has_value());
+  Responder copy = *handler_.kept;
+  std::thread worker([copy] { copy.reply("1"); });  // answered from another thread
+  worker.join();
+  handler_.kept->reply("2");  // a second answer is dropped
+  handler_.kept.reset();
+  ASSERT_EQ(rec.answers.size(), 1u);
+  EXPECT_EQ(rec.answers[0].json, "1");
+
+  // A handler that takes a call and drops it still leaves the page with one answer.
+  Answer dropped = call("silent", "{}");
+  EXPECT_FALSE(dropped.ok);
+  EXPECT_EQ(dropped.json, js("Command silent ended without an answer"));
+}
+
+}  // namespace
+}  // namespace tolvane::desktop::bridge

@@ -1,0 +1,246 @@
+// Drives the real desktop window over the DevTools protocol: the app runs under Xvfb (started here
+// when there is no display) with remote debugging on a loopback port, and puppeteer-core only
+// connects to it; it never starts a browser of its own.
+// Usage: TOLVANE_DESKTOP_BIN=<path to tolvane-desktop> node --test window.test.mjs
+import { test, before, after } from 'node:test'
+import assert from 'node:assert/strict'
+import { spawn } from 'node:child_process'
+import { mkdtempSync, writeFileSync, existsSync, readdirSync, mkdirSync } from 'node:fs'
+import { createServer } from 'node:net'
+import { tmpdir } from 'node:os'
+import { join, resolve } from 'node:path'
+import puppeteer from 'puppeteer-core'
+
+const bin = resolve(process.env.TOLVANE_DESKTOP_BIN ?? '../../../build/tolvane-desktop')
+const shots = process.env.TOLVANE_SCREENSHOT_DIR ?? tmpdir()
+const work = mkdtempSync(join(tmpdir(), 'tolvane-e2e-'))
+let display = process.env.DISPLAY
+let xvfb = null
+
+function freePort() {
+  return new Promise((ok, fail) => {
+    const server = createServer()
+    server.once('error', fail)
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address()
+      server.close(() => ok(port))
+    })
+  })
+}
+
+// Xvfb picks a free display itself and writes its number to the given descriptor.
+function startXvfb() {
+  return new Promise((ok, fail) => {
+    const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x960x24', '-nolisten', 'tcp'], {
+      stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+    })
+    let text = ''
+    child.once('error', fail)
+    child.stdio[3].on('data', (chunk) => {
+      text += chunk
+      if (text.includes('\n')) ok({ child, display: `:${text.trim()}` })
+    })
+    setTimeout(() => fail(new Error('Xvfb did not report a display')), 20000).unref()
+  })
+}
+
+function appEnv(extra = {}) {
+  const env = { ...process.env, ...extra }
+  delete env.WAYLAND_DISPLAY
+  return env
+}
+
+function waitForExit(child, ms) {
+  return new Promise((ok) => {
+    if (child.exitCode !== null || child.signalCode !== null) return ok({ code: child.exitCode, signal: child.signalCode })
+    const timer = setTimeout(() => {
+      child.kill('SIGKILL')
+    }, ms)
+    child.once('exit', (code, signal) => {
+      clearTimeout(timer)
+      ok({ code, signal })
+    })
+  })
+}
+
+async function waitForDevtools(port, child, log) {
+  const deadline = Date.now() + 90000
+  while (Date.now() < deadline) {
+    if (child.exitCode !== null) throw new Error(`the app ended with ${child.exitCode}:\n${log()}`)
+    try {
+      const r = await fetch(`http://127.0.0.1:${port}/json/version`)
+      if (r.ok) return
+    } catch {}
+    await new Promise((r) => setTimeout(r, 250))
+  }
+  throw new Error(`no DevTools endpoint on port ${port}:\n${log()}`)
+}
+
+// One run of the app on the shared profile directory; resolves once the sign-in page is up.
+async function startApp() {
+  const port = await freePort()
+  let output = ''
+  const child = spawn(bin, ['--ignored-argument'], {
+    cwd: join(work, 'cwd'),
+    env: appEnv({
+      DISPLAY: display,
+      QTWEBENGINE_DISABLE_SANDBOX: '1',
+      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+      XDG_DATA_HOME: join(work, 'data'),
+      XDG_RUNTIME_DIR: join(work, 'runtime'),
+    }),
+    stdio: ['ignore', 'pipe', 'pipe'],
+  })
+  child.stdout.on('data', (c) => (output += c))
+  child.stderr.on('data', (c) => (output += c))
+  await waitForDevtools(port, child, () => output)
+  const browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null })
+  let page = null
+  const deadline = Date.now() + 60000
+  while (!page && Date.now() < deadline) {
+    for (const p of await browser.pages()) if (p.url().startsWith('tolvane://')) page = p
+    if (!page) await new Promise((r) => setTimeout(r, 250))
+  }
+  assert.ok(page, 'the window shows a page from the app scheme')
+  await page.waitForSelector('input[type=password]', { timeout: 60000 })
+  return { child, browser, page, output: () => output }
+}
+
+async function stopApp(app) {
+  await app.browser.disconnect()
+  app.child.kill('SIGTERM')
+  return waitForExit(app.child, 30000)
+}
+
+const invoke = (page, command, args) =>
+  page.evaluate(
+    (c, a) =>
+      window.__TOLVANE_BRIDGE__.invoke(c, a).then(
+        (value) => ({ ok: true, value }),
+        (error) => ({ ok: false, error: String(error) }),
+      ),
+    command,
+    args ?? {},
+  )
+
+let app = null
+
+before(async () => {
+  mkdirSync(join(work, 'cwd'))
+  mkdirSync(join(work, 'runtime'), { mode: 0o700 })
+  if (!display) {
+    const x = await startXvfb()
+    xvfb = x.child
+    display = x.display
+  }
+  app = await startApp()
+})
+
+after(async () => {
+  if (app) await stopApp(app)
+  if (xvfb) {
+    xvfb.kill('SIGTERM')
+    await waitForExit(xvfb, 10000)
+  }
+})
+
+test('the window opens the sign-in page served from the app scheme', async () => {
+  const { href, title } = await app.page.evaluate(() => ({ href: location.href, title: document.title }))
+  assert.equal(href, 'tolvane://localhost/auth') // "/" served the index page; its router went on to /auth
+  assert.equal(title, 'tolvane')
+  // The page's style sheet and scripts came from the embedded table.
+  const styled = await app.page.evaluate(() => document.styleSheets.length > 0 && document.scripts.length > 0)
+  assert.ok(styled)
+  // A client route reloaded directly falls back to the index page.
+  await app.page.goto('tolvane://localhost/watching/camera/7')
+  await app.page.waitForFunction(() => document.getElementById('app') !== null)
+  await app.page.goto('tolvane://localhost/')
+  await app.page.waitForSelector('input[type=password]')
+})
+
+test('an app command answers through the bridge', async () => {
+  assert.deepEqual(await invoke(app.page, 'open_hide_left_sidebar'), { ok: true, value: true })
+  assert.deepEqual(await invoke(app.page, 'open_hide_left_sidebar', { currentState: false }), { ok: true, value: false })
+  assert.deepEqual(await invoke(app.page, 'open_hide_left_sidebar', { currentState: null }), { ok: true, value: false })
+  assert.deepEqual(await invoke(app.page, 'open_hide_left_sidebar', { currentState: true }), { ok: true, value: true })
+  // Many calls in flight each get their own answer.
+  const answers = await app.page.evaluate(() =>
+    Promise.all(Array.from({ length: 20 }, () => window.__TOLVANE_BRIDGE__.invoke('open_hide_left_sidebar', {}))),
+  )
+  assert.deepEqual(answers, Array(20).fill(true))
+})
+
+test('an unknown command is rejected as not found', async () => {
+  assert.deepEqual(await invoke(app.page, 'no_such_command'), { ok: false, error: 'Command no_such_command not found' })
+  assert.deepEqual(await invoke(app.page, 'Open_hide_left_sidebar'), {
+    ok: false,
+    error: 'Command Open_hide_left_sidebar not found',
+  })
+})
+
+test('plugin commands outside the ACL are refused', async () => {
+  assert.deepEqual(await invoke(app.page, 'plugin:window|close'), {
+    ok: false,
+    error: 'Command plugin:window|close not allowed by ACL',
+  })
+  assert.deepEqual(await invoke(app.page, 'plugin:shell|execute'), {
+    ok: false,
+    error: 'Command plugin:shell|execute not allowed by ACL',
+  })
+  // Granted, then answered by the shell.
+  assert.deepEqual(await invoke(app.page, 'plugin:window|title'), {
+    ok: false,
+    error: 'Command plugin:window|title is not supported by this shell',
+  })
+  const open = await invoke(app.page, 'plugin:shell|open', { path: 'file:///etc/passwd' })
+  assert.equal(open.ok, false)
+  assert.match(open.error, /http\(s\):\/\/, mailto: and tel: links only/)
+})
+
+test('the window shows the page in a screenshot', async () => {
+  const png = await app.page.screenshot({ path: join(shots, 'tolvane-desktop-sign-in.png') })
+  assert.equal(Buffer.from(png).subarray(1, 4).toString(), 'PNG')
+  const width = Buffer.from(png).readUInt32BE(16)
+  const height = Buffer.from(png).readUInt32BE(20)
+  assert.ok(width >= 1100 && height >= 800, `the window keeps its minimum size (${width}x${height})`)
+})
+
+test('local storage survives a restart, and start-up creates no database', async () => {
+  await app.page.evaluate(() => {
+    localStorage.setItem('lang', 'uz')
+    localStorage.setItem('w-grid-cols', 'grid-cols-3')
+  })
+  const { code } = await stopApp(app)
+  app = null
+  assert.equal(code, 0)
+  app = await startApp()
+  const kept = await app.page.evaluate(() => [localStorage.getItem('lang'), localStorage.getItem('w-grid-cols')])
+  assert.deepEqual(kept, ['uz', 'grid-cols-3'])
+  assert.equal(existsSync(join(work, 'cwd', 'tolvanedb.db')), false)
+  assert.deepEqual(readdirSync(join(work, 'cwd')), [])
+})
+
+async function runExpectingFailure(env) {
+  const child = spawn(bin, [], { cwd: join(work, 'cwd'), env, stdio: ['ignore', 'pipe', 'pipe'] })
+  let stderr = ''
+  child.stderr.on('data', (c) => (stderr += c))
+  const { code } = await waitForExit(child, 60000)
+  return { code, stderr }
+}
+
+test('a start-up failure is one line on standard error and exit code 101', async () => {
+  const noDisplay = appEnv({ XDG_DATA_HOME: join(work, 'data'), QTWEBENGINE_DISABLE_SANDBOX: '1' })
+  delete noDisplay.DISPLAY
+  delete noDisplay.QT_QPA_PLATFORM
+  let r = await runExpectingFailure(noDisplay)
+  assert.equal(r.code, 101)
+  assert.equal(r.stderr.trimEnd().split('\n').length, 1, r.stderr)
+  assert.match(r.stderr, /^running the application failed: no display/)
+
+  const blocked = join(work, 'not-a-directory')
+  writeFileSync(blocked, 'x')
+  r = await runExpectingFailure(appEnv({ DISPLAY: display, XDG_DATA_HOME: blocked, QTWEBENGINE_DISABLE_SANDBOX: '1' }))
+  assert.equal(r.code, 101)
+  assert.equal(r.stderr.trimEnd().split('\n').length, 1, r.stderr)
+  assert.match(r.stderr, /^running the application failed: cannot create the profile directory/)
+})

@@ -1,0 +1,166 @@
+#include "desktop/shell/run.h"
+
+#include <pthread.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlScheme>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "desktop/shell/stand_in_handler.h"
+#include "desktop/shell/web_files.h"
+#include "desktop/shell/web_shell.h"
+
+namespace tolvane::desktop::shell {
+
+namespace {
+
+constexpr std::size_t kContextStack = 8 * 1024 * 1024;
+constexpr int kFailureExit = 101;
+
+[[noreturn]] void fail(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  std::_Exit(kFailureExit);
+}
+
+struct ContextSlot {
+  std::optional<std::expected<config::AppContext, std::string>> result;
+};
+
+void* build_context(void* arg) {
+  auto* slot = static_cast<ContextSlot*>(arg);
+  try {
+    slot->result = generated_context();
+  } catch (const std::exception& e) {
+    slot->result = std::unexpected(std::string(e.what()));
+  } catch (...) {
+    slot->result = std::unexpected(std::string("unknown failure"));
+  }
+  return nullptr;
+}
+
+// Builds the context on a thread of its own with an 8 MiB stack and waits for it.
+config::AppContext context_on_own_thread() {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kContextStack);
+  ContextSlot slot;
+  pthread_t thread;
+  const int rc = pthread_create(&thread, &attr, &build_context, &slot);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) fail(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
+  pthread_setname_np(thread, "app-context");
+  pthread_join(thread, nullptr);
+  if (!slot.result || !slot.result->has_value()) {
+    fail("the generated application context failed during creation: " +
+         (slot.result ? slot.result->error() : std::string("no result")));
+  }
+  return std::move(**slot.result);
+}
+
+// SIGTERM and SIGINT end the run loop normally, so the profile is written out on the way.
+int quit_pipe[2] = {-1, -1};
+void on_quit_signal(int) {
+  const char c = 1;
+  [[maybe_unused]] auto n = ::write(quit_pipe[1], &c, 1);
+}
+
+void quit_on_signals(QApplication& app) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, quit_pipe) != 0) return;
+  auto* notifier = new QSocketNotifier(quit_pipe[0], QSocketNotifier::Read, &app);
+  QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] { app.quit(); });
+  struct sigaction sa {};
+  sa.sa_handler = &on_quit_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+}
+
+// Qt ends on a fatal message by aborting; a start-up that cannot go on ends with our exit code
+// and one line instead.
+void on_qt_message(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  const QByteArray text = message.toLocal8Bit();
+  if (type == QtFatalMsg) fail("running the application failed: " + text.toStdString());
+  std::fprintf(stderr, "%s\n", text.constData());
+}
+
+}  // namespace
+
+std::expected<config::AppContext, std::string> generated_context() {
+  return config::make_app_context(embedded_web_files());
+}
+
+int run() {
+  qInstallMessageHandler(&on_qt_message);
+  config::AppContext context = context_on_own_thread();
+
+  // The window needs a display; say so instead of letting the platform layer abort.
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
+      std::getenv("WAYLAND_DISPLAY") == nullptr) {
+    fail("running the application failed: no display to open the window on (DISPLAY is not set)");
+  }
+
+  QCoreApplication::setApplicationName(QString::fromStdString(context.package.name));
+  QCoreApplication::setOrganizationDomain(QString::fromStdString(context.config.identifier));
+  // The profile keeps local storage, cookies and the cache across runs.
+  const QString data_dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  if (data_dir.isEmpty() || !QDir().mkpath(data_dir + QStringLiteral("/webview"))) {
+    fail("running the application failed: cannot create the profile directory " + data_dir.toStdString() +
+         "/webview");
+  }
+
+  QWebEngineUrlScheme scheme(kScheme);
+  scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+  scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+  QWebEngineUrlScheme::registerScheme(scheme);
+
+  // Command-line arguments are not the program's: Qt gets the program name only.
+  static int argc = 1;
+  static char name[] = "tolvane-desktop";
+  static char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  quit_on_signals(app);
+
+  auto* profile = new QWebEngineProfile(QStringLiteral("tolvane"), &app);
+  profile->setPersistentStoragePath(data_dir + QStringLiteral("/webview"));
+  profile->setCachePath(data_dir + QStringLiteral("/webview-cache"));
+  profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+  profile->installUrlSchemeHandler(kScheme, new AssetSchemeHandler(context.assets, profile));
+
+  const std::unique_ptr<bridge::CommandHandler> handler = make_app_command_handler();
+  bridge::CommandBridge bridge(context.authority, *handler, [](std::string_view url) {
+    return QDesktopServices::openUrl(QUrl(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size()))));
+  });
+
+  std::vector<std::unique_ptr<MainWindow>> windows;
+  for (const config::WindowConfig& w : context.config.app.windows) {
+    if (!w.create) continue;
+    windows.push_back(std::make_unique<MainWindow>(w, context, profile, bridge));
+    if (w.visible) windows.back()->show();
+  }
+  if (windows.empty()) fail("running the application failed: the configuration opens no window");
+
+  const int code = app.exec();
+  windows.clear();  // pages go before their profile
+  delete profile;
+  return code;
+}
+
+}  // namespace tolvane::desktop::shell

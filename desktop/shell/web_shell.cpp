@@ -1,0 +1,175 @@
+#include "desktop/shell/web_shell.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QMetaObject>
+#include <QPixmap>
+#include <QUrl>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineView>
+
+namespace tolvane::desktop::shell {
+
+namespace {
+
+// The page side of the bridge: `window.__TOLVANE_BRIDGE__.invoke(command, args)` answers a promise
+// with the parsed reply, or rejects it with the error value. Calls made before the channel is up
+// wait in a queue.
+constexpr char kBridgeScript[] = R"JS(
+(function () {
+  if (window.__TOLVANE_BRIDGE__) return;
+  let next = 1;
+  let native = null;
+  const pending = new Map();
+  const queued = [];
+  const send = (id, command, args) => native.invoke(id, String(command), JSON.stringify(args ?? {}));
+  Object.defineProperty(window, '__TOLVANE_BRIDGE__', {
+    value: Object.freeze({
+      invoke(command, args) {
+        return new Promise((resolve, reject) => {
+          const id = next++;
+          pending.set(id, { resolve, reject });
+          if (native) send(id, command, args); else queued.push([id, command, args]);
+        });
+      },
+    }),
+  });
+  new QWebChannel(qt.webChannelTransport, (channel) => {
+    native = channel.objects.tolvaneBridge;
+    native.answered.connect((id, ok, json) => {
+      const call = pending.get(id);
+      if (!call) return;
+      pending.delete(id);
+      let value;
+      try { value = JSON.parse(json); } catch (e) { value = json; }
+      if (ok) call.resolve(value); else call.reject(value);
+    });
+    for (const q of queued.splice(0)) send(...q);
+  });
+  // Links that open a new window and point to a web page, a mail address or a telephone number
+  // go to the system's handler instead of the window.
+  document.addEventListener('click', (event) => {
+    const link = event.target instanceof Element ? event.target.closest('a[target="_blank"]') : null;
+    if (!link || !/^(https?:\/\/|mailto:|tel:)/i.test(link.href)) return;
+    event.preventDefault();
+    window.__TOLVANE_BRIDGE__.invoke('plugin:shell|open', { path: link.href }).catch(() => {});
+  }, true);
+})();
+)JS";
+
+QString web_channel_script() {
+  QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(file.readAll());
+}
+
+}  // namespace
+
+AssetSchemeHandler::AssetSchemeHandler(const config::EmbeddedAssets& assets, QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent), assets_(assets) {}
+
+void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+  if (job->requestMethod() != "GET") {
+    job->fail(QWebEngineUrlRequestJob::RequestDenied);
+    return;
+  }
+  const QByteArray path = job->requestUrl().path(QUrl::FullyEncoded).toUtf8();
+  auto served = config::serve_asset(assets_, std::string_view(path.constData(), static_cast<std::size_t>(path.size())));
+  if (!served) {
+    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    return;
+  }
+  auto* buffer = new QBuffer(job);
+  buffer->setData(reinterpret_cast<const char*>(served->bytes.data()), static_cast<qsizetype>(served->bytes.size()));
+  buffer->open(QIODevice::ReadOnly);
+  job->reply(QByteArray::fromStdString(served->mime_type), buffer);
+}
+
+BridgeObject::BridgeObject(bridge::CommandBridge& bridge, QWebEnginePage* page, QString window_label, QObject* parent)
+    : QObject(parent), bridge_(bridge), page_(page), window_label_(std::move(window_label)) {}
+
+void BridgeObject::invoke(double id, const QString& command, const QString& args) {
+  config::CallOrigin origin;
+  origin.window_label = window_label_.toStdString();
+  origin.webview_label = origin.window_label;
+  const QUrl url = page_ ? page_->url() : QUrl();
+  origin.url = url.toString().toStdString();
+  origin.kind = url.scheme() == QLatin1String(kScheme) ? config::OriginKind::Local : config::OriginKind::Remote;
+
+  // Answers may come from any thread: hand them to the window thread, and drop them when the
+  // window is already gone.
+  QPointer<BridgeObject> self(this);
+  bridge::Responder responder(command.toStdString(), [self, id](bridge::Answer answer) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) return;  // the app has ended: nobody is waiting any more
+    QMetaObject::invokeMethod(
+        app, [self, id, ok = answer.ok, json = QString::fromStdString(answer.json)] {
+          if (self) emit self->answered(id, ok, json);
+        },
+        Qt::QueuedConnection);
+  });
+  const QByteArray name = command.toUtf8();
+  const QByteArray payload = args.toUtf8();
+  bridge_.call(origin, std::string_view(name.constData(), static_cast<std::size_t>(name.size())),
+               std::string_view(payload.constData(), static_cast<std::size_t>(payload.size())), std::move(responder));
+}
+
+MainWindow::MainWindow(const config::WindowConfig& window, const config::AppContext& context,
+                       QWebEngineProfile* profile, bridge::CommandBridge& bridge) {
+  setWindowTitle(QString::fromStdString(window.title));
+  if (context.window_icon) {
+    const config::IconImage& icon = *context.window_icon;
+    const QImage image(icon.pixels.data(), static_cast<int>(icon.width), static_cast<int>(icon.height),
+                       static_cast<qsizetype>(icon.width) * 4, QImage::Format_RGBA8888);
+    setWindowIcon(QIcon(QPixmap::fromImage(image.copy())));
+  }
+  if (window.min_width || window.min_height) {
+    setMinimumSize(static_cast<int>(window.min_width.value_or(0)), static_cast<int>(window.min_height.value_or(0)));
+  }
+  if (window.max_width || window.max_height) {
+    setMaximumSize(static_cast<int>(window.max_width.value_or(QWIDGETSIZE_MAX)),
+                   static_cast<int>(window.max_height.value_or(QWIDGETSIZE_MAX)));
+  }
+  resize(static_cast<int>(window.width), static_cast<int>(window.height));
+  if (window.x && window.y) move(static_cast<int>(*window.x), static_cast<int>(*window.y));
+
+  auto* page = new QWebEnginePage(profile, this);
+  // The alarm plays without a click first.
+  page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+
+  auto* channel = new QWebChannel(page);
+  channel->registerObject(QStringLiteral("tolvaneBridge"),
+                          new BridgeObject(bridge, page, QString::fromStdString(window.label), channel));
+  page->setWebChannel(channel, QWebEngineScript::MainWorld);
+
+  QWebEngineScript script;
+  script.setName(QStringLiteral("tolvane-bridge"));
+  script.setSourceCode(web_channel_script() + QString::fromUtf8(kBridgeScript));
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(false);
+  page->scripts().insert(script);
+
+  view_ = new QWebEngineView(this);
+  view_->setPage(page);
+  setCentralWidget(view_);
+
+  // The app path "index.html" is the UI's entry page, which the scheme serves at the root, so the
+  // page's own router starts from "/".
+  QUrl start;
+  start.setScheme(QLatin1String(kScheme));
+  start.setHost(QLatin1String(kHost));
+  start.setPath(window.url == "index.html" ? QStringLiteral("/") : QStringLiteral("/") + QString::fromStdString(window.url));
+  view_->load(start);
+}
+
+}  // namespace tolvane::desktop::shell

@@ -1,0 +1,66 @@
+// The Qt side of the window: the scheme handler that answers the page from the embedded files,
+// the object that carries bridge calls between the page and `bridge::CommandBridge`, and the
+// window itself. Everything here lives on the window (GUI) thread; answers that arrive from other
+// threads are queued onto it.
+#pragma once
+
+#include <QMainWindow>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWebEngineUrlSchemeHandler>
+
+#include <memory>
+
+#include "desktop/bridge/command_bridge.h"
+#include "desktop/config/app_context.h"
+
+class QWebEnginePage;
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace tolvane::desktop::shell {
+
+// The scheme and host the page is served from: tolvane://localhost/.
+inline constexpr char kScheme[] = "tolvane";
+inline constexpr char kHost[] = "localhost";
+
+class AssetSchemeHandler final : public QWebEngineUrlSchemeHandler {
+  Q_OBJECT
+ public:
+  AssetSchemeHandler(const config::EmbeddedAssets& assets, QObject* parent);
+  void requestStarted(QWebEngineUrlRequestJob* job) override;
+
+ private:
+  const config::EmbeddedAssets& assets_;
+};
+
+// Published to the page over the web channel as "tolvaneBridge".
+class BridgeObject final : public QObject {
+  Q_OBJECT
+ public:
+  BridgeObject(bridge::CommandBridge& bridge, QWebEnginePage* page, QString window_label, QObject* parent);
+
+  // One call: `id` pairs it with its answer, `args` is the argument object as JSON text.
+  Q_INVOKABLE void invoke(double id, const QString& command, const QString& args);
+
+ signals:
+  void answered(double id, bool ok, const QString& json);
+
+ private:
+  bridge::CommandBridge& bridge_;
+  QPointer<QWebEnginePage> page_;
+  QString window_label_;
+};
+
+class MainWindow final : public QMainWindow {
+  Q_OBJECT
+ public:
+  MainWindow(const config::WindowConfig& window, const config::AppContext& context, QWebEngineProfile* profile,
+             bridge::CommandBridge& bridge);
+
+ private:
+  QWebEngineView* view_ = nullptr;
+};
+
+}  // namespace tolvane::desktop::shell
