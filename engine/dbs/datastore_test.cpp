@@ -181,6 +181,9 @@ TEST_F(DatastoreTest, ExpiredSessionsAreRefusedFirst) {
   ASSERT_FALSE(bad.has_value());
   EXPECT_EQ(bad.error().name(), "InvalidQuery");
   EXPECT_EQ(bad.error().to_string().rfind("Parse error: ", 0), 0u) << bad.error().to_string();
+  // Text that parses is then refused for the session.
+  EXPECT_EQ(shown(ds_->execute("1; 2", expired, std::nullopt)), std::vector<std::string>{refused});
+  EXPECT_EQ(shown(ds_->execute("1; 2", valid, std::nullopt)), (std::vector<std::string>{"1", "2"}));
 }
 
 TEST_F(DatastoreTest, AnonymousAndGuestAccess) {
