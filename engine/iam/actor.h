@@ -4,12 +4,16 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/iam/resource.h"
 #include "engine/iam/role.h"
 
 namespace tolvane::iam {
+
+// The name of the actor under which the engine acts on its own or on a user's behalf.
+inline constexpr std::string_view kSystemActor = "system_auth";
 
 struct Actor {
   Resource res{{}, ResourceKind::Actor, {}};
@@ -24,6 +28,12 @@ struct Actor {
   // "Actor::Anonymous" at level No; otherwise the level text, the kind, "::", the name and the
   // roles in parentheses joined by ", ": /ns:app/db:main/Actor::ann(Viewer, Editor).
   std::string to_string() const;
+
+  // The engine's own actor "system_auth" holding the one `role`, at the root, a namespace or a
+  // database (engine/iam/system_actor.cpp).
+  static Actor system_for_root(Role role);
+  static Actor system_for_namespace(Role role, std::string_view ns);
+  static Actor system_for_database(Role role, std::string_view ns, std::string_view db);
 };
 
 }  // namespace tolvane::iam

@@ -17,10 +17,7 @@ std::int64_t now_seconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(since).count();
 }
 
-std::shared_ptr<const Auth> system_auth(Level level, Role role) {
-  return std::make_shared<const Auth>(
-      Auth{Actor{Resource{std::string(kSystemActor), ResourceKind::Actor, std::move(level)}, {role}}});
-}
+std::shared_ptr<const Auth> system_auth(Actor actor) { return std::make_shared<const Auth>(Auth{std::move(actor)}); }
 
 }  // namespace
 
@@ -72,12 +69,12 @@ std::array<std::pair<std::string_view, sql::Value>, 4> Session::query_values() c
 Session session_for_level(const Level& level, Role role) {
   Session session;
   if (std::holds_alternative<Level::Root>(level)) {
-    session.auth = system_auth(level, role);
+    session.auth = system_auth(Actor::system_for_root(role));
   } else if (const auto* l = std::get_if<Level::Namespace>(&level)) {
-    session.auth = system_auth(level, role);
+    session.auth = system_auth(Actor::system_for_namespace(role, l->ns));
     session.ns = l->ns;
   } else if (const auto* l = std::get_if<Level::Database>(&level)) {
-    session.auth = system_auth(level, role);
+    session.auth = system_auth(Actor::system_for_database(role, l->ns, l->db));
     session.ns = l->ns;
     session.db = l->db;
   }

@@ -23,9 +23,6 @@
 
 namespace tolvane::iam {
 
-// The name of the actor under which the engine evaluates on a user's behalf.
-inline constexpr std::string_view kSystemActor = "system_auth";
-
 struct Session {
   std::optional<std::int64_t> exp;  // seconds since the Unix epoch after which it has expired
   std::optional<std::string> ip;    // network address of the client

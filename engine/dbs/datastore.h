@@ -1,0 +1,213 @@
+// Datastore: the engine's entry object. Every request of a client reaches the engine through it:
+// whole queries (execute: text; process: parsed statements), single values (compute, evaluate) and
+// the transactions the executor and the start-up bookkeeping run in.
+//
+//   auto ds = std::make_shared<dbs::Datastore>(store);   // over an open store
+//   ds->with_notifications();                            // configured before it is shared
+//   Result<std::vector<Response>> out = ds->execute("RETURN 1", session, std::nullopt);
+//
+// Every entry that runs work for a session refuses an expired session first (ExpiredSession), then
+// builds the request's Options (node id, the session's namespace, database, auth and live flag,
+// the datastore's strict and authentication settings) and a root Context (the datastore's
+// capabilities and query timeout, a sender of its notification channel, the session's values
+// "auth", "scope", "token" and "session", then the caller's variables, which may not take those
+// four names: InvalidParam). All of this happens before any transaction is begun.
+//
+// With authentication enabled and guest access not granted by the capabilities, process refuses an
+// anonymous session and compute refuses every session (IamError, NotAllowed); evaluate, which runs
+// the scopes' sign-in and sign-up expressions, is never refused for it.
+//
+// compute and evaluate run one value in a transaction of their own, writable when the value may
+// write (sql::value_writeable); it is committed only when the computation succeeded and the value
+// writes, and cancelled otherwise; a failing commit or cancel replaces the outcome. Should a call
+// be left part-way (an exception escaping a computation), the transaction goes with its last
+// holder uncommitted: an open writable one logs "A transaction was dropped without being committed
+// or cancelled" once and its writes are lost. The same holds for a query that ends inside an open
+// BEGIN block: the executor's transaction is released when process returns.
+//
+// Ownership: shared (std::shared_ptr) by the router and its maintenance tasks. The datastore holds
+// one handle of the store; every transaction takes another, so the store stays open while any of
+// them lives. Configuration (the with_ and set_ members) happens before the datastore is shared;
+// afterwards only the two live-query maps change, each behind its own read/write lock, always
+// locked in the order local live queries, then watermarks.
+// Threads: the entries may be called from any thread, any number at once; each call has its own
+// options, context and executor and meets the others only in the store.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/cnf/capabilities.h"
+#include "engine/dbs/executor.h"
+#include "engine/dbs/notification.h"
+#include "engine/dbs/response.h"
+#include "engine/dbs/variables.h"
+#include "engine/err/result.h"
+#include "engine/iam/session.h"
+#include "engine/idx/fwd.h"
+#include "engine/kvs/kv.h"
+#include "engine/kvs/live_query_tracking.h"
+#include "engine/kvs/node.h"
+#include "engine/kvs/pending_live_query.h"
+#include "engine/kvs/shared_transaction.h"
+#include "engine/kvs/transaction.h"
+#include "engine/sql/duration.h"
+#include "engine/sql/query.h"
+#include "engine/sql/statements/live.h"
+#include "engine/sql/value.h"
+
+namespace tolvane::dbs {
+
+struct EngineOptions {
+  // Room reserved for the live queries a transaction registers.
+  std::uint32_t live_queries_per_transaction = 100;
+  // How many change-feed entries the live-query agent reads per pass.
+  std::uint32_t live_query_read_limit = 1000;
+  bool operator==(const EngineOptions&) const = default;
+};
+
+// The notification channel's capacity; its producers wait while it is full.
+inline constexpr std::size_t kNotificationCapacity = 100;
+
+// The table a live query follows: namespace, database and the text of its target.
+struct LqSelector {
+  std::string ns;
+  std::string db;
+  std::string tb;
+  friend bool operator==(const LqSelector&, const LqSelector&) = default;
+  friend std::strong_ordering operator<=>(const LqSelector&, const LqSelector&) = default;
+};
+
+// One live query followed through its table's change feed, with where its reading stands.
+struct LqIndexValue {
+  sql::LiveStatement stm;
+  std::uint64_t timestamp = 0;
+  kvs::Versionstamp versionstamp{};
+  bool operator==(const LqIndexValue&) const = default;
+};
+
+// The live queries registered by committed transactions, by table and id.
+struct LocalLiveQueries {
+  std::shared_mutex lock;
+  std::map<kvs::LiveQueryTrackingKey, std::vector<LqIndexValue>> entries;
+};
+
+// From which versionstamp each followed table's change feed is read.
+struct CfWatermarks {
+  std::shared_mutex lock;
+  std::map<LqSelector, kvs::Versionstamp> entries;
+};
+
+// The directory a store path names: every leading "speedb://", then every leading "speedb:" is
+// dropped ("speedb://speedb:data" is "data").
+std::string store_directory(std::string_view path);
+
+// How compute and evaluate end a value's own transaction: commit when the computation succeeded
+// and the value writes, cancel otherwise. A failing commit or cancel is returned in place of the
+// computation's outcome, which is returned otherwise. Locks the transaction for the end.
+Result<sql::Value> finish_value_transaction(kvs::SharedTransaction& txn, Result<sql::Value> outcome, bool write);
+
+class Datastore final : public TransactionSource {
+ public:
+  // The datastore a path names (engine/dbs/datastore_open.cpp): a path starting with "speedb:"
+  // opens (creating when missing) the store in store_directory(path), a failure being Tx with the
+  // store's text; "memory" and the paths of engines this build does not carry ("file:",
+  // "rocksdb:", "webdb:", "tikv:", "fdb:", "nimbrakv:") are refused with Ds naming the engine,
+  // any other path with Ds "Unable to load the specified datastore". Built with the defaults below.
+  static Result<std::shared_ptr<Datastore>> open(std::string_view path);
+
+  // Over an open store, with the defaults: a fresh random node id, strict and authentication off,
+  // no query or transaction timeout, the default capabilities, no notification channel.
+  explicit Datastore(std::shared_ptr<kvs::speedb::Db> store);
+  Datastore(const Datastore&) = delete;
+  Datastore& operator=(const Datastore&) = delete;
+  ~Datastore() override;
+
+  // ---- configuration, before the datastore is shared ----
+
+  // A new notification channel (capacity kNotificationCapacity) replaces any previous one.
+  Datastore& with_notifications();
+  Datastore& with_capabilities(cnf::Capabilities capabilities);
+  Datastore& set_strict(bool strict);
+  Datastore& set_auth_enabled(bool enabled);
+  Datastore& set_query_timeout(std::optional<sql::Duration> timeout);
+  Datastore& set_transaction_timeout(std::optional<sql::Duration> timeout);
+  // The node id of this process (tests and a caller that keeps its own).
+  Datastore& set_node_id(kvs::NodeId id);
+  // The clock transactions and the node bookkeeping read.
+  Datastore& set_clock(kvs::Clock clock);
+  // Tests: a stand-in for the statement compute the executor calls; empty restores the real one.
+  Datastore& set_statement_compute(StatementCompute compute);
+
+  // ---- what the datastore holds ----
+
+  // A receiving handle of the notification channel, or nothing without one.
+  std::optional<NotificationReceiver> notifications() const;
+  const kvs::NodeId& node_id() const { return node_id_; }
+  const std::shared_ptr<kvs::speedb::Db>& store() const { return store_; }
+  const kvs::Clock& clock() const { return clock_; }
+  const EngineOptions& engine_options() const { return engine_options_; }
+  const cnf::Capabilities& capabilities() const { return capabilities_; }
+  bool strict() const { return strict_; }
+  bool auth_enabled() const { return auth_enabled_; }
+  const std::optional<sql::Duration>& query_timeout() const { return query_timeout_; }
+  const std::optional<sql::Duration>& transaction_timeout() const { return transaction_timeout_; }
+  const std::shared_ptr<idx::IndexStoreRegistry>& index_stores() const { return index_stores_; }
+  // Shared with the live-query agent.
+  const std::shared_ptr<LocalLiveQueries>& local_live_queries() const { return local_live_queries_; }
+  const std::shared_ptr<CfWatermarks>& cf_watermarks() const { return cf_watermarks_; }
+
+  // ---- transactions ----
+
+  // A new optimistic transaction over a fresh snapshot of the store, writable when `write` is set.
+  Result<kvs::Transaction> transaction(bool write) override;
+  Result<kvs::Transaction> transaction(bool write, kvs::LockMode lock);
+  // Enters live queries of a committed transaction in the two maps: each under its table and id
+  // (a second registration under the same key is added to its list), and a watermark of ten zero
+  // bytes for a table that has none yet (an existing one keeps its position). Never fails.
+  void track_live_queries(std::vector<kvs::PendingLiveQuery> live_queries) override;
+
+  // ---- requests ----
+
+  // Parses `text` (its parse error is returned as it is) and processes the statements.
+  Result<std::vector<Response>> execute(std::string_view text, const iam::Session& session,
+                                        std::optional<Variables> vars);
+  // Runs the statements for `session` with its variables: one Response per statement, in order.
+  // Failures of single statements are in their responses; the call fails only before any of them
+  // runs (expired session, refused anonymous session, timeout out of range, protected variable).
+  Result<std::vector<Response>> process(sql::Query query, const iam::Session& session,
+                                        std::optional<Variables> vars);
+  // One value in a transaction of its own (see the top of this file); refused for every session
+  // when authentication is enabled without guest access.
+  Result<sql::Value> compute(sql::Value value, const iam::Session& session, std::optional<Variables> vars);
+  // As compute, never refused for lack of guest access.
+  Result<sql::Value> evaluate(sql::Value value, const iam::Session& session, std::optional<Variables> vars);
+
+ private:
+  Options options_for(const iam::Session& session) const;
+  Result<sql::Value> compute_value(sql::Value value, const iam::Session& session, std::optional<Variables> vars);
+
+  std::shared_ptr<kvs::speedb::Db> store_;
+  kvs::Clock clock_;
+  kvs::NodeId node_id_;
+  EngineOptions engine_options_;
+  std::optional<sql::Duration> query_timeout_;
+  std::optional<sql::Duration> transaction_timeout_;
+  cnf::Capabilities capabilities_;
+  std::optional<rt::Channel<Notification>> notifications_;
+  bool strict_ = false;
+  bool auth_enabled_ = false;
+  std::shared_ptr<idx::IndexStoreRegistry> index_stores_;
+  std::shared_ptr<LocalLiveQueries> local_live_queries_;
+  std::shared_ptr<CfWatermarks> cf_watermarks_;
+  StatementCompute statement_compute_;
+};
+
+}  // namespace tolvane::dbs
