@@ -1,24 +1,14 @@
 #include "engine/sql/statements/set.h"
 
-#include <array>
-#include <string_view>
-
+#include "engine/dbs/variables.h"
 #include "engine/err/result.h"
 
 namespace tolvane::sql {
-namespace {
 
-// The context values that describe the caller's session; a query may read them but not replace
-// them.
-constexpr std::array<std::string_view, 4> kProtected = {"auth", "scope", "token", "session"};
-
-}  // namespace
-
+// The session's own values may be read by a query but never replaced.
 Result<Value> SetStatement::compute(const dbs::Context& ctx, const dbs::Options& opt,
                                     kvs::SharedTransaction& txn, const CurrentDoc* doc) const {
-  for (std::string_view p : kProtected) {
-    if (name == p) return fail(err::InvalidParam{name});
-  }
+  if (dbs::is_protected_variable(name)) return fail(err::InvalidParam{name});
   return what.compute(ctx, opt, txn, doc);
 }
 
