@@ -10,6 +10,7 @@
 #include "engine/dbs/planner_calls.h"
 #include "engine/dbs/processor.h"
 #include "engine/kvs/shared_transaction.h"
+#include "engine/sql/limit_process.h"
 #include "engine/sql/value_ops/value_utils.h"
 #include "engine/util/log.h"
 
@@ -17,17 +18,6 @@ namespace tolvane::dbs {
 namespace {
 
 constexpr std::string_view kTarget = "dbs::iterator";
-
-// A LIMIT or START value: a non-negative integer, or the clause's error with the raw text.
-template <class Invalid>
-Result<std::uint64_t> count_clause(const sql::Value& clause, const Context& ctx, const Options& opt,
-                                   kvs::SharedTransaction& txn) {
-  sql::Value v = TRY(clause.compute(ctx, opt, txn, nullptr));
-  if (const auto* n = std::get_if<sql::Number>(&v.variant())) {
-    if (const auto* i = std::get_if<std::int64_t>(&*n); i != nullptr && *i >= 0) return static_cast<std::uint64_t>(*i);
-  }
-  return fail(Invalid{sql::value_into_raw_string(std::move(v))});
-}
 
 std::unexpected<EngineError> pending(std::string_view what) {
   return fail(err::Unimplemented{std::string(what) + " is not available yet"});
@@ -96,10 +86,10 @@ Result<sql::Value> Iterator::output(const Context& ctx, const Options& opt, kvs:
 
   const sql::SelectStatement* select = stm.select();
   if (select != nullptr && select->limit) {
-    limit = TRY(count_clause<err::InvalidLimit>(select->limit->value, child, opt, txn));
+    limit = TRY(sql::limit_process(*select->limit, child, opt, txn, nullptr));
   }
   if (select != nullptr && select->start) {
-    start = TRY(count_clause<err::InvalidStart>(select->start->value, child, opt, txn));
+    start = TRY(sql::start_process(*select->start, child, opt, txn, nullptr));
   }
   auto [iterate_records, explanation] =
       TRY(Explanation::build(ctx, select != nullptr ? select->explain : std::nullopt, iterables));
