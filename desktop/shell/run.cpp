@@ -22,7 +22,7 @@
 #include <optional>
 #include <string>
 
-#include "desktop/shell/stand_in_handler.h"
+#include "desktop/shell/app_command_handler.h"
 #include "desktop/shell/web_files.h"
 #include "desktop/shell/web_shell.h"
 

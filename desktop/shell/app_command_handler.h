@@ -1,0 +1,15 @@
+// The window's handler of the app's commands: hands each call to the commands' dispatcher and
+// carries its one answer back to the page. The dispatcher opens the local database only when a
+// data command first needs it, in the working directory.
+#pragma once
+
+#include <memory>
+
+#include "desktop/bridge/command_bridge.h"
+
+namespace tolvane::desktop::shell {
+
+// Lives as long as the window loop; releasing it waits for no running command.
+std::unique_ptr<bridge::CommandHandler> make_app_command_handler();
+
+}  // namespace tolvane::desktop::shell
