@@ -441,7 +441,7 @@ TEST_F(DatastoreTest, AValuesTransactionIsCommittedOnlyWhenItWritesAndSucceeded)
 }
 
 // Needs the CREATE compute and the document pipeline.
-TEST_F(DatastoreTest, DISABLED_ComputeCommitsAWritingValueOnlyOnSuccess) {
+TEST_F(DatastoreTest, ComputeCommitsAWritingValueOnlyOnSuccess) {
   auto create = [](std::string table) {
     sql::CreateStatement s;
     s.what.values.push_back(Value(sql::Table{std::move(table)}));

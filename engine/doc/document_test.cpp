@@ -397,7 +397,7 @@ TEST_F(DocumentTest, DeleteInAReadOnlyTransactionFailsAtTheRecordKey) {
 }
 
 // Needs the DELETE statement's compute (the nested DELETE of the attached edges).
-TEST_F(DocumentTest, DISABLED_DeleteOfARecordDeletesItsAttachedEdges) {
+TEST_F(DocumentTest, DeleteOfARecordDeletesItsAttachedEdges) {
   const auto a = thing("person", 1), b = thing("person", 2), e = thing("likes", 1);
   put_value(a, "{ id: person:1 }");
   put_value(b, "{ id: person:2 }");
@@ -522,14 +522,14 @@ TEST_F(DocumentTest, FieldSelectPermissionsHideFieldsFromJudgedSessions) {
 }
 
 // The projections below need the field projection's compute.
-TEST_F(DocumentTest, DISABLED_ReturnFieldsSeeAfterAndBefore) {
+TEST_F(DocumentTest, ReturnFieldsSeeAfterAndBefore) {
   put_value(thing("person", 1), "{ id: person:1, a: 1 }");
   EXPECT_EQ(run_text<sql::UpdateStatement>("UPDATE person:1 SET a = 2 RETURN a, $before.a AS was, $after.a AS now",
                                            thing("person", 1)),
             "{ a: 2, now: 2, was: 1 }");
 }
 
-TEST_F(DocumentTest, DISABLED_SelectProjectsAndOmits) {
+TEST_F(DocumentTest, SelectProjectsAndOmits) {
   put_value(thing("person", 1), "{ id: person:1, a: 1, b: 2, __: true }");
   EXPECT_EQ(run_text<sql::SelectStatement>("SELECT * OMIT b FROM person:1", thing("person", 1)), "{ a: 1, id: person:1 }");
 }
