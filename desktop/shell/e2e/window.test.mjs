@@ -198,6 +198,7 @@ test('plugin commands outside the ACL are refused', async () => {
 })
 
 test('the window shows the page in a screenshot', async () => {
+  mkdirSync(shots, { recursive: true })
   const png = await app.page.screenshot({ path: join(shots, 'tolvane-desktop-sign-in.png') })
   assert.equal(Buffer.from(png).subarray(1, 4).toString(), 'PNG')
   const width = Buffer.from(png).readUInt32BE(16)
