@@ -1,11 +1,122 @@
+// The embedded router: one thread per connection owns the datastore and the connection state
+// (session, parameters, live-query streams), serves the routes strictly one at a time and answers
+// each on its own reply channel. Between requests it forwards live-query notifications.
+#include <chrono>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
 #include "client/connection.h"
+#include "client/router_dispatch.h"
+#include "engine/dbs/datastore.h"
+#include "engine/kvs/cluster_bookkeeping.h"
+#include "engine/rt/task.h"
+#include "engine/sql/uuid_gen.h"
+#include "engine/util/log.h"
 
 namespace tolvane::client {
+namespace {
 
-// The embedded router is not part of this build yet: every connect is refused with a clear
-// verdict instead of waiting for a router that never answers.
+constexpr std::string_view kRouterLogTarget = "tolvane::client::router";
+// How long the loop waits on the route channel before it looks at the notifications again.
+constexpr auto kNotificationPoll = std::chrono::milliseconds(20);
+
+ConnectionResult start_failure(EngineError error) { return std::unexpected(DbClientError(std::move(error))); }
+
+// The datastore of the endpoint, opened, bookkept and configured; or the start-up failure.
+Result<std::shared_ptr<dbs::Datastore>> start_datastore(const Endpoint& endpoint) {
+  // A tikv endpoint names its store by the whole address; every other kind by its path.
+  const std::string path = endpoint.url.scheme == "tikv" ? endpoint.url.text() : endpoint.path;
+  auto ds = dbs::Datastore::open(path);
+  if (!ds) return fail(std::move(ds).error());
+  auto booted = kvs::bootstrap((*ds)->store(), (*ds)->node_id(), (*ds)->clock());
+  if (!booted) return fail(std::move(booted).error());
+  return std::move(*ds);
+}
+
+void configure_datastore(dbs::Datastore& ds, const EndpointConfig& config) {
+  // No root user is created by this build; authentication stays as configured for root only.
+  ds.set_auth_enabled(std::holds_alternative<iam::Level::Root>(config.auth_level));
+  if (config.capabilities.live_query_notifications) ds.with_notifications();
+  ds.set_strict(config.strict);
+  ds.set_query_timeout(config.query_timeout);
+  ds.set_transaction_timeout(config.transaction_timeout);
+  ds.with_capabilities(config.capabilities);
+}
+
+void forward_notification(RouterState& state, dbs::Notification notification) {
+  auto it = state.live_queries.find(notification.id);
+  if (it == state.live_queries.end()) return;  // nobody follows this live query
+  sql::Uuid id = notification.id;
+  auto sent = it->second.send(std::move(notification));
+  if (sent.has_value()) return;
+  // The stream was released: stop following and end the live query in the engine.
+  state.live_queries.erase(it);
+  auto killed = kill_live_query(*state.datastore, id, state.session, state.vars);
+  if (!killed) {
+    log::warn(kRouterLogTarget, "Failed to kill live query '{}'; {}", sql::uuid_text(id), killed.error().to_string());
+  }
+}
+
+void serve_route(RouterState& state, Route route) {
+  RouteReply reply = route_request(state, std::move(route.request));
+  // A caller that stopped waiting gets nothing; its reply is released here.
+  (void)route.response.send(std::move(reply));
+}
+
+void router_task(Endpoint endpoint, ConnectionResultSender result, RouteReceiver routes) {
+  auto started = start_datastore(endpoint);
+  if (!started) {
+    (void)result.send(start_failure(std::move(started).error()));
+    return;
+  }
+  configure_datastore(**started, endpoint.config);
+  (void)result.send(ConnectionResult());
+
+  RouterState state;
+  state.datastore = std::move(*started);
+  state.session.realtime = true;
+  std::optional<dbs::NotificationReceiver> notifications = state.datastore->notifications();
+
+  // Routes first; the notifications are looked at between requests, each turn starting with the
+  // other source than the last, so neither starves the other.
+  bool routes_first = true;
+  for (;;) {
+    if (!routes_first && notifications) {
+      auto n = notifications->try_recv();
+      if (n.has_value()) {
+        forward_notification(state, std::move(*n));
+        routes_first = true;
+        continue;
+      }
+      if (n.error() == rt::Status::Closed) notifications.reset();
+    }
+    routes_first = false;
+    std::expected<RouteMessage, rt::Status> message;
+    if (notifications) {
+      auto wait = rt::Cancellation::create();
+      wait.set_deadline(rt::SteadyClock::now() + kNotificationPoll);
+      message = routes.recv(wait);
+      if (!message && (message.error() == rt::Status::TimedOut || message.error() == rt::Status::Cancelled)) continue;
+    } else {
+      message = routes.recv();
+    }
+    if (!message || !message->has_value()) break;  // closed, or the stop message
+    serve_route(state, std::move(**message));
+  }
+  // Release order: the streams end with their senders, then the datastore goes with its last
+  // reference (the routes still queued are released unanswered: their reply channels close).
+  state.live_queries.clear();
+}
+
+}  // namespace
+
 void spawn_router_task(Endpoint endpoint, ConnectionResultSender result, RouteReceiver routes) {
-  (void)result.try_send(fail(cerr::InternalError{"the embedded router is not built yet"}));
+  rt::spawn_detached([endpoint = std::move(endpoint), result = std::move(result), routes = std::move(routes)]() mutable {
+    router_task(std::move(endpoint), std::move(result), std::move(routes));
+  });
 }
 
 }  // namespace tolvane::client

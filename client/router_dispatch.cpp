@@ -1,0 +1,269 @@
+#include "client/router_dispatch.h"
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "engine/dbs/datastore.h"
+#include "engine/sql/statement.h"
+
+namespace tolvane::client {
+namespace {
+
+RouteReply answer(sql::Value value) { return DbResponse(std::move(value)); }
+RouteReply answer_none() { return answer(sql::Value()); }
+RouteReply refuse(DbClientError error) { return std::unexpected(std::move(error)); }
+
+// The client never sends these; the router answers them instead of stopping.
+RouteReply malformed(std::string_view method) {
+  return refuse(EngineError(err::Internal{"malformed " + std::string(method) + " request"}));
+}
+
+template <class T>
+const T* as(const sql::Value& v) {
+  return std::get_if<T>(&v.variant());
+}
+
+bool is_none_or_null(const sql::Value& v) { return as<sql::Value::None>(v) || as<sql::Value::Null>(v); }
+
+dbs::Variables copy_vars(const ParamMap& vars) { return dbs::Variables(vars.begin(), vars.end()); }
+
+// The target, the data and whether one record is named; values must hold one or two.
+struct ResourceParts {
+  sql::Values what;
+  sql::Value data;
+  bool single = false;
+};
+
+ResourceParts statement_from_resource(std::vector<sql::Value>& values) {
+  ResourceParts parts;
+  sql::Value target = std::move(values[0]);
+  if (values.size() == 2) parts.data = std::move(values[1]);
+  parts.single = as<sql::Thing>(target) != nullptr;
+  if (auto* list = std::get_if<sql::Array>(&target.variant())) {
+    parts.what.values = std::move(list->values);
+  } else {
+    parts.what.values.push_back(std::move(target));
+  }
+  return parts;
+}
+
+template <class Expr>
+std::optional<sql::Data> data_clause(sql::Value data) {
+  if (is_none_or_null(data)) return std::nullopt;
+  return sql::Data(Expr{std::move(data)});
+}
+
+RouteReply run_single(RouterState& state, sql::Statement statement, bool single) {
+  std::vector<sql::Statement> list;
+  list.push_back(std::move(statement));
+  auto responses = state.datastore->process(sql::Query{sql::Statements(std::move(list))}, state.session,
+                                            copy_vars(state.vars));
+  if (!responses) return refuse(std::move(responses).error());
+  auto value = take_single_result(single, std::move(*responses));
+  if (!value) return refuse(std::move(value).error());
+  return answer(std::move(*value));
+}
+
+RouteReply record_method(RouterState& state, RequestMethod method, std::vector<sql::Value> values,
+                         std::string_view name) {
+  if (values.empty() || values.size() > 2) return malformed(name);
+  ResourceParts parts = statement_from_resource(values);
+  switch (method) {
+    case RequestMethod::Create: {
+      sql::CreateStatement s;
+      s.what = std::move(parts.what);
+      s.data = data_clause<sql::Data::ContentExpression>(std::move(parts.data));
+      s.output = sql::Output(sql::Output::After{});
+      return run_single(state, std::move(s), true);
+    }
+    case RequestMethod::Update:
+    case RequestMethod::Merge:
+    case RequestMethod::Patch: {
+      sql::UpdateStatement s;
+      s.what = std::move(parts.what);
+      if (method == RequestMethod::Update) {
+        s.data = data_clause<sql::Data::ContentExpression>(std::move(parts.data));
+      } else if (method == RequestMethod::Merge) {
+        s.data = data_clause<sql::Data::MergeExpression>(std::move(parts.data));
+      } else {
+        s.data = data_clause<sql::Data::PatchExpression>(std::move(parts.data));
+      }
+      s.output = sql::Output(sql::Output::After{});
+      return run_single(state, std::move(s), parts.single);
+    }
+    case RequestMethod::Delete: {
+      sql::DeleteStatement s;
+      s.what = std::move(parts.what);
+      s.output = sql::Output(sql::Output::Before{});
+      return run_single(state, std::move(s), parts.single);
+    }
+    default: {
+      sql::SelectStatement s;
+      s.expr.fields.push_back(sql::Field(sql::Field::All{}));
+      s.what = std::move(parts.what);
+      return run_single(state, std::move(s), parts.single);
+    }
+  }
+}
+
+RouteReply use(RouterState& state, std::vector<sql::Value>& values) {
+  if (values.size() != 2) return malformed("use");
+  const auto* ns = as<sql::Strand>(values[0]);
+  const auto* db = as<sql::Strand>(values[1]);
+  const bool ns_ok = ns || as<sql::Value::None>(values[0]);
+  const bool db_ok = db || as<sql::Value::None>(values[1]);
+  if (!ns_ok || !db_ok || (!ns && !db)) return malformed("use");
+  if (ns) state.session.ns = ns->value;
+  if (db) state.session.db = db->value;
+  return answer_none();
+}
+
+RouteReply set(RouterState& state, std::vector<sql::Value>& values) {
+  if (values.size() < 2) return malformed("set");
+  const auto* name = as<sql::Strand>(values[0]);
+  if (!name) return malformed("set");
+  // The value sees its own name as NONE, not as its previous value.
+  dbs::Variables vars = copy_vars(state.vars);
+  vars.insert_or_assign(name->value, sql::Value());
+  auto computed = state.datastore->compute(std::move(values[1]), state.session, std::move(vars));
+  if (!computed) return refuse(std::move(computed).error());
+  if (as<sql::Value::None>(*computed)) {
+    state.vars.erase(name->value);
+  } else {
+    state.vars.insert_or_assign(name->value, std::move(*computed));
+  }
+  return answer_none();
+}
+
+RouteReply unset(RouterState& state, std::vector<sql::Value>& values) {
+  if (values.empty()) return malformed("unset");
+  if (const auto* name = as<sql::Strand>(values[0])) state.vars.erase(name->value);
+  return answer_none();
+}
+
+RouteReply query(RouterState& state, std::optional<QueryWithBindings> q) {
+  if (!q) return malformed("query");
+  dbs::Variables vars = copy_vars(state.vars);
+  for (auto& [name, value] : q->bindings.entries) vars.insert_or_assign(name, std::move(value));
+  auto responses = state.datastore->process(std::move(q->query), state.session, std::move(vars));
+  if (!responses) return refuse(std::move(responses).error());
+  return DbResponse(collect_query_response(std::move(*responses)));
+}
+
+RouteReply live(RouterState& state, RequestParams& params) {
+  if (!params.notification_sender) return answer_none();
+  if (params.values.empty()) return malformed("live");
+  if (const auto* id = as<sql::Uuid>(params.values[0])) {
+    state.live_queries.insert_or_assign(*id, std::move(*params.notification_sender));
+  }
+  return answer_none();
+}
+
+RouteReply kill(RouterState& state, std::vector<sql::Value>& values) {
+  if (values.size() != 1 || !as<sql::Uuid>(values[0])) return malformed("kill");
+  const sql::Uuid id = *as<sql::Uuid>(values[0]);
+  auto killed = kill_live_query(*state.datastore, id, state.session, state.vars);
+  if (!killed) return refuse(std::move(killed).error());
+  // Only a live query that is really gone stops being followed.
+  state.live_queries.erase(id);
+  return answer(std::move(*killed));
+}
+
+RouteReply not_built(std::string_view method) {
+  return refuse(EngineError(err::Internal{"the " + std::string(method) + " method is not built yet"}));
+}
+
+}  // namespace
+
+std::size_t UuidBytesHash::operator()(const sql::Uuid& id) const noexcept {
+  std::uint64_t a = 0;
+  std::uint64_t b = 0;
+  std::memcpy(&a, id.bytes.data(), 8);
+  std::memcpy(&b, id.bytes.data() + 8, 8);
+  return static_cast<std::size_t>(a ^ (b * 0x9e3779b97f4a7c15ULL));
+}
+
+DbResult<sql::Value> take_single_result(bool single, std::vector<dbs::Response> responses) {
+  QueryResponse collected = collect_query_response(std::move(responses));
+  auto first = collected.results.find(0);
+  if (first == collected.results.end()) {
+    if (single) return sql::Value();
+    return sql::Value(sql::Array{});
+  }
+  DbResult<sql::Value> result = std::move(first->second.second);
+  if (!result) return result;
+  if (!single) return result;
+  if (auto* list = std::get_if<sql::Array>(&result->variant())) {
+    if (list->values.size() == 1) return std::move(list->values[0]);
+    return sql::Value();
+  }
+  if (is_none_or_null(*result)) return sql::Value();
+  return result;
+}
+
+DbResult<sql::Value> kill_live_query(dbs::Datastore& ds, const sql::Uuid& id, const iam::Session& session,
+                                     ParamMap vars) {
+  std::vector<sql::Statement> list;
+  list.push_back(sql::Statement(sql::KillStatement{sql::Value(id)}));
+  auto responses = ds.process(sql::Query{sql::Statements(std::move(list))}, session, copy_vars(vars));
+  if (!responses) return fail(std::move(responses).error());
+  return take_single_result(true, std::move(*responses));
+}
+
+RouteReply route_request(RouterState& state, RouterRequest request) {
+  auto& values = request.params.values;
+  switch (request.method) {
+    case RequestMethod::Use:
+      return use(state, values);
+    case RequestMethod::Set:
+      return set(state, values);
+    case RequestMethod::Unset:
+      return unset(state, values);
+    case RequestMethod::Health:
+      return answer_none();
+    case RequestMethod::Version:
+      return answer(sql::Value(sql::Strand{std::string(kEngineVersion)}));
+    case RequestMethod::Invalidate:
+      // Back to the anonymous actor; where the session points and when it ends stay.
+      state.session.auth = std::make_shared<const iam::Auth>();
+      state.session.tk.reset();
+      state.session.sc.reset();
+      state.session.sd.reset();
+      return answer_none();
+    case RequestMethod::Query:
+      return query(state, std::move(request.params.query));
+    case RequestMethod::Live:
+      return live(state, request.params);
+    case RequestMethod::Kill:
+      return kill(state, values);
+    case RequestMethod::Create:
+      return record_method(state, request.method, std::move(values), "create");
+    case RequestMethod::Select:
+      return record_method(state, request.method, std::move(values), "select");
+    case RequestMethod::Update:
+      return record_method(state, request.method, std::move(values), "update");
+    case RequestMethod::Merge:
+      return record_method(state, request.method, std::move(values), "merge");
+    case RequestMethod::Patch:
+      return record_method(state, request.method, std::move(values), "patch");
+    case RequestMethod::Delete:
+      return record_method(state, request.method, std::move(values), "delete");
+    case RequestMethod::Insert:
+      return not_built("insert");
+    case RequestMethod::Signin:
+      return not_built("signin");
+    case RequestMethod::Signup:
+      return not_built("signup");
+    case RequestMethod::Authenticate:
+      return not_built("authenticate");
+    case RequestMethod::Export:
+      return not_built("export");
+    case RequestMethod::Import:
+      return not_built("import");
+  }
+  return malformed("unknown");
+}
+
+}  // namespace tolvane::client
