@@ -90,12 +90,6 @@ TEST(Connect, VerdictsOfTheRouter) {
   }
 }
 
-TEST(Connect, EmbeddedRouterIsNotBuiltYet) {
-  auto r = connect_with_version_check(storage_endpoint_from_path("./tolvanedb.db"));
-  ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().to_string(), "Internal error: the embedded router is not built yet");
-}
-
 TEST(Connect, RouteChannelCapacity) {
   for (std::size_t capacity : {std::size_t{0}, std::size_t{5}}) {
     FakeRouter fake;
