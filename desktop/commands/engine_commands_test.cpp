@@ -53,8 +53,7 @@ TEST_F(EngineCommands, EmptyTables) {
   EXPECT_TRUE(std::filesystem::is_directory(dir.sub("tolvanedb.db")));
 }
 
-// Disabled: the last save, with one room id twice, is answered as a success through the router.
-TEST_F(EngineCommands, DISABLED_RoundTripsOfEveryRecordFamily) {
+TEST_F(EngineCommands, RoundTripsOfEveryRecordFamily) {
   EXPECT_EQ(call(app, "save_user", R"({"data":)" + kUser + "}"), ok("null"));
   EXPECT_EQ(call(app, "get_user"), ok(kUser));
   EXPECT_EQ(call(app, "save_rooms", R"({"data":[)" + kRoom + "]}"), ok("null"));

@@ -1,7 +1,8 @@
 // The store step: the record's current value written under its record key. An unchanged record
 // costs one comparison and writes nothing; a table defined with DROP keeps no records. CREATE
-// writes only an absent key, so creating a stored record is RecordExists; the other kinds
-// overwrite without reading. The lock is held only around building the key and the write.
+// writes only an absent key, so creating a stored record is RecordExists, also when the new
+// content equals the stored one (CREATE always tries the write); the other kinds overwrite
+// without reading. The lock is held only around building the key and the write.
 #include "engine/dbs/context.h"
 #include "engine/dbs/options.h"
 #include "engine/doc/document.h"
@@ -14,7 +15,7 @@
 namespace tolvane::doc {
 
 Result<void> Document::store(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm) {
-  if (!changed()) return {};
+  if (!changed() && !stm.is_create()) return {};
   if (!id) return fail(err::Unreachable{"the store step met a value without a record id"});
   const auto tb = TRY(table_def(opt, txn));
   if (tb->drop) return {};
