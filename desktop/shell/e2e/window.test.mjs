@@ -5,7 +5,7 @@
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
-import { mkdtempSync, writeFileSync, existsSync, readdirSync, mkdirSync } from 'node:fs'
+import { mkdtempSync, writeFileSync, existsSync, readdirSync, mkdirSync, rmSync } from 'node:fs'
 import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
@@ -214,6 +214,10 @@ test('local storage survives a restart, and start-up creates no database', async
   const { code } = await stopApp(app)
   app = null
   assert.equal(code, 0)
+  // The pages opened by the earlier tests read data, which opened the local database; start
+  // this run from an empty working directory.
+  rmSync(join(work, 'cwd'), { recursive: true, force: true })
+  mkdirSync(join(work, 'cwd'))
   app = await startApp()
   const kept = await app.page.evaluate(() => [localStorage.getItem('lang'), localStorage.getItem('w-grid-cols')])
   assert.deepEqual(kept, ['uz', 'grid-cols-3'])
