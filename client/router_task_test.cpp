@@ -175,7 +175,8 @@ TEST_F(RouteRequest, RecordMethodsAnswerOneRecordForARecordId) {
   more.entries.emplace("b", sql::Value(sql::Number(std::int64_t{2})));
   auto merged = call(RequestMethod::Merge, {id, sql::Value(more)});
   ASSERT_TRUE(merged.has_value()) << text_of(merged.error());
-  const auto& after = std::get<sql::Object>(value_of(merged).variant());
+  const sql::Value merged_value = value_of(merged);
+  const auto& after = std::get<sql::Object>(merged_value.variant());
   EXPECT_TRUE(after.entries.contains("a"));
   EXPECT_TRUE(after.entries.contains("b"));
 
