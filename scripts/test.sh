@@ -15,7 +15,9 @@ if [[ -f web/package.json ]]; then
   (cd web && npm ci --no-audit --no-fund && npm run build && npm test)
 fi
 
-bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Without debug information: the test programs each link the whole engine, and with it the tree
+# takes several gigabytes, more than a small machine has beside the sanitizer tree.
+bash scripts/build.sh build -DCMAKE_BUILD_TYPE=Release
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 # The real window under Xvfb, driven over the DevTools protocol.
@@ -30,6 +32,9 @@ if ! FUZZ_GCC_BUILD=build bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}" >build/fuzz
 fi
 tail -n 1 build/fuzz.log
 
-bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_SANITIZE=ON -DTOLVANE_DESKTOP=OFF
+# Line tables are enough for the sanitizers' stack traces and keep the tree small; -O1 is the
+# optimisation the sanitizers are made for.
+bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \
+  -DTOLVANE_SANITIZE=ON -DTOLVANE_DESKTOP=OFF
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 echo "all tests passed"
