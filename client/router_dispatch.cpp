@@ -5,7 +5,9 @@
 #include <utility>
 #include <variant>
 
+#include "client/router_signup.h"
 #include "engine/dbs/datastore.h"
+#include "engine/iam/signin.h"
 #include "engine/sql/statement.h"
 
 namespace tolvane::client {
@@ -106,6 +108,50 @@ RouteReply record_method(RouterState& state, RequestMethod method, std::vector<s
       return run_single(state, std::move(s), parts.single);
     }
   }
+}
+
+RouteReply insert(RouterState& state, std::vector<sql::Value> values) {
+  if (values.size() != 2) return malformed("insert");
+  sql::InsertStatement s;
+  s.into = std::move(values[0]);
+  const bool single = as<sql::Array>(values[1]) == nullptr;
+  s.data = sql::Data(sql::Data::SingleExpression{std::move(values[1])});
+  s.output = sql::Output(sql::Output::After{});
+  return run_single(state, std::move(s), single);
+}
+
+// The one credentials object of Signin and Signup, moved out.
+std::optional<sql::Object> credentials(std::vector<sql::Value>& values) {
+  if (values.size() != 1) return std::nullopt;
+  auto* object = std::get_if<sql::Object>(&values[0].variant());
+  if (!object) return std::nullopt;
+  return std::move(*object);
+}
+
+RouteReply signin(RouterState& state, std::vector<sql::Value>& values) {
+  auto creds = credentials(values);
+  if (!creds) return malformed("signin");
+  auto token = iam::signin(*state.datastore, state.session, std::move(*creds));
+  if (!token) return refuse(std::move(token).error());
+  if (!*token) return answer_none();
+  return answer(sql::Value(sql::Strand{std::move(**token)}));
+}
+
+RouteReply signup(RouterState& state, std::vector<sql::Value>& values) {
+  auto creds = credentials(values);
+  if (!creds) return malformed("signup");
+  auto token = scope_signup(*state.datastore, state.session, std::move(*creds));
+  if (!token) return refuse(std::move(token).error());
+  return answer(sql::Value(sql::Strand{std::move(*token)}));
+}
+
+RouteReply authenticate(RouterState& state, std::vector<sql::Value>& values) {
+  if (values.size() != 1 || !as<sql::Strand>(values[0])) return malformed("authenticate");
+  // The token goes with this request whatever the outcome.
+  const std::string token = std::move(std::get<sql::Strand>(values[0].variant()).value);
+  auto verified = iam::verify_token(*state.datastore, state.session, token);
+  if (!verified) return refuse(std::move(verified).error());
+  return answer_none();
 }
 
 RouteReply use(RouterState& state, std::vector<sql::Value>& values) {
@@ -251,13 +297,13 @@ RouteReply route_request(RouterState& state, RouterRequest request) {
     case RequestMethod::Delete:
       return record_method(state, request.method, std::move(values), "delete");
     case RequestMethod::Insert:
-      return not_built("insert");
+      return insert(state, std::move(values));
     case RequestMethod::Signin:
-      return not_built("signin");
+      return signin(state, values);
     case RequestMethod::Signup:
-      return not_built("signup");
+      return signup(state, values);
     case RequestMethod::Authenticate:
-      return not_built("authenticate");
+      return authenticate(state, values);
     case RequestMethod::Export:
       return not_built("export");
     case RequestMethod::Import:

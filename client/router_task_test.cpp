@@ -9,6 +9,9 @@
 #include "client/connection.h"
 #include "client/methods.h"
 #include "engine/dbs/datastore.h"
+#include "engine/rt/channel.h"
+#include "engine/sql/uuid_gen.h"
+#include "engine/syn/entries.h"
 #include "testing/temp_dir.h"
 
 namespace tolvane::client::router_fixture {
@@ -93,6 +96,70 @@ TEST(RouterTask, UnopenableDirectoryIsATransactionError) {
   ASSERT_FALSE(db.has_value());
   EXPECT_TRUE(text_of(db.error()).starts_with("There was a problem with a datastore transaction: "))
       << text_of(db.error());
+}
+
+// A route of `method` with `values` and the receiving end of its reply channel.
+std::pair<Route, ReplyReceiver> route_of(RequestMethod method, std::vector<sql::Value> values) {
+  auto reply = rt::Channel<RouteReply>::reply();
+  Route route{RouterRequest{0, method, RequestParams::from_values(std::move(values))}, std::move(reply.sender)};
+  return {std::move(route), std::move(reply.receiver)};
+}
+
+sql::Value int_value(std::int64_t n) { return sql::Value(sql::Number(n)); }
+
+TEST(RouterTask, ServesQueuedRoutesInOrderAndNoneBehindTheCloseMessage) {
+  test::TempDir dir;
+  auto routes = rt::Channel<RouteMessage>::unbounded();
+  auto verdict = rt::Channel<ConnectionResult>::reply();
+  std::vector<ReplyReceiver> replies;
+  auto send = [&](RequestMethod method, std::vector<sql::Value> values) {
+    auto [route, reply] = route_of(method, std::move(values));
+    ASSERT_TRUE(routes.sender.send(RouteMessage(std::move(route))).has_value());
+    replies.push_back(std::move(reply));
+  };
+  // Everything is queued before the router starts: each read of $x must see the Set before it.
+  send(RequestMethod::Use, {strand("n"), strand("d")});
+  constexpr int kRounds = 20;
+  for (int i = 1; i <= kRounds; ++i) {
+    send(RequestMethod::Set, {strand("x"), int_value(i)});
+    auto query = syn::parse_query("$x");
+    ASSERT_TRUE(query.has_value());
+    auto [route, reply] = route_of(RequestMethod::Query, {});
+    route.request.params.query = QueryWithBindings{std::move(*query), {}};
+    ASSERT_TRUE(routes.sender.send(RouteMessage(std::move(route))).has_value());
+    replies.push_back(std::move(reply));
+  }
+  // A caller that stopped waiting does not hold up the next request.
+  send(RequestMethod::Health, {});
+  replies.back() = ReplyReceiver();
+  send(RequestMethod::Version, {});
+  ASSERT_TRUE(routes.sender.send(RouteMessage()).has_value());  // the close message
+  send(RequestMethod::Health, {});                                // behind it: never served
+  const std::size_t behind = replies.size() - 1;
+
+  spawn_router_task(storage_endpoint_from_path(dir.sub("store")), std::move(verdict.sender),
+                    std::move(routes.receiver));
+  auto started = verdict.receiver.recv();
+  ASSERT_TRUE(started.has_value() && started->has_value());
+
+  ASSERT_TRUE(replies[0].recv().has_value());
+  for (int i = 1; i <= kRounds; ++i) {
+    auto set = replies[2 * i - 1].recv();
+    ASSERT_TRUE(set.has_value() && set->has_value()) << i;
+    auto read = replies[2 * i].recv();
+    ASSERT_TRUE(read.has_value() && read->has_value()) << i;
+    auto& response = std::get<QueryResponse>(**read);
+    ASSERT_EQ(response.results.size(), 1u);
+    ASSERT_TRUE(response.results.at(0).second.has_value());
+    EXPECT_EQ(*response.results.at(0).second, int_value(i));
+  }
+  auto version = replies[behind - 1].recv();
+  ASSERT_TRUE(version.has_value() && version->has_value());
+  EXPECT_EQ(std::get<sql::Value>(**version), strand("1.5.3"));
+  // The route behind the close message is released unanswered with the router's receiver.
+  auto dropped = replies[behind].recv();
+  ASSERT_FALSE(dropped.has_value());
+  EXPECT_EQ(dropped.error(), rt::Status::Closed);
 }
 
 class RouteRequest : public ::testing::Test {
@@ -192,6 +259,92 @@ TEST_F(RouteRequest, RecordMethodsAnswerOneRecordForARecordId) {
   auto table = call(RequestMethod::Select, {sql::Value(sql::Table{"t"})});
   ASSERT_TRUE(table.has_value()) << text_of(table.error());
   EXPECT_EQ(value_of(table), sql::Value(sql::Array{}));
+}
+
+TEST_F(RouteRequest, InsertRunsOneInsertStatement) {
+  ASSERT_TRUE(call(RequestMethod::Use, {strand("n"), strand("d")}).has_value());
+  sql::Object row;
+  row.entries.emplace("a", int_value(1));
+  auto inserted = call(RequestMethod::Insert, {sql::Value(sql::Table{"t"}), sql::Value(row)});
+  ASSERT_FALSE(inserted.has_value());
+  EXPECT_EQ(text_of(inserted.error()), "Unimplemented functionality: running an INSERT statement is not available yet");
+  EXPECT_FALSE(call(RequestMethod::Insert, {sql::Value(sql::Table{"t"})}).has_value());
+}
+
+TEST_F(RouteRequest, SigninAndAuthenticateReachTheEngine) {
+  sql::Object creds;
+  creds.entries.emplace("user", strand("root"));
+  auto signed_in = call(RequestMethod::Signin, {sql::Value(creds)});
+  ASSERT_FALSE(signed_in.has_value());
+  EXPECT_NE(text_of(signed_in.error()).find("signing in with credentials is not available yet"), std::string::npos);
+  auto authenticated = call(RequestMethod::Authenticate, {strand("token")});
+  ASSERT_FALSE(authenticated.has_value());
+  EXPECT_NE(text_of(authenticated.error()).find("authenticating with a token is not available yet"),
+            std::string::npos);
+  // Wrong shapes are refused before the engine is asked.
+  EXPECT_FALSE(call(RequestMethod::Signin, {strand("x")}).has_value());
+  EXPECT_FALSE(call(RequestMethod::Authenticate, {sql::Value(creds)}).has_value());
+  EXPECT_FALSE(call(RequestMethod::Signup, {}).has_value());
+}
+
+TEST_F(RouteRequest, QueryBindingsAndStatementsStayInsideTheQuery) {
+  ASSERT_TRUE(call(RequestMethod::Use, {strand("n"), strand("d")}).has_value());
+  ASSERT_TRUE(call(RequestMethod::Set, {strand("x"), int_value(2)}).has_value());
+  auto run = [&](const char* text, sql::Object bindings) {
+    auto query = syn::parse_query(text);
+    EXPECT_TRUE(query.has_value()) << text;
+    RequestParams params;
+    params.query = QueryWithBindings{std::move(*query), std::move(bindings)};
+    auto reply = route_request(state_, RouterRequest{0, RequestMethod::Query, std::move(params)});
+    EXPECT_TRUE(reply.has_value()) << text;
+    return std::get<QueryResponse>(std::move(*reply));
+  };
+  sql::Object one;
+  one.entries.emplace("x", int_value(1));
+  EXPECT_EQ(*run("$x", one).results.at(0).second, int_value(1));
+  EXPECT_EQ(*run("$x", {}).results.at(0).second, int_value(2));
+
+  // A failing statement has its own entry; the others still answer.
+  auto three = run("1; THROW 'no'; 3", {});
+  ASSERT_EQ(three.results.size(), 3u);
+  EXPECT_EQ(*three.results.at(0).second, int_value(1));
+  ASSERT_FALSE(three.results.at(1).second.has_value());
+  EXPECT_EQ(three.results.at(1).second.error().to_string(), "An error occurred: no");
+  EXPECT_EQ(*three.results.at(2).second, int_value(3));
+
+  // USE and LET inside a query reach neither the session nor the parameters.
+  run("USE NS other; LET $y = 5", {});
+  EXPECT_EQ(state_.session.ns, "n");
+  EXPECT_FALSE(state_.vars.contains("y"));
+  ASSERT_TRUE(call(RequestMethod::Create, {sql::Value(sql::Table{"t"})}).has_value());
+  auto here = run("SELECT * FROM t", {});
+  ASSERT_TRUE(here.results.at(0).second.has_value());
+  EXPECT_EQ(std::get<sql::Array>(here.results.at(0).second->variant()).values.size(), 1u);
+}
+
+TEST_F(RouteRequest, LiveRegistersOneStreamPerIdAndKillKeepsItWhenTheKillFails) {
+  const sql::Uuid id = sql::uuid_v4();
+  auto live = [&](sql::Value first) {
+    auto channel = rt::Channel<dbs::Notification>::bounded(4);
+    RequestParams params = RequestParams::from_values({std::move(first)});
+    params.notification_sender = std::move(channel.sender);
+    EXPECT_TRUE(route_request(state_, RouterRequest{0, RequestMethod::Live, std::move(params)}).has_value());
+    return std::move(channel.receiver);
+  };
+  // Without a sender nothing is registered.
+  ASSERT_TRUE(call(RequestMethod::Live, {sql::Value(id)}).has_value());
+  EXPECT_TRUE(state_.live_queries.empty());
+  // Not an id: the stream ends at once.
+  auto refused = live(strand("x"));
+  EXPECT_EQ(refused.recv().error(), rt::Status::Closed);
+  auto first = live(sql::Value(id));
+  auto second = live(sql::Value(id));
+  EXPECT_EQ(first.recv().error(), rt::Status::Closed);  // replaced
+  ASSERT_EQ(state_.live_queries.size(), 1u);
+  // KILL is not computed by this engine yet: the request fails and the stream stays registered.
+  auto killed = call(RequestMethod::Kill, {sql::Value(id)});
+  EXPECT_FALSE(killed.has_value());
+  EXPECT_EQ(state_.live_queries.size(), 1u);
 }
 
 TEST(TakeSingleResult, Shapes) {

@@ -41,7 +41,7 @@ find engine/syn -name '*.cpp' ! -name '*_test.cpp' ! -name '*_bench.cpp' ! -name
     $launcher $cxx $flags -c {} -o "$o" 2>/dev/null || { rm -f "$o"; echo "fuzz.sh: {} from the GCC build (clang cannot compile it)"; }'
 g++ -std=gnu++23 -O1 -g -I"$root" -c engine/syn/parse_fuzz.cpp -o "$out/parse_fuzz.o"
 "$cxx" -fsanitize=fuzzer,address,undefined "$out"/clang/*.o "$out/parse_fuzz.o" "$gcc_build/engine/libengine.a" \
-  -lfmt $(pkg-config --libs re2 icu-uc libargon2) -o "$out/parse_fuzz"  # the engine's link dependencies
+  -lfmt $(pkg-config --libs re2 icu-uc icu-i18n libargon2 libcrypto) -o "$out/parse_fuzz"  # the engine's link dependencies
 
 # A few seeds; the fuzzer keeps what it finds in the corpus folder between runs.
 seed() { printf '%b' "$2" > "$out/corpus/seed_$1"; }

@@ -164,6 +164,13 @@ class Datastore final : public TransactionSource {
   const std::shared_ptr<LocalLiveQueries>& local_live_queries() const { return local_live_queries_; }
   const std::shared_ptr<CfWatermarks>& cf_watermarks() const { return cf_watermarks_; }
 
+  // ---- start-up ----
+
+  // Creates the root user `username` (Owner) when the store has no root user yet; with existing
+  // root users it creates none and warns. Its own transaction, committed or cancelled either way
+  // (engine/dbs/datastore_root_user.cpp).
+  Result<void> ensure_initial_root_user(std::string_view username, std::string_view password);
+
   // ---- transactions ----
 
   // A new optimistic transaction over a fresh snapshot of the store, writable when `write` is set.

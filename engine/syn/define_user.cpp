@@ -1,8 +1,6 @@
 // DEFINE USER: a name ON a level (no scope), then PASSWORD, PASSHASH, ROLES and COMMENT in any
 // order. A password is hashed here, with Argon2id and a fresh salt, so the statement never holds
 // it in clear; the user's code is drawn from the secure random source.
-#include <argon2.h>
-
 #include <array>
 #include <cstdint>
 #include <string>
@@ -10,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/iam/password_hash.h"
 #include "engine/iam/role.h"
 #include "engine/sql/id_gen.h"
 #include "engine/sql/statements/define/user.h"
@@ -23,16 +22,9 @@
 #include "engine/syn/separator.h"
 #include "engine/syn/space.h"
 #include "engine/syn/text_literal.h"
-#include "engine/util/random.h"
 
 namespace tolvane::syn {
 namespace {
-
-constexpr std::uint32_t kPasses = 2;
-constexpr std::uint32_t kMemoryKib = 19456;
-constexpr std::uint32_t kLanes = 1;
-constexpr std::size_t kSaltLength = 16;
-constexpr std::size_t kHashLength = 32;
 
 struct Password {
   std::string text;
@@ -76,20 +68,6 @@ Outcome<UserClause> user_clause(Input in) {
   return alt(in, password, passhash, roles, comment);
 }
 
-// The PHC string of an Argon2id hash of `password` with a fresh salt; empty when hashing fails.
-std::string hash_password(const std::string& password) {
-  std::array<std::uint8_t, kSaltLength> salt{};
-  util::random_fill(salt);
-  const std::size_t length =
-      argon2_encodedlen(kPasses, kMemoryKib, kLanes, kSaltLength, kHashLength, Argon2_id);
-  std::string encoded(length, '\0');
-  const int rc = argon2id_hash_encoded(kPasses, kMemoryKib, kLanes, password.data(), password.size(), salt.data(),
-                                       salt.size(), kHashLength, encoded.data(), encoded.size());
-  if (rc != ARGON2_OK) return {};
-  encoded.resize(encoded.find('\0') == std::string::npos ? encoded.size() : encoded.find('\0'));
-  return encoded;
-}
-
 }  // namespace
 
 Outcome<sql::DefineUserStatement> define_user(Input in) {
@@ -114,7 +92,7 @@ Outcome<sql::DefineUserStatement> define_user(Input in) {
   out.roles = {sql::Ident{"Viewer"}};
   for (UserClause& c : clauses) {
     if (auto* p = std::get_if<Password>(&c)) {
-      out.hash = hash_password(p->text);
+      out.hash = iam::hash_password(p->text);
       if (out.hash.empty()) return failure(ParseError::Hint{pos, "the password could not be hashed"});
     } else if (auto* h = std::get_if<Passhash>(&c)) {
       out.hash = std::move(h->text);

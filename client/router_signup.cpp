@@ -1,0 +1,90 @@
+#include "client/router_signup.h"
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "engine/dbs/datastore.h"
+#include "engine/iam/token.h"
+#include "engine/iam/token_issue.h"
+#include "engine/kvs/transaction.h"
+#include "engine/sql/display.h"
+#include "engine/sql/statements/define/scope.h"
+#include "engine/sql/uuid_gen.h"
+#include "engine/sql/value_ops/object_utils.h"
+#include "engine/sql/value_ops/value_record.h"
+#include "engine/util/log.h"
+
+namespace tolvane::client {
+namespace {
+
+constexpr std::string_view kLogTarget = "tolvane::client::router";
+
+// The credential under `upper`, else under `lower`, as raw text.
+std::optional<std::string> credential(const sql::Object& credentials, const char* upper, const char* lower) {
+  auto it = credentials.entries.find(upper);
+  if (it == credentials.entries.end()) it = credentials.entries.find(lower);
+  if (it == credentials.entries.end()) return std::nullopt;
+  return it->second.as_raw_string();
+}
+
+}  // namespace
+
+Result<std::string> scope_signup(dbs::Datastore& ds, iam::Session& session, sql::Object credentials) {
+  if (auto computed = sql::object_check_computed(credentials); !computed) return fail(std::move(computed).error());
+  auto ns = credential(credentials, "NS", "ns");
+  auto db = credential(credentials, "DB", "db");
+  auto sc = credential(credentials, "SC", "sc");
+  if (!ns || !db || !sc) return fail(err::InvalidSignup{});
+
+  auto txn = ds.transaction(false);
+  if (!txn) return fail(std::move(txn).error());
+  auto scope = txn->get_scope_def(*ns, *db, *sc);
+  if (auto cancelled = txn->cancel(); !cancelled) return fail(std::move(cancelled).error());
+  if (!scope) return fail(err::NoScopeFound{});
+  if (!scope->signup) return fail(err::ScopeNoSignup{});
+
+  iam::Session evaluation = iam::editor_session().with_ns(*ns).with_db(*db);
+  evaluation.ip = session.ip;
+  evaluation.or_ = session.or_;
+  dbs::Variables vars(std::make_move_iterator(credentials.entries.begin()),
+                      std::make_move_iterator(credentials.entries.end()));
+  auto result = ds.evaluate(*scope->signup, evaluation, std::move(vars));
+  if (!result) {
+    if (result.error().is<err::Thrown>()) return fail(std::move(result).error());
+    return fail(err::SignupQueryFailed{});
+  }
+  std::optional<sql::Thing> record = sql::value_record(std::move(*result));
+  if (!record) return fail(err::NoRecordFound{});
+
+  auto exp = iam::token_expiry(scope->session);
+  if (!exp) return fail(std::move(exp).error());
+  const std::string id = sql::display(*record);
+  iam::Claims claims;
+  claims.iss = std::string(iam::kTokenIssuer);
+  claims.iat = iam::token_clock_now();
+  claims.nbf = iam::token_clock_now();
+  claims.exp = *exp;
+  claims.jti = sql::uuid_text(sql::uuid_v4());
+  claims.ns = *ns;
+  claims.db = *db;
+  claims.sc = *sc;
+  claims.id = id;
+  log::trace(kLogTarget, "Signing up to scope `{}`", *sc);
+  auto token = iam::encode_token(claims, scope->code);
+
+  session.tk = iam::claims_to_value(claims);
+  session.ns = *ns;
+  session.db = *db;
+  session.sc = *sc;
+  session.sd = sql::Value(*record);
+  session.exp = *exp;
+  iam::Auth auth;
+  auth.actor.res = iam::Resource{id, iam::ResourceKind::Actor, iam::Level::Scope{*ns, *db, *sc}};
+  session.auth = std::make_shared<const iam::Auth>(std::move(auth));
+
+  if (!token) return fail(err::TokenMakingFailed{});
+  return std::move(*token);
+}
+
+}  // namespace tolvane::client

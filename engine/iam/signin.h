@@ -1,0 +1,37 @@
+// The engine's sign-in services for a connection: sign-in with credentials, authentication with a
+// token, and the user definition made from configured root credentials.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/err/result.h"
+#include "engine/iam/auth.h"
+#include "engine/iam/role.h"
+#include "engine/iam/session.h"
+#include "engine/sql/base.h"
+#include "engine/sql/statements/define/user.h"
+
+namespace tolvane::dbs {
+class Datastore;
+}
+
+namespace tolvane::iam {
+
+// Signs in at root, namespace, database or scope level and fills `session`; the token text, when
+// one is issued. Sign-in with credentials is not available yet: it answers Unimplemented.
+Result<std::optional<std::string>> signin(dbs::Datastore& ds, Session& session, sql::Object credentials);
+
+// Checks `token` and fills `session` from it. Not available yet: answers Unimplemented.
+Result<void> verify_token(dbs::Datastore& ds, Session& session, std::string_view token);
+
+// A user at `base` with the Owner role, its password stored as an Argon2id PHC string with a fresh
+// salt and a fresh code. Internal error when the password cannot be hashed.
+Result<sql::DefineUserStatement> define_user_from_creds(sql::Base base, std::string_view user,
+                                                       std::string_view password);
+
+// The engine's own actor "system_auth" at root with the one role.
+Auth auth_for_root(Role role);
+
+}  // namespace tolvane::iam
