@@ -131,6 +131,20 @@ int run() {
   scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
   QWebEngineUrlScheme::registerScheme(scheme);
 
+  // The cameras' WebRTC peers on the local network cannot resolve the multicast-DNS names that
+  // would hide the web view's own addresses in its ICE candidates; hand them the addresses.
+  QByteArray chromium_flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  // A second --disable-features would replace the first, so an existing one is extended.
+  if (!chromium_flags.contains("WebRtcHideLocalIpsWithMdns")) {
+    const QByteArray switch_name = "--disable-features=";
+    if (const qsizetype at = chromium_flags.indexOf(switch_name); at >= 0) {
+      chromium_flags.insert(at + switch_name.size(), "WebRtcHideLocalIpsWithMdns,");
+    } else {
+      chromium_flags += (chromium_flags.isEmpty() ? "" : " ") + switch_name + "WebRtcHideLocalIpsWithMdns";
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", chromium_flags);
+  }
+
   // Command-line arguments are not the program's: Qt gets the program name only.
   static int argc = 1;
   static char name[] = "tolvane-desktop";
