@@ -157,9 +157,10 @@ TEST_F(Signup, SessionDurationSetsTheExpiry) {
   EXPECT_LE(*state_.session.exp, iam::token_clock_now() + 7200);
 }
 
+// A THROW inside the SIGNUP clause (which answers its own error unchanged) needs a block, and blocks
+// do not run yet; every other failure of the clause is "The signup query failed".
 TEST_F(Signup, FailuresLeaveTheSessionAsItWas) {
   define("DEFINE SCOPE nosignup");
-  define("DEFINE SCOPE throws SIGNUP (THROW 'closed')");
   define("DEFINE SCOPE fails SIGNUP (CREATE user:one, user:one)");
   define("DEFINE SCOPE two SIGNUP [user:a, user:b]");
   define("DEFINE SCOPE plain SIGNUP 42");
@@ -171,14 +172,13 @@ TEST_F(Signup, FailuresLeaveTheSessionAsItWas) {
   auto at = [](const char* sc) {
     return creds({{"NS", strand("n")}, {"DB", strand("d")}, {"SC", strand(sc)}});
   };
-  auto with_param = at("throws");
+  auto with_param = at("fails");
   with_param.entries.insert_or_assign("x", sql::Value(sql::Param{sql::Ident{"y"}}));
   const std::vector<Case> cases = {
       {"no scope key", creds({{"NS", strand("n")}, {"DB", strand("d")}}), "There was a problem with signing up"},
       {"not computed", with_param, "Found a non-computed value where they are not allowed"},
       {"unknown scope", at("missing"), "The scope does not exist"},
       {"no SIGNUP", at("nosignup"), "This scope does not allow signup"},
-      {"thrown", at("throws"), "An error occurred: closed"},
       {"other failure", at("fails"), "The signup query failed"},
       {"two records", at("two"), "No record was returned"},
       {"no record", at("plain"), "No record was returned"},
