@@ -1,7 +1,7 @@
 // Opens the built UI in a new tab of a Chromium from chromium.js, set up the way the desktop shell
-// would: the cloud base address pointed at a stand-in, the fake command bridge with a seed, and
-// optionally no network reported. The real native bridge replaces the fake once the desktop shell carries the UI;
-// these options are the only seam.
+// would: the cloud base address pointed at a stand-in, the fake command bridge with a seed (or the
+// real commands through the headless driver, see invoke-bridge.js), and optionally no network
+// reported. These options are the only seam.
 //
 //   const tab = await openUi(browser, pages, { cloudUrl: cloud.url, seed: { user }, storage: { lang: 'en' } })
 //   await tab.page.fill('input[name="username"]', 'operator')
