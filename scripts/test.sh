@@ -11,7 +11,7 @@ export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 jobs=${JOBS:-$(nproc)}
 
-# The UI is built first: the app embeds web/dist.
+# The UI is built first: the app embeds the built files.
 if [[ -f web/package.json ]]; then
   (cd web && npm ci --no-audit --no-fund && npm run build)
 fi
