@@ -11,14 +11,21 @@ export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 jobs=${JOBS:-$(nproc)}
 
+# The UI is built first: the app embeds the built files.
 if [[ -f web/package.json ]]; then
-  (cd web && npm ci --no-audit --no-fund && npm run build && npm test)
+  (cd web && npm ci --no-audit --no-fund && npm run build)
 fi
 
 # Without debug information: the test programs each link the whole engine, and with it the tree
 # takes several gigabytes, more than a small machine has beside the sanitizer tree.
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=Release
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+# The UI's tests after the release build: some run the UI over the real commands through its
+# headless driver.
+if [[ -f web/package.json ]]; then
+  (cd web && TOLVANE_INVOKE_BIN="$root/build/desktop/tolvane-invoke" npm test)
+fi
 
 # The real window under Xvfb, driven over the DevTools protocol.
 (cd desktop/shell/e2e && npm ci --no-audit --no-fund &&

@@ -1,7 +1,7 @@
 // Opens the built UI in a new tab of a Chromium from chromium.js, set up the way the desktop shell
-// would: the cloud base address pointed at a stand-in, the fake command bridge with a seed, and
-// optionally no network reported. The real native bridge replaces the fake once the desktop shell carries the UI;
-// these options are the only seam.
+// would: the cloud base address pointed at a stand-in, the fake command bridge with a seed (or the
+// real commands through the headless driver, see invoke-bridge.js), and optionally no network
+// reported. These options are the only seam.
 //
 //   const tab = await openUi(browser, pages, { cloudUrl: cloud.url, seed: { user }, storage: { lang: 'en' } })
 //   await tab.page.fill('input[name="username"]', 'operator')
@@ -12,13 +12,14 @@
 // Options: `path` (default "/auth"), `cloudUrl`, `seed` (fake bridge tables), `offline` (navigator.onLine
 // answers false; the page and its files still load), `storage` (local storage set once, before the
 // first page load of the tab: everything else in it is removed; reloads keep what the UI wrote),
-// `settings` (further injected settings, such as `stunServer`).
+// `settings` (further injected settings, such as `stunServer`), `bridge` (a bridge from invoke-bridge.js,
+// the real native commands, in place of the fake: `seed` then does nothing and `bridgeTables()` has nothing).
 // `tab.console` collects the tab's console messages and page errors as { type, text }.
 import { fakeBridgeScript } from './fake-bridge.js'
 
 export const SETTINGS_GLOBAL = '__TOLVANE_SETTINGS__'
 
-export async function openUi(browser, pages, { path = '/auth', cloudUrl, seed = {}, offline = false, storage = {}, settings = {} } = {}) {
+export async function openUi(browser, pages, { path = '/auth', cloudUrl, seed = {}, offline = false, storage = {}, settings = {}, bridge } = {}) {
   const page = await browser.context.newPage()
   const messages = []
   page.on('console', (m) => messages.push({ type: m.type(), text: m.text() }))
@@ -40,7 +41,8 @@ export async function openUi(browser, pages, { path = '/auth', cloudUrl, seed = 
       Object.defineProperty(Navigator.prototype, 'onLine', { configurable: true, get: () => false })
     })
   }
-  await page.addInitScript({ content: fakeBridgeScript(seed) })
+  if (bridge) await bridge.attach(page)
+  else await page.addInitScript({ content: fakeBridgeScript(seed) })
   await page.goto(`${pages.url}${path}`)
 
   return {
