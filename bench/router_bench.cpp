@@ -165,6 +165,15 @@ struct Fixture {
     if (sqlite3_exec(lite, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) die(sqlite3_errmsg(lite));
   }
 
+  // The router thread closes the client's store after the last handle goes; exiting the process
+  // while it still does races the store library's own teardown, so wait for it.
+  void close() {
+    db = {};
+    wait_released(dir.sub("client"));
+    raw.reset();
+    sqlite3_close(lite);
+    lite = nullptr;
+  }
   ~Fixture() { sqlite3_close(lite); }
 };
 
@@ -315,6 +324,7 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_ratios();
+  fixture().close();
   benchmark::Shutdown();
   return 0;
 }
