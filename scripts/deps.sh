@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
+  libsqlite3-dev  # compared against in bench/ only
   libfmt-dev nlohmann-json3-dev libboost1.81-dev
   librocksdb-dev libre2-dev libssl-dev libargon2-dev libcrypt-dev
   libroaring-dev libstemmer-dev libicu-dev libbrotli-dev

@@ -1,0 +1,330 @@
+// The client's record methods against the floors beneath them, in one run:
+//   Create     create(db, "guest").content(..)  vs  a kvs::Transaction put + commit of a value of the
+//              size a stored record has
+//   SelectAll  select of a 100 000-record table  vs  a kvs::Transaction range scan of the same
+//              records' pairs, and vs SQLite reading the same records stored as JSON text
+//   Get        select of one record by id  vs  a kvs::Transaction get of its record key
+// The client store is filled through the client before the first timing; the floor store is a copy
+// of its directory, so both hold the same keys and values. After the run it prints, per method, the
+// ratio of the client's time to each floor's.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include "client/connection.h"
+#include "client/methods.h"
+#include "engine/key/thing.h"
+#include "engine/kvs/speedb/db.h"
+#include "engine/kvs/transaction.h"
+#include "testing/temp_dir.h"
+
+namespace tolvane::client::bench_records {
+
+struct Person {
+  sql::Thing id;
+  std::string name;
+  std::string email;
+  std::string city;
+};
+TOLVANE_DESCRIBE_RECORD(Person, (id, name, email, city))
+
+inline Result<sql::Value> into_value(const Person& p) {
+  sql::Object o;
+  o.entries.emplace("name", sql::Value(sql::Strand{p.name}));
+  o.entries.emplace("email", sql::Value(sql::Strand{p.email}));
+  o.entries.emplace("city", sql::Value(sql::Strand{p.city}));
+  return sql::Value(std::move(o));
+}
+
+}  // namespace tolvane::client::bench_records
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tolvane;
+using client::bench_records::Person;
+using kvs::Key;
+using kvs::Transaction;
+
+constexpr std::size_t kRecords = 100000;
+constexpr std::uint32_t kScanBatch = 1000;
+constexpr const char* kNs = "bench_ns";
+constexpr const char* kDb = "bench_db";
+
+Person person(std::size_t i) {
+  const std::string n = std::to_string(i);
+  return Person{{}, "Person number " + n, "person" + n + "@example.org", "City " + std::to_string(i % 977)};
+}
+
+[[noreturn]] void die(const std::string& what) {
+  std::fprintf(stderr, "router_bench set-up failed: %s\n", what.c_str());
+  std::exit(1);
+}
+
+client::DbClient connect(const std::string& path) {
+  auto db = client::connect_with_version_check(client::storage_endpoint_from_path(path));
+  if (!db) die("connect: " + db.error().to_string());
+  if (auto used = client::use_ns_db(*db, kNs, kDb); !used) die("use: " + used.error().to_string());
+  return std::move(*db);
+}
+
+// The store stays locked until the router thread has released it; wait for that.
+void wait_released(const std::string& path) {
+  for (int i = 0; i < 500; ++i) {
+    if (kvs::speedb::Db::open(path)) return;  // opened and closed again at once
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  die("the client store was not released");
+}
+
+std::string id_text(const sql::Thing& t) {
+  const auto* s = std::get_if<std::string>(&static_cast<const sql::Id::variant&>(t.id));
+  if (s == nullptr) die("a record id that is not text");
+  return *s;
+}
+
+struct Fixture {
+  test::TempDir dir;
+  client::DbClient db;
+  std::shared_ptr<kvs::speedb::Db> raw;
+  std::vector<std::string> ids;  // of the person records
+  std::vector<Key> keys;         // their record keys
+  Key thing_begin, thing_end;    // the person table's record range
+  std::size_t record_size = 0;   // bytes of one stored record value
+  sqlite3* lite = nullptr;
+
+  Fixture() {
+    const std::string store = dir.sub("client");
+    db = connect(store);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < kRecords; ++i) {
+      auto made = client::create(db, "person").content(person(i)).get();
+      if (!made || made->size() != 1) die("create: " + (made ? std::string("no record") : made.error().to_string()));
+    }
+    std::fprintf(stderr, "filled %zu records through the client in %.1f s\n", kRecords,
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    auto all = client::select<Person>(db, "person").get();
+    if (!all || all->size() != kRecords) die("select all");
+
+    // The floor store: a copy of the client's directory, taken while nobody has it open.
+    db = {};
+    wait_released(store);
+    fs::copy(store, dir.sub("raw"), fs::copy_options::recursive);
+    db = connect(store);
+    auto opened = kvs::speedb::Db::open(dir.sub("raw"));
+    if (!opened) die("open the floor store");
+    raw = std::move(*opened);
+
+    for (const Person& p : *all) {
+      ids.push_back(id_text(p.id));
+      auto k = key::thing_key_new(kNs, kDb, "person", p.id.id).encode();
+      if (!k) die("record key");
+      keys.push_back(std::move(*k));
+    }
+    thing_begin = key::key_thing_prefix(kNs, kDb, "person").value();
+    thing_end = key::key_thing_suffix(kNs, kDb, "person").value();
+    Transaction tx = Transaction::begin(raw, false).value();
+    auto v = tx.get(keys.front());
+    if (!v || !v->has_value()) die("the first record is not in the floor store");
+    record_size = (*v)->size();
+    (void)tx.cancel();
+
+    fill_sqlite(*all);
+  }
+
+  // One table of (id, doc) with the records' JSON text, written in one transaction.
+  void fill_sqlite(const std::vector<Person>& all) {
+    if (sqlite3_open(dir.sub("lite.db").c_str(), &lite) != SQLITE_OK) die("sqlite open");
+    if (sqlite3_exec(lite, "CREATE TABLE person (id TEXT PRIMARY KEY, doc TEXT NOT NULL); BEGIN", nullptr, nullptr,
+                     nullptr) != SQLITE_OK)
+      die(sqlite3_errmsg(lite));
+    sqlite3_stmt* ins = nullptr;
+    if (sqlite3_prepare_v2(lite, "INSERT INTO person VALUES (?1, ?2)", -1, &ins, nullptr) != SQLITE_OK)
+      die(sqlite3_errmsg(lite));
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const std::string id = "person:" + ids[i];
+      const std::string doc = nlohmann::json{{"id", id}, {"name", all[i].name}, {"email", all[i].email},
+                                             {"city", all[i].city}}.dump();
+      sqlite3_bind_text(ins, 1, id.data(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_text(ins, 2, doc.data(), static_cast<int>(doc.size()), SQLITE_TRANSIENT);
+      if (sqlite3_step(ins) != SQLITE_DONE) die(sqlite3_errmsg(lite));
+      sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    if (sqlite3_exec(lite, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) die(sqlite3_errmsg(lite));
+  }
+
+  // The router thread closes the client's store after the last handle goes; exiting the process
+  // while it still does races the store library's own teardown, so wait for it.
+  void close() {
+    db = {};
+    wait_released(dir.sub("client"));
+    raw.reset();
+    sqlite3_close(lite);
+    lite = nullptr;
+  }
+  ~Fixture() { sqlite3_close(lite); }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+void Create_Client(benchmark::State& state) {
+  Fixture& f = fixture();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    auto made = client::create(f.db, "guest").content(person(i++)).get();
+    if (!made || made->size() != 1) state.SkipWithError("create failed");
+  }
+}
+
+void Create_Raw(benchmark::State& state) {
+  Fixture& f = fixture();
+  const Key val(f.record_size, 'v');
+  long n = 0;
+  for (auto _ : state) {
+    auto key = key::thing_key_new(kNs, kDb, "guest", sql::Id(std::to_string(n++))).encode();
+    Transaction tx = Transaction::begin(f.raw, true).value();
+    if (!key || !tx.set(*key, val) || !tx.commit()) state.SkipWithError("write failed");
+  }
+}
+
+void SelectAll_Client(benchmark::State& state) {
+  Fixture& f = fixture();
+  for (auto _ : state) {
+    auto all = client::select<Person>(f.db, "person").get();
+    if (!all || all->size() != kRecords) state.SkipWithError("select failed");
+    benchmark::DoNotOptimize(all);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRecords));
+}
+
+void SelectAll_Raw(benchmark::State& state) {
+  Fixture& f = fixture();
+  for (auto _ : state) {
+    Transaction tx = Transaction::begin(f.raw, false).value();
+    std::vector<kvs::KeyVal> pairs;
+    pairs.reserve(kRecords);
+    std::optional<kvs::RangeCursor> range = kvs::RangeCursor{f.thing_begin, f.thing_end};
+    while (range) {
+      auto batch = tx.scan(*range, kScanBatch);
+      if (!batch) {
+        state.SkipWithError("scan failed");
+        break;
+      }
+      for (auto& kv : batch->pairs) pairs.push_back(std::move(kv));
+      range = std::move(batch->next);
+    }
+    (void)tx.cancel();
+    if (pairs.size() != kRecords) state.SkipWithError("scan found another count");
+    benchmark::DoNotOptimize(pairs);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRecords));
+}
+
+void SelectAll_Sqlite(benchmark::State& state) {
+  Fixture& f = fixture();
+  for (auto _ : state) {
+    sqlite3_stmt* sel = nullptr;
+    if (sqlite3_prepare_v2(f.lite, "SELECT doc FROM person", -1, &sel, nullptr) != SQLITE_OK) {
+      state.SkipWithError(sqlite3_errmsg(f.lite));
+      break;
+    }
+    std::vector<std::string> docs;
+    docs.reserve(kRecords);
+    while (sqlite3_step(sel) == SQLITE_ROW) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(sel, 0));
+      docs.emplace_back(text, static_cast<std::size_t>(sqlite3_column_bytes(sel, 0)));
+    }
+    sqlite3_finalize(sel);
+    if (docs.size() != kRecords) state.SkipWithError("sqlite read another count");
+    benchmark::DoNotOptimize(docs);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRecords));
+}
+
+void Get_Client(benchmark::State& state) {
+  Fixture& f = fixture();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    auto one = client::select<Person>(f.db, "person", f.ids[(i++ * 7919) % kRecords]).get();
+    if (!one || !one->has_value()) state.SkipWithError("select failed");
+    benchmark::DoNotOptimize(one);
+  }
+}
+
+// A read transaction per get, as each client request runs in its own.
+void Get_Raw(benchmark::State& state) {
+  Fixture& f = fixture();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    Transaction tx = Transaction::begin(f.raw, false).value();
+    auto v = tx.get(f.keys[(i++ * 7919) % kRecords]);
+    if (!v || !v->has_value()) state.SkipWithError("get failed");
+    benchmark::DoNotOptimize(v);
+    (void)tx.cancel();
+  }
+}
+
+BENCHMARK(Create_Client)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Create_Raw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SelectAll_Client)->Unit(benchmark::kMillisecond);
+BENCHMARK(SelectAll_Raw)->Unit(benchmark::kMillisecond);
+BENCHMARK(SelectAll_Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(Get_Client)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Get_Raw)->Unit(benchmark::kMicrosecond);
+
+// Console output as usual, and the time per iteration of each run kept for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) != 0 ? OO_ColorTabular : OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+        times_[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void print_ratios() const {
+    std::printf("\nClient / floor (real time per operation):\n");
+    for (const auto& [name, ours] : times_) {
+      const auto cut = name.find("_Client");
+      if (cut == std::string::npos) continue;
+      const std::string method = name.substr(0, cut);
+      for (const char* floor : {"_Raw", "_Sqlite"}) {
+        const auto other = times_.find(method + floor + name.substr(cut + 7));
+        if (other == times_.end() || other->second <= 0) continue;
+        std::printf("  %-10s vs %-7s %8.2fx\n", method.c_str(), floor + 1, ours / other->second);
+      }
+    }
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  fixture();  // filled before the first timing
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_ratios();
+  fixture().close();
+  benchmark::Shutdown();
+  return 0;
+}
