@@ -1,6 +1,7 @@
 // The embedded router: one thread per connection owns the datastore and the connection state
 // (session, parameters, live-query streams), serves the routes strictly one at a time and answers
-// each on its own reply channel. Between requests it forwards live-query notifications.
+// each on its own reply channel. Between requests it forwards live-query notifications. The two
+// maintenance tasks run beside it for as long as it serves.
 #include <chrono>
 #include <string>
 #include <unordered_map>
@@ -8,7 +9,10 @@
 #include <variant>
 #include <vector>
 
+#include "client/router_task.h"
+
 #include "client/connection.h"
+#include "client/maintenance_tasks.h"
 #include "client/router_dispatch.h"
 #include "engine/dbs/datastore.h"
 #include "engine/kvs/cluster_bookkeeping.h"
@@ -66,6 +70,8 @@ void serve_route(RouterState& state, Route route) {
   (void)route.response.send(std::move(reply));
 }
 
+}  // namespace
+
 void router_task(Endpoint endpoint, ConnectionResultSender result, RouteReceiver routes) {
   auto started = start_datastore(endpoint);
   if (!started) {
@@ -78,6 +84,7 @@ void router_task(Endpoint endpoint, ConnectionResultSender result, RouteReceiver
   RouterState state;
   state.datastore = std::move(*started);
   state.session.realtime = true;
+  MaintenanceTasks maintenance = start_maintenance_tasks(state.datastore);
   std::optional<dbs::NotificationReceiver> notifications = state.datastore->notifications();
 
   // Routes first; the notifications are looked at between requests, each turn starting with the
@@ -106,12 +113,18 @@ void router_task(Endpoint endpoint, ConnectionResultSender result, RouteReceiver
     if (!message || !message->has_value()) break;  // closed, or the stop message
     serve_route(state, std::move(**message));
   }
-  // Release order: the streams end with their senders, then the datastore goes with its last
-  // reference (the routes still queued are released unanswered: their reply channels close).
+  // Both tasks have ended before anything they share with the router is released.
+  stop_maintenance_tasks(std::move(maintenance));
+  // The routes still queued are released unanswered (their reply channels close), the streams end
+  // with their senders, and the datastore goes last, with the router's reference.
+  notifications.reset();
+  routes = RouteReceiver();
+  state.session = iam::Session();
   state.live_queries.clear();
+  state.vars.clear();
+  result = ConnectionResultSender();
+  state.datastore.reset();
 }
-
-}  // namespace
 
 void spawn_router_task(Endpoint endpoint, ConnectionResultSender result, RouteReceiver routes) {
   rt::spawn_detached([endpoint = std::move(endpoint), result = std::move(result), routes = std::move(routes)]() mutable {

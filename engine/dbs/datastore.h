@@ -34,6 +34,7 @@
 // options, context and executor and meets the others only in the store.
 #pragma once
 
+#include <chrono>
 #include <compare>
 #include <cstdint>
 #include <map>
@@ -180,6 +181,31 @@ class Datastore final : public TransactionSource {
   // (a second registration under the same key is added to its list), and a watermark of ten zero
   // bytes for a table that has none yet (an existing one keeps its position). Never fails.
   void track_live_queries(std::vector<kvs::PendingLiveQuery> live_queries) override;
+
+  // ---- the maintenance ticks, called once a second by the background tasks ----
+
+  // The node agent's tick (engine/dbs/node_agent_tick.cpp) at the system clock's reading.
+  Result<void> tick();
+  // One tick at a wall-clock reading, ts being its whole seconds since the Unix epoch: the
+  // timestamps of ts are saved, and only once they are committed the stale change feeds are
+  // collected. A reading before the epoch fails with Internal "Clock may have gone backwards: "
+  // and by how much, before any transaction is begun.
+  Result<void> tick_at(std::chrono::system_clock::time_point now);
+  // In one writable transaction, for every database in listing order: its versionstamp counter
+  // advanced and the new versionstamp recorded under the timestamp entry of ts. Answers the
+  // versionstamp of the last database, or nothing when the store holds none. Any failure cancels
+  // the whole transaction, so no counter keeps an advance.
+  Result<std::optional<kvs::Versionstamp>> save_timestamp_for_versionstamp(std::uint64_t ts);
+  // In one writable transaction: the change-feed entries every database no longer keeps at ts are
+  // deleted (cf/gc.h). Any failure cancels the transaction, so nothing is deleted.
+  Result<void> garbage_collect_stale_change_feeds(std::uint64_t ts);
+
+  // The live-query agent's tick (engine/dbs/live_query_agent_tick.cpp), with the agent's options.
+  // Succeeds at once when the change-feed live-query flag is off, when the datastore has no
+  // notification channel ("Channels is none, short-circuiting") or when no live query is
+  // registered ("No live queries, short-circuiting"). Reading the registered live queries' change
+  // feeds is not built: with any registered, the tick fails with Unimplemented.
+  Result<void> live_query_agent_tick(const Options& opt);
 
   // ---- requests ----
 

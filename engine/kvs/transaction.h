@@ -96,6 +96,18 @@ class Transaction {
   Result<std::optional<Versionstamp>> versionstamp_for_timestamp(std::uint64_t ts, std::string_view ns,
                                                                  std::string_view db);
 
+  // ---- Versionstamp counters (kvs/versionstamps.cpp) ----
+  // Advances the counter under `key` and returns the new versionstamp: 1 when the key is absent,
+  // else the stored 8-byte big-endian count plus one; written back as the count and two zero bytes.
+  // A stored value of another length than 10 is Ds "could not convert slice to array", one whose
+  // last two bytes are not zero CorruptedVersionstampInKey.
+  Result<Versionstamp> next_versionstamp(KeyRef key);
+  // Advances the database's counter and records the new versionstamp under the timestamp entry of
+  // `ts` (seconds). An entry for ts or a later second already present fails with Internal "ts is
+  // less than or equal to the latest ts"; the counter advance stays in this transaction, which the
+  // caller then cancels.
+  Result<Versionstamp> set_timestamp_for_versionstamp(std::uint64_t ts, std::string_view ns, std::string_view db);
+
   // Ends the transaction, whether or not the store's call succeeds. Commit of a read-only
   // transaction is TxReadonly and leaves it open.
   Result<void> commit();

@@ -77,6 +77,42 @@ TEST(Interval, MissedTicksAreDelayedNotMadeUp) {
   }
 }
 
+TEST(Interval, SkippedTicksWaitForTheNextPeriodBoundary) {
+  struct Case {
+    const char* name;
+    std::chrono::nanoseconds step;  // length of the step after the tick at t0 + 1s
+    std::chrono::nanoseconds next_tick;  // the tick delivered after the step (from t0)
+    bool waits;                          // whether that tick had to wait
+  };
+  const Case cases[] = {
+      {"step of 2.5 periods: the ticks at 2s and 3s are dropped", 2500ms, 4s, true},
+      {"late within the tolerance keeps the tick", 1003ms, 2s, false},
+      {"late beyond the tolerance drops it", 1006ms, 3s, true},
+      {"a step ending on a later boundary takes that one at once", 2s, 3s, false},
+      {"short step", 100ms, 2s, true},
+  };
+  for (const Case& c : cases) {
+    ManualClock clock;
+    Interval ticker = interval_ticker(1s, clock, MissedTicks::Skip);
+    ASSERT_EQ(ticker.tick(), clock.t0 + 1s) << c.name;
+    clock.advance(c.step);
+    const int sleeps_before = clock.sleeps();
+    EXPECT_EQ(ticker.tick(), clock.t0 + c.next_tick) << c.name;
+    EXPECT_EQ(clock.sleeps() > sleeps_before, c.waits) << c.name;
+    EXPECT_EQ(ticker.tick(), clock.t0 + c.next_tick + 1s) << c.name << ": the schedule stays on the grid";
+  }
+}
+
+TEST(Interval, ArmedDeadlineIsKeptUntilTaken) {
+  // A loop that waits by its own means arms once; its own wake-up delay must not skip the tick.
+  ManualClock clock;
+  Interval ticker = interval_ticker(1s, clock, MissedTicks::Skip);
+  EXPECT_EQ(ticker.arm(), clock.t0 + 1s);
+  clock.advance(1s + 50ms);  // woke late
+  EXPECT_EQ(ticker.take(), clock.t0 + 1s);
+  EXPECT_EQ(ticker.next_deadline(), clock.t0 + 2s);
+}
+
 TEST(Interval, WithdrawnTickLeavesTheScheduleUnchanged) {
   ManualClock clock;
   Interval ticker = interval_ticker(1s, clock);

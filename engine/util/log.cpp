@@ -20,6 +20,7 @@ std::string_view level_name(Level level) {
     case Level::Debug: return "DEBUG";
     case Level::Info: return "INFO";
     case Level::Warn: return "WARN";
+    case Level::Error: return "ERROR";
   }
   return "WARN";
 }

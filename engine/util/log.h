@@ -1,7 +1,7 @@
-// A small logging facade. The engine reports events at trace, debug, info and warn levels with fixed
-// texts; by default no sink is installed and every event is discarded. A program or a test installs
-// one sink process-wide. Thread-safe: events may come from any thread; the sink is called under a
-// lock, one event at a time.
+// A small logging facade. The engine reports events at trace, debug, info, warn and error levels with
+// fixed texts (error serves the background tasks and their shutdown); by default no sink is
+// installed and every event is discarded. A program or a test installs one sink process-wide.
+// Thread-safe: events may come from any thread; the sink is called under a lock, one event at a time.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,7 @@
 
 namespace tolvane::log {
 
-enum class Level : std::uint8_t { Trace, Debug, Info, Warn };
+enum class Level : std::uint8_t { Trace, Debug, Info, Warn, Error };
 
 std::string_view level_name(Level level);
 
@@ -47,6 +47,10 @@ void info(std::string_view target, fmt::format_string<A...> f, A&&... a) {
 template <class... A>
 void warn(std::string_view target, fmt::format_string<A...> f, A&&... a) {
   if (enabled()) emit(Level::Warn, target, fmt::format(f, std::forward<A>(a)...));
+}
+template <class... A>
+void error(std::string_view target, fmt::format_string<A...> f, A&&... a) {
+  if (enabled()) emit(Level::Error, target, fmt::format(f, std::forward<A>(a)...));
 }
 
 // Installs a sink that records every event for the lifetime of the object (tests only); the previous

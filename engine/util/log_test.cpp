@@ -22,6 +22,9 @@ TEST(Log, CapturingSinkRecordsLevelTargetAndTextThenRestores) {
     EXPECT_TRUE(sink.contains(Level::Warn, "A transaction was dropped without being committed or cancelled"));
     EXPECT_TRUE(sink.contains(Level::Debug, "Node agent tick: 3"));
     EXPECT_FALSE(sink.contains(Level::Warn, "Node agent tick: 3"));
+    error("client::tasks", "Error running node agent tick: {}", "x");
+    EXPECT_TRUE(sink.contains(Level::Error, "Error running node agent tick: x"));
+    EXPECT_EQ(level_name(Level::Error), "ERROR");
   }
   EXPECT_FALSE(enabled());
 }
