@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "client/request.h"
+#include "client/router_closing.h"
 #include "engine/sql/datetime_format.h"
 #include "engine/sql/display.h"
 #include "engine/sql/uuid_gen.h"
@@ -156,7 +157,10 @@ ClientRouter::ClientRouter(RouteSender sender, std::unordered_set<ExtraFeature, 
 ClientRouter::~ClientRouter() {
   // The stop message: with the unbounded route channel it never waits; a bounded full one, or a
   // router already gone, simply drops it, and releasing the sender closes the channel anyway.
-  (void)sender_.try_send(RouteMessage());
+  // The embedded router closes its store after taking the stop message; the process waits for
+  // that at exit. Only a stop message the router will take counts.
+  if (waits_for_close_) router_close_begun();
+  if (!sender_.try_send(RouteMessage()).has_value() && waits_for_close_) router_close_done();
 }
 
 RouterCell::RouterCell(std::unique_ptr<ClientRouter> router) : router_(std::move(router)) {}
@@ -210,6 +214,9 @@ DbResult<DbClient> connect_local_engine(Endpoint endpoint, std::size_t capacity,
   features.insert(ExtraFeature::Backups);
   features.insert(ExtraFeature::LiveQueries);
   auto router = std::make_unique<ClientRouter>(std::move(routes.sender), std::move(features));
+  using SpawnFunction = void (*)(Endpoint, ConnectionResultSender, RouteReceiver);
+  const auto* spawned = spawn.target<SpawnFunction>();
+  router->set_waits_for_close(spawned != nullptr && *spawned == &spawn_router_task);
   return DbClient{client_handle_new(std::move(router)), std::make_shared<Waiter>(ConnectionEvent::Connected)};
 }
 

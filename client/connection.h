@@ -49,9 +49,12 @@ class ClientRouter {
   // The next request id of the general connection: fetch-and-add 1, the previous value.
   std::int64_t next_id() const { return last_id_.fetch_add(1, std::memory_order_seq_cst); }
   const std::unordered_set<ExtraFeature, ExtraFeatureHash>& features() const { return features_; }
+  // Set for the embedded router task, whose closing the process waits for at exit.
+  void set_waits_for_close(bool waits) { waits_for_close_ = waits; }
 
  private:
   RouteSender sender_;
+  bool waits_for_close_ = false;
   mutable std::atomic<std::int64_t> last_id_{0};
   std::unordered_set<ExtraFeature, ExtraFeatureHash> features_;
 };

@@ -68,7 +68,7 @@ TEST_F(MaintenanceTasksTest, WithTheFlagOffTheLiveQueryAgentEndsAtOnce) {
   EXPECT_EQ(error_events(sink), 1) << "only the live-query agent's channel was closed";
 }
 
-TEST_F(MaintenanceTasksTest, TheNodeAgentRecordsTimestampsUntilATickFails) {
+TEST_F(MaintenanceTasksTest, TheNodeAgentRecordsOneTimestampPerSecondWhateverItsPeriod) {
   test::ScopedEnv flag(std::string(cnf::kChangeFeedLiveQueries.env_override), std::nullopt);
   {
     auto tx = ds_->transaction(true).value();
@@ -76,20 +76,18 @@ TEST_F(MaintenanceTasksTest, TheNodeAgentRecordsTimestampsUntilATickFails) {
     ASSERT_TRUE(tx.commit().has_value());
   }
   log::CapturingSink sink;
-  // Ticks far more often than once a second: a second tick within one second fails and ends it.
+  // Ticks far more often than once a second: those within a second already recorded do nothing
+  // (the store refuses a second timestamp for one second), and the agent keeps going.
   MaintenanceTasks tasks = start_maintenance_tasks(ds_, 10ms);
-  test::eventually([&] { return tasks.node_agent.is_finished(); });
-  EXPECT_TRUE(sink.contains(log::Level::Error,
-                            "Error running node agent tick: Internal database error: ts is less than or equal to "
-                            "the latest ts"));
-  {
+  auto recorded = [&] {
     auto tx = ds_->transaction(false).value();
-    auto recorded = tx.get_range(key::key_ts_prefix("app", "main").value(), key::key_ts_suffix("app", "main").value());
-    ASSERT_TRUE(recorded.has_value());
-    EXPECT_GE(recorded->size(), 1u);
-    EXPECT_TRUE(tx.get(key::DatabaseVersionstamp{"app", "main"}.encode().value()).value().has_value());
-  }
+    auto entries = tx.get_range(key::key_ts_prefix("app", "main").value(), key::key_ts_suffix("app", "main").value());
+    return entries.has_value() ? entries->size() : 0u;
+  };
+  test::eventually([&] { return recorded() >= 2; });
+  EXPECT_FALSE(tasks.node_agent.is_finished());
   stop_maintenance_tasks(std::move(tasks));
+  EXPECT_EQ(error_events(sink), 1) << "only the live-query agent's closed channel";
   EXPECT_TRUE(sink.contains(log::Level::Error, kClosedShutdown));
 }
 

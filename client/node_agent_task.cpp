@@ -1,5 +1,6 @@
 #include "client/node_agent_task.h"
 
+#include <optional>
 #include <utility>
 
 #include "engine/dbs/datastore.h"
@@ -8,7 +9,18 @@ namespace tolvane::client {
 
 void node_agent_task(std::chrono::nanoseconds period, ShutdownReceiver shutdown,
                      std::shared_ptr<dbs::Datastore> datastore) {
-  run_maintenance_loop(period, std::move(shutdown), "Node agent tick: ", [&] { return datastore->tick(); });
+  // The ticks follow the steady clock, the store's timestamps the wall clock's seconds: a tick a
+  // little late and the next one on time can fall in the same second, and the store takes one
+  // timestamp per second. Such a tick waits for the next one instead of ending the agent.
+  std::optional<std::int64_t> last_second;
+  run_maintenance_loop(period, std::move(shutdown), "Node agent tick: ", [&]() -> Result<void> {
+    const auto now = std::chrono::system_clock::now();
+    const std::int64_t second = std::chrono::floor<std::chrono::seconds>(now.time_since_epoch()).count();
+    if (last_second == second) return {};
+    auto ticked = datastore->tick_at(now);
+    if (ticked) last_second = second;
+    return ticked;
+  });
 }
 
 }  // namespace tolvane::client

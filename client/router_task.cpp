@@ -13,6 +13,7 @@
 
 #include "client/connection.h"
 #include "client/maintenance_tasks.h"
+#include "client/router_closing.h"
 #include "client/router_dispatch.h"
 #include "engine/dbs/datastore.h"
 #include "engine/kvs/cluster_bookkeeping.h"
@@ -90,6 +91,7 @@ void router_task(Endpoint endpoint, ConnectionResultSender result, RouteReceiver
   // Routes first; the notifications are looked at between requests, each turn starting with the
   // other source than the last, so neither starves the other.
   bool routes_first = true;
+  bool stopped = false;
   for (;;) {
     if (!routes_first && notifications) {
       auto n = notifications->try_recv();
@@ -110,7 +112,11 @@ void router_task(Endpoint endpoint, ConnectionResultSender result, RouteReceiver
     } else {
       message = routes.recv();
     }
-    if (!message || !message->has_value()) break;  // closed, or the stop message
+    if (!message) break;  // every sender is gone
+    if (!message->has_value()) {  // the stop message
+      stopped = true;
+      break;
+    }
     serve_route(state, std::move(**message));
   }
   // Both tasks have ended before anything they share with the router is released.
@@ -124,6 +130,7 @@ void router_task(Endpoint endpoint, ConnectionResultSender result, RouteReceiver
   state.vars.clear();
   result = ConnectionResultSender();
   state.datastore.reset();
+  if (stopped) router_close_done();
 }
 
 void spawn_router_task(Endpoint endpoint, ConnectionResultSender result, RouteReceiver routes) {
