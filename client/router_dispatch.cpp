@@ -9,9 +9,13 @@
 #include "engine/dbs/datastore.h"
 #include "engine/iam/signin.h"
 #include "engine/sql/statement.h"
+#include "engine/sql/uuid_gen.h"
+#include "engine/util/log.h"
 
 namespace tolvane::client {
 namespace {
+
+constexpr std::string_view kRouterLogTarget = "tolvane::client::router";
 
 RouteReply answer(sql::Value value) { return DbResponse(std::move(value)); }
 RouteReply answer_none() { return answer(sql::Value()); }
@@ -256,6 +260,20 @@ DbResult<sql::Value> kill_live_query(dbs::Datastore& ds, const sql::Uuid& id, co
   auto responses = ds.process(sql::Query{sql::Statements(std::move(list))}, session, copy_vars(vars));
   if (!responses) return fail(std::move(responses).error());
   return take_single_result(true, std::move(*responses));
+}
+
+void forward_notification(RouterState& state, dbs::Notification notification) {
+  auto it = state.live_queries.find(notification.id);
+  if (it == state.live_queries.end()) return;  // nobody follows this live query
+  sql::Uuid id = notification.id;
+  auto sent = it->second.send(std::move(notification));
+  if (sent.has_value()) return;
+  // The stream was released: stop following and end the live query in the engine.
+  state.live_queries.erase(it);
+  auto killed = kill_live_query(*state.datastore, id, state.session, state.vars);
+  if (!killed) {
+    log::warn(kRouterLogTarget, "Failed to kill live query '{}'; {}", sql::uuid_text(id), killed.error().to_string());
+  }
 }
 
 RouteReply route_request(RouterState& state, RouterRequest request) {

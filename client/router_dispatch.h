@@ -39,6 +39,11 @@ struct RouterState {
   std::unordered_map<sql::Uuid, dbs::NotificationSender, UuidBytesHash> live_queries;
 };
 
+// Passes a live-query notification to the stream registered for its id; drops it when none is.
+// A stream that was released stops being followed and its live query is killed in the engine
+// (a failed kill is logged as a warning).
+void forward_notification(RouterState& state, dbs::Notification notification);
+
 RouteReply route_request(RouterState& state, RouterRequest request);
 
 // The answer of a one-statement run: one value when `single`, else the statement's value as it is.

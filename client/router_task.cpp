@@ -38,31 +38,22 @@ Result<std::shared_ptr<dbs::Datastore>> start_datastore(const Endpoint& endpoint
   if (!ds) return fail(std::move(ds).error());
   auto booted = kvs::bootstrap((*ds)->store(), (*ds)->node_id(), (*ds)->clock());
   if (!booted) return fail(std::move(booted).error());
+  if (std::holds_alternative<iam::Level::Root>(endpoint.config.auth_level)) {
+    if (auto root = (*ds)->ensure_initial_root_user(endpoint.config.username, endpoint.config.password); !root) {
+      return fail(std::move(root).error());
+    }
+  }
   return std::move(*ds);
 }
 
 void configure_datastore(dbs::Datastore& ds, const EndpointConfig& config) {
-  // No root user is created by this build; authentication stays as configured for root only.
+  // Authentication is on exactly when root credentials are configured.
   ds.set_auth_enabled(std::holds_alternative<iam::Level::Root>(config.auth_level));
   if (config.capabilities.live_query_notifications) ds.with_notifications();
   ds.set_strict(config.strict);
   ds.set_query_timeout(config.query_timeout);
   ds.set_transaction_timeout(config.transaction_timeout);
   ds.with_capabilities(config.capabilities);
-}
-
-void forward_notification(RouterState& state, dbs::Notification notification) {
-  auto it = state.live_queries.find(notification.id);
-  if (it == state.live_queries.end()) return;  // nobody follows this live query
-  sql::Uuid id = notification.id;
-  auto sent = it->second.send(std::move(notification));
-  if (sent.has_value()) return;
-  // The stream was released: stop following and end the live query in the engine.
-  state.live_queries.erase(it);
-  auto killed = kill_live_query(*state.datastore, id, state.session, state.vars);
-  if (!killed) {
-    log::warn(kRouterLogTarget, "Failed to kill live query '{}'; {}", sql::uuid_text(id), killed.error().to_string());
-  }
 }
 
 void serve_route(RouterState& state, Route route) {

@@ -11,7 +11,13 @@
 #include "engine/dbs/datastore.h"
 #include "engine/rt/channel.h"
 #include "engine/sql/uuid_gen.h"
+#include "engine/util/log.h"
 #include "engine/syn/entries.h"
+#include "engine/key/root.h"
+#include "engine/kvs/transaction.h"
+#include "engine/sql/statements/define/user.h"
+#include "engine/sql/stored/definitions.h"
+#include "testing/eventually.h"
 #include "testing/temp_dir.h"
 
 namespace tolvane::client::router_fixture {
@@ -160,6 +166,46 @@ TEST(RouterTask, ServesQueuedRoutesInOrderAndNoneBehindTheCloseMessage) {
   auto dropped = replies[behind].recv();
   ASSERT_FALSE(dropped.has_value());
   EXPECT_EQ(dropped.error(), rt::Status::Closed);
+}
+
+TEST(RouterTask, ConfiguredRootCredentials) {
+  test::TempDir dir;
+  Endpoint endpoint = storage_endpoint_from_path(dir.sub("store"));
+  endpoint.config.auth_level = iam::Level::Root{};
+  endpoint.config.username = "admin";
+  endpoint.config.password = "secret";
+  {
+    // An empty store: the root user is defined through the DEFINE compute, which this engine does
+    // not run yet, so the connection fails with that error and nothing is written.
+    log::CapturingSink sink;
+    auto db = connect_local_engine(endpoint, 0);
+    ASSERT_FALSE(db.has_value());
+    EXPECT_EQ(text_of(db.error()), "Unimplemented functionality: running a DEFINE statement is not available yet");
+    EXPECT_TRUE(sink.contains(log::Level::Info,
+                              "Credentials were provided, and no root users were found. The root user 'admin' will be "
+                              "created"));
+  }
+  {
+    // A store with a root user: none is created, two warnings, and the connection serves.
+    auto ds = dbs::Datastore::open("speedb://" + dir.sub("store"));
+    ASSERT_TRUE(ds.has_value());
+    auto tx = (*ds)->transaction(true);
+    ASSERT_TRUE(tx.has_value());
+    sql::DefineUserStatement owner;
+    owner.name = sql::Ident{"owner"};
+    ASSERT_TRUE(tx->set(key::User{"owner"}.encode().value(), sql::stored::user_definition_to_bytes(owner).value())
+                    .has_value());
+    ASSERT_TRUE(tx->commit().has_value());
+  }
+  test::eventually([&] { return dbs::Datastore::open("speedb://" + dir.sub("store")).has_value(); });
+  log::CapturingSink sink;
+  auto db = connect_local_engine(endpoint, 0);
+  ASSERT_TRUE(db.has_value()) << text_of(db.error());
+  EXPECT_TRUE(sink.contains(log::Level::Warn,
+                            "Credentials were provided, but existing root users were found. The root user 'admin' will "
+                            "not be created"));
+  EXPECT_TRUE(sink.contains(log::Level::Warn,
+                            "Consider removing the --user and --pass arguments from the server start command"));
 }
 
 class RouteRequest : public ::testing::Test {
@@ -345,6 +391,37 @@ TEST_F(RouteRequest, LiveRegistersOneStreamPerIdAndKillKeepsItWhenTheKillFails) 
   auto killed = call(RequestMethod::Kill, {sql::Value(id)});
   EXPECT_FALSE(killed.has_value());
   EXPECT_EQ(state_.live_queries.size(), 1u);
+}
+
+TEST_F(RouteRequest, NotificationsGoToTheirStreamUntilItIsReleased) {
+  const sql::Uuid followed = sql::uuid_v4();
+  const sql::Uuid other = sql::uuid_v4();
+  auto channel = rt::Channel<dbs::Notification>::bounded(4);
+  state_.live_queries.insert_or_assign(followed, std::move(channel.sender));
+  auto note = [](const sql::Uuid& id, std::int64_t n) {
+    return dbs::Notification{id, dbs::NotificationAction::Create, int_value(n)};
+  };
+
+  forward_notification(state_, note(other, 1));  // nobody follows it: dropped
+  forward_notification(state_, note(followed, 2));
+  auto got = channel.receiver.try_recv();
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(got->result, int_value(2));
+  EXPECT_FALSE(channel.receiver.try_recv().has_value());
+
+  // The stream is released: the registration goes and the live query is killed, which this
+  // engine cannot do yet, so the failure is logged.
+  channel.receiver = rt::Receiver<dbs::Notification>();
+  log::CapturingSink sink;
+  forward_notification(state_, note(followed, 3));
+  EXPECT_TRUE(state_.live_queries.empty());
+  const std::string warning = "Failed to kill live query '" + sql::uuid_text(followed) +
+                              "'; Unimplemented functionality: running a KILL statement is not available yet";
+  EXPECT_TRUE(sink.contains(log::Level::Warn, warning));
+  forward_notification(state_, note(followed, 4));  // dropped silently from now on
+  int warnings = 0;
+  for (const auto& e : sink.events()) warnings += e.level == log::Level::Warn;
+  EXPECT_EQ(warnings, 1);
 }
 
 TEST(TakeSingleResult, Shapes) {
