@@ -12,6 +12,7 @@
 #include <rocksdb/c.h>
 #include <unistd.h>
 
+#include "bench/ratio_reporter.h"
 #include "engine/kvs/speedb/db.h"
 #include "engine/kvs/transaction.h"
 #include "testing/temp_dir.h"
@@ -172,29 +173,6 @@ BENCHMARK(Get_Raw);
 BENCHMARK(Scan_Transaction);
 BENCHMARK(Scan_Raw);
 
-// Console output as usual, and the time per iteration of each run kept for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) != 0 ? OO_ColorTabular : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void print_ratios() const {
-    std::printf("\nTransaction / raw C API (real time per operation):\n");
-    for (const auto& [name, ours] : times_) {
-      const auto cut = name.find("_Transaction");
-      if (cut == std::string::npos) continue;
-      const auto raw = times_.find(name.substr(0, cut) + "_Raw" + name.substr(cut + 12));
-      if (raw == times_.end() || raw->second <= 0) continue;
-      std::printf("  %-12s %.2fx\n", name.substr(0, cut).c_str(), ours / raw->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
 
 }  // namespace
 
@@ -202,7 +180,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   store();  // opened and filled before the first timing
-  RatioReporter reporter;
+  RatioReporter reporter("Transaction / raw C API", "_Transaction", {"_Raw"});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_ratios();
   benchmark::Shutdown();

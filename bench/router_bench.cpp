@@ -22,6 +22,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include "bench/ratio_reporter.h"
 #include "client/connection.h"
 #include "client/methods.h"
 #include "engine/key/thing.h"
@@ -287,33 +288,6 @@ BENCHMARK(SelectAll_Sqlite)->Unit(benchmark::kMillisecond);
 BENCHMARK(Get_Client)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Get_Raw)->Unit(benchmark::kMicrosecond);
 
-// Console output as usual, and the time per iteration of each run kept for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) != 0 ? OO_ColorTabular : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-        times_[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void print_ratios() const {
-    std::printf("\nClient / floor (real time per operation):\n");
-    for (const auto& [name, ours] : times_) {
-      const auto cut = name.find("_Client");
-      if (cut == std::string::npos) continue;
-      const std::string method = name.substr(0, cut);
-      for (const char* floor : {"_Raw", "_Sqlite"}) {
-        const auto other = times_.find(method + floor + name.substr(cut + 7));
-        if (other == times_.end() || other->second <= 0) continue;
-        std::printf("  %-10s vs %-7s %8.2fx\n", method.c_str(), floor + 1, ours / other->second);
-      }
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
 
 }  // namespace
 
@@ -321,7 +295,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   fixture();  // filled before the first timing
-  RatioReporter reporter;
+  RatioReporter reporter("Client / floor", "_Client", {"_Raw", "_Sqlite"});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_ratios();
   fixture().close();

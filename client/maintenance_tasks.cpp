@@ -3,23 +3,19 @@
 #include <string>
 #include <utility>
 
-#include <fmt/format.h>
-
 #include "client/live_query_agent_task.h"
 #include "client/node_agent_task.h"
+#include "engine/sql/display.h"
+#include "engine/sql/duration.h"
 #include "engine/util/log.h"
 
 namespace tolvane::client {
 
 namespace {
 
-std::string period_text(std::chrono::nanoseconds period) {
-  using namespace std::chrono;
-  if (period % seconds(1) == nanoseconds(0)) return fmt::format("{}s", duration_cast<seconds>(period).count());
-  if (period % milliseconds(1) == nanoseconds(0)) {
-    return fmt::format("{}ms", duration_cast<milliseconds>(period).count());
-  }
-  return fmt::format("{}ns", period.count());
+sql::Duration as_duration(std::chrono::nanoseconds period) {
+  const auto secs = std::chrono::floor<std::chrono::seconds>(period);
+  return sql::Duration{static_cast<std::uint64_t>(secs.count()), static_cast<std::uint32_t>((period - secs).count())};
 }
 
 std::string_view send_error_text(rt::Status status) {
@@ -37,7 +33,7 @@ void send_shutdown(ShutdownSender sender) {
 
 MaintenanceTasks start_maintenance_tasks(std::shared_ptr<dbs::Datastore> datastore, std::chrono::nanoseconds period) {
   std::shared_ptr<dbs::Datastore> second = datastore;
-  if (log::enabled()) log::trace(kTasksLogTarget, "Ticker interval is {}", period_text(period));
+  if (log::enabled()) log::trace(kTasksLogTarget, "Ticker interval is {}", sql::display(as_duration(period)));
   MaintenanceTasks tasks;
   auto node = rt::Channel<Shutdown>::bounded(1);
   tasks.node_agent_shutdown = std::move(node.sender);

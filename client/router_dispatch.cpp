@@ -61,13 +61,18 @@ std::optional<sql::Data> data_clause(sql::Value data) {
   return sql::Data(Expr{std::move(data)});
 }
 
-RouteReply run_single(RouterState& state, sql::Statement statement, bool single) {
+// One statement run as a query of its own, answered as one value or a list.
+DbResult<sql::Value> run_statement(dbs::Datastore& ds, const iam::Session& session, const ParamMap& vars,
+                                   sql::Statement statement, bool single) {
   std::vector<sql::Statement> list;
   list.push_back(std::move(statement));
-  auto responses = state.datastore->process(sql::Query{sql::Statements(std::move(list))}, state.session,
-                                            copy_vars(state.vars));
-  if (!responses) return refuse(std::move(responses).error());
-  auto value = take_single_result(single, std::move(*responses));
+  auto responses = ds.process(sql::Query{sql::Statements(std::move(list))}, session, copy_vars(vars));
+  if (!responses) return fail(std::move(responses).error());
+  return take_single_result(single, std::move(*responses));
+}
+
+RouteReply run_single(RouterState& state, sql::Statement statement, bool single) {
+  auto value = run_statement(*state.datastore, state.session, state.vars, std::move(statement), single);
   if (!value) return refuse(std::move(value).error());
   return answer(std::move(*value));
 }
@@ -255,11 +260,7 @@ DbResult<sql::Value> take_single_result(bool single, std::vector<dbs::Response> 
 
 DbResult<sql::Value> kill_live_query(dbs::Datastore& ds, const sql::Uuid& id, const iam::Session& session,
                                      ParamMap vars) {
-  std::vector<sql::Statement> list;
-  list.push_back(sql::Statement(sql::KillStatement{sql::Value(id)}));
-  auto responses = ds.process(sql::Query{sql::Statements(std::move(list))}, session, copy_vars(vars));
-  if (!responses) return fail(std::move(responses).error());
-  return take_single_result(true, std::move(*responses));
+  return run_statement(ds, session, vars, sql::Statement(sql::KillStatement{sql::Value(id)}), true);
 }
 
 void forward_notification(RouterState& state, dbs::Notification notification) {

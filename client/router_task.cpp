@@ -18,13 +18,11 @@
 #include "engine/dbs/datastore.h"
 #include "engine/kvs/cluster_bookkeeping.h"
 #include "engine/rt/task.h"
-#include "engine/sql/uuid_gen.h"
 #include "engine/util/log.h"
 
 namespace tolvane::client {
 namespace {
 
-constexpr std::string_view kRouterLogTarget = "tolvane::client::router";
 // How long the loop waits on the route channel before it looks at the notifications again.
 constexpr auto kNotificationPoll = std::chrono::milliseconds(20);
 

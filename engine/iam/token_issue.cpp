@@ -6,6 +6,8 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include "engine/dbs/session_expiry.h"
+
 namespace tolvane::iam {
 namespace {
 
@@ -34,7 +36,7 @@ std::int64_t token_clock_now() {
 
 Result<std::int64_t> token_expiry_at(const std::optional<sql::Duration>& duration, std::int64_t now_secs,
                                      std::uint32_t now_nanos) {
-  if (!duration) return now_secs + 3600;
+  if (!duration) return now_secs + dbs::kDefaultSessionSeconds;
   // The duration must fit a signed 64-bit count of milliseconds.
   const std::uint64_t whole = duration->secs;
   const std::uint64_t max_secs = static_cast<std::uint64_t>(kMaxMillis / 1000);
