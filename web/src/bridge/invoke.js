@@ -1,4 +1,5 @@
-// The UI's only way to the native commands. The desktop shell injects an object under
+// The UI's only way to the native commands, used by ./native-commands.js alone (everything else
+// calls that module's functions). The desktop shell injects an object under
 // `window.__TOLVANE_BRIDGE__` whose `invoke(command, args)` answers a promise with the command's
 // JSON answer, or rejects with the shell's error text when the arguments do not decode.
 // Tests either install a fake bridge under the same name or mock this module.

@@ -1,10 +1,10 @@
-import { reactive, ref } from 'vue'
+import { reactive, ref, toRef } from 'vue'
 import { defineStore } from 'pinia'
 import { deviceHeaders, deviceUrl, imageUrl } from '@/api/device.js'
 import { cloudId } from '@/utils/ids.js'
-import { useCamerasStore } from './cameras.js'
+import { useCameraEntriesStore } from './camera-entries.js'
 import { useDevicesStore } from './devices.js'
-import { useRoomsStore } from './rooms.js'
+import { useImageWindowStore } from './image-window.js'
 
 export const PAGE_SIZE = 25
 export const ARCHIVE_TIMEOUT_MS = 2000
@@ -24,15 +24,16 @@ async function getJson(url, device, timeoutMs) {
 
 // The device image archive: the records of the last date query, the part of them that passes
 // the camera filter with its paging, the camera page's image list and the record that the
-// full-window viewer shows.
+// full-window viewer shows (the image window store's, shown here as `selectImage`).
 export const useArchiveStore = defineStore('archiveStore', () => {
+  const entries = useCameraEntriesStore()
   const archiveData = ref([])
   const filteredArchiveData = ref([])
   const pagination = reactive({ count: 0, current: 1 })
   const filterByCameras = reactive({})
   const isLoaded = ref(true)
   const imagesByCamera = ref([])
-  const selectImage = ref(null)
+  const selectImage = toRef(useImageWindowStore(), 'selectImage')
 
   // Each date query takes a number; a query overtaken by a newer one stops writing, so two
   // overlapping queries never mix their records.
@@ -89,19 +90,14 @@ export const useArchiveStore = defineStore('archiveStore', () => {
 
   // The device is found through the camera, never through a field of the record.
   function getImageSrc(imageId, cameraId) {
-    const camera = useCamerasStore().getCamera(cameraId)
+    const camera = entries.getCamera(cameraId)
     const device = camera ? useDevicesStore().getDevice(camera.device_id) : undefined
     return imageUrl(device, imageId)
   }
 
-  function getRoomName(cameraId) {
-    const camera = useCamerasStore().getCamera(cameraId)
-    return camera ? useRoomsStore().getRoomNameById(camera.room_id) : ''
-  }
+  const getRoomName = (cameraId) => entries.getRoomName(cameraId)
 
-  function getCameraName(cameraId) {
-    return useCamerasStore().getCamera(cameraId)?.name ?? ''
-  }
+  const getCameraName = (cameraId) => entries.getCameraName(cameraId)
 
   function $reset() {
     query++

@@ -1,31 +1,32 @@
-import { computed, markRaw, ref } from 'vue'
+import { computed, markRaw, ref, toRef } from 'vue'
 import { defineStore } from 'pinia'
 import { useToast } from 'vue-toastification'
 import ToastPhoto from '@/components/toast-photo.vue'
 import { cameraCommandUrl, deviceHeaders, imageUrl } from '@/api/device.js'
 import { useTranslate } from '@/locales/translate.js'
-import { cloudId, sameId } from '@/utils/ids.js'
-import { useDetectionStore } from './detection.js'
+import { clearIdMap, idMap } from '@/utils/id-map.js'
+import { cloudId } from '@/utils/ids.js'
+import { useCameraEntriesStore } from './camera-entries.js'
 import { useDevicesStore } from './devices.js'
+import { useImageWindowStore } from './image-window.js'
 import { useRoomsStore } from './rooms.js'
-import { clearIdMap, idMap } from './id-map.js'
 
 export const OPEN_CAMERA_KEY = 'open-camera-id'
 export const PHOTO_TOAST_MS = 4000
 
 // One entry per camera of the rooms, { data, pc, iceCandidatesQueue, mediaStream }: where live
-// video, the grid, the camera page and the camera controls meet. Also the grid's selection
-// (keyed by the camera's plain id), the opened camera and the snapshot.
+// video, the grid, the camera page and the camera controls meet. The list itself is the camera
+// entries store's, shown here as `cameras`. Also the grid's selection (keyed by the camera's plain
+// id), the opened camera and the snapshot.
 export const useCamerasStore = defineStore('camerasStore', () => {
   const toast = useToast()
   const t = useTranslate()
 
-  const cameras = ref([])
+  const entries = useCameraEntriesStore()
+  const cameras = toRef(entries, 'cameras')
   const selectedCameras = idMap()
   const openCameraId = ref(localStorage.getItem(OPEN_CAMERA_KEY))
   const selectCamera = ref(null)
-
-  const entryOf = (id) => cameras.value.find((entry) => sameId(entry.data.id, id))
 
   // Appends, never empties: the sign-out empties the list before the next layout fills it.
   async function init() {
@@ -42,17 +43,13 @@ export const useCamerasStore = defineStore('camerasStore', () => {
 
   const getSelectedCameras = computed(() => cameras.value.filter((entry) => selectedCameras[cloudId(entry.data.id)] === true))
 
-  const getCamera = (id) => entryOf(id)?.data
+  const getCamera = (id) => entries.getCamera(id)
 
   const getCameraDetails = () => getCamera(openCameraId.value)
 
-  const getRoomId = (id) => entryOf(id)?.data.room_id ?? ''
+  const getRoomId = (id) => entries.getRoomId(id)
 
-  function getRoomName(id) {
-    const camera = getCamera(id)
-    if (!camera) return ''
-    return useRoomsStore().rooms.find((room) => sameId(room.id, camera.room_id))?.name ?? ''
-  }
+  const getRoomName = (id) => entries.getRoomName(id)
 
   const isPtz = () => getCamera(openCameraId.value)?.is_ptz === true
 
@@ -76,7 +73,7 @@ export const useCamerasStore = defineStore('camerasStore', () => {
       }
       toast.success(
         { component: markRaw(ToastPhoto), props: { photo: imageUrl(device, reply.id), text: t('text.take-photo') } },
-        { icon: false, timeout: PHOTO_TOAST_MS, onClick: () => useDetectionStore().clickOpenImageFullWindow(shot) },
+        { icon: false, timeout: PHOTO_TOAST_MS, onClick: () => useImageWindowStore().open(shot) },
       )
       return reply
     } catch (error) {
@@ -87,7 +84,7 @@ export const useCamerasStore = defineStore('camerasStore', () => {
 
   // Shows a stream that arrived while no element was there to show it; nothing goes to the device.
   async function reconnectionCameraById(id) {
-    const entry = entryOf(id)
+    const entry = entries.entryOf(id)
     const element = document.getElementById(id)
     if (entry?.mediaStream && element) element.srcObject = entry.mediaStream
   }

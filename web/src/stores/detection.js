@@ -1,11 +1,10 @@
 import { computed, ref } from 'vue'
 import { defineStore } from 'pinia'
 import { getDetectionPercent } from '@/detection/record.js'
+import { clearIdMap, idMap } from '@/utils/id-map.js'
 import { cloudId } from '@/utils/ids.js'
-import { useArchiveStore } from './archive.js'
-import { useCamerasStore } from './cameras.js'
-import { useStatesStore } from './states.js'
-import { clearIdMap, idMap } from './id-map.js'
+import { useCameraEntriesStore } from './camera-entries.js'
+import { useImageWindowStore } from './image-window.js'
 
 // The alarm state of the detections that the devices report. Each detection marks its camera
 // and room and counts one more open toast; the alarm ends when the last of those toasts closes.
@@ -26,7 +25,7 @@ export const useDetectionStore = defineStore('detectionStore', () => {
     isDetected.value = true
     notificationsData.value.unshift(record)
     detectionCamerasId[cloudId(record.camera_id)] = true
-    detectionRoomsId[cloudId(useCamerasStore().getRoomId(record.camera_id))] = true
+    detectionRoomsId[cloudId(useCameraEntriesStore().getRoomId(record.camera_id))] = true
     lastToastIndex.value += 1
   }
 
@@ -41,8 +40,7 @@ export const useDetectionStore = defineStore('detectionStore', () => {
   }
 
   function clickOpenImageFullWindow(record) {
-    useArchiveStore().selectImage = record
-    useStatesStore().isShowImageFullWindow = true
+    useImageWindowStore().open(record)
   }
 
   // The list and the banner go; toasts, marks, the count and the sound stay.

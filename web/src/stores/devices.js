@@ -1,27 +1,79 @@
-import { ref } from 'vue'
+import { markRaw, ref } from 'vue'
 import { defineStore } from 'pinia'
-import { invoke } from '@/bridge/invoke.js'
+import { useToast } from 'vue-toastification'
 import { streamingUrl } from '@/api/device.js'
-import { sameId } from '@/utils/ids.js'
-import { createLinkKeeper } from './device-links.js'
-import { setupNotifications } from './device-notifications.js'
-import { setupSignalling } from './device-signalling.js'
-import { clearIdMap, idMap } from './id-map.js'
+import { getDevices } from '@/bridge/native-commands.js'
+import { useTranslate } from '@/locales/translate.js'
+import { createAlarmSound, playAlarm } from '@/services/alarm-sound.js'
+import { createLinkKeeper } from '@/services/device-links.js'
+import { openNotificationSocket } from '@/services/notification-sockets.js'
+import { createSignalling } from '@/services/signalling.js'
+import { clearIdMap, idMap } from '@/utils/id-map.js'
+import { cloudId, sameId } from '@/utils/ids.js'
+import { useCameraEntriesStore } from './camera-entries.js'
+import { useDetectionStore } from './detection.js'
 
 // The operator's edge devices and the sockets to them: one notification socket and one
-// signalling socket per device, keyed by the device's id in its plain form.
+// signalling socket per device, keyed by the device's id in its plain form. The services open and
+// keep the sockets and peer connections; this store holds them, and for each detection that a
+// notification socket brings it raises the alarm: the detection store's state, a sticky toast
+// naming room and camera, and the sound.
 export const useDevicesStore = defineStore('devicesStore', () => {
+  const toast = useToast()
+  const t = useTranslate()
+  const alarmSound = createAlarmSound()
+
   const devices = ref([])
   const websocketsNotification = idMap()
   const websocketsWebRTC = idMap()
   const links = createLinkKeeper()
+  const entries = useCameraEntriesStore()
 
-  const notifications = setupNotifications({ devices, websocketsNotification, links })
-  const signalling = setupSignalling({ websocketsWebRTC, links })
+  function raiseAlarm(record) {
+    useDetectionStore().receiveDetection(record)
+    const content = `${t('labels.room')} ${entries.getRoomName(record.camera_id)}\n${t('labels.camera')} ${entries.getCameraName(record.camera_id)}`
+    toast.error(content, {
+      timeout: false,
+      onClose() {
+        // Every close pauses the sound, also while other detection toasts stay open.
+        alarmSound.pause()
+        useDetectionStore().detectionToastClosed()
+      },
+    })
+    playAlarm(alarmSound)
+  }
+
+  function initConnection() {
+    for (const device of devices.value) {
+      openNotificationSocket(device, {
+        links,
+        onSocket: (socket) => {
+          websocketsNotification[cloudId(device.id)] = socket
+        },
+        onDetection: raiseAlarm,
+      })
+    }
+  }
+
+  // A stream is kept on the camera's entry and shown at once if the camera's element is there.
+  const signalling = createSignalling({
+    links,
+    entryOf: (id) => entries.entryOf(id),
+    entriesOf: (deviceId) => entries.entriesOfDevice(deviceId),
+    onSocket: (device, socket) => {
+      websocketsWebRTC[cloudId(device.id)] = socket
+    },
+    onStream: (camera, stream) => {
+      const entry = entries.entryOf(camera.id)
+      if (entry) entry.mediaStream = markRaw(stream)
+      const element = document.getElementById(camera.id)
+      if (element) element.srcObject = stream
+    },
+  })
 
   async function initDevices() {
-    devices.value = await invoke('get_devices')
-    notifications.initConnection()
+    devices.value = await getDevices()
+    initConnection()
   }
 
   function getDevice(id) {
@@ -47,7 +99,7 @@ export const useDevicesStore = defineStore('devicesStore', () => {
       }
       clearIdMap(map)
     }
-    notifications.alarmSound.pause()
+    alarmSound.pause()
   }
 
   // Empties the lists only; the sockets themselves stay as they are.
@@ -61,9 +113,9 @@ export const useDevicesStore = defineStore('devicesStore', () => {
     devices,
     websocketsNotification,
     websocketsWebRTC,
-    alarmSound: notifications.alarmSound,
+    alarmSound,
     initDevices,
-    initConnection: notifications.initConnection,
+    initConnection,
     getDevice,
     getUrlConnectionCamera,
     connectWebsocketForWebRTC: signalling.connectWebsocketForWebRTC,

@@ -1,6 +1,6 @@
 import { computed, ref } from 'vue'
 import { defineStore } from 'pinia'
-import { invoke } from '@/bridge/invoke.js'
+import { getRooms as readRooms } from '@/bridge/native-commands.js'
 import { sameId } from '@/utils/ids.js'
 
 // The operator's rooms with their cameras, as the local copy answers them.
@@ -11,7 +11,7 @@ export const useRoomsStore = defineStore('roomsStore', () => {
   const getRooms = computed(() => rooms.value)
 
   async function init() {
-    rooms.value = await invoke('get_rooms')
+    rooms.value = await readRooms()
   }
 
   function getRoomNameById(id) {

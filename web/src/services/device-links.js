@@ -1,6 +1,8 @@
 // Keeps the device sockets' reopening in hand. Every socket is opened within the current round
 // and reopens itself, after a pause, only while that round lasts; `endRound()` (the sign-out)
 // drops the pending reopenings and makes every socket of the round stop reopening when it closes.
+// The devices store keeps one for all its sockets and hands it to the socket services
+// (./notification-sockets.js, ./signalling.js).
 export const REOPEN_DELAY_MS = 5000
 
 export function createLinkKeeper() {

@@ -1,12 +1,15 @@
 import { markRaw } from 'vue'
 import { signalerSocketUrl } from '@/api/device.js'
 import { stunServer } from '@/settings.js'
-import { cloudId, sameId } from '@/utils/ids.js'
-import { useCamerasStore } from './cameras.js'
+import { cloudId } from '@/utils/ids.js'
 
-// The signalling side of the devices store: live video straight from the devices over WebRTC.
-// One signalling socket per device, shared by its cameras; one peer connection per camera, which
-// always makes the offer. Frames are JSON objects with one key, the message name.
+// Live video straight from the devices over WebRTC: one signalling socket per device, shared by
+// its cameras; one peer connection per camera, which always makes the offer. Frames are JSON
+// objects with one key, the message name. The devices store sets it up with callbacks: the camera
+// entries (its state) come from `entryOf(cameraId)` and `entriesOf(deviceId)`, each opened socket
+// goes to `onSocket(device, socket)` and each arriving stream to `onStream(camera, stream)`. A
+// camera's peer connection and its queue of gathered candidates are kept on the camera's entry
+// (`pc`, `iceCandidatesQueue`), where the camera controls find them.
 
 const CONNECTING = 0
 const OPEN = 1
@@ -65,16 +68,13 @@ function closeQuietly(pc) {
 
 const isLost = (state) => state === 'failed' || state === 'disconnected'
 
-export function setupSignalling({ websocketsWebRTC, links }) {
-  const entries = () => useCamerasStore().cameras
-  const entryOf = (id) => entries().find((entry) => sameId(entry.data.id, id))
-
+export function createSignalling({ links, entryOf, entriesOf, onSocket, onStream }) {
   // The connection made last for each camera. Only it may reach the camera's entry: one that an
   // overlapping reconnection has overtaken is closed instead, so it can never start a
   // reconnection of its own that would close its successor.
   const latest = new Map()
 
-  function store(entry, { pc, iceCandidatesQueue }) {
+  function keepOnEntry(entry, { pc, iceCandidatesQueue }) {
     if (latest.get(cloudId(entry.data.id)) !== pc) {
       closeQuietly(pc)
       return
@@ -95,11 +95,7 @@ export function setupSignalling({ websocketsWebRTC, links }) {
     }
     pc.ontrack = (event) => {
       const stream = event.streams?.[0]
-      if (!stream) return
-      const entry = entryOf(camera.id)
-      if (entry) entry.mediaStream = markRaw(stream)
-      const element = document.getElementById(camera.id)
-      if (element) element.srcObject = stream
+      if (stream) onStream(camera, stream)
     }
     const watch = (label, state) => {
       console.log(`${label} ${camera.id}:`, state)
@@ -130,7 +126,7 @@ export function setupSignalling({ websocketsWebRTC, links }) {
     if (!entry) throw new Error(`no camera ${cameraId}`)
     if (!socket) throw new Error(`the device of camera ${cameraId} has no signalling socket`)
     closeQuietly(entry.pc)
-    store(entry, await initializePeerConnection(entry.data, socket))
+    keepOnEntry(entry, await initializePeerConnection(entry.data, socket))
   }
 
   async function applyAnswer(answer, socket) {
@@ -194,14 +190,14 @@ export function setupSignalling({ websocketsWebRTC, links }) {
       console.error(`Ошибка WebSocket для устройства: ${device.id}`, error)
       return
     }
-    websocketsWebRTC[cloudId(device.id)] = socket
-    const ownEntries = () => entries().filter((entry) => sameId(entry.data.device_id, device.id))
+    onSocket(device, socket)
+    const ownEntries = () => entriesOf(device.id)
 
     socket.onopen = () => {
       console.log(`WebSocket подключён для устройства: ${device.id}`)
       for (const entry of ownEntries()) {
         initializePeerConnection(entry.data, socket)
-          .then((made) => store(entry, made))
+          .then((made) => keepOnEntry(entry, made))
           .catch((error) => console.error(error))
       }
     }
