@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "bench/ratio_reporter.h"
-#include "engine/kvs/speedb/db.h"
+#include "engine/kvs/rocksdb/db.h"
 #include "engine/kvs/transaction.h"
 #include "testing/temp_dir.h"
 
@@ -33,9 +33,9 @@ Key numbered(const char* prefix, long i) {
 
 struct Store {
   tolvane::test::TempDir dir;
-  std::shared_ptr<tolvane::kvs::speedb::Db> db;
+  std::shared_ptr<tolvane::kvs::rocksdb::Db> db;
   Store() {
-    db = tolvane::kvs::speedb::Db::open(dir.sub("db")).value();
+    db = tolvane::kvs::rocksdb::Db::open(dir.sub("db")).value();
     Transaction tx = Transaction::begin(db, true).value();
     for (int i = 0; i < kPreloaded; ++i) (void)tx.set(numbered("k/", i), Key(100, 'v'));
     (void)tx.commit();

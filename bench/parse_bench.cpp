@@ -8,8 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "engine/sql/query.h"
-#include "engine/sql/statement.h"
+#include "engine/sql/ast/query.h"
+#include "engine/sql/ast/statement.h"
 #include "engine/syn/chars.h"
 #include "engine/syn/character.h"
 #include "engine/syn/entries.h"

@@ -26,7 +26,7 @@
 #include "client/connection.h"
 #include "client/methods.h"
 #include "engine/key/thing.h"
-#include "engine/kvs/speedb/db.h"
+#include "engine/kvs/rocksdb/db.h"
 #include "engine/kvs/transaction.h"
 #include "testing/temp_dir.h"
 
@@ -83,7 +83,7 @@ client::DbClient connect(const std::string& path) {
 // The store stays locked until the router thread has released it; wait for that.
 void wait_released(const std::string& path) {
   for (int i = 0; i < 500; ++i) {
-    if (kvs::speedb::Db::open(path)) return;  // opened and closed again at once
+    if (kvs::rocksdb::Db::open(path)) return;  // opened and closed again at once
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   die("the client store was not released");
@@ -98,7 +98,7 @@ std::string id_text(const sql::Thing& t) {
 struct Fixture {
   test::TempDir dir;
   client::DbClient db;
-  std::shared_ptr<kvs::speedb::Db> raw;
+  std::shared_ptr<kvs::rocksdb::Db> raw;
   std::vector<std::string> ids;  // of the person records
   std::vector<Key> keys;         // their record keys
   Key thing_begin, thing_end;    // the person table's record range
@@ -123,7 +123,7 @@ struct Fixture {
     wait_released(store);
     fs::copy(store, dir.sub("raw"), fs::copy_options::recursive);
     db = connect(store);
-    auto opened = kvs::speedb::Db::open(dir.sub("raw"));
+    auto opened = kvs::rocksdb::Db::open(dir.sub("raw"));
     if (!opened) die("open the floor store");
     raw = std::move(*opened);
 

@@ -6,10 +6,10 @@
 
 #include "client/request.h"
 #include "client/router_closing.h"
-#include "engine/sql/datetime_format.h"
-#include "engine/sql/display.h"
-#include "engine/sql/uuid_gen.h"
-#include "engine/sql/value.h"
+#include "engine/sql/text/datetime_format.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/value/uuid_gen.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::client {
 namespace {

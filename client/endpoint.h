@@ -14,8 +14,8 @@
 #include <variant>
 
 #include "engine/cnf/capabilities.h"
-#include "engine/iam/level.h"
-#include "engine/sql/duration.h"
+#include "engine/iam/types/level.h"
+#include "engine/sql/value/duration.h"
 
 namespace tolvane::client {
 

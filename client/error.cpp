@@ -4,8 +4,8 @@
 #include <ostream>
 
 #include "engine/err/render.h"
-#include "engine/sql/debug.h"
-#include "engine/sql/display.h"
+#include "engine/sql/text/debug.h"
+#include "engine/sql/text/display.h"
 #include "engine/util/debug_text.h"
 
 namespace tolvane::client {

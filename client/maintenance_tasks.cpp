@@ -5,8 +5,8 @@
 
 #include "client/live_query_agent_task.h"
 #include "client/node_agent_task.h"
-#include "engine/sql/display.h"
-#include "engine/sql/duration.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/value/duration.h"
 #include "engine/util/log.h"
 
 namespace tolvane::client {

@@ -12,7 +12,7 @@
 #include "engine/dbs/datastore.h"
 #include "engine/key/database.h"
 #include "engine/key/ts.h"
-#include "engine/kvs/speedb/db.h"
+#include "engine/kvs/rocksdb/db.h"
 #include "engine/util/log.h"
 #include "testing/definitions_fixture.h"
 #include "testing/eventually.h"
@@ -28,7 +28,7 @@ constexpr const char* kClosedShutdown = "Error sending shutdown signal to task: 
 
 class MaintenanceTasksTest : public ::testing::Test {
  protected:
-  void SetUp() override { ds_ = std::make_shared<dbs::Datastore>(kvs::speedb::Db::open(dir_.sub("db")).value()); }
+  void SetUp() override { ds_ = std::make_shared<dbs::Datastore>(kvs::rocksdb::Db::open(dir_.sub("db")).value()); }
 
   int error_events(const log::CapturingSink& sink) {
     int n = 0;

@@ -1,6 +1,6 @@
 #include "client/request.h"
 
-#include "engine/sql/value.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::client {
 namespace {

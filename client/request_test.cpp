@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/sql/display.h"
+#include "engine/sql/text/display.h"
 #include "testing/fake_router.h"
 
 namespace tolvane::client::request_fixture {

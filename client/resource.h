@@ -15,9 +15,9 @@
 #include <variant>
 
 #include "client/error.h"
-#include "engine/sql/edges.h"
-#include "engine/sql/range.h"
-#include "engine/sql/value.h"
+#include "engine/sql/value/edges.h"
+#include "engine/sql/value/range.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::client {
 

@@ -8,8 +8,8 @@
 #include "client/router_signup.h"
 #include "engine/dbs/datastore.h"
 #include "engine/iam/signin.h"
-#include "engine/sql/statement.h"
-#include "engine/sql/uuid_gen.h"
+#include "engine/sql/ast/statement.h"
+#include "engine/sql/value/uuid_gen.h"
 #include "engine/util/log.h"
 
 namespace tolvane::client {

@@ -22,9 +22,9 @@
 #include "client/error.h"
 #include "engine/dbs/notification.h"
 #include "engine/rt/channel.h"
-#include "engine/sql/duration.h"
-#include "engine/sql/query.h"
-#include "engine/sql/value.h"
+#include "engine/sql/value/duration.h"
+#include "engine/sql/ast/query.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::client {
 

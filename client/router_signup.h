@@ -9,7 +9,7 @@
 
 #include "engine/err/result.h"
 #include "engine/iam/session.h"
-#include "engine/sql/value.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::dbs {
 class Datastore;

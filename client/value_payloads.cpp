@@ -2,8 +2,8 @@
 // needs the complete value types.
 #include "client/error.h"
 
-#include "engine/sql/thing.h"
-#include "engine/sql/value.h"
+#include "engine/sql/value/thing.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::client::cerr {
 

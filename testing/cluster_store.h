@@ -21,9 +21,9 @@
 #include "engine/key/root.h"
 #include "engine/key/table.h"
 #include "engine/kvs/node.h"
-#include "engine/kvs/speedb/db.h"
+#include "engine/kvs/rocksdb/db.h"
 #include "engine/kvs/transaction.h"
-#include "engine/sql/statements/live.h"
+#include "engine/sql/ast/statements/live.h"
 #include "engine/sql/stored/revisioned.h"
 #include "testing/temp_dir.h"
 
@@ -56,7 +56,7 @@ inline std::vector<std::uint8_t> bytes_of(const sql::LiveStatement& s) {
 class ClusterStore : public ::testing::Test {
  public:
   void SetUp() override {
-    auto opened = speedb::Db::open(dir_.sub("db"));
+    auto opened = rocksdb::Db::open(dir_.sub("db"));
     ASSERT_TRUE(opened.has_value()) << opened.error().to_string();
     db_ = *opened;
   }
@@ -142,7 +142,7 @@ class ClusterStore : public ::testing::Test {
     return out;
   }
 
-  std::shared_ptr<speedb::Db> db_;
+  std::shared_ptr<rocksdb::Db> db_;
 
  private:
   tolvane::test::TempDir dir_;

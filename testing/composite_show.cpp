@@ -1,11 +1,11 @@
 // Short forms of the composite values for the grammar tables (literal_cases.h).
 #include <fmt/format.h>
 
-#include "engine/sql/edges.h"
-#include "engine/sql/idiom.h"
-#include "engine/sql/kind.h"
-#include "engine/sql/number.h"
-#include "engine/sql/value.h"
+#include "engine/sql/value/edges.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/sql/value/kind.h"
+#include "engine/sql/value/number.h"
+#include "engine/sql/value/value.h"
 #include "engine/util/debug_text.h"
 #include "testing/literal_cases.h"
 

@@ -11,12 +11,12 @@
 #include "engine/dbs/context.h"
 #include "engine/dbs/options.h"
 #include "engine/kvs/shared_transaction.h"
-#include "engine/kvs/speedb/db.h"
+#include "engine/kvs/rocksdb/db.h"
 #include "engine/kvs/transaction.h"
 #include "engine/sql/compute.h"
-#include "engine/sql/display.h"
-#include "engine/sql/expression.h"
-#include "engine/sql/model.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/ast/expression.h"
+#include "engine/sql/ast/model.h"
 #include "testing/temp_dir.h"
 
 namespace tolvane::test {
@@ -24,7 +24,7 @@ namespace tolvane::test {
 class ComputeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    db_ = kvs::speedb::Db::open(dir_.sub("db")).value();
+    db_ = kvs::rocksdb::Db::open(dir_.sub("db")).value();
     txn_ = kvs::Transaction::enclose(kvs::Transaction::begin(db_, false).value());
   }
   void TearDown() override {
@@ -53,7 +53,7 @@ class ComputeTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  std::shared_ptr<kvs::speedb::Db> db_;
+  std::shared_ptr<kvs::rocksdb::Db> db_;
   std::shared_ptr<kvs::SharedTransaction> txn_;
   dbs::Context ctx_;
   dbs::Options opt_;

@@ -8,7 +8,7 @@
 #include "client/methods.h"
 #include "engine/err/result.h"
 #include "engine/sql/describe/core.h"
-#include "engine/sql/value.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::test::crash {
 

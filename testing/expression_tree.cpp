@@ -2,12 +2,12 @@
 
 #include <array>
 
-#include "engine/sql/display.h"
-#include "engine/sql/distance.h"
-#include "engine/sql/operator.h"
-#include "engine/sql/subquery.h"
-#include "engine/sql/expression.h"
-#include "engine/sql/value.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/ast/distance.h"
+#include "engine/sql/ast/operator.h"
+#include "engine/sql/ast/subquery.h"
+#include "engine/sql/ast/expression.h"
+#include "engine/sql/value/value.h"
 #include "testing/literal_cases.h"
 
 namespace tolvane::test {

@@ -1,8 +1,8 @@
 #include "testing/idiom_shape.h"
 
-#include "engine/sql/display.h"
-#include "engine/sql/idiom.h"
-#include "engine/sql/value.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/sql/value/value.h"
 #include "testing/literal_cases.h"
 
 namespace tolvane::test {

@@ -18,9 +18,9 @@
 #include "engine/key/graph.h"
 #include "engine/key/thing.h"
 #include "engine/kvs/shared_transaction.h"
-#include "engine/kvs/speedb/db.h"
+#include "engine/kvs/rocksdb/db.h"
 #include "engine/kvs/transaction.h"
-#include "engine/sql/display.h"
+#include "engine/sql/text/display.h"
 #include "engine/sql/stored/record_bytes.h"
 #include "testing/temp_dir.h"
 
@@ -55,7 +55,7 @@ inline sql::Thing thing(std::string tb, std::string id) { return sql::Thing{std:
 class IterationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    db_ = kvs::speedb::Db::open(dir_.sub("db")).value();
+    db_ = kvs::rocksdb::Db::open(dir_.sub("db")).value();
     txn_ = kvs::Transaction::enclose(kvs::Transaction::begin(db_, true).value());
     opt_ = dbs::Options()
                .with_ns(std::make_shared<const std::string>("test"))
@@ -83,7 +83,7 @@ class IterationTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  std::shared_ptr<kvs::speedb::Db> db_;
+  std::shared_ptr<kvs::rocksdb::Db> db_;
   std::shared_ptr<kvs::SharedTransaction> txn_;
   dbs::Context ctx_;
   dbs::Options opt_;

@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
-#include "engine/sql/mock.h"
-#include "engine/sql/number.h"
-#include "engine/sql/range.h"
-#include "engine/sql/thing.h"
-#include "engine/sql/value.h"
+#include "engine/sql/value/mock.h"
+#include "engine/sql/value/number.h"
+#include "engine/sql/value/range.h"
+#include "engine/sql/value/thing.h"
+#include "engine/sql/value/value.h"
 #include "engine/util/debug_text.h"
 
 namespace tolvane::test {

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/iam/role.h"
+#include "engine/iam/types/role.h"
 #include "engine/sql/fwd.h"
 #include "engine/syn/outcome.h"
 #include "engine/syn/render.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/sql/idiom.h"
+#include "engine/sql/ast/idiom.h"
 #include "engine/sql/value_ops/path.h"
 #include "engine/syn/entries.h"
 #include "testing/compute_fixture.h"

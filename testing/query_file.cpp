@@ -8,11 +8,11 @@
 #include "engine/dbs/context.h"
 #include "engine/dbs/executor.h"
 #include "engine/dbs/options.h"
-#include "engine/kvs/speedb/db.h"
+#include "engine/kvs/rocksdb/db.h"
 #include "engine/kvs/transaction.h"
 #include "engine/sql/json/value_json.h"
-#include "engine/sql/query.h"
-#include "engine/sql/statement.h"
+#include "engine/sql/ast/query.h"
+#include "engine/sql/ast/statement.h"
 #include "engine/syn/entries.h"
 
 namespace tolvane::test {
@@ -32,12 +32,12 @@ bool blank(std::string_view line) { return trim_end(line).empty(); }
 // Transactions straight on the store; live queries are not tracked (no case waits for them).
 class StoreSource final : public dbs::TransactionSource {
  public:
-  explicit StoreSource(std::shared_ptr<kvs::speedb::Db> db) : db_(std::move(db)) {}
+  explicit StoreSource(std::shared_ptr<kvs::rocksdb::Db> db) : db_(std::move(db)) {}
   Result<kvs::Transaction> transaction(bool write) override { return kvs::Transaction::begin(db_, write); }
   void track_live_queries(std::vector<kvs::PendingLiveQuery>) override {}
 
  private:
-  std::shared_ptr<kvs::speedb::Db> db_;
+  std::shared_ptr<kvs::rocksdb::Db> db_;
 };
 
 dbs::Options case_options() {
@@ -102,7 +102,7 @@ bool answer_matches(std::string_view expected, const Result<sql::Value>& answer)
 
 std::vector<std::string> run_query_cases(const std::vector<QueryCase>& cases, const std::string& store_dir) {
   std::vector<std::string> reports;
-  auto db = kvs::speedb::Db::open(store_dir);
+  auto db = kvs::rocksdb::Db::open(store_dir);
   if (!db) return {"the store does not open: " + db.error().to_string()};
   StoreSource source(*db);
   for (const QueryCase& c : cases) {

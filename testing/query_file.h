@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "engine/err/result.h"
-#include "engine/sql/value.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::test {
 

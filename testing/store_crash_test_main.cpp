@@ -38,7 +38,7 @@
 
 #include "client/connection.h"
 #include "client/methods.h"
-#include "engine/kvs/speedb/db.h"
+#include "engine/kvs/rocksdb/db.h"
 #include "testing/crash_entry.h"
 #include "testing/temp_dir.h"
 
@@ -228,7 +228,7 @@ std::string compare(const Answered& answered, const Answered& stored) {
 std::string wait_until_unlocked(const std::string& store) {
   const auto deadline = Clock::now() + kUnlockLimit;
   for (;;) {
-    auto db = kvs::speedb::Db::open(store);
+    auto db = kvs::rocksdb::Db::open(store);
     if (db) return "";  // closed again as it goes out of scope
     if (Clock::now() >= deadline) return "the store stayed locked after the client was released";
     std::this_thread::sleep_for(milliseconds(1));

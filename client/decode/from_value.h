@@ -15,7 +15,7 @@
 #include "client/error.h"
 #include "engine/sql/json/decode.h"
 #include "engine/sql/json/value_json.h"
-#include "engine/sql/value.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::client {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "engine/sql/display.h"
+#include "engine/sql/text/display.h"
 
 namespace tolvane::desktop::models {
 

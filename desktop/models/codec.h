@@ -13,7 +13,7 @@
 #include "engine/err/result.h"
 #include "engine/sql/describe/core.h"
 #include "engine/sql/json/decode_error.h"
-#include "engine/sql/value.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::sql {
 template <class T>

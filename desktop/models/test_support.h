@@ -8,7 +8,7 @@
 
 #include "desktop/models/codec.h"
 #include "engine/sql/json/json.h"
-#include "engine/sql/value.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::desktop::models::testing {
 

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "engine/cf/table_mutation.h"
-#include "engine/sql/value.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::cf {
 

@@ -4,9 +4,9 @@
 
 #include "engine/key/change.h"
 #include "engine/kvs/transaction.h"
-#include "engine/sql/statements/define/database.h"
-#include "engine/sql/statements/define/namespace.h"
-#include "engine/sql/statements/define/table.h"
+#include "engine/sql/ast/statements/define/database.h"
+#include "engine/sql/ast/statements/define/namespace.h"
+#include "engine/sql/ast/statements/define/table.h"
 
 namespace tolvane::cf {
 

@@ -10,9 +10,9 @@
 #include <variant>
 #include <vector>
 
-#include "engine/kvs/kv.h"
-#include "engine/sql/statements/define/table.h"
-#include "engine/sql/value.h"
+#include "engine/key/kv.h"
+#include "engine/sql/ast/statements/define/table.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::cf {
 

@@ -34,7 +34,7 @@
 #include "engine/err/result.h"
 #include "engine/idx/fwd.h"
 #include "engine/rt/cancel.h"
-#include "engine/sql/duration.h"
+#include "engine/sql/value/duration.h"
 
 namespace tolvane::dbs {
 

@@ -8,7 +8,7 @@
 
 #include "engine/dbs/options.h"
 #include "engine/idx/trees/index_store_registry.h"
-#include "engine/sql/value.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::dbs {
 namespace {

@@ -19,7 +19,7 @@
 #include <unordered_map>
 #include <variant>
 
-#include "engine/sql/value.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::dbs {
 

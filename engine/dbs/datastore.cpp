@@ -8,9 +8,9 @@
 #include "engine/idx/trees/index_store_registry.h"
 #include "engine/kvs/cluster_bookkeeping.h"
 #include "engine/kvs/shared_transaction.h"
-#include "engine/sql/statement.h"
-#include "engine/sql/uuid_gen.h"
-#include "engine/sql/writeable.h"
+#include "engine/sql/ast/statement.h"
+#include "engine/sql/value/uuid_gen.h"
+#include "engine/sql/ast/writeable.h"
 #include "engine/syn/entries.h"
 #include "engine/util/log.h"
 
@@ -48,7 +48,7 @@ void add_session_values(Context& ctx, const iam::Session& session) {
 
 }  // namespace
 
-Datastore::Datastore(std::shared_ptr<kvs::speedb::Db> store)
+Datastore::Datastore(std::shared_ptr<kvs::rocksdb::Db> store)
     : store_(std::move(store)),
       clock_(kvs::system_node_clock()),
       node_id_(sql::uuid_v4()),

@@ -53,16 +53,16 @@
 #include "engine/err/result.h"
 #include "engine/iam/session.h"
 #include "engine/idx/fwd.h"
-#include "engine/kvs/kv.h"
+#include "engine/key/kv.h"
 #include "engine/kvs/live_query_tracking.h"
 #include "engine/kvs/node.h"
 #include "engine/kvs/pending_live_query.h"
 #include "engine/kvs/shared_transaction.h"
 #include "engine/kvs/transaction.h"
-#include "engine/sql/duration.h"
-#include "engine/sql/query.h"
-#include "engine/sql/statements/live.h"
-#include "engine/sql/value.h"
+#include "engine/sql/value/duration.h"
+#include "engine/sql/ast/query.h"
+#include "engine/sql/ast/statements/live.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::dbs {
 
@@ -126,7 +126,7 @@ class Datastore final : public TransactionSource {
 
   // Over an open store, with the defaults: a fresh random node id, strict and authentication off,
   // no query or transaction timeout, the default capabilities, no notification channel.
-  explicit Datastore(std::shared_ptr<kvs::speedb::Db> store);
+  explicit Datastore(std::shared_ptr<kvs::rocksdb::Db> store);
   Datastore(const Datastore&) = delete;
   Datastore& operator=(const Datastore&) = delete;
   ~Datastore() override;
@@ -152,7 +152,7 @@ class Datastore final : public TransactionSource {
   // A receiving handle of the notification channel, or nothing without one.
   std::optional<NotificationReceiver> notifications() const;
   const kvs::NodeId& node_id() const { return node_id_; }
-  const std::shared_ptr<kvs::speedb::Db>& store() const { return store_; }
+  const std::shared_ptr<kvs::rocksdb::Db>& store() const { return store_; }
   const kvs::Clock& clock() const { return clock_; }
   const EngineOptions& engine_options() const { return engine_options_; }
   const cnf::Capabilities& capabilities() const { return capabilities_; }
@@ -227,7 +227,7 @@ class Datastore final : public TransactionSource {
   Options options_for(const iam::Session& session) const;
   Result<sql::Value> compute_value(sql::Value value, const iam::Session& session, std::optional<Variables> vars);
 
-  std::shared_ptr<kvs::speedb::Db> store_;
+  std::shared_ptr<kvs::rocksdb::Db> store_;
   kvs::Clock clock_;
   kvs::NodeId node_id_;
   EngineOptions engine_options_;

@@ -7,7 +7,7 @@
 
 #include "engine/dbs/datastore.h"
 #include "engine/kvs/cluster_bookkeeping.h"
-#include "engine/kvs/speedb/db.h"
+#include "engine/kvs/rocksdb/db.h"
 #include "engine/util/log.h"
 
 namespace tolvane::dbs {
@@ -47,7 +47,7 @@ Result<std::shared_ptr<Datastore>> Datastore::open(std::string_view path) {
   if (path == "memory") return fail(err::Ds{not_enabled("memory")});
   if (path.starts_with(kStorePrefix)) {
     log::info(kvs::kDsLogTarget, "Starting kvs store at {}", path);
-    Result<std::shared_ptr<kvs::speedb::Db>> store = kvs::speedb::Db::open(store_directory(path));
+    Result<std::shared_ptr<kvs::rocksdb::Db>> store = kvs::rocksdb::Db::open(store_directory(path));
     log::info(kvs::kDsLogTarget, "Started kvs store at {}", path);
     if (!store) return fail(std::move(store).error());
     return std::make_shared<Datastore>(std::move(*store));

@@ -7,7 +7,7 @@
 #include "engine/iam/signin.h"
 #include "engine/kvs/shared_transaction.h"
 #include "engine/sql/compute_delegates.h"
-#include "engine/sql/statements/define.h"
+#include "engine/sql/ast/statements/define.h"
 #include "engine/util/log.h"
 
 namespace tolvane::dbs {

@@ -13,12 +13,12 @@
 #include "engine/dbs/options.h"
 #include "engine/dbs/session_expiry.h"
 #include "engine/kvs/shared_transaction.h"
-#include "engine/kvs/speedb/db.h"
-#include "engine/sql/display.h"
-#include "engine/sql/function.h"
-#include "engine/sql/statement.h"
-#include "engine/sql/subquery.h"
-#include "engine/sql/table.h"
+#include "engine/kvs/rocksdb/db.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/ast/function.h"
+#include "engine/sql/ast/statement.h"
+#include "engine/sql/ast/subquery.h"
+#include "engine/sql/value/table.h"
 #include "engine/util/log.h"
 #include "testing/compute_fixture.h"
 #include "testing/temp_dir.h"
@@ -84,7 +84,7 @@ std::vector<std::string> shown(const Result<std::vector<Response>>& rs) {
 class DatastoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    db_ = kvs::speedb::Db::open(dir_.sub("db")).value();
+    db_ = kvs::rocksdb::Db::open(dir_.sub("db")).value();
     ds_ = std::make_shared<Datastore>(db_);
   }
 
@@ -123,7 +123,7 @@ class DatastoreTest : public ::testing::Test {
   }
 
   test::TempDir dir_;
-  std::shared_ptr<kvs::speedb::Db> db_;
+  std::shared_ptr<kvs::rocksdb::Db> db_;
   std::shared_ptr<Datastore> ds_;
   std::optional<Options> last_options_;
 };

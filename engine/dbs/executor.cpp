@@ -5,13 +5,13 @@
 #include <utility>
 #include <variant>
 
-#include "engine/iam/action.h"
-#include "engine/iam/resource.h"
+#include "engine/iam/types/action.h"
+#include "engine/iam/types/resource.h"
 #include "engine/rt/task.h"
-#include "engine/sql/base.h"
-#include "engine/sql/display.h"
-#include "engine/sql/statement.h"
-#include "engine/sql/writeable.h"
+#include "engine/sql/ast/base.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/ast/statement.h"
+#include "engine/sql/ast/writeable.h"
 #include "engine/util/log.h"
 
 namespace tolvane::dbs {

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/kvs/speedb/db.h"
+#include "engine/kvs/rocksdb/db.h"
 #include "engine/rt/sleep.h"
-#include "engine/sql/display.h"
-#include "engine/sql/statement.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/ast/statement.h"
 #include "engine/util/log.h"
 #include "testing/temp_dir.h"
 
@@ -31,7 +31,7 @@ Value num(std::int64_t n) { return Value(sql::Number(n)); }
 // to fail, and the registrations handed over are kept.
 class StoreSource : public TransactionSource {
  public:
-  explicit StoreSource(std::shared_ptr<kvs::speedb::Db> db) : db_(std::move(db)) {}
+  explicit StoreSource(std::shared_ptr<kvs::rocksdb::Db> db) : db_(std::move(db)) {}
 
   Result<kvs::Transaction> transaction(bool write) override {
     ++begun;
@@ -50,7 +50,7 @@ class StoreSource : public TransactionSource {
   std::vector<kvs::PendingLiveQuery> tracked;
 
  private:
-  std::shared_ptr<kvs::speedb::Db> db_;
+  std::shared_ptr<kvs::rocksdb::Db> db_;
 };
 
 // Statements the stand-in compute understands:
@@ -98,7 +98,7 @@ class ExecutorTest : public ::testing::Test {
   void fresh_store(const std::string& name) {
     source_.reset();
     db_.reset();
-    db_ = kvs::speedb::Db::open(dir_.sub(name)).value();
+    db_ = kvs::rocksdb::Db::open(dir_.sub(name)).value();
     source_ = std::make_unique<StoreSource>(db_);
   }
 
@@ -192,7 +192,7 @@ class ExecutorTest : public ::testing::Test {
   }
 
   test::TempDir dir_;
-  std::shared_ptr<kvs::speedb::Db> db_;
+  std::shared_ptr<kvs::rocksdb::Db> db_;
   std::unique_ptr<StoreSource> source_;
   int computed_ = 0;
   bool last_import_ = false;

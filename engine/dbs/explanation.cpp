@@ -8,10 +8,10 @@
 
 #include "engine/dbs/context.h"
 #include "engine/dbs/planner_calls.h"
-#include "engine/sql/explain.h"
-#include "engine/sql/number.h"
-#include "engine/sql/object.h"
-#include "engine/sql/value.h"
+#include "engine/sql/ast/explain.h"
+#include "engine/sql/value/number.h"
+#include "engine/sql/value/object.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::dbs {
 namespace {

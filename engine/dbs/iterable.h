@@ -19,9 +19,9 @@
 #include <variant>
 
 #include "engine/sql/arm.h"
-#include "engine/sql/edges.h"
-#include "engine/sql/range.h"
-#include "engine/sql/thing.h"
+#include "engine/sql/value/edges.h"
+#include "engine/sql/value/range.h"
+#include "engine/sql/value/thing.h"
 
 namespace tolvane::dbs {
 

@@ -1,7 +1,7 @@
 // The FETCH stage of Iterator::output.
 #include "engine/dbs/iterator.h"
-#include "engine/sql/fetch.h"
-#include "engine/sql/idiom.h"
+#include "engine/sql/ast/fetch.h"
+#include "engine/sql/ast/idiom.h"
 #include "engine/sql/value_ops/path.h"
 
 namespace tolvane::dbs {

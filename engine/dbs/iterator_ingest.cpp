@@ -4,12 +4,12 @@
 
 #include "engine/dbs/iterator.h"
 #include "engine/sql/value_ops/path.h"
-#include "engine/sql/display.h"
-#include "engine/sql/edges.h"
-#include "engine/sql/id_gen.h"
-#include "engine/sql/mock_iter.h"
-#include "engine/sql/range.h"
-#include "engine/sql/value_into_thing.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/value/edges.h"
+#include "engine/sql/value/id_gen.h"
+#include "engine/sql/value/mock_iter.h"
+#include "engine/sql/value/range.h"
+#include "engine/sql/value/value_into_thing.h"
 #include "engine/sql/value_ops/object_utils.h"
 
 namespace tolvane::dbs {

@@ -4,9 +4,9 @@
 #include <random>
 
 #include "engine/dbs/iterator.h"
-#include "engine/sql/idiom.h"
-#include "engine/sql/order.h"
-#include "engine/sql/sort.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/sql/ast/order.h"
+#include "engine/sql/value/sort.h"
 #include "engine/sql/value_ops/compare_path.h"
 #include "engine/util/random.h"
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "engine/dbs/iterator.h"
-#include "engine/sql/idiom.h"
-#include "engine/sql/split.h"
-#include "engine/sql/value.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/sql/ast/split.h"
+#include "engine/sql/value/value.h"
 #include "engine/sql/value_ops/path.h"
 
 namespace tolvane::dbs {

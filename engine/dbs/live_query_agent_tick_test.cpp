@@ -8,7 +8,7 @@
 
 #include "engine/cnf/feature_flags.h"
 #include "engine/dbs/datastore.h"
-#include "engine/kvs/speedb/db.h"
+#include "engine/kvs/rocksdb/db.h"
 #include "engine/util/log.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
@@ -39,7 +39,7 @@ TEST(LiveQueryAgentTick, EndsEarlyUnlessThereIsWorkItCannotDoYet) {
     SCOPED_TRACE(c.name);
     test::ScopedEnv flag(std::string(cnf::kChangeFeedLiveQueries.env_override), c.flag);
     test::TempDir dir;
-    auto ds = std::make_shared<Datastore>(kvs::speedb::Db::open(dir.sub("db")).value());
+    auto ds = std::make_shared<Datastore>(kvs::rocksdb::Db::open(dir.sub("db")).value());
     if (c.channel) ds->with_notifications();
     if (c.registered) {
       sql::LiveStatement live;

@@ -6,8 +6,8 @@
 #include "engine/cf/gc.h"
 #include "engine/dbs/datastore.h"
 #include "engine/kvs/clock.h"
-#include "engine/sql/statements/define/database.h"
-#include "engine/sql/statements/define/namespace.h"
+#include "engine/sql/ast/statements/define/database.h"
+#include "engine/sql/ast/statements/define/namespace.h"
 
 namespace tolvane::dbs {
 

@@ -12,7 +12,7 @@
 #include "engine/key/database.h"
 #include "engine/key/decode.h"
 #include "engine/key/ts.h"
-#include "engine/kvs/speedb/db.h"
+#include "engine/kvs/rocksdb/db.h"
 #include "testing/definitions_fixture.h"
 #include "testing/temp_dir.h"
 
@@ -38,14 +38,14 @@ system_clock::time_point at_second(std::int64_t s) { return system_clock::time_p
 class NodeTickTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    db_ = kvs::speedb::Db::open(dir_.sub("db")).value();
+    db_ = kvs::rocksdb::Db::open(dir_.sub("db")).value();
     ds_ = std::make_shared<Datastore>(db_);
   }
 
   // A datastore over a new, empty store in place of the current one.
   void fresh_store() {
     dirs_.push_back(std::make_unique<test::TempDir>());
-    ds_ = std::make_shared<Datastore>(kvs::speedb::Db::open(dirs_.back()->sub("db")).value());
+    ds_ = std::make_shared<Datastore>(kvs::rocksdb::Db::open(dirs_.back()->sub("db")).value());
   }
   kvs::Transaction writer() { return ds_->transaction(true).value(); }
   void commit(kvs::Transaction& tx) { ASSERT_TRUE(tx.commit().has_value()); }
@@ -87,7 +87,7 @@ class NodeTickTest : public ::testing::Test {
 
   test::TempDir dir_;
   std::vector<std::unique_ptr<test::TempDir>> dirs_;  // outlive the datastores over them
-  std::shared_ptr<kvs::speedb::Db> db_;
+  std::shared_ptr<kvs::rocksdb::Db> db_;
   std::shared_ptr<Datastore> ds_;
 };
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/rt/channel.h"
-#include "engine/sql/value.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::dbs {
 

@@ -3,9 +3,9 @@
 #include <variant>
 
 #include "engine/cnf/max_computation_depth.h"
-#include "engine/iam/level.h"
+#include "engine/iam/types/level.h"
 #include "engine/iam/policy.h"
-#include "engine/iam/role.h"
+#include "engine/iam/types/role.h"
 
 namespace tolvane::dbs {
 

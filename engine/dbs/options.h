@@ -25,11 +25,11 @@
 #include "engine/dbs/force.h"
 #include "engine/dbs/notification.h"
 #include "engine/err/result.h"
-#include "engine/iam/action.h"
-#include "engine/iam/auth.h"
-#include "engine/iam/resource.h"
-#include "engine/sql/base.h"
-#include "engine/sql/uuid.h"
+#include "engine/iam/types/action.h"
+#include "engine/iam/types/auth.h"
+#include "engine/iam/types/resource.h"
+#include "engine/sql/ast/base.h"
+#include "engine/sql/value/uuid.h"
 
 namespace tolvane::dbs {
 

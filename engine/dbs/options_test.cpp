@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/cnf/max_computation_depth.h"
-#include "engine/iam/level.h"
-#include "engine/sql/statements/define/table.h"
+#include "engine/iam/types/level.h"
+#include "engine/sql/ast/statements/define/table.h"
 #include "engine/util/log.h"
 
 namespace tolvane::dbs {

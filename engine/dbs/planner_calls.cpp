@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/sql/value.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::dbs {
 namespace {

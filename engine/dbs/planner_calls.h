@@ -18,7 +18,7 @@
 #include "engine/dbs/planner_stage.h"
 #include "engine/err/result.h"
 #include "engine/idx/fwd.h"
-#include "engine/sql/thing.h"
+#include "engine/sql/value/thing.h"
 
 namespace tolvane::kvs {
 class SharedTransaction;

@@ -24,7 +24,7 @@
 #include "engine/dbs/planner_calls.h"
 #include "engine/dbs/statement_view.h"
 #include "engine/err/result.h"
-#include "engine/kvs/kv.h"
+#include "engine/key/kv.h"
 
 namespace tolvane::kvs {
 class SharedTransaction;

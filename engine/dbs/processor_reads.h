@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "engine/err/result.h"
-#include "engine/kvs/kv.h"
-#include "engine/sql/thing.h"
+#include "engine/key/kv.h"
+#include "engine/sql/value/thing.h"
 
 namespace tolvane::kvs {
 class SharedTransaction;

@@ -8,7 +8,7 @@
 #include "engine/dbs/iterator.h"
 #include "engine/key/graph.h"
 #include "engine/key/thing.h"
-#include "engine/sql/duration.h"
+#include "engine/sql/value/duration.h"
 #include "testing/iteration_fixture.h"
 
 namespace tolvane::dbs {

@@ -9,8 +9,8 @@
 
 #include "engine/err/result.h"
 #include "engine/rt/cancel.h"
-#include "engine/sql/duration.h"
-#include "engine/sql/value.h"
+#include "engine/sql/value/duration.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::dbs {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "engine/err/result.h"
-#include "engine/sql/datetime.h"
+#include "engine/sql/value/datetime.h"
 
 namespace tolvane::dbs {
 

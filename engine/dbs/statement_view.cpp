@@ -1,7 +1,7 @@
 #include "engine/dbs/statement_view.h"
 
-#include "engine/sql/display.h"
-#include "engine/sql/statement.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/ast/statement.h"
 
 namespace tolvane::dbs {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <variant>
 
-#include "engine/sql/statements/create.h"
-#include "engine/sql/statements/delete.h"
-#include "engine/sql/statements/insert.h"
-#include "engine/sql/statements/relate.h"
-#include "engine/sql/statements/select.h"
-#include "engine/sql/statements/update.h"
+#include "engine/sql/ast/statements/create.h"
+#include "engine/sql/ast/statements/delete.h"
+#include "engine/sql/ast/statements/insert.h"
+#include "engine/sql/ast/statements/relate.h"
+#include "engine/sql/ast/statements/select.h"
+#include "engine/sql/ast/statements/update.h"
 
 namespace tolvane::dbs {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "engine/err/result.h"
-#include "engine/sql/value.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::dbs {
 

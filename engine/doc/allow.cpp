@@ -4,9 +4,9 @@
 // needs), against the record as stored for DELETE and as the statement shapes it otherwise.
 #include "engine/dbs/options.h"
 #include "engine/doc/document.h"
-#include "engine/iam/auth.h"
-#include "engine/sql/permission.h"
-#include "engine/sql/statements/define/table.h"
+#include "engine/iam/types/auth.h"
+#include "engine/sql/ast/permission.h"
+#include "engine/sql/ast/statements/define/table.h"
 
 namespace tolvane::doc {
 namespace {

@@ -6,8 +6,8 @@
 #include "engine/dbs/context.h"
 #include "engine/dbs/options.h"
 #include "engine/doc/document.h"
-#include "engine/sql/data.h"
-#include "engine/sql/idiom.h"
+#include "engine/sql/ast/data.h"
+#include "engine/sql/ast/idiom.h"
 #include "engine/sql/patch/apply.h"
 #include "engine/sql/value_ops/path.h"
 

@@ -3,9 +3,9 @@
 
 #include "engine/dbs/options.h"
 #include "engine/kvs/shared_transaction.h"
-#include "engine/sql/statements/define/field.h"
-#include "engine/sql/statements/define/index.h"
-#include "engine/sql/statements/define/table.h"
+#include "engine/sql/ast/statements/define/field.h"
+#include "engine/sql/ast/statements/define/index.h"
+#include "engine/sql/ast/statements/define/table.h"
 
 namespace tolvane::doc {
 namespace {

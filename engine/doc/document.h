@@ -28,7 +28,7 @@
 #include "engine/err/result.h"
 #include "engine/kvs/definition_handles.h"
 #include "engine/sql/current_doc.h"
-#include "engine/sql/thing.h"
+#include "engine/sql/value/thing.h"
 
 namespace tolvane::dbs {
 class Context;

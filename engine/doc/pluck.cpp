@@ -8,10 +8,10 @@
 #include "engine/doc/document.h"
 #include "engine/doc/reserved_fields.h"
 #include "engine/sql/compute_delegates.h"
-#include "engine/sql/output.h"
+#include "engine/sql/ast/output.h"
 #include "engine/sql/patch/apply.h"
-#include "engine/sql/permission.h"
-#include "engine/sql/statements/define/field.h"
+#include "engine/sql/ast/permission.h"
+#include "engine/sql/ast/statements/define/field.h"
 #include "engine/sql/value_ops/path.h"
 
 namespace tolvane::doc {

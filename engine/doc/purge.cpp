@@ -12,8 +12,8 @@
 #include "engine/key/thing.h"
 #include "engine/kvs/shared_transaction.h"
 #include "engine/sql/compute_delegates.h"
-#include "engine/sql/edges.h"
-#include "engine/sql/statements/delete.h"
+#include "engine/sql/value/edges.h"
+#include "engine/sql/ast/statements/delete.h"
 #include "engine/sql/value_ops/path.h"
 
 namespace tolvane::doc {

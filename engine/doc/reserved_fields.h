@@ -2,7 +2,7 @@
 // by RELATE the marker "__" (true) with its two ends "in" and "out". Built once, shared, read-only.
 #pragma once
 
-#include "engine/sql/idiom.h"
+#include "engine/sql/ast/idiom.h"
 
 namespace tolvane::doc {
 

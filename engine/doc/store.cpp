@@ -8,8 +8,8 @@
 #include "engine/doc/document.h"
 #include "engine/key/thing.h"
 #include "engine/kvs/shared_transaction.h"
-#include "engine/sql/display.h"
-#include "engine/sql/statements/define/table.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/ast/statements/define/table.h"
 #include "engine/sql/stored/record_bytes.h"
 
 namespace tolvane::doc {

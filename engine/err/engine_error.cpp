@@ -5,8 +5,8 @@
 #include <ostream>
 
 #include "engine/err/render.h"
-#include "engine/sql/debug.h"
-#include "engine/sql/display.h"
+#include "engine/sql/text/debug.h"
+#include "engine/sql/text/display.h"
 
 namespace tolvane {
 namespace {

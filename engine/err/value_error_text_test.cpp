@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/err/engine_error.h"
-#include "engine/sql/idiom.h"
-#include "engine/sql/thing.h"
-#include "engine/sql/value.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/sql/value/thing.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "engine/fnc/args.h"
 #include "engine/fnc/builtins.h"
-#include "engine/sql/sort.h"
+#include "engine/sql/value/sort.h"
 #include "engine/sql/value_ops/list_conversions.h"
 
 namespace tolvane::fnc {

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "engine/err/result.h"
-#include "engine/iam/action.h"
-#include "engine/iam/actor.h"
-#include "engine/iam/auth.h"
-#include "engine/iam/resource.h"
+#include "engine/iam/types/action.h"
+#include "engine/iam/types/actor.h"
+#include "engine/iam/types/auth.h"
+#include "engine/iam/types/resource.h"
 
 namespace tolvane::iam {
 

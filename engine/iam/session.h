@@ -16,10 +16,10 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/iam/auth.h"
-#include "engine/iam/level.h"
-#include "engine/iam/role.h"
-#include "engine/sql/value.h"
+#include "engine/iam/types/auth.h"
+#include "engine/iam/types/level.h"
+#include "engine/iam/types/role.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::iam {
 

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "engine/iam/password_hash.h"
-#include "engine/sql/id_gen.h"
-#include "engine/sql/value.h"
+#include "engine/iam/types/password_hash.h"
+#include "engine/sql/value/id_gen.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::iam {
 

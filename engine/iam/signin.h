@@ -7,11 +7,11 @@
 #include <string_view>
 
 #include "engine/err/result.h"
-#include "engine/iam/auth.h"
-#include "engine/iam/role.h"
+#include "engine/iam/types/auth.h"
+#include "engine/iam/types/role.h"
 #include "engine/iam/session.h"
-#include "engine/sql/base.h"
-#include "engine/sql/statements/define/user.h"
+#include "engine/sql/ast/base.h"
+#include "engine/sql/ast/statements/define/user.h"
 
 namespace tolvane::dbs {
 class Datastore;

@@ -1,8 +1,8 @@
 #include <string>
 #include <utility>
 
-#include "engine/iam/actor.h"
-#include "engine/iam/level.h"
+#include "engine/iam/types/actor.h"
+#include "engine/iam/types/level.h"
 
 namespace tolvane::iam {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/iam/actor.h"
-#include "engine/iam/level.h"
+#include "engine/iam/types/actor.h"
+#include "engine/iam/types/level.h"
 
 namespace tolvane::iam {
 namespace {

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "engine/sql/json/json.h"
-#include "engine/sql/value.h"
+#include "engine/sql/value/value.h"
 #include "engine/syn/entries.h"
 #include "engine/util/log.h"
 

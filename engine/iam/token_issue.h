@@ -12,7 +12,7 @@
 
 #include "engine/err/result.h"
 #include "engine/iam/token.h"
-#include "engine/sql/duration.h"
+#include "engine/sql/value/duration.h"
 
 namespace tolvane::iam {
 

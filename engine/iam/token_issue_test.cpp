@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/sql/value.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::iam {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "engine/iam/role_names.h"
-#include "engine/sql/display.h"
+#include "engine/iam/types/role_names.h"
+#include "engine/sql/text/display.h"
 
 namespace tolvane::iam {
 

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "engine/err/result.h"
-#include "engine/iam/actor.h"
-#include "engine/iam/auth.h"
-#include "engine/iam/level.h"
-#include "engine/sql/statements/define/user.h"
+#include "engine/iam/types/actor.h"
+#include "engine/iam/types/auth.h"
+#include "engine/iam/types/level.h"
+#include "engine/sql/ast/statements/define/user.h"
 
 namespace tolvane::iam {
 

@@ -18,7 +18,7 @@
 
 #include "engine/key/category.h"
 #include "engine/key/key_writer.h"
-#include "engine/sql/thing.h"
+#include "engine/sql/value/thing.h"
 
 namespace tolvane::key {
 

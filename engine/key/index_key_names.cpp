@@ -3,8 +3,8 @@
 #include "engine/key/index.h"
 #include "engine/key/ordered/writer.h"
 #include "engine/key/table.h"
-#include "engine/sql/display.h"
-#include "engine/sql/statements/define/index.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/ast/statements/define/index.h"
 
 namespace tolvane::key {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/key/ordered/test_support.h"
-#include "engine/sql/statements/define/index.h"
+#include "engine/sql/ast/statements/define/index.h"
 
 namespace tolvane::key {
 namespace {

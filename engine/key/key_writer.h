@@ -25,8 +25,8 @@
 #include <string_view>
 
 #include "engine/err/result.h"
-#include "engine/kvs/kv.h"
-#include "engine/sql/dir.h"
+#include "engine/key/kv.h"
+#include "engine/sql/ast/dir.h"
 #include "engine/sql/fwd.h"
 
 namespace tolvane::key {

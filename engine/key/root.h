@@ -20,7 +20,7 @@
 
 #include "engine/key/category.h"
 #include "engine/key/key_writer.h"
-#include "engine/sql/uuid.h"
+#include "engine/sql/value/uuid.h"
 
 namespace tolvane::key {
 

@@ -25,7 +25,7 @@
 #include <unordered_map>
 
 #include "engine/kvs/cache_entry.h"
-#include "engine/kvs/kv.h"
+#include "engine/key/kv.h"
 
 namespace tolvane::kvs {
 

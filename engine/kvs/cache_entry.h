@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "engine/kvs/definition_handles.h"
-#include "engine/kvs/kv.h"
+#include "engine/key/kv.h"
 
 namespace tolvane::kvs {
 

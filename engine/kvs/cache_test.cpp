@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/sql/statements/define/table.h"
-#include "engine/sql/statements/define/token.h"
+#include "engine/sql/ast/statements/define/table.h"
+#include "engine/sql/ast/statements/define/token.h"
 
 namespace tolvane::kvs {
 namespace {

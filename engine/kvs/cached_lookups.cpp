@@ -9,11 +9,11 @@
 #include "engine/key/root.h"
 #include "engine/key/table.h"
 #include "engine/kvs/cached_read.h"
-#include "engine/sql/statements/define/database.h"
-#include "engine/sql/statements/define/index.h"
-#include "engine/sql/statements/define/namespace.h"
-#include "engine/sql/statements/define/param.h"
-#include "engine/sql/statements/define/table.h"
+#include "engine/sql/ast/statements/define/database.h"
+#include "engine/sql/ast/statements/define/index.h"
+#include "engine/sql/ast/statements/define/namespace.h"
+#include "engine/sql/ast/statements/define/param.h"
+#include "engine/sql/ast/statements/define/table.h"
 
 namespace tolvane::kvs {
 namespace {

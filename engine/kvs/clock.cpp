@@ -1,7 +1,7 @@
 #include "engine/kvs/clock.h"
 
-#include "engine/sql/display.h"
-#include "engine/sql/value.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/value/value.h"
 #include "engine/util/log.h"
 
 namespace tolvane::kvs {

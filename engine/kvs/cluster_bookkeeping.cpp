@@ -10,7 +10,7 @@
 
 #include "engine/key/table.h"
 #include "engine/kvs/cluster_entries.h"
-#include "engine/sql/statements/live.h"
+#include "engine/sql/ast/statements/live.h"
 #include "engine/util/log.h"
 
 namespace tolvane::kvs {
@@ -199,7 +199,7 @@ Result<void> remove_archived(Transaction& tx, const std::vector<LqValue>& archiv
   return {};
 }
 
-Result<void> bootstrap(const std::shared_ptr<speedb::Db>& store, const NodeId& own, const Clock& clock) {
+Result<void> bootstrap(const std::shared_ptr<rocksdb::Db>& store, const NodeId& own, const Clock& clock) {
   {
     Transaction tx = TRY(Transaction::begin(store, true));
     log::trace(kDsLogTarget, "Clearing unreachable state");

@@ -30,7 +30,7 @@
 
 namespace tolvane::kvs {
 
-namespace speedb {
+namespace rocksdb {
 class Db;
 }
 
@@ -39,7 +39,7 @@ inline constexpr std::string_view kDsLogTarget = "tolvane::kvs::ds";
 inline constexpr std::uint64_t kHeartbeatExpiryMs = 5000;
 
 // The three steps on a freshly opened store.
-Result<void> bootstrap(const std::shared_ptr<speedb::Db>& store, const NodeId& own, const Clock& clock);
+Result<void> bootstrap(const std::shared_ptr<rocksdb::Db>& store, const NodeId& own, const Clock& clock);
 
 // Step 1.
 Result<void> clear_unreachable_state(Transaction& tx);

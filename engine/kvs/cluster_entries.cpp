@@ -8,7 +8,7 @@
 
 #include "engine/key/decode.h"
 #include "engine/key/table.h"
-#include "engine/sql/statements/live.h"
+#include "engine/sql/ast/statements/live.h"
 #include "engine/sql/stored/revisioned.h"
 #include "engine/util/encoding.h"
 #include "engine/util/log.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/statements/live.h"
+#include "engine/sql/ast/statements/live.h"
 #include "engine/util/log.h"
 #include "testing/cluster_store.h"
 

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "engine/err/result.h"
-#include "engine/kvs/kv.h"
+#include "engine/key/kv.h"
 
 namespace tolvane::kvs {
 

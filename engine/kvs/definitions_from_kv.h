@@ -13,7 +13,7 @@
 
 #include "engine/err/result.h"
 #include "engine/kvs/definition_handles.h"
-#include "engine/kvs/kv.h"
+#include "engine/key/kv.h"
 
 namespace tolvane::kvs {
 

@@ -20,22 +20,22 @@
 #include "engine/kvs/cache.h"
 #include "engine/kvs/definition_ranges.h"
 #include "engine/kvs/definitions_from_kv.h"
-#include "engine/kvs/speedb/db.h"
+#include "engine/kvs/rocksdb/db.h"
 #include "engine/kvs/transaction.h"
-#include "engine/sql/statements/define/analyzer.h"
-#include "engine/sql/statements/define/database.h"
-#include "engine/sql/statements/define/event.h"
-#include "engine/sql/statements/define/field.h"
-#include "engine/sql/statements/define/function.h"
-#include "engine/sql/statements/define/index.h"
-#include "engine/sql/statements/define/model.h"
-#include "engine/sql/statements/define/namespace.h"
-#include "engine/sql/statements/define/param.h"
-#include "engine/sql/statements/define/scope.h"
-#include "engine/sql/statements/define/table.h"
-#include "engine/sql/statements/define/token.h"
-#include "engine/sql/statements/define/user.h"
-#include "engine/sql/statements/live.h"
+#include "engine/sql/ast/statements/define/analyzer.h"
+#include "engine/sql/ast/statements/define/database.h"
+#include "engine/sql/ast/statements/define/event.h"
+#include "engine/sql/ast/statements/define/field.h"
+#include "engine/sql/ast/statements/define/function.h"
+#include "engine/sql/ast/statements/define/index.h"
+#include "engine/sql/ast/statements/define/model.h"
+#include "engine/sql/ast/statements/define/namespace.h"
+#include "engine/sql/ast/statements/define/param.h"
+#include "engine/sql/ast/statements/define/scope.h"
+#include "engine/sql/ast/statements/define/table.h"
+#include "engine/sql/ast/statements/define/token.h"
+#include "engine/sql/ast/statements/define/user.h"
+#include "engine/sql/ast/statements/live.h"
 #include "engine/sql/stored/definitions.h"
 #include "engine/sql/stored/revisioned.h"
 #include "testing/temp_dir.h"
@@ -123,7 +123,7 @@ const Val kDamaged = {0x09, 0x09, 0x09};  // an unknown revision: decodes as not
 class DefsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto opened = speedb::Db::open(dir_.sub("db"));
+    auto opened = rocksdb::Db::open(dir_.sub("db"));
     ASSERT_TRUE(opened.has_value()) << opened.error().to_string();
     db_ = *opened;
   }
@@ -142,7 +142,7 @@ class DefsTest : public ::testing::Test {
   }
 
   test::TempDir dir_;
-  std::shared_ptr<speedb::Db> db_;
+  std::shared_ptr<rocksdb::Db> db_;
 };
 
 // ---- cached single lookups ----

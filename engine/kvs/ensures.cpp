@@ -8,9 +8,9 @@
 #include "engine/key/namespace.h"
 #include "engine/key/root.h"
 #include "engine/kvs/transaction.h"
-#include "engine/sql/statements/define/database.h"
-#include "engine/sql/statements/define/namespace.h"
-#include "engine/sql/statements/define/table.h"
+#include "engine/sql/ast/statements/define/database.h"
+#include "engine/sql/ast/statements/define/namespace.h"
+#include "engine/sql/ast/statements/define/table.h"
 #include "engine/sql/stored/definitions.h"
 
 namespace tolvane::kvs {

@@ -2,8 +2,8 @@
 
 #include <tuple>
 
-#include "engine/sql/display.h"
-#include "engine/sql/statements/live.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/ast/statements/live.h"
 
 namespace tolvane::kvs {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/sql/uuid.h"
+#include "engine/sql/value/uuid.h"
 
 namespace tolvane::sql {
 struct LiveStatement;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/sql/statements/live.h"
-#include "engine/sql/table.h"
+#include "engine/sql/ast/statements/live.h"
+#include "engine/sql/value/table.h"
 
 namespace tolvane::kvs {
 namespace {

@@ -6,12 +6,12 @@
 #include "engine/key/namespace.h"
 #include "engine/key/root.h"
 #include "engine/kvs/cached_read.h"
-#include "engine/sql/statements/define/analyzer.h"
-#include "engine/sql/statements/define/database.h"
-#include "engine/sql/statements/define/namespace.h"
-#include "engine/sql/statements/define/scope.h"
-#include "engine/sql/statements/define/table.h"
-#include "engine/sql/statements/define/user.h"
+#include "engine/sql/ast/statements/define/analyzer.h"
+#include "engine/sql/ast/statements/define/database.h"
+#include "engine/sql/ast/statements/define/namespace.h"
+#include "engine/sql/ast/statements/define/scope.h"
+#include "engine/sql/ast/statements/define/table.h"
+#include "engine/sql/ast/statements/define/user.h"
 
 namespace tolvane::kvs {
 

@@ -5,7 +5,7 @@
 #include "engine/kvs/clock.h"
 #include "engine/sql/stored/revision_error.h"
 #include "engine/sql/stored/varint.h"
-#include "engine/sql/uuid_gen.h"
+#include "engine/sql/value/uuid_gen.h"
 #include "engine/util/encoding.h"
 
 namespace tolvane::kvs {

@@ -16,8 +16,8 @@
 #include <string_view>
 
 #include "engine/err/result.h"
-#include "engine/kvs/kv.h"
-#include "engine/sql/uuid.h"
+#include "engine/key/kv.h"
+#include "engine/sql/value/uuid.h"
 
 namespace tolvane::kvs {
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "engine/sql/statements/live.h"
-#include "engine/sql/uuid.h"
+#include "engine/sql/ast/statements/live.h"
+#include "engine/sql/value/uuid.h"
 
 namespace tolvane::kvs {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/kvs/speedb/db.h"
+#include "engine/kvs/rocksdb/db.h"
 #include "engine/kvs/transaction.h"
 #include "testing/temp_dir.h"
 
@@ -17,7 +17,7 @@ PendingLiveQuery registration(std::uint8_t n) {
 
 TEST(PendingLiveQueries, QueuedInOrderAndTakenWithoutWaiting) {
   test::TempDir dir;
-  auto db = speedb::Db::open(dir.sub("db")).value();
+  auto db = rocksdb::Db::open(dir.sub("db")).value();
   Transaction tx = Transaction::begin(db, true).value();
   EXPECT_TRUE(tx.take_pending_live_queries().empty());
   ASSERT_TRUE(tx.add_pending_live_query(registration(1)).has_value());

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/kvs/speedb/db.h"
+#include "engine/kvs/rocksdb/db.h"
 #include "engine/util/log.h"
 #include "testing/eventually.h"
 #include "testing/temp_dir.h"
@@ -18,7 +18,7 @@ Key b(std::string_view s) { return Key(s.begin(), s.end()); }
 class SharedTxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    db_ = speedb::Db::open(dir_.sub("db")).value();
+    db_ = rocksdb::Db::open(dir_.sub("db")).value();
     shared_ = Transaction::enclose(Transaction::begin(db_, true).value());
   }
   void TearDown() override {
@@ -27,7 +27,7 @@ class SharedTxTest : public ::testing::Test {
     }
   }
   test::TempDir dir_;
-  std::shared_ptr<speedb::Db> db_;
+  std::shared_ptr<rocksdb::Db> db_;
   std::shared_ptr<SharedTransaction> shared_;
 };
 
@@ -76,7 +76,7 @@ TEST_F(SharedTxTest, AWaiterCancelledWhileQueuedGetsQueryCancelledAndOthersGoOn)
 
 TEST(SharedTx, TheLastHolderReleasesTheTransactionWithItsDropCheck) {
   test::TempDir dir;
-  auto db = speedb::Db::open(dir.sub("db")).value();
+  auto db = rocksdb::Db::open(dir.sub("db")).value();
   log::CapturingSink sink;
   auto shared = Transaction::enclose(Transaction::begin(db, true).value());
   auto other = shared;

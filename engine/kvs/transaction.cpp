@@ -8,7 +8,7 @@
 #include "engine/key/ts.h"
 #include "engine/kvs/cache.h"
 #include "engine/kvs/pending_live_query.h"
-#include "engine/kvs/speedb/transaction.h"
+#include "engine/kvs/rocksdb/transaction.h"
 
 namespace tolvane::kvs {
 
@@ -33,8 +33,8 @@ Key key_after(const Key& key) {
 }  // namespace
 
 struct Transaction::Impl {
-  Impl(std::shared_ptr<speedb::Db> store, bool write) : adapter(std::move(store), write) {}
-  speedb::SpeedbTransaction adapter;
+  Impl(std::shared_ptr<rocksdb::Db> store, bool write) : adapter(std::move(store), write) {}
+  rocksdb::SpeedbTransaction adapter;
   DefinitionCache cache;  // released with the transaction; commit and cancel leave it alone
   std::vector<PendingLiveQuery> pending_live_queries;
 };
@@ -44,7 +44,7 @@ Transaction::Transaction(Transaction&&) noexcept = default;
 Transaction& Transaction::operator=(Transaction&&) noexcept = default;
 Transaction::~Transaction() = default;
 
-Result<Transaction> Transaction::begin(std::shared_ptr<speedb::Db> store, bool write, LockMode) {
+Result<Transaction> Transaction::begin(std::shared_ptr<rocksdb::Db> store, bool write, LockMode) {
   if (store == nullptr) return fail(err::Unreachable{"a transaction was begun without a store"});
   return Transaction(std::make_unique<Impl>(std::move(store), write));
 }

@@ -34,11 +34,11 @@
 #include "engine/err/result.h"
 #include "engine/key/category.h"
 #include "engine/kvs/definition_handles.h"
-#include "engine/kvs/kv.h"
+#include "engine/key/kv.h"
 
 namespace tolvane::kvs {
 
-namespace speedb {
+namespace rocksdb {
 class Db;
 }
 class SharedTransaction;
@@ -51,7 +51,7 @@ class Transaction {
 
   // Begins a transaction on the open store; `write` asks for a writable one. The store only
   // offers optimistic transactions, so `lock` is not passed on.
-  static Result<Transaction> begin(std::shared_ptr<speedb::Db> store, bool write,
+  static Result<Transaction> begin(std::shared_ptr<rocksdb::Db> store, bool write,
                                    LockMode lock = LockMode::Optimistic);
 
   // Moves the transaction into the shared form that several tasks lock in turn

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/key/ts.h"
-#include "engine/kvs/speedb/db.h"
+#include "engine/kvs/rocksdb/db.h"
 #include "engine/util/log.h"
 #include "testing/temp_dir.h"
 
@@ -35,7 +35,7 @@ std::optional<std::string> text(const std::optional<Val>& v) {
 class TxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto opened = speedb::Db::open(dir_.sub("db"));
+    auto opened = rocksdb::Db::open(dir_.sub("db"));
     ASSERT_TRUE(opened.has_value()) << opened.error().to_string();
     db_ = *opened;
   }
@@ -56,7 +56,7 @@ class TxTest : public ::testing::Test {
   }
 
   test::TempDir dir_;
-  std::shared_ptr<speedb::Db> db_;
+  std::shared_ptr<rocksdb::Db> db_;
 };
 
 // ---- (state, operation) -> error ----
@@ -546,11 +546,11 @@ TEST_F(TxTest, TheStoreStaysOpenUntilItsLastTransactionIsReleased) {
   const std::string path = db_->path();
   Transaction tx = begin(true);
   db_.reset();  // the datastore's handle goes; the transaction still holds the store
-  EXPECT_EQ(speedb::Db::open(path).error().kind(), Kind::Tx);  // still open: its lock is held
+  EXPECT_EQ(rocksdb::Db::open(path).error().kind(), Kind::Tx);  // still open: its lock is held
   ASSERT_TRUE(tx.set(b("k"), b("v")).has_value());
   ASSERT_TRUE(tx.commit().has_value());
   { Transaction released = std::move(tx); }
-  auto reopened = speedb::Db::open(path);
+  auto reopened = rocksdb::Db::open(path);
   ASSERT_TRUE(reopened.has_value()) << reopened.error().to_string();
   Transaction check = Transaction::begin(*reopened, false).value();
   EXPECT_EQ(text(check.get(b("k")).value()), "v");

@@ -6,7 +6,7 @@
 
 #include "engine/key/database.h"
 #include "engine/key/ts.h"
-#include "engine/kvs/speedb/db.h"
+#include "engine/kvs/rocksdb/db.h"
 #include "engine/kvs/transaction.h"
 #include "testing/temp_dir.h"
 
@@ -20,12 +20,12 @@ Val bytes_of(const Versionstamp& vs) { return Val(vs.begin(), vs.end()); }
 
 class VersionstampTest : public ::testing::Test {
  protected:
-  void SetUp() override { db_ = speedb::Db::open(dir_.sub("db")).value(); }
+  void SetUp() override { db_ = rocksdb::Db::open(dir_.sub("db")).value(); }
   Transaction begin(bool write) { return Transaction::begin(db_, write).value(); }
 
   const Key counter_ = key::DatabaseVersionstamp{"app", "main"}.encode().value();
   test::TempDir dir_;
-  std::shared_ptr<speedb::Db> db_;
+  std::shared_ptr<rocksdb::Db> db_;
 };
 
 TEST_F(VersionstampTest, TheCounterAdvancesByOneFromItsStoredValue) {

@@ -14,7 +14,7 @@
 
 #include "engine/err/result.h"
 #include "engine/sql/current_doc.h"
-#include "engine/sql/value.h"
+#include "engine/sql/value/value.h"
 #include "engine/sql/value_ops/stored_param.h"
 
 namespace tolvane::sql {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/sql/value.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::sql {
 namespace {

@@ -12,8 +12,8 @@
 #include <utility>
 #include <variant>
 
-#include "engine/sql/thing.h"
-#include "engine/sql/value.h"
+#include "engine/sql/value/thing.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::sql {
 

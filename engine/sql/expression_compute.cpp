@@ -8,8 +8,8 @@
 
 #include "engine/dbs/context.h"
 #include "engine/sql/compute.h"
-#include "engine/sql/display.h"
-#include "engine/sql/expression.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/ast/expression.h"
 #include "engine/sql/value_ops/arithmetic.h"
 #include "engine/sql/value_ops/compare.h"
 #include "engine/sql/value_ops/geometry_ops.h"

@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "engine/dbs/options.h"
-#include "engine/sql/aggregate_names.h"
+#include "engine/sql/ast/aggregate_names.h"
 #include "engine/sql/compute_delegates.h"
 #include "engine/sql/current_doc.h"
-#include "engine/sql/field.h"
-#include "engine/sql/function.h"
-#include "engine/sql/idiom.h"
-#include "engine/sql/idiom_paths.h"
-#include "engine/sql/value.h"
-#include "engine/sql/value_into_array.h"
+#include "engine/sql/ast/field.h"
+#include "engine/sql/ast/function.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/sql/ast/idiom_paths.h"
+#include "engine/sql/value/value.h"
+#include "engine/sql/value/value_into_array.h"
 #include "engine/sql/value_ops/path.h"
 #include "engine/syn/entries.h"
 

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "engine/sql/compute_delegates.h"
-#include "engine/sql/function.h"
-#include "engine/sql/idiom.h"
-#include "engine/sql/idiom_paths.h"
-#include "engine/sql/statement.h"
-#include "engine/sql/statements/select.h"
+#include "engine/sql/ast/function.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/sql/ast/idiom_paths.h"
+#include "engine/sql/ast/statement.h"
+#include "engine/sql/ast/statements/select.h"
 #include "engine/syn/entries.h"
 #include "testing/compute_fixture.h"
 

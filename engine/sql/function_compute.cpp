@@ -10,7 +10,7 @@
 #include "engine/dbs/options.h"
 #include "engine/fnc/dispatch.h"
 #include "engine/sql/compute_delegates.h"
-#include "engine/sql/function.h"
+#include "engine/sql/ast/function.h"
 
 namespace tolvane::sql {
 namespace {

@@ -1,8 +1,8 @@
 #include "engine/sql/limit_process.h"
 
-#include "engine/sql/limit.h"
-#include "engine/sql/number.h"
-#include "engine/sql/start.h"
+#include "engine/sql/ast/limit.h"
+#include "engine/sql/value/number.h"
+#include "engine/sql/ast/start.h"
 #include "engine/sql/value_ops/value_utils.h"
 
 namespace tolvane::sql {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "engine/sql/idiom_paths.h"
-#include "engine/sql/limit.h"
-#include "engine/sql/start.h"
+#include "engine/sql/ast/idiom_paths.h"
+#include "engine/sql/ast/limit.h"
+#include "engine/sql/ast/start.h"
 #include "testing/compute_fixture.h"
 
 namespace tolvane::test {

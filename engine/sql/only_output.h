@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "engine/err/result.h"
-#include "engine/sql/value.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::sql {
 

@@ -7,7 +7,7 @@
 #include "engine/dbs/options.h"
 #include "engine/err/result.h"
 #include "engine/sql/compute_delegates.h"
-#include "engine/sql/statement.h"
+#include "engine/sql/ast/statement.h"
 
 namespace tolvane::sql {
 

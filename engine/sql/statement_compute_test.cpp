@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/entry.h"
-#include "engine/sql/future.h"
+#include "engine/sql/ast/entry.h"
+#include "engine/sql/ast/future.h"
 #include "engine/sql/only_output.h"
-#include "engine/sql/statement.h"
+#include "engine/sql/ast/statement.h"
 #include "testing/compute_fixture.h"
 
 namespace tolvane::sql {

@@ -6,16 +6,16 @@
 #include <utility>
 #include <vector>
 
-#include "engine/sql/edges.h"
-#include "engine/sql/future.h"
-#include "engine/sql/idiom.h"
-#include "engine/sql/mock.h"
-#include "engine/sql/range.h"
+#include "engine/sql/value/edges.h"
+#include "engine/sql/ast/future.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/sql/value/mock.h"
+#include "engine/sql/value/range.h"
 #include "engine/key/database.h"
-#include "engine/sql/statements/define/param.h"
+#include "engine/sql/ast/statements/define/param.h"
 #include "engine/sql/stored/definitions.h"
-#include "engine/sql/subquery.h"
-#include "engine/sql/uuid_gen.h"
+#include "engine/sql/ast/subquery.h"
+#include "engine/sql/value/uuid_gen.h"
 #include "testing/compute_fixture.h"
 
 namespace tolvane::sql {

@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "engine/sql/array.h"
-#include "engine/sql/edges.h"
-#include "engine/sql/idiom.h"
-#include "engine/sql/thing.h"
+#include "engine/sql/value/array.h"
+#include "engine/sql/value/edges.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/sql/value/thing.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/delimiter.h"
 #include "engine/syn/grammar.h"

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "engine/sql/edges.h"
-#include "engine/sql/idiom.h"
-#include "engine/sql/thing.h"
+#include "engine/sql/value/edges.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/sql/value/thing.h"
 #include "engine/syn/number_literal.h"
 #include "engine/syn/role_name.h"
 #include "testing/literal_cases.h"

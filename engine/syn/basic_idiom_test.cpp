@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/sql/idiom.h"
+#include "engine/sql/ast/idiom.h"
 #include "engine/syn/depth.h"
 #include "engine/syn/explanations.h"
 #include "engine/syn/session.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/display.h"
-#include "engine/sql/expression.h"
-#include "engine/sql/value.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/ast/expression.h"
+#include "engine/sql/value/value.h"
 #include "engine/syn/depth.h"
 #include "engine/syn/entries.h"
 #include "engine/syn/grammar.h"

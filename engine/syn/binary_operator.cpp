@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "engine/sql/operator.h"
+#include "engine/sql/ast/operator.h"
 #include "engine/syn/grammar.h"
 #include "engine/syn/keyword.h"
 #include "engine/syn/knn_operator.h"

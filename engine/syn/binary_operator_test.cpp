@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/operator.h"
+#include "engine/sql/ast/operator.h"
 #include "engine/syn/grammar.h"
 #include "testing/expression_tree.h"
 #include "testing/literal_cases.h"

@@ -21,7 +21,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/sql/constant.h"
+#include "engine/sql/value/constant.h"
 #include "engine/syn/outcome.h"
 
 namespace tolvane::syn {

@@ -7,10 +7,10 @@
 
 #include <fmt/format.h>
 
-#include "engine/sql/function.h"
-#include "engine/sql/model.h"
-#include "engine/sql/script.h"
-#include "engine/sql/value.h"
+#include "engine/sql/ast/function.h"
+#include "engine/sql/ast/model.h"
+#include "engine/sql/ast/script.h"
+#include "engine/sql/value/value.h"
 #include "engine/syn/builtin_name.h"
 #include "engine/syn/chars.h"
 #include "engine/syn/combinators.h"

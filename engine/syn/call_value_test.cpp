@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/function.h"
-#include "engine/sql/model.h"
-#include "engine/sql/value.h"
+#include "engine/sql/ast/function.h"
+#include "engine/sql/ast/model.h"
+#include "engine/sql/value/value.h"
 #include "engine/syn/session.h"
 #include "testing/expression_tree.h"
 #include "testing/literal_cases.h"

@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "engine/sql/block.h"
-#include "engine/sql/statement.h"
-#include "engine/sql/value.h"
-#include "engine/sql/values.h"
+#include "engine/sql/ast/block.h"
+#include "engine/sql/ast/statement.h"
+#include "engine/sql/value/value.h"
+#include "engine/sql/value/values.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/grammar.h"
 #include "engine/syn/ident.h"

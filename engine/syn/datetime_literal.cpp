@@ -1,7 +1,7 @@
 #include "engine/syn/datetime_literal.h"
 
-#include "engine/sql/datetime.h"
-#include "engine/sql/datetime_text.h"
+#include "engine/sql/value/datetime.h"
+#include "engine/sql/text/datetime_text.h"
 #include "engine/syn/grammar.h"
 
 namespace tolvane::syn {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/sql/datetime.h"
+#include "engine/sql/value/datetime.h"
 #include "engine/syn/entries.h"
 #include "engine/syn/grammar.h"
 #include "engine/syn/prefix.h"

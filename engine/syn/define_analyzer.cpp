@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/sql/statements/define/analyzer.h"
+#include "engine/sql/ast/statements/define/analyzer.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/definition_clause.h"
 #include "engine/syn/define_kinds.h"

@@ -3,8 +3,8 @@
 #include <utility>
 #include <variant>
 
-#include "engine/sql/statements/define/event.h"
-#include "engine/sql/statements/define/param.h"
+#include "engine/sql/ast/statements/define/event.h"
+#include "engine/sql/ast/statements/define/param.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/definition_clause.h"
 #include "engine/syn/define_kinds.h"

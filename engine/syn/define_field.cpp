@@ -2,8 +2,8 @@
 // COMMENT and PERMISSIONS in any order. Past the kind keyword every miss is final.
 #include <utility>
 
-#include "engine/sql/kind.h"
-#include "engine/sql/statements/define/field.h"
+#include "engine/sql/value/kind.h"
+#include "engine/sql/ast/statements/define/field.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/definition_clause.h"
 #include "engine/syn/define_kinds.h"

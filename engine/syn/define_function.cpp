@@ -6,10 +6,10 @@
 #include <variant>
 #include <vector>
 
-#include "engine/sql/block.h"
-#include "engine/sql/kind.h"
-#include "engine/sql/permission.h"
-#include "engine/sql/statements/define/function.h"
+#include "engine/sql/ast/block.h"
+#include "engine/sql/value/kind.h"
+#include "engine/sql/ast/permission.h"
+#include "engine/sql/ast/statements/define/function.h"
 #include "engine/syn/call_value.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/define_kinds.h"

@@ -2,10 +2,10 @@
 // and COMMENT in any order; at least one column list. And ANALYZE INDEX name ON table.
 #include <utility>
 
-#include "engine/sql/idioms.h"
-#include "engine/sql/index.h"
-#include "engine/sql/statements/analyze.h"
-#include "engine/sql/statements/define/index.h"
+#include "engine/sql/ast/idioms.h"
+#include "engine/sql/ast/index.h"
+#include "engine/sql/ast/statements/analyze.h"
+#include "engine/sql/ast/statements/define/index.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/define_kinds.h"
 #include "engine/syn/definition_clause.h"

@@ -1,8 +1,8 @@
 // DEFINE NAMESPACE and DEFINE DATABASE: a name, COMMENT clauses and (for a database) CHANGEFEED.
 #include <utility>
 
-#include "engine/sql/statements/define/database.h"
-#include "engine/sql/statements/define/namespace.h"
+#include "engine/sql/ast/statements/define/database.h"
+#include "engine/sql/ast/statements/define/namespace.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/definition_clause.h"
 #include "engine/syn/define_kinds.h"

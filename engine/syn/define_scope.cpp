@@ -2,8 +2,8 @@
 // drawn from the system's secure random source only once the statement is accepted.
 #include <utility>
 
-#include "engine/sql/id_gen.h"
-#include "engine/sql/statements/define/scope.h"
+#include "engine/sql/value/id_gen.h"
+#include "engine/sql/ast/statements/define/scope.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/definition_clause.h"
 #include "engine/syn/define_kinds.h"

@@ -3,7 +3,7 @@
 // choice, and when every kind misses the last kind's error is returned.
 #include <utility>
 
-#include "engine/sql/statements/define.h"
+#include "engine/sql/ast/statements/define.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/define_kinds.h"
 #include "engine/syn/grammar.h"

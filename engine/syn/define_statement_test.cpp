@@ -7,11 +7,11 @@
 #include <variant>
 #include <vector>
 
-#include "engine/sql/display.h"
-#include "engine/sql/fmt.h"
-#include "engine/sql/kind.h"
-#include "engine/sql/statements/define.h"
-#include "engine/sql/statements/remove.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/text/fmt.h"
+#include "engine/sql/value/kind.h"
+#include "engine/sql/ast/statements/define.h"
+#include "engine/sql/ast/statements/remove.h"
 #include "engine/syn/define_kinds.h"
 #include "engine/syn/definition_clause.h"
 #include "engine/syn/grammar.h"

@@ -2,7 +2,7 @@
 // CHANGEFEED clauses in any order; the last clause that sets a field wins.
 #include <utility>
 
-#include "engine/sql/statements/define/table.h"
+#include "engine/sql/ast/statements/define/table.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/definition_clause.h"
 #include "engine/syn/define_kinds.h"

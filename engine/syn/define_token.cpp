@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-#include "engine/sql/statements/define/token.h"
+#include "engine/sql/ast/statements/define/token.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/definition_clause.h"
 #include "engine/syn/define_kinds.h"

@@ -8,10 +8,10 @@
 #include <variant>
 #include <vector>
 
-#include "engine/iam/password_hash.h"
-#include "engine/iam/role.h"
-#include "engine/sql/id_gen.h"
-#include "engine/sql/statements/define/user.h"
+#include "engine/iam/types/password_hash.h"
+#include "engine/iam/types/role.h"
+#include "engine/sql/value/id_gen.h"
+#include "engine/sql/ast/statements/define/user.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/definition_clause.h"
 #include "engine/syn/define_kinds.h"

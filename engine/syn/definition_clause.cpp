@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "engine/sql/base.h"
-#include "engine/sql/duration.h"
-#include "engine/sql/ident.h"
-#include "engine/sql/permission.h"
-#include "engine/sql/strand.h"
+#include "engine/sql/ast/base.h"
+#include "engine/sql/value/duration.h"
+#include "engine/sql/value/ident.h"
+#include "engine/sql/ast/permission.h"
+#include "engine/sql/value/strand.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/grammar.h"
 #include "engine/syn/ident.h"

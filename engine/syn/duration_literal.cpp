@@ -5,7 +5,7 @@
 #include <limits>
 #include <string_view>
 
-#include "engine/sql/duration.h"
+#include "engine/sql/value/duration.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/grammar.h"
 #include "engine/syn/literal_ending.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/sql/duration.h"
+#include "engine/sql/value/duration.h"
 #include "engine/syn/entries.h"
 #include "engine/syn/grammar.h"
 #include "testing/literal_cases.h"

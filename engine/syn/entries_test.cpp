@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/sql/datetime.h"
-#include "engine/sql/duration.h"
-#include "engine/sql/idiom.h"
-#include "engine/sql/query.h"
-#include "engine/sql/statement.h"
-#include "engine/sql/thing.h"
-#include "engine/sql/value.h"
+#include "engine/sql/value/datetime.h"
+#include "engine/sql/value/duration.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/sql/ast/query.h"
+#include "engine/sql/ast/statement.h"
+#include "engine/sql/value/thing.h"
+#include "engine/sql/value/value.h"
 #include "engine/syn/depth.h"
 #include "engine/syn/ident_chars.h"
 #include "engine/syn/keyword.h"

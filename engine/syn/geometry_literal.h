@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/sql/geometry.h"
+#include "engine/sql/value/geometry.h"
 #include "engine/syn/outcome.h"
 
 namespace tolvane::syn {

@@ -11,7 +11,7 @@
 // The step's projection is always all fields; its split, group, order, limit and start are empty.
 #pragma once
 
-#include "engine/sql/dir.h"
+#include "engine/sql/ast/dir.h"
 #include "engine/sql/fwd.h"
 #include "engine/syn/outcome.h"
 

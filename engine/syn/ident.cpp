@@ -1,8 +1,8 @@
 #include "engine/syn/ident.h"
 
-#include "engine/sql/ident.h"
-#include "engine/sql/param.h"
-#include "engine/sql/table.h"
+#include "engine/sql/value/ident.h"
+#include "engine/sql/value/param.h"
+#include "engine/sql/value/table.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/ident_chars.h"
 #include "engine/syn/keyword.h"

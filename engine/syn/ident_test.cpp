@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/sql/ident.h"
-#include "engine/sql/param.h"
-#include "engine/sql/table.h"
+#include "engine/sql/value/ident.h"
+#include "engine/sql/value/param.h"
+#include "engine/sql/value/table.h"
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {

@@ -3,8 +3,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/sql/function.h"
-#include "engine/sql/idiom.h"
+#include "engine/sql/ast/function.h"
+#include "engine/sql/ast/idiom.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/grammar.h"
 #include "engine/syn/graph_step.h"

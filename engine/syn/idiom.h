@@ -14,7 +14,7 @@
 
 #include <string_view>
 
-#include "engine/sql/value.h"
+#include "engine/sql/value/value.h"
 #include "engine/syn/outcome.h"
 
 namespace tolvane::syn {

@@ -3,8 +3,8 @@
 #include <limits>
 #include <utility>
 
-#include "engine/sql/idiom.h"
-#include "engine/sql/strand.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/sql/value/strand.h"
 #include "engine/syn/array_literal.h"
 #include "engine/syn/basic_idiom.h"
 #include "engine/syn/combinators.h"

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/sql/display.h"
-#include "engine/sql/function.h"
-#include "engine/sql/idiom.h"
-#include "engine/sql/thing.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/ast/function.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/sql/value/thing.h"
 #include "engine/syn/basic_idiom.h"
 #include "engine/syn/depth.h"
 #include "engine/syn/entries.h"

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "engine/sql/block.h"
-#include "engine/sql/statements/ifelse.h"
-#include "engine/sql/value.h"
+#include "engine/sql/ast/block.h"
+#include "engine/sql/ast/statements/ifelse.h"
+#include "engine/sql/value/value.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/depth.h"
 #include "engine/syn/grammar.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/statements/ifelse.h"
-#include "engine/sql/subquery.h"
-#include "engine/sql/value.h"
+#include "engine/sql/ast/statements/ifelse.h"
+#include "engine/sql/ast/subquery.h"
+#include "engine/sql/value/value.h"
 #include "engine/syn/depth.h"
 #include "engine/syn/entries.h"
 #include "engine/syn/grammar.h"

@@ -7,11 +7,11 @@
 #include <string>
 #include <utility>
 
-#include "engine/sql/distance.h"
-#include "engine/sql/ident.h"
-#include "engine/sql/idioms.h"
-#include "engine/sql/index.h"
-#include "engine/sql/number.h"
+#include "engine/sql/ast/distance.h"
+#include "engine/sql/value/ident.h"
+#include "engine/sql/ast/idioms.h"
+#include "engine/sql/ast/index.h"
+#include "engine/sql/value/number.h"
 #include "engine/syn/choice.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/delimiter.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/sql/value.h"
+#include "engine/sql/value/value.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/depth.h"
 #include "engine/syn/grammar.h"

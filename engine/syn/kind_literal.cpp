@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/sql/kind.h"
+#include "engine/sql/value/kind.h"
 #include "engine/syn/choice.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/delimiter.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/sql/kind.h"
+#include "engine/sql/value/kind.h"
 #include "engine/syn/depth.h"
 #include "engine/syn/grammar.h"
 #include "testing/literal_cases.h"

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/sql/distance.h"
-#include "engine/sql/operator.h"
+#include "engine/sql/ast/distance.h"
+#include "engine/sql/ast/operator.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/keyword.h"
 #include "engine/syn/number_literal.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/display.h"
-#include "engine/sql/distance.h"
-#include "engine/sql/operator.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/ast/distance.h"
+#include "engine/sql/ast/operator.h"
 #include "engine/syn/binary_operator.h"
 #include "engine/syn/grammar.h"
 #include "testing/expression_tree.h"

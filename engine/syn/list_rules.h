@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/sql/permission.h"
+#include "engine/sql/ast/permission.h"
 #include "engine/syn/outcome.h"
 
 namespace tolvane::sql {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/sql/limit.h"
-#include "engine/sql/start.h"
+#include "engine/sql/ast/limit.h"
+#include "engine/sql/ast/start.h"
 
 namespace tolvane::syn {
 namespace {

@@ -1,6 +1,6 @@
 #include "engine/syn/literal_ending.h"
 
-#include "engine/sql/operator.h"
+#include "engine/sql/ast/operator.h"
 #include "engine/syn/character.h"
 #include "engine/syn/chars.h"
 #include "engine/syn/combinators.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/duration.h"
-#include "engine/sql/number.h"
-#include "engine/sql/range.h"
-#include "engine/sql/thing.h"
+#include "engine/sql/value/duration.h"
+#include "engine/sql/value/number.h"
+#include "engine/sql/value/range.h"
+#include "engine/sql/value/thing.h"
 #include "engine/syn/grammar.h"
 #include "engine/syn/number_literal.h"
 #include "engine/syn/range_literal.h"

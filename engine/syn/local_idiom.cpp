@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/sql/idiom.h"
+#include "engine/sql/ast/idiom.h"
 #include "engine/syn/array_literal.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/explanations.h"

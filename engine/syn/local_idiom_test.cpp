@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/sql/idiom.h"
+#include "engine/sql/ast/idiom.h"
 #include "engine/syn/explanations.h"
 #include "engine/syn/grammar.h"
 #include "engine/syn/session.h"

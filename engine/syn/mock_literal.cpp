@@ -1,6 +1,6 @@
 #include "engine/syn/mock_literal.h"
 
-#include "engine/sql/mock.h"
+#include "engine/sql/value/mock.h"
 #include "engine/syn/ident.h"
 #include "engine/syn/number_literal.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/sql/mock.h"
+#include "engine/sql/value/mock.h"
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {

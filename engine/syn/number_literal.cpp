@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "engine/sql/decimal.h"
-#include "engine/sql/number.h"
+#include "engine/sql/value/decimal.h"
+#include "engine/sql/value/number.h"
 #include "engine/syn/choice.h"
 #include "engine/syn/literal_ending.h"
 

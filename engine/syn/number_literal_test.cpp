@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/sql/number.h"
+#include "engine/sql/value/number.h"
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {

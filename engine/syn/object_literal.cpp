@@ -1,6 +1,6 @@
 #include "engine/syn/object_literal.h"
 
-#include "engine/sql/object.h"
+#include "engine/sql/value/object.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/delimiter.h"
 #include "engine/syn/grammar.h"

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "engine/sql/array.h"
-#include "engine/sql/object.h"
+#include "engine/sql/value/array.h"
+#include "engine/sql/value/object.h"
 #include "engine/syn/array_literal.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/grammar.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/sql/value.h"
+#include "engine/sql/value/value.h"
 #include "engine/syn/call_value.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/depth.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/expression.h"
-#include "engine/sql/idiom.h"
-#include "engine/sql/idiom_paths.h"
-#include "engine/sql/value.h"
+#include "engine/sql/ast/expression.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/sql/ast/idiom_paths.h"
+#include "engine/sql/value/value.h"
 #include "engine/syn/depth.h"
 #include "engine/syn/entries.h"
 #include "engine/syn/grammar.h"

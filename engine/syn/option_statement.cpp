@@ -3,10 +3,10 @@
 #include <array>
 #include <utility>
 
-#include "engine/sql/ident.h"
-#include "engine/sql/idiom.h"
-#include "engine/sql/idioms.h"
-#include "engine/sql/statements/option.h"
+#include "engine/sql/value/ident.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/sql/ast/idioms.h"
+#include "engine/sql/ast/statements/option.h"
 #include "engine/syn/choice.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/grammar.h"

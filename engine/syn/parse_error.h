@@ -12,7 +12,7 @@
 #include <utility>
 #include <variant>
 
-#include "engine/sql/decimal.h"
+#include "engine/sql/value/decimal.h"
 
 namespace tolvane::syn {
 

@@ -3,9 +3,9 @@
 #include <utility>
 #include <variant>
 
-#include "engine/sql/expression.h"
-#include "engine/sql/operator.h"
-#include "engine/sql/value.h"
+#include "engine/sql/ast/expression.h"
+#include "engine/sql/ast/operator.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::syn {
 

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/sql/block.h"
-#include "engine/sql/entry.h"
-#include "engine/sql/future.h"
-#include "engine/sql/operator.h"
-#include "engine/sql/value.h"
+#include "engine/sql/ast/block.h"
+#include "engine/sql/ast/entry.h"
+#include "engine/sql/ast/future.h"
+#include "engine/sql/ast/operator.h"
+#include "engine/sql/value/value.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/explanations.h"
 

@@ -1,7 +1,7 @@
 #include "engine/syn/range_literal.h"
 
-#include "engine/sql/range.h"
-#include "engine/sql/value.h"
+#include "engine/sql/value/range.h"
+#include "engine/sql/value/value.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/ident.h"
 #include "engine/syn/thing_literal.h"

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/sql/range.h"
-#include "engine/sql/value.h"
+#include "engine/sql/value/range.h"
+#include "engine/sql/value/value.h"
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {

@@ -3,8 +3,8 @@
 // kind misses the error of the last (USER) is returned. None of them checks what follows.
 #include <utility>
 
-#include "engine/sql/base.h"
-#include "engine/sql/statements/remove.h"
+#include "engine/sql/ast/base.h"
+#include "engine/sql/ast/statements/remove.h"
 #include "engine/syn/call_value.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/definition_clause.h"

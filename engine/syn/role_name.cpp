@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/iam/role_names.h"
-#include "engine/sql/ident.h"
+#include "engine/iam/types/role_names.h"
+#include "engine/sql/value/ident.h"
 #include "engine/syn/chars.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/ident.h"

@@ -1,7 +1,7 @@
 // One role of a ROLES clause: an identifier naming viewer, editor or owner in any letter case.
 #pragma once
 
-#include "engine/iam/role.h"
+#include "engine/iam/types/role.h"
 #include "engine/syn/outcome.h"
 
 namespace tolvane::syn {

@@ -1,6 +1,6 @@
 #include "engine/syn/script_body.h"
 
-#include "engine/sql/value.h"
+#include "engine/sql/value/value.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/comment.h"
 #include "engine/syn/delimiter.h"

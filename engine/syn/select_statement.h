@@ -11,10 +11,10 @@
 
 #include <optional>
 
-#include "engine/sql/field.h"
-#include "engine/sql/group.h"
-#include "engine/sql/order.h"
-#include "engine/sql/split.h"
+#include "engine/sql/ast/field.h"
+#include "engine/sql/ast/group.h"
+#include "engine/sql/ast/order.h"
+#include "engine/sql/ast/split.h"
 #include "engine/syn/outcome.h"
 
 namespace tolvane::sql {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/display.h"
-#include "engine/sql/duration.h"
-#include "engine/sql/idiom.h"
-#include "engine/sql/statements/select.h"
-#include "engine/sql/value.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/value/duration.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/sql/ast/statements/select.h"
+#include "engine/sql/value/value.h"
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {

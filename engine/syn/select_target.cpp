@@ -3,11 +3,11 @@
 #include <utility>
 #include <variant>
 
-#include "engine/sql/idiom.h"
-#include "engine/sql/idiom_paths.h"
-#include "engine/sql/operator.h"
-#include "engine/sql/table.h"
-#include "engine/sql/value.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/sql/ast/idiom_paths.h"
+#include "engine/sql/ast/operator.h"
+#include "engine/sql/value/table.h"
+#include "engine/sql/value/value.h"
 #include "engine/syn/binary_expression.h"
 #include "engine/syn/call_value.h"
 #include "engine/syn/combinators.h"

@@ -5,9 +5,9 @@
 #include <utility>
 #include <variant>
 
-#include "engine/sql/entry.h"
-#include "engine/sql/statement.h"
-#include "engine/sql/subquery.h"
+#include "engine/sql/ast/entry.h"
+#include "engine/sql/ast/statement.h"
+#include "engine/sql/ast/subquery.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/data_statements.h"
 #include "engine/syn/define_kinds.h"

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/block.h"
-#include "engine/sql/entry.h"
-#include "engine/sql/query.h"
-#include "engine/sql/statement.h"
-#include "engine/sql/subquery.h"
+#include "engine/sql/ast/block.h"
+#include "engine/sql/ast/entry.h"
+#include "engine/sql/ast/query.h"
+#include "engine/sql/ast/statement.h"
+#include "engine/sql/ast/subquery.h"
 #include "engine/syn/entries.h"
 #include "engine/syn/grammar.h"
 

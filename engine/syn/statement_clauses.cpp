@@ -2,13 +2,13 @@
 
 #include <utility>
 
-#include "engine/sql/datetime.h"
-#include "engine/sql/duration.h"
-#include "engine/sql/idiom.h"
-#include "engine/sql/limit.h"
-#include "engine/sql/operator.h"
-#include "engine/sql/start.h"
-#include "engine/sql/value.h"
+#include "engine/sql/value/datetime.h"
+#include "engine/sql/value/duration.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/sql/ast/limit.h"
+#include "engine/sql/ast/operator.h"
+#include "engine/sql/ast/start.h"
+#include "engine/sql/value/value.h"
 #include "engine/syn/basic_idiom.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/grammar.h"

@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/base.h"
-#include "engine/sql/display.h"
-#include "engine/sql/entry.h"
-#include "engine/sql/idiom.h"
-#include "engine/sql/statements/info.h"
-#include "engine/sql/statements/insert.h"
-#include "engine/sql/statements/live.h"
-#include "engine/sql/statements/relate.h"
-#include "engine/sql/statements/show.h"
-#include "engine/sql/subquery.h"
-#include "engine/sql/value.h"
+#include "engine/sql/ast/base.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/ast/entry.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/sql/ast/statements/info.h"
+#include "engine/sql/ast/statements/insert.h"
+#include "engine/sql/ast/statements/live.h"
+#include "engine/sql/ast/statements/relate.h"
+#include "engine/sql/ast/statements/show.h"
+#include "engine/sql/ast/subquery.h"
+#include "engine/sql/value/value.h"
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {

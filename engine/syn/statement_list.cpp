@@ -1,8 +1,8 @@
 #include "engine/syn/statement_list.h"
 
-#include "engine/sql/block.h"
-#include "engine/sql/entry.h"
-#include "engine/sql/statement.h"
+#include "engine/sql/ast/block.h"
+#include "engine/sql/ast/entry.h"
+#include "engine/sql/ast/statement.h"
 #include "engine/syn/grammar.h"
 #include "engine/syn/space.h"
 

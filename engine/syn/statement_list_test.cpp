@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/sql/entry.h"
-#include "engine/sql/statement.h"
+#include "engine/sql/ast/entry.h"
+#include "engine/sql/ast/statement.h"
 #include "engine/syn/ident_chars.h"
 #include "engine/syn/space.h"
 

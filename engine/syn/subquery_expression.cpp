@@ -3,9 +3,9 @@
 #include <array>
 #include <utility>
 
-#include "engine/sql/statements/ifelse.h"
-#include "engine/sql/subquery.h"
-#include "engine/sql/value.h"
+#include "engine/sql/ast/statements/ifelse.h"
+#include "engine/sql/ast/subquery.h"
+#include "engine/sql/value/value.h"
 #include "engine/syn/delimiter.h"
 #include "engine/syn/grammar.h"
 #include "engine/syn/if_else.h"

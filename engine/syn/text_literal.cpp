@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "engine/sql/regex.h"
-#include "engine/sql/regex_cache.h"
-#include "engine/sql/strand.h"
+#include "engine/sql/value/regex.h"
+#include "engine/sql/value/regex_cache.h"
+#include "engine/sql/value/strand.h"
 #include "engine/syn/chars.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/grammar.h"

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/sql/regex.h"
-#include "engine/sql/strand.h"
+#include "engine/sql/value/regex.h"
+#include "engine/sql/value/strand.h"
 #include "engine/syn/grammar.h"
 #include "testing/literal_cases.h"
 

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "engine/sql/thing.h"
-#include "engine/sql/value.h"
+#include "engine/sql/value/thing.h"
+#include "engine/sql/value/value.h"
 #include "engine/syn/choice.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/grammar.h"

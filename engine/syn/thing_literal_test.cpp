@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/sql/thing.h"
-#include "engine/sql/value.h"
+#include "engine/sql/value/thing.h"
+#include "engine/sql/value/value.h"
 #include "engine/syn/entries.h"
 #include "engine/syn/grammar.h"
 #include "engine/syn/session.h"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "engine/sql/uuid.h"
+#include "engine/sql/value/uuid.h"
 #include "engine/syn/combinators.h"
 
 namespace tolvane::syn {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/sql/uuid.h"
+#include "engine/sql/value/uuid.h"
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {

@@ -4,13 +4,13 @@
 #include <limits>
 #include <utility>
 
-#include "engine/sql/array.h"
-#include "engine/sql/block.h"
-#include "engine/sql/edges.h"
-#include "engine/sql/expression.h"
-#include "engine/sql/object.h"
-#include "engine/sql/subquery.h"
-#include "engine/sql/value.h"
+#include "engine/sql/value/array.h"
+#include "engine/sql/ast/block.h"
+#include "engine/sql/value/edges.h"
+#include "engine/sql/ast/expression.h"
+#include "engine/sql/value/object.h"
+#include "engine/sql/ast/subquery.h"
+#include "engine/sql/value/value.h"
 #include "engine/syn/array_literal.h"
 #include "engine/syn/geometry_literal.h"
 #include "engine/syn/grammar.h"

@@ -4,7 +4,7 @@
 //   table_view    the same bare, or in parentheses with no space inside them
 #pragma once
 
-#include "engine/sql/view.h"
+#include "engine/sql/ast/view.h"
 #include "engine/syn/outcome.h"
 
 namespace tolvane::syn {

@@ -2,11 +2,11 @@
 
 #include <array>
 
-#include "engine/sql/algorithm.h"
-#include "engine/sql/base.h"
-#include "engine/sql/field.h"
-#include "engine/sql/output.h"
-#include "engine/sql/tokenizer.h"
+#include "engine/sql/ast/algorithm.h"
+#include "engine/sql/ast/base.h"
+#include "engine/sql/ast/field.h"
+#include "engine/sql/ast/output.h"
+#include "engine/sql/ast/tokenizer.h"
 #include "engine/syn/choice.h"
 #include "engine/syn/combinators.h"
 #include "engine/syn/space.h"

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "engine/key/ordered/writer.h"
-#include "engine/sql/datetime_text.h"
+#include "engine/sql/text/datetime_text.h"
 
 namespace tolvane::key::ordered {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "engine/key/ordered/reader.h"
-#include "engine/sql/datetime.h"
+#include "engine/sql/value/datetime.h"
 
 namespace tolvane::key::ordered {
 

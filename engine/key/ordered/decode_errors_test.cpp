@@ -8,11 +8,11 @@
 #include "engine/key/ordered/datetime_key.h"
 #include "engine/key/ordered/test_support.h"
 #include "engine/key/ordered/value_codec.h"
-#include "engine/sql/datetime_text.h"
-#include "engine/sql/idiom.h"
-#include "engine/sql/kind.h"
-#include "engine/sql/range.h"
-#include "engine/sql/statement.h"
+#include "engine/sql/text/datetime_text.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/sql/value/kind.h"
+#include "engine/sql/value/range.h"
+#include "engine/sql/ast/statement.h"
 
 namespace tolvane::key::ordered {
 namespace {

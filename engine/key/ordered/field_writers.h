@@ -19,11 +19,11 @@
 #include <span>
 #include <string_view>
 
-#include "engine/iam/role.h"
+#include "engine/iam/types/role.h"
 #include "engine/key/ordered/value_codec.h"
 #include "engine/key/ordered/writer.h"
-#include "engine/sql/dir.h"
-#include "engine/sql/duration.h"
+#include "engine/sql/ast/dir.h"
+#include "engine/sql/value/duration.h"
 
 namespace tolvane::key::ordered {
 

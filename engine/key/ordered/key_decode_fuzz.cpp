@@ -8,9 +8,9 @@
 #include <span>
 
 #include "engine/key/ordered/value_codec.h"
-#include "engine/sql/kind.h"
-#include "engine/sql/statement.h"
-#include "engine/sql/thing.h"
+#include "engine/sql/value/kind.h"
+#include "engine/sql/ast/statement.h"
+#include "engine/sql/value/thing.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "engine/key/ordered/test_support.h"
 #include "engine/key/ordered/value_codec.h"
-#include "engine/sql/kind.h"
-#include "engine/sql/thing.h"
+#include "engine/sql/value/kind.h"
+#include "engine/sql/value/thing.h"
 
 namespace tolvane::key::ordered {
 namespace {

@@ -37,12 +37,12 @@
 #include <string>
 #include <string_view>
 
-#include "engine/iam/role.h"
+#include "engine/iam/types/role.h"
 #include "engine/key/ordered/reader.h"
 #include "engine/key/ordered/writer.h"
-#include "engine/sql/dir.h"
-#include "engine/sql/tokenizer.h"
-#include "engine/sql/value.h"
+#include "engine/sql/ast/dir.h"
+#include "engine/sql/ast/tokenizer.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::sql {
 struct Fields;

@@ -20,7 +20,7 @@
 #include "engine/key/ordered/value_codec.h"
 #include "engine/sql/describe/model.h"
 #include "engine/sql/describe/traits.h"
-#include "engine/sql/regex_cache.h"
+#include "engine/sql/value/regex_cache.h"
 #include "engine/util/debug_text.h"
 
 namespace tolvane::key::ordered {

@@ -10,14 +10,14 @@
 #include "engine/key/ordered/field_writers.h"
 #include "engine/key/ordered/test_support.h"
 #include "engine/key/ordered/value_codec.h"
-#include "engine/sql/cast.h"
-#include "engine/sql/idiom.h"
-#include "engine/sql/kind.h"
-#include "engine/sql/output.h"
-#include "engine/sql/range.h"
-#include "engine/sql/statement.h"
-#include "engine/sql/subquery.h"
-#include "engine/sql/thing.h"
+#include "engine/sql/ast/cast.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/sql/value/kind.h"
+#include "engine/sql/ast/output.h"
+#include "engine/sql/value/range.h"
+#include "engine/sql/ast/statement.h"
+#include "engine/sql/ast/subquery.h"
+#include "engine/sql/value/thing.h"
 
 namespace tolvane::key::ordered {
 namespace {

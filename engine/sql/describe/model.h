@@ -2,20 +2,20 @@
 // records that statements carry. See core.h for the shapes.
 #pragma once
 
-#include "engine/iam/auth.h"
-#include "engine/sql/cast.h"
+#include "engine/iam/types/auth.h"
+#include "engine/sql/ast/cast.h"
 #include "engine/sql/describe/core.h"
-#include "engine/sql/edges.h"
-#include "engine/sql/entry.h"
-#include "engine/sql/expression.h"
-#include "engine/sql/function.h"
-#include "engine/sql/future.h"
-#include "engine/sql/idiom.h"
-#include "engine/sql/model.h"
-#include "engine/sql/range.h"
-#include "engine/sql/statement.h"
-#include "engine/sql/subquery.h"
-#include "engine/sql/value.h"
+#include "engine/sql/value/edges.h"
+#include "engine/sql/ast/entry.h"
+#include "engine/sql/ast/expression.h"
+#include "engine/sql/ast/function.h"
+#include "engine/sql/ast/future.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/sql/ast/model.h"
+#include "engine/sql/value/range.h"
+#include "engine/sql/ast/statement.h"
+#include "engine/sql/ast/subquery.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::iam {
 

@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "engine/sql/datetime_text.h"
+#include "engine/sql/text/datetime_text.h"
 #include "engine/sql/describe/model.h"
 
 namespace tolvane::sql {

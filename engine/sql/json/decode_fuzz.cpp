@@ -10,7 +10,7 @@
 
 #include "engine/sql/json/decode.h"
 #include "engine/sql/json/value_json.h"
-#include "engine/sql/value.h"
+#include "engine/sql/value/value.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using tolvane::sql::Json;

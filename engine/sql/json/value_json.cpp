@@ -6,8 +6,8 @@
 #include "engine/sql/json/value_json.h"
 
 #include "engine/sql/json/decode.h"
-#include "engine/iam/access_forms.h"
-#include "engine/sql/definition_forms.h"
+#include "engine/iam/types/access_forms.h"
+#include "engine/sql/text/definition_forms.h"
 
 #include <array>
 #include <cmath>
@@ -15,11 +15,11 @@
 #include <string>
 #include <type_traits>
 
-#include "engine/sql/datetime_format.h"
+#include "engine/sql/text/datetime_format.h"
 #include "engine/sql/describe/model.h"
 #include "engine/sql/describe/traits.h"
-#include "engine/sql/display.h"
-#include "engine/sql/uuid_gen.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/value/uuid_gen.h"
 
 namespace tolvane::sql {
 namespace {

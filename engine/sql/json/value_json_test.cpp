@@ -7,20 +7,20 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/sql/block.h"
-#include "engine/sql/cast.h"
-#include "engine/sql/datetime_text.h"
-#include "engine/sql/display.h"
-#include "engine/sql/edges.h"
-#include "engine/sql/entry.h"
-#include "engine/sql/expression.h"
-#include "engine/sql/function.h"
-#include "engine/sql/future.h"
-#include "engine/sql/idiom.h"
-#include "engine/sql/model.h"
-#include "engine/sql/range.h"
-#include "engine/sql/statement.h"
-#include "engine/sql/subquery.h"
+#include "engine/sql/ast/block.h"
+#include "engine/sql/ast/cast.h"
+#include "engine/sql/text/datetime_text.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/value/edges.h"
+#include "engine/sql/ast/entry.h"
+#include "engine/sql/ast/expression.h"
+#include "engine/sql/ast/function.h"
+#include "engine/sql/ast/future.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/sql/ast/model.h"
+#include "engine/sql/value/range.h"
+#include "engine/sql/ast/statement.h"
+#include "engine/sql/ast/subquery.h"
 
 namespace tolvane::sql {
 namespace {

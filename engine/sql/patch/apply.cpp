@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/sql/display.h"
+#include "engine/sql/text/display.h"
 #include "engine/sql/patch/text_patch.h"
 #include "engine/sql/value_ops/path.h"
 

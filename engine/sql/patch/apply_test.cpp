@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/sql/display.h"
+#include "engine/sql/text/display.h"
 #include "engine/sql/patch/text_patch.h"
 #include "engine/syn/entries.h"
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "engine/err/result.h"
-#include "engine/sql/idiom.h"
-#include "engine/sql/value.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::sql {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/sql/display.h"
+#include "engine/sql/text/display.h"
 #include "engine/sql/patch/pointer.h"
 #include "engine/syn/entries.h"
 

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/sql/display.h"
-#include "engine/sql/idiom.h"
-#include "engine/sql/value.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::sql {
 namespace {

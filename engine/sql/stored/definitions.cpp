@@ -2,12 +2,12 @@
 
 #include <utility>
 
-#include "engine/iam/access_forms.h"
-#include "engine/sql/permission.h"
-#include "engine/sql/statements/analyze.h"
-#include "engine/sql/statements/define.h"
+#include "engine/iam/types/access_forms.h"
+#include "engine/sql/ast/permission.h"
+#include "engine/sql/ast/statements/analyze.h"
+#include "engine/sql/ast/statements/define.h"
 #include "engine/sql/stored/revisioned.h"
-#include "engine/sql/with.h"
+#include "engine/sql/ast/with.h"
 
 namespace tolvane::sql::stored {
 namespace {

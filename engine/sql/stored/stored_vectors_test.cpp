@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/cast.h"
+#include "engine/sql/ast/cast.h"
 #include "engine/sql/describe/model.h"
 #include "engine/sql/stored/fixed.h"
 #include "engine/sql/stored/lists.h"

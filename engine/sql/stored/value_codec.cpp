@@ -1,7 +1,7 @@
 #include "engine/sql/stored/value_codec.h"
 
 #include "engine/sql/stored/revisioned.h"
-#include "engine/sql/value.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::sql::stored {
 

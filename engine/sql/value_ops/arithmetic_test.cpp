@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "engine/sql/display.h"
-#include "engine/sql/value.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::sql {
 namespace {

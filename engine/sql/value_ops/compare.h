@@ -7,7 +7,7 @@
 // Ordering answers less, equal, greater or unordered. It is a partial order and not even a
 // consistent one (number equality across kinds is not transitive; casts, functions and
 // subqueries are unordered; two non-empty blocks are unordered): never hand it to std::sort,
-// std::map or std::set. Sort with engine/sql/sort.h, which stays sound under any comparator.
+// std::map or std::set. Sort with engine/sql/value/sort.h, which stays sound under any comparator.
 //
 // Hashing feeds a byte stream into a Hasher; values that are equal feed equal streams (numbers
 // are fed as the float they meet at, -0.0 as 0.0), so hash sets never keep "equal" duplicates.
@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "engine/sql/fwd.h"
-#include "engine/sql/number.h"
+#include "engine/sql/value/number.h"
 
 namespace tolvane::sql {
 

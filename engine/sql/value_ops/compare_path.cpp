@@ -13,9 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/sql/idiom.h"
-#include "engine/sql/object.h"
-#include "engine/sql/value.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/sql/value/object.h"
+#include "engine/sql/value/value.h"
 #include "engine/sql/value_ops/compare.h"
 
 namespace tolvane::sql {

@@ -12,20 +12,20 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/iam/auth.h"
-#include "engine/sql/cast.h"
-#include "engine/sql/edges.h"
-#include "engine/sql/entry.h"
-#include "engine/sql/expression.h"
-#include "engine/sql/function.h"
-#include "engine/sql/future.h"
-#include "engine/sql/idiom.h"
-#include "engine/sql/model.h"
-#include "engine/sql/range.h"
-#include "engine/sql/scoring_debug.h"
-#include "engine/sql/statement.h"
-#include "engine/sql/statement_kind.h"
-#include "engine/sql/subquery.h"
+#include "engine/iam/types/auth.h"
+#include "engine/sql/ast/cast.h"
+#include "engine/sql/value/edges.h"
+#include "engine/sql/ast/entry.h"
+#include "engine/sql/ast/expression.h"
+#include "engine/sql/ast/function.h"
+#include "engine/sql/ast/future.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/sql/ast/model.h"
+#include "engine/sql/value/range.h"
+#include "engine/sql/text/scoring_debug.h"
+#include "engine/sql/ast/statement.h"
+#include "engine/sql/ast/statement_kind.h"
+#include "engine/sql/ast/subquery.h"
 
 namespace tolvane::sql {
 namespace {

@@ -1,7 +1,7 @@
 // The record id a write statement's data clause names itself, asked for when the statement
 // targets a whole table and must choose the id of the record it creates.
-#include "engine/sql/data.h"
-#include "engine/sql/idiom_paths.h"
+#include "engine/sql/ast/data.h"
+#include "engine/sql/ast/idiom_paths.h"
 #include "engine/sql/value_ops/path.h"
 
 namespace tolvane::sql {

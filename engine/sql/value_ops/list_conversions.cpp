@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "engine/sql/display.h"
+#include "engine/sql/text/display.h"
 #include "engine/sql/value_ops/compare.h"
 
 namespace tolvane::sql {

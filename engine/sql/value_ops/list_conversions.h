@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "engine/err/result.h"
-#include "engine/sql/number.h"
-#include "engine/sql/value.h"
+#include "engine/sql/value/number.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::sql {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/sql/datetime.h"
+#include "engine/sql/value/datetime.h"
 
 namespace tolvane::sql {
 namespace {

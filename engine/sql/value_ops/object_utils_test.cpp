@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "engine/sql/cond.h"
-#include "engine/sql/expression.h"
-#include "engine/sql/fetch.h"
-#include "engine/sql/field.h"
-#include "engine/sql/statements/live.h"
-#include "engine/sql/uuid_gen.h"
-#include "engine/sql/value.h"
+#include "engine/sql/ast/cond.h"
+#include "engine/sql/ast/expression.h"
+#include "engine/sql/ast/fetch.h"
+#include "engine/sql/ast/field.h"
+#include "engine/sql/ast/statements/live.h"
+#include "engine/sql/value/uuid_gen.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::sql {
 namespace {

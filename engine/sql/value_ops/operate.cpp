@@ -8,9 +8,9 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/sql/display.h"
-#include "engine/sql/uuid_gen.h"
-#include "engine/sql/value.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/value/uuid_gen.h"
+#include "engine/sql/value/value.h"
 #include "engine/sql/value_ops/compare.h"
 #include "engine/sql/value_ops/geometry_ops.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/display.h"
-#include "engine/sql/uuid_gen.h"
-#include "engine/sql/value.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/value/uuid_gen.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::sql {
 namespace {

@@ -23,7 +23,7 @@
 #include "engine/err/result.h"
 #include "engine/sql/compute_delegates.h"  // value_get
 #include "engine/sql/fwd.h"
-#include "engine/sql/idiom_base.h"
+#include "engine/sql/ast/idiom_base.h"
 
 namespace tolvane::sql {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <unordered_set>
 
-#include "engine/sql/value.h"
+#include "engine/sql/value/value.h"
 #include "engine/sql/value_ops/compare.h"
 #include "engine/sql/value_ops/path.h"
 

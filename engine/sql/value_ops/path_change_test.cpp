@@ -4,8 +4,8 @@
 #include <limits>
 #include <string>
 
-#include "engine/sql/data.h"
-#include "engine/sql/idiom_paths.h"
+#include "engine/sql/ast/data.h"
+#include "engine/sql/ast/idiom_paths.h"
 #include "engine/sql/value_ops/path_walk.h"
 #include "testing/path_fixture.h"
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/sql/display.h"
-#include "engine/sql/idiom.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/ast/idiom.h"
 #include "engine/syn/entries.h"
 
 namespace tolvane::sql {

@@ -5,7 +5,7 @@
 #include "engine/dbs/options.h"
 #include "engine/kvs/shared_transaction.h"
 #include "engine/sql/current_doc.h"
-#include "engine/sql/statements/select.h"
+#include "engine/sql/ast/statements/select.h"
 #include "engine/sql/value_ops/object_utils.h"
 #include "engine/sql/value_ops/path.h"
 #include "engine/sql/value_ops/path_walk.h"

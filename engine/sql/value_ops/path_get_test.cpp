@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/edges.h"
-#include "engine/sql/future.h"
-#include "engine/sql/statements/select.h"
+#include "engine/sql/value/edges.h"
+#include "engine/sql/ast/future.h"
+#include "engine/sql/ast/statements/select.h"
 #include "testing/path_fixture.h"
 
 namespace tolvane::sql {

@@ -1,7 +1,7 @@
 // The two fixed SELECTs through which the path read and the fetch walk reach records.
-#include "engine/sql/edges.h"
-#include "engine/sql/idiom.h"
-#include "engine/sql/statements/select.h"
+#include "engine/sql/value/edges.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/sql/ast/statements/select.h"
 #include "engine/sql/value_ops/path.h"
 
 namespace tolvane::sql {

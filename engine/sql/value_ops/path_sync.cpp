@@ -2,7 +2,7 @@
 // nothing, read no record and never fail. Steps that reach one place are followed in a loop;
 // only a fan-out over array elements calls itself, and then always with a part consumed or on an
 // element that is not an array, so the depth of calls stays within the length of the path.
-#include "engine/sql/idiom_paths.h"
+#include "engine/sql/ast/idiom_paths.h"
 #include "engine/sql/value_ops/path.h"
 #include "engine/sql/value_ops/path_walk.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/display.h"
+#include "engine/sql/text/display.h"
 #include "testing/path_fixture.h"
 
 namespace tolvane::sql {

@@ -1,6 +1,6 @@
 #include "engine/sql/value_ops/path_walk.h"
 
-#include "engine/sql/display.h"
+#include "engine/sql/text/display.h"
 
 namespace tolvane::sql::path_detail {
 namespace {

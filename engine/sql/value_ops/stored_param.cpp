@@ -1,7 +1,7 @@
 #include "engine/sql/value_ops/stored_param.h"
 
 #include "engine/kvs/transaction.h"
-#include "engine/sql/statements/define/param.h"
+#include "engine/sql/ast/statements/define/param.h"
 
 namespace tolvane::sql {
 

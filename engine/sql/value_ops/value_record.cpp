@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/sql/value.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::sql {
 

@@ -6,13 +6,13 @@
 #include <utility>
 #include <variant>
 
-#include "engine/sql/datetime_format.h"
-#include "engine/sql/display.h"
-#include "engine/sql/function.h"
-#include "engine/sql/id_gen.h"
-#include "engine/sql/idiom.h"
-#include "engine/sql/uuid_gen.h"
-#include "engine/sql/value.h"
+#include "engine/sql/text/datetime_format.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/ast/function.h"
+#include "engine/sql/value/id_gen.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/sql/value/uuid_gen.h"
+#include "engine/sql/value/value.h"
 #include "engine/sql/value_ops/compare.h"
 
 namespace tolvane::sql {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/display.h"
-#include "engine/sql/function.h"
-#include "engine/sql/future.h"
-#include "engine/sql/idiom.h"
-#include "engine/sql/uuid_gen.h"
-#include "engine/sql/value.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/ast/function.h"
+#include "engine/sql/ast/future.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/sql/value/uuid_gen.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::sql {
 namespace {

@@ -1,0 +1,46 @@
+// Db: the open store, an optimistic-transaction database on one directory.
+//
+// Ownership: shared. The datastore holds one handle and every transaction takes another, so the
+// store stays open while any transaction lives, whatever the datastore does; the last release
+// closes it through the library. Thread-safe: the library serialises its own state, and the
+// handle is never changed after open.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/err/result.h"
+
+struct rocksdb_optimistictransactiondb_t;
+struct rocksdb_options_t;
+
+namespace tolvane::kvs::rocksdb {
+
+class Db {
+ public:
+  // Opens (creating when missing) the store in `directory` with the fixed tuning of tuning.h: no
+  // fsync, warnings-only information log, 20 log files kept, missing column families created,
+  // level compaction, background parallelism of the processor count, 32 write buffers of 256 MiB,
+  // 512 MiB target file size, 4 buffers merged per flush, pipelined writes, blob files from 4096
+  // bytes, compression none, none, then LZ4HC on the deeper levels. The write-ahead log stays on.
+  // A failure of the open is Tx with the library's text.
+  static Result<std::shared_ptr<Db>> open(std::string_view directory);
+
+  Db(const Db&) = delete;
+  Db& operator=(const Db&) = delete;
+  ~Db();
+
+  rocksdb_optimistictransactiondb_t* raw() const { return db_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  Db(rocksdb_optimistictransactiondb_t* db, rocksdb_options_t* options, std::string path)
+      : db_(db), options_(options), path_(std::move(path)) {}
+
+  rocksdb_optimistictransactiondb_t* db_;
+  rocksdb_options_t* options_;  // kept as long as the database, which may refer to it
+  std::string path_;
+};
+
+}  // namespace tolvane::kvs::rocksdb

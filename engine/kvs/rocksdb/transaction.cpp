@@ -1,0 +1,204 @@
+#include "engine/kvs/rocksdb/transaction.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/kvs/rocksdb/db.h"
+#include "engine/kvs/rocksdb/error.h"
+#include "engine/kvs/rocksdb/handles.h"
+#include "engine/util/log.h"
+
+namespace tolvane::kvs::rocksdb {
+
+namespace detail {
+void TxnRelease::operator()(rocksdb_transaction_t* t) const noexcept { rocksdb_transaction_destroy(t); }
+void ReadOptionsRelease::operator()(rocksdb_readoptions_t* r) const noexcept { rocksdb_readoptions_destroy(r); }
+}  // namespace detail
+
+namespace {
+
+constexpr std::string_view kLogTarget = "kvs::rocksdb";
+
+bool key_less(KeyRef a, KeyRef b) { return std::ranges::lexicographical_compare(a, b); }
+
+bool same_bytes(const char* data, std::size_t len, ValRef expected) {
+  return len == expected.size() && std::equal(expected.begin(), expected.end(),
+                                              reinterpret_cast<const std::uint8_t*>(data));
+}
+
+EngineError missing_storage_transaction() {
+  return err::Unreachable{"an open transaction holds no storage transaction"};
+}
+
+// The key as this transaction sees it (own writes over the snapshot), pinned in the library's
+// memory, or null when absent.
+Result<PinnedPtr> read_pinned(rocksdb_transaction_t* txn, const rocksdb_readoptions_t* ro, KeyRef key) {
+  ErrorSlot error;
+  PinnedPtr pinned(rocksdb_transaction_get_pinned(txn, ro, chars(key.data()), key.size(), error.out()));
+  if (error.failed()) return fail(store_error(error.take().get()));
+  return pinned;
+}
+
+Result<void> put(rocksdb_transaction_t* txn, KeyRef key, ValRef val) {
+  ErrorSlot error;
+  rocksdb_transaction_put(txn, chars(key.data()), key.size(), chars(val.data()), val.size(), error.out());
+  if (error.failed()) return fail(store_error(error.take().get()));
+  return {};
+}
+
+Result<void> remove(rocksdb_transaction_t* txn, KeyRef key) {
+  ErrorSlot error;
+  rocksdb_transaction_delete(txn, chars(key.data()), key.size(), error.out());
+  if (error.failed()) return fail(store_error(error.take().get()));
+  return {};
+}
+
+// The decision of the conditional operations: absent matches only "no expected value"; present
+// matches only the same bytes.
+bool condition_holds(const PinnedPtr& current, const std::optional<ValRef>& expected) {
+  if (current == nullptr) return !expected.has_value();
+  if (!expected.has_value()) return false;
+  std::size_t len = 0;
+  const char* data = rocksdb_pinnableslice_value(current.get(), &len);
+  return same_bytes(data, len, *expected);
+}
+
+}  // namespace
+
+SpeedbTransaction::SpeedbTransaction(std::shared_ptr<Db> db, bool write) : db_(std::move(db)), write_(write) {
+  OptimisticTxnOptionsPtr txn_options(rocksdb_optimistictransaction_options_create());
+  rocksdb_optimistictransaction_options_set_set_snapshot(txn_options.get(), 1);
+  WriteOptionsPtr write_options(rocksdb_writeoptions_create());
+  rocksdb_writeoptions_set_sync(write_options.get(), 0);  // commits do not wait for the disk
+  txn_.reset(rocksdb_optimistictransaction_begin(db_->raw(), write_options.get(), txn_options.get(), nullptr));
+  read_options_.reset(rocksdb_readoptions_create());
+  const SnapshotPtr snapshot(rocksdb_transaction_get_snapshot(txn_.get()));
+  rocksdb_readoptions_set_snapshot(read_options_.get(), snapshot.get());
+  rocksdb_readoptions_set_fill_cache(read_options_.get(), 1);
+}
+
+SpeedbTransaction::~SpeedbTransaction() {
+  if (done_ || !write_ || std::uncaught_exceptions() > 0) return;
+  switch (check_) {
+    case CheckLevel::Trace:
+      log::trace(kLogTarget, "A transaction was dropped without being committed or cancelled");
+      break;
+    case CheckLevel::Warn:
+      log::warn(kLogTarget, "A transaction was dropped without being committed or cancelled");
+      break;
+  }
+  // The members go next: the library transaction is destroyed uncommitted, discarding its writes.
+}
+
+Result<void> SpeedbTransaction::admit(Op op) const {
+  if (done_) return fail(err::TxFinished{});
+  if (op == Op::Write && !write_) return fail(err::TxReadonly{});
+  return {};
+}
+
+Result<std::optional<Val>> SpeedbTransaction::get(KeyRef key) {
+  TRY(admit(Op::Read));
+  const auto guard = mutex_.lock();
+  if (!txn_) return fail(missing_storage_transaction());
+  const PinnedPtr pinned = TRY(read_pinned(txn_.get(), read_options_.get(), key));
+  if (pinned == nullptr) return std::optional<Val>();
+  std::size_t len = 0;
+  const char* data = rocksdb_pinnableslice_value(pinned.get(), &len);
+  return std::optional<Val>(std::in_place, data, data + len);
+}
+
+Result<void> SpeedbTransaction::set(KeyRef key, ValRef val) {
+  TRY(admit(Op::Write));
+  const auto guard = mutex_.lock();
+  if (!txn_) return fail(missing_storage_transaction());
+  return put(txn_.get(), key, val);
+}
+
+Result<void> SpeedbTransaction::put_new(key::KeyCategory category, KeyRef key, ValRef val) {
+  TRY(admit(Op::Write));
+  const auto guard = mutex_.lock();
+  if (!txn_) return fail(missing_storage_transaction());
+  const PinnedPtr current = TRY(read_pinned(txn_.get(), read_options_.get(), key));
+  if (current != nullptr) return fail(err::TxKeyAlreadyExistsCategory{category});
+  return put(txn_.get(), key, val);
+}
+
+Result<void> SpeedbTransaction::put_if(KeyRef key, ValRef val, std::optional<ValRef> expected) {
+  TRY(admit(Op::Write));
+  const auto guard = mutex_.lock();
+  if (!txn_) return fail(missing_storage_transaction());
+  const PinnedPtr current = TRY(read_pinned(txn_.get(), read_options_.get(), key));
+  if (!condition_holds(current, expected)) return fail(err::TxConditionNotMet{});
+  return put(txn_.get(), key, val);
+}
+
+Result<void> SpeedbTransaction::del(KeyRef key) {
+  TRY(admit(Op::Write));
+  const auto guard = mutex_.lock();
+  if (!txn_) return fail(missing_storage_transaction());
+  return remove(txn_.get(), key);
+}
+
+Result<void> SpeedbTransaction::delete_if(KeyRef key, std::optional<ValRef> expected) {
+  TRY(admit(Op::Write));
+  const auto guard = mutex_.lock();
+  if (!txn_) return fail(missing_storage_transaction());
+  const PinnedPtr current = TRY(read_pinned(txn_.get(), read_options_.get(), key));
+  if (!condition_holds(current, expected)) return fail(err::TxConditionNotMet{});
+  return remove(txn_.get(), key);
+}
+
+Result<std::vector<KeyVal>> SpeedbTransaction::scan(KeyRef begin, KeyRef end, std::uint32_t limit) {
+  TRY(admit(Op::Read));
+  const auto guard = mutex_.lock();
+  if (!txn_) return fail(missing_storage_transaction());
+  // Fresh read options on the same snapshot; no iteration bounds, the range test below ends it.
+  const ReadOptionsPtr read_options(rocksdb_readoptions_create());
+  {
+    const SnapshotPtr snapshot(rocksdb_transaction_get_snapshot(txn_.get()));
+    rocksdb_readoptions_set_snapshot(read_options.get(), snapshot.get());
+  }
+  // The transaction's own iterator: its writes and deletes over the snapshot.
+  const IteratorPtr it(rocksdb_transaction_create_iterator(txn_.get(), read_options.get()));
+  rocksdb_iter_seek(it.get(), chars(begin.data()), begin.size());
+  std::vector<KeyVal> pairs;
+  while (rocksdb_iter_valid(it.get()) != 0 && pairs.size() < limit) {
+    std::size_t klen = 0, vlen = 0;
+    const char* k = rocksdb_iter_key(it.get(), &klen);
+    const char* v = rocksdb_iter_value(it.get(), &vlen);
+    if (k == nullptr || (v == nullptr && vlen != 0)) break;
+    const KeyRef key(reinterpret_cast<const std::uint8_t*>(k), klen);
+    if (key_less(key, begin) || !key_less(key, end)) break;
+    pairs.emplace_back(Key(key.begin(), key.end()), Val(v, v + vlen));
+    rocksdb_iter_next(it.get());
+  }
+  // An iterator that stopped on a fault is not the end of the range.
+  ErrorSlot error;
+  rocksdb_iter_get_error(it.get(), error.out());
+  if (error.failed()) return fail(store_error(error.take().get()));
+  return pairs;
+}
+
+Result<void> SpeedbTransaction::finish(void (*end)(rocksdb_transaction_t*, char**)) {
+  done_ = true;
+  const auto guard = mutex_.lock();
+  const TxnPtr txn = std::move(txn_);  // released below whatever the outcome
+  if (!txn) return fail(missing_storage_transaction());
+  ErrorSlot error;
+  end(txn.get(), error.out());
+  if (error.failed()) return fail(store_error(error.take().get()));
+  return {};
+}
+
+Result<void> SpeedbTransaction::commit() {
+  if (done_) return fail(err::TxFinished{});
+  if (!write_) return fail(err::TxReadonly{});  // stays open; the caller ends it with cancel
+  return finish(rocksdb_transaction_commit);
+}
+
+Result<void> SpeedbTransaction::cancel() {
+  if (done_) return fail(err::TxFinished{});
+  return finish(rocksdb_transaction_rollback);
+}
+
+}  // namespace tolvane::kvs::rocksdb

@@ -1,0 +1,101 @@
+// SpeedbTransaction: the storage adapter's transaction, the only code of the engine that calls the
+// library's transaction functions. It owns one optimistic library transaction (taken with a
+// snapshot at begin), the read options that pin that snapshot, and three flags.
+//
+// Operation frame, for every data operation, in this order:
+//   1. ended (done)                      -> TxFinished, before any lock or conversion
+//   2. a write on a read-only transaction -> TxReadonly, likewise
+//   3. take the adapter lock (FIFO) over the library transaction
+//   4. the library call(s), all under one holding of the lock: a check-and-write is atomic with
+//      respect to the other operations of the same transaction
+//   5. give the lock back; a library failure becomes Tx with its text (see error.h)
+// A failed data operation changes nothing and leaves the transaction open. Commit and cancel set
+// done before they take the lock, and end the transaction whether or not the library call worked.
+//
+// Reads see the transaction's own writes over the snapshot taken at begin; commit refuses the
+// transaction when another one committed a change to a key it wrote after that snapshot.
+//
+// Release: an open writable transaction reports "A transaction was dropped without being
+// committed or cancelled" once (at the level of `check`), then its library transaction is
+// destroyed without commit, which discards its writes; read-only and ended ones are silent.
+//
+// Threads: one caller at a time drives the flags (the engine shares a transaction only behind a
+// lock of its own, see kvs/transaction.h); the adapter lock serialises the library calls.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/err/result.h"
+#include "engine/key/category.h"
+#include "engine/key/kv.h"
+#include "engine/rt/fifo_mutex.h"
+
+struct rocksdb_transaction_t;
+struct rocksdb_readoptions_t;
+
+namespace tolvane::kvs::rocksdb {
+
+class Db;
+
+namespace detail {
+struct TxnRelease {
+  void operator()(rocksdb_transaction_t* t) const noexcept;
+};
+struct ReadOptionsRelease {
+  void operator()(rocksdb_readoptions_t* r) const noexcept;
+};
+}  // namespace detail
+
+class SpeedbTransaction {
+ public:
+  // Begins an optimistic transaction with a snapshot and unsynced writes. Never fails.
+  SpeedbTransaction(std::shared_ptr<Db> db, bool write);
+  ~SpeedbTransaction();
+  SpeedbTransaction(const SpeedbTransaction&) = delete;
+  SpeedbTransaction& operator=(const SpeedbTransaction&) = delete;
+
+  bool done() const { return done_; }
+  bool writable() const { return write_; }
+  CheckLevel check() const { return check_; }
+
+  // The value, or nothing for an absent key (a present empty value is an empty Val).
+  Result<std::optional<Val>> get(KeyRef key);
+  Result<void> set(KeyRef key, ValRef val);
+  // Writes only when the key is absent; else TxKeyAlreadyExistsCategory with `category`.
+  Result<void> put_new(key::KeyCategory category, KeyRef key, ValRef val);
+  // Writes when the current bytes equal `expected`, or, with no expected value, when the key is
+  // absent; else TxConditionNotMet.
+  Result<void> put_if(KeyRef key, ValRef val, std::optional<ValRef> expected);
+  Result<void> del(KeyRef key);
+  // Deletes under the condition of put_if.
+  Result<void> delete_if(KeyRef key, std::optional<ValRef> expected);
+  // At most `limit` pairs of [begin, end) from begin on, in key order. A storage fault met by the
+  // iterator is Tx, never a short range.
+  Result<std::vector<KeyVal>> scan(KeyRef begin, KeyRef end, std::uint32_t limit);
+  Result<void> commit();
+  Result<void> cancel();
+
+ private:
+  using TxnPtr = std::unique_ptr<rocksdb_transaction_t, detail::TxnRelease>;
+  enum class Op : bool { Read, Write };
+  // Steps 1 and 2 of the frame.
+  Result<void> admit(Op op) const;
+  // Ends the transaction: done, then under the lock take the library transaction out and run
+  // `end` (commit or rollback) on it; it is destroyed whatever the outcome.
+  Result<void> finish(void (*end)(rocksdb_transaction_t*, char**));
+
+  // Declared in reverse release order: the library transaction goes first, then the read options
+  // that point at its snapshot, then the database handle.
+  std::shared_ptr<Db> db_;
+  std::unique_ptr<rocksdb_readoptions_t, detail::ReadOptionsRelease> read_options_;
+  rt::FifoMutex mutex_;
+  TxnPtr txn_;  // present from begin until commit or cancel, guarded by mutex_
+  bool done_ = false;
+  bool write_;
+  CheckLevel check_ = CheckLevel::Warn;
+};
+
+}  // namespace tolvane::kvs::rocksdb

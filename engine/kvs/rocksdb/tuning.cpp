@@ -1,0 +1,27 @@
+#include "engine/kvs/rocksdb/tuning.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace tolvane::kvs::rocksdb {
+
+std::uint64_t storage_keep_log_file_num() { return 20; }
+
+std::int32_t storage_thread_count() {
+  // A function-local static: one initialiser run, later readers wait for it, then plain reads.
+  static const std::int32_t count = [] {
+    const unsigned n = std::thread::hardware_concurrency();  // 0 when the system cannot tell
+    return static_cast<std::int32_t>(std::clamp(n, 1u, 1u << 16));
+  }();
+  return count;
+}
+
+std::int32_t storage_max_write_buffer_number() { return 32; }
+std::uint64_t storage_write_buffer_size() { return 256ull * 1024 * 1024; }
+std::uint64_t storage_target_file_size_base() { return 512ull * 1024 * 1024; }
+std::int32_t storage_min_write_buffer_number_to_merge() { return 4; }
+bool storage_enable_pipelined_writes() { return true; }
+bool storage_enable_blob_files() { return true; }
+std::uint64_t storage_min_blob_size() { return 4096; }
+
+}  // namespace tolvane::kvs::rocksdb

@@ -1,0 +1,43 @@
+// SelectStatement: SELECT with all its clauses, in declaration order.
+#pragma once
+
+#include <optional>
+
+#include "engine/sql/ast/cond.h"
+#include "engine/sql/ast/explain.h"
+#include "engine/sql/ast/fetch.h"
+#include "engine/sql/ast/field.h"
+#include "engine/sql/ast/group.h"
+#include "engine/sql/ast/idioms.h"
+#include "engine/sql/ast/limit.h"
+#include "engine/sql/ast/order.h"
+#include "engine/sql/ast/split.h"
+#include "engine/sql/ast/start.h"
+#include "engine/sql/ast/timeout.h"
+#include "engine/sql/value/values.h"
+#include "engine/sql/ast/version.h"
+#include "engine/sql/ast/with.h"
+
+namespace tolvane::sql {
+
+struct SelectStatement {
+  Fields expr;
+  std::optional<Idioms> omit;
+  bool only = false;
+  Values what;
+  std::optional<With> with;
+  std::optional<Cond> cond;
+  std::optional<Splits> split;
+  std::optional<Groups> group;
+  std::optional<Orders> order;
+  std::optional<Limit> limit;
+  std::optional<Start> start;
+  std::optional<Fetchs> fetch;
+  std::optional<Version> version;
+  std::optional<Timeout> timeout;
+  bool parallel = false;
+  std::optional<Explain> explain;
+  bool operator==(const SelectStatement&) const = default;
+};
+
+}  // namespace tolvane::sql

@@ -1,0 +1,25 @@
+// UpdateStatement: UPDATE [ONLY] targets [data] [WHERE ...] [RETURN ...] [TIMEOUT ...] [PARALLEL].
+#pragma once
+
+#include <optional>
+
+#include "engine/sql/ast/cond.h"
+#include "engine/sql/ast/data.h"
+#include "engine/sql/ast/output.h"
+#include "engine/sql/ast/timeout.h"
+#include "engine/sql/value/values.h"
+
+namespace tolvane::sql {
+
+struct UpdateStatement {
+  bool only = false;
+  Values what;
+  std::optional<Data> data;
+  std::optional<Cond> cond;
+  std::optional<Output> output;
+  std::optional<Timeout> timeout;
+  bool parallel = false;
+  bool operator==(const UpdateStatement&) const = default;
+};
+
+}  // namespace tolvane::sql

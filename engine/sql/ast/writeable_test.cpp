@@ -1,0 +1,261 @@
+#include "engine/sql/ast/writeable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/sql/ast/block.h"
+#include "engine/sql/ast/cast.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/ast/entry.h"
+#include "engine/sql/ast/expression.h"
+#include "engine/sql/ast/function.h"
+#include "engine/sql/ast/future.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/sql/ast/model.h"
+#include "engine/sql/ast/statement.h"
+#include "engine/sql/ast/subquery.h"
+
+namespace tolvane::sql {
+namespace {
+
+Value num(std::int64_t n) { return Value(Number(n)); }
+Value par(std::string name) { return Value(Param{Ident{std::move(name)}}); }
+template <class S>
+Value sub(S s) {
+  return Value(Subquery(std::move(s)));
+}
+Value creating() { return sub(CreateStatement{}); }
+Value deleting() { return sub(DeleteStatement{}); }
+Value call(std::string name, std::vector<Value> args) {
+  return Value(Function(Function::Normal{std::move(name), std::move(args)}));
+}
+Value custom(std::string name, std::vector<Value> args) {
+  return Value(Function(Function::Custom{std::move(name), std::move(args)}));
+}
+Value plus(Value l, Value r) { return Value(Expression(Expression::Binary{std::move(l), Operator(Operator::Add{}), std::move(r)})); }
+
+SelectStatement select(std::vector<Field> fields, std::vector<Value> what, std::optional<Value> cond = {}) {
+  SelectStatement s;
+  s.expr.fields = std::move(fields);
+  s.what.values = std::move(what);
+  if (cond) s.cond = Cond{std::move(*cond)};
+  return s;
+}
+Field all() { return Field(Field::All{}); }
+Field single(Value v) { return Field(Field::Single{std::move(v), std::nullopt}); }
+SelectStatement select_all_from_t() { return select({all()}, {Value(Table{"t"})}); }
+
+IfelseStatement ifelse(std::vector<std::pair<Value, Value>> exprs, std::optional<Value> close = {}) {
+  return IfelseStatement{std::move(exprs), std::move(close)};
+}
+ForeachStatement foreach(Value range, std::vector<Entry> body) {
+  return ForeachStatement{Param{Ident{"i"}}, std::move(range), Block(std::move(body))};
+}
+
+struct StatementCase {
+  const char* name;
+  Statement statement;
+  bool writes;
+};
+
+TEST(StatementWriteable, ByKind) {
+  SelectStatement ordered = select_all_from_t();
+  ordered.limit = Limit{creating()};
+  Idiom from_create({Part(Part::Start{creating()})});
+  ordered.order = Orders{{Order{from_create}}};
+  ordered.fetch = Fetchs{{Fetch{from_create}}};
+
+  const std::vector<StatementCase> cases = {
+      {"plain value", Statement(num(1)), false},
+      {"value holding CREATE", Statement(creating()), true},
+      {"ANALYZE", Statement(AnalyzeStatement{}), false},
+      {"BEGIN (executor's own)", Statement(BeginStatement{}), false},
+      {"BREAK", Statement(BreakStatement{}), false},
+      {"CONTINUE", Statement(ContinueStatement{}), false},
+      {"CANCEL (executor's own)", Statement(CancelStatement{}), false},
+      {"COMMIT (executor's own)", Statement(CommitStatement{}), false},
+      {"CREATE", Statement(CreateStatement{}), true},
+      {"DEFINE", Statement(DefineStatement{}), true},
+      {"DELETE", Statement(DeleteStatement{}), true},
+      {"FOR over an array with UPDATE in its body", Statement(foreach(Value(Array{{num(1), num(2)}}), {Entry(UpdateStatement{})})), true},
+      {"FOR whose body only sets and returns",
+       Statement(foreach(Value(Array{{num(1)}}), {Entry(SetStatement{"x", num(1)}), Entry(OutputStatement{par("x"), {}})})), false},
+      {"FOR whose range writes", Statement(foreach(creating(), {})), true},
+      {"IF whose ELSE alone writes", Statement(ifelse({{Value(true), num(1)}}, deleting())), true},
+      {"IF without ELSE, reading branches", Statement(ifelse({{Value(true), num(1)}, {Value(false), num(2)}})), false},
+      {"IF whose second condition writes", Statement(ifelse({{Value(true), num(1)}, {creating(), num(2)}})), true},
+      {"INFO", Statement(InfoStatement{}), false},
+      {"INSERT", Statement(InsertStatement{}), true},
+      {"KILL", Statement(KillStatement{}), true},
+      {"LIVE", Statement(LiveStatement{}), true},
+      {"OPTION", Statement(OptionStatement{}), false},
+      {"RETURN of a number", Statement(OutputStatement{num(1), {}}), false},
+      {"RETURN of a DELETE", Statement(OutputStatement{deleting(), {}}), true},
+      {"RELATE", Statement(RelateStatement{}), true},
+      {"REMOVE", Statement(RemoveStatement{}), true},
+      {"SELECT * FROM t", Statement(select_all_from_t()), false},
+      {"SELECT from a CREATE", Statement(select({all()}, {creating()})), true},
+      {"SELECT with a CREATE in WHERE", Statement(select({all()}, {Value(Table{"t"})}, creating())), true},
+      {"SELECT of a custom function", Statement(select({single(custom("f", {}))}, {Value(Table{"t"})})), true},
+      {"SELECT of a built-in over literals", Statement(select({single(call("math::abs", {num(1)}))}, {Value(Table{"t"})})), false},
+      {"SELECT writing only in LIMIT and FETCH", Statement(ordered), false},
+      {"LET of a literal", Statement(SetStatement{"x", num(1)}), false},
+      {"LET of a CREATE", Statement(SetStatement{"x", creating()}), true},
+      {"SHOW", Statement(ShowStatement{}), false},
+      {"SLEEP", Statement(SleepStatement{}), false},
+      {"UPDATE", Statement(UpdateStatement{}), true},
+      {"THROW of a CREATE", Statement(ThrowStatement{creating()}), false},
+      {"USE", Statement(UseStatement{}), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(statement_writeable(c.statement), c.writes);
+  }
+}
+
+TEST(StatementWriteable, SetAnswersForItsValueAlone) {
+  EXPECT_FALSE((SetStatement{"x", num(1)}.writeable()));
+  EXPECT_FALSE((SetStatement{"x", Value(Strand{"CREATE t"})}.writeable()));
+  EXPECT_TRUE((SetStatement{"x", creating()}.writeable()));
+  EXPECT_TRUE((SetStatement{"session", creating()}.writeable())) << "the name plays no part";
+}
+
+struct ValueCase {
+  const char* name;
+  Value value;
+  bool expected;
+};
+
+TEST(ValueWriteable, ByVariant) {
+  Idiom filtered({Part(Part::Field{Ident{"a"}}), Part(Part::Where{deleting()})});
+  Idiom started({Part(Part::Start{creating()})});
+  Idiom method({Part(Part::Field{Ident{"a"}}), Part(Part::Method{"push", {creating()}})});
+  Idiom plain({Part(Part::Field{Ident{"a"}}), Part(Part::All{})});
+  Object obj;
+  obj.entries.emplace("a", num(1));
+  obj.entries.emplace("b", creating());
+  const std::vector<ValueCase> cases = {
+      {"NONE", Value(), false},
+      {"a number", num(1), false},
+      {"an empty array", Value(Array{}), false},
+      {"an array holding a CREATE", Value(Array{{num(1), creating()}}), true},
+      {"an object holding a CREATE", Value(obj), true},
+      {"a path with a DELETE filter", Value(filtered), true},
+      {"a path starting at a CREATE", Value(started), true},
+      {"a path calling a method with a CREATE", Value(method), true},
+      {"a plain path", Value(plain), false},
+      {"a built-in call over literals", call("string::len", {num(1)}), false},
+      {"a built-in call over a CREATE", call("string::len", {creating()}), true},
+      {"a custom call over literals", custom("f", {num(1)}), true},
+      {"a script call", Value(Function(Function::Script{Script{"return 1"}, {}})), true},
+      {"a cast of a CREATE", Value(Cast{Kind(Kind::Any{}), creating()}), false},
+      {"a future of a CREATE", Value(Future{Block({Entry(CreateStatement{})})}), false},
+      {"a parameter", par("x"), false},
+      {"a block with a CREATE", Value(Block({Entry(num(1)), Entry(CreateStatement{})})), true},
+      {"a block with a THROW", Value(Block({Entry(ThrowStatement{creating()})})), false},
+      {"an IF subquery writing in ELSE only", sub(ifelse({{Value(true), num(1)}}, creating())), true},
+      {"an IF subquery without ELSE", sub(ifelse({{Value(true), num(1)}})), false},
+      {"a RETURN subquery", sub(OutputStatement{creating(), {}}), true},
+      {"a SELECT subquery of literals and paths", sub(select({single(Value(plain))}, {Value(Table{"t"})}, Value(plain))), false},
+      {"a SELECT subquery with a CREATE in WHERE", sub(select({all()}, {Value(Table{"t"})}, creating())), true},
+      {"DEFINE and REMOVE subqueries", Value(Array{{sub(DefineStatement{}), sub(RemoveStatement{})}}), true},
+      {"1 + CREATE", plus(num(1), creating()), true},
+      {"1 + $x", plus(num(1), par("x")), false},
+      {"a model call over a CREATE", Value(Model{"m", "1", {creating()}}), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(value_writeable(c.value), c.expected);
+  }
+}
+
+TEST(ValueWriteable, DeepNestingNeedsNoDeepStack) {
+  // Far deeper than any parse allows; the walk keeps its own list, so this does not recurse.
+  constexpr int kLevels = 20'000;
+  Value reads = num(1);
+  Value writes = creating();
+  for (int i = 0; i < kLevels; ++i) {
+    reads = plus(num(1), std::move(reads));
+    Array outer;  // moved in: a braced list would copy the whole nest each time
+    outer.values.push_back(std::move(writes));
+    writes = Value(std::move(outer));
+  }
+  EXPECT_FALSE(value_writeable(reads));
+  EXPECT_TRUE(value_writeable(writes));
+  EXPECT_TRUE(reads.is_static());
+}
+
+TEST(BlockWriteable, ByEntry) {
+  const std::vector<std::pair<const char*, std::pair<Block, bool>>> cases = {
+      {"empty", {Block(), false}},
+      {"only the value 1", {Block({Entry(num(1))}), false}},
+      {"only a THROW", {Block({Entry(ThrowStatement{num(1)})}), false}},
+      {"BREAK and CONTINUE", {Block({Entry(BreakStatement{}), Entry(ContinueStatement{})}), false}},
+      {"a CREATE anywhere", {Block({Entry(num(1)), Entry(SetStatement{"a", num(2)}), Entry(CreateStatement{})}), true}},
+      {"a FOR with a DELETE in its body", {Block({Entry(foreach(Value(Array{}), {Entry(DeleteStatement{})}))}), true}},
+      {"a SELECT projecting a custom call", {Block({Entry(select({single(custom("f", {}))}, {Value(Table{"t"})}))}), true}},
+      {"a plain SELECT * FROM t", {Block({Entry(select_all_from_t())}), false}},
+      {"an IF whose ELSE writes", {Block({Entry(ifelse({{Value(true), num(1)}}, creating()))}), true}},
+      {"a RETURN of a CREATE", {Block({Entry(OutputStatement{creating(), {}})}), true}},
+      {"DEFINE", {Block({Entry(DefineStatement{})}), true}},
+  };
+  for (const auto& [name, c] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(block_writeable(c.first), c.second);
+  }
+}
+
+TEST(ValueIsStatic, ByVariant) {
+  Object obj;
+  obj.entries.emplace("a", num(1));
+  const std::vector<ValueCase> cases = {
+      {"NONE", Value(), true},
+      {"NULL", Value(Value::Null{}), true},
+      {"a string", Value(Strand{"x"}), true},
+      {"an empty array", Value(Array{}), true},
+      {"an empty object", Value(Object{}), true},
+      {"an object of literals", Value(obj), true},
+      {"an array holding a record id", Value(Array{{num(1), Value(Thing{"t", Id(std::int64_t{1})})}}), false},
+      {"an array holding a parameter", Value(Array{{par("x")}}), false},
+      {"1 + 2", plus(num(1), num(2)), true},
+      {"1 + $x", plus(num(1), par("x")), false},
+      {"a built-in call over literals", call("math::abs", {num(1)}), true},
+      {"a custom call over literals", custom("f", {num(1)}), false},
+      {"a table", Value(Table{"t"}), false},
+      {"a subquery", sub(OutputStatement{num(1), {}}), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.value.is_static(), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace tolvane::sql
+
+namespace tolvane::sql {
+namespace {
+
+TEST(BlockDisplay, CompactForms) {
+  const std::vector<std::pair<Block, std::string>> cases = {
+      {Block(), "{}"},
+      {Block({Entry(num(1))}), "{ 1 }"},
+      {Block({Entry(BreakStatement{})}), "{ BREAK; }"},
+      {Block({Entry(num(1)), Entry(num(2))}), "{\n1;\n2;\n}"},
+      {Block({Entry(BreakStatement{}), Entry(ContinueStatement{})}), "{\nBREAK;\nCONTINUE;\n}"},
+  };
+  for (const auto& [block, text] : cases) {
+    EXPECT_EQ(to_text(block).value(), text);
+  }
+}
+
+TEST(ParamDisplay, PlainAndQuotedNames) {
+  EXPECT_EQ(to_text(Param{Ident{"x"}}).value(), "$x");
+  EXPECT_EQ(to_text(Param{Ident{"a-b"}}).value(), "$`a-b`");
+}
+
+}  // namespace
+}  // namespace tolvane::sql

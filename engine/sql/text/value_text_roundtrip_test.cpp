@@ -1,0 +1,249 @@
+// Every value's text reads back as the same value. The reader below tries the value literals the
+// grammar has in the order an operand tries them, so a text that could be taken for an earlier
+// kind (a quoted text that looks like a datetime, say) is caught here as it would be in a query.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "engine/sql/text/display.h"
+#include "engine/sql/value/duration.h"
+#include "engine/sql/value/datetime.h"
+#include "engine/sql/value/mock.h"
+#include "engine/sql/value/number.h"
+#include "engine/sql/value/param.h"
+#include "engine/sql/value/range.h"
+#include "engine/sql/value/regex.h"
+#include "engine/sql/value/strand.h"
+#include "engine/sql/value/thing.h"
+#include "engine/sql/value/uuid.h"
+#include "engine/sql/value/value.h"
+#include "engine/syn/grammar.h"
+#include "engine/syn/ident.h"
+#include "engine/syn/keyword.h"
+#include "engine/syn/literal_ending.h"
+#include "engine/syn/mock_literal.h"
+#include "engine/syn/number_literal.h"
+#include "engine/syn/range_literal.h"
+#include "engine/syn/text_literal.h"
+#include "engine/syn/thing_literal.h"
+#include "engine/syn/to_end.h"
+#include "engine/syn/uuid_literal.h"
+
+namespace tolvane::sql {
+namespace {
+
+using None = arms::value::None;
+using Null = arms::value::Null;
+using syn::Input;
+using syn::Outcome;
+
+template <class T>
+Outcome<Value> as_value(Outcome<T> r) {
+  if (!r.has_value()) return syn::pass(std::move(r.error()));
+  return syn::success(r->rest, Value(std::move(r->value)));
+}
+
+// The keyword constants: accepted only where a literal may end.
+Outcome<Value> keyword_value(Input in) {
+  const std::pair<std::string_view, Value> words[] = {
+      {"NONE", Value(None{})}, {"NULL", Value(Null{})}, {"true", Value(true)}, {"false", Value(false)}};
+  for (const auto& [word, value] : words) {
+    auto r = syn::tag_no_case(in, word);
+    if (r.has_value() && syn::keyword_ending(r->rest).has_value()) return syn::success(r->rest, value);
+  }
+  return syn::plain(in);
+}
+
+// The literal alternatives of an operand that exist, in operand order; the first success wins,
+// a failure ends the read, and when all miss the last miss is the answer.
+Outcome<Value> literal_value(Input in) {
+  using Rule = Outcome<Value> (*)(Input);
+  const Rule rules[] = {
+      keyword_value,
+      [](Input i) { return as_value(syn::datetime_literal(i)); },
+      [](Input i) { return as_value(syn::duration_literal(i)); },
+      [](Input i) { return as_value(syn::uuid_literal(i)); },
+      [](Input i) { return as_value(syn::number_literal(i)); },
+      [](Input i) { return as_value(syn::param(i)); },
+      [](Input i) { return as_value(syn::regex_literal(i)); },
+      [](Input i) { return as_value(syn::mock(i)); },
+      syn::range_value,
+      [](Input i) { return as_value(syn::thing_literal(i)); },
+      [](Input i) { return as_value(syn::strand_literal(i)); },
+  };
+  Outcome<Value> last = syn::plain(in);
+  for (const Rule rule : rules) {
+    last = rule(in);
+    if (last.has_value() || last.error().is_failure()) return last;
+  }
+  return last;
+}
+
+Result<Value> read_back(std::string_view text) {
+  return syn::parse_to_end<Value>(text, syn::Leftover::Remaining, literal_value);
+}
+
+Value integer(std::int64_t i) { return Value(Number(i)); }
+Value text(std::string s) { return Value(Strand{std::move(s)}); }
+Value thing(std::string tb, Id id) { return Value(Thing{std::move(tb), std::move(id)}); }
+
+void check_round_trip(const std::vector<Value>& values) {
+  for (const auto& v : values) {
+    const auto t = to_text(v);
+    ASSERT_TRUE(t.has_value()) << t.error().message();
+    const auto back = read_back(*t);
+    ASSERT_TRUE(back.has_value()) << *t << ": " << back.error().to_string();
+    EXPECT_EQ(*back, v) << *t << " read back as " << display(*back);
+    // Equality reaches across number kinds and decimal scales; the kind and the text do not.
+    EXPECT_EQ(back->index(), v.index()) << *t;
+    if (const auto* n = std::get_if<Number>(&v.variant())) {
+      EXPECT_EQ(std::get<Number>(back->variant()).index(), n->index()) << *t;
+    }
+    EXPECT_EQ(display(*back), *t);
+  }
+}
+
+TEST(ValueTextRoundTrip, Keywords) {
+  check_round_trip({Value(None{}), Value(Null{}), Value(true), Value(false)});
+}
+
+TEST(ValueTextRoundTrip, Strands) {
+  check_round_trip({
+      text("hello"),
+      text(""),
+      text("it's"),
+      text("a\\b"),
+      text("say \"hi\""),
+      text("it's \"x\" \\"),
+      text("line\nbreak\ttab\r"),
+      text("caf\u00e9 \u27e9 \U0001F600"),
+      text("a/b"),
+      // Texts that would read back as another kind of value, and near misses that would not.
+      text("2024-01-02T03:04:05Z"),
+      text("2024-01-02T03:04:05.25+02:00"),
+      text("0189d6e3-8eac-703a-9a48-1730aa2d9e85"),
+      text("0189D6E3-8EAC-703A-9A48-1730AA2D9E85"),
+      text("0189d6e3-8eac-003a-9a48-1730aa2d9e85"),
+      text("2024-01-02"),
+      text("2024-01-02t03:04:05z"),
+      text("2024-01-02 03:04:05Z"),
+      text("2024-01-02T03:04:05"),
+      text("2024-01-02T03:04:05Z and more"),
+      text("person:one"),
+      text("person:1"),
+      text("person:\u27e8a b\u27e9"),
+      text("t:uuid()"),
+      text("note: not an id"),
+  });
+}
+
+// Without its s prefix each of these texts would come back as another kind of value.
+TEST(ValueTextRoundTrip, PlainQuotesReadAsOtherKinds) {
+  const std::pair<std::string_view, std::size_t> cases[] = {
+      {"'person:one'", Value(Thing{}).index()},
+      {"\"person:one\"", Value(Thing{}).index()},
+      {"'2024-01-02T03:04:05Z'", Value(Datetime{}).index()},
+      {"'0189d6e3-8eac-703a-9a48-1730aa2d9e85'", Value(Uuid{}).index()},
+      {"s'person:one'", Value(Strand{}).index()},
+  };
+  for (const auto& [written, kind] : cases) {
+    const auto back = read_back(written);
+    ASSERT_TRUE(back.has_value()) << written;
+    EXPECT_EQ(back->index(), kind) << written;
+  }
+}
+
+TEST(ValueTextRoundTrip, Numbers) {
+  check_round_trip({
+      integer(0),
+      integer(-7),
+      integer(std::numeric_limits<std::int64_t>::max()),
+      integer(std::numeric_limits<std::int64_t>::min()),
+      Value(Number(100.0)),
+      Value(Number(0.5)),
+      Value(Number(0.1)),
+      Value(Number(-2.75)),
+      Value(Number(-0.0)),
+      Value(Number(1e21)),
+      Value(Number(std::numeric_limits<double>::max())),
+      Value(Number(5e-324)),
+      Value(Number(*Decimal::parse("10.00"))),
+      Value(Number(*Decimal::parse("-0.001"))),
+      Value(Number(*Decimal::parse("12345678901234567890.5"))),
+  });
+}
+
+TEST(ValueTextRoundTrip, NegativeZeroKeepsItsSign) {
+  const auto back = read_back(*to_text(Value(Number(-0.0))));
+  ASSERT_TRUE(back.has_value());
+  const auto* n = std::get_if<Number>(&back->variant());
+  ASSERT_NE(n, nullptr);
+  ASSERT_TRUE(std::holds_alternative<double>(*n));
+  EXPECT_TRUE(std::signbit(std::get<double>(*n)));
+}
+
+TEST(ValueTextRoundTrip, DurationsAndDatetimes) {
+  check_round_trip({
+      Value(Duration{0, 0}),
+      Value(Duration{0, 1}),
+      Value(Duration{90, 0}),
+      Value(Duration{8 * 86'400, 0}),
+      Value(Duration{366 * 86'400, 0}),
+      Value(Duration{86'400 + 7'200 + 3, 4'005'006}),
+      Value(Duration{0, 999'999'999}),
+      Value(Duration{std::numeric_limits<std::uint64_t>::max(), 999'999'999}),
+      Value(Datetime{0, 0}),
+      Value(Datetime{1'704'164'645, 0}),
+      Value(Datetime{1'704'164'645, 120'000'000}),
+      Value(Datetime{1'704'164'645, 120'300'000}),
+      Value(Datetime{1'704'164'645, 1}),
+      Value(Datetime{-1, 500'000'000}),
+      Value(Datetime{-62'167'219'200, 0}),
+      Value(Datetime{253'402'300'799, 999'999'999}),
+      Value(Datetime{-62'198'755'200, 0}),
+  });
+}
+
+TEST(ValueTextRoundTrip, Uuids) {
+  check_round_trip({
+      Value(Uuid{{0x01, 0x89, 0xd6, 0xe3, 0x8e, 0xac, 0x70, 0x3a, 0x9a, 0x48, 0x17, 0x30, 0xaa, 0x2d,
+                  0x9e, 0x85}}),
+      Value(Uuid{{0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x8f, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                  0xff, 0xff}}),
+  });
+}
+
+TEST(ValueTextRoundTrip, RecordIdsRangesMocksParams) {
+  check_round_trip({
+      thing("person", Id(std::int64_t{1})),
+      thing("person", Id(std::int64_t{-5})),
+      thing("person", Id(std::numeric_limits<std::int64_t>::min())),
+      thing("person", Id(std::string("alpha"))),
+      thing("person", Id(std::string("123"))),
+      thing("person", Id(std::string("a b"))),
+      thing("person", Id(std::string("a`b"))),
+      thing("person", Id(std::string("\u27e8x"))),
+      thing("my-table", Id(std::int64_t{1})),
+      thing("123", Id(std::string("x"))),
+      thing("t", Id(Gen::Rand)),
+      thing("t", Id(Gen::Ulid)),
+      thing("t", Id(Gen::Uuid)),
+      Value(Range{"person", Bound(Bound::Included{Id(std::int64_t{1})}), Bound(Bound::Included{Id(std::int64_t{5})})}),
+      Value(Range{"person", Bound(Bound::Unbounded{}), Bound(Bound::Excluded{Id(std::int64_t{5})})}),
+      Value(Range{"person", Bound(Bound::Excluded{Id(std::string("a"))}), Bound(Bound::Unbounded{})}),
+      Value(Range{"person", Bound(Bound::Unbounded{}), Bound(Bound::Unbounded{})}),
+      Value(Range{"person", Bound(Bound::Included{Id(std::int64_t{-3})}), Bound(Bound::Excluded{Id(std::string("z"))})}),
+      Value(Range{"person", Bound(Bound::Included{Id(std::string("a b"))}), Bound(Bound::Unbounded{})}),
+      Value(Mock(Mock::Count{"t", 10})),
+      Value(Mock(Mock::Range{"my-t", 1, 5})),
+      Value(*Regex::compile("a.*b")),
+      Value(*Regex::compile("^\\d+[a-z]\\.$")),
+      Value(Param{Ident{"p"}}),
+      Value(Param{Ident{"a b"}}),
+      Value(Param{Ident{"123"}}),
+  });
+}
+
+}  // namespace
+}  // namespace tolvane::sql

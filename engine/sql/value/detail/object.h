@@ -1,0 +1,22 @@
+// Object: a map from text keys to values. Keys are unique and kept in ascending unsigned byte order
+// of their UTF-8 text (std::string compares through char_traits<char>, which compares as unsigned
+// char), so iteration, comparison and every encoding visit the entries in that order.
+#pragma once
+
+// The definition only: Value holds it in place, so value.h includes this before Value is complete.
+// Code that uses it includes engine/sql/value/object.h (which is value.h).
+
+#include <map>
+#include <string>
+
+#include "engine/sql/fwd.h"
+
+namespace tolvane::sql {
+
+struct Object {
+  std::map<std::string, Value> entries;
+  bool operator==(const Object&) const = default;
+};
+
+}  // namespace tolvane::sql
+

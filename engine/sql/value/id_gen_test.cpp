@@ -1,0 +1,131 @@
+#include "engine/sql/value/id_gen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "engine/sql/value/mock_iter.h"
+#include "engine/sql/value/ulid.h"
+#include "engine/sql/value/uuid_gen.h"
+
+namespace tolvane::sql {
+namespace {
+
+bool all_in(std::string_view text, std::string_view alphabet) {
+  return std::all_of(text.begin(), text.end(), [&](char c) { return alphabet.find(c) != std::string_view::npos; });
+}
+
+TEST(IdGen, RandomIdsAreTwentyCharactersOfDigitsAndLowerCase) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 200; ++i) {
+    Thing t = thing_rand("person");
+    EXPECT_EQ(t.tb, "person");
+    const auto& id = std::get<std::string>(t.id);
+    ASSERT_EQ(id.size(), 20u);
+    EXPECT_TRUE(all_in(id, "0123456789abcdefghijklmnopqrstuvwxyz")) << id;
+    seen.insert(id);
+  }
+  EXPECT_EQ(seen.size(), 200u);
+}
+
+TEST(IdGen, RandomCodesAreLettersAndDigits) {
+  std::string code = random_code();
+  ASSERT_EQ(code.size(), 128u);
+  EXPECT_TRUE(all_in(code, kRandomCodeAlphabet));
+  EXPECT_NE(code, random_code());
+}
+
+TEST(IdGen, UuidLayouts) {
+  Uuid v4 = uuid_v4();
+  EXPECT_EQ(v4.bytes[6] >> 4, 4);
+  EXPECT_EQ(v4.bytes[8] >> 6, 2);
+  Uuid v7 = uuid_v7_from(0x0123456789ABull, 0xFED, 0xFFFF'FFFF'FFFF'FFFFull);
+  EXPECT_EQ(uuid_text(v7), "01234567-89ab-7fed-bfff-ffffffffffff");
+  const std::string text = std::get<std::string>(id_uuid());
+  ASSERT_EQ(text.size(), 36u);
+  EXPECT_EQ(text[14], '7');
+  EXPECT_TRUE(text[19] == '8' || text[19] == '9' || text[19] == 'a' || text[19] == 'b') << text;
+  EXPECT_TRUE(all_in(text, "0123456789abcdef-"));
+}
+
+TEST(IdGen, UuidV7SortsInCreationOrder) {
+  // within one millisecond as well as across milliseconds
+  std::string last = std::get<std::string>(id_uuid());
+  for (int i = 0; i < 5000; ++i) {
+    std::string next = std::get<std::string>(id_uuid());
+    ASSERT_LT(last, next);
+    last = next;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_LT(last, std::get<std::string>(id_uuid()));
+  // the first 48 bits are the time in milliseconds
+  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  Uuid u = uuid_v7();
+  std::uint64_t ms = 0;
+  for (int i = 0; i < 6; ++i) ms = ms << 8 | u.bytes[std::size_t(i)];
+  EXPECT_GE(ms + 1000, std::uint64_t(now));
+  EXPECT_LE(ms, std::uint64_t(now) + 1000);
+}
+
+TEST(IdGen, UlidText) {
+  EXPECT_EQ(ulid_text(0, {}), "00000000000000000000000000");
+  std::array<std::uint8_t, 10> ones;
+  ones.fill(0xFF);
+  EXPECT_EQ(ulid_text(0xFFFF'FFFF'FFFFull, ones), "7ZZZZZZZZZZZZZZZZZZZZZZZZZ");
+  EXPECT_EQ(ulid_text(1, {}), "00000000010000000000000000");
+  std::array<std::uint8_t, 10> last{};
+  last[9] = 1;
+  EXPECT_EQ(ulid_text(0, last), "00000000000000000000000001");
+  const std::string id = std::get<std::string>(id_ulid());
+  ASSERT_EQ(id.size(), 26u);
+  EXPECT_TRUE(all_in(id, "0123456789ABCDEFGHJKMNPQRSTVWXYZ"));
+  EXPECT_LT(ulid_text(1000, ones), ulid_text(1001, {}));
+}
+
+TEST(IdGen, IdsFromNumbersAndTexts) {
+  EXPECT_EQ(id_from_number(Number(std::int64_t{2})), Id(std::int64_t{2}));
+  EXPECT_EQ(id_from_number(Number(2.0)), Id(std::string("2")));
+  EXPECT_EQ(id_from_number(Number(1.5)), Id(std::string("1.5")));
+  EXPECT_NE(id_from_number(Number(2.0)), id_from_number(Number(std::int64_t{2})));
+  EXPECT_EQ(thing_from_texts("a", "b"), (Thing{"a", Id(std::string("b"))}));
+  EXPECT_EQ(thing_from_table_id("a", Id(std::int64_t{7})), (Thing{"a", Id(std::int64_t{7})}));
+}
+
+std::vector<Thing> drain(Mock mock) {
+  MockIter it(std::move(mock));
+  std::vector<Thing> out;
+  while (auto t = it.next()) out.push_back(std::move(*t));
+  return out;
+}
+
+std::vector<std::int64_t> numbers(const std::vector<Thing>& things) {
+  std::vector<std::int64_t> out;
+  for (const auto& t : things) out.push_back(std::get<std::int64_t>(t.id));
+  return out;
+}
+
+TEST(MockIter, CountsAndRanges) {
+  auto three = drain(Mock::Count{"person", 3});
+  ASSERT_EQ(three.size(), 3u);
+  for (const auto& t : three) {
+    EXPECT_EQ(t.tb, "person");
+    EXPECT_EQ(std::get<std::string>(t.id).size(), 20u);
+  }
+  EXPECT_TRUE(drain(Mock::Count{"person", 0}).empty());
+  EXPECT_EQ(numbers(drain(Mock::Range{"person", 1, 3})), (std::vector<std::int64_t>{1, 2, 3}));
+  EXPECT_EQ(numbers(drain(Mock::Range{"person", 0, 2})), (std::vector<std::int64_t>{0, 1, 2}));
+  EXPECT_EQ(numbers(drain(Mock::Range{"person", 5, 5})), (std::vector<std::int64_t>{5}));
+  EXPECT_TRUE(drain(Mock::Range{"person", 5, 4}).empty());
+  // the top of the range ends the iteration instead of wrapping or turning negative
+  const std::uint64_t max = std::uint64_t(std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(numbers(drain(Mock::Range{"t", max - 1, ~std::uint64_t{0}})),
+            (std::vector<std::int64_t>{std::int64_t(max - 1), std::int64_t(max)}));
+}
+
+}  // namespace
+}  // namespace tolvane::sql

@@ -1,0 +1,133 @@
+#include "engine/sql/value/regex_cache.h"
+
+#include <gtest/gtest.h>
+#include <re2/re2.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "engine/err/engine_error.h"
+#include "engine/sql/text/text_patterns.h"
+
+namespace tolvane::sql {
+namespace {
+
+TEST(RegexCache, CapacityFromTheVariable) {
+  const struct {
+    std::optional<std::string_view> value;
+    std::size_t capacity;
+  } cases[] = {
+      {std::nullopt, 1000}, {"5", 10},     {"0", 10},  {"3", 10},     {"10", 10},
+      {"50", 50},           {"5000", 5000}, {"abc", 1000}, {"12a", 1000}, {"-5", 1000},
+      {" 50", 1000},        {"50 ", 1000},  {"+50", 1000}, {"", 1000},
+      {"99999999999999999999999", 1000},  // too large for the machine word
+      {"\xff", 1000},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(regex_cache_capacity(c.value), c.capacity) << (c.value ? *c.value : "(unset)");
+  }
+  EXPECT_GE(RegexCache::global().capacity(), kRegexCacheMinCapacity);
+}
+
+TEST(RegexCache, EscapedSlashesShareOneEntry) {
+  RegexCache cache(10);
+  auto a = regex_from_text(cache, "a\\/b");
+  auto b = regex_from_text(cache, "a/b");
+  ASSERT_TRUE(a.has_value());
+  ASSERT_TRUE(b.has_value());
+  EXPECT_EQ(a->pattern(), "a/b");
+  EXPECT_EQ(*a, *b);
+  EXPECT_EQ(a->handle(), b->handle());  // the second one is the cached program
+  EXPECT_EQ(cache.size(), 1u);
+  EXPECT_TRUE(re2::RE2::FullMatch("a/b", a->compiled()));
+}
+
+TEST(RegexCache, FailuresAreErrorsAndLeaveNothing) {
+  RegexCache cache(10);
+  for (int i = 0; i < 2; ++i) {
+    auto r = regex_from_text(cache, "(unclosed");
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(r.error().is<err::InvalidRegex>());
+  }
+  EXPECT_EQ(cache.size(), 0u);
+  EXPECT_FALSE(cache.contains("(unclosed"));
+
+  auto nul = regex_from_text(cache, std::string_view("a\0b", 3));
+  ASSERT_FALSE(nul.has_value());
+  ASSERT_TRUE(nul.error().is<err::InvalidRegex>());
+  EXPECT_EQ(nul.error().get_if<err::InvalidRegex>()->text, "regex contained NUL byte");
+  EXPECT_EQ(cache.size(), 0u);
+
+  // a pattern whose program exceeds the memory limit is refused, not built
+  auto huge = regex_from_text(cache, "((((a{100}){100}){100}){100})");
+  EXPECT_FALSE(huge.has_value());
+}
+
+TEST(RegexCache, StaysWithinItsCapacityAndKeepsRecentPatterns) {
+  RegexCache cache(3);  // raised to 10
+  EXPECT_EQ(cache.capacity(), 10u);
+  ASSERT_TRUE(cache.get("keep").has_value());
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_TRUE(cache.get("p" + std::to_string(i)).has_value());
+    ASSERT_TRUE(cache.get("keep").has_value());  // used again, so never the oldest
+    EXPECT_LE(cache.size(), 10u);
+  }
+  EXPECT_EQ(cache.size(), 10u);
+  EXPECT_TRUE(cache.contains("keep"));
+  EXPECT_TRUE(cache.contains("p29"));
+  EXPECT_FALSE(cache.contains("p0"));
+  // an evicted pattern compiles again
+  EXPECT_TRUE(cache.get("p0").has_value());
+}
+
+TEST(RegexCache, ConcurrentCallersShareOneProgram) {
+  RegexCache cache(10);
+  std::vector<std::thread> threads;
+  std::vector<std::shared_ptr<const re2::RE2>> handles(8);
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) {
+        auto r = cache.get("x+y" + std::to_string(i % 20));
+        if (!r) ++failures;
+        auto s = cache.get("shared");
+        if (!s) ++failures;
+        else handles[std::size_t(t)] = s->handle();
+        if (cache.get("(bad").has_value()) ++failures;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_LE(cache.size(), 10u);
+}
+
+TEST(TextPatterns, LatitudeAndLongitude) {
+  const struct {
+    const char* text;
+    bool latitude;
+    bool longitude;
+  } cases[] = {
+      {"90", true, true},      {"-45.5", true, true},   {"+8.25", true, true},  {"0", true, true},
+      {"90.0", true, true},    {"90.5", false, true},   {"91", false, true},    {"120", false, true},
+      {"-180", false, true},   {"180.000", false, true}, {"179.999", false, true}, {"180.1", false, false},
+      {"181", false, false},   {"", false, false},      {"1a", false, false},   {"45\n", false, false},
+      {"--1", false, false},   {"1.", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_latitude(c.text), c.latitude) << c.text;
+    EXPECT_EQ(is_longitude(c.text), c.longitude) << c.text;
+  }
+  EXPECT_EQ(kLatitudePatternText.size(), 35u);
+}
+
+TEST(TextPatterns, SlugPatterns) {
+  std::string text = "hello, world!";
+  re2::RE2::GlobalReplace(&text, slug_pattern(), "-");
+  re2::RE2::GlobalReplace(&text, dash_run_pattern(), "-");
+  EXPECT_EQ(text, "hello-world-");
+}
+
+}  // namespace
+}  // namespace tolvane::sql

@@ -1,0 +1,74 @@
+#include "engine/sql/value/uuid_gen.h"
+
+#include <chrono>
+#include <mutex>
+
+#include "engine/util/random.h"
+
+namespace tolvane::sql {
+
+namespace {
+
+std::uint64_t unix_millis_now() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+  return ms < 0 ? 0 : std::uint64_t(ms);
+}
+
+}  // namespace
+
+Uuid uuid_v4() {
+  Uuid u;
+  util::random_fill(u.bytes);
+  u.bytes[6] = std::uint8_t((u.bytes[6] & 0x0F) | 0x40);
+  u.bytes[8] = std::uint8_t((u.bytes[8] & 0x3F) | 0x80);
+  return u;
+}
+
+Uuid uuid_v7_from(std::uint64_t unix_ms, std::uint16_t counter, std::uint64_t random) {
+  Uuid u;
+  for (int i = 0; i < 6; ++i) u.bytes[std::size_t(i)] = std::uint8_t(unix_ms >> (40 - 8 * i));
+  u.bytes[6] = std::uint8_t(0x70 | ((counter >> 8) & 0x0F));
+  u.bytes[7] = std::uint8_t(counter);
+  u.bytes[8] = std::uint8_t(0x80 | ((random >> 56) & 0x3F));
+  for (int i = 0; i < 7; ++i) u.bytes[std::size_t(9 + i)] = std::uint8_t(random >> (48 - 8 * i));
+  return u;
+}
+
+Uuid uuid_v7() {
+  static std::mutex mutex;
+  static std::uint64_t last_ms = 0;
+  static std::uint16_t counter = 0;
+  std::uint64_t ms = unix_millis_now();
+  std::uint16_t count = 0;
+  {
+    std::lock_guard lock(mutex);
+    if (ms > last_ms) {
+      last_ms = ms;
+      // a random start in the lower half leaves room to count within the millisecond
+      counter = std::uint16_t(util::random_below(0x800));
+    } else if (counter < 0xFFF) {
+      ++counter;
+    } else {
+      ++last_ms;  // the counter ran out: borrow the next millisecond
+      counter = 0;
+    }
+    ms = last_ms;
+    count = counter;
+  }
+  return uuid_v7_from(ms, count, util::random_u64());
+}
+
+std::string uuid_text(const Uuid& uuid) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(36);
+  for (std::size_t i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+    out += kHex[uuid.bytes[i] >> 4];
+    out += kHex[uuid.bytes[i] & 0x0F];
+  }
+  return out;
+}
+
+}  // namespace tolvane::sql
