@@ -8,6 +8,7 @@
 #include "client/router_closing.h"
 #include "engine/sql/text/datetime_format.h"
 #include "engine/sql/text/display.h"
+#include "engine/sql/value/error_payloads.h"
 #include "engine/sql/value/uuid_gen.h"
 #include "engine/sql/value/value.h"
 

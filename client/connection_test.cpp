@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/sql/value/error_payloads.h"
 #include "testing/fake_router.h"
 
 namespace tolvane::client {

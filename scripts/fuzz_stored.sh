@@ -2,10 +2,11 @@
 # Builds the libFuzzer target of the stored-form readers and runs it for a bounded time.
 # Usage: scripts/fuzz_stored.sh [seconds]   (default 60)
 #
-# Needs clang-16 and libclang-rt-16-dev. The codec's sources (engine/sql/stored) are compiled by
-# clang with coverage, AddressSanitizer and UndefinedBehaviorSanitizer; the rest of the engine comes
-# from an ordinary GCC build of the library. A codec source that clang cannot compile is taken from
-# the GCC build and named in the output. The clang flags are those of scripts/fuzz.sh.
+# Needs clang-16 and libclang-rt-16-dev. The codec's sources (engine/sql/stored and the index's
+# engine/idx/trees/vector_codec.cpp) are compiled by clang with coverage, AddressSanitizer and
+# UndefinedBehaviorSanitizer; the rest of the engine comes from an ordinary GCC build of the library.
+# A codec source that clang cannot compile is taken from the GCC build and named in the output. The
+# clang flags are those of scripts/fuzz.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
@@ -26,7 +27,7 @@ mkdir -p "$out/clang" "$out/corpus"
 rm -f "$out"/clang/*.o
 cd "$root"
 export out cxx flags launcher
-find engine/sql/stored -name '*.cpp' ! -name '*_test.cpp' ! -name '*_bench.cpp' ! -name '*_fuzz.cpp' | sort |
+find engine/sql/stored engine/idx/trees/vector_codec.cpp -name '*.cpp' ! -name '*_test.cpp' ! -name '*_bench.cpp' ! -name '*_fuzz.cpp' | sort |
   xargs -P "$jobs" -I{} sh -c '
     o="$out/clang/$(basename {} .cpp).o"
     $launcher $cxx $flags -c {} -o "$o" 2>/dev/null || { rm -f "$o"; echo "fuzz_stored.sh: {} from the GCC build (clang cannot compile it)"; }'

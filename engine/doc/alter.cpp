@@ -9,6 +9,7 @@
 #include "engine/sql/ast/data.h"
 #include "engine/sql/ast/idiom.h"
 #include "engine/sql/patch/apply.h"
+#include "engine/sql/value/error_payloads.h"
 #include "engine/sql/value_ops/path.h"
 
 namespace tolvane::doc {

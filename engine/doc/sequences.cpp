@@ -18,6 +18,7 @@
 #include "engine/dbs/processor_reads.h"
 #include "engine/doc/document.h"
 #include "engine/kvs/shared_transaction.h"
+#include "engine/sql/value/error_payloads.h"
 
 namespace tolvane::doc {
 namespace {
@@ -65,7 +66,7 @@ Result<sql::Value> Document::process(const Ctx& ctx, const Opt& opt, Txn& txn, c
       if (out || !out.error().is<err::RetryWithId>()) return out;
       // Only a unique index naming a record that is not stored can ask twice.
       if (pass > 0) return fail(err::Unreachable{"a record asked to be retried a second time"});
-      thing = *out.error().get_if<err::RetryWithId>()->thing;
+      thing = out.error().get_if<err::RetryWithId>()->thing.get<sql::Thing>();
       work = std::move(doc.work);
     }
     sql::Value stored = TRY(dbs::read_record(opt, txn, thing.tb, thing.id));
@@ -166,7 +167,7 @@ Result<sql::Value> Document::insert_new(const Ctx& ctx, const Opt& opt, Txn& txn
   }();
   // A new row that meets a stored record in a unique index becomes an update of that record.
   if (!out) {
-    if (const auto* e = out.error().get_if<err::IndexExists>()) return fail(err::RetryWithId{*e->thing});
+    if (const auto* e = out.error().get_if<err::IndexExists>()) return fail(err::RetryWithId{e->thing.get<sql::Thing>()});
   }
   return out;
 }

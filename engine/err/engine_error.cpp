@@ -5,8 +5,6 @@
 #include <ostream>
 
 #include "engine/err/render.h"
-#include "engine/sql/text/debug.h"
-#include "engine/sql/text/display.h"
 
 namespace tolvane {
 namespace {
@@ -17,20 +15,10 @@ using err::render::Shape;
 using err::render::debug_of;
 using err::render::display_of;
 
-// Display and debug forms of the payload part types beyond the plain ones.
-std::string display_of(const Box<sql::Value>& v) { return sql::display(*v); }
-std::string debug_of(const Box<sql::Value>& v) { return sql::debug(*v); }
-std::string display_of(const Box<sql::Thing>& v) { return sql::display(*v); }
-std::string debug_of(const Box<sql::Thing>& v) { return sql::debug(*v); }
-std::string display_of(const Box<sql::Idiom>& v) { return sql::display(*v); }
-std::string debug_of(const Box<sql::Idiom>& v) { return sql::debug(*v); }
-// A vector is only ever shown in its debug form.
-std::string display_of(const idx::VectorHandle& v) { return idx::debug(v); }
-std::string debug_of(const idx::VectorHandle& v) { return idx::debug(v); }
-std::string display_of(const idx::Distance& d) { return d.to_string(); }
-std::string debug_of(const idx::Distance& d) { return d.debug(); }
-std::string display_of(key::KeyCategory c) { return std::string(key::name(c)); }
-std::string debug_of(key::KeyCategory c) { return std::string(key::name(c)); }
+// Display and debug forms of the payload part types beyond the plain ones: a held value of a
+// higher layer shows itself through the table it was made with.
+std::string display_of(const err::Held& h) { return h.display(); }
+std::string debug_of(const err::Held& h) { return h.debug(); }
 template <class E>
   requires requires(const E& e) { e.debug(); }
 std::string display_of(const E& e) {
@@ -351,11 +339,8 @@ void PrintTo(const EngineError& error, std::ostream* out) { *out << error.debug(
 namespace err {
 
 bool operator==(const InvalidVectorDistance& a, const InvalidVectorDistance& b) {
-  const auto same = [](const idx::VectorHandle& x, const idx::VectorHandle& y) {
-    return x == y || (x && y && *x == *y);
-  };
   // Compared bit for bit so that an error holding NaN equals its own copy.
-  return same(a.left, b.left) && same(a.right, b.right) &&
+  return a.left == b.left && a.right == b.right &&
          std::bit_cast<std::uint64_t>(a.dist) == std::bit_cast<std::uint64_t>(b.dist);
 }
 

@@ -8,9 +8,17 @@
 // payload:
 //     return fail(err::TbNotFound{"person"});
 //
-// An error owns its payload outright and is a plain value: copy, move, compare. Payloads that hold
-// a Value, Thing or Idiom keep it in a Box and need the value headers where they are made; the
-// shared vectors of InvalidVectorDistance are held by one reference each. Thread-compatible.
+// An error owns its payload outright and is a plain value: copy, move, compare. Thread-compatible.
+//
+// The error depends on nothing above the base layer. A payload part of a higher type is a Held
+// (held.h), made from the value itself where the owning layer's HeldText is included:
+//   Value, Thing, Idiom    engine/sql/value/error_payloads.h
+//   VectorHandle, Distance engine/idx/trees/vector.h
+//   KeyCategory            engine/key/category.h
+// Vectors, distances and key categories are held like the values rather than moved down: they
+// are the index's and the keys' own types (the trees store the vectors, every key type names its
+// category), and one way of carrying higher types is simpler to follow than several. The parse
+// error's rendered form is the error's own business and lives here (rendered_error.h).
 #pragma once
 
 #include <cstddef>
@@ -21,12 +29,9 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/err/held.h"
 #include "engine/err/inner.h"
-#include "engine/idx/trees/vector.h"
-#include "engine/key/category.h"
-#include "engine/sql/fwd.h"
-#include "engine/syn/rendered_error.h"
-#include "engine/util/box.h"
+#include "engine/err/rendered_error.h"
 
 namespace tolvane {
 
@@ -56,96 +61,22 @@ namespace err {
     T2 f2{};                                \
     friend bool operator==(const N&, const N&) = default; \
   };
-#define ERR_REC4(N, T0, f0, T1, f1, T2, f2, T3, f3)
-#define ERR_HAND_TUP1(...)
-#define ERR_HAND_REC1(...)
-#define ERR_HAND_REC2(...)
+#define ERR_REC4(N, T0, f0, T1, f1, T2, f2, T3, f3) \
+  struct N {                                        \
+    T0 f0{};                                        \
+    T1 f1{};                                        \
+    T2 f2{};                                        \
+    T3 f3{};                                        \
+    friend bool operator==(const N&, const N&) = default; \
+  };
 #define ERR_HAND_REC3(...)
-#define ERR_HAND_REC4(...)
 #include "engine/err/engine_error_variants.def"
 
-// The payloads below hold a Value, Thing or Idiom. Making, copying, comparing and destroying one
-// needs the complete value types, so those members (moves too: a constructor may destroy its
-// members) are defined in value_payloads.cpp.
-#define TOLVANE_ERR_VALUE_PAYLOAD(N) \
-  N(const N&);                       \
-  N(N&&) noexcept;                   \
-  N& operator=(const N&);            \
-  N& operator=(N&&) noexcept;        \
-  ~N();                             \
-  friend bool operator==(const N&, const N&);
-
-struct RetryWithId {
-  explicit RetryWithId(sql::Thing thing);
-  TOLVANE_ERR_VALUE_PAYLOAD(RetryWithId)
-  Box<sql::Thing> thing;
-};
-
-struct InvalidContent {
-  explicit InvalidContent(sql::Value value);
-  TOLVANE_ERR_VALUE_PAYLOAD(InvalidContent)
-  Box<sql::Value> value;
-};
-
-struct InvalidMerge {
-  explicit InvalidMerge(sql::Value value);
-  TOLVANE_ERR_VALUE_PAYLOAD(InvalidMerge)
-  Box<sql::Value> value;
-};
-
-struct IndexExists {
-  IndexExists(sql::Thing thing, std::string index, std::string value);
-  TOLVANE_ERR_VALUE_PAYLOAD(IndexExists)
-  Box<sql::Thing> thing;
-  std::string index;
-  std::string value;
-};
-
-struct FieldCheck {
-  FieldCheck(std::string thing, std::string value, sql::Idiom field, std::string check);
-  TOLVANE_ERR_VALUE_PAYLOAD(FieldCheck)
-  std::string thing;
-  std::string value;
-  Box<sql::Idiom> field;
-  std::string check;
-};
-
-struct FieldValue {
-  FieldValue(std::string thing, std::string value, sql::Idiom field, std::string check);
-  TOLVANE_ERR_VALUE_PAYLOAD(FieldValue)
-  std::string thing;
-  std::string value;
-  Box<sql::Idiom> field;
-  std::string check;
-};
-
-struct FieldReadonly {
-  FieldReadonly(std::string thing, sql::Idiom field);
-  TOLVANE_ERR_VALUE_PAYLOAD(FieldReadonly)
-  std::string thing;
-  Box<sql::Idiom> field;
-};
-
-struct CoerceTo {
-  CoerceTo(sql::Value from, std::string into);
-  TOLVANE_ERR_VALUE_PAYLOAD(CoerceTo)
-  Box<sql::Value> from;
-  std::string into;
-};
-
-struct ConvertTo {
-  ConvertTo(sql::Value from, std::string into);
-  TOLVANE_ERR_VALUE_PAYLOAD(ConvertTo)
-  Box<sql::Value> from;
-  std::string into;
-};
-
-#undef TOLVANE_ERR_VALUE_PAYLOAD
-
-// The two vectors are shared, never copied; equal errors hold equal vectors.
+// The two vectors are shared, never copied; equal errors hold equal vectors, and the distance is
+// compared bit for bit so that an error holding NaN equals its own copy.
 struct InvalidVectorDistance {
-  idx::VectorHandle left;
-  idx::VectorHandle right;
+  Held left;  // idx::VectorHandle
+  Held right;
   double dist = 0;
   friend bool operator==(const InvalidVectorDistance& a, const InvalidVectorDistance& b);
 };

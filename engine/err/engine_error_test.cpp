@@ -8,18 +8,20 @@
 #include <set>
 
 #include "engine/err/conversions.h"
+#include "engine/idx/trees/vector.h"
+#include "engine/key/category.h"
 
 namespace tolvane {
 namespace {
 
 idx::VectorHandle f64(std::vector<double> v) { return std::make_shared<idx::Vector>(idx::Vector{std::move(v)}); }
 
-syn::RenderedError sample_parse_error() {
-  syn::Snippet snippet;
+err::RenderedError sample_parse_error() {
+  err::Snippet snippet;
   snippet.source = "SELECT name FORM person";
   snippet.location = {1, 13};
   snippet.offset = 12;
-  return syn::RenderedError{"Failed to parse query at line 1 column 13 expected X", {snippet}};
+  return err::RenderedError{"Failed to parse query at line 1 column 13 expected X", {snippet}};
 }
 
 struct TextCase {
@@ -281,14 +283,14 @@ TEST(EngineError, DebugFormsFollowThePayloadShape) {
        "Utf8Error(FromUtf8Error { bytes: [97, 255], error: Utf8Error { valid_up_to: 1, error_len: Some(1) } })"},
       {err::IamError{err::AccessError::not_allowed("anonymous", "process", "query")},
        R"(IamError(NotAllowed { actor: "anonymous", action: "process", resource: "query" }))"},
-      {err::InvalidQuery{syn::RenderedError{"msg", {}}}, R"(InvalidQuery(RenderedError { text: "msg", snippets: [] }))"},
+      {err::InvalidQuery{err::RenderedError{"msg", {}}}, R"(InvalidQuery(RenderedError { text: "msg", snippets: [] }))"},
   };
   for (const auto& [error, debug] : cases) EXPECT_EQ(error.debug(), debug) << error.name();
 }
 
 TEST(EngineError, ParseErrorDebugNestsEverySnippet) {
   auto rendered = sample_parse_error();
-  rendered.snippets.push_back({"(a", syn::Truncation::Both, {2, 60}, 10, 1, "expected this delimiter to be closed"});
+  rendered.snippets.push_back({"(a", err::Truncation::Both, {2, 60}, 10, 1, "expected this delimiter to be closed"});
   EXPECT_EQ(EngineError(err::InvalidQuery{rendered}).debug(),
             "InvalidQuery(RenderedError { text: \"Failed to parse query at line 1 column 13 expected X\", snippets: "
             "[Snippet { source: \"SELECT name FORM person\", truncation: None, location: Location { line: 1, column: "
@@ -333,33 +335,6 @@ TEST(EngineError, DistanceIsTheShortestDecimalWithoutExponent) {
       {-std::numeric_limits<double>::infinity(), "-inf"},
   };
   for (const auto& [d, shown] : cases) EXPECT_EQ(text(d), prefix + std::string(shown) + suffix) << shown;
-}
-
-TEST(Vector, DebugFormNamesTheKindAndKeepsFractions) {
-  const std::pair<idx::Vector, std::string_view> cases[] = {
-      {idx::Vector{std::vector<double>{1.0, 2.5}}, "F64([1.0, 2.5])"},
-      {idx::Vector{std::vector<float>{0.1f, 3.0f}}, "F32([0.1, 3.0])"},
-      {idx::Vector{std::vector<std::int64_t>{-9, 0}}, "I64([-9, 0])"},
-      {idx::Vector{std::vector<std::int32_t>{7}}, "I32([7])"},
-      {idx::Vector{std::vector<std::int16_t>{-3, 4}}, "I16([-3, 4])"},
-      {idx::Vector{std::vector<std::int64_t>{}}, "I64([])"},
-      {idx::Vector{std::vector<double>{std::nan(""), 1e21}}, "F64([NaN, 1000000000000000000000.0])"},
-  };
-  for (const auto& [v, debug] : cases) EXPECT_EQ(v.debug(), debug);
-  EXPECT_EQ(idx::debug(idx::VectorHandle{}), "None");
-}
-
-TEST(Vector, DistanceKeywords) {
-  using K = idx::Distance::Kind;
-  const std::pair<idx::Distance, std::string_view> cases[] = {
-      {{K::Chebyshev}, "CHEBYSHEV"}, {{K::Cosine}, "COSINE"},       {{K::Euclidean}, "EUCLIDEAN"},
-      {{K::Hamming}, "HAMMING"},     {{K::Jaccard}, "JACCARD"},     {{K::Manhattan}, "MANHATTAN"},
-      {{K::Pearson}, "PEARSON"},     {idx::Distance::minkowski(3), "MINKOWSKI 3"},
-  };
-  for (const auto& [d, text] : cases) EXPECT_EQ(d.to_string(), text);
-  EXPECT_EQ(idx::Distance::minkowski(3).debug(), "Minkowski(Int(3))");
-  EXPECT_NE(idx::Distance::minkowski(3), idx::Distance::minkowski(4));
-  EXPECT_EQ((idx::Distance{K::Cosine, 1}), (idx::Distance{K::Cosine, 2}));
 }
 
 TEST(EngineError, InnerErrorsShowTheirOwnTexts) {
@@ -447,17 +422,6 @@ TEST(Conversions, OutsideFailuresBecomeTheirEngineErrors) {
   ASSERT_TRUE(channel.is<err::Channel>());
   EXPECT_EQ(channel.get_if<err::Channel>()->text.size(), 29u);
   EXPECT_EQ(channel.to_string(), "There was an error processing a value in parallel: sending into a closed channel");
-}
-
-TEST(KeyCategory, NamesFollowTheFixedOrder) {
-  EXPECT_EQ(key::name(key::KeyCategory::Unknown), "Unknown");
-  EXPECT_EQ(key::name(key::KeyCategory::DatabaseTable), "DatabaseTable");
-  EXPECT_EQ(static_cast<int>(key::KeyCategory::DatabaseTable), 22);
-  EXPECT_EQ(key::name(key::KeyCategory::IndexFullTextState), "IndexFullTextState");
-  EXPECT_EQ(static_cast<int>(key::KeyCategory::Thing), 50);
-  EXPECT_EQ(key::name(key::KeyCategory::Graph), "Graph");
-  EXPECT_EQ(static_cast<int>(key::KeyCategory::Graph), 51);
-  EXPECT_EQ(key::name(static_cast<key::KeyCategory>(200)), "Unknown");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "engine/err/engine_error.h"
 #include "engine/sql/ast/idiom.h"
+#include "engine/sql/value/error_payloads.h"
 #include "engine/sql/value/thing.h"
 #include "engine/sql/value/value.h"
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/sql/value/error_payloads.h"
 #include "engine/sql/value_ops/list_conversions.h"
 
 namespace tolvane::fnc {

@@ -1,10 +1,13 @@
 // KeyCategory: the kind of a storage key, named in words where an error has to say which key it
-// met (an insert-if-absent write that finds its key taken). Stored in one byte whose value is the
-// enumerator's position, so the order below is fixed.
+// met (an insert-if-absent write that finds its key taken; the error holds it as an err::Held).
+// Stored in one byte whose value is the enumerator's position, so the order below is fixed.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "engine/err/held.h"
 
 namespace tolvane::key {
 
@@ -69,3 +72,13 @@ inline constexpr std::size_t kKeyCategoryCount = 52;
 std::string_view name(KeyCategory category);
 
 }  // namespace tolvane::key
+
+namespace tolvane::err {
+
+template <>
+struct HeldText<key::KeyCategory> {
+  static std::string display(key::KeyCategory c) { return std::string(key::name(c)); }
+  static std::string debug(key::KeyCategory c) { return std::string(key::name(c)); }
+};
+
+}  // namespace tolvane::err

@@ -25,6 +25,17 @@ TEST(KeyCategory, EveryNameInItsFixedPlace) {
     EXPECT_EQ(name(static_cast<KeyCategory>(i)), kExpected[i]) << i;
 }
 
+TEST(KeyCategory, NamesFollowTheFixedOrder) {
+  EXPECT_EQ(key::name(key::KeyCategory::Unknown), "Unknown");
+  EXPECT_EQ(key::name(key::KeyCategory::DatabaseTable), "DatabaseTable");
+  EXPECT_EQ(static_cast<int>(key::KeyCategory::DatabaseTable), 22);
+  EXPECT_EQ(key::name(key::KeyCategory::IndexFullTextState), "IndexFullTextState");
+  EXPECT_EQ(static_cast<int>(key::KeyCategory::Thing), 50);
+  EXPECT_EQ(key::name(key::KeyCategory::Graph), "Graph");
+  EXPECT_EQ(static_cast<int>(key::KeyCategory::Graph), 51);
+  EXPECT_EQ(key::name(static_cast<key::KeyCategory>(200)), "Unknown");
+}
+
 TEST(KeyCategory, TheTakenKeyMessageNamesTheCategory) {
   EXPECT_EQ(EngineError(err::TxKeyAlreadyExistsCategory{KeyCategory::DatabaseTable}).to_string(),
             "The key being inserted already exists: DatabaseTable");

@@ -7,9 +7,12 @@
 #include <cstddef>
 #include <string_view>
 
-#include "engine/syn/rendered_error.h"
+#include "engine/err/rendered_error.h"
 
 namespace tolvane::syn {
+
+// Locations are reported in the error's own form.
+using err::Location;
 
 // Byte offset of a position (a suffix or slice of `whole`) from the start of `whole`.
 std::size_t offset_in(std::string_view whole, std::string_view position);

@@ -1,6 +1,6 @@
 // Rendering of a ParseError against the whole text it was raised on: one message line and one or
 // two snippets that show the source line with a caret under the position (RenderedError in
-// rendered_error.h). Runs only once a parse has failed; never fails.
+// engine/err/rendered_error.h). Runs only once a parse has failed; never fails.
 #pragma once
 
 #include <cstddef>
@@ -8,10 +8,16 @@
 #include <string>
 #include <string_view>
 
+#include "engine/err/rendered_error.h"
 #include "engine/syn/parse_error.h"
-#include "engine/syn/rendered_error.h"
 
 namespace tolvane::syn {
+
+// The parser renders into the error's own types.
+using err::Location;
+using err::RenderedError;
+using err::Snippet;
+using err::Truncation;
 
 RenderedError parse_error_render(const ParseError& error, std::string_view whole);
 

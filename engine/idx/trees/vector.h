@@ -1,6 +1,7 @@
 // The vector values of vector indexes and the distance metrics between them: the least part that
-// errors need to carry and show. A vector is complete before it is shared and never changes
-// afterwards, so a VectorHandle may be copied and read from any thread.
+// errors need to carry and show (an error holds a VectorHandle or a Distance as an err::Held).
+// A vector is complete before it is shared and never changes afterwards, so a VectorHandle may be
+// copied and read from any thread.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,8 @@
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "engine/err/held.h"
 
 namespace tolvane::idx {
 
@@ -56,3 +59,22 @@ struct Distance {
 };
 
 }  // namespace tolvane::idx
+
+namespace tolvane::err {
+
+// A held vector is shared, not copied; two handles are equal when they share a vector or hold
+// equal ones. It is only ever shown in its debug form.
+template <>
+struct HeldText<idx::VectorHandle> {
+  static std::string display(const idx::VectorHandle& v) { return idx::debug(v); }
+  static std::string debug(const idx::VectorHandle& v) { return idx::debug(v); }
+  static bool equal(const idx::VectorHandle& a, const idx::VectorHandle& b) { return a == b || (a && b && *a == *b); }
+};
+
+template <>
+struct HeldText<idx::Distance> {
+  static std::string display(const idx::Distance& d) { return d.to_string(); }
+  static std::string debug(const idx::Distance& d) { return d.debug(); }
+};
+
+}  // namespace tolvane::err

@@ -8,6 +8,7 @@
 
 #include "engine/sql/text/display.h"
 #include "engine/sql/patch/text_patch.h"
+#include "engine/sql/value/error_payloads.h"
 #include "engine/sql/value_ops/path.h"
 
 namespace tolvane::sql {

@@ -2,14 +2,12 @@
 //
 //   count, byte-string length := u64        enum variant index := u32
 //   byte string := len:u64 byte[len]        list := count:u64 element*
-//   vector := variant:u32 count:u64 element*   F64 0 (8 bytes), F32 1 (4), I64 2 (8), I32 3 (4),
-//                                              I16 4 (2); signed integers as two's complement
-//   M-tree leaf body (node kind 1)     := count:u64 (vector parent_dist:f64 doc_ids:byte-string)*
-//   M-tree internal body (node kind 2) := count:u64 (vector node:u64 parent_dist:f64 radius:f64)*
 //
-// The node-kind byte in front of a body and the meaning of the fields are the trees' own. Counts
-// read back come from stored data: a list reserves at most 1 MiB before its elements arrive, and a
-// list longer than the input ends at the end of the input with "failed to fill whole buffer".
+// The vectors and the M-tree node bodies that list them are the index's own
+// (engine/idx/trees/vector_codec.h); the values of their entries are written here. The node-kind
+// byte in front of a body and the meaning of the fields are the trees' own. Counts read back come
+// from stored data: a list reserves at most 1 MiB before its elements arrive, and a list longer
+// than the input ends at the end of the input with "failed to fill whole buffer".
 // Plain functions over a caller-owned buffer or cursor; thread-compatible.
 #pragma once
 
@@ -17,45 +15,24 @@
 #include <span>
 #include <vector>
 
-#include "engine/idx/trees/vector.h"
 #include "engine/sql/stored/reader.h"
 #include "engine/sql/stored/writer.h"
 
 namespace tolvane::sql::stored {
 
 void fixed_count_write(std::uint64_t n, StoredBytes& out);
-void vector_fixed_write(const idx::Vector& vector, StoredBytes& out);
 void byte_string_fixed_write(std::span<const std::uint8_t> bytes, StoredBytes& out);
 void node_ids_fixed_write(std::span<const std::uint64_t> ids, StoredBytes& out);
 
-// The value of one leaf entry (an object's distance to its parent and its serialised doc-id set),
-// and of one internal entry (child node, distance to the parent, covering radius).
+// The value of one M-tree leaf entry (an object's distance to its parent and its serialised doc-id
+// set), and of one internal entry (child node, distance to the parent, covering radius).
 void mtree_leaf_value_write(double parent_dist, std::span<const std::uint8_t> doc_ids, StoredBytes& out);
 void mtree_routing_value_write(std::uint64_t node, double parent_dist, double radius, StoredBytes& out);
-
-// An M-tree node body from entries in vector order: pairs of a vector (or a handle to one) and a
-// value that `write_value(value, out)` appends, returning a CodecResult<void>; the first failure
-// ends the body (what was appended stays, for the caller to discard).
-template <class Entries, class WriteValue>
-CodecResult<void> mtree_node_body_write(const Entries& entries, StoredBytes& out, WriteValue&& write_value) {
-  fixed_count_write(std::size(entries), out);
-  for (const auto& [vector, value] : entries) {
-    if constexpr (requires { vector->elements; }) {
-      vector_fixed_write(*vector, out);
-    } else {
-      vector_fixed_write(vector, out);
-    }
-    CodecResult<void> written = write_value(value, out);
-    if (!written) return written;
-  }
-  return {};
-}
 
 CodecResult<std::uint64_t> fixed_count_read(StoredReader& in);
 // `count` elements of a fixed-width number type (u8, u32, u64, i16, i32, i64, f32, f64).
 template <class T>
 CodecResult<std::vector<T>> fixed_list_read(StoredReader& in, std::uint64_t count);
-CodecResult<idx::Vector> vector_fixed_read(StoredReader& in);
 CodecResult<std::vector<std::uint8_t>> byte_string_fixed_read(StoredReader& in);
 CodecResult<std::vector<std::uint64_t>> node_ids_fixed_read(StoredReader& in);
 

@@ -206,21 +206,16 @@ TEST(StoredErrors, FixedWidthLists) {
   StoredReader in2(eight);
   EXPECT_FALSE(fixed_list_read<std::uint32_t>(in2, 10'000'000).has_value());
   EXPECT_TRUE(in2.empty());
-  // A vector's unknown element kind, a byte string longer than its input.
-  Bytes8 bad_kind = hex("05 00 00 00 00 00 00 00 00 00 00 00");
-  StoredReader in3(bad_kind);
-  EXPECT_EQ(vector_fixed_read(in3).error().to_string(), "Unknown 'Vector' variant 5.");
+  // A byte string longer than its input (vectors: engine/idx/trees/vector_codec_test.cpp).
   Bytes8 long_string = hex("FF FF FF FF FF FF FF FF 61");
   StoredReader in4(long_string);
   EXPECT_EQ(byte_string_fixed_read(in4).error().to_string(), "io error: failed to fill whole buffer");
   EXPECT_TRUE(in4.empty());
   // Round trips.
   StoredBytes out;
-  vector_fixed_write(idx::Vector{std::vector<std::int32_t>{-5, 7}}, out);
   node_ids_fixed_write(std::vector<std::uint64_t>{1, 2}, out);
   byte_string_fixed_write(hex("61 62"), out);
   StoredReader back(out);
-  EXPECT_EQ(vector_fixed_read(back).value(), (idx::Vector{std::vector<std::int32_t>{-5, 7}}));
   EXPECT_EQ(node_ids_fixed_read(back).value(), (std::vector<std::uint64_t>{1, 2}));
   EXPECT_EQ(byte_string_fixed_read(back).value(), hex("61 62"));
   EXPECT_TRUE(back.empty());

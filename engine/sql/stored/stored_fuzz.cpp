@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/idx/trees/vector_codec.h"
 #include "engine/sql/describe/model.h"
 #include "engine/sql/stored/fixed.h"
 #include "engine/sql/stored/revisioned.h"
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 4: probe<Kind>(bytes); break;
     default: {
       StoredReader in(bytes);
-      (void)vector_fixed_read(in);
+      (void)tolvane::idx::vector_fixed_read(in);
       (void)byte_string_fixed_read(in);
       (void)node_ids_fixed_read(in);
     }

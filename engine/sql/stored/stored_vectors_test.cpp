@@ -71,8 +71,6 @@ struct Case {
 
 Value thing(std::string tb, Id id) { return Value(Thing{std::move(tb), std::move(id)}); }
 
-idx::Vector f32s(std::vector<float> v) { return idx::Vector{std::move(v)}; }
-
 TEST(StoredVectors, Table) {
   const u128 two_64 = static_cast<u128>(1) << 64;
   Object ba;
@@ -217,31 +215,11 @@ TEST(StoredVectors, Table) {
       {"thing_key_bytes long table", written([](auto& o) { o = *thing_key_bytes(Thing{std::string(300, 't'), Id(Gen::Uuid)}); }),
        cat({hex("01 FB 2C 01"), repeat('t', 300), hex("01 04 01 02")})},
       {"document bytes", written([](auto& o) { o = *document_to_stored_bytes(integer(5)); }), hex("01 03 01 00 0A")},
-      // fixed-width framing of index nodes
-      {"vector F32", written([](auto& o) { vector_fixed_write(f32s({1.0f, 2.0f}), o); }),
-       hex("01 00 00 00  02 00 00 00 00 00 00 00  00 00 80 3F  00 00 00 40")},
-      {"vector I16", written([](auto& o) { vector_fixed_write(idx::Vector{std::vector<std::int16_t>{-1}}, o); }),
-       hex("04 00 00 00  01 00 00 00 00 00 00 00  FF FF")},
-      {"vector F64 empty", written([](auto& o) { vector_fixed_write(idx::Vector{std::vector<double>{}}, o); }),
-       hex("00 00 00 00  00 00 00 00 00 00 00 00")},
+      // fixed-width framing of index nodes (vectors and node bodies: engine/idx/trees/vector_codec_test.cpp)
       {"byte string ab", written([](auto& o) { byte_string_fixed_write(hex("61 62"), o); }),
        hex("02 00 00 00 00 00 00 00 61 62")},
       {"node ids", written([](auto& o) { node_ids_fixed_write(std::vector<std::uint64_t>{7}, o); }),
        hex("01 00 00 00 00 00 00 00  07 00 00 00 00 00 00 00")},
-      {"node body empty", written([](auto& o) {
-         std::vector<std::pair<idx::Vector, int>> none;
-         (void)mtree_node_body_write(none, o, [](int, StoredBytes&) -> CodecResult<void> { return {}; });
-       }),
-       hex("00 00 00 00 00 00 00 00")},
-      {"node body leaf", written([](auto& o) {
-         std::vector<std::pair<idx::VectorHandle, double>> leaf{{std::make_shared<idx::Vector>(f32s({1.0f})), 0.5}};
-         (void)mtree_node_body_write(leaf, o, [](double d, StoredBytes& out) -> CodecResult<void> {
-           mtree_leaf_value_write(d, std::vector<std::uint8_t>{0xAA}, out);
-           return {};
-         });
-       }),
-       hex("01 00 00 00 00 00 00 00  01 00 00 00  01 00 00 00 00 00 00 00  00 00 80 3F"
-           "00 00 00 00 00 00 E0 3F  01 00 00 00 00 00 00 00 AA")},
       {"routing value", written([](auto& o) { mtree_routing_value_write(3, 1.0, 2.0, o); }),
        hex("03 00 00 00 00 00 00 00  00 00 00 00 00 00 F0 3F  00 00 00 00 00 00 00 40")},
   };

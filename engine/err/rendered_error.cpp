@@ -1,4 +1,4 @@
-#include "engine/syn/rendered_error.h"
+#include "engine/err/rendered_error.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 
 #include "engine/util/debug_text.h"
 
-namespace tolvane::syn {
+namespace tolvane::err {
 namespace {
 
 bool cut_start(Truncation t) { return t == Truncation::Start || t == Truncation::Both; }
@@ -70,4 +70,4 @@ std::string RenderedError::debug() const {
   return fmt::format("RenderedError {{ text: {}, snippets: [{}] }}", util::quoted(text), list);
 }
 
-}  // namespace tolvane::syn
+}  // namespace tolvane::err

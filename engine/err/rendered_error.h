@@ -1,5 +1,6 @@
 // The rendered form of a parse error: one message line and the source snippets that point at the
-// offending place. The parser builds it; the engine error InvalidQuery carries and shows it.
+// offending place. The parser builds it; the engine error InvalidQuery carries and shows it, so it
+// lives here with the error, which then needs nothing of the parser. Plain values.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tolvane::syn {
+namespace tolvane::err {
 
 // Whether a snippet's source line was cut at its start, its end or both.
 enum class Truncation : std::uint8_t { None, Start, End, Both };
@@ -45,4 +46,4 @@ struct RenderedError {
   friend bool operator==(const RenderedError&, const RenderedError&) = default;
 };
 
-}  // namespace tolvane::syn
+}  // namespace tolvane::err
