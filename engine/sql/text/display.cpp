@@ -22,6 +22,8 @@
 #include "engine/sql/value/edges.h"
 #include "engine/sql/ast/entry.h"
 #include "engine/sql/text/escape.h"
+#include "engine/sql/text/record_id_reader.h"
+#include "engine/sql/text/uuid_text_reader.h"
 #include "engine/sql/ast/expression.h"
 #include "engine/sql/ast/field.h"
 #include "engine/sql/ast/function.h"
@@ -40,9 +42,8 @@
 #include "engine/sql/ast/statement.h"
 #include "engine/sql/ast/subquery.h"
 #include "engine/sql/value/thing.h"
+#include "engine/sql/value/uuid_gen.h"
 #include "engine/sql/value/value.h"
-#include "engine/syn/entries.h"
-#include "engine/syn/uuid_literal.h"
 #include "engine/util/encoding.h"
 
 #define TEXT_TRY(...)                          \
@@ -117,12 +118,6 @@ FmtResult write_quoted(std::string_view text, Formatter& f) {
   return f.write(out);
 }
 
-// Whether the quoted text reads back, as a whole, as a uuid literal.
-bool reads_as_uuid(std::string_view quoted) {
-  auto r = syn::uuid_literal(quoted);
-  return r.has_value() && r->rest.empty();
-}
-
 // A quoted datetime literal holds a datetime with a time and nothing else; the quoting of such a
 // text escapes nothing, so the test runs on the text itself.
 bool reads_as_datetime(std::string_view text) {
@@ -130,17 +125,13 @@ bool reads_as_datetime(std::string_view text) {
   return r.has_value() && r->end == text.size();
 }
 
-// Every record id has a ':' between table and id, so a text without one cannot read as a record
-// id and the parser need not be asked.
-bool reads_as_thing(std::string_view text) {
-  return text.find(':') != std::string_view::npos && syn::parse_thing(text).has_value();
-}
-
 FmtResult write_strand(std::string_view text, Formatter& f) {
   std::string quoted;
   quote_text(text, quoted);
-  const bool prefix = reads_as_thing(text) || reads_as_uuid(quoted) || reads_as_datetime(text) ||
-                      reads_as_thing(quoted);
+  // The quoting escapes nothing in a uuid text, so a quoted text reads back as a uuid literal
+  // exactly when the text is a uuid text.
+  const bool prefix = reads_as_record_id(text) || is_uuid_text(text) || reads_as_datetime(text) ||
+                      reads_as_record_id(quoted);
   if (prefix) TEXT_TRY(f.write("s"));
   return f.write(quoted);
 }
@@ -173,16 +164,6 @@ FmtResult write_duration(const Duration& d, Formatter& f) {
 }  // namespace
 
 namespace {
-
-std::string uuid_hyphenated(const Uuid& u) {
-  std::string text;
-  text.reserve(36);
-  for (std::size_t i = 0; i < u.bytes.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
-    fmt::format_to(std::back_inserter(text), "{:02x}", u.bytes[i]);
-  }
-  return text;
-}
 
 FmtResult write_bytes(const Bytes& b, Formatter& f) {
   TEXT_TRY(f.write("encoding::base64::decode(\""));
@@ -876,7 +857,7 @@ FmtResult write_value(const Value& v, Formatter& f) {
         } else if constexpr (std::is_same_v<T, Datetime>) {
           return write_quoted(datetime_rfc3339(payload), f);
         } else if constexpr (std::is_same_v<T, Uuid>) {
-          return write_quoted(uuid_hyphenated(payload), f);
+          return write_quoted(uuid_text(payload), f);
         } else if constexpr (std::is_same_v<T, Array>) {
           return write_array(payload.values, f);
         } else if constexpr (std::is_same_v<T, Object>) {
@@ -966,7 +947,7 @@ FmtResult number_display(const Number& n, Formatter& f) { return write_number(n,
 FmtResult strand_display(const Strand& s, Formatter& f) { return write_strand(s.value, f); }
 FmtResult duration_display(const Duration& d, Formatter& f) { return write_duration(d, f); }
 FmtResult datetime_display(const Datetime& d, Formatter& f) { return write_quoted(datetime_rfc3339(d), f); }
-FmtResult uuid_display(const Uuid& u, Formatter& f) { return write_quoted(uuid_hyphenated(u), f); }
+FmtResult uuid_display(const Uuid& u, Formatter& f) { return write_quoted(uuid_text(u), f); }
 FmtResult bytes_display(const Bytes& b, Formatter& f) { return write_bytes(b, f); }
 FmtResult ident_display(const Ident& ident, Formatter& f) { return write_ident(ident.value, f); }
 FmtResult table_display(const Table& table, Formatter& f) { return write_ident(table.value, f); }
