@@ -77,7 +77,6 @@ FmtResult write_expression(const Expression& e, Formatter& f) {
   return write_value(b.r, f);
 }
 
-
 FmtResult write_function(const Function& fn, Formatter& f) {
   if (const auto* n = std::get_if<Function::Normal>(&fn)) return write_call("", n->name, n->args, f);
   if (const auto* c = std::get_if<Function::Custom>(&fn)) return write_call("fn::", c->name, c->args, f);

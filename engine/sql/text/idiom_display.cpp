@@ -103,7 +103,6 @@ FmtResult write_groups(const Groups& s, Formatter& f) {
   return write_joined(f, s.groups, ", ", [](Formatter& g, const Group& x) { return write_idiom(x.value, g); });
 }
 
-
 FmtResult write_orders(const Orders& s, Formatter& f) {
   TEXT_TRY(f.write("ORDER BY "));
   return write_joined(f, s.orders, ", ", [](Formatter& g, const Order& o) { return write_order(o, g); });

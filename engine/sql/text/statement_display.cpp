@@ -88,7 +88,6 @@ FmtResult write_block(const Block& block, Formatter& f) {
   return f.write("}");
 }
 
-
 // Block form when every body is a block (the else body too, when there is one): no THEN, no END.
 // Pretty: every ELSE starts a new line; a body stands on its own line one level deeper.
 FmtResult write_ifelse(const IfelseStatement& s, Formatter& f) {
