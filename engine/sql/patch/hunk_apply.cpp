@@ -52,7 +52,7 @@ Text add_padding(std::vector<Hunk>& hunks) {
   return padding;
 }
 
-// Hunks longer than a match pattern are cut into pieces that fit.
+// Hunks longer than a match pattern are cut into chunks that fit.
 void split_max(std::vector<Hunk>& hunks) {
   constexpr Index kSize = kMatchMaxBits;
   std::ptrdiff_t x = 0;
@@ -69,45 +69,45 @@ void split_max(std::vector<Hunk>& hunks) {
     Text precontext;
     std::size_t next = 0;  // the first diff of `big` still to place
     while (next < big.diffs.size()) {
-      Hunk piece;
+      Hunk chunk;
       bool empty = true;
-      piece.start1 = start1 - len(precontext);
-      piece.start2 = start2 - len(precontext);
+      chunk.start1 = start1 - len(precontext);
+      chunk.start2 = start2 - len(precontext);
       if (!precontext.empty()) {
-        piece.length1 = piece.length2 = len(precontext);
-        piece.diffs.push_back({Op::kEqual, precontext});
+        chunk.length1 = chunk.length2 = len(precontext);
+        chunk.diffs.push_back({Op::kEqual, precontext});
       }
-      while (next < big.diffs.size() && piece.length1 < kSize - kPatchMargin) {
+      while (next < big.diffs.size() && chunk.length1 < kSize - kPatchMargin) {
         Diff& d = big.diffs[next];
         if (d.op == Op::kInsert) {
-          piece.length2 += len(d.text);
+          chunk.length2 += len(d.text);
           start2 += len(d.text);
-          piece.diffs.push_back(std::move(d));
+          chunk.diffs.push_back(std::move(d));
           ++next;
           empty = false;
-        } else if (d.op == Op::kDelete && piece.diffs.size() == 1 && piece.diffs.front().op == Op::kEqual &&
+        } else if (d.op == Op::kDelete && chunk.diffs.size() == 1 && chunk.diffs.front().op == Op::kEqual &&
                    len(d.text) > 2 * kSize) {
-          piece.length1 += len(d.text);
+          chunk.length1 += len(d.text);
           start1 += len(d.text);
           empty = false;
-          piece.diffs.push_back(std::move(d));
+          chunk.diffs.push_back(std::move(d));
           ++next;
         } else {
-          const Text part = sub(d.text, 0, kSize - piece.length1 - kPatchMargin);
-          piece.length1 += len(part);
+          const Text part = sub(d.text, 0, kSize - chunk.length1 - kPatchMargin);
+          chunk.length1 += len(part);
           start1 += len(part);
           if (d.op == Op::kEqual) {
-            piece.length2 += len(part);
+            chunk.length2 += len(part);
             start2 += len(part);
           } else {
             empty = false;
           }
-          piece.diffs.push_back({d.op, part});
+          chunk.diffs.push_back({d.op, part});
           if (part == d.text) ++next;
           else d.text = sub(d.text, len(part));
         }
       }
-      precontext = text2_of(piece.diffs);
+      precontext = text2_of(chunk.diffs);
       precontext = sub(precontext, len(precontext) - kPatchMargin);
       Text postcontext;
       for (std::size_t k = next; k < big.diffs.size() && len(postcontext) < kPatchMargin; ++k) {
@@ -115,14 +115,14 @@ void split_max(std::vector<Hunk>& hunks) {
       }
       postcontext = sub(postcontext, 0, kPatchMargin);
       if (!postcontext.empty()) {
-        piece.length1 += len(postcontext);
-        piece.length2 += len(postcontext);
-        if (!piece.diffs.empty() && piece.diffs.back().op == Op::kEqual) piece.diffs.back().text += postcontext;
-        else piece.diffs.push_back({Op::kEqual, postcontext});
+        chunk.length1 += len(postcontext);
+        chunk.length2 += len(postcontext);
+        if (!chunk.diffs.empty() && chunk.diffs.back().op == Op::kEqual) chunk.diffs.back().text += postcontext;
+        else chunk.diffs.push_back({Op::kEqual, postcontext});
       }
       if (!empty) {
         ++x;
-        hunks.insert(hunks.begin() + x, std::move(piece));
+        hunks.insert(hunks.begin() + x, std::move(chunk));
       }
     }
     ++x;
