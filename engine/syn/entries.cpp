@@ -5,6 +5,7 @@
 #include "engine/sql/ast/idiom.h"
 #include "engine/sql/ast/query.h"
 #include "engine/sql/ast/statement.h"
+#include "engine/sql/text/record_id_reader.h"
 #include "engine/sql/value/thing.h"
 #include "engine/sql/value/value.h"
 #include "engine/syn/grammar.h"
@@ -53,6 +54,14 @@ Result<sql::Idiom> idiom_to_end(std::string_view text) {
 Result<sql::Thing> parse_thing(std::string_view text) {
   return parse_to_end<sql::Thing>(text, Leftover::Remaining, record_id);
 }
+
+namespace {
+
+// The model's text display asks whether a text reads back as a record id; this entry answers.
+[[maybe_unused]] const bool kRecordIdReaderInstalled =
+    (sql::install_record_id_reader([](std::string_view text) { return parse_thing(text).has_value(); }), true);
+
+}  // namespace
 
 Result<sql::Duration> parse_duration(std::string_view text) {
   return parse_to_end<sql::Duration>(text, Leftover::Remaining, duration_literal);

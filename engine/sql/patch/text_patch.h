@@ -8,8 +8,8 @@
 // characters and no patch ever cuts a character in two.
 //
 // Patch text: per hunk a line "@@ -a,b +c,d @@" (1-based starts; ",1" left out, an empty range
-// written "a,0" with a the position before it), then one line per piece, " " kept, "-" removed,
-// "+" inserted, each piece percent-encoded except letters, digits, space and -_.!~*'();/?:@&=+$,#.
+// written "a,0" with a the position before it), then one line per run, " " kept, "-" removed,
+// "+" inserted, each run percent-encoded except letters, digits, space and -_.!~*'();/?:@&=+$,#.
 //
 // Pure functions; any thread may call them.
 #pragma once

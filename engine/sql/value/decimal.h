@@ -145,7 +145,7 @@ class Decimal {
   constexpr Decimal(std::uint32_t flags, std::uint32_t lo, std::uint32_t mid, std::uint32_t hi)
       : flags_(flags), lo_(lo), mid_(mid), hi_(hi) {}
 
-  friend struct DecimalAccess;  // the implementation's helpers in decimal.cpp
+  friend struct DecimalAccess;  // the implementation's door (decimal_fit.h)
 
   std::uint32_t flags_ = 0;
   std::uint32_t lo_ = 0;

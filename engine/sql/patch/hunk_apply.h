@@ -1,0 +1,20 @@
+// Applying hunks to a text: each hunk is matched near its expected place (shifted by what the
+// hunks before it moved), applied exactly when its text is found as it was, mapped onto an
+// imperfect match through a diff, and passed over when it matches nowhere good enough.
+//
+// Internal to the text patch (text_patch.h). Pure functions; thread-safe.
+#pragma once
+
+#include <expected>
+#include <vector>
+
+#include "engine/sql/patch/hunk.h"
+#include "engine/sql/patch/text_patch.h"
+#include "engine/sql/patch/unicode_text.h"
+
+namespace tolvane::sql::text_patch_detail {
+
+// `text` with the hunks applied; fails only when a match pattern is too long.
+std::expected<Text, TextPatchError> apply_hunks(std::vector<Hunk> hunks, Text text);
+
+}  // namespace tolvane::sql::text_patch_detail

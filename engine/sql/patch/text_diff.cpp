@@ -1,0 +1,245 @@
+#include "engine/sql/patch/text_diff.h"
+
+#include <iterator>
+#include <map>
+#include <utility>
+
+#include "engine/sql/patch/diff_cleanup.h"
+
+namespace tolvane::sql::text_patch_detail {
+namespace {
+
+Diffs bisect_split(const Text& a, const Text& b, Index x, Index y) {
+  Diffs diffs = diff_main(sub(a, 0, x), sub(b, 0, y), false);
+  Diffs rest = diff_main(sub(a, x), sub(b, y), false);
+  diffs.insert(diffs.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+  return diffs;
+}
+
+// The middle snake of Myers' O(ND) algorithm, then the two halves on their own.
+Diffs bisect(const Text& a, const Text& b) {
+  const Index la = len(a);
+  const Index lb = len(b);
+  const Index max_d = (la + lb + 1) / 2;
+  const Index v_offset = max_d;
+  const Index v_length = 2 * max_d;
+  std::vector<Index> v1(static_cast<std::size_t>(v_length), -1);
+  std::vector<Index> v2(static_cast<std::size_t>(v_length), -1);
+  v1[static_cast<std::size_t>(v_offset + 1)] = 0;
+  v2[static_cast<std::size_t>(v_offset + 1)] = 0;
+  const Index delta = la - lb;
+  const bool front = delta % 2 != 0;
+  Index k1start = 0, k1end = 0, k2start = 0, k2end = 0;
+  const auto at = [](std::vector<Index>& v, Index i) -> Index& { return v[static_cast<std::size_t>(i)]; };
+  const auto ch = [](const Text& t, Index i) { return t[static_cast<std::size_t>(i)]; };
+  for (Index d = 0; d < max_d; ++d) {
+    for (Index k1 = -d + k1start; k1 <= d - k1end; k1 += 2) {
+      const Index k1_offset = v_offset + k1;
+      Index x1;
+      if (k1 == -d || (k1 != d && at(v1, k1_offset - 1) < at(v1, k1_offset + 1))) x1 = at(v1, k1_offset + 1);
+      else x1 = at(v1, k1_offset - 1) + 1;
+      Index y1 = x1 - k1;
+      while (x1 < la && y1 < lb && ch(a, x1) == ch(b, y1)) {
+        ++x1;
+        ++y1;
+      }
+      at(v1, k1_offset) = x1;
+      if (x1 > la) {
+        k1end += 2;
+      } else if (y1 > lb) {
+        k1start += 2;
+      } else if (front) {
+        const Index k2_offset = v_offset + delta - k1;
+        if (k2_offset >= 0 && k2_offset < v_length && at(v2, k2_offset) != -1) {
+          const Index x2 = la - at(v2, k2_offset);
+          if (x1 >= x2) return bisect_split(a, b, x1, y1);
+        }
+      }
+    }
+    for (Index k2 = -d + k2start; k2 <= d - k2end; k2 += 2) {
+      const Index k2_offset = v_offset + k2;
+      Index x2;
+      if (k2 == -d || (k2 != d && at(v2, k2_offset - 1) < at(v2, k2_offset + 1))) x2 = at(v2, k2_offset + 1);
+      else x2 = at(v2, k2_offset - 1) + 1;
+      Index y2 = x2 - k2;
+      while (x2 < la && y2 < lb && ch(a, la - x2 - 1) == ch(b, lb - y2 - 1)) {
+        ++x2;
+        ++y2;
+      }
+      at(v2, k2_offset) = x2;
+      if (x2 > la) {
+        k2end += 2;
+      } else if (y2 > lb) {
+        k2start += 2;
+      } else if (!front) {
+        const Index k1_offset = v_offset + delta - k2;
+        if (k1_offset >= 0 && k1_offset < v_length && at(v1, k1_offset) != -1) {
+          const Index x1 = at(v1, k1_offset);
+          const Index y1 = v_offset + x1 - k1_offset;
+          if (x1 >= la - x2) return bisect_split(a, b, x1, y1);
+        }
+      }
+    }
+  }
+  return {{Op::kDelete, a}, {Op::kInsert, b}};
+}
+
+// Lines become single characters (their number in a table), so that long texts are first
+// compared line by line.
+struct LineTable {
+  std::vector<Text> lines{Text()};  // number 0 is never used
+  std::map<Text, char32_t> numbers;
+
+  Text munge(const Text& t) {
+    Text out;
+    Index start = 0;
+    while (start < len(t)) {
+      Index end = find(t, Text(1, U'\n'), start);
+      if (end == -1) end = len(t) - 1;
+      const Text line = sub(t, start, end + 1);
+      auto it = numbers.find(line);
+      if (it == numbers.end()) {
+        it = numbers.emplace(line, static_cast<char32_t>(lines.size())).first;
+        lines.push_back(line);
+      }
+      out.push_back(it->second);
+      start = end + 1;
+    }
+    return out;
+  }
+};
+
+Diffs line_mode(const Text& a, const Text& b) {
+  LineTable table;
+  const Text la = table.munge(a);
+  const Text lb = table.munge(b);
+  Diffs diffs = diff_main(la, lb, false);
+  for (Diff& d : diffs) {
+    Text text;
+    for (const char32_t n : d.text) text += table.lines[n];
+    d.text = std::move(text);
+  }
+  cleanup_semantic(diffs);
+  // Each run of deletions and insertions is compared again character by character.
+  diffs.push_back({Op::kEqual, Text()});
+  std::size_t pointer = 0;
+  std::size_t count_delete = 0;
+  std::size_t count_insert = 0;
+  Text text_delete;
+  Text text_insert;
+  while (pointer < diffs.size()) {
+    switch (diffs[pointer].op) {
+      case Op::kInsert:
+        ++count_insert;
+        text_insert += diffs[pointer].text;
+        break;
+      case Op::kDelete:
+        ++count_delete;
+        text_delete += diffs[pointer].text;
+        break;
+      case Op::kEqual:
+        if (count_delete >= 1 && count_insert >= 1) {
+          Diffs sub_diffs = diff_main(text_delete, text_insert, false);
+          const std::size_t first = pointer - count_delete - count_insert;
+          diffs.erase(diffs.begin() + static_cast<std::ptrdiff_t>(first), diffs.begin() + static_cast<std::ptrdiff_t>(pointer));
+          diffs.insert(diffs.begin() + static_cast<std::ptrdiff_t>(first), sub_diffs.begin(), sub_diffs.end());
+          pointer = first + sub_diffs.size();
+        }
+        count_insert = 0;
+        count_delete = 0;
+        text_delete.clear();
+        text_insert.clear();
+        break;
+    }
+    ++pointer;
+  }
+  diffs.pop_back();
+  return diffs;
+}
+
+Diffs compute(const Text& a, const Text& b, bool check_lines) {
+  if (a.empty()) return {{Op::kInsert, b}};
+  if (b.empty()) return {{Op::kDelete, a}};
+  const bool a_longer = a.size() > b.size();
+  const Text& long_text = a_longer ? a : b;
+  const Text& short_text = a_longer ? b : a;
+  const Index i = find(long_text, short_text);
+  if (i != -1) {
+    const Op outer = a_longer ? Op::kDelete : Op::kInsert;
+    return {{outer, sub(long_text, 0, i)}, {Op::kEqual, short_text}, {outer, sub(long_text, i + len(short_text))}};
+  }
+  if (short_text.size() == 1) return {{Op::kDelete, a}, {Op::kInsert, b}};
+  // Without a time limit the half-match shortcut is not taken: the diff stays minimal.
+  if (check_lines && a.size() > 100 && b.size() > 100) return line_mode(a, b);
+  return bisect(a, b);
+}
+
+}  // namespace
+
+Diffs diff_main(Text a, Text b, bool check_lines) {
+  if (a == b) {
+    if (a.empty()) return {};
+    return {{Op::kEqual, std::move(a)}};
+  }
+  Index n = common_prefix(a, b);
+  const Text prefix = sub(a, 0, n);
+  a = sub(a, n);
+  b = sub(b, n);
+  n = common_suffix(a, b);
+  const Text suffix = sub(a, len(a) - n);
+  a = sub(a, 0, len(a) - n);
+  b = sub(b, 0, len(b) - n);
+  Diffs diffs = compute(a, b, check_lines);
+  if (!prefix.empty()) diffs.insert(diffs.begin(), {Op::kEqual, prefix});
+  if (!suffix.empty()) diffs.push_back({Op::kEqual, suffix});
+  cleanup_merge(diffs);
+  return diffs;
+}
+
+Text text1_of(const Diffs& diffs) {
+  Text out;
+  for (const Diff& d : diffs) {
+    if (d.op != Op::kInsert) out += d.text;
+  }
+  return out;
+}
+
+Text text2_of(const Diffs& diffs) {
+  Text out;
+  for (const Diff& d : diffs) {
+    if (d.op != Op::kDelete) out += d.text;
+  }
+  return out;
+}
+
+Index levenshtein(const Diffs& diffs) {
+  Index total = 0, insertions = 0, deletions = 0;
+  for (const Diff& d : diffs) {
+    if (d.op == Op::kInsert) {
+      insertions += len(d.text);
+    } else if (d.op == Op::kDelete) {
+      deletions += len(d.text);
+    } else {
+      total += std::max(insertions, deletions);
+      insertions = deletions = 0;
+    }
+  }
+  return total + std::max(insertions, deletions);
+}
+
+// The place in the second text that `loc` in the first text corresponds to.
+Index x_index(const Diffs& diffs, Index loc) {
+  Index chars1 = 0, chars2 = 0, last1 = 0, last2 = 0;
+  std::size_t x = 0;
+  for (; x < diffs.size(); ++x) {
+    if (diffs[x].op != Op::kInsert) chars1 += len(diffs[x].text);
+    if (diffs[x].op != Op::kDelete) chars2 += len(diffs[x].text);
+    if (chars1 > loc) break;
+    last1 = chars1;
+    last2 = chars2;
+  }
+  if (x != diffs.size() && diffs[x].op == Op::kDelete) return last2;
+  return last2 + (loc - last1);
+}
+
+}  // namespace tolvane::sql::text_patch_detail

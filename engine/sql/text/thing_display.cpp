@@ -1,0 +1,102 @@
+// Text forms of record ids, id ranges and edges: table:id, table:from..to, from->table.
+#include <fmt/format.h>
+
+#include <string_view>
+
+#include "engine/sql/text/display.h"
+#include "engine/sql/text/display_writers.h"
+#include "engine/sql/text/escape.h"
+#include "engine/sql/value/edges.h"
+#include "engine/sql/value/range.h"
+#include "engine/sql/value/thing.h"
+#include "engine/sql/value/value.h"
+
+namespace tolvane::sql::display_detail {
+
+FmtResult write_id(const Id& id, Formatter& f) {
+  switch (id.index()) {
+    case 0:
+      return f.write(fmt::format("{}", std::get<0>(id)));
+    case 1:
+      return write_escaped(record_name_text(std::get<1>(id)), f);
+    case 2:
+      return write_array(std::get<2>(id).values, f);
+    case 3:
+      return write_object(std::get<3>(id), f);
+    default:
+      switch (std::get<Gen>(id)) {
+        case Gen::Rand:
+          return f.write("rand()");
+        case Gen::Ulid:
+          return f.write("ulid()");
+        case Gen::Uuid:
+          return f.write("uuid()");
+      }
+      return f.write("rand()");
+  }
+}
+
+FmtResult write_thing(const Thing& thing, Formatter& f) {
+  TEXT_TRY(write_escaped(record_name_text(thing.tb), f));
+  TEXT_TRY(f.write(":"));
+  return write_id(thing.id, f);
+}
+
+FmtResult write_range(const Range& range, Formatter& f) {
+  TEXT_TRY(f.write(range.tb));
+  TEXT_TRY(f.write(":"));
+  if (const auto* b = std::get_if<Bound::Included>(&range.beg)) {
+    TEXT_TRY(write_id(b->id, f));
+  } else if (const auto* e = std::get_if<Bound::Excluded>(&range.beg)) {
+    TEXT_TRY(write_id(e->id, f));
+    TEXT_TRY(f.write(">"));
+  }
+  if (const auto* b = std::get_if<Bound::Included>(&range.end)) {
+    TEXT_TRY(f.write("..="));
+    return write_id(b->id, f);
+  }
+  TEXT_TRY(f.write(".."));
+  if (const auto* e = std::get_if<Bound::Excluded>(&range.end)) return write_id(e->id, f);
+  return {};
+}
+
+std::string_view arrow(Dir dir) {
+  switch (dir) {
+    case Dir::In:
+      return "<-";
+    case Dir::Out:
+      return "->";
+    case Dir::Both:
+      return "<->";
+  }
+  return "<-";
+}
+
+FmtResult write_tables(const Tables& tables, Formatter& f) {
+  return write_joined(f, tables.tables, ", ",
+                      [](Formatter& g, const Table& t) { return write_ident(t.value, g); });
+}
+
+FmtResult write_edges(const Edges& e, Formatter& f) {
+  TEXT_TRY(write_thing(e.from, f));
+  TEXT_TRY(f.write(arrow(e.dir)));
+  if (e.what.tables.empty()) return f.write("?");
+  if (e.what.tables.size() == 1) return write_ident(e.what.tables.front().value, f);
+  TEXT_TRY(f.write("("));
+  TEXT_TRY(write_tables(e.what, f));
+  return f.write(")");
+}
+
+}  // namespace tolvane::sql::display_detail
+
+namespace tolvane::sql {
+
+using namespace display_detail;
+
+FmtResult tables_display(const Tables& tables, Formatter& f) { return write_tables(tables, f); }
+FmtResult thing_display(const Thing& thing, Formatter& f) { return write_thing(thing, f); }
+FmtResult id_display(const Id& id, Formatter& f) { return write_id(id, f); }
+FmtResult range_display(const Range& range, Formatter& f) { return write_range(range, f); }
+FmtResult edges_display(const Edges& edges, Formatter& f) { return write_edges(edges, f); }
+
+}  // namespace tolvane::sql
