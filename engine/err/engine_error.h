@@ -25,7 +25,7 @@
 #include "engine/idx/trees/vector.h"
 #include "engine/key/category.h"
 #include "engine/sql/fwd.h"
-#include "engine/syn/rendered_error.h"
+#include "engine/syn/frame/rendered_error.h"
 #include "engine/util/box.h"
 
 namespace tolvane {

@@ -2,18 +2,18 @@
 
 #include <utility>
 
+#include "engine/sql/ast/idiom.h"
 #include "engine/sql/value/array.h"
 #include "engine/sql/value/edges.h"
-#include "engine/sql/ast/idiom.h"
 #include "engine/sql/value/thing.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/delimiter.h"
-#include "engine/syn/grammar.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/frame/grammar.h"
 #include "engine/syn/graph_step.h"
-#include "engine/syn/ident.h"
-#include "engine/syn/keyword.h"
-#include "engine/syn/separator.h"
-#include "engine/syn/space.h"
+#include "engine/syn/lex/delimiter.h"
+#include "engine/syn/lex/ident.h"
+#include "engine/syn/lex/keyword.h"
+#include "engine/syn/lex/separator.h"
+#include "engine/syn/lex/space.h"
 #include "engine/syn/thing_literal.h"
 
 namespace tolvane::syn {

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "engine/sql/fwd.h"
+#include "engine/syn/frame/outcome.h"
 #include "engine/syn/object_literal.h"
-#include "engine/syn/outcome.h"
 
 namespace tolvane::syn {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "engine/sql/value/edges.h"
 #include "engine/sql/ast/idiom.h"
+#include "engine/sql/value/edges.h"
 #include "engine/sql/value/thing.h"
 #include "engine/syn/number_literal.h"
 #include "engine/syn/role_name.h"

@@ -3,12 +3,12 @@
 #include <utility>
 
 #include "engine/sql/ast/idiom.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/delimiter.h"
-#include "engine/syn/depth.h"
-#include "engine/syn/explanations.h"
-#include "engine/syn/grammar.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/frame/depth.h"
+#include "engine/syn/frame/explanations.h"
+#include "engine/syn/frame/grammar.h"
 #include "engine/syn/idiom_part.h"
+#include "engine/syn/lex/delimiter.h"
 
 namespace tolvane::syn {
 namespace {

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/sql/ast/idiom.h"
-#include "engine/syn/depth.h"
-#include "engine/syn/explanations.h"
-#include "engine/syn/session.h"
+#include "engine/syn/frame/depth.h"
+#include "engine/syn/frame/explanations.h"
+#include "engine/syn/frame/session.h"
 #include "testing/idiom_shape.h"
 #include "testing/literal_cases.h"
 

@@ -6,9 +6,9 @@
 #include "engine/sql/ast/expression.h"
 #include "engine/sql/ast/operator.h"
 #include "engine/sql/value/value.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/depth.h"
-#include "engine/syn/grammar.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/frame/depth.h"
+#include "engine/syn/frame/grammar.h"
 #include "engine/syn/precedence.h"
 
 namespace tolvane::syn {

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/text/display.h"
 #include "engine/sql/ast/expression.h"
+#include "engine/sql/text/display.h"
 #include "engine/sql/value/value.h"
-#include "engine/syn/depth.h"
-#include "engine/syn/entries.h"
-#include "engine/syn/grammar.h"
+#include "engine/syn/frame/depth.h"
+#include "engine/syn/frame/entries.h"
+#include "engine/syn/frame/grammar.h"
+#include "engine/syn/frame/session.h"
 #include "engine/syn/precedence.h"
-#include "engine/syn/session.h"
 #include "testing/expression_tree.h"
 #include "testing/literal_cases.h"
 

@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "engine/sql/ast/operator.h"
-#include "engine/syn/grammar.h"
-#include "engine/syn/keyword.h"
+#include "engine/syn/frame/grammar.h"
 #include "engine/syn/knn_operator.h"
-#include "engine/syn/space.h"
+#include "engine/syn/lex/keyword.h"
+#include "engine/syn/lex/space.h"
 
 namespace tolvane::syn {
 namespace {

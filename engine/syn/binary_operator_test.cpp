@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/sql/ast/operator.h"
-#include "engine/syn/grammar.h"
+#include "engine/syn/frame/grammar.h"
 #include "testing/expression_tree.h"
 #include "testing/literal_cases.h"
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/syn/ident.h"
-#include "engine/syn/keyword.h"
+#include "engine/syn/lex/ident.h"
+#include "engine/syn/lex/keyword.h"
 
 namespace tolvane::syn {
 namespace {

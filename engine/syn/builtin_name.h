@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "engine/sql/value/constant.h"
-#include "engine/syn/outcome.h"
+#include "engine/syn/frame/outcome.h"
 
 namespace tolvane::syn {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/value/constant.h"
 #include "engine/sql/text/display.h"
+#include "engine/sql/value/constant.h"
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {

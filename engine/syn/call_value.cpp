@@ -12,15 +12,15 @@
 #include "engine/sql/ast/script.h"
 #include "engine/sql/value/value.h"
 #include "engine/syn/builtin_name.h"
-#include "engine/syn/chars.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/delimiter.h"
-#include "engine/syn/grammar.h"
-#include "engine/syn/keyword.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/frame/grammar.h"
+#include "engine/syn/lex/chars.h"
+#include "engine/syn/lex/delimiter.h"
+#include "engine/syn/lex/keyword.h"
+#include "engine/syn/lex/separator.h"
+#include "engine/syn/lex/space.h"
 #include "engine/syn/number_literal.h"
 #include "engine/syn/script_body.h"
-#include "engine/syn/separator.h"
-#include "engine/syn/space.h"
 
 namespace tolvane::syn {
 namespace {

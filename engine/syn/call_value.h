@@ -14,7 +14,7 @@
 #include <string>
 
 #include "engine/sql/fwd.h"
-#include "engine/syn/outcome.h"
+#include "engine/syn/frame/outcome.h"
 
 namespace tolvane::syn {
 

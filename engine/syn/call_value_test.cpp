@@ -8,7 +8,7 @@
 #include "engine/sql/ast/function.h"
 #include "engine/sql/ast/model.h"
 #include "engine/sql/value/value.h"
-#include "engine/syn/session.h"
+#include "engine/syn/frame/session.h"
 #include "testing/expression_tree.h"
 #include "testing/literal_cases.h"
 

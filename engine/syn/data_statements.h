@@ -10,7 +10,7 @@
 // None of them consumes the statement ending; text after the last clause is the caller's.
 #pragma once
 
-#include "engine/syn/outcome.h"
+#include "engine/syn/frame/outcome.h"
 
 namespace tolvane::sql {
 struct CreateStatement;

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/text/display.h"
 #include "engine/sql/ast/entry.h"
 #include "engine/sql/ast/idiom.h"
 #include "engine/sql/ast/operator.h"
 #include "engine/sql/ast/statement.h"
+#include "engine/sql/text/display.h"
 #include "engine/sql/value/value.h"
 #include "engine/syn/statement_clauses.h"
 #include "testing/literal_cases.h"

@@ -1,8 +1,8 @@
 #include "engine/syn/datetime_literal.h"
 
-#include "engine/sql/value/datetime.h"
 #include "engine/sql/text/datetime_text.h"
-#include "engine/syn/grammar.h"
+#include "engine/sql/value/datetime.h"
+#include "engine/syn/frame/grammar.h"
 
 namespace tolvane::syn {
 namespace {

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "engine/sql/fwd.h"
-#include "engine/syn/outcome.h"
+#include "engine/syn/frame/outcome.h"
 #include "engine/syn/quoted_form.h"
 
 namespace tolvane::syn {

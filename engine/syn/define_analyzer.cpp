@@ -5,17 +5,17 @@
 #include <vector>
 
 #include "engine/sql/ast/statements/define/analyzer.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/definition_clause.h"
 #include "engine/syn/define_kinds.h"
-#include "engine/syn/delimiter.h"
-#include "engine/syn/grammar.h"
-#include "engine/syn/ident.h"
+#include "engine/syn/definition_clause.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/frame/grammar.h"
 #include "engine/syn/index_kind.h"
+#include "engine/syn/lex/delimiter.h"
+#include "engine/syn/lex/ident.h"
+#include "engine/syn/lex/keyword.h"
+#include "engine/syn/lex/separator.h"
+#include "engine/syn/lex/space.h"
 #include "engine/syn/word_choices.h"
-#include "engine/syn/keyword.h"
-#include "engine/syn/separator.h"
-#include "engine/syn/space.h"
 
 namespace tolvane::syn {
 namespace {

@@ -5,14 +5,14 @@
 
 #include "engine/sql/ast/statements/define/event.h"
 #include "engine/sql/ast/statements/define/param.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/definition_clause.h"
 #include "engine/syn/define_kinds.h"
-#include "engine/syn/grammar.h"
-#include "engine/syn/ident.h"
-#include "engine/syn/keyword.h"
+#include "engine/syn/definition_clause.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/frame/grammar.h"
+#include "engine/syn/lex/ident.h"
+#include "engine/syn/lex/keyword.h"
+#include "engine/syn/lex/space.h"
 #include "engine/syn/list_rules.h"
-#include "engine/syn/space.h"
 
 namespace tolvane::syn {
 namespace {

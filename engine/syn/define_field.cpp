@@ -2,14 +2,14 @@
 // COMMENT and PERMISSIONS in any order. Past the kind keyword every miss is final.
 #include <utility>
 
-#include "engine/sql/value/kind.h"
 #include "engine/sql/ast/statements/define/field.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/definition_clause.h"
+#include "engine/sql/value/kind.h"
 #include "engine/syn/define_kinds.h"
-#include "engine/syn/grammar.h"
-#include "engine/syn/keyword.h"
-#include "engine/syn/space.h"
+#include "engine/syn/definition_clause.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/frame/grammar.h"
+#include "engine/syn/lex/keyword.h"
+#include "engine/syn/lex/space.h"
 
 namespace tolvane::syn {
 namespace {

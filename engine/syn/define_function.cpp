@@ -7,20 +7,20 @@
 #include <vector>
 
 #include "engine/sql/ast/block.h"
-#include "engine/sql/value/kind.h"
 #include "engine/sql/ast/permission.h"
 #include "engine/sql/ast/statements/define/function.h"
+#include "engine/sql/value/kind.h"
 #include "engine/syn/call_value.h"
-#include "engine/syn/combinators.h"
 #include "engine/syn/define_kinds.h"
 #include "engine/syn/definition_clause.h"
-#include "engine/syn/delimiter.h"
-#include "engine/syn/grammar.h"
-#include "engine/syn/ident.h"
-#include "engine/syn/keyword.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/frame/grammar.h"
+#include "engine/syn/lex/delimiter.h"
+#include "engine/syn/lex/ident.h"
+#include "engine/syn/lex/keyword.h"
+#include "engine/syn/lex/separator.h"
+#include "engine/syn/lex/space.h"
 #include "engine/syn/list_rules.h"
-#include "engine/syn/separator.h"
-#include "engine/syn/space.h"
 #include "engine/syn/statement_list.h"
 
 namespace tolvane::syn {

@@ -6,13 +6,13 @@
 #include "engine/sql/ast/index.h"
 #include "engine/sql/ast/statements/analyze.h"
 #include "engine/sql/ast/statements/define/index.h"
-#include "engine/syn/combinators.h"
 #include "engine/syn/define_kinds.h"
 #include "engine/syn/definition_clause.h"
-#include "engine/syn/ident.h"
+#include "engine/syn/frame/combinators.h"
 #include "engine/syn/index_kind.h"
-#include "engine/syn/keyword.h"
-#include "engine/syn/space.h"
+#include "engine/syn/lex/ident.h"
+#include "engine/syn/lex/keyword.h"
+#include "engine/syn/lex/space.h"
 #include "engine/syn/statement_ending.h"
 
 namespace tolvane::syn {

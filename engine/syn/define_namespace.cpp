@@ -3,12 +3,12 @@
 
 #include "engine/sql/ast/statements/define/database.h"
 #include "engine/sql/ast/statements/define/namespace.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/definition_clause.h"
 #include "engine/syn/define_kinds.h"
-#include "engine/syn/ident.h"
-#include "engine/syn/keyword.h"
-#include "engine/syn/space.h"
+#include "engine/syn/definition_clause.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/lex/ident.h"
+#include "engine/syn/lex/keyword.h"
+#include "engine/syn/lex/space.h"
 
 namespace tolvane::syn {
 

@@ -2,15 +2,15 @@
 // drawn from the system's secure random source only once the statement is accepted.
 #include <utility>
 
-#include "engine/sql/value/id_gen.h"
 #include "engine/sql/ast/statements/define/scope.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/definition_clause.h"
+#include "engine/sql/value/id_gen.h"
 #include "engine/syn/define_kinds.h"
-#include "engine/syn/grammar.h"
-#include "engine/syn/ident.h"
-#include "engine/syn/keyword.h"
-#include "engine/syn/space.h"
+#include "engine/syn/definition_clause.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/frame/grammar.h"
+#include "engine/syn/lex/ident.h"
+#include "engine/syn/lex/keyword.h"
+#include "engine/syn/lex/space.h"
 
 namespace tolvane::syn {
 namespace {

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "engine/sql/ast/statements/define.h"
-#include "engine/syn/combinators.h"
 #include "engine/syn/define_kinds.h"
-#include "engine/syn/grammar.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/frame/grammar.h"
 
 namespace tolvane::syn {
 namespace {

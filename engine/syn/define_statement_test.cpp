@@ -7,14 +7,14 @@
 #include <variant>
 #include <vector>
 
+#include "engine/sql/ast/statements/define.h"
+#include "engine/sql/ast/statements/remove.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/text/fmt.h"
 #include "engine/sql/value/kind.h"
-#include "engine/sql/ast/statements/define.h"
-#include "engine/sql/ast/statements/remove.h"
 #include "engine/syn/define_kinds.h"
 #include "engine/syn/definition_clause.h"
-#include "engine/syn/grammar.h"
+#include "engine/syn/frame/grammar.h"
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {

@@ -3,13 +3,13 @@
 #include <utility>
 
 #include "engine/sql/ast/statements/define/table.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/definition_clause.h"
 #include "engine/syn/define_kinds.h"
+#include "engine/syn/definition_clause.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/lex/ident.h"
+#include "engine/syn/lex/keyword.h"
+#include "engine/syn/lex/space.h"
 #include "engine/syn/view_select.h"
-#include "engine/syn/ident.h"
-#include "engine/syn/keyword.h"
-#include "engine/syn/space.h"
 
 namespace tolvane::syn {
 namespace {

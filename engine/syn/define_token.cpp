@@ -5,13 +5,13 @@
 #include <utility>
 
 #include "engine/sql/ast/statements/define/token.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/definition_clause.h"
 #include "engine/syn/define_kinds.h"
-#include "engine/syn/grammar.h"
-#include "engine/syn/ident.h"
-#include "engine/syn/keyword.h"
-#include "engine/syn/space.h"
+#include "engine/syn/definition_clause.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/frame/grammar.h"
+#include "engine/syn/lex/ident.h"
+#include "engine/syn/lex/keyword.h"
+#include "engine/syn/lex/space.h"
 #include "engine/syn/word_choices.h"
 
 namespace tolvane::syn {

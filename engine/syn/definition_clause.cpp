@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "engine/sql/ast/base.h"
+#include "engine/sql/ast/permission.h"
 #include "engine/sql/value/duration.h"
 #include "engine/sql/value/ident.h"
-#include "engine/sql/ast/permission.h"
 #include "engine/sql/value/strand.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/grammar.h"
-#include "engine/syn/ident.h"
-#include "engine/syn/keyword.h"
-#include "engine/syn/separator.h"
-#include "engine/syn/space.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/frame/grammar.h"
+#include "engine/syn/lex/ident.h"
+#include "engine/syn/lex/keyword.h"
+#include "engine/syn/lex/separator.h"
+#include "engine/syn/lex/space.h"
 #include "engine/syn/statement_ending.h"
 #include "engine/syn/word_choices.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/syn/outcome.h"
+#include "engine/syn/frame/outcome.h"
 
 namespace tolvane::sql {
 struct Base;

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "engine/sql/value/duration.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/grammar.h"
-#include "engine/syn/literal_ending.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/frame/grammar.h"
+#include "engine/syn/lex/literal_ending.h"
 
 namespace tolvane::syn {
 namespace {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/sql/value/duration.h"
-#include "engine/syn/entries.h"
-#include "engine/syn/grammar.h"
+#include "engine/syn/frame/entries.h"
+#include "engine/syn/frame/grammar.h"
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {

@@ -6,12 +6,12 @@
 #include <string>
 #include <utility>
 
-#include "engine/syn/combinators.h"
-#include "engine/syn/delimiter.h"
-#include "engine/syn/depth.h"
-#include "engine/syn/keyword.h"
-#include "engine/syn/separator.h"
-#include "engine/syn/space.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/frame/depth.h"
+#include "engine/syn/lex/delimiter.h"
+#include "engine/syn/lex/keyword.h"
+#include "engine/syn/lex/separator.h"
+#include "engine/syn/lex/space.h"
 
 namespace tolvane::syn {
 namespace {

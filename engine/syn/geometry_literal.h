@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "engine/sql/value/geometry.h"
-#include "engine/syn/outcome.h"
+#include "engine/syn/frame/outcome.h"
 
 namespace tolvane::syn {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "engine/syn/depth.h"
+#include "engine/syn/frame/depth.h"
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {

@@ -4,13 +4,13 @@
 #include <utility>
 
 #include "engine/sql/ast/idiom.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/delimiter.h"
-#include "engine/syn/depth.h"
-#include "engine/syn/grammar.h"
-#include "engine/syn/ident.h"
-#include "engine/syn/keyword.h"
-#include "engine/syn/space.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/frame/depth.h"
+#include "engine/syn/frame/grammar.h"
+#include "engine/syn/lex/delimiter.h"
+#include "engine/syn/lex/ident.h"
+#include "engine/syn/lex/keyword.h"
+#include "engine/syn/lex/space.h"
 
 namespace tolvane::syn {
 namespace {

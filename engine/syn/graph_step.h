@@ -13,7 +13,7 @@
 
 #include "engine/sql/ast/dir.h"
 #include "engine/sql/fwd.h"
-#include "engine/syn/outcome.h"
+#include "engine/syn/frame/outcome.h"
 
 namespace tolvane::syn {
 

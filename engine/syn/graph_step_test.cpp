@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/sql/ast/idiom.h"
-#include "engine/syn/depth.h"
-#include "engine/syn/session.h"
+#include "engine/syn/frame/depth.h"
+#include "engine/syn/frame/session.h"
 #include "testing/idiom_shape.h"
 #include "testing/literal_cases.h"
 

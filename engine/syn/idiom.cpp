@@ -5,11 +5,11 @@
 
 #include "engine/sql/ast/function.h"
 #include "engine/sql/ast/idiom.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/grammar.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/frame/grammar.h"
 #include "engine/syn/graph_step.h"
 #include "engine/syn/idiom_part.h"
-#include "engine/syn/keyword.h"
+#include "engine/syn/lex/keyword.h"
 
 namespace tolvane::syn {
 namespace {

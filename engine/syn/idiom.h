@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "engine/sql/value/value.h"
-#include "engine/syn/outcome.h"
+#include "engine/syn/frame/outcome.h"
 
 namespace tolvane::syn {
 

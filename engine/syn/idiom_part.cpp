@@ -7,15 +7,15 @@
 #include "engine/sql/value/strand.h"
 #include "engine/syn/array_literal.h"
 #include "engine/syn/basic_idiom.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/delimiter.h"
-#include "engine/syn/grammar.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/frame/grammar.h"
 #include "engine/syn/graph_step.h"
-#include "engine/syn/ident.h"
-#include "engine/syn/keyword.h"
-#include "engine/syn/literal_ending.h"
+#include "engine/syn/lex/delimiter.h"
+#include "engine/syn/lex/ident.h"
+#include "engine/syn/lex/keyword.h"
+#include "engine/syn/lex/literal_ending.h"
+#include "engine/syn/lex/space.h"
 #include "engine/syn/number_literal.h"
-#include "engine/syn/space.h"
 
 namespace tolvane::syn {
 namespace {

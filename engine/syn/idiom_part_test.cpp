@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/sql/ast/idiom.h"
-#include "engine/syn/grammar.h"
-#include "engine/syn/session.h"
+#include "engine/syn/frame/grammar.h"
+#include "engine/syn/frame/session.h"
 #include "testing/idiom_shape.h"
 #include "testing/literal_cases.h"
 

@@ -7,16 +7,16 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/sql/text/display.h"
 #include "engine/sql/ast/function.h"
 #include "engine/sql/ast/idiom.h"
+#include "engine/sql/text/display.h"
 #include "engine/sql/value/thing.h"
 #include "engine/syn/basic_idiom.h"
-#include "engine/syn/depth.h"
-#include "engine/syn/entries.h"
-#include "engine/syn/grammar.h"
+#include "engine/syn/frame/depth.h"
+#include "engine/syn/frame/entries.h"
+#include "engine/syn/frame/grammar.h"
+#include "engine/syn/frame/session.h"
 #include "engine/syn/local_idiom.h"
-#include "engine/syn/session.h"
 #include "testing/idiom_shape.h"
 #include "testing/literal_cases.h"
 

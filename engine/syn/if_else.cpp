@@ -5,11 +5,11 @@
 #include "engine/sql/ast/block.h"
 #include "engine/sql/ast/statements/ifelse.h"
 #include "engine/sql/value/value.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/depth.h"
-#include "engine/syn/grammar.h"
-#include "engine/syn/keyword.h"
-#include "engine/syn/space.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/frame/depth.h"
+#include "engine/syn/frame/grammar.h"
+#include "engine/syn/lex/keyword.h"
+#include "engine/syn/lex/space.h"
 #include "engine/syn/statement_list.h"
 
 namespace tolvane::syn {

@@ -8,20 +8,20 @@
 #include <utility>
 
 #include "engine/sql/ast/distance.h"
-#include "engine/sql/value/ident.h"
 #include "engine/sql/ast/idioms.h"
 #include "engine/sql/ast/index.h"
+#include "engine/sql/value/ident.h"
 #include "engine/sql/value/number.h"
-#include "engine/syn/choice.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/delimiter.h"
-#include "engine/syn/grammar.h"
-#include "engine/syn/ident.h"
-#include "engine/syn/keyword.h"
+#include "engine/syn/frame/choice.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/frame/grammar.h"
 #include "engine/syn/knn_operator.h"
+#include "engine/syn/lex/delimiter.h"
+#include "engine/syn/lex/ident.h"
+#include "engine/syn/lex/keyword.h"
+#include "engine/syn/lex/separator.h"
+#include "engine/syn/lex/space.h"
 #include "engine/syn/number_literal.h"
-#include "engine/syn/separator.h"
-#include "engine/syn/space.h"
 
 namespace tolvane::syn {
 namespace {

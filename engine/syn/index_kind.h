@@ -18,7 +18,7 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/syn/outcome.h"
+#include "engine/syn/frame/outcome.h"
 
 namespace tolvane::sql {
 struct Index;

@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "engine/sql/value/value.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/depth.h"
-#include "engine/syn/grammar.h"
-#include "engine/syn/space.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/frame/depth.h"
+#include "engine/syn/frame/grammar.h"
+#include "engine/syn/lex/space.h"
 #include "engine/syn/value_alternatives.h"
 
 namespace tolvane::syn {

@@ -5,16 +5,16 @@
 #include <utility>
 
 #include "engine/sql/value/kind.h"
-#include "engine/syn/choice.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/delimiter.h"
-#include "engine/syn/depth.h"
-#include "engine/syn/grammar.h"
-#include "engine/syn/ident.h"
-#include "engine/syn/keyword.h"
+#include "engine/syn/frame/choice.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/frame/depth.h"
+#include "engine/syn/frame/grammar.h"
+#include "engine/syn/lex/delimiter.h"
+#include "engine/syn/lex/ident.h"
+#include "engine/syn/lex/keyword.h"
+#include "engine/syn/lex/separator.h"
+#include "engine/syn/lex/space.h"
 #include "engine/syn/number_literal.h"
-#include "engine/syn/separator.h"
-#include "engine/syn/space.h"
 
 namespace tolvane::syn {
 namespace {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "engine/sql/fwd.h"
-#include "engine/syn/outcome.h"
+#include "engine/syn/frame/outcome.h"
 
 namespace tolvane::syn {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "engine/sql/value/kind.h"
-#include "engine/syn/depth.h"
-#include "engine/syn/grammar.h"
+#include "engine/syn/frame/depth.h"
+#include "engine/syn/frame/grammar.h"
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {

@@ -7,10 +7,10 @@
 
 #include "engine/sql/ast/distance.h"
 #include "engine/sql/ast/operator.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/keyword.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/lex/keyword.h"
+#include "engine/syn/lex/space.h"
 #include "engine/syn/number_literal.h"
-#include "engine/syn/space.h"
 
 namespace tolvane::syn {
 namespace {

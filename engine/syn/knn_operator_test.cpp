@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/text/display.h"
 #include "engine/sql/ast/distance.h"
 #include "engine/sql/ast/operator.h"
+#include "engine/sql/text/display.h"
 #include "engine/syn/binary_operator.h"
-#include "engine/syn/grammar.h"
+#include "engine/syn/frame/grammar.h"
 #include "testing/expression_tree.h"
 #include "testing/literal_cases.h"
 

@@ -5,11 +5,11 @@
 #include "engine/sql/ast/start.h"
 #include "engine/sql/value/strand.h"
 #include "engine/sql/value/value.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/grammar.h"
-#include "engine/syn/keyword.h"
-#include "engine/syn/separator.h"
-#include "engine/syn/space.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/frame/grammar.h"
+#include "engine/syn/lex/keyword.h"
+#include "engine/syn/lex/separator.h"
+#include "engine/syn/lex/space.h"
 
 namespace tolvane::syn {
 namespace {

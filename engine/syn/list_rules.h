@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/sql/ast/permission.h"
-#include "engine/syn/outcome.h"
+#include "engine/syn/frame/outcome.h"
 
 namespace tolvane::sql {
 struct Limit;

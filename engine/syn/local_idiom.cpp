@@ -4,9 +4,9 @@
 
 #include "engine/sql/ast/idiom.h"
 #include "engine/syn/array_literal.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/explanations.h"
-#include "engine/syn/grammar.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/frame/explanations.h"
+#include "engine/syn/frame/grammar.h"
 #include "engine/syn/idiom_part.h"
 
 namespace tolvane::syn {

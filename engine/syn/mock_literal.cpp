@@ -1,7 +1,7 @@
 #include "engine/syn/mock_literal.h"
 
 #include "engine/sql/value/mock.h"
-#include "engine/syn/ident.h"
+#include "engine/syn/lex/ident.h"
 #include "engine/syn/number_literal.h"
 
 namespace tolvane::syn {

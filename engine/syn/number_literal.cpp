@@ -8,8 +8,8 @@
 
 #include "engine/sql/value/decimal.h"
 #include "engine/sql/value/number.h"
-#include "engine/syn/choice.h"
-#include "engine/syn/literal_ending.h"
+#include "engine/syn/frame/choice.h"
+#include "engine/syn/lex/literal_ending.h"
 
 namespace tolvane::syn {
 namespace {

@@ -1,13 +1,13 @@
 #include "engine/syn/object_literal.h"
 
 #include "engine/sql/value/object.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/delimiter.h"
-#include "engine/syn/grammar.h"
-#include "engine/syn/ident_chars.h"
-#include "engine/syn/separator.h"
-#include "engine/syn/session.h"
-#include "engine/syn/space.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/frame/grammar.h"
+#include "engine/syn/frame/session.h"
+#include "engine/syn/lex/delimiter.h"
+#include "engine/syn/lex/ident_chars.h"
+#include "engine/syn/lex/separator.h"
+#include "engine/syn/lex/space.h"
 
 namespace tolvane::syn {
 namespace {

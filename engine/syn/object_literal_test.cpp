@@ -10,11 +10,11 @@
 #include "engine/sql/value/array.h"
 #include "engine/sql/value/object.h"
 #include "engine/syn/array_literal.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/grammar.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/frame/grammar.h"
+#include "engine/syn/frame/session.h"
+#include "engine/syn/lex/space.h"
 #include "engine/syn/number_literal.h"
-#include "engine/syn/session.h"
-#include "engine/syn/space.h"
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {

@@ -4,9 +4,9 @@
 
 #include "engine/sql/value/value.h"
 #include "engine/syn/call_value.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/depth.h"
-#include "engine/syn/grammar.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/frame/depth.h"
+#include "engine/syn/frame/grammar.h"
 #include "engine/syn/range_literal.h"
 #include "engine/syn/value_alternatives.h"
 

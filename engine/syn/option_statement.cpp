@@ -3,17 +3,17 @@
 #include <array>
 #include <utility>
 
-#include "engine/sql/value/ident.h"
 #include "engine/sql/ast/idiom.h"
 #include "engine/sql/ast/idioms.h"
 #include "engine/sql/ast/statements/option.h"
-#include "engine/syn/choice.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/grammar.h"
-#include "engine/syn/ident.h"
-#include "engine/syn/keyword.h"
-#include "engine/syn/separator.h"
-#include "engine/syn/space.h"
+#include "engine/sql/value/ident.h"
+#include "engine/syn/frame/choice.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/frame/grammar.h"
+#include "engine/syn/lex/ident.h"
+#include "engine/syn/lex/keyword.h"
+#include "engine/syn/lex/separator.h"
+#include "engine/syn/lex/space.h"
 
 namespace tolvane::syn {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/text/display.h"
 #include "engine/sql/ast/idioms.h"
 #include "engine/sql/ast/statements/option.h"
+#include "engine/sql/text/display.h"
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {

@@ -4,13 +4,13 @@
 #include "engine/sql/ast/cast.h"
 #include "engine/sql/ast/entry.h"
 #include "engine/sql/ast/future.h"
-#include "engine/sql/value/kind.h"
 #include "engine/sql/ast/operator.h"
+#include "engine/sql/value/kind.h"
 #include "engine/sql/value/value.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/grammar.h"
-#include "engine/syn/keyword.h"
-#include "engine/syn/space.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/frame/grammar.h"
+#include "engine/syn/lex/keyword.h"
+#include "engine/syn/lex/space.h"
 #include "engine/syn/statement_list.h"
 
 namespace tolvane::syn {

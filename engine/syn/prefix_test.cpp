@@ -8,8 +8,8 @@
 #include "engine/sql/ast/future.h"
 #include "engine/sql/ast/operator.h"
 #include "engine/sql/value/value.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/explanations.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/frame/explanations.h"
 
 namespace tolvane::syn {
 namespace {

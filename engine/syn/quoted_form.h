@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/syn/combinators.h"
-#include "engine/syn/outcome.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/frame/outcome.h"
 
 namespace tolvane::syn {
 

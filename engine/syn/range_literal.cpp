@@ -2,8 +2,8 @@
 
 #include "engine/sql/value/range.h"
 #include "engine/sql/value/value.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/ident.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/lex/ident.h"
 #include "engine/syn/thing_literal.h"
 
 namespace tolvane::syn {

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "engine/sql/fwd.h"
-#include "engine/syn/outcome.h"
+#include "engine/syn/frame/outcome.h"
 
 namespace tolvane::syn {
 

@@ -6,12 +6,12 @@
 #include "engine/sql/ast/base.h"
 #include "engine/sql/ast/statements/remove.h"
 #include "engine/syn/call_value.h"
-#include "engine/syn/combinators.h"
 #include "engine/syn/definition_clause.h"
-#include "engine/syn/grammar.h"
-#include "engine/syn/ident.h"
-#include "engine/syn/keyword.h"
-#include "engine/syn/space.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/frame/grammar.h"
+#include "engine/syn/lex/ident.h"
+#include "engine/syn/lex/keyword.h"
+#include "engine/syn/lex/space.h"
 
 namespace tolvane::syn {
 namespace {

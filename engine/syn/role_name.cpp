@@ -5,9 +5,9 @@
 
 #include "engine/iam/types/role_names.h"
 #include "engine/sql/value/ident.h"
-#include "engine/syn/chars.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/ident.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/lex/chars.h"
+#include "engine/syn/lex/ident.h"
 
 namespace tolvane::syn {
 namespace {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/iam/types/role.h"
-#include "engine/syn/outcome.h"
+#include "engine/syn/frame/outcome.h"
 
 namespace tolvane::syn {
 

@@ -1,13 +1,13 @@
 #include "engine/syn/script_body.h"
 
 #include "engine/sql/value/value.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/comment.h"
-#include "engine/syn/delimiter.h"
-#include "engine/syn/depth.h"
-#include "engine/syn/grammar.h"
-#include "engine/syn/separator.h"
-#include "engine/syn/space.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/frame/depth.h"
+#include "engine/syn/frame/grammar.h"
+#include "engine/syn/lex/comment.h"
+#include "engine/syn/lex/delimiter.h"
+#include "engine/syn/lex/separator.h"
+#include "engine/syn/lex/space.h"
 #include "engine/syn/text_literal.h"
 
 namespace tolvane::syn {

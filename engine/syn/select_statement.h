@@ -15,7 +15,7 @@
 #include "engine/sql/ast/group.h"
 #include "engine/sql/ast/order.h"
 #include "engine/sql/ast/split.h"
-#include "engine/syn/outcome.h"
+#include "engine/syn/frame/outcome.h"
 
 namespace tolvane::sql {
 struct SelectStatement;

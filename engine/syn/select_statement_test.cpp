@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/text/display.h"
-#include "engine/sql/value/duration.h"
 #include "engine/sql/ast/idiom.h"
 #include "engine/sql/ast/statements/select.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/value/duration.h"
 #include "engine/sql/value/value.h"
 #include "testing/literal_cases.h"
 

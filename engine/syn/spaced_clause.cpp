@@ -2,10 +2,10 @@
 
 #include <limits>
 
-#include "engine/syn/combinators.h"
-#include "engine/syn/keyword.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/lex/keyword.h"
+#include "engine/syn/lex/space.h"
 #include "engine/syn/number_literal.h"
-#include "engine/syn/space.h"
 
 namespace tolvane::syn {
 

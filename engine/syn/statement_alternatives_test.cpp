@@ -10,8 +10,8 @@
 #include "engine/sql/ast/query.h"
 #include "engine/sql/ast/statement.h"
 #include "engine/sql/ast/subquery.h"
-#include "engine/syn/entries.h"
-#include "engine/syn/grammar.h"
+#include "engine/syn/frame/entries.h"
+#include "engine/syn/frame/grammar.h"
 
 namespace tolvane::syn {
 namespace {

@@ -2,20 +2,20 @@
 
 #include <utility>
 
-#include "engine/sql/value/datetime.h"
-#include "engine/sql/value/duration.h"
 #include "engine/sql/ast/idiom.h"
 #include "engine/sql/ast/limit.h"
 #include "engine/sql/ast/operator.h"
 #include "engine/sql/ast/start.h"
+#include "engine/sql/value/datetime.h"
+#include "engine/sql/value/duration.h"
 #include "engine/sql/value/value.h"
 #include "engine/syn/basic_idiom.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/grammar.h"
-#include "engine/syn/ident.h"
-#include "engine/syn/keyword.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/frame/grammar.h"
+#include "engine/syn/lex/ident.h"
+#include "engine/syn/lex/keyword.h"
+#include "engine/syn/lex/separator.h"
 #include "engine/syn/list_rules.h"
-#include "engine/syn/separator.h"
 #include "engine/syn/statement_ending.h"
 #include "engine/syn/word_choices.h"
 

@@ -15,8 +15,8 @@
 
 #include <vector>
 
-#include "engine/sql/ast/data.h"
 #include "engine/sql/ast/cond.h"
+#include "engine/sql/ast/data.h"
 #include "engine/sql/ast/explain.h"
 #include "engine/sql/ast/fetch.h"
 #include "engine/sql/ast/field.h"
@@ -27,8 +27,8 @@
 #include "engine/sql/ast/timeout.h"
 #include "engine/sql/ast/version.h"
 #include "engine/sql/ast/with.h"
-#include "engine/syn/outcome.h"
-#include "engine/syn/space.h"
+#include "engine/syn/frame/outcome.h"
+#include "engine/syn/lex/space.h"
 
 namespace tolvane::syn {
 

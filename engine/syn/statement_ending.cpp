@@ -1,8 +1,8 @@
 #include "engine/syn/statement_ending.h"
 
-#include "engine/syn/combinators.h"
-#include "engine/syn/keyword.h"
-#include "engine/syn/space.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/lex/keyword.h"
+#include "engine/syn/lex/space.h"
 
 namespace tolvane::syn {
 namespace {

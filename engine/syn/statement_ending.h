@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "engine/syn/outcome.h"
+#include "engine/syn/frame/outcome.h"
 
 namespace tolvane::syn {
 

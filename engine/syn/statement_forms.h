@@ -9,7 +9,7 @@
 //   SHOW CHANGES FOR TABLE name | DATABASE SINCE versionstamp|datetime [LIMIT n]
 #pragma once
 
-#include "engine/syn/outcome.h"
+#include "engine/syn/frame/outcome.h"
 
 namespace tolvane::sql {
 struct InfoStatement;

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "engine/sql/ast/base.h"
-#include "engine/sql/text/display.h"
 #include "engine/sql/ast/entry.h"
 #include "engine/sql/ast/idiom.h"
 #include "engine/sql/ast/statements/info.h"
@@ -15,6 +14,7 @@
 #include "engine/sql/ast/statements/relate.h"
 #include "engine/sql/ast/statements/show.h"
 #include "engine/sql/ast/subquery.h"
+#include "engine/sql/text/display.h"
 #include "engine/sql/value/value.h"
 #include "testing/literal_cases.h"
 

@@ -3,8 +3,8 @@
 #include "engine/sql/ast/block.h"
 #include "engine/sql/ast/entry.h"
 #include "engine/sql/ast/statement.h"
-#include "engine/syn/grammar.h"
-#include "engine/syn/space.h"
+#include "engine/syn/frame/grammar.h"
+#include "engine/syn/lex/space.h"
 
 namespace tolvane::syn {
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "engine/sql/fwd.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/delimiter.h"
-#include "engine/syn/outcome.h"
-#include "engine/syn/separator.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/frame/outcome.h"
+#include "engine/syn/lex/delimiter.h"
+#include "engine/syn/lex/separator.h"
 
 namespace tolvane::syn {
 

@@ -6,8 +6,8 @@
 
 #include "engine/sql/ast/entry.h"
 #include "engine/sql/ast/statement.h"
-#include "engine/syn/ident_chars.h"
-#include "engine/syn/space.h"
+#include "engine/syn/lex/ident_chars.h"
+#include "engine/syn/lex/space.h"
 
 namespace tolvane::syn {
 namespace {

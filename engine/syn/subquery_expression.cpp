@@ -6,11 +6,11 @@
 #include "engine/sql/ast/statements/ifelse.h"
 #include "engine/sql/ast/subquery.h"
 #include "engine/sql/value/value.h"
-#include "engine/syn/delimiter.h"
-#include "engine/syn/grammar.h"
+#include "engine/syn/frame/grammar.h"
 #include "engine/syn/if_else.h"
-#include "engine/syn/keyword.h"
-#include "engine/syn/space.h"
+#include "engine/syn/lex/delimiter.h"
+#include "engine/syn/lex/keyword.h"
+#include "engine/syn/lex/space.h"
 #include "engine/syn/statement_ending.h"
 
 namespace tolvane::syn {

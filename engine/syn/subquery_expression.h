@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "engine/sql/fwd.h"
-#include "engine/syn/outcome.h"
+#include "engine/syn/frame/outcome.h"
 
 namespace tolvane::syn {
 
@@ -44,7 +44,7 @@ inline constexpr std::string_view kDefineFunctionClauses = "PERMISSIONS or COMME
 
 }  // namespace tolvane::syn
 
-#include "engine/syn/combinators.h"
+#include "engine/syn/frame/combinators.h"
 
 namespace tolvane::syn {
 

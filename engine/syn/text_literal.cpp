@@ -5,10 +5,10 @@
 #include "engine/sql/value/regex.h"
 #include "engine/sql/value/regex_cache.h"
 #include "engine/sql/value/strand.h"
-#include "engine/syn/chars.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/grammar.h"
-#include "engine/syn/keyword.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/frame/grammar.h"
+#include "engine/syn/lex/chars.h"
+#include "engine/syn/lex/keyword.h"
 
 namespace tolvane::syn {
 

@@ -5,7 +5,7 @@
 
 #include "engine/sql/value/regex.h"
 #include "engine/sql/value/strand.h"
-#include "engine/syn/grammar.h"
+#include "engine/syn/frame/grammar.h"
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {

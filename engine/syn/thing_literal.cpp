@@ -4,15 +4,15 @@
 
 #include "engine/sql/value/thing.h"
 #include "engine/sql/value/value.h"
-#include "engine/syn/choice.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/grammar.h"
-#include "engine/syn/ident.h"
-#include "engine/syn/keyword.h"
-#include "engine/syn/literal_ending.h"
+#include "engine/syn/frame/choice.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/frame/grammar.h"
+#include "engine/syn/frame/session.h"
+#include "engine/syn/lex/ident.h"
+#include "engine/syn/lex/keyword.h"
+#include "engine/syn/lex/literal_ending.h"
+#include "engine/syn/lex/separator.h"
 #include "engine/syn/number_literal.h"
-#include "engine/syn/separator.h"
-#include "engine/syn/session.h"
 
 namespace tolvane::syn {
 namespace {

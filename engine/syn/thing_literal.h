@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/sql/fwd.h"
-#include "engine/syn/outcome.h"
+#include "engine/syn/frame/outcome.h"
 #include "engine/syn/quoted_form.h"
 
 namespace tolvane::syn {

@@ -5,9 +5,9 @@
 
 #include "engine/sql/value/thing.h"
 #include "engine/sql/value/value.h"
-#include "engine/syn/entries.h"
-#include "engine/syn/grammar.h"
-#include "engine/syn/session.h"
+#include "engine/syn/frame/entries.h"
+#include "engine/syn/frame/grammar.h"
+#include "engine/syn/frame/session.h"
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "engine/sql/value/uuid.h"
-#include "engine/syn/combinators.h"
+#include "engine/syn/frame/combinators.h"
 
 namespace tolvane::syn {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "engine/syn/combinators.h"
-#include "engine/syn/ident.h"
-#include "engine/syn/keyword.h"
-#include "engine/syn/space.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/lex/ident.h"
+#include "engine/syn/lex/keyword.h"
+#include "engine/syn/lex/space.h"
 #include "engine/syn/statement_clauses.h"
 
 namespace tolvane::syn {

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "engine/sql/ast/view.h"
-#include "engine/syn/outcome.h"
+#include "engine/syn/frame/outcome.h"
 
 namespace tolvane::syn {
 

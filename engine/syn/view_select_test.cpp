@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/syn/session.h"
+#include "engine/syn/frame/session.h"
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {

@@ -7,9 +7,9 @@
 #include "engine/sql/ast/field.h"
 #include "engine/sql/ast/output.h"
 #include "engine/sql/ast/tokenizer.h"
-#include "engine/syn/choice.h"
-#include "engine/syn/combinators.h"
-#include "engine/syn/space.h"
+#include "engine/syn/frame/choice.h"
+#include "engine/syn/frame/combinators.h"
+#include "engine/syn/lex/space.h"
 #include "engine/syn/statement_clauses.h"
 
 namespace tolvane::syn {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/syn/outcome.h"
+#include "engine/syn/frame/outcome.h"
 
 namespace tolvane::sql {
 struct Base;

@@ -41,7 +41,7 @@
 #include "engine/sql/ast/subquery.h"
 #include "engine/sql/value/thing.h"
 #include "engine/sql/value/value.h"
-#include "engine/syn/entries.h"
+#include "engine/syn/frame/entries.h"
 #include "engine/syn/uuid_literal.h"
 #include "engine/util/encoding.h"
 
