@@ -42,7 +42,7 @@
 #include "engine/sql/value/thing.h"
 #include "engine/sql/value/value.h"
 #include "engine/syn/frame/entries.h"
-#include "engine/syn/uuid_literal.h"
+#include "engine/syn/literal/uuid_literal.h"
 #include "engine/util/encoding.h"
 
 #define TEXT_TRY(...)                          \

@@ -22,13 +22,13 @@
 #include "engine/syn/lex/ident.h"
 #include "engine/syn/lex/keyword.h"
 #include "engine/syn/lex/literal_ending.h"
-#include "engine/syn/mock_literal.h"
-#include "engine/syn/number_literal.h"
-#include "engine/syn/range_literal.h"
-#include "engine/syn/text_literal.h"
-#include "engine/syn/thing_literal.h"
+#include "engine/syn/literal/mock_literal.h"
+#include "engine/syn/literal/number_literal.h"
+#include "engine/syn/literal/range_literal.h"
+#include "engine/syn/literal/text_literal.h"
+#include "engine/syn/literal/thing_literal.h"
 #include "engine/syn/frame/to_end.h"
-#include "engine/syn/uuid_literal.h"
+#include "engine/syn/literal/uuid_literal.h"
 
 namespace tolvane::sql {
 namespace {

@@ -9,7 +9,7 @@
 #include "engine/sql/value/value.h"
 #include "engine/syn/frame/grammar.h"
 #include "engine/syn/frame/to_end.h"
-#include "engine/syn/statement_list.h"
+#include "engine/syn/stmt/statement_list.h"
 #include "engine/util/log.h"
 
 namespace tolvane::syn {

@@ -16,7 +16,7 @@
 #include "engine/syn/lex/ident_chars.h"
 #include "engine/syn/lex/keyword.h"
 #include "engine/syn/lex/space.h"
-#include "engine/syn/statement_list.h"
+#include "engine/syn/stmt/statement_list.h"
 #include "engine/util/log.h"
 
 namespace tolvane::syn {

@@ -16,17 +16,17 @@
 #include "engine/sql/value/kind.h"
 #include "engine/sql/value/thing.h"
 #include "engine/sql/value/value.h"
-#include "engine/syn/array_literal.h"
+#include "engine/syn/define/role_name.h"
 #include "engine/syn/frame/depth.h"
 #include "engine/syn/frame/entries.h"
 #include "engine/syn/frame/grammar.h"
 #include "engine/syn/frame/render.h"
 #include "engine/syn/frame/session.h"
-#include "engine/syn/geometry_literal.h"
 #include "engine/syn/lex/space.h"
-#include "engine/syn/role_name.h"
-#include "engine/syn/script_body.h"
-#include "engine/syn/statement_ending.h"
+#include "engine/syn/literal/array_literal.h"
+#include "engine/syn/literal/geometry_literal.h"
+#include "engine/syn/literal/script_body.h"
+#include "engine/syn/stmt/statement_ending.h"
 
 namespace {
 

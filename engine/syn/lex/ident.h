@@ -14,7 +14,7 @@
 
 #include "engine/sql/fwd.h"
 #include "engine/syn/frame/outcome.h"
-#include "engine/syn/text_literal.h"
+#include "engine/syn/literal/text_literal.h"
 
 namespace tolvane::syn {
 

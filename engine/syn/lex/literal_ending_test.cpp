@@ -12,9 +12,9 @@
 #include "engine/sql/value/range.h"
 #include "engine/sql/value/thing.h"
 #include "engine/syn/frame/grammar.h"
-#include "engine/syn/number_literal.h"
-#include "engine/syn/range_literal.h"
-#include "engine/syn/thing_literal.h"
+#include "engine/syn/literal/number_literal.h"
+#include "engine/syn/literal/range_literal.h"
+#include "engine/syn/literal/thing_literal.h"
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {

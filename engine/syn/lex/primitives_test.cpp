@@ -13,7 +13,7 @@
 #include "engine/syn/lex/keyword.h"
 #include "engine/syn/lex/separator.h"
 #include "engine/syn/lex/space.h"
-#include "engine/syn/statement_ending.h"
+#include "engine/syn/stmt/statement_ending.h"
 
 namespace tolvane::syn {
 namespace {
