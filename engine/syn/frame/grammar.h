@@ -18,6 +18,10 @@ struct Start;
 
 namespace tolvane::syn {
 
+// One statement of a query, chosen by its leading keyword (any case, as a prefix: "breakfast" is
+// BREAK, then "fast"; "$" leads a SET without LET); a recoverable error when no keyword leads or
+// its form misses.
+Outcome<sql::Statement> keyword_statement(Input in);
 // One statement of the first group (ANALYZE, BEGIN, BREAK, CANCEL, COMMIT, CONTINUE, CREATE,
 // DEFINE, DELETE, FOR, IF, INFO, INSERT), from its keyword; a recoverable error when none starts.
 Outcome<sql::Statement> statement_group_a(Input in);

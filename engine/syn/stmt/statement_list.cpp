@@ -17,7 +17,7 @@ Outcome<sql::Statement> bare_expression_statement(Input in) {
 }  // namespace
 
 Outcome<sql::Statement> parse_statement(Input in) {
-  auto [rest, stmt] = PARSE(alt(optional_space(in), statement_group_a, statement_group_b, bare_expression_statement));
+  auto [rest, stmt] = PARSE(alt(optional_space(in), keyword_statement, bare_expression_statement));
   return success(optional_space(rest), std::move(stmt));
 }
 

@@ -14,8 +14,8 @@
 
 namespace tolvane::syn {
 
-// optional_space, one statement (the first group, the second group, else a bare expression as a
-// Value statement; a failure of a group ends it), optional_space.
+// optional_space, one statement (the form its leading keyword names, else a bare expression as a
+// Value statement; a failure of the form ends it), optional_space.
 Outcome<sql::Statement> parse_statement(Input in);
 // optional_space, one block entry, optional_space.
 Outcome<sql::Entry> spaced_block_entry(Input in);
