@@ -1,4 +1,4 @@
-// The grammar rules the frame calls into: the statement groups, the expression entry, block
+// The grammar rules the frame calls into: the statement by its keyword, the expression entry, block
 // entries and the literal rules the parse entries run. Each has its own file where its grammar is
 // built.
 #pragma once
@@ -22,12 +22,6 @@ namespace tolvane::syn {
 // BREAK, then "fast"; "$" leads a SET without LET); a recoverable error when no keyword leads or
 // its form misses.
 Outcome<sql::Statement> keyword_statement(Input in);
-// One statement of the first group (ANALYZE, BEGIN, BREAK, CANCEL, COMMIT, CONTINUE, CREATE,
-// DEFINE, DELETE, FOR, IF, INFO, INSERT), from its keyword; a recoverable error when none starts.
-Outcome<sql::Statement> statement_group_a(Input in);
-// One statement of the second group (KILL, LIVE, OPTION, RETURN/OUTPUT, RELATE, REMOVE, SELECT,
-// LET, SHOW, SLEEP, THROW, UPDATE, USE); a recoverable error when none starts.
-Outcome<sql::Statement> statement_group_b(Input in);
 // What follows "DEFINE" and its white space: one definition of the 13 kinds.
 Outcome<sql::DefineStatement> define_statement(Input in);
 // What follows "REMOVE" and its white space: the removal of one definition of the 13 kinds.

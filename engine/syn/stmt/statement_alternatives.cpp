@@ -116,23 +116,6 @@ Outcome<sql::Statement> keyword_statement(Input in) {
   return form(in);
 }
 
-Outcome<sql::Statement> statement_group_a(Input in) {
-  using S = sql::Statement;
-  return alt(in, into<S, analyze_statement>, into<S, begin_statement>,
-             into<S, break_statement>, into<S, cancel_statement>, into<S, commit_statement>,
-             into<S, continue_statement>, into<S, create_statement>, into<S, define_form>, into<S, delete_statement>,
-             into<S, foreach_statement>, into<S, ifelse_statement>, into<S, info_statement>,
-             into<S, insert_statement>);
-}
-
-Outcome<sql::Statement> statement_group_b(Input in) {
-  using S = sql::Statement;
-  return alt(in, into<S, kill_statement>, into<S, live_statement>, into<S, option_form>,
-             into<S, output_statement>, into<S, relate_statement>, into<S, remove_form>,
-             into<S, select_statement>, into<S, set_statement>, into<S, show_statement>,
-             into<S, sleep_statement>, into<S, throw_statement>, into<S, update_statement>, into<S, use_statement>);
-}
-
 Outcome<sql::Entry> block_entry(Input in) {
   using E = sql::Entry;
   return alt(in, into<E, set_statement>, into<E, output_statement>, into<E, ifelse_statement>,

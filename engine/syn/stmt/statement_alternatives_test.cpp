@@ -1,5 +1,5 @@
 // The statement choices through the query entry: which kind each leading keyword builds, how the
-// statements end, and the statements a subquery refuses.
+// statements end, and the statements a subquery refuses; one statement by its leading keyword.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +12,7 @@
 #include "engine/sql/ast/subquery.h"
 #include "engine/syn/frame/entries.h"
 #include "engine/syn/frame/grammar.h"
+#include "engine/syn/stmt/statement_list.h"
 
 namespace tolvane::syn {
 namespace {
@@ -74,6 +75,45 @@ TEST(StatementAlternatives, Errors) {
       {"ANALYZE INDEX a b", "error: Parse error: Failed to parse query at line 1 column 17"},
   };
   for (const Case& c : cases) EXPECT_EQ(kinds(c.text), c.expected) << c.text;
+}
+
+// One statement: its kind and what it leaves, or whether it failed and its error.
+std::string statement(std::string_view text) {
+  auto r = parse_statement(text);
+  if (!r.has_value()) return (r.error().is_failure() ? "failure " : "miss ") + r.error().error.debug();
+  return std::string(kKinds[r->value.index()]) + " rest \"" + std::string(r->rest) + "\"";
+}
+
+TEST(StatementAlternatives, LeadingKeyword) {
+  const std::vector<Case> cases = {
+      // Any case, and the Kelvin sign for K; white space around is read.
+      {"bReAk", "Break rest \"\""},
+      {"\u212AILL $a", "Kill rest \"\""},
+      {"   \n  CANCEL  ", "Cancel rest \"\""},
+      // A keyword is a prefix: the rest is left to the statement list.
+      {"breakfast", "Break rest \"fast\""},
+      {"COMMIT TRANSACTIONS", "Commit rest \"S\""},
+      {"continue_", "Continue rest \"_\""},
+      // SET with and without LET.
+      {"$x = 1", "Set rest \"\""},
+      {"let  $x=1", "Set rest \"\""},
+      {"$x", "Value rest \"\""},
+      // A form that misses lets the text be read as a value.
+      {"FORMAT", "Value rest \"\""},
+      {"IFfy", "Value rest \"\""},
+      {"USER", "Value rest \"\""},
+      {"select", "Value rest \"\""},
+      {"sleep x", "Value rest \"x\""},
+      {"remove thing", "Value rest \"thing\""},
+      {"option x = maybe", "Option rest \"= maybe\""},
+      // A failure of the form ends the statement; a miss of the value is the error.
+      {"SELECT * FROM", "failure Plain { at: \"\" }"},
+      {"$ x = 1", "failure Plain { at: \" x = 1\" }"},
+      {"INFO FOR nothing",
+       "failure Expectation { at: \"nothing\", expected: \"ROOT, NAMESPACE, DATABASE, SCOPE, TABLE or USER\" }"},
+      {"LET$x = 1", "miss Plain { at: \"$x = 1\" }"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(statement(c.text), c.expected) << c.text;
 }
 
 TEST(StatementAlternatives, BlockEntries) {
