@@ -10,14 +10,14 @@
 
 #include "engine/sql/ast/query.h"
 #include "engine/sql/ast/statement.h"
-#include "engine/syn/chars.h"
-#include "engine/syn/character.h"
-#include "engine/syn/entries.h"
-#include "engine/syn/ident_chars.h"
-#include "engine/syn/keyword.h"
-#include "engine/syn/render.h"
-#include "engine/syn/separator.h"
-#include "engine/syn/space.h"
+#include "engine/syn/lex/chars.h"
+#include "engine/syn/lex/character.h"
+#include "engine/syn/frame/entries.h"
+#include "engine/syn/lex/ident_chars.h"
+#include "engine/syn/lex/keyword.h"
+#include "engine/syn/frame/render.h"
+#include "engine/syn/lex/separator.h"
+#include "engine/syn/lex/space.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "engine/sql/ast/statement.h"
 #include "engine/sql/ast/statements/define.h"
 #include "engine/sql/stored/definitions.h"
-#include "engine/syn/entries.h"
+#include "engine/syn/frame/entries.h"
 #include "testing/temp_dir.h"
 
 namespace tolvane::client {

@@ -15,7 +15,7 @@
 #include "engine/sql/ast/statements/define/user.h"
 #include "engine/sql/stored/definitions.h"
 #include "engine/sql/value/uuid_gen.h"
-#include "engine/syn/entries.h"
+#include "engine/syn/frame/entries.h"
 #include "engine/util/log.h"
 #include "testing/eventually.h"
 #include "testing/temp_dir.h"

@@ -39,7 +39,7 @@ find engine/syn -name '*.cpp' ! -name '*_test.cpp' ! -name '*_bench.cpp' ! -name
   xargs -P "$jobs" -I{} sh -c '
     o="$out/clang/$(basename {} .cpp).o"
     $launcher $cxx $flags -c {} -o "$o" 2>/dev/null || { rm -f "$o"; echo "fuzz.sh: {} from the GCC build (clang cannot compile it)"; }'
-g++ -std=gnu++23 -O1 -g -I"$root" -c engine/syn/parse_fuzz.cpp -o "$out/parse_fuzz.o"
+g++ -std=gnu++23 -O1 -g -I"$root" -c engine/syn/frame/parse_fuzz.cpp -o "$out/parse_fuzz.o"
 "$cxx" -fsanitize=fuzzer,address,undefined "$out"/clang/*.o "$out/parse_fuzz.o" "$gcc_build/engine/libengine.a" \
   -lfmt $(pkg-config --libs re2 icu-uc icu-i18n libargon2 libcrypto) -o "$out/parse_fuzz"  # the engine's link dependencies
 

@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/sql/fwd.h"
-#include "engine/syn/outcome.h"
+#include "engine/syn/frame/outcome.h"
 
 namespace tolvane::test {
 

@@ -15,8 +15,8 @@
 
 #include "engine/iam/types/role.h"
 #include "engine/sql/fwd.h"
-#include "engine/syn/outcome.h"
-#include "engine/syn/render.h"
+#include "engine/syn/frame/outcome.h"
+#include "engine/syn/frame/render.h"
 
 namespace tolvane::test {
 

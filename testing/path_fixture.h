@@ -12,7 +12,7 @@
 
 #include "engine/sql/ast/idiom.h"
 #include "engine/sql/value_ops/path.h"
-#include "engine/syn/entries.h"
+#include "engine/syn/frame/entries.h"
 #include "testing/compute_fixture.h"
 
 namespace tolvane::test {

@@ -13,7 +13,7 @@
 #include "engine/sql/json/value_json.h"
 #include "engine/sql/ast/query.h"
 #include "engine/sql/ast/statement.h"
-#include "engine/syn/entries.h"
+#include "engine/syn/frame/entries.h"
 
 namespace tolvane::test {
 namespace {

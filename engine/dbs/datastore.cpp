@@ -11,7 +11,7 @@
 #include "engine/sql/ast/statement.h"
 #include "engine/sql/value/uuid_gen.h"
 #include "engine/sql/ast/writeable.h"
-#include "engine/syn/entries.h"
+#include "engine/syn/frame/entries.h"
 #include "engine/util/log.h"
 
 namespace tolvane::dbs {

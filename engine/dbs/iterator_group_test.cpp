@@ -11,7 +11,7 @@
 #include "engine/sql/ast/field.h"
 #include "engine/sql/ast/idiom.h"
 #include "engine/sql/ast/statement.h"
-#include "engine/syn/entries.h"
+#include "engine/syn/frame/entries.h"
 #include "testing/iteration_fixture.h"
 
 namespace tolvane::dbs {

@@ -14,7 +14,7 @@
 #include "engine/sql/ast/statements/define/field.h"
 #include "engine/sql/ast/statements/define/table.h"
 #include "engine/sql/stored/definitions.h"
-#include "engine/syn/entries.h"
+#include "engine/syn/frame/entries.h"
 #include "testing/iteration_fixture.h"
 
 namespace tolvane::doc {

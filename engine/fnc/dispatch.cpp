@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "engine/fnc/builtins.h"
-#include "engine/syn/builtin_name.h"
+#include "engine/syn/expr/builtin_name.h"
 
 namespace tolvane::fnc {
 namespace {

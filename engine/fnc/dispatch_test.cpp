@@ -8,7 +8,7 @@
 #include "engine/sql/text/display.h"
 #include "engine/sql/ast/function.h"
 #include "engine/sql/ast/statement.h"
-#include "engine/syn/entries.h"
+#include "engine/syn/frame/entries.h"
 #include "testing/iteration_fixture.h"
 
 namespace tolvane::fnc {

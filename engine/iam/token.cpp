@@ -4,7 +4,7 @@
 
 #include "engine/sql/json/json.h"
 #include "engine/sql/value/value.h"
-#include "engine/syn/entries.h"
+#include "engine/syn/frame/entries.h"
 #include "engine/util/log.h"
 
 namespace tolvane::iam {

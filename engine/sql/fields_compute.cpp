@@ -22,7 +22,7 @@
 #include "engine/sql/value/value.h"
 #include "engine/sql/value/value_into_array.h"
 #include "engine/sql/value_ops/path.h"
-#include "engine/syn/entries.h"
+#include "engine/syn/frame/entries.h"
 
 namespace tolvane::sql {
 namespace {

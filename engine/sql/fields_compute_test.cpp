@@ -9,7 +9,7 @@
 #include "engine/sql/ast/idiom_paths.h"
 #include "engine/sql/ast/statement.h"
 #include "engine/sql/ast/statements/select.h"
-#include "engine/syn/entries.h"
+#include "engine/syn/frame/entries.h"
 #include "testing/compute_fixture.h"
 
 namespace tolvane::test {

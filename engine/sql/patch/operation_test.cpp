@@ -6,7 +6,7 @@
 
 #include "engine/sql/text/display.h"
 #include "engine/sql/patch/pointer.h"
-#include "engine/syn/entries.h"
+#include "engine/syn/frame/entries.h"
 
 namespace tolvane::sql {
 namespace {

@@ -15,7 +15,7 @@
 #include "engine/sql/ast/statements/select.h"
 #include "engine/sql/ast/statements/update.h"
 #include "engine/sql/value/value.h"
-#include "engine/syn/entries.h"
+#include "engine/syn/frame/entries.h"
 #include "testing/compute_fixture.h"  // failing(), num()
 #include "testing/iteration_fixture.h"
 

@@ -1,0 +1,153 @@
+#include "engine/syn/expr/binary_operator.h"
+
+#include <array>
+#include <string_view>
+
+#include "engine/sql/ast/operator.h"
+#include "engine/syn/expr/knn_operator.h"
+#include "engine/syn/frame/grammar.h"
+#include "engine/syn/lex/keyword.h"
+#include "engine/syn/lex/space.h"
+
+namespace tolvane::syn {
+namespace {
+
+using Op = sql::Operator;
+
+// One leaf: an exact text, a single character or a word compared without case.
+struct Leaf {
+  enum class How : std::uint8_t { Text, Char, Word };
+  How how;
+  std::string_view text;  // the text, the character's UTF-8 form, or the word
+  Op op;
+};
+
+Leaf text(std::string_view t, Op op) { return {Leaf::How::Text, t, op}; }
+Leaf ch(std::string_view t, Op op) { return {Leaf::How::Char, t, op}; }
+Leaf word(std::string_view t, Op op) { return {Leaf::How::Word, t, op}; }
+
+Outcome<Op> run_leaf(Input in, const Leaf& leaf) {
+  // A single character is the same comparison as its UTF-8 bytes: a whole character either
+  // starts the input or does not.
+  auto r = leaf.how == Leaf::How::Word ? tag_no_case(in, leaf.text) : tag(in, leaf.text);
+  if (!r.has_value()) return pass(std::move(r).error());
+  return success(r->rest, leaf.op);
+}
+
+// Symbols before the two payload forms (MATCHES, KNN) and after them.
+const std::array<Leaf, 13> kSymbolsBefore = {{
+    text("||", Op::Or{}),
+    text("&&", Op::And{}),
+    text("?:", Op::Tco{}),
+    text("??", Op::Nco{}),
+    text("==", Op::Exact{}),
+    text("!=", Op::NotEqual{}),
+    text("*=", Op::AllEqual{}),
+    text("?=", Op::AnyEqual{}),
+    ch("=", Op::Equal{}),
+    text("!~", Op::NotLike{}),
+    text("*~", Op::AllLike{}),
+    text("?~", Op::AnyLike{}),
+    ch("~", Op::Like{}),
+}};
+
+const std::array<Leaf, 22> kSymbolsAfter = {{
+    text("<=", Op::LessThanOrEqual{}),
+    ch("<", Op::LessThan{}),
+    text(">=", Op::MoreThanOrEqual{}),
+    ch(">", Op::MoreThan{}),
+    text("**", Op::Pow{}),
+    ch("+", Op::Add{}),
+    ch("-", Op::Sub{}),
+    ch("*", Op::Mul{}),
+    ch("\u00D7", Op::Mul{}),
+    ch("\u2219", Op::Mul{}),
+    ch("/", Op::Div{}),
+    ch("\u00F7", Op::Div{}),
+    ch("\u220B", Op::Contain{}),
+    ch("\u220C", Op::NotContain{}),
+    ch("\u2208", Op::Inside{}),
+    ch("\u2209", Op::NotInside{}),
+    ch("\u2287", Op::ContainAll{}),
+    ch("\u2283", Op::ContainAny{}),
+    ch("\u2285", Op::ContainNone{}),
+    ch("\u2286", Op::AllInside{}),
+    ch("\u2282", Op::AnyInside{}),
+    ch("\u2284", Op::NoneInside{}),
+}};
+
+const std::array<Leaf, 18> kWords = {{
+    word("OR", Op::Or{}),
+    word("AND", Op::And{}),
+    word("IS NOT", Op::NotEqual{}),
+    word("IS", Op::Equal{}),
+    word("CONTAINSALL", Op::ContainAll{}),
+    word("CONTAINSANY", Op::ContainAny{}),
+    word("CONTAINSNONE", Op::ContainNone{}),
+    word("CONTAINSNOT", Op::NotContain{}),
+    word("CONTAINS", Op::Contain{}),
+    word("ALLINSIDE", Op::AllInside{}),
+    word("ANYINSIDE", Op::AnyInside{}),
+    word("NONEINSIDE", Op::NoneInside{}),
+    word("NOTINSIDE", Op::NotInside{}),
+    word("INSIDE", Op::Inside{}),
+    word("OUTSIDE", Op::Outside{}),
+    word("INTERSECTS", Op::Intersects{}),
+    word("NOT IN", Op::NotInside{}),
+    word("IN", Op::Inside{}),
+}};
+
+const std::array<Leaf, 4> kAssignments = {{
+    ch("=", Op::Equal{}),
+    text("+=", Op::Inc{}),
+    text("-=", Op::Dec{}),
+    text("+?=", Op::Ext{}),
+}};
+
+// The leaves in order: the first success wins, a failure ends the search, else the last error.
+template <std::size_t N>
+Outcome<Op> first_leaf(Input in, const std::array<Leaf, N>& leaves) {
+  Outcome<Op> last = plain(in);
+  for (const Leaf& leaf : leaves) {
+    last = run_leaf(in, leaf);
+    if (last.has_value()) return last;
+  }
+  return last;
+}
+
+Outcome<Op> symbol_branch(Input in) {
+  const Input at = optional_space(in);
+  auto [rest, op] = PARSE(symbolic_operator(at));
+  return success(optional_space(rest), std::move(op));
+}
+
+Outcome<Op> word_branch(Input in) {
+  auto [at, space] = PARSE(required_space(in));
+  (void)space;
+  auto [after_word, op] = PARSE(keyword_operator(at));
+  // A word glued to what follows is no operator, and no shorter word is tried instead.
+  auto [rest, trailing] = PARSE(required_space(after_word));
+  (void)trailing;
+  return success(rest, std::move(op));
+}
+
+}  // namespace
+
+Outcome<Op> symbolic_operator(Input in) {
+  if (auto r = first_leaf(in, kSymbolsBefore); r.has_value()) return r;
+  if (auto r = match_operator(in); r.has_value() || r.error().is_failure()) return r;
+  if (auto r = knn_operator(in); r.has_value() || r.error().is_failure()) return r;
+  return first_leaf(in, kSymbolsAfter);
+}
+
+Outcome<Op> keyword_operator(Input in) { return first_leaf(in, kWords); }
+
+Outcome<Op> binary_operator(Input in) {
+  auto symbol = symbol_branch(in);
+  if (symbol.has_value() || symbol.error().is_failure()) return symbol;
+  return word_branch(in);
+}
+
+Outcome<Op> assign_operator(Input in) { return first_leaf(in, kAssignments); }
+
+}  // namespace tolvane::syn

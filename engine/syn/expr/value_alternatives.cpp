@@ -1,0 +1,117 @@
+#include "engine/syn/expr/value_alternatives.h"
+
+#include <array>
+#include <limits>
+#include <utility>
+
+#include "engine/sql/ast/block.h"
+#include "engine/sql/ast/expression.h"
+#include "engine/sql/ast/subquery.h"
+#include "engine/sql/value/array.h"
+#include "engine/sql/value/edges.h"
+#include "engine/sql/value/object.h"
+#include "engine/sql/value/value.h"
+#include "engine/syn/expr/prefix.h"
+#include "engine/syn/expr/subquery_expression.h"
+#include "engine/syn/frame/grammar.h"
+#include "engine/syn/lex/ident.h"
+#include "engine/syn/lex/keyword.h"
+#include "engine/syn/lex/literal_ending.h"
+#include "engine/syn/literal/array_literal.h"
+#include "engine/syn/literal/geometry_literal.h"
+#include "engine/syn/literal/mock_literal.h"
+#include "engine/syn/literal/number_literal.h"
+#include "engine/syn/literal/object_literal.h"
+#include "engine/syn/literal/text_literal.h"
+#include "engine/syn/literal/thing_literal.h"
+#include "engine/syn/literal/uuid_literal.h"
+#include "engine/syn/stmt/statement_list.h"
+
+namespace tolvane::syn {
+namespace {
+
+// The grammar's result as a Value.
+template <class T>
+Outcome<sql::Value> as_value(Outcome<T> r) {
+  if (!r.has_value()) return pass(std::move(r).error());
+  return success(r->rest, sql::Value(std::move(r->value)));
+}
+
+sql::Value keyword_to_value(ValueKeyword k) {
+  switch (k) {
+    case ValueKeyword::None:
+      return sql::Value(sql::Value::None{});
+    case ValueKeyword::Null:
+      return sql::Value(sql::Value::Null{});
+    case ValueKeyword::True:
+      return sql::Value(true);
+    case ValueKeyword::False:
+      return sql::Value(false);
+  }
+  return sql::Value(sql::Value::None{});
+}
+
+constexpr std::array<KeywordValue, 4> kConstantKeywords = {{
+    {"NONE", ValueKeyword::None},
+    {"NULL", ValueKeyword::Null},
+    {"true", ValueKeyword::True},
+    {"false", ValueKeyword::False},
+}};
+
+}  // namespace
+
+Outcome<sql::Value> keyword_value(Input in, std::span<const KeywordValue> keywords) {
+  Outcome<sql::Value> last = plain(in);
+  for (const KeywordValue& k : keywords) {
+    auto word = tag_no_case(in, k.word);
+    if (!word.has_value()) {
+      last = pass(std::move(word).error());
+      continue;
+    }
+    auto ending = keyword_ending(word->rest);
+    if (ending.has_value()) return success(word->rest, keyword_to_value(k.value));
+    if (ending.error().is_failure()) return pass(std::move(ending).error());
+    last = pass(std::move(ending).error());
+  }
+  return last;
+}
+
+Outcome<sql::Value> constant_keyword_value(Input in) { return keyword_value(in, kConstantKeywords); }
+
+Outcome<sql::Value> future_value(Input in) { return future_literal(in); }
+Outcome<sql::Value> cast_value(Input in) { return cast_literal(in); }
+Outcome<sql::Value> geometry_value(Input in) { return as_value(geometry_literal(in)); }
+Outcome<sql::Value> subquery_value(Input in) { return as_value(subquery_expression(in)); }
+Outcome<sql::Value> datetime_value(Input in) { return as_value(expect_datetime(in)); }
+Outcome<sql::Value> duration_value(Input in) { return as_value(duration_literal(in)); }
+Outcome<sql::Value> uuid_value(Input in) { return as_value(uuid_literal(in)); }
+
+Outcome<sql::Value> number_value(Input in) {
+  if (in.starts_with("NaN")) {
+    return success(in.substr(3), sql::Value(sql::Number(std::numeric_limits<double>::quiet_NaN())));
+  }
+  return as_value(number_literal(in));
+}
+
+Outcome<sql::Value> expression_value(Input in) {
+  auto [rest, unary] = PARSE(unary_prefix(in));
+  return success(rest, sql::Value(sql::Expression(sql::Expression::Unary{std::move(unary.first), std::move(unary.second)})));
+}
+
+Outcome<sql::Value> object_value(Input in) { return as_value(object_literal(in)); }
+Outcome<sql::Value> array_value(Input in) { return as_value(array_literal(in)); }
+Outcome<sql::Value> json_object_value(Input in) { return as_value(json_object(in)); }
+Outcome<sql::Value> json_array_value(Input in) {
+  auto [rest, items] = PARSE(json_array(in));
+  return success(rest, sql::Value(sql::Array{std::move(items)}));
+}
+Outcome<sql::Value> block_value(Input in) { return as_value(block(in)); }
+Outcome<sql::Value> param_value(Input in) { return as_value(param(in)); }
+Outcome<sql::Value> regex_value(Input in) { return as_value(regex_literal(in)); }
+Outcome<sql::Value> mock_value(Input in) { return as_value(mock(in)); }
+Outcome<sql::Value> edges_value(Input in) { return as_value(edges_literal(in)); }
+Outcome<sql::Value> thing_value(Input in) { return as_value(thing_literal(in)); }
+Outcome<sql::Value> table_value(Input in) { return as_value(table_name(in)); }
+Outcome<sql::Value> strand_value(Input in) { return as_value(strand_literal(in)); }
+
+}  // namespace tolvane::syn

@@ -1,0 +1,53 @@
+// Choosing a value by a fixed word: an ordered table of (word, value) rows, tried one after the
+// other on the same input. The first row whose word begins the input wins; its word is consumed
+// and a copy of its value returned. Nothing after the word is examined, so "integer" matches the
+// row "int" and leaves "eger". When no row matches, the error is the last row's (a recoverable
+// Plain at the input).
+//
+//   keyword_choice   letter case ignored (tag_no_case)
+//   tag_choice       byte for byte (tag)
+//
+// Rows are constants of the caller (a static array); the rules keep nothing.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "engine/syn/frame/outcome.h"
+#include "engine/syn/lex/keyword.h"
+
+namespace tolvane::syn {
+
+template <class T>
+struct ChoiceRow {
+  std::string_view word;
+  T value;
+};
+
+namespace detail {
+
+template <class T, class Match>
+Outcome<T> choose(Input in, std::span<const ChoiceRow<T>> rows, Match&& match) {
+  for (const ChoiceRow<T>& row : rows) {
+    auto r = match(in, row.word);
+    if (r.has_value()) {
+      Outcome<T> out(std::in_place, r->rest, row.value);
+      return out;
+    }
+  }
+  return plain(in);
+}
+
+}  // namespace detail
+
+template <class T>
+Outcome<T> keyword_choice(Input in, std::span<const ChoiceRow<T>> rows) {
+  return detail::choose(in, rows, [](Input i, std::string_view w) { return tag_no_case(i, w); });
+}
+
+template <class T>
+Outcome<T> tag_choice(Input in, std::span<const ChoiceRow<T>> rows) {
+  return detail::choose(in, rows, [](Input i, std::string_view w) { return tag(i, w); });
+}
+
+}  // namespace tolvane::syn

@@ -1,0 +1,89 @@
+#include "engine/syn/frame/entries.h"
+
+#include "engine/sql/ast/idiom.h"
+#include "engine/sql/ast/query.h"
+#include "engine/sql/ast/statement.h"
+#include "engine/sql/text/record_id_reader.h"
+#include "engine/sql/value/datetime.h"
+#include "engine/sql/value/duration.h"
+#include "engine/sql/value/thing.h"
+#include "engine/sql/value/value.h"
+#include "engine/syn/frame/grammar.h"
+#include "engine/syn/frame/to_end.h"
+#include "engine/syn/stmt/statement_list.h"
+#include "engine/util/log.h"
+
+namespace tolvane::syn {
+namespace {
+
+constexpr std::string_view kTarget = "syn::parser";
+
+// The "parser" span: an event when it opens and one when it closes, at debug level.
+class ParserSpan {
+ public:
+  explicit ParserSpan(std::size_t length) : length_(length) {
+    if (log::enabled()) log::debug(kTarget, "parser{{length={}}}: enter", length_);
+  }
+  ~ParserSpan() {
+    if (log::enabled()) log::debug(kTarget, "parser{{length={}}}: exit", length_);
+  }
+  ParserSpan(const ParserSpan&) = delete;
+  ParserSpan& operator=(const ParserSpan&) = delete;
+
+ private:
+  std::size_t length_;
+};
+
+}  // namespace
+
+Result<sql::Query> query_to_end(std::string_view text) {
+  return parse_to_end<sql::Query>(text, Leftover::SemicolonHint, [](Input in) -> Outcome<sql::Query> {
+    auto [rest, list] = PARSE(parse_statements(in));
+    return success(rest, sql::Query{sql::Statements(std::move(list))});
+  });
+}
+
+Result<sql::Value> json_to_end(std::string_view text) {
+  return parse_to_end<sql::Value>(text, Leftover::Remaining, json_value);
+}
+
+Result<sql::Idiom> idiom_to_end(std::string_view text) {
+  return parse_to_end<sql::Idiom>(text, Leftover::Remaining, [](Input in) { return idiom(in, "a idiom"); });
+}
+
+Result<sql::Thing> parse_thing(std::string_view text) {
+  return parse_to_end<sql::Thing>(text, Leftover::Remaining, record_id);
+}
+
+namespace {
+
+// The model's text display asks whether a text reads back as a record id; this entry answers.
+[[maybe_unused]] const bool kRecordIdReaderInstalled =
+    (sql::install_record_id_reader([](std::string_view text) { return parse_thing(text).has_value(); }), true);
+
+}  // namespace
+
+Result<sql::Duration> parse_duration(std::string_view text) {
+  return parse_to_end<sql::Duration>(text, Leftover::Remaining, duration_literal);
+}
+
+Result<sql::Datetime> parse_datetime(std::string_view text) {
+  return parse_to_end<sql::Datetime>(text, Leftover::Remaining, datetime_text);
+}
+
+Result<sql::Query> parse_query(std::string_view text) {
+  ParserSpan span(text.size());
+  return query_to_end(text);
+}
+
+Result<sql::Value> parse_json(std::string_view text) {
+  ParserSpan span(text.size());
+  return json_to_end(text);
+}
+
+Result<sql::Idiom> parse_idiom(std::string_view text) {
+  ParserSpan span(text.size());
+  return idiom_to_end(text);
+}
+
+}  // namespace tolvane::syn

@@ -1,0 +1,26 @@
+// Basic idioms: the plain field paths of SPLIT, ORDER and GROUP, and of a computed key in brackets.
+//
+//   a  a.b  a.*  a[*]  a[$]  a[0]  a[ 0 ]
+//
+// No graph step, flatten mark, computed key or condition: each refusal names itself
+// (explanations.h) where the grammar sees one. A bracket it cannot read ends the path before the
+// "[" (recoverably), so the clause that asked for it goes on there. The only idiom rule that holds
+// a nesting level while it runs.
+#pragma once
+
+#include "engine/sql/fwd.h"
+#include "engine/syn/frame/outcome.h"
+
+namespace tolvane::syn {
+
+// Errors name "a basic idiom"; nested too deep: the failure DepthLimit.
+Outcome<sql::Idiom> basic_idiom(Input in);
+// "." and a dot part (under cut, a flatten mark explained), else a bracketed basic part.
+Outcome<sql::Part> basic_idiom_part(Input in);
+// "[", the content and "]"; errors name "$, * or a number", explained when a computed key or a
+// condition stands there.
+Outcome<sql::Part> basic_bracket_part(Input in);
+// "*" (All), "$" (Last) or a number (Index), then the closing bracket.
+Outcome<sql::Part> basic_selector_close(Input in);
+
+}  // namespace tolvane::syn

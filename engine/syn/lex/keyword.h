@@ -1,0 +1,27 @@
+// Keyword matching. Statement keywords, built-in function names and math constants match without
+// regard to letter case and as prefixes of the input: "USER" matches the start of "USERS" and leaves
+// "S"; rules that must not accept a longer word check what follows themselves. Fixed words inside
+// literals match byte for byte with `tag`.
+#pragma once
+
+#include <string_view>
+
+#include "engine/syn/frame/outcome.h"
+
+namespace tolvane::syn {
+
+// `literal` exactly, byte for byte; the value is the matched input. Else a recoverable Plain at the
+// input.
+Outcome<std::string_view> tag(Input in, std::string_view literal);
+
+// `literal` with letter case ignored: character by character, each side mapped to its full
+// lower-case form. The value is the input as written. Else a recoverable Plain at the input.
+// The grammar's literals are ASCII; for an ASCII letter the only other character whose full
+// lower-case form is that letter is the Kelvin sign (for "k").
+Outcome<std::string_view> tag_no_case(Input in, std::string_view literal);
+
+// The first of the literals that matches, tried in order; else the error of the last one.
+Outcome<std::string_view> keyword_alt2(Input in, std::string_view a, std::string_view b);
+Outcome<std::string_view> keyword_alt3(Input in, std::string_view a, std::string_view b, std::string_view c);
+
+}  // namespace tolvane::syn

@@ -1,0 +1,17 @@
+// White space between tokens: the four grammar white-space characters and comments (comment.h).
+// Literal rules skip nothing; statement and expression rules call these between tokens.
+#pragma once
+
+#include "engine/syn/frame/outcome.h"
+
+namespace tolvane::syn {
+
+// One stretch of white space and comments (comments_with_space, else space1); none: recoverable
+// Plain at the input.
+Outcome<Unit> space_or_comment(Input in);
+// Zero or more stretches; never fails, so it returns the rest directly.
+Input optional_space(Input in);
+// One or more stretches; none: recoverable Plain at the input.
+Outcome<Unit> required_space(Input in);
+
+}  // namespace tolvane::syn

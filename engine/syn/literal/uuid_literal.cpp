@@ -1,0 +1,28 @@
+#include "engine/syn/literal/uuid_literal.h"
+
+#include "engine/sql/text/uuid_text_reader.h"
+#include "engine/sql/value/uuid.h"
+#include "engine/syn/frame/combinators.h"
+
+namespace tolvane::syn {
+namespace {
+
+constexpr QuotedForm kSingle = single_quoted_form("u'");
+constexpr QuotedForm kDouble = double_quoted_form("u\"");
+
+}  // namespace
+
+Outcome<sql::Uuid> uuid_raw(Input in) {
+  auto uuid = sql::read_uuid_text(in);
+  if (!uuid) return plain(in.substr(uuid.error()));
+  return success(in.substr(sql::kUuidTextLength), *uuid);
+}
+
+Outcome<sql::Uuid> quoted_uuid(Input in, const QuotedForm& form) { return quoted_value(in, form, uuid_raw); }
+
+Outcome<sql::Uuid> uuid_literal(Input in) {
+  return alt(
+      in, [](Input i) { return quoted_uuid(i, kSingle); }, [](Input i) { return quoted_uuid(i, kDouble); });
+}
+
+}  // namespace tolvane::syn

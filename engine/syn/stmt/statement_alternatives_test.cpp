@@ -1,0 +1,152 @@
+// The statement choices through the query entry: which kind each leading keyword builds, how the
+// statements end, and the statements a subquery refuses; one statement by its leading keyword.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/sql/ast/block.h"
+#include "engine/sql/ast/entry.h"
+#include "engine/sql/ast/query.h"
+#include "engine/sql/ast/statement.h"
+#include "engine/sql/ast/subquery.h"
+#include "engine/syn/frame/entries.h"
+#include "engine/syn/frame/grammar.h"
+#include "engine/syn/stmt/statement_list.h"
+
+namespace tolvane::syn {
+namespace {
+
+constexpr const char* kKinds[] = {"Value", "Analyze", "Begin",  "Break",  "Continue", "Cancel", "Commit",
+                                  "Create", "Define",  "Delete", "Foreach", "Ifelse", "Info",   "Insert",
+                                  "Kill",   "Live",    "Option", "Output", "Relate",  "Remove", "Select",
+                                  "Set",    "Show",    "Sleep",  "Update", "Throw",   "Use"};
+
+// The kinds of the statements, or the first line of the error.
+std::string kinds(std::string_view text) {
+  auto r = parse_query(text);
+  if (!r.has_value()) {
+    const std::string m = r.error().to_string();
+    return "error: " + m.substr(0, m.find('\n'));
+  }
+  std::string out;
+  for (const sql::Statement& s : r->value.statements) out += (out.empty() ? "" : ",") + std::string(kKinds[s.index()]);
+  return out;
+}
+
+struct Case {
+  std::string text;
+  std::string expected;
+};
+
+TEST(StatementAlternatives, KindByKeyword) {
+  const std::vector<Case> cases = {
+      {"SELECT * FROM person", "Select"},
+      {"select * from person; CREATE person SET a = 1", "Select,Create"},
+      {"UPDATE person SET a = 1; DELETE person", "Update,Delete"},
+      {"BEGIN; CREATE a; COMMIT TRANSACTION;", "Begin,Create,Commit"},
+      {"BEGIN TRANSACTION; CANCEL", "Begin,Cancel"},
+      {"LET $x = 1; $y = 2; RETURN $x", "Set,Set,Output"},
+      {"IF $x { 1 } ELSE { 2 }", "Ifelse"},
+      {"FOR $x IN [1] { BREAK; CONTINUE; }", "Foreach"},
+      {"KILL $id; SLEEP 1s; THROW 'x'; USE NS a DB b", "Kill,Sleep,Throw,Use"},
+      {"OPTION IMPORT", "Option"},
+      {"ANALYZE INDEX a ON b; DEFINE INDEX i ON t FIELDS a", "Analyze,Define"},
+      {"1 + 1", "Value"},
+      {"$x", "Value"},
+      {"(SELECT * FROM t)", "Value"},
+      {"Kill $a", "Kill"},
+      {"INFO FOR DB; INSERT INTO t {}; RELATE a:1->b->c:2", "Info,Insert,Relate"},
+      {"LIVE SELECT * FROM t; SHOW CHANGES FOR DATABASE SINCE 1", "Live,Show"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kinds(c.text), c.expected) << c.text;
+}
+
+TEST(StatementAlternatives, Errors) {
+  const std::vector<Case> cases = {
+      {"SELECT * FROM person WHERE",
+       "error: Parse error: Failed to parse query at line 1 column 22 expected one of WITH, WHERE, SPLIT, GROUP, "
+       "ORDER, LIMIT, START, FETCH, VERSION, TIMEOUT, PARALLEL, or EXPLAIN"},
+      {"SELECT * FROM a CREATE b",
+       "error: Parse error: Failed to parse query at line 1 column 17 expected one of WITH, WHERE, SPLIT, GROUP, "
+       "ORDER, LIMIT, START, FETCH, VERSION, TIMEOUT, PARALLEL, or EXPLAIN"},
+      {"CREATE a CREATE b",
+       "error: Parse error: Failed to parse query at line 1 column 10 expected query to end"},
+      {"ANALYZE INDEX a b", "error: Parse error: Failed to parse query at line 1 column 17"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kinds(c.text), c.expected) << c.text;
+}
+
+// One statement: its kind and what it leaves, or whether it failed and its error.
+std::string statement(std::string_view text) {
+  auto r = parse_statement(text);
+  if (!r.has_value()) return (r.error().is_failure() ? "failure " : "miss ") + r.error().error.debug();
+  return std::string(kKinds[r->value.index()]) + " rest \"" + std::string(r->rest) + "\"";
+}
+
+TEST(StatementAlternatives, LeadingKeyword) {
+  const std::vector<Case> cases = {
+      // Any case, and the Kelvin sign for K; white space around is read.
+      {"bReAk", "Break rest \"\""},
+      {"\u212AILL $a", "Kill rest \"\""},
+      {"   \n  CANCEL  ", "Cancel rest \"\""},
+      // A keyword is a prefix: the rest is left to the statement list.
+      {"breakfast", "Break rest \"fast\""},
+      {"COMMIT TRANSACTIONS", "Commit rest \"S\""},
+      {"continue_", "Continue rest \"_\""},
+      // SET with and without LET.
+      {"$x = 1", "Set rest \"\""},
+      {"let  $x=1", "Set rest \"\""},
+      {"$x", "Value rest \"\""},
+      // A form that misses lets the text be read as a value.
+      {"FORMAT", "Value rest \"\""},
+      {"IFfy", "Value rest \"\""},
+      {"USER", "Value rest \"\""},
+      {"select", "Value rest \"\""},
+      {"sleep x", "Value rest \"x\""},
+      {"remove thing", "Value rest \"thing\""},
+      {"option x = maybe", "Option rest \"= maybe\""},
+      // A failure of the form ends the statement; a miss of the value is the error.
+      {"SELECT * FROM", "failure Plain { at: \"\" }"},
+      {"$ x = 1", "failure Plain { at: \" x = 1\" }"},
+      {"INFO FOR nothing",
+       "failure Expectation { at: \"nothing\", expected: \"ROOT, NAMESPACE, DATABASE, SCOPE, TABLE or USER\" }"},
+      {"LET$x = 1", "miss Plain { at: \"$x = 1\" }"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(statement(c.text), c.expected) << c.text;
+}
+
+TEST(StatementAlternatives, BlockEntries) {
+  const std::vector<std::pair<std::string, std::size_t>> cases = {
+      {"LET $a = 1", 1},  {"RETURN 1", 9},   {"IF a THEN b END", 2}, {"SELECT * FROM t", 3},
+      {"CREATE t", 4},     {"UPDATE t", 5},   {"DELETE t", 6},         {"THROW 'x'", 12},
+      {"BREAK", 13},       {"CONTINUE", 14},  {"FOR $x IN [] {}", 15}, {"1 + 2", 0},
+  };
+  for (const auto& [text, index] : cases) {
+    auto r = block_entry(text);
+    ASSERT_TRUE(r.has_value()) << text;
+    EXPECT_EQ(r->value.index(), index) << text;
+    EXPECT_TRUE(r->rest.empty()) << text;
+  }
+}
+
+TEST(StatementAlternatives, SubqueryStatements) {
+  const std::vector<std::pair<std::string, std::size_t>> cases = {
+      {"RETURN 1", 2}, {"SELECT * FROM t", 3}, {"CREATE t", 4}, {"UPDATE t", 5}, {"DELETE t", 6},
+  };
+  for (const auto& [text, index] : cases) {
+    auto r = subquery_statement(text);
+    ASSERT_TRUE(r.has_value()) << text;
+    EXPECT_EQ(r->value.index(), index) << text;
+  }
+  // Statements a subquery may not hold are refused with a hint, not read as a value.
+  // A refused statement in parentheses is not read as one: what is left is a bad expression.
+  EXPECT_EQ(kinds("RETURN (SLEEP 1s)"), "error: Parse error: Missing closing delimiter at line 1 column 14");
+  auto refused = subquery_statement("SLEEP 1s");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(refused.error().is_recoverable());
+  EXPECT_FALSE(subquery_statement("LET $x = 1").has_value());
+}
+
+}  // namespace
+}  // namespace tolvane::syn
