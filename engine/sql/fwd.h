@@ -1,4 +1,5 @@
-// Forward declarations of the value and syntax-tree types, for headers that only hold or pass them.
+// Forward declarations of the model's value and syntax-tree types, for headers that only hold or
+// pass them.
 #pragma once
 
 namespace tolvane::sql {
@@ -41,5 +42,59 @@ struct Statements;
 struct Statement;
 struct Model;
 struct Values;
+struct Data;
+struct Fields;
+struct Limit;
+struct Start;
+struct Fetchs;
+struct Orders;
+struct Splits;
+struct Idioms;
+struct Output;
+struct Permission;
+struct Permissions;
+
+// The statements, in the order of the Statement kinds.
+struct AnalyzeStatement;
+struct BeginStatement;
+struct BreakStatement;
+struct ContinueStatement;
+struct CancelStatement;
+struct CommitStatement;
+struct CreateStatement;
+struct DefineStatement;
+struct DeleteStatement;
+struct ForeachStatement;
+struct IfelseStatement;
+struct InfoStatement;
+struct InsertStatement;
+struct KillStatement;
+struct LiveStatement;
+struct OptionStatement;
+struct OutputStatement;
+struct RelateStatement;
+struct RemoveStatement;
+struct SelectStatement;
+struct SetStatement;
+struct ShowStatement;
+struct SleepStatement;
+struct UpdateStatement;
+struct ThrowStatement;
+struct UseStatement;
+
+// The definitions the store keeps.
+struct DefineNamespaceStatement;
+struct DefineDatabaseStatement;
+struct DefineFunctionStatement;
+struct DefineAnalyzerStatement;
+struct DefineTokenStatement;
+struct DefineScopeStatement;
+struct DefineParamStatement;
+struct DefineTableStatement;
+struct DefineEventStatement;
+struct DefineFieldStatement;
+struct DefineIndexStatement;
+struct DefineUserStatement;
+struct DefineModelStatement;
 
 }  // namespace tolvane::sql
