@@ -11,14 +11,14 @@
 #include "engine/dbs/context.h"
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
-#include "engine/kvs/shared_transaction.h"
-#include "engine/kvs/rocksdb/db.h"
-#include "engine/kvs/transaction.h"
 #include "engine/eval/compute.h"
 #include "engine/eval/current_doc.h"
-#include "engine/sql/text/display.h"
+#include "engine/kvs/rocksdb/db.h"
+#include "engine/kvs/shared_transaction.h"
+#include "engine/kvs/transaction.h"
 #include "engine/sql/ast/expression.h"
 #include "engine/sql/ast/model.h"
+#include "engine/sql/text/display.h"
 #include "testing/temp_dir.h"
 
 namespace tolvane::test {

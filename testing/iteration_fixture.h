@@ -18,11 +18,11 @@
 #include "engine/dbs/options.h"
 #include "engine/key/graph.h"
 #include "engine/key/thing.h"
-#include "engine/kvs/shared_transaction.h"
 #include "engine/kvs/rocksdb/db.h"
+#include "engine/kvs/shared_transaction.h"
 #include "engine/kvs/transaction.h"
-#include "engine/sql/text/display.h"
 #include "engine/sql/stored/record_bytes.h"
+#include "engine/sql/text/display.h"
 #include "testing/temp_dir.h"
 
 namespace tolvane::test {

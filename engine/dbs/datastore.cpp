@@ -11,8 +11,8 @@
 #include "engine/kvs/cluster_bookkeeping.h"
 #include "engine/kvs/shared_transaction.h"
 #include "engine/sql/ast/statement.h"
-#include "engine/sql/value/uuid_gen.h"
 #include "engine/sql/ast/writeable.h"
+#include "engine/sql/value/uuid_gen.h"
 #include "engine/syn/entries.h"
 #include "engine/util/log.h"
 

@@ -5,9 +5,9 @@
 #include "engine/dbs/datastore.h"
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
+#include "engine/eval/compute_delegates.h"
 #include "engine/iam/signin.h"
 #include "engine/kvs/shared_transaction.h"
-#include "engine/eval/compute_delegates.h"
 #include "engine/sql/ast/statements/define.h"
 #include "engine/util/log.h"
 

@@ -19,7 +19,7 @@ namespace tolvane::dbs {
 class DocumentPipeline {
  public:
   virtual ~DocumentPipeline() = default;
-  // The frame is the statement's; its current document is not the record's.
+  // The statement's frame, without a current document: the record becomes the document.
   virtual Result<sql::Value> process(const Frame& frame, const IterationStatement& stm, ProcessedRecord record) = 0;
 };
 

@@ -12,9 +12,9 @@
 #include "engine/iam/types/resource.h"
 #include "engine/rt/task.h"
 #include "engine/sql/ast/base.h"
-#include "engine/sql/text/display.h"
 #include "engine/sql/ast/statement.h"
 #include "engine/sql/ast/writeable.h"
+#include "engine/sql/text/display.h"
 #include "engine/util/log.h"
 
 namespace tolvane::dbs {

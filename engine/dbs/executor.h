@@ -48,10 +48,7 @@
 #include "engine/kvs/pending_live_query.h"
 #include "engine/kvs/shared_transaction.h"
 #include "engine/kvs/transaction.h"
-
-namespace tolvane::sql {
-struct Statement;
-}
+#include "engine/sql/fwd.h"
 
 namespace tolvane::dbs {
 

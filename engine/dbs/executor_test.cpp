@@ -13,8 +13,8 @@
 
 #include "engine/kvs/rocksdb/db.h"
 #include "engine/rt/sleep.h"
-#include "engine/sql/text/display.h"
 #include "engine/sql/ast/statement.h"
+#include "engine/sql/text/display.h"
 #include "engine/util/log.h"
 #include "testing/temp_dir.h"
 

@@ -10,8 +10,8 @@
 #include "engine/dbs/options.h"
 #include "engine/dbs/planner_calls.h"
 #include "engine/dbs/processor.h"
-#include "engine/kvs/shared_transaction.h"
 #include "engine/eval/limit_process.h"
+#include "engine/kvs/shared_transaction.h"
 #include "engine/sql/value_ops/value_utils.h"
 #include "engine/util/log.h"
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "engine/dbs/iterator.h"
-#include "engine/sql/text/display.h"
 #include "engine/sql/ast/field.h"
 #include "engine/sql/ast/idiom.h"
 #include "engine/sql/ast/statement.h"
+#include "engine/sql/text/display.h"
 #include "engine/syn/entries.h"
 #include "testing/iteration_fixture.h"
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "engine/dbs/iterator.h"
+#include "engine/sql/ast/idiom.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/value/edges.h"
 #include "engine/sql/value/id_gen.h"
-#include "engine/sql/ast/idiom.h"
 #include "engine/sql/value/range.h"
 #include "testing/iteration_fixture.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/text/display.h"
 #include "engine/sql/ast/idiom.h"
 #include "engine/sql/ast/order.h"
+#include "engine/sql/text/display.h"
 #include "engine/util/log.h"
 #include "testing/iteration_fixture.h"
 

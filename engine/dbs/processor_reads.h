@@ -8,8 +8,8 @@
 
 #include "engine/dbs/fwd.h"
 #include "engine/err/result.h"
-#include "engine/kvs/fwd.h"
 #include "engine/key/kv.h"
+#include "engine/kvs/fwd.h"
 #include "engine/sql/value/thing.h"
 
 namespace tolvane::dbs {

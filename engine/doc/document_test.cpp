@@ -9,11 +9,11 @@
 #include "engine/dbs/processor_reads.h"
 #include "engine/key/database.h"
 #include "engine/key/table.h"
-#include "engine/sql/text/display.h"
 #include "engine/sql/ast/statement.h"
 #include "engine/sql/ast/statements/define/field.h"
 #include "engine/sql/ast/statements/define/table.h"
 #include "engine/sql/stored/definitions.h"
+#include "engine/sql/text/display.h"
 #include "engine/syn/entries.h"
 #include "testing/iteration_fixture.h"
 

@@ -6,15 +6,15 @@
 #include <utility>
 #include <vector>
 
-#include "engine/sql/value/edges.h"
+#include "engine/key/database.h"
 #include "engine/sql/ast/future.h"
 #include "engine/sql/ast/idiom.h"
+#include "engine/sql/ast/statements/define/param.h"
+#include "engine/sql/ast/subquery.h"
+#include "engine/sql/stored/definitions.h"
+#include "engine/sql/value/edges.h"
 #include "engine/sql/value/mock.h"
 #include "engine/sql/value/range.h"
-#include "engine/key/database.h"
-#include "engine/sql/ast/statements/define/param.h"
-#include "engine/sql/stored/definitions.h"
-#include "engine/sql/ast/subquery.h"
 #include "engine/sql/value/uuid_gen.h"
 #include "testing/compute_fixture.h"
 

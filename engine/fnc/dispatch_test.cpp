@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/text/display.h"
 #include "engine/sql/ast/function.h"
 #include "engine/sql/ast/statement.h"
+#include "engine/sql/text/display.h"
 #include "engine/syn/entries.h"
 #include "testing/iteration_fixture.h"
 

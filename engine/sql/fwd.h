@@ -1,6 +1,8 @@
-// Forward declarations of the model's value and syntax-tree types, for headers that only hold or
-// pass them.
+// Forward declarations of the model's value, syntax-tree and access types, for headers that only
+// hold or pass them.
 #pragma once
+
+#include <cstdint>
 
 namespace tolvane::sql {
 
@@ -53,6 +55,20 @@ struct Idioms;
 struct Output;
 struct Permission;
 struct Permissions;
+struct Base;
+struct With;
+struct Explain;
+struct Filter;
+struct Index;
+struct SearchParams;
+struct MTreeParams;
+struct Scoring;
+struct Distance;
+struct Distance1;
+enum class Language : std::uint8_t;
+enum class Algorithm : std::uint8_t;
+enum class Tokenizer : std::uint8_t;
+enum class VectorType : std::uint8_t;
 
 // The statements, in the order of the Statement kinds.
 struct AnalyzeStatement;
@@ -98,3 +114,14 @@ struct DefineUserStatement;
 struct DefineModelStatement;
 
 }  // namespace tolvane::sql
+
+// The access types beside the model (engine/iam/types).
+namespace tolvane::iam {
+
+struct Auth;
+struct Actor;
+struct Level;
+struct Resource;
+enum class ResourceKind : std::uint8_t;
+
+}  // namespace tolvane::iam

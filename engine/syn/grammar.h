@@ -8,14 +8,6 @@
 #include "engine/sql/fwd.h"
 #include "engine/syn/outcome.h"
 
-namespace tolvane::sql {
-struct DefineStatement;
-struct RemoveStatement;
-struct Limit;
-struct Permission;
-struct Start;
-}  // namespace tolvane::sql
-
 namespace tolvane::syn {
 
 // One statement of the first group (ANALYZE, BEGIN, BREAK, CANCEL, COMMIT, CONTINUE, CREATE,

@@ -21,10 +21,6 @@
 #include "engine/err/result.h"
 #include "engine/sql/fwd.h"
 
-namespace tolvane::sql {
-struct Data;
-}  // namespace tolvane::sql
-
 namespace tolvane::eval {
 
 // The longest path value_get accepts; the same limit Options::dive applies to evaluations.

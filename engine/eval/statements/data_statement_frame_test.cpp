@@ -7,10 +7,10 @@
 #include <string>
 
 #include "engine/dbs/options.h"
+#include "engine/eval/statements/data_statement_frame.h"
 #include "engine/sql/ast/idiom_paths.h"
 #include "engine/sql/ast/statement.h"
 #include "engine/sql/ast/statements/create.h"
-#include "engine/eval/statements/data_statement_frame.h"
 #include "engine/sql/ast/statements/delete.h"
 #include "engine/sql/ast/statements/select.h"
 #include "engine/sql/ast/statements/update.h"

@@ -27,6 +27,9 @@
 #include <utility>
 #include <variant>
 
+#include "engine/sql/ast/idiom_base.h"
+#include "engine/sql/ast/query.h"
+#include "engine/sql/fwd.h"
 #include "engine/sql/value/bytes.h"
 #include "engine/sql/value/constant.h"
 #include "engine/sql/value/datetime.h"
@@ -34,13 +37,10 @@
 #include "engine/sql/value/detail/object.h"
 #include "engine/sql/value/detail/thing.h"
 #include "engine/sql/value/duration.h"
-#include "engine/sql/fwd.h"
 #include "engine/sql/value/geometry.h"
-#include "engine/sql/ast/idiom_base.h"
 #include "engine/sql/value/mock.h"
 #include "engine/sql/value/number.h"
 #include "engine/sql/value/param.h"
-#include "engine/sql/ast/query.h"
 #include "engine/sql/value/regex.h"
 #include "engine/sql/value/strand.h"
 #include "engine/sql/value/table.h"

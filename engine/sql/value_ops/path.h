@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/err/result.h"
-#include "engine/sql/fwd.h"
 #include "engine/sql/ast/idiom_base.h"
+#include "engine/sql/fwd.h"
 
 namespace tolvane::sql {
 
