@@ -4,7 +4,6 @@
 #include "engine/eval/paths/path.h"
 #include "engine/sql/ast/fetch.h"
 #include "engine/sql/ast/idiom.h"
-#include "engine/sql/value_ops/path.h"
 
 namespace tolvane::dbs {
 

@@ -7,7 +7,6 @@
 #include "engine/eval/compute_delegates.h"
 #include "engine/eval/current_doc.h"
 #include "engine/eval/paths/path.h"
-#include "engine/sql/value_ops/path.h"
 #include "engine/sql/value_ops/path_walk.h"
 
 namespace tolvane::eval {
