@@ -12,10 +12,7 @@
 #include <memory>
 
 #include "client/maintenance_loop.h"
-
-namespace tolvane::dbs {
-class Datastore;
-}
+#include "engine/dbs/fwd.h"
 
 namespace tolvane::client {
 

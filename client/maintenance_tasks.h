@@ -17,11 +17,8 @@
 #include <memory>
 
 #include "client/maintenance_loop.h"
+#include "engine/dbs/fwd.h"
 #include "engine/rt/task.h"
-
-namespace tolvane::dbs {
-class Datastore;
-}
 
 namespace tolvane::client {
 

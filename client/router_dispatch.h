@@ -15,13 +15,10 @@
 #include <unordered_map>
 
 #include "client/router_request.h"
+#include "engine/dbs/fwd.h"
 #include "engine/dbs/notification.h"
 #include "engine/dbs/response.h"
 #include "engine/iam/session.h"
-
-namespace tolvane::dbs {
-class Datastore;
-}
 
 namespace tolvane::client {
 

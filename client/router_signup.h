@@ -7,13 +7,10 @@
 
 #include <string>
 
+#include "engine/dbs/fwd.h"
 #include "engine/err/result.h"
 #include "engine/iam/session.h"
 #include "engine/sql/value/value.h"
-
-namespace tolvane::dbs {
-class Datastore;
-}
 
 namespace tolvane::client {
 

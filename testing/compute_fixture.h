@@ -9,14 +9,16 @@
 #include <utility>
 
 #include "engine/dbs/context.h"
+#include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
-#include "engine/kvs/shared_transaction.h"
+#include "engine/eval/compute.h"
+#include "engine/eval/current_doc.h"
 #include "engine/kvs/rocksdb/db.h"
+#include "engine/kvs/shared_transaction.h"
 #include "engine/kvs/transaction.h"
-#include "engine/sql/compute.h"
-#include "engine/sql/text/display.h"
 #include "engine/sql/ast/expression.h"
 #include "engine/sql/ast/model.h"
+#include "engine/sql/text/display.h"
 #include "testing/temp_dir.h"
 
 namespace tolvane::test {
@@ -35,9 +37,15 @@ class ComputeTest : public ::testing::Test {
   }
 
   Result<sql::Value> eval(const sql::Value& v, const dbs::Options& opt,
-                          const sql::CurrentDoc* doc = nullptr) {
-    return v.compute(ctx_, opt, *txn_, doc);
+                          const eval::CurrentDoc* doc = nullptr) {
+    return eval::compute(v, frame(opt, doc));
   }
+  // The fixture's context and transaction with `opt` and `doc`.
+  dbs::Frame frame(const dbs::Options& opt, const eval::CurrentDoc* doc = nullptr) {
+    return dbs::Frame(ctx_, opt, *txn_, doc);
+  }
+  dbs::Frame frame(const dbs::Options&&, const eval::CurrentDoc* = nullptr) = delete;
+  dbs::Frame frame(const eval::CurrentDoc* doc = nullptr) { return frame(opt_, doc); }
   Result<sql::Value> eval(const sql::Value& v) { return eval(v, opt_); }
 
   // The display text of the result, or "error <Name>: <text>".

@@ -14,14 +14,15 @@
 
 #include "engine/dbs/context.h"
 #include "engine/dbs/document_pipeline.h"
+#include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
 #include "engine/key/graph.h"
 #include "engine/key/thing.h"
-#include "engine/kvs/shared_transaction.h"
 #include "engine/kvs/rocksdb/db.h"
+#include "engine/kvs/shared_transaction.h"
 #include "engine/kvs/transaction.h"
-#include "engine/sql/text/display.h"
 #include "engine/sql/stored/record_bytes.h"
+#include "engine/sql/text/display.h"
 #include "testing/temp_dir.h"
 
 namespace tolvane::test {
@@ -29,10 +30,10 @@ namespace tolvane::test {
 // Answers each record with its current value (or with `answer` when set) and keeps every record.
 class RecordingPipeline : public dbs::DocumentPipeline {
  public:
-  Result<sql::Value> process(const dbs::Context& ctx, const dbs::Options&, kvs::SharedTransaction&,
-                             const dbs::IterationStatement&, dbs::ProcessedRecord record) override {
+  Result<sql::Value> process(const dbs::Frame& frame, const dbs::IterationStatement&,
+                             dbs::ProcessedRecord record) override {
     seen.push_back(record);
-    if (on_record) on_record(ctx, seen.size());
+    if (on_record) on_record(frame.ctx(), seen.size());
     if (answer) return answer(record);
     return record.value.current();
   }

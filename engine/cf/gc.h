@@ -17,10 +17,7 @@
 
 #include "engine/err/result.h"
 #include "engine/key/kv.h"
-
-namespace tolvane::kvs {
-class Transaction;
-}
+#include "engine/kvs/fwd.h"
 
 namespace tolvane::cf {
 

@@ -4,13 +4,15 @@
 #include <utility>
 
 #include "engine/dbs/context.h"
+#include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
+#include "engine/eval/compute.h"
 #include "engine/idx/trees/index_store_registry.h"
 #include "engine/kvs/cluster_bookkeeping.h"
 #include "engine/kvs/shared_transaction.h"
 #include "engine/sql/ast/statement.h"
-#include "engine/sql/value/uuid_gen.h"
 #include "engine/sql/ast/writeable.h"
+#include "engine/sql/value/uuid_gen.h"
 #include "engine/syn/frame/entries.h"
 #include "engine/util/log.h"
 
@@ -192,7 +194,7 @@ Result<sql::Value> Datastore::compute_value(sql::Value value, const iam::Session
 
   const bool write = sql::value_writeable(value);
   std::shared_ptr<kvs::SharedTransaction> txn = kvs::Transaction::enclose(TRY(transaction(write)));
-  Result<sql::Value> res = value.compute(ctx, opt, *txn, nullptr);
+  Result<sql::Value> res = eval::compute(value, Frame(ctx, opt, *txn));
   return finish_value_transaction(*txn, std::move(res), write);
 }
 

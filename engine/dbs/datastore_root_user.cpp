@@ -3,10 +3,11 @@
 
 #include "engine/dbs/context.h"
 #include "engine/dbs/datastore.h"
+#include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
+#include "engine/eval/compute_delegates.h"
 #include "engine/iam/signin.h"
 #include "engine/kvs/shared_transaction.h"
-#include "engine/sql/compute_delegates.h"
 #include "engine/sql/ast/statements/define.h"
 #include "engine/util/log.h"
 
@@ -50,7 +51,7 @@ Result<void> Datastore::ensure_initial_root_user(std::string_view username, std:
   if (!user) return cancel_with(*txn, std::move(user).error());
   Context ctx;
   Options opt = Options().with_auth(std::make_shared<const iam::Auth>(iam::auth_for_root(iam::Role::Owner)));
-  auto defined = sql::statement_compute(sql::DefineStatement(std::move(*user)), ctx, opt, *txn, nullptr);
+  auto defined = eval::statement_compute(sql::DefineStatement(std::move(*user)), Frame(ctx, opt, *txn));
   if (!defined) return cancel_with(*txn, std::move(defined).error());
   auto guard = txn->lock();
   return guard->commit();

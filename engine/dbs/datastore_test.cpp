@@ -1,4 +1,6 @@
 #include "engine/dbs/datastore.h"
+#include "engine/dbs/frame.h"
+#include "engine/eval/compute.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +14,12 @@
 #include "engine/dbs/context.h"
 #include "engine/dbs/options.h"
 #include "engine/dbs/session_expiry.h"
-#include "engine/kvs/shared_transaction.h"
 #include "engine/kvs/rocksdb/db.h"
-#include "engine/sql/text/display.h"
+#include "engine/kvs/shared_transaction.h"
 #include "engine/sql/ast/function.h"
 #include "engine/sql/ast/statement.h"
 #include "engine/sql/ast/subquery.h"
+#include "engine/sql/text/display.h"
 #include "engine/sql/value/table.h"
 #include "engine/util/log.h"
 #include "testing/compute_fixture.h"
@@ -91,8 +93,9 @@ class DatastoreTest : public ::testing::Test {
   // The stand-in compute for the statements whose real computes are built elsewhere: CREATE
   // writes its key, LIVE queues its registration; everything else is computed for real.
   void use_stand_in() {
-    ds_->set_statement_compute([this](const Statement& s, const Context& ctx, const Options& opt,
-                                      kvs::SharedTransaction& txn) -> Result<Value> {
+    ds_->set_statement_compute([this](const Statement& s, const Frame& frame) -> Result<Value> {
+      const Options& opt = frame.opt();
+      kvs::SharedTransaction& txn = frame.txn();
       last_options_ = opt;
       if (const auto* c = std::get_if<sql::CreateStatement>(&s)) {
         const std::string key = std::get<sql::Strand>(c->what.values.at(0).variant()).value;
@@ -111,7 +114,7 @@ class DatastoreTest : public ::testing::Test {
         TRY(g->add_pending_live_query(kvs::PendingLiveQuery{"app", "main", *l, l->id}));
         return Value(l->id);
       }
-      return s.compute(ctx, opt, txn, nullptr);
+      return eval::compute(s, frame);
     });
   }
 

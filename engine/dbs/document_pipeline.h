@@ -9,24 +9,18 @@
 // Threads: process may be called from any task that owns the record.
 #pragma once
 
+#include "engine/dbs/fwd.h"
 #include "engine/dbs/iterable.h"
 #include "engine/dbs/statement_view.h"
 #include "engine/err/result.h"
 
-namespace tolvane::kvs {
-class SharedTransaction;
-}
-
 namespace tolvane::dbs {
-
-class Context;
-class Options;
 
 class DocumentPipeline {
  public:
   virtual ~DocumentPipeline() = default;
-  virtual Result<sql::Value> process(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                                     const IterationStatement& stm, ProcessedRecord record) = 0;
+  // The statement's frame, without a current document: the record becomes the document.
+  virtual Result<sql::Value> process(const Frame& frame, const IterationStatement& stm, ProcessedRecord record) = 0;
 };
 
 // The engine's own pipeline; shared, stateless.

@@ -5,13 +5,16 @@
 #include <utility>
 #include <variant>
 
+#include "engine/dbs/frame.h"
+#include "engine/eval/compute.h"
+#include "engine/eval/compute_delegates.h"
 #include "engine/iam/types/action.h"
 #include "engine/iam/types/resource.h"
 #include "engine/rt/task.h"
 #include "engine/sql/ast/base.h"
-#include "engine/sql/text/display.h"
 #include "engine/sql/ast/statement.h"
 #include "engine/sql/ast/writeable.h"
+#include "engine/sql/text/display.h"
 #include "engine/util/log.h"
 
 namespace tolvane::dbs {
@@ -20,9 +23,8 @@ namespace {
 constexpr std::string_view kTarget = "dbs::executor";
 constexpr std::string_view kSession = "session";
 
-Result<sql::Value> default_compute(const sql::Statement& s, const Context& ctx, const Options& opt,
-                                   kvs::SharedTransaction& txn) {
-  return s.compute(ctx, opt, txn, nullptr);
+Result<sql::Value> default_compute(const sql::Statement& s, const Frame& frame) {
+  return eval::compute(s, frame.with_doc(nullptr));
 }
 
 // The TIMEOUT clause of the statements that have one.
@@ -214,7 +216,8 @@ struct Executor::Run {
     if (exe.error_flag_) return fail(err::TxFailure{});
     auto txn = exe.txn();
     if (!txn) return fail(std::move(txn).error());
-    Result<sql::Value> value = s.compute(ctx, exe.statement_options(opt), **txn, nullptr);
+    const Options statement_opt = exe.statement_options(opt);
+    Result<sql::Value> value = eval::statement_compute(s, Frame(ctx, statement_opt, **txn));
     txn->reset();
     if (!value) {
       exe.cancel(local);
@@ -259,7 +262,8 @@ struct Executor::Run {
     }
     auto txn = exe.txn();
     if (!txn) return fail(std::move(txn).error());
-    Result<sql::Value> result = exe.compute_(stm, child, exe.statement_options(opt), **txn);
+    const Options statement_opt = exe.statement_options(opt);
+    Result<sql::Value> result = exe.compute_(stm, Frame(child, statement_opt, **txn));
     // Tested only once the compute has returned; what it computed is then dropped.
     if (child.is_timedout()) return fail(err::QueryTimedout{});
     return result;

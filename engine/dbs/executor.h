@@ -16,7 +16,7 @@
 // (an open writable transaction then logs its warning and its writes are lost).
 //
 // The executor handles BEGIN, COMMIT, CANCEL, OPTION, USE and LET itself and hands every other
-// statement to the statement compute (Statement::compute, or the stand-in given at construction)
+// statement to the statement compute (eval::compute, or the stand-in given at construction)
 // in a child of the query's context, with a deadline for a CREATE, DELETE, INSERT, RELATE, SELECT
 // or UPDATE that has a TIMEOUT. The deadline is tested after the compute returns: a statement that
 // ran past it answers QueryTimedout and its writes are cancelled. Every failure is answered in its
@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "engine/dbs/context.h"
+#include "engine/dbs/fwd.h"
 #include "engine/dbs/notification.h"
 #include "engine/dbs/options.h"
 #include "engine/dbs/response.h"
@@ -47,10 +48,7 @@
 #include "engine/kvs/pending_live_query.h"
 #include "engine/kvs/shared_transaction.h"
 #include "engine/kvs/transaction.h"
-
-namespace tolvane::sql {
-struct Statement;
-}
+#include "engine/sql/fwd.h"
 
 namespace tolvane::dbs {
 
@@ -64,10 +62,9 @@ class TransactionSource {
   virtual void track_live_queries(std::vector<kvs::PendingLiveQuery> live_queries) = 0;
 };
 
-// How the executor computes an ordinary statement: Statement::compute with no current document,
-// or a stand-in (tests).
-using StatementCompute = std::function<Result<sql::Value>(const sql::Statement&, const Context&,
-                                                          const Options&, kvs::SharedTransaction&)>;
+// How the executor computes an ordinary statement: eval::compute with no current document in the
+// frame, or a stand-in (tests).
+using StatementCompute = std::function<Result<sql::Value>(const sql::Statement&, const Frame&)>;
 
 struct ExecutorOutput {
   std::vector<Response> responses;

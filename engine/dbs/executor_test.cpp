@@ -1,4 +1,6 @@
 #include "engine/dbs/executor.h"
+#include "engine/dbs/frame.h"
+#include "engine/eval/compute.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +13,8 @@
 
 #include "engine/kvs/rocksdb/db.h"
 #include "engine/rt/sleep.h"
-#include "engine/sql/text/display.h"
 #include "engine/sql/ast/statement.h"
+#include "engine/sql/text/display.h"
 #include "engine/util/log.h"
 #include "testing/temp_dir.h"
 
@@ -103,15 +105,18 @@ class ExecutorTest : public ::testing::Test {
   }
 
   // The stand-in compute; every call is counted.
-  Result<Value> fake(const Statement& stm, const Context& ctx, const Options& opt, kvs::SharedTransaction& txn) {
+  Result<Value> fake(const Statement& stm, const Frame& frame) {
+    const Context& ctx = frame.ctx();
+    const Options& opt = frame.opt();
+    kvs::SharedTransaction& txn = frame.txn();
     ++computed_;
     last_import_ = opt.import();
     last_force_all_ = opt.force().is_all();
     if (const auto* v = std::get_if<Value>(&stm)) {
       if (*v == str("fail")) return fail(err::Thrown{"boom"});
-      return v->compute(ctx, opt, txn, nullptr);
+      return eval::compute(*v, frame);
     }
-    if (const auto* o = std::get_if<sql::OutputStatement>(&stm)) return o->what.compute(ctx, opt, txn, nullptr);
+    if (const auto* o = std::get_if<sql::OutputStatement>(&stm)) return eval::compute(o->what, frame);
     if (const auto* s = std::get_if<sql::SelectStatement>(&stm)) {
       if (s->timeout) rt::sleep_for(std::chrono::hours(1), ctx.cancellation());
       return num(1);
@@ -153,9 +158,7 @@ class ExecutorTest : public ::testing::Test {
   }
 
   Executor executor() {
-    return Executor(*source_, [this](const Statement& s, const Context& c, const Options& o, kvs::SharedTransaction& t) {
-      return fake(s, c, o, t);
-    });
+    return Executor(*source_, [this](const Statement& s, const Frame& frame) { return fake(s, frame); });
   }
 
   // Options with a namespace and database selected and the access policy out of the way.
@@ -277,7 +280,8 @@ TEST_F(ExecutorTest, UseSetsTheSessionAndTheSelection) {
 }
 
 TEST_F(ExecutorTest, UseSelectsForLaterStatements) {
-  Executor exe(*source_, [](const Statement&, const Context&, const Options& opt, kvs::SharedTransaction&) -> Result<Value> {
+  Executor exe(*source_, [](const Statement&, const Frame& frame) -> Result<Value> {
+    const Options& opt = frame.opt();
     return str(std::string(opt.ns().value()) + "/" + std::string(opt.db().value()));
   });
   const auto out = run(exe, {use("a", std::nullopt), use(std::nullopt, "b"), value(num(1))}, Context(), Options());
@@ -333,8 +337,8 @@ TEST_F(ExecutorTest, BeginFailures) {
 }
 
 TEST_F(ExecutorTest, ReadOnlyStatementsRunInReadOnlyTransactions) {
-  Executor exe(*source_, [](const Statement&, const Context&, const Options&, kvs::SharedTransaction& txn) -> Result<Value> {
-    auto g = txn.lock();
+  Executor exe(*source_, [](const Statement&, const Frame& frame) -> Result<Value> {
+    auto g = frame.txn().lock();
     TRY(g->set(bytes("k"), bytes("v")));
     return Value();
   });

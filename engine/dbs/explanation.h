@@ -15,16 +15,12 @@
 #include <utility>
 #include <vector>
 
+#include "engine/dbs/fwd.h"
 #include "engine/dbs/iterable.h"
 #include "engine/err/result.h"
-
-namespace tolvane::sql {
-struct Explain;
-}
+#include "engine/sql/fwd.h"
 
 namespace tolvane::dbs {
-
-class Context;
 
 struct ExplainItem {
   std::string operation;

@@ -11,11 +11,7 @@
 #include <vector>
 
 #include "engine/sql/arm.h"
-
-namespace tolvane::sql {
-struct DefineTableStatement;
-struct DefineIndexStatement;
-}  // namespace tolvane::sql
+#include "engine/sql/fwd.h"
 
 namespace tolvane::dbs {
 

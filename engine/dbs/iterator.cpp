@@ -6,11 +6,12 @@
 
 #include "engine/dbs/distinct.h"
 #include "engine/dbs/explanation.h"
+#include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
 #include "engine/dbs/planner_calls.h"
 #include "engine/dbs/processor.h"
+#include "engine/eval/limit_process.h"
 #include "engine/kvs/shared_transaction.h"
-#include "engine/sql/limit_process.h"
 #include "engine/sql/value_ops/value_utils.h"
 #include "engine/util/log.h"
 
@@ -59,9 +60,9 @@ Iterator Iterator::stage_copy() const {
   return copy;
 }
 
-Result<void> Iterator::iterate(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                               const IterationStatement& stm) {
-  const Options deeper = TRY(opt.dive(4));
+Result<void> Iterator::iterate(const Frame& frame, const IterationStatement& stm) {
+  const Context& ctx = frame.ctx();
+  const Options deeper = TRY(frame.opt().dive(4));
   if (stm.parallel()) return pending("parallel iteration");
   std::optional<DistinctFilter> filter;
   if (const auto* planner = ctx.query_planner()) {
@@ -72,24 +73,27 @@ Result<void> Iterator::iterate(const Context& ctx, const Options& opt, kvs::Shar
   iterables.clear();
   for (Iterable& item : items) {
     if (!TRY(runs_in_stage(item, ctx))) continue;
-    TRY(processor.process(ctx, deeper, txn, stm, std::move(item)));
+    TRY(processor.process(frame.with(deeper), stm, std::move(item)));
   }
   return {};
 }
 
-Result<sql::Value> Iterator::output(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                                    const IterationStatement& stm) {
+Result<sql::Value> Iterator::output(const Frame& caller, const IterationStatement& stm) {
   if (log::enabled()) log::trace(kTarget, "Iterating: {}", stm.text());
+  // The iteration reads no current document: the records it processes are the documents.
+  const Frame frame = caller.with_doc(nullptr);
+  const Context& ctx = frame.ctx();
   // The iteration's own context: raising its flag stops the record loops, never the caller.
   Context child = Context::new_child(ctx);
   cancellation = child.add_cancel();
+  const Frame in_child = frame.with(child);
 
   const sql::SelectStatement* select = stm.select();
   if (select != nullptr && select->limit) {
-    limit = TRY(sql::limit_process(*select->limit, child, opt, txn, nullptr));
+    limit = TRY(eval::limit_process(*select->limit, in_child));
   }
   if (select != nullptr && select->start) {
-    start = TRY(sql::start_process(*select->start, child, opt, txn, nullptr));
+    start = TRY(eval::start_process(*select->start, in_child));
   }
   auto [iterate_records, explanation] =
       TRY(Explanation::build(ctx, select != nullptr ? select->explain : std::nullopt, iterables));
@@ -99,11 +103,11 @@ Result<sql::Value> Iterator::output(const Context& ctx, const Options& opt, kvs:
     while (auto stage = TRY(planner_next_stage(*planner))) {
       const bool collect = std::holds_alternative<PlannerStage::Collect>(*stage);
       child.set_stage(std::move(*stage));
-      if (collect) TRY(stage_copy().iterate(child, opt, txn, stm));
+      if (collect) TRY(stage_copy().iterate(in_child, stm));
     }
   }
 
-  TRY(iterate(child, opt, txn, stm));
+  TRY(iterate(in_child, stm));
   if (error) {
     EngineError e = std::move(*error);
     error.reset();
@@ -111,8 +115,8 @@ Result<sql::Value> Iterator::output(const Context& ctx, const Options& opt, kvs:
   }
 
   // The stages run under the caller's context: the child may have been stopped by now.
-  if (select != nullptr && select->split) TRY(output_split(ctx, opt, txn, *select->split));
-  if (select != nullptr && select->group) TRY(output_group(ctx, opt, txn, *select));
+  if (select != nullptr && select->split) TRY(output_split(frame, *select->split));
+  if (select != nullptr && select->group) TRY(output_group(frame, *select));
   if (select != nullptr && select->order) output_order(*select->order);
   if (start) {
     const std::size_t drop = static_cast<std::size_t>(std::min<std::uint64_t>(*start, results.size()));
@@ -123,7 +127,7 @@ Result<sql::Value> Iterator::output(const Context& ctx, const Options& opt, kvs:
     explanation->add_fetch(results.size());
     results.clear();
   } else if (select != nullptr && select->fetch) {
-    TRY(output_fetch(ctx, opt, txn, *select->fetch));
+    TRY(output_fetch(frame, *select->fetch));
   }
   return answer(results, std::move(explanation));
 }

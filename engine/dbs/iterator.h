@@ -12,6 +12,8 @@
 // failed, and every record loop then ends quietly at its next test of the context. A record failure
 // is stored in `error` (the last one wins) and answered after the iteration.
 //
+// Every step takes the statement's frame; the iteration reads no current document of its own.
+//
 // Ownership: the statement's compute owns the iterator, which owns its work items, results and
 // stored error; the document pipeline is borrowed and must outlive it. Everything is released by
 // the destructors, whichever step a statement is abandoned in. Threads: used by one task at a time.
@@ -23,22 +25,13 @@
 
 #include "engine/dbs/context.h"
 #include "engine/dbs/document_pipeline.h"
+#include "engine/dbs/fwd.h"
 #include "engine/dbs/iterable.h"
 #include "engine/dbs/statement_view.h"
 #include "engine/err/result.h"
-
-namespace tolvane::kvs {
-class SharedTransaction;
-}
-namespace tolvane::sql {
-struct Fetchs;
-struct Orders;
-struct Splits;
-}  // namespace tolvane::sql
+#include "engine/sql/fwd.h"
 
 namespace tolvane::dbs {
-
-class Options;
 
 class Iterator {
  public:
@@ -63,22 +56,18 @@ class Iterator {
   // text, which the statement renames; IdMismatch and IdInvalid when the data clause names an id
   // that the target cannot take. On failure the items queued before it stay; the statement then
   // abandons the iterator.
-  Result<void> ingest(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                      const IterationStatement& stm, sql::Value target);
+  Result<void> ingest(const Frame& frame, const IterationStatement& stm, sql::Value target);
 
   // Runs the statement's records and answers the shaped results as one array (iterator.cpp).
-  Result<sql::Value> output(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                            const IterationStatement& stm);
+  Result<sql::Value> output(const Frame& frame, const IterationStatement& stm);
 
   // Processes every work item, one after another, handing each record to process; the first
   // failure of a work item ends it and is returned (record failures go to `error` instead).
-  Result<void> iterate(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                       const IterationStatement& stm);
+  Result<void> iterate(const Frame& frame, const IterationStatement& stm);
 
   // The sequential destination of the record hand-off: the document pipeline's answer for the
   // record, collected.
-  void process(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn, const IterationStatement& stm,
-               ProcessedRecord record);
+  void process(const Frame& frame, const IterationStatement& stm, ProcessedRecord record);
 
   // Files one document answer: Ignore is dropped; a value is appended to `results`, and when
   // `limit` is set and the statement does not need every record, the iteration is stopped once
@@ -91,16 +80,13 @@ class Iterator {
   // (iterator_order.cpp): a stable sort by the items in turn; never fails. FETCH
   // (iterator_fetch.cpp): per path and value, the record ids along the path are replaced by their
   // records. A failing write or fetch ends the stage with its error.
-  Result<void> output_split(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                            const sql::Splits& splits);
+  Result<void> output_split(const Frame& frame, const sql::Splits& splits);
   void output_order(const sql::Orders& orders);
-  Result<void> output_fetch(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                            const sql::Fetchs& fetchs);
+  Result<void> output_fetch(const Frame& frame, const sql::Fetchs& fetchs);
   // The GROUP stage (iterator_group.cpp): `results` (projected values) become one object per
   // group, groups in ascending key order, aggregate fields folded over the group's members and
   // the other fields taken from its first member. A failing read, call or write is the error.
-  Result<void> output_group(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                            const sql::SelectStatement& select);
+  Result<void> output_group(const Frame& frame, const sql::SelectStatement& select);
 
  private:
   void cancel() const {

@@ -16,11 +16,13 @@
 #include <utility>
 #include <vector>
 
+#include "engine/dbs/frame.h"
 #include "engine/dbs/iterator.h"
 #include "engine/dbs/options.h"
-#include "engine/kvs/shared_transaction.h"
+#include "engine/eval/compute.h"
+#include "engine/eval/current_doc.h"
+#include "engine/eval/paths/path.h"
 #include "engine/sql/ast/aggregate_names.h"
-#include "engine/sql/current_doc.h"
 #include "engine/sql/ast/field.h"
 #include "engine/sql/ast/function.h"
 #include "engine/sql/ast/function_aggregate.h"
@@ -44,33 +46,33 @@ const sql::Function* aggregate_call(const sql::Value& expr) {
   return &**boxed;
 }
 
-Result<sql::Value> group_object(const sql::Fields& fields, sql::Value members, const Context& ctx,
-                                const Options& opt, kvs::SharedTransaction& txn) {
+Result<sql::Value> group_object(const sql::Fields& fields, sql::Value members, const Frame& frame) {
   sql::Value out{sql::Object{}};
   const sql::Value first = sql::value_pick_first(members);
-  const sql::CurrentDoc doc = sql::CurrentDoc::borrowed(first);
+  const eval::CurrentDoc doc = eval::CurrentDoc::borrowed(first);
+  const Frame no_doc = frame.with_doc(nullptr);
+  const Frame on_first = frame.with_doc(&doc);
   for (const sql::Field& field : fields.fields) {
     const auto* single = std::get_if<sql::Field::Single>(&field);
     if (single == nullptr) continue;  // `*`
     const sql::Idiom path = single->alias ? *single->alias : single->expr.to_idiom();
     sql::Value y;
     if (const sql::Function* call = aggregate_call(single->expr)) {
-      sql::Value x = TRY(sql::value_get(members, ctx, opt, txn, nullptr, path.parts));
-      y = TRY(sql::Value(sql::function_aggregate(*call, std::move(x))).compute(ctx, opt, txn, nullptr));
+      sql::Value x = TRY(eval::value_get(members, no_doc, path.parts));
+      y = TRY(eval::compute(sql::Value(sql::function_aggregate(*call, std::move(x))), no_doc));
     } else if (single->alias) {
-      y = TRY(single->alias->compute(ctx, opt, txn, &doc));
+      y = TRY(eval::compute(*single->alias, on_first));
     } else {
-      y = TRY(single->expr.compute(ctx, opt, txn, &doc));
+      y = TRY(eval::compute(single->expr, on_first));
     }
-    TRY(sql::value_set(out, ctx, opt, txn, path.parts, std::move(y)));
+    TRY(eval::value_set(out, frame, path.parts, std::move(y)));
   }
   return out;
 }
 
 }  // namespace
 
-Result<void> Iterator::output_group(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                                    const sql::SelectStatement& select) {
+Result<void> Iterator::output_group(const Frame& frame, const sql::SelectStatement& select) {
   std::vector<sql::Value> taken = std::move(results);
   results.clear();
   const std::vector<sql::Group>& paths = select.group->groups;
@@ -94,7 +96,7 @@ Result<void> Iterator::output_group(const Context& ctx, const Options& opt, kvs:
     sql::Array members;
     members.values.reserve(hi - lo);
     for (std::size_t i = lo; i < hi; ++i) members.values.push_back(std::move(keyed[i].value));
-    results.push_back(TRY(group_object(select.expr, sql::Value(std::move(members)), ctx, opt, txn)));
+    results.push_back(TRY(group_object(select.expr, sql::Value(std::move(members)), frame)));
     lo = hi;
   }
   return {};

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "engine/dbs/iterator.h"
-#include "engine/sql/text/display.h"
 #include "engine/sql/ast/field.h"
 #include "engine/sql/ast/idiom.h"
 #include "engine/sql/ast/statement.h"
+#include "engine/sql/text/display.h"
 #include "engine/syn/frame/entries.h"
 #include "testing/iteration_fixture.h"
 
@@ -37,7 +37,7 @@ class GroupTest : public test::IterationTest {
   std::string run(const sql::SelectStatement& s, const std::vector<std::string>& projected) {
     Iterator it(pipeline_);
     for (const auto& p : projected) it.push(Iterable::Value{value(p)});
-    auto r = it.output(ctx_, opt_, *txn_, IterationStatement(s));
+    auto r = it.output(dbs::Frame(ctx_, opt_, *txn_), IterationStatement(s));
     if (!r) return std::string(r.error().name()) + ": " + r.error().to_string();
     return sql::display(*r);
   }
@@ -123,7 +123,7 @@ TEST_F(GroupTest, StatementsOtherThanSelectPassThrough) {
   Iterator it(pipeline_);
   it.push(Iterable::Value{value("{ b: 1 }")});
   it.push(Iterable::Value{value("{ a: 1 }")});
-  auto r = it.output(ctx_, opt_, *txn_, IterationStatement(d));
+  auto r = it.output(dbs::Frame(ctx_, opt_, *txn_), IterationStatement(d));
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(sql::display(*r), "[{ b: 1 }, { a: 1 }]");
 }

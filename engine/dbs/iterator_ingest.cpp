@@ -2,8 +2,9 @@
 #include <optional>
 #include <utility>
 
+#include "engine/dbs/frame.h"
 #include "engine/dbs/iterator.h"
-#include "engine/sql/value_ops/path.h"
+#include "engine/eval/paths/path.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/value/edges.h"
 #include "engine/sql/value/id_gen.h"
@@ -22,17 +23,15 @@ std::unexpected<EngineError> refused(const sql::Value& v) {
 std::unexpected<EngineError> mismatch(const sql::Value& id) { return fail(err::IdMismatch{sql::display(id)}); }
 
 // The data id, computed only when the statement has a data clause.
-Result<std::optional<sql::Value>> data_id(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                                          const IterationStatement& stm) {
+Result<std::optional<sql::Value>> data_id(const Frame& frame, const IterationStatement& stm) {
   const sql::Data* data = stm.data();
   if (data == nullptr) return std::nullopt;
-  return sql::data_record_id(*data, ctx, opt, txn);
+  return eval::data_record_id(*data, frame);
 }
 
 // Targets that name records of their own take no id from the data clause.
-Result<void> no_data_id(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                        const IterationStatement& stm) {
-  if (auto id = TRY(data_id(ctx, opt, txn, stm))) return mismatch(*id);
+Result<void> no_data_id(const Frame& frame, const IterationStatement& stm) {
+  if (auto id = TRY(data_id(frame, stm))) return mismatch(*id);
   return {};
 }
 
@@ -45,8 +44,7 @@ Result<void> push_object(Iterator& it, const sql::Object& o) {
 
 }  // namespace
 
-Result<void> Iterator::ingest(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                              const IterationStatement& stm, sql::Value target) {
+Result<void> Iterator::ingest(const Frame& frame, const IterationStatement& stm, sql::Value target) {
   auto& v = target.variant();
 
   if (auto* table = std::get_if<sql::Table>(&v)) {
@@ -54,7 +52,7 @@ Result<void> Iterator::ingest(const Context& ctx, const Options& opt, kvs::Share
       push(Iterable::Table{std::move(table->value)});
       return {};
     }
-    auto id = TRY(data_id(ctx, opt, txn, stm));
+    auto id = TRY(data_id(frame, stm));
     if (!id) {
       push(Iterable::Thing{sql::thing_rand(table->value)});
       return {};
@@ -64,7 +62,7 @@ Result<void> Iterator::ingest(const Context& ctx, const Options& opt, kvs::Share
   }
 
   if (auto* thing = std::get_if<sql::Thing>(&v)) {
-    if (auto id = TRY(data_id(ctx, opt, txn, stm))) {
+    if (auto id = TRY(data_id(frame, stm))) {
       const auto* named = std::get_if<sql::Thing>(&id->variant());
       if (named == nullptr || !(*named == *thing)) return mismatch(*id);
     }
@@ -77,7 +75,7 @@ Result<void> Iterator::ingest(const Context& ctx, const Options& opt, kvs::Share
   }
 
   if (auto* mock = std::get_if<sql::Mock>(&v)) {
-    TRY(no_data_id(ctx, opt, txn, stm));
+    TRY(no_data_id(frame, stm));
     sql::MockIter ids(std::move(*mock));
     while (auto t = ids.next()) push(Iterable::Thing{std::move(*t)});
     return {};
@@ -85,25 +83,25 @@ Result<void> Iterator::ingest(const Context& ctx, const Options& opt, kvs::Share
 
   if (auto* range = std::get_if<Box<sql::Range>>(&v)) {
     if (stm.is_create()) return refused(target);
-    TRY(no_data_id(ctx, opt, txn, stm));
+    TRY(no_data_id(frame, stm));
     push(Iterable::Range{std::move(**range)});
     return {};
   }
 
   if (auto* edges = std::get_if<Box<sql::Edges>>(&v)) {
     if (stm.is_create()) return refused(target);
-    TRY(no_data_id(ctx, opt, txn, stm));
+    TRY(no_data_id(frame, stm));
     push(Iterable::Edges{std::move(**edges)});
     return {};
   }
 
   if (auto* object = std::get_if<sql::Object>(&v)) {
-    TRY(no_data_id(ctx, opt, txn, stm));
+    TRY(no_data_id(frame, stm));
     return push_object(*this, *object);
   }
 
   if (auto* array = std::get_if<sql::Array>(&v)) {
-    TRY(no_data_id(ctx, opt, txn, stm));
+    TRY(no_data_id(frame, stm));
     for (sql::Value& element : array->values) {
       auto& e = element.variant();
       if (auto* t = std::get_if<sql::Thing>(&e)) {

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "engine/dbs/iterator.h"
+#include "engine/sql/ast/idiom.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/value/edges.h"
 #include "engine/sql/value/id_gen.h"
-#include "engine/sql/ast/idiom.h"
 #include "engine/sql/value/range.h"
 #include "testing/iteration_fixture.h"
 
@@ -68,7 +68,7 @@ class IngestTest : public test::IterationTest {
                                    : kind == Kind::Update ? IterationStatement(u)
                                                           : IterationStatement(d);
     Iterator it(pipeline_);
-    auto r = it.ingest(ctx_, opt_, *txn_, stm, std::move(target));
+    auto r = it.ingest(dbs::Frame(ctx_, opt_, *txn_), stm, std::move(target));
     items = it.iterables;
     std::string out;
     for (const auto& item : it.iterables) out += (out.empty() ? "" : " ") + describe(item);

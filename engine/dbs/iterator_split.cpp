@@ -3,7 +3,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/dbs/frame.h"
 #include "engine/dbs/iterator.h"
+#include "engine/eval/paths/path.h"
 #include "engine/sql/ast/idiom.h"
 #include "engine/sql/ast/split.h"
 #include "engine/sql/value/value.h"
@@ -11,8 +13,7 @@
 
 namespace tolvane::dbs {
 
-Result<void> Iterator::output_split(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                                    const sql::Splits& splits) {
+Result<void> Iterator::output_split(const Frame& frame, const sql::Splits& splits) {
   // Each path works on what the paths before it gave.
   for (const sql::Split& split : splits.splits) {
     const std::span<const sql::Part> path = split.value.parts;
@@ -23,11 +24,11 @@ Result<void> Iterator::output_split(const Context& ctx, const Options& opt, kvs:
       if (auto* a = std::get_if<sql::Array>(&v.variant())) {
         for (sql::Value& e : a->values) {
           sql::Value c = r;
-          TRY(sql::value_set(c, ctx, opt, txn, path, std::move(e)));
+          TRY(eval::value_set(c, frame, path, std::move(e)));
           results.push_back(std::move(c));
         }
       } else {
-        TRY(sql::value_set(r, ctx, opt, txn, path, std::move(v)));
+        TRY(eval::value_set(r, frame, path, std::move(v)));
         results.push_back(std::move(r));
       }
     }

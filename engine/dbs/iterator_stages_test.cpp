@@ -8,11 +8,11 @@
 
 #include "engine/dbs/explanation.h"
 #include "engine/dbs/iterator.h"
-#include "engine/sql/compute_delegates.h"
-#include "engine/sql/text/display.h"
+#include "engine/eval/compute_delegates.h"
 #include "engine/sql/ast/idiom.h"
-#include "engine/sql/value/sort.h"
 #include "engine/sql/ast/statements/select.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/value/sort.h"
 #include "engine/sql/value_ops/compare.h"
 #include "engine/sql/value_ops/path.h"
 #include "testing/iteration_fixture.h"
@@ -37,7 +37,7 @@ class StagesTest : public test::IterationTest {
   Result<Value> run_items(const sql::SelectStatement& s, std::vector<Iterable> items) {
     Iterator it(pipeline_);
     for (auto& item : items) it.push(std::move(item));
-    return it.output(ctx_, opt_, *txn_, IterationStatement(s));
+    return it.output(dbs::Frame(ctx_, opt_, *txn_), IterationStatement(s));
   }
   static std::string shown(const Result<Value>& r) {
     if (r) return sql::display(*r);
@@ -200,8 +200,7 @@ TEST_F(StagesTest, FetchLeavesValuesWithoutRecordIdsAsTheyAre) {
 // when the read fails, the statement answers the failure.
 TEST_F(StagesTest, FetchReplacesRecordIdsByTheirRecords) {
   put(thing("person", 1), val("{id: person:1, name: 'Ann'}"));
-  const auto read = sql::statement_compute(sql::record_select_statement(Value(thing("person", 1))), ctx_, opt_,
-                                           *txn_, nullptr);
+  const auto read = eval::statement_compute(sql::record_select_statement(Value(thing("person", 1))), dbs::Frame(ctx_, opt_, *txn_));
   sql::SelectStatement s;
   s.fetch = sql::Fetchs{{sql::Fetch{path("author")}}};
   const auto r = run(s, {val("{author: person:1, n: 1}"), val("{author: person:1, n: 2}"), val("{n: 3}")});

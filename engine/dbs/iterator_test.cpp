@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/text/display.h"
 #include "engine/sql/ast/idiom.h"
 #include "engine/sql/ast/order.h"
+#include "engine/sql/text/display.h"
 #include "engine/util/log.h"
 #include "testing/iteration_fixture.h"
 
@@ -35,7 +35,7 @@ class OutputTest : public test::IterationTest {
   std::string run(const IterationStatement& stm, std::vector<Iterable> items) {
     Iterator it(pipeline_);
     for (auto& item : items) it.push(std::move(item));
-    auto r = it.output(ctx_, opt_, *txn_, stm);
+    auto r = it.output(dbs::Frame(ctx_, opt_, *txn_), stm);
     if (r) {
       EXPECT_TRUE(it.results.empty());
     }
@@ -134,7 +134,7 @@ TEST_F(OutputTest, ACancelledCallerContextAnswersWhatWasCollected) {
   Iterator it(pipeline_);
   it.push(Iterable::Table{"p"});
   sql::SelectStatement s;
-  auto r = it.output(stopped, opt_, *txn_, IterationStatement(s));
+  auto r = it.output(dbs::Frame(stopped, opt_, *txn_), IterationStatement(s));
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(sql::display(*r), "[]");
   EXPECT_TRUE(pipeline_.seen.empty());

@@ -15,18 +15,14 @@
 #include <utility>
 #include <vector>
 
+#include "engine/dbs/fwd.h"
 #include "engine/dbs/planner_stage.h"
 #include "engine/err/result.h"
 #include "engine/idx/fwd.h"
+#include "engine/kvs/fwd.h"
 #include "engine/sql/value/thing.h"
 
-namespace tolvane::kvs {
-class SharedTransaction;
-}
-
 namespace tolvane::dbs {
-
-class Options;
 
 // One index hit: the record id and, for full-text indexes, the record's document id.
 using IndexHit = std::pair<sql::Thing, std::optional<std::uint64_t>>;

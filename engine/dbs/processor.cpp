@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/dbs/context.h"
+#include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
 #include "engine/dbs/processor_reads.h"
 #include "engine/key/thing.h"
@@ -64,44 +65,43 @@ Result<void> scan_pages(const Context& ctx, kvs::SharedTransaction& txn, kvs::Ra
 
 // ---- dispatch ----
 
-Result<void> Processor::process(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                                const IterationStatement& stm, Iterable item) {
-  if (ctx.should_stop()) return {};
+Result<void> Processor::process(const Frame& frame, const IterationStatement& stm, Iterable item) {
+  if (frame.ctx().should_stop()) return {};
   return std::visit(
       [&](auto& it) -> Result<void> {
         using T = std::decay_t<decltype(it)>;
         if constexpr (std::is_same_v<T, Iterable::Value>) {
-          return process_value(ctx, opt, txn, stm, std::move(it.value));
+          return process_value(frame, stm, std::move(it.value));
         } else if constexpr (std::is_same_v<T, Iterable::Thing>) {
-          return process_thing(ctx, opt, txn, stm, std::move(it.thing));
+          return process_thing(frame, stm, std::move(it.thing));
         } else if constexpr (std::is_same_v<T, Iterable::Defer>) {
-          return process_defer(ctx, opt, txn, stm, std::move(it.thing));
+          return process_defer(frame, stm, std::move(it.thing));
         } else if constexpr (std::is_same_v<T, Iterable::Mergeable>) {
-          return process_mergeable(ctx, opt, txn, stm, std::move(it.thing), std::move(it.data));
+          return process_mergeable(frame, stm, std::move(it.thing), std::move(it.data));
         } else if constexpr (std::is_same_v<T, Iterable::Relatable>) {
-          return process_relatable(ctx, opt, txn, stm, std::move(it.from), std::move(it.thing), std::move(it.with));
+          return process_relatable(frame, stm, std::move(it.from), std::move(it.thing), std::move(it.with));
         } else if constexpr (std::is_same_v<T, Iterable::Range>) {
-          return process_range(ctx, opt, txn, stm, it.range);
+          return process_range(frame, stm, it.range);
         } else if constexpr (std::is_same_v<T, Iterable::Edges>) {
-          return process_edges(ctx, opt, txn, stm, it.edges);
+          return process_edges(frame, stm, it.edges);
         } else {
           // Table and Index: under the planner's executor for the table, looked up once per item.
           const auto run = [&](const Context& c) -> Result<void> {
             if constexpr (std::is_same_v<T, Iterable::Table>) {
-              return process_table(c, opt, txn, stm, it.table);
+              return process_table(frame.with(c), stm, it.table);
             } else {
-              return process_index(c, opt, txn, stm, it.table, it.iterator);
+              return process_index(frame.with(c), stm, it.table, it.iterator);
             }
           };
-          if (const auto* planner = ctx.query_planner()) {
+          if (const auto* planner = frame.ctx().query_planner()) {
             auto executor = TRY(planner_executor_for_table(*planner, it.table));
             if (executor) {
-              Context child = Context::new_child(ctx);
+              Context child = Context::new_child(frame.ctx());
               child.set_query_executor(std::move(executor));
               return run(child);
             }
           }
-          return run(ctx);
+          return run(frame.ctx());
         }
       },
       item);
@@ -109,40 +109,35 @@ Result<void> Processor::process(const Context& ctx, const Options& opt, kvs::Sha
 
 // ---- records by id and plain values ----
 
-Result<void> Processor::process_value(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                                      const IterationStatement& stm, sql::Value v) {
-  return process_record(ctx, opt, txn, stm, ProcessedRecord::of(std::move(v)));
+Result<void> Processor::process_value(const Frame& frame, const IterationStatement& stm, sql::Value v) {
+  return process_record(frame, stm, ProcessedRecord::of(std::move(v)));
 }
 
-Result<void> Processor::process_thing(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                                      const IterationStatement& stm, sql::Thing t) {
-  TRY(check_table(opt, txn, t.tb));
-  sql::Value current = TRY(read_record(opt, txn, t.tb, t.id));
-  return process_record(ctx, opt, txn, stm, ProcessedRecord::of(std::move(current), std::move(t)));
+Result<void> Processor::process_thing(const Frame& frame, const IterationStatement& stm, sql::Thing t) {
+  TRY(check_table(frame.opt(), frame.txn(), t.tb));
+  sql::Value current = TRY(read_record(frame.opt(), frame.txn(), t.tb, t.id));
+  return process_record(frame, stm, ProcessedRecord::of(std::move(current), std::move(t)));
 }
 
-Result<void> Processor::process_defer(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                                      const IterationStatement& stm, sql::Thing t) {
-  TRY(check_table(opt, txn, t.tb));
-  return process_record(ctx, opt, txn, stm, ProcessedRecord::of(sql::Value(), std::move(t)));
+Result<void> Processor::process_defer(const Frame& frame, const IterationStatement& stm, sql::Thing t) {
+  TRY(check_table(frame.opt(), frame.txn(), t.tb));
+  return process_record(frame, stm, ProcessedRecord::of(sql::Value(), std::move(t)));
 }
 
-Result<void> Processor::process_mergeable(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                                          const IterationStatement& stm, sql::Thing t, sql::Value data) {
-  TRY(check_table(opt, txn, t.tb));
-  sql::Value current = TRY(read_record(opt, txn, t.tb, t.id));
+Result<void> Processor::process_mergeable(const Frame& frame, const IterationStatement& stm, sql::Thing t, sql::Value data) {
+  TRY(check_table(frame.opt(), frame.txn(), t.tb));
+  sql::Value current = TRY(read_record(frame.opt(), frame.txn(), t.tb, t.id));
   return process_record(
-      ctx, opt, txn, stm,
+      frame, stm,
       ProcessedRecord::of(RecordValue::Merge{std::move(current), std::move(data)}, std::move(t)));
 }
 
-Result<void> Processor::process_relatable(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                                          const IterationStatement& stm, sql::Thing from, sql::Thing t,
+Result<void> Processor::process_relatable(const Frame& frame, const IterationStatement& stm, sql::Thing from, sql::Thing t,
                                           sql::Thing with) {
-  TRY(check_table(opt, txn, t.tb));
-  sql::Value current = TRY(read_record(opt, txn, t.tb, t.id));
+  TRY(check_table(frame.opt(), frame.txn(), t.tb));
+  sql::Value current = TRY(read_record(frame.opt(), frame.txn(), t.tb, t.id));
   return process_record(
-      ctx, opt, txn, stm,
+      frame, stm,
       ProcessedRecord::of(RecordValue::Relate{std::move(from), std::move(current), std::move(with)}, std::move(t)));
 }
 

@@ -20,21 +20,14 @@
 #include <vector>
 
 #include "engine/dbs/distinct.h"
+#include "engine/dbs/fwd.h"
 #include "engine/dbs/iterable.h"
 #include "engine/dbs/planner_calls.h"
 #include "engine/dbs/statement_view.h"
 #include "engine/err/result.h"
 #include "engine/key/kv.h"
 
-namespace tolvane::kvs {
-class SharedTransaction;
-}
-
 namespace tolvane::dbs {
-
-class Context;
-class Iterator;
-class Options;
 
 inline constexpr std::uint32_t kScanBatch = 50;
 inline constexpr std::uint32_t kIndexBatch = 50;
@@ -46,38 +39,26 @@ class Processor {
 
   // One work item, consumed. Table and Index items run under the planner's executor for their
   // table when the planner has one.
-  Result<void> process(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                       const IterationStatement& stm, Iterable item);
+  Result<void> process(const Frame& frame, const IterationStatement& stm, Iterable item);
 
-  Result<void> process_value(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                             const IterationStatement& stm, sql::Value v);
-  Result<void> process_thing(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                             const IterationStatement& stm, sql::Thing t);
-  Result<void> process_defer(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                             const IterationStatement& stm, sql::Thing t);
-  Result<void> process_mergeable(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                                 const IterationStatement& stm, sql::Thing t, sql::Value data);
-  Result<void> process_relatable(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                                 const IterationStatement& stm, sql::Thing from, sql::Thing t, sql::Thing with);
-  Result<void> process_table(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                             const IterationStatement& stm, const std::string& table);
-  Result<void> process_range(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                             const IterationStatement& stm, const sql::Range& range);
-  Result<void> process_edges(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                             const IterationStatement& stm, const sql::Edges& edges);
+  Result<void> process_value(const Frame& frame, const IterationStatement& stm, sql::Value v);
+  Result<void> process_thing(const Frame& frame, const IterationStatement& stm, sql::Thing t);
+  Result<void> process_defer(const Frame& frame, const IterationStatement& stm, sql::Thing t);
+  Result<void> process_mergeable(const Frame& frame, const IterationStatement& stm, sql::Thing t, sql::Value data);
+  Result<void> process_relatable(const Frame& frame, const IterationStatement& stm, sql::Thing from, sql::Thing t, sql::Thing with);
+  Result<void> process_table(const Frame& frame, const IterationStatement& stm, const std::string& table);
+  Result<void> process_range(const Frame& frame, const IterationStatement& stm, const sql::Range& range);
+  Result<void> process_edges(const Frame& frame, const IterationStatement& stm, const sql::Edges& edges);
   // processor_index.cpp: the iterator of the context's query executor, drained.
-  Result<void> process_index(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                             const IterationStatement& stm, const std::string& table, std::uint16_t iterator_ref);
+  Result<void> process_index(const Frame& frame, const IterationStatement& stm, const std::string& table, std::uint16_t iterator_ref);
   // Pulls batches of kIndexBatch hits until one comes back empty or the context is done; hits of
   // another table than `table` are skipped unread.
-  Result<void> drain_index_iterator(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                                    const IterationStatement& stm, const std::string& table,
+  Result<void> drain_index_iterator(const Frame& frame, const IterationStatement& stm, const std::string& table,
                                     std::uint16_t iterator_ref, IndexIterator& index);
 
   // The hand-off (record_handoff.cpp): a record the filter has seen is dropped; any other goes to
   // the iterator. Always succeeds in sequential mode.
-  Result<void> process_record(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                              const IterationStatement& stm, ProcessedRecord record);
+  Result<void> process_record(const Frame& frame, const IterationStatement& stm, ProcessedRecord record);
 
  private:
   Iterator* iterator_;

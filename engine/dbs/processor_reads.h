@@ -6,18 +6,13 @@
 #include <functional>
 #include <string_view>
 
+#include "engine/dbs/fwd.h"
 #include "engine/err/result.h"
 #include "engine/key/kv.h"
+#include "engine/kvs/fwd.h"
 #include "engine/sql/value/thing.h"
 
-namespace tolvane::kvs {
-class SharedTransaction;
-}
-
 namespace tolvane::dbs {
-
-class Context;
-class Options;
 
 // In strict mode, that the options' namespace and database and `table` are defined.
 Result<void> check_table(const Options& opt, kvs::SharedTransaction& txn, std::string_view table);

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
 #include "engine/dbs/processor.h"
 #include "engine/dbs/processor_reads.h"
@@ -44,25 +45,23 @@ Result<kvs::Key> end_key(std::string_view ns, std::string_view db, const sql::Ra
 
 }  // namespace
 
-Result<void> Processor::process_table(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                                      const IterationStatement& stm, const std::string& table) {
-  TRY(check_table(opt, txn, table));
-  const std::string_view ns = TRY(opt.ns());
-  const std::string_view db = TRY(opt.db());
+Result<void> Processor::process_table(const Frame& frame, const IterationStatement& stm, const std::string& table) {
+  TRY(check_table(frame.opt(), frame.txn(), table));
+  const std::string_view ns = TRY(frame.opt().ns());
+  const std::string_view db = TRY(frame.opt().db());
   kvs::RangeCursor range{TRY(key::key_thing_prefix(ns, db, table)), TRY(key::key_thing_suffix(ns, db, table))};
-  return scan_pages(ctx, txn, std::move(range), [&](kvs::KeyVal pair) -> Result<void> {
-    return process_record(ctx, opt, txn, stm, TRY(scanned_record(std::move(pair))));
+  return scan_pages(frame.ctx(), frame.txn(), std::move(range), [&](kvs::KeyVal pair) -> Result<void> {
+    return process_record(frame, stm, TRY(scanned_record(std::move(pair))));
   });
 }
 
-Result<void> Processor::process_range(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                                      const IterationStatement& stm, const sql::Range& r) {
-  TRY(check_table(opt, txn, r.tb));
-  const std::string_view ns = TRY(opt.ns());
-  const std::string_view db = TRY(opt.db());
+Result<void> Processor::process_range(const Frame& frame, const IterationStatement& stm, const sql::Range& r) {
+  TRY(check_table(frame.opt(), frame.txn(), r.tb));
+  const std::string_view ns = TRY(frame.opt().ns());
+  const std::string_view db = TRY(frame.opt().db());
   kvs::RangeCursor range{TRY(begin_key(ns, db, r)), TRY(end_key(ns, db, r))};
-  return scan_pages(ctx, txn, std::move(range), [&](kvs::KeyVal pair) -> Result<void> {
-    return process_record(ctx, opt, txn, stm, TRY(scanned_record(std::move(pair))));
+  return scan_pages(frame.ctx(), frame.txn(), std::move(range), [&](kvs::KeyVal pair) -> Result<void> {
+    return process_record(frame, stm, TRY(scanned_record(std::move(pair))));
   });
 }
 
@@ -97,17 +96,16 @@ Result<std::vector<kvs::RangeCursor>> edge_scan_ranges(std::string_view ns, std:
   return ranges;
 }
 
-Result<void> Processor::process_edges(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                                      const IterationStatement& stm, const sql::Edges& e) {
-  const std::string_view ns = TRY(opt.ns());
-  const std::string_view db = TRY(opt.db());
+Result<void> Processor::process_edges(const Frame& frame, const IterationStatement& stm, const sql::Edges& e) {
+  const std::string_view ns = TRY(frame.opt().ns());
+  const std::string_view db = TRY(frame.opt().db());
   std::vector<kvs::RangeCursor> ranges = TRY(edge_scan_ranges(ns, db, e));
   for (kvs::RangeCursor& range : ranges) {
-    TRY(scan_pages(ctx, txn, std::move(range), [&](kvs::KeyVal pair) -> Result<void> {
+    TRY(scan_pages(frame.ctx(), frame.txn(), std::move(range), [&](kvs::KeyVal pair) -> Result<void> {
       const key::KeyGraph k = TRY(key::graph_key_read(pair.first));
       sql::Thing foreign{std::string(k.ft), k.fk};
-      sql::Value current = TRY(read_record(opt, txn, foreign.tb, foreign.id));
-      return process_record(ctx, opt, txn, stm, ProcessedRecord::of(std::move(current), std::move(foreign)));
+      sql::Value current = TRY(read_record(frame.opt(), frame.txn(), foreign.tb, foreign.id));
+      return process_record(frame, stm, ProcessedRecord::of(std::move(current), std::move(foreign)));
     }));
   }
   return {};

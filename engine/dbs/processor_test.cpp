@@ -22,7 +22,7 @@ class ProcessorTest : public test::IterationTest {
   // Runs one work item through a sequential processor without a filter.
   Result<void> run(Iterable item, const Context* ctx = nullptr) {
     Processor p(iterator_, nullptr);
-    return p.process(ctx ? *ctx : ctx_, opt_, *txn_, stm_, std::move(item));
+    return p.process(Frame(ctx ? *ctx : ctx_, opt_, *txn_), stm_, std::move(item));
   }
   std::vector<std::string> things() const { return pipeline_.things(); }
 
@@ -251,7 +251,7 @@ TEST_F(ProcessorTest, IndexIteratorsArePulledUntilEmpty) {
     pipeline_.seen.clear();
     FakeIndex index("ix", c.total);
     Processor p(iterator_, nullptr);
-    ASSERT_TRUE(p.drain_index_iterator(ctx_, opt_, *txn_, stm_, "ix", 7, index).has_value());
+    ASSERT_TRUE(p.drain_index_iterator(dbs::Frame(ctx_, opt_, *txn_), stm_, "ix", 7, index).has_value());
     EXPECT_EQ(index.pulls, c.pulls);
     EXPECT_EQ(pipeline_.seen.size(), static_cast<std::size_t>(c.total));
   }
@@ -260,7 +260,7 @@ TEST_F(ProcessorTest, IndexIteratorsArePulledUntilEmpty) {
   FakeIndex index("ix", 30);
   index.foreign_every_tenth = true;
   Processor p(iterator_, nullptr);
-  ASSERT_TRUE(p.drain_index_iterator(ctx_, opt_, *txn_, stm_, "ix", 7, index).has_value());
+  ASSERT_TRUE(p.drain_index_iterator(dbs::Frame(ctx_, opt_, *txn_), stm_, "ix", 7, index).has_value());
   ASSERT_EQ(pipeline_.seen.size(), 27u);  // ix:10, ix:20 and ix:30 name another table: skipped
   const auto& second = pipeline_.seen[1];
   EXPECT_EQ(second.thing, thing("ix", 2));
@@ -279,7 +279,7 @@ TEST_F(ProcessorTest, ACancelledIndexIterableEndsAtOnce) {
   };
   FakeIndex index("ix", 120);
   Processor p(iterator_, nullptr);
-  ASSERT_TRUE(p.drain_index_iterator(child, opt_, *txn_, stm_, "ix", 0, index).has_value());
+  ASSERT_TRUE(p.drain_index_iterator(Frame(child, opt_, *txn_), stm_, "ix", 0, index).has_value());
   EXPECT_EQ(pipeline_.seen.size(), 5u);
   EXPECT_EQ(index.pulls, 1);
 }
@@ -299,13 +299,13 @@ TEST_F(ProcessorTest, DuplicateFilter) {
   DistinctFilter filter;
   Processor filtered(iterator_, &filter);
   for (int i = 0; i < 2; ++i) {
-    ASSERT_TRUE(filtered.process(ctx_, opt_, *txn_, stm_, Iterable::Thing{thing("d", 1)}).has_value());
-    ASSERT_TRUE(filtered.process(ctx_, opt_, *txn_, stm_, Iterable::Value{Value(sql::Strand{"v"})}).has_value());
+    ASSERT_TRUE(filtered.process(dbs::Frame(ctx_, opt_, *txn_), stm_, Iterable::Thing{thing("d", 1)}).has_value());
+    ASSERT_TRUE(filtered.process(dbs::Frame(ctx_, opt_, *txn_), stm_, Iterable::Value{Value(sql::Strand{"v"})}).has_value());
   }
   EXPECT_EQ(things(), (std::vector<std::string>{"d:1", "-", "-"}));
   EXPECT_EQ(filter.size(), 1u);
   // The same record id under another kind of id is another record.
-  ASSERT_TRUE(filtered.process(ctx_, opt_, *txn_, stm_, Iterable::Thing{thing("d", "1")}).has_value());
+  ASSERT_TRUE(filtered.process(dbs::Frame(ctx_, opt_, *txn_), stm_, Iterable::Thing{thing("d", "1")}).has_value());
   EXPECT_EQ(pipeline_.seen.size(), 4u);
 
   pipeline_.seen.clear();

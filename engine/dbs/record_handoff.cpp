@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/dbs/distinct.h"
+#include "engine/dbs/frame.h"
 #include "engine/dbs/iterator.h"
 #include "engine/dbs/processor.h"
 #include "engine/sql/stored/record_bytes.h"
@@ -22,16 +23,14 @@ bool DistinctFilter::check_processed(const ProcessedRecord& record) {
   return !seen_.insert(std::move(*bytes)).second;
 }
 
-Result<void> Processor::process_record(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                                       const IterationStatement& stm, ProcessedRecord record) {
+Result<void> Processor::process_record(const Frame& frame, const IterationStatement& stm, ProcessedRecord record) {
   if (filter_ != nullptr && filter_->check_processed(record)) return {};
-  iterator_->process(ctx, opt, txn, stm, std::move(record));
+  iterator_->process(frame, stm, std::move(record));
   return {};
 }
 
-void Iterator::process(const Context& ctx, const Options& opt, kvs::SharedTransaction& txn,
-                       const IterationStatement& stm, ProcessedRecord record) {
-  collect_result(pipeline_->process(ctx, opt, txn, stm, std::move(record)), stm);
+void Iterator::process(const Frame& frame, const IterationStatement& stm, ProcessedRecord record) {
+  collect_result(pipeline_->process(frame, stm, std::move(record)), stm);
 }
 
 void Iterator::collect_result(Result<sql::Value> answer, const IterationStatement& stm) {

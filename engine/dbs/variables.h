@@ -11,12 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "engine/dbs/fwd.h"
 #include "engine/err/result.h"
 #include "engine/sql/value/value.h"
 
 namespace tolvane::dbs {
-
-class Context;
 
 // Walked in name order (byte order of the names).
 using Variables = std::map<std::string, sql::Value>;

@@ -2,8 +2,10 @@
 // records are judged; a session whose roles already grant the action at the selected namespace
 // and database is never judged. A clause runs with permission checks off (it may read what it
 // needs), against the record as stored for DELETE and as the statement shapes it otherwise.
+#include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
 #include "engine/doc/document.h"
+#include "engine/eval/compute.h"
 #include "engine/iam/types/auth.h"
 #include "engine/sql/ast/permission.h"
 #include "engine/sql/ast/statements/define/table.h"
@@ -25,21 +27,22 @@ Result<void> check_scope(const dbs::Options& opt) {
 
 }  // namespace
 
-Result<void> Document::allow(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm) {
+Result<void> Document::allow(const Frame& frame, const Stm& stm) {
+  const dbs::Options& opt = frame.opt();
   if (!id) return {};
   const bool select = stm.kind() == dbs::IterationKind::Select;
   const bool del = stm.kind() == dbs::IterationKind::Delete;
   if (!opt.check_perms(select ? iam::Action::View : iam::Action::Edit)) return {};
   TRY(check_scope(opt));
-  const auto tb = TRY(table_def(opt, txn));
+  const auto tb = TRY(table_def(opt, frame.txn()));
   const sql::Permissions& p = tb->permissions;
   const sql::Permission& perm = select ? p.select : del ? p.delete_ : is_new() ? p.create : p.update;
   if (std::holds_alternative<sql::Permission::None>(perm)) return fail(err::Ignore{});
   const auto* specific = std::get_if<sql::Permission::Specific>(&perm);
   if (specific == nullptr) return {};
   const dbs::Options unchecked = opt.with_perms(false);
-  const sql::CurrentDoc doc = (del ? initial : current).cursor();
-  const sql::Value v = TRY(specific->value.compute(ctx, unchecked, txn, &doc));
+  const eval::CurrentDoc doc = (del ? initial : current).cursor();
+  const sql::Value v = TRY(eval::compute(specific->value, frame.with(unchecked).with_doc(&doc)));
   if (!v.is_truthy()) return fail(err::Ignore{});
   return {};
 }

@@ -4,8 +4,11 @@
 // id of the record it produces. Each expression is computed just before its own change, so it
 // sees the changes made before it.
 #include "engine/dbs/context.h"
+#include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
 #include "engine/doc/document.h"
+#include "engine/eval/compute.h"
+#include "engine/eval/paths/path.h"
 #include "engine/sql/ast/data.h"
 #include "engine/sql/ast/idiom.h"
 #include "engine/sql/patch/apply.h"
@@ -25,26 +28,24 @@ const sql::Data* clause(const dbs::IterationStatement& stm) {
   });
 }
 
-Result<sql::Value> compute_on(const sql::Value& expr, const dbs::Context& ctx, const dbs::Options& opt,
-                              kvs::SharedTransaction& txn, const DocumentVersion& version) {
-  const sql::CurrentDoc doc = version.cursor();
-  return expr.compute(ctx, opt, txn, &doc);
+Result<sql::Value> compute_on(const sql::Value& expr, const dbs::Frame& frame, const DocumentVersion& version) {
+  const eval::CurrentDoc doc = version.cursor();
+  return eval::compute(expr, frame.with_doc(&doc));
 }
 
-Result<void> assign(Document& d, const std::vector<sql::Assignment>& items, const dbs::Context& ctx,
-                    const dbs::Options& opt, kvs::SharedTransaction& txn) {
+Result<void> assign(Document& d, const std::vector<sql::Assignment>& items, const dbs::Frame& frame) {
   for (const auto& [path, op, expr] : items) {
-    sql::Value v = TRY(compute_on(expr, ctx, opt, txn, d.current));
+    sql::Value v = TRY(compute_on(expr, frame, d.current));
     sql::Value& target = d.current.value_mut();
     if (std::holds_alternative<sql::Operator::Equal>(op)) {
-      if (std::holds_alternative<sql::Value::None>(v.variant())) TRY(sql::value_del(target, ctx, opt, txn, path.parts));
-      else TRY(sql::value_set(target, ctx, opt, txn, path.parts, std::move(v)));
+      if (std::holds_alternative<sql::Value::None>(v.variant())) TRY(eval::value_del(target, frame, path.parts));
+      else TRY(eval::value_set(target, frame, path.parts, std::move(v)));
     } else if (std::holds_alternative<sql::Operator::Inc>(op)) {
-      TRY(sql::value_increment(target, ctx, opt, txn, path.parts, std::move(v)));
+      TRY(eval::value_increment(target, frame, path.parts, std::move(v)));
     } else if (std::holds_alternative<sql::Operator::Dec>(op)) {
-      TRY(sql::value_decrement(target, ctx, opt, txn, path.parts, std::move(v)));
+      TRY(eval::value_decrement(target, frame, path.parts, std::move(v)));
     } else if (std::holds_alternative<sql::Operator::Ext>(op)) {
-      TRY(sql::value_extend(target, ctx, opt, txn, path.parts, std::move(v)));
+      TRY(eval::value_extend(target, frame, path.parts, std::move(v)));
     } else {
       return fail(err::Unreachable{"an assignment with an operator other than =, +=, -= or +?="});
     }
@@ -52,48 +53,47 @@ Result<void> assign(Document& d, const std::vector<sql::Assignment>& items, cons
   return {};
 }
 
-Result<void> apply(Document& d, const sql::Data& data, const dbs::Context& ctx, const dbs::Options& opt,
-                   kvs::SharedTransaction& txn) {
+Result<void> apply(Document& d, const sql::Data& data, const dbs::Frame& frame) {
   using D = sql::Data;
-  if (const auto* set = std::get_if<D::SetExpression>(&data)) return assign(d, set->items, ctx, opt, txn);
+  if (const auto* set = std::get_if<D::SetExpression>(&data)) return assign(d, set->items, frame);
   if (const auto* unset = std::get_if<D::UnsetExpression>(&data)) {
-    for (const auto& path : unset->idioms) TRY(sql::value_del(d.current.value_mut(), ctx, opt, txn, path.parts));
+    for (const auto& path : unset->idioms) TRY(eval::value_del(d.current.value_mut(), frame, path.parts));
     return {};
   }
   if (const auto* patch = std::get_if<D::PatchExpression>(&data)) {
-    sql::Value v = TRY(compute_on(patch->value, ctx, opt, txn, d.current));
+    sql::Value v = TRY(compute_on(patch->value, frame, d.current));
     return sql::apply_patch(d.current.value_mut(), std::move(v));
   }
   if (const auto* merge = std::get_if<D::MergeExpression>(&data)) {
-    sql::Value v = TRY(compute_on(merge->value, ctx, opt, txn, d.current));
+    sql::Value v = TRY(compute_on(merge->value, frame, d.current));
     return sql::merge_object(d.current.value_mut(), std::move(v));
   }
   const sql::Value* content = nullptr;
   if (const auto* r = std::get_if<D::ReplaceExpression>(&data)) content = &r->value;
   if (const auto* c = std::get_if<D::ContentExpression>(&data)) content = &c->value;
   if (content != nullptr) {
-    sql::Value v = TRY(compute_on(*content, ctx, opt, txn, d.current));
+    sql::Value v = TRY(compute_on(*content, frame, d.current));
     if (!std::holds_alternative<sql::Object>(v.variant())) return fail(err::InvalidContent{std::move(v)});
     d.current.set_value(std::move(v));
     return {};
   }
   if (const auto* update = std::get_if<D::UpdateExpression>(&data)) {
     // "input" is the INSERT row that met this record; the child goes on every path.
-    dbs::Context child = dbs::Context::new_child(ctx);
+    dbs::Context child = dbs::Context::new_child(frame.ctx());
     if (const auto* ins = std::get_if<DocumentWork::Insert>(&d.work)) {
       child.add_value("input", dbs::ContextValue::borrowed(ins->row));
     }
-    return assign(d, update->items, child, opt, txn);
+    return assign(d, update->items, frame.with(child));
   }
   return fail(err::Unreachable{"an INSERT row clause reached the data-clause step"});
 }
 
 }  // namespace
 
-Result<void> Document::alter(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm) {
+Result<void> Document::alter(const Frame& frame, const Stm& stm) {
   if (!id) return fail(err::Unreachable{"the data-clause step met a value without a record id"});
   sql::value_put_record_id(current.value_mut(), *id);
-  if (const sql::Data* data = clause(stm)) TRY(apply(*this, *data, ctx, opt, txn));
+  if (const sql::Data* data = clause(stm)) TRY(apply(*this, *data, frame));
   sql::value_put_record_id(current.value_mut(), *id);
   return {};
 }

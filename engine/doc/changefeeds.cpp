@@ -5,6 +5,6 @@
 
 namespace tolvane::doc {
 
-Result<void> Document::changefeeds(const Ctx&, const Opt&, Txn&, const Stm&) { return {}; }
+Result<void> Document::changefeeds(const Frame&, const Stm&) { return {}; }
 
 }  // namespace tolvane::doc

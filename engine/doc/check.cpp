@@ -1,8 +1,10 @@
 // The condition step: the WHERE clause of SELECT, UPDATE and DELETE against the record as found.
 // It runs under the session's own options, so the condition reads only what the session may read,
 // and it filters plain values as well as records.
+#include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
 #include "engine/doc/document.h"
+#include "engine/eval/compute.h"
 
 namespace tolvane::doc {
 namespace {
@@ -16,11 +18,11 @@ const sql::Cond* condition(const dbs::IterationStatement& stm) {
 
 }  // namespace
 
-Result<void> Document::check(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm) {
+Result<void> Document::check(const Frame& frame, const Stm& stm) {
   const sql::Cond* cond = condition(stm);
   if (cond == nullptr) return {};
-  const sql::CurrentDoc doc = current.cursor();
-  const sql::Value v = TRY(cond->value.compute(ctx, opt, txn, &doc));
+  const eval::CurrentDoc doc = current.cursor();
+  const sql::Value v = TRY(eval::compute(cond->value, frame.with_doc(&doc)));
   if (!v.is_truthy()) return fail(err::Ignore{});
   return {};
 }

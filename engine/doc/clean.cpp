@@ -5,6 +5,6 @@
 
 namespace tolvane::doc {
 
-Result<void> Document::clean(const Ctx&, const Opt&, Txn&, const Stm&) { return {}; }
+Result<void> Document::clean(const Frame&, const Stm&) { return {}; }
 
 }  // namespace tolvane::doc

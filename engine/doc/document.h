@@ -12,7 +12,8 @@
 //
 // The steps are members, one family per file (allow/check, alter, reset, store, erase, purge,
 // pluck, ...); the sequence of each statement kind is in sequences.cpp. Each step takes the
-// context, the options, the shared transaction and the statement, and answers success (or, for
+// statement's frame (context, options, shared transaction; no current document: a step that
+// evaluates against the record makes its own) and the statement, and answers success (or, for
 // pluck, the output) or an EngineError; Ignore drops the record silently. A step locks the
 // transaction only around its own storage calls and never across an evaluation.
 //
@@ -23,20 +24,14 @@
 #include <optional>
 #include <variant>
 
+#include "engine/dbs/fwd.h"
 #include "engine/dbs/iterable.h"
 #include "engine/dbs/statement_view.h"
 #include "engine/err/result.h"
+#include "engine/eval/current_doc.h"
 #include "engine/kvs/definition_handles.h"
-#include "engine/sql/current_doc.h"
+#include "engine/kvs/fwd.h"
 #include "engine/sql/value/thing.h"
-
-namespace tolvane::dbs {
-class Context;
-class Options;
-}  // namespace tolvane::dbs
-namespace tolvane::kvs {
-class SharedTransaction;
-}
 
 namespace tolvane::doc {
 
@@ -61,8 +56,8 @@ class DocumentVersion {
   bool is_owned() const { return value_.index() == 1; }
 
   // The version as evaluation sees it (borrowed: the version must outlive the view).
-  sql::CurrentDoc cursor() const {
-    auto d = sql::CurrentDoc::borrowed(value(), rid);
+  eval::CurrentDoc cursor() const {
+    auto d = eval::CurrentDoc::borrowed(value(), rid);
     d.ir = ir;
     d.doc_id = doc_id;
     return d;
@@ -101,7 +96,7 @@ struct DocumentWork : std::variant<arms::work::Normal, arms::work::Insert, arms:
 
 class Document {
  public:
-  using Ctx = dbs::Context;
+  using Frame = dbs::Frame;
   using Opt = dbs::Options;
   using Txn = kvs::SharedTransaction;
   using Stm = dbs::IterationStatement;
@@ -112,8 +107,7 @@ class Document {
   // Runs the sequence of the statement's kind over one record, with the one retry an INSERT that
   // meets another record in a unique index asks for. The answer is the record's output, Ignore, or
   // the first error.
-  static Result<sql::Value> process(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm,
-                                    dbs::ProcessedRecord record);
+  static Result<sql::Value> process(const Frame& frame, const Stm& stm, dbs::ProcessedRecord record);
 
   // ---- tests ----
   bool is_new() const;   // the record was not stored before this statement
@@ -128,34 +122,34 @@ class Document {
   Result<kvs::SharedDefs<sql::DefineIndexStatement>> index_defs(const Opt& opt, Txn& txn) const;
 
   // ---- the sequences (sequences.cpp) ----
-  Result<sql::Value> select(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
-  Result<sql::Value> create(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
-  Result<sql::Value> update(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
-  Result<sql::Value> relate(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
-  Result<sql::Value> delete_(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
-  Result<sql::Value> insert(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
-  Result<sql::Value> insert_new(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
-  Result<sql::Value> insert_existing(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
+  Result<sql::Value> select(const Frame& frame, const Stm& stm);
+  Result<sql::Value> create(const Frame& frame, const Stm& stm);
+  Result<sql::Value> update(const Frame& frame, const Stm& stm);
+  Result<sql::Value> relate(const Frame& frame, const Stm& stm);
+  Result<sql::Value> delete_(const Frame& frame, const Stm& stm);
+  Result<sql::Value> insert(const Frame& frame, const Stm& stm);
+  Result<sql::Value> insert_new(const Frame& frame, const Stm& stm);
+  Result<sql::Value> insert_existing(const Frame& frame, const Stm& stm);
 
   // ---- the steps ----
-  Result<void> empty(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);  // SELECT of a missing record
-  Result<void> check(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);  // WHERE
-  Result<void> allow(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);  // table permissions
-  Result<void> merge(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);  // INSERT row
-  Result<void> alter(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);  // data clause
-  Result<void> field(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
-  Result<void> reset(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
-  Result<void> clean(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
-  Result<void> edges(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
-  Result<void> store(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
-  Result<void> index(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
-  Result<void> table(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
-  Result<void> lives(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
-  Result<void> changefeeds(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
-  Result<void> event(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
-  Result<void> erase(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
-  Result<void> purge(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
-  Result<sql::Value> pluck(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm);
+  Result<void> empty(const Frame& frame, const Stm& stm);  // SELECT of a missing record
+  Result<void> check(const Frame& frame, const Stm& stm);  // WHERE
+  Result<void> allow(const Frame& frame, const Stm& stm);  // table permissions
+  Result<void> merge(const Frame& frame, const Stm& stm);  // INSERT row
+  Result<void> alter(const Frame& frame, const Stm& stm);  // data clause
+  Result<void> field(const Frame& frame, const Stm& stm);
+  Result<void> reset(const Frame& frame, const Stm& stm);
+  Result<void> clean(const Frame& frame, const Stm& stm);
+  Result<void> edges(const Frame& frame, const Stm& stm);
+  Result<void> store(const Frame& frame, const Stm& stm);
+  Result<void> index(const Frame& frame, const Stm& stm);
+  Result<void> table(const Frame& frame, const Stm& stm);
+  Result<void> lives(const Frame& frame, const Stm& stm);
+  Result<void> changefeeds(const Frame& frame, const Stm& stm);
+  Result<void> event(const Frame& frame, const Stm& stm);
+  Result<void> erase(const Frame& frame, const Stm& stm);
+  Result<void> purge(const Frame& frame, const Stm& stm);
+  Result<sql::Value> pluck(const Frame& frame, const Stm& stm);
 
   DocumentVersion initial;
   DocumentVersion current;

@@ -9,11 +9,11 @@
 #include "engine/dbs/processor_reads.h"
 #include "engine/key/database.h"
 #include "engine/key/table.h"
-#include "engine/sql/text/display.h"
 #include "engine/sql/ast/statement.h"
 #include "engine/sql/ast/statements/define/field.h"
 #include "engine/sql/ast/statements/define/table.h"
 #include "engine/sql/stored/definitions.h"
+#include "engine/sql/text/display.h"
 #include "engine/syn/frame/entries.h"
 #include "testing/iteration_fixture.h"
 
@@ -65,7 +65,7 @@ class DocumentTest : public test::IterationTest {
   }
   template <class S>
   Result<Value> run(const S& stm, dbs::ProcessedRecord rec) {
-    return Document::process(ctx_, opt_, *txn_, dbs::IterationStatement(stm), std::move(rec));
+    return Document::process(dbs::Frame(ctx_, opt_, *txn_), dbs::IterationStatement(stm), std::move(rec));
   }
   template <class S>
   std::string run_text(std::string_view query, const sql::Thing& t) {
@@ -244,7 +244,7 @@ TEST_F(DocumentTest, FailingAssignmentKeepsTheEarlierOnesAndStopsTheRecord) {
   const auto stm = parse<sql::UpdateStatement>("UPDATE person:1 SET a = 1, b = 2, c = fn::missing(), d = 4");
   dbs::ProcessedRecord rec = record(thing("person", 1));
   Document doc(rec);
-  auto r = doc.alter(ctx_, opt_, *txn_, dbs::IterationStatement(stm));
+  auto r = doc.alter(dbs::Frame(ctx_, opt_, *txn_), dbs::IterationStatement(stm));
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(sql::display(doc.current.value()), "{ a: 1, b: 2, id: person:1 }");
   EXPECT_EQ(sql::display(doc.initial.value()), "{ id: person:1 }");
@@ -314,7 +314,7 @@ TEST_F(DocumentTest, OwnerIsNeverJudgedAndPlainValuesAlwaysPass) {
   const auto stm = parse<sql::UpdateStatement>("UPDATE post:1 SET a = 1");
   dbs::ProcessedRecord plain = dbs::ProcessedRecord::of(Value(sql::Number{std::int64_t{3}}));
   Document doc(plain);
-  EXPECT_TRUE(doc.allow(ctx_, opt_, *txn_, dbs::IterationStatement(stm)).has_value());
+  EXPECT_TRUE(doc.allow(dbs::Frame(ctx_, opt_, *txn_), dbs::IterationStatement(stm)).has_value());
 }
 
 TEST_F(DocumentTest, RecordUserOutsideItsScopeIsRefusedBeforeTheTable) {
@@ -542,10 +542,10 @@ TEST_F(DocumentTest, SelectOfAMissingRecordYieldsNoRow) {
   const auto stm = parse<sql::SelectStatement>("SELECT * FROM person:1");
   dbs::ProcessedRecord null_record = dbs::ProcessedRecord::of(Value(Value::Null{}), thing("person", 1));
   Document doc(null_record);
-  EXPECT_TRUE(doc.empty(ctx_, opt_, *txn_, dbs::IterationStatement(stm)).has_value());
+  EXPECT_TRUE(doc.empty(dbs::Frame(ctx_, opt_, *txn_), dbs::IterationStatement(stm)).has_value());
   dbs::ProcessedRecord plain = dbs::ProcessedRecord::of(Value());
   Document plain_doc(plain);
-  EXPECT_TRUE(plain_doc.empty(ctx_, opt_, *txn_, dbs::IterationStatement(stm)).has_value());
+  EXPECT_TRUE(plain_doc.empty(dbs::Frame(ctx_, opt_, *txn_), dbs::IterationStatement(stm)).has_value());
 }
 
 TEST_F(DocumentTest, ConditionFiltersPlainValuesToo) {
@@ -553,7 +553,7 @@ TEST_F(DocumentTest, ConditionFiltersPlainValuesToo) {
   for (std::int64_t n : {1, 2}) {
     dbs::ProcessedRecord plain = dbs::ProcessedRecord::of(Value(sql::Number{n}));
     Document doc(plain);
-    EXPECT_EQ(doc.check(ctx_, opt_, *txn_, dbs::IterationStatement(stm)).has_value(), n == 2);
+    EXPECT_EQ(doc.check(dbs::Frame(ctx_, opt_, *txn_), dbs::IterationStatement(stm)).has_value(), n == 2);
   }
 }
 
@@ -565,7 +565,7 @@ TEST_F(DocumentTest, IteratorRunsThePipelineForEveryRecord) {
   const auto stm = parse<sql::UpdateStatement>("UPDATE person SET n += 10 WHERE n > 1");
   dbs::Iterator it;
   it.push(dbs::Iterable::Table{"person"});
-  auto out = it.output(ctx_, opt_, *txn_, dbs::IterationStatement(stm));
+  auto out = it.output(dbs::Frame(ctx_, opt_, *txn_), dbs::IterationStatement(stm));
   EXPECT_EQ(text(out), "[{ id: person:2, n: 12 }]");
   EXPECT_EQ(stored(thing("person", 1)), "{ id: person:1, n: 1 }");
   EXPECT_EQ(stored(thing("person", 2)), "{ id: person:2, n: 12 }");

@@ -4,7 +4,7 @@
 
 namespace tolvane::doc {
 
-Result<void> Document::empty(const Ctx&, const Opt&, Txn&, const Stm&) {
+Result<void> Document::empty(const Frame&, const Stm&) {
   if (id && std::holds_alternative<sql::Value::None>(current.value().variant())) return fail(err::Ignore{});
   return {};
 }

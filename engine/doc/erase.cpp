@@ -4,7 +4,7 @@
 
 namespace tolvane::doc {
 
-Result<void> Document::erase(const Ctx&, const Opt&, Txn&, const Stm&) {
+Result<void> Document::erase(const Frame&, const Stm&) {
   current.set_value(sql::Value());
   return {};
 }

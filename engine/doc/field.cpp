@@ -5,6 +5,6 @@
 
 namespace tolvane::doc {
 
-Result<void> Document::field(const Ctx&, const Opt&, Txn&, const Stm&) { return {}; }
+Result<void> Document::field(const Frame&, const Stm&) { return {}; }
 
 }  // namespace tolvane::doc

@@ -4,14 +4,17 @@
 // permission, while permissions apply), then SELECT's OMIT paths, and always the edge marker
 // "__" at the top level. Futures held by the record are evaluated in the output.
 #include "engine/dbs/context.h"
+#include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
 #include "engine/doc/document.h"
 #include "engine/doc/reserved_fields.h"
-#include "engine/sql/compute_delegates.h"
+#include "engine/eval/compute.h"
+#include "engine/eval/compute_delegates.h"
+#include "engine/eval/paths/path.h"
 #include "engine/sql/ast/output.h"
-#include "engine/sql/patch/apply.h"
 #include "engine/sql/ast/permission.h"
 #include "engine/sql/ast/statements/define/field.h"
+#include "engine/sql/patch/apply.h"
 #include "engine/sql/value_ops/path.h"
 
 namespace tolvane::doc {
@@ -26,17 +29,19 @@ const sql::Output* return_clause(const dbs::IterationStatement& stm) {
 
 }  // namespace
 
-Result<sql::Value> Document::pluck(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm) {
+Result<sql::Value> Document::pluck(const Frame& frame, const Stm& stm) {
+  const dbs::Options& opt = frame.opt();
   const dbs::Options fopt = opt.with_futures(true);
-  const sql::CurrentDoc after = current.cursor();
+  const Frame futures = frame.with(fopt);
+  const eval::CurrentDoc after = current.cursor();
   sql::Value out;
   if (const sql::SelectStatement* s = stm.select()) {
-    out = TRY(sql::fields_compute(s->expr, ctx, fopt, txn, &after, s->group.has_value()));
+    out = TRY(eval::fields_compute(s->expr, futures.with_doc(&after), s->group.has_value()));
   } else {
     const sql::Output* output = return_clause(stm);
     if (output == nullptr) {
       if (stm.kind() == dbs::IterationKind::Delete) return fail(err::Ignore{});
-      out = TRY(current.value().compute(ctx, fopt, txn, &after));
+      out = TRY(eval::compute(current.value(), futures.with_doc(&after)));
     } else if (std::holds_alternative<sql::Output::None>(*output)) {
       return fail(err::Ignore{});
     } else if (std::holds_alternative<sql::Output::Null>(*output)) {
@@ -44,37 +49,38 @@ Result<sql::Value> Document::pluck(const Ctx& ctx, const Opt& opt, Txn& txn, con
     } else if (std::holds_alternative<sql::Output::Diff>(*output)) {
       out = sql::operations_to_value(sql::diff_operations(initial.value(), current.value(), sql::Idiom()));
     } else if (std::holds_alternative<sql::Output::After>(*output)) {
-      out = TRY(current.value().compute(ctx, fopt, txn, &after));
+      out = TRY(eval::compute(current.value(), futures.with_doc(&after)));
     } else if (std::holds_alternative<sql::Output::Before>(*output)) {
-      const sql::CurrentDoc before = initial.cursor();
-      out = TRY(initial.value().compute(ctx, fopt, txn, &before));
+      const eval::CurrentDoc before = initial.cursor();
+      out = TRY(eval::compute(initial.value(), futures.with_doc(&before)));
     } else {
-      dbs::Context child = dbs::Context::new_child(ctx);
+      dbs::Context child = dbs::Context::new_child(frame.ctx());
       child.add_value("after", dbs::ContextValue::borrowed(current.value()));
       child.add_value("before", dbs::ContextValue::borrowed(initial.value()));
-      out = TRY(sql::fields_compute(std::get<sql::Fields>(*output), child, fopt, txn, &after, false));
+      out = TRY(eval::fields_compute(std::get<sql::Fields>(*output), futures.with(child).with_doc(&after), false));
     }
   }
   if (id && opt.check_perms(iam::Action::View)) {
-    const auto defs = TRY(field_defs(opt, txn));
+    const auto defs = TRY(field_defs(opt, frame.txn()));
     const dbs::Options unchecked = fopt.with_perms(false);
     for (const sql::DefineFieldStatement& def : *defs) {
       const sql::Permission& perm = def.permissions.select;
       if (std::holds_alternative<sql::Permission::Full>(perm)) continue;
       for (const sql::Idiom& path : sql::value_matching_paths(out, def.name.parts)) {
         if (const auto* specific = std::get_if<sql::Permission::Specific>(&perm)) {
-          dbs::Context child = dbs::Context::new_child(ctx);
+          dbs::Context child = dbs::Context::new_child(frame.ctx());
           child.add_value("value", dbs::ContextValue::owned(sql::value_pick(current.value(), path.parts)));
-          const sql::Value allowed = TRY(specific->value.compute(child, unchecked, txn, &after));
-          if (!allowed.is_truthy()) TRY(sql::value_del(out, child, unchecked, txn, path.parts));
+          const Frame guarded = frame.with(child).with(unchecked);
+          const sql::Value allowed = TRY(eval::compute(specific->value, guarded.with_doc(&after)));
+          if (!allowed.is_truthy()) TRY(eval::value_del(out, guarded, path.parts));
         } else {
-          TRY(sql::value_del(out, ctx, fopt, txn, path.parts));
+          TRY(eval::value_del(out, futures, path.parts));
         }
       }
     }
   }
   if (const sql::SelectStatement* s = stm.select(); s != nullptr && s->omit) {
-    for (const sql::Idiom& path : s->omit->idioms) TRY(sql::value_del(out, ctx, fopt, txn, path.parts));
+    for (const sql::Idiom& path : s->omit->idioms) TRY(eval::value_del(out, futures, path.parts));
   }
   sql::value_cut(out, edge_marker_path().parts);
   return out;

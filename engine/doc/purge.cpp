@@ -5,15 +5,16 @@
 // of their own, so each passes its table's whole DELETE sequence (permissions, events, ...).
 // The lock covers the key deletes and is given back before that nested statement runs.
 #include "engine/dbs/context.h"
+#include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
 #include "engine/doc/document.h"
 #include "engine/doc/reserved_fields.h"
+#include "engine/eval/compute_delegates.h"
 #include "engine/key/graph.h"
 #include "engine/key/thing.h"
 #include "engine/kvs/shared_transaction.h"
-#include "engine/sql/compute_delegates.h"
-#include "engine/sql/value/edges.h"
 #include "engine/sql/ast/statements/delete.h"
+#include "engine/sql/value/edges.h"
 #include "engine/sql/value_ops/path.h"
 
 namespace tolvane::doc {
@@ -27,13 +28,14 @@ sql::DeleteStatement edge_delete(const sql::Thing& record) {
 
 }  // namespace
 
-Result<void> Document::purge(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm&) {
+Result<void> Document::purge(const Frame& frame, const Stm&) {
+  const dbs::Options& opt = frame.opt();
   // After erase, unchanged means the record was not stored: nothing to remove.
   if (!changed()) return {};
   if (!id) return {};
   const std::string_view ns = TRY(opt.ns());
   const std::string_view db = TRY(opt.db());
-  auto g = TRY(txn.lock(ctx.cancellation()));
+  auto g = TRY(frame.txn().lock(frame.ctx().cancellation()));
   const kvs::Key record_key = TRY(key::thing_key_new(ns, db, id->tb, id->id).encode());
   TRY(g->del(record_key));
   const sql::Value marker = sql::value_pick(initial.value(), edge_marker_path().parts);
@@ -63,7 +65,7 @@ Result<void> Document::purge(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm
   const kvs::ScanBatch first = TRY(g->scan(edges, 1));
   g.unlock();
   if (first.pairs.empty()) return {};
-  TRY(sql::statement_compute(edge_delete(*id), ctx, opt, txn, nullptr));
+  TRY(eval::statement_compute(edge_delete(*id), frame.with_doc(nullptr)));
   return {};
 }
 

@@ -25,7 +25,7 @@ const sql::Idiom& edge_out_path() {
   return path;
 }
 
-Result<void> Document::reset(const Ctx&, const Opt&, Txn&, const Stm&) {
+Result<void> Document::reset(const Frame&, const Stm&) {
   if (!id) return fail(err::Unreachable{"the reset step met a value without a record id"});
   sql::Value& v = current.value_mut();
   sql::value_put_record_id(v, *id);

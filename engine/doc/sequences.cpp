@@ -14,6 +14,7 @@
 // record is present (neither NONE nor NULL) before the first step.
 #include <utility>
 
+#include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
 #include "engine/dbs/processor_reads.h"
 #include "engine/doc/document.h"
@@ -40,50 +41,48 @@ dbs::ProcessedRecord retry_record(DocumentWork work, sql::Value stored, sql::Thi
   return dbs::ProcessedRecord::of(std::move(value), std::move(thing));
 }
 
-Result<sql::Value> run_sequence(Document& doc, const dbs::Context& ctx, const dbs::Options& opt,
-                                kvs::SharedTransaction& txn, const dbs::IterationStatement& stm) {
+Result<sql::Value> run_sequence(Document& doc, const dbs::Frame& frame, const dbs::IterationStatement& stm) {
   switch (stm.kind()) {
-    case dbs::IterationKind::Select: return doc.select(ctx, opt, txn, stm);
-    case dbs::IterationKind::Create: return doc.create(ctx, opt, txn, stm);
-    case dbs::IterationKind::Update: return doc.update(ctx, opt, txn, stm);
-    case dbs::IterationKind::Relate: return doc.relate(ctx, opt, txn, stm);
-    case dbs::IterationKind::Delete: return doc.delete_(ctx, opt, txn, stm);
-    case dbs::IterationKind::Insert: return doc.insert(ctx, opt, txn, stm);
+    case dbs::IterationKind::Select: return doc.select(frame, stm);
+    case dbs::IterationKind::Create: return doc.create(frame, stm);
+    case dbs::IterationKind::Update: return doc.update(frame, stm);
+    case dbs::IterationKind::Relate: return doc.relate(frame, stm);
+    case dbs::IterationKind::Delete: return doc.delete_(frame, stm);
+    case dbs::IterationKind::Insert: return doc.insert(frame, stm);
   }
   return fail(err::Unreachable{"a record reached the document pipeline with an unknown statement kind"});
 }
 
 }  // namespace
 
-Result<sql::Value> Document::process(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm,
-                                     dbs::ProcessedRecord record) {
+Result<sql::Value> Document::process(const Frame& frame, const Stm& stm, dbs::ProcessedRecord record) {
   for (int pass = 0;; ++pass) {
     DocumentWork work;
     sql::Thing thing;
     {
       Document doc(record);
-      auto out = run_sequence(doc, ctx, opt, txn, stm);
+      auto out = run_sequence(doc, frame, stm);
       if (out || !out.error().is<err::RetryWithId>()) return out;
       // Only a unique index naming a record that is not stored can ask twice.
       if (pass > 0) return fail(err::Unreachable{"a record asked to be retried a second time"});
       thing = out.error().get_if<err::RetryWithId>()->thing.get<sql::Thing>();
       work = std::move(doc.work);
     }
-    sql::Value stored = TRY(dbs::read_record(opt, txn, thing.tb, thing.id));
+    sql::Value stored = TRY(dbs::read_record(frame.opt(), frame.txn(), thing.tb, thing.id));
     record = retry_record(std::move(work), std::move(stored), std::move(thing));
   }
 }
 
-#define STEP(name) TRY(name(ctx, opt, txn, stm))
+#define STEP(name) TRY(name(frame, stm))
 
-Result<sql::Value> Document::select(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm) {
+Result<sql::Value> Document::select(const Frame& frame, const Stm& stm) {
   STEP(empty);
   STEP(check);
   STEP(allow);
-  return pluck(ctx, opt, txn, stm);
+  return pluck(frame, stm);
 }
 
-Result<sql::Value> Document::create(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm) {
+Result<sql::Value> Document::create(const Frame& frame, const Stm& stm) {
   STEP(alter);
   STEP(field);
   STEP(reset);
@@ -95,10 +94,10 @@ Result<sql::Value> Document::create(const Ctx& ctx, const Opt& opt, Txn& txn, co
   STEP(lives);
   STEP(changefeeds);
   STEP(event);
-  return pluck(ctx, opt, txn, stm);
+  return pluck(frame, stm);
 }
 
-Result<sql::Value> Document::update(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm) {
+Result<sql::Value> Document::update(const Frame& frame, const Stm& stm) {
   STEP(check);
   STEP(allow);
   STEP(alter);
@@ -112,10 +111,10 @@ Result<sql::Value> Document::update(const Ctx& ctx, const Opt& opt, Txn& txn, co
   STEP(lives);
   STEP(changefeeds);
   STEP(event);
-  return pluck(ctx, opt, txn, stm);
+  return pluck(frame, stm);
 }
 
-Result<sql::Value> Document::relate(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm) {
+Result<sql::Value> Document::relate(const Frame& frame, const Stm& stm) {
   if (present(current.value())) STEP(allow);
   STEP(alter);
   STEP(field);
@@ -129,10 +128,10 @@ Result<sql::Value> Document::relate(const Ctx& ctx, const Opt& opt, Txn& txn, co
   STEP(lives);
   STEP(changefeeds);
   STEP(event);
-  return pluck(ctx, opt, txn, stm);
+  return pluck(frame, stm);
 }
 
-Result<sql::Value> Document::delete_(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm) {
+Result<sql::Value> Document::delete_(const Frame& frame, const Stm& stm) {
   STEP(check);
   STEP(allow);
   STEP(erase);
@@ -142,15 +141,15 @@ Result<sql::Value> Document::delete_(const Ctx& ctx, const Opt& opt, Txn& txn, c
   STEP(lives);
   STEP(changefeeds);
   STEP(event);
-  return pluck(ctx, opt, txn, stm);
+  return pluck(frame, stm);
 }
 
-Result<sql::Value> Document::insert(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm) {
-  if (present(current.value())) return insert_existing(ctx, opt, txn, stm);
-  return insert_new(ctx, opt, txn, stm);
+Result<sql::Value> Document::insert(const Frame& frame, const Stm& stm) {
+  if (present(current.value())) return insert_existing(frame, stm);
+  return insert_new(frame, stm);
 }
 
-Result<sql::Value> Document::insert_new(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm) {
+Result<sql::Value> Document::insert_new(const Frame& frame, const Stm& stm) {
   auto out = [&]() -> Result<sql::Value> {
     STEP(merge);
     STEP(field);
@@ -163,7 +162,7 @@ Result<sql::Value> Document::insert_new(const Ctx& ctx, const Opt& opt, Txn& txn
     STEP(lives);
     STEP(changefeeds);
     STEP(event);
-    return pluck(ctx, opt, txn, stm);
+    return pluck(frame, stm);
   }();
   // A new row that meets a stored record in a unique index becomes an update of that record.
   if (!out) {
@@ -172,7 +171,7 @@ Result<sql::Value> Document::insert_new(const Ctx& ctx, const Opt& opt, Txn& txn
   return out;
 }
 
-Result<sql::Value> Document::insert_existing(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm) {
+Result<sql::Value> Document::insert_existing(const Frame& frame, const Stm& stm) {
   STEP(allow);
   STEP(alter);
   STEP(field);
@@ -185,7 +184,7 @@ Result<sql::Value> Document::insert_existing(const Ctx& ctx, const Opt& opt, Txn
   STEP(lives);
   STEP(changefeeds);
   STEP(event);
-  return pluck(ctx, opt, txn, stm);
+  return pluck(frame, stm);
 }
 
 #undef STEP

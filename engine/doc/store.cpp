@@ -4,24 +4,27 @@
 // content equals the stored one (CREATE always tries the write); the other kinds overwrite
 // without reading. The lock is held only around building the key and the write.
 #include "engine/dbs/context.h"
+#include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
 #include "engine/doc/document.h"
 #include "engine/key/thing.h"
 #include "engine/kvs/shared_transaction.h"
-#include "engine/sql/text/display.h"
 #include "engine/sql/ast/statements/define/table.h"
 #include "engine/sql/stored/record_bytes.h"
+#include "engine/sql/text/display.h"
 
 namespace tolvane::doc {
 
-Result<void> Document::store(const Ctx& ctx, const Opt& opt, Txn& txn, const Stm& stm) {
+Result<void> Document::store(const Frame& frame, const Stm& stm) {
+  const dbs::Options& opt = frame.opt();
+  kvs::SharedTransaction& txn = frame.txn();
   if (!changed() && !stm.is_create()) return {};
   if (!id) return fail(err::Unreachable{"the store step met a value without a record id"});
   const auto tb = TRY(table_def(opt, txn));
   if (tb->drop) return {};
   const std::string_view ns = TRY(opt.ns());
   const std::string_view db = TRY(opt.db());
-  auto g = TRY(txn.lock(ctx.cancellation()));
+  auto g = TRY(txn.lock(frame.ctx().cancellation()));
   const kvs::Key key = TRY(key::thing_key_new(ns, db, id->tb, id->id).encode());
   const auto val = TRY(sql::stored::document_to_stored_bytes(current.value()));
   if (!stm.is_create()) return g->set(key, val);

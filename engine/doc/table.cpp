@@ -5,6 +5,6 @@
 
 namespace tolvane::doc {
 
-Result<void> Document::table(const Ctx&, const Opt&, Txn&, const Stm&) { return {}; }
+Result<void> Document::table(const Frame&, const Stm&) { return {}; }
 
 }  // namespace tolvane::doc

@@ -17,12 +17,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/dbs/fwd.h"
 #include "engine/err/result.h"
 #include "engine/sql/value/value.h"
-
-namespace tolvane::dbs {
-class Context;
-}
 
 namespace tolvane::fnc {
 

@@ -1,3 +1,5 @@
+#include "engine/dbs/frame.h"
+#include "engine/eval/compute.h"
 #include "engine/fnc/dispatch.h"
 
 #include <gtest/gtest.h>
@@ -5,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/text/display.h"
 #include "engine/sql/ast/function.h"
 #include "engine/sql/ast/statement.h"
+#include "engine/sql/text/display.h"
 #include "engine/syn/frame/entries.h"
 #include "testing/iteration_fixture.h"
 
@@ -26,10 +28,10 @@ class BuiltinTest : public test::IterationTest {
     if (!q) return "parse error: " + q.error().to_string();
     const auto& statements = q->value.statements;
     if (statements.size() != 1 || !std::holds_alternative<Value>(statements[0])) return "not one expression";
-    return shown(std::get<Value>(statements[0]).compute(ctx_, opt_, *txn_, nullptr));
+    return shown(eval::compute(std::get<Value>(statements[0]), dbs::Frame(ctx_, opt_, *txn_)));
   }
   // A call built by hand, for names the parser does not read.
-  std::string call(sql::Function f) { return shown(Value(std::move(f)).compute(ctx_, opt_, *txn_, nullptr)); }
+  std::string call(sql::Function f) { return shown(eval::compute(Value(std::move(f)), dbs::Frame(ctx_, opt_, *txn_))); }
   static std::string shown(const Result<Value>& r) {
     if (!r) return std::string(r.error().name()) + ": " + r.error().to_string();
     return sql::display(*r);

@@ -6,16 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "engine/dbs/fwd.h"
 #include "engine/err/result.h"
+#include "engine/iam/session.h"
 #include "engine/iam/types/auth.h"
 #include "engine/iam/types/role.h"
-#include "engine/iam/session.h"
 #include "engine/sql/ast/base.h"
 #include "engine/sql/ast/statements/define/user.h"
-
-namespace tolvane::dbs {
-class Datastore;
-}
 
 namespace tolvane::iam {
 

@@ -16,10 +16,7 @@
 #include <string_view>
 
 #include "engine/key/key_writer.h"
-
-namespace tolvane::sql {
-struct DefineIndexStatement;
-}  // namespace tolvane::sql
+#include "engine/sql/fwd.h"
 
 namespace tolvane::key {
 

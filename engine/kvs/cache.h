@@ -24,12 +24,11 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "engine/kvs/cache_entry.h"
 #include "engine/key/kv.h"
+#include "engine/kvs/cache_entry.h"
+#include "engine/kvs/fwd.h"
 
 namespace tolvane::kvs {
-
-class Transaction;
 
 class DefinitionCache {
  public:

@@ -25,10 +25,7 @@
 #include "engine/kvs/lq_value.h"
 #include "engine/kvs/node.h"
 #include "engine/kvs/transaction.h"
-
-namespace tolvane::sql {
-struct LiveStatement;
-}
+#include "engine/sql/fwd.h"
 
 namespace tolvane::kvs {
 

@@ -11,22 +11,7 @@
 #include <memory>
 #include <vector>
 
-namespace tolvane::sql {
-struct DefineNamespaceStatement;
-struct DefineDatabaseStatement;
-struct DefineFunctionStatement;
-struct DefineAnalyzerStatement;
-struct DefineTokenStatement;
-struct DefineScopeStatement;
-struct DefineParamStatement;
-struct DefineTableStatement;
-struct DefineEventStatement;
-struct DefineFieldStatement;
-struct DefineIndexStatement;
-struct DefineUserStatement;
-struct DefineModelStatement;
-struct LiveStatement;
-}  // namespace tolvane::sql
+#include "engine/sql/fwd.h"
 
 namespace tolvane::kvs {
 

@@ -10,11 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/sql/fwd.h"
 #include "engine/sql/value/uuid.h"
-
-namespace tolvane::sql {
-struct LiveStatement;
-}
 
 namespace tolvane::kvs {
 

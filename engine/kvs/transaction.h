@@ -33,17 +33,11 @@
 
 #include "engine/err/result.h"
 #include "engine/key/category.h"
-#include "engine/kvs/definition_handles.h"
 #include "engine/key/kv.h"
+#include "engine/kvs/definition_handles.h"
+#include "engine/kvs/fwd.h"
 
 namespace tolvane::kvs {
-
-namespace rocksdb {
-class Db;
-}
-class SharedTransaction;
-class DefinitionCache;
-struct PendingLiveQuery;
 
 class Transaction {
  public:

@@ -21,29 +21,7 @@
 
 #include "engine/key/ordered/reader.h"
 #include "engine/key/ordered/writer.h"
-
-namespace tolvane::sql {
-struct DefineStatement;
-struct DefineIndexStatement;
-struct DefineAnalyzerStatement;
-struct DefineEventStatement;
-struct DefineParamStatement;
-struct Index;
-struct SearchParams;
-struct MTreeParams;
-struct Scoring;
-struct Distance;
-struct Distance1;
-struct Permission;
-struct Permissions;
-}  // namespace tolvane::sql
-
-namespace tolvane::iam {
-enum class ResourceKind : std::uint8_t;
-struct Level;
-struct Resource;
-struct Actor;
-}  // namespace tolvane::iam
+#include "engine/sql/fwd.h"
 
 namespace tolvane::key::ordered {
 

@@ -42,14 +42,8 @@
 #include "engine/key/ordered/writer.h"
 #include "engine/sql/ast/dir.h"
 #include "engine/sql/ast/tokenizer.h"
+#include "engine/sql/fwd.h"
 #include "engine/sql/value/value.h"
-
-namespace tolvane::sql {
-struct Fields;
-struct DefineStatement;
-struct Permission;
-struct Output;
-}  // namespace tolvane::sql
 
 namespace tolvane::key::ordered {
 

@@ -3,25 +3,11 @@
 // includes. The special members are defined where Part is complete.
 #pragma once
 
-#include <expected>
 #include <vector>
 
 #include "engine/sql/fwd.h"
 
-namespace tolvane {
-class EngineError;
-}
-namespace tolvane::dbs {
-class Context;
-class Options;
-}  // namespace tolvane::dbs
-namespace tolvane::kvs {
-class SharedTransaction;
-}
-
 namespace tolvane::sql {
-
-struct CurrentDoc;
 
 struct Idiom {
   std::vector<Part> parts;
@@ -36,12 +22,6 @@ struct Idiom {
 
   bool operator==(const Idiom&) const;
 
-  // The value the path designates (engine/sql/compute.h): a path that starts with a value of its
-  // own is read from that value, any other path from the current document; with neither, NONE.
-  // What the read yields is computed once more.
-  std::expected<Value, EngineError> compute(const dbs::Context& ctx, const dbs::Options& opt,
-                                            kvs::SharedTransaction& txn,
-                                            const CurrentDoc* doc) const;
   // The same path keeping only the parts that name a place in a result: Field, Graph, Value and
   // Start, in order.
   Idiom simplify() const;

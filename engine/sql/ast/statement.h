@@ -49,14 +49,6 @@ using StatementVariant =
 struct Statement : StatementVariant {
   using variant::variant;
   bool operator==(const Statement&) const = default;
-
-  // Computes one statement inside the transaction, context and options the executor prepared:
-  // routes it to the compute of its kind and yields that compute's value or error unchanged (a
-  // plain value is computed with futures on; BREAK and CONTINUE yield their signals). BEGIN,
-  // CANCEL, COMMIT, OPTION and USE belong to the executor: given one, it fails with Unreachable
-  // (engine/sql/statement_compute.cpp).
-  std::expected<Value, EngineError> compute(const dbs::Context& ctx, const dbs::Options& opt,
-                                            kvs::SharedTransaction& txn, const CurrentDoc* doc) const;
 };
 
 }  // namespace tolvane::sql

@@ -22,27 +22,6 @@
 #include "engine/sql/stored/revision_error.h"
 #include "engine/sql/stored/writer.h"
 
-namespace tolvane::sql {
-struct DefineNamespaceStatement;
-struct DefineDatabaseStatement;
-struct DefineFunctionStatement;
-struct DefineAnalyzerStatement;
-struct DefineTokenStatement;
-struct DefineScopeStatement;
-struct DefineParamStatement;
-struct DefineTableStatement;
-struct DefineEventStatement;
-struct DefineFieldStatement;
-struct DefineIndexStatement;
-struct DefineUserStatement;
-struct DefineModelStatement;
-struct DefineStatement;
-struct AnalyzeStatement;
-struct With;
-struct Permission;
-struct Permissions;
-}  // namespace tolvane::sql
-
 namespace tolvane::sql::stored {
 
 using DefinitionBytes = std::vector<std::uint8_t>;

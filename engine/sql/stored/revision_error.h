@@ -13,11 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/err/fwd.h"
 #include "engine/err/inner.h"
-
-namespace tolvane {
-class EngineError;
-}
 
 namespace tolvane::sql::stored {
 

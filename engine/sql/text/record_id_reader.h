@@ -2,7 +2,7 @@
 // display writes such a text with the s prefix, so that it stays a string when it is read back.
 //
 // Answering takes the query grammar (an object or array id holds any value), which sits above the
-// model; so the parser installs its reader here before main (engine/syn/entries.cpp) and the model
+// model; so the parser installs its reader here before main (engine/syn/frame/entries.cpp) and the model
 // only asks. The slot is one atomic pointer: any thread may ask; installing is for start-up and tests.
 #pragma once
 

@@ -14,11 +14,8 @@
 #include <string>
 #include <variant>
 
+#include "engine/err/fwd.h"
 #include "engine/sql/value/decimal.h"
-
-namespace tolvane {
-class EngineError;  // engine/err/engine_error.h; include engine/err/result.h to use the results
-}
 
 namespace tolvane::sql {
 

@@ -22,12 +22,14 @@
 
 #include <concepts>
 #include <cstddef>
-#include <expected>
 #include <span>
 #include <string>
 #include <utility>
 #include <variant>
 
+#include "engine/sql/ast/idiom_base.h"
+#include "engine/sql/ast/query.h"
+#include "engine/sql/fwd.h"
 #include "engine/sql/value/bytes.h"
 #include "engine/sql/value/constant.h"
 #include "engine/sql/value/datetime.h"
@@ -35,33 +37,17 @@
 #include "engine/sql/value/detail/object.h"
 #include "engine/sql/value/detail/thing.h"
 #include "engine/sql/value/duration.h"
-#include "engine/sql/fwd.h"
 #include "engine/sql/value/geometry.h"
-#include "engine/sql/ast/idiom_base.h"
 #include "engine/sql/value/mock.h"
 #include "engine/sql/value/number.h"
 #include "engine/sql/value/param.h"
-#include "engine/sql/ast/query.h"
 #include "engine/sql/value/regex.h"
 #include "engine/sql/value/strand.h"
 #include "engine/sql/value/table.h"
 #include "engine/sql/value/uuid.h"
 #include "engine/util/box.h"
 
-namespace tolvane {
-class EngineError;
-}
-namespace tolvane::dbs {
-class Context;
-class Options;
-}  // namespace tolvane::dbs
-namespace tolvane::kvs {
-class SharedTransaction;
-}
-
 namespace tolvane::sql {
-
-struct CurrentDoc;
 
 namespace arms::value {
 struct None {
@@ -136,16 +122,6 @@ struct Value : ValueVariant {
   // It walks nested values without recursion.
   bool operator==(const Value& other) const;
 
-  // ---- evaluation (engine/sql/compute.h holds the rest of it) ----
-
-  // The plain value this one stands for in one statement: parameters looked up, paths read,
-  // record-id parts generated, sub-queries run, expressions applied. Every call raises the
-  // computation depth by one in the options it hands down and fails with
-  // ComputationDepthExceeded past the limit; plain data is copied. `doc` is the record being
-  // processed, if any. The transaction's lock is taken only around a stored-parameter fetch.
-  std::expected<Value, EngineError> compute(const dbs::Context& ctx, const dbs::Options& opt,
-                                            kvs::SharedTransaction& txn,
-                                            const CurrentDoc* doc) const;
   // Whether the value is a constant: a literal, or an array, object, operator expression or
   // built-in call made only of constants (engine/sql/value/value_static.cpp). Whether evaluating it may
   // write is value_writeable (engine/sql/ast/writeable.h).

@@ -30,19 +30,6 @@
 
 namespace tolvane::sql {
 
-struct Data;
-struct Output;
-struct Permission;
-struct Permissions;
-
-}  // namespace tolvane::sql
-
-namespace tolvane::iam {
-struct Auth;
-}
-
-namespace tolvane::sql {
-
 // ---- Values -------------------------------------------------------------------------------------
 
 bool value_eq(const Value& a, const Value& b);

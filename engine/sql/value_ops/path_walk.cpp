@@ -47,3 +47,18 @@ bool is_none_or_null(const Value& v) {
 }
 
 }  // namespace tolvane::sql::path_detail
+
+namespace tolvane::sql {
+
+void remove_positions(Array& array, const std::unordered_set<std::size_t>& positions) {
+  if (positions.empty()) return;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < array.values.size(); ++i) {
+    if (positions.contains(i)) continue;
+    if (kept != i) array.values[kept] = std::move(array.values[i]);
+    ++kept;
+  }
+  array.values.resize(kept);
+}
+
+}  // namespace tolvane::sql

@@ -134,7 +134,3 @@ namespace tolvane::sql {
 void remove_positions(Array& array, const std::unordered_set<std::size_t>& positions);
 
 }  // namespace tolvane::sql
-
-namespace tolvane::sql::path_detail {
-
-}  // namespace tolvane::sql::path_detail

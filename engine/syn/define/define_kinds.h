@@ -4,26 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/sql/fwd.h"
 #include "engine/syn/frame/outcome.h"
-
-namespace tolvane::sql {
-struct DefineNamespaceStatement;
-struct DefineDatabaseStatement;
-struct DefineTableStatement;
-struct DefineFieldStatement;
-struct DefineEventStatement;
-struct DefineParamStatement;
-struct DefineTokenStatement;
-struct DefineScopeStatement;
-struct DefineAnalyzerStatement;
-struct DefineUserStatement;
-struct DefineIndexStatement;
-struct DefineFunctionStatement;
-struct AnalyzeStatement;
-struct Filter;
-enum class Language : std::uint8_t;
-enum class Algorithm : std::uint8_t;
-}  // namespace tolvane::sql
 
 namespace tolvane::syn {
 

@@ -7,16 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/sql/fwd.h"
 #include "engine/syn/frame/outcome.h"
-
-namespace tolvane::sql {
-struct Base;
-struct Duration;
-struct Ident;
-struct Permission;
-struct Permissions;
-struct Strand;
-}  // namespace tolvane::sql
 
 namespace tolvane::syn {
 

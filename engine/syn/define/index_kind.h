@@ -18,15 +18,8 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/sql/fwd.h"
 #include "engine/syn/frame/outcome.h"
-
-namespace tolvane::sql {
-struct Index;
-struct Idioms;
-struct Scoring;
-struct Distance;
-enum class VectorType : std::uint8_t;
-}  // namespace tolvane::sql
 
 namespace tolvane::syn {
 

@@ -11,10 +11,6 @@
 #include "engine/sql/fwd.h"
 #include "engine/syn/frame/outcome.h"
 
-namespace tolvane::sql {
-struct IfelseStatement;
-}  // namespace tolvane::sql
-
 namespace tolvane::syn {
 
 Outcome<sql::IfelseStatement> if_else(Input in);

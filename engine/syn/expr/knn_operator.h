@@ -17,10 +17,6 @@
 #include "engine/sql/fwd.h"
 #include "engine/syn/frame/outcome.h"
 
-namespace tolvane::sql {
-struct Distance;
-}  // namespace tolvane::sql
-
 namespace tolvane::syn {
 
 Outcome<sql::Operator> match_operator(Input in);

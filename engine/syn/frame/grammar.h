@@ -8,14 +8,6 @@
 #include "engine/sql/fwd.h"
 #include "engine/syn/frame/outcome.h"
 
-namespace tolvane::sql {
-struct DefineStatement;
-struct RemoveStatement;
-struct Limit;
-struct Permission;
-struct Start;
-}  // namespace tolvane::sql
-
 namespace tolvane::syn {
 
 // One statement of a query, chosen by its leading keyword (any case, as a prefix: "breakfast" is

@@ -10,25 +10,8 @@
 // None of them consumes the statement ending; text after the last clause is the caller's.
 #pragma once
 
+#include "engine/sql/fwd.h"
 #include "engine/syn/frame/outcome.h"
-
-namespace tolvane::sql {
-struct CreateStatement;
-struct UpdateStatement;
-struct DeleteStatement;
-struct SetStatement;
-struct OutputStatement;
-struct BeginStatement;
-struct CancelStatement;
-struct CommitStatement;
-struct BreakStatement;
-struct ContinueStatement;
-struct ForeachStatement;
-struct KillStatement;
-struct SleepStatement;
-struct ThrowStatement;
-struct UseStatement;
-}  // namespace tolvane::sql
 
 namespace tolvane::syn {
 

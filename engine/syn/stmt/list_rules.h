@@ -8,12 +8,8 @@
 #include <vector>
 
 #include "engine/sql/ast/permission.h"
+#include "engine/sql/fwd.h"
 #include "engine/syn/frame/outcome.h"
-
-namespace tolvane::sql {
-struct Limit;
-struct Start;
-}  // namespace tolvane::sql
 
 namespace tolvane::syn {
 

@@ -10,11 +10,6 @@
 #include "engine/sql/fwd.h"
 #include "engine/syn/frame/outcome.h"
 
-namespace tolvane::sql {
-struct Idioms;
-struct OptionStatement;
-}  // namespace tolvane::sql
-
 namespace tolvane::syn {
 
 Outcome<sql::Idioms> omit_clause(Input in);

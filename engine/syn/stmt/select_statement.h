@@ -15,11 +15,8 @@
 #include "engine/sql/ast/group.h"
 #include "engine/sql/ast/order.h"
 #include "engine/sql/ast/split.h"
+#include "engine/sql/fwd.h"
 #include "engine/syn/frame/outcome.h"
-
-namespace tolvane::sql {
-struct SelectStatement;
-}  // namespace tolvane::sql
 
 namespace tolvane::syn {
 

@@ -9,15 +9,8 @@
 //   SHOW CHANGES FOR TABLE name | DATABASE SINCE versionstamp|datetime [LIMIT n]
 #pragma once
 
+#include "engine/sql/fwd.h"
 #include "engine/syn/frame/outcome.h"
-
-namespace tolvane::sql {
-struct InfoStatement;
-struct InsertStatement;
-struct RelateStatement;
-struct LiveStatement;
-struct ShowStatement;
-}  // namespace tolvane::sql
 
 namespace tolvane::syn {
 

@@ -5,15 +5,8 @@
 
 #include <cstdint>
 
+#include "engine/sql/fwd.h"
 #include "engine/syn/frame/outcome.h"
-
-namespace tolvane::sql {
-struct Base;
-struct Output;
-struct Fields;
-enum class Algorithm : std::uint8_t;
-enum class Tokenizer : std::uint8_t;
-}  // namespace tolvane::sql
 
 namespace tolvane::syn {
 

@@ -1,0 +1,41 @@
+// Placeholder bodies: each answers Unimplemented naming what is missing, so that a value reaching
+// it fails cleanly instead of giving a wrong answer. The implementation of each subject replaces
+// its body here (or forwards to its own file).
+#include "engine/eval/compute_delegates.h"
+
+#include <string>
+
+#include "engine/sql/value/value.h"
+
+namespace tolvane::eval {
+namespace {
+
+std::unexpected<EngineError> missing(std::string what) {
+  return fail(err::Unimplemented{std::move(what) + " is not available yet"});
+}
+
+}  // namespace
+
+Result<sql::Value> value_convert_to(sql::Value, const sql::Kind&) { return missing("converting a value for a cast"); }
+
+Result<sql::Value> block_compute(const sql::Block&, const dbs::Frame&) { return missing("running a block"); }
+
+#define TOLVANE_PENDING_STATEMENT(Type, what) \
+  Result<sql::Value> statement_compute(const sql::Type&, const dbs::Frame&) { return missing(what); }
+
+TOLVANE_PENDING_STATEMENT(IfelseStatement, "running an IF statement")
+TOLVANE_PENDING_STATEMENT(OutputStatement, "running a RETURN statement")
+TOLVANE_PENDING_STATEMENT(RelateStatement, "running a RELATE statement")
+TOLVANE_PENDING_STATEMENT(InsertStatement, "running an INSERT statement")
+TOLVANE_PENDING_STATEMENT(DefineStatement, "running a DEFINE statement")
+TOLVANE_PENDING_STATEMENT(RemoveStatement, "running a REMOVE statement")
+TOLVANE_PENDING_STATEMENT(AnalyzeStatement, "running an ANALYZE statement")
+TOLVANE_PENDING_STATEMENT(ForeachStatement, "running a FOR statement")
+TOLVANE_PENDING_STATEMENT(InfoStatement, "running an INFO statement")
+TOLVANE_PENDING_STATEMENT(KillStatement, "running a KILL statement")
+TOLVANE_PENDING_STATEMENT(LiveStatement, "running a LIVE statement")
+TOLVANE_PENDING_STATEMENT(ShowStatement, "running a SHOW statement")
+
+#undef TOLVANE_PENDING_STATEMENT
+
+}  // namespace tolvane::eval

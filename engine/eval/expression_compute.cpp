@@ -1,0 +1,186 @@
+// Expression evaluation: operand order, the four short-circuits, and the dispatch of the 41
+// operators to the value operations that compute them.
+#include <compare>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "engine/dbs/context.h"
+#include "engine/dbs/frame.h"
+#include "engine/eval/compute.h"
+#include "engine/eval/current_doc.h"
+#include "engine/sql/ast/expression.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/value_ops/arithmetic.h"
+#include "engine/sql/value_ops/compare.h"
+#include "engine/sql/value_ops/geometry_ops.h"
+#include "engine/sql/value_ops/operate.h"
+
+namespace tolvane::eval {
+namespace {
+
+using namespace sql;  // the operators and value operations this dispatch names
+using Op = Operator;
+
+bool is_none_or_null(const Value& v) {
+  return std::holds_alternative<Value::None>(v.variant()) ||
+         std::holds_alternative<Value::Null>(v.variant());
+}
+
+// The ordering operators: NONE or NULL on either side is true; unordered pairs are false.
+template <class Accept>
+Value ordering(const Value& l, const Value& r, Accept accept) {
+  if (is_none_or_null(l) || is_none_or_null(r)) return Value(true);
+  const std::partial_ordering c = value_partial_cmp(l, r);
+  if (c == std::partial_ordering::unordered) return Value(false);
+  return Value(accept(c));
+}
+
+std::unexpected<EngineError> no_evaluation(const Operator& o, std::string_view form) {
+  return fail(err::Unreachable{"operator " + to_text(o).value_or("?") + " in " + std::string(form) +
+                               " expression"});
+}
+
+// Where the index executor of the current record's table stands for MATCHES and KNN.
+enum class ExecutorOption : std::uint8_t { kNoExecutor, kAlreadyMatched, kEvaluate };
+
+Result<ExecutorOption> executor_option(const dbs::Context& ctx, const CurrentDoc* doc) {
+  if (doc == nullptr || !doc->rid.has_value()) return ExecutorOption::kNoExecutor;
+  if (ctx.query_executor() == nullptr && ctx.query_planner() == nullptr) {
+    return ExecutorOption::kNoExecutor;
+  }
+  return fail(err::Unimplemented{"index-backed MATCHES and KNN tests are not available yet"});
+}
+
+Result<Value> index_backed(const dbs::Context& ctx, const CurrentDoc* doc) {
+  switch (TRY(executor_option(ctx, doc))) {
+    case ExecutorOption::kNoExecutor: return Value(false);
+    case ExecutorOption::kAlreadyMatched: return Value(true);
+    case ExecutorOption::kEvaluate: break;
+  }
+  return fail(err::Unimplemented{"index-backed MATCHES and KNN tests are not available yet"});
+}
+
+Result<Value> unary(const Expression::Unary& e, const dbs::Frame& frame) {
+  Value v = TRY(compute(e.v, frame));
+  if (std::holds_alternative<Op::Neg>(e.o)) return value_try_neg(std::move(v));
+  if (std::holds_alternative<Op::Not>(e.o)) return operate_not(v);
+  if (std::holds_alternative<Op::Add>(e.o)) return v;  // +x is x, not converted to a number
+  return no_evaluation(e.o, "a one-operand");
+}
+
+// The operator applied to both computed operands.
+Result<Value> apply(const Operator& o, Value l, Value r, const dbs::Context& ctx,
+                    const CurrentDoc* doc) {
+  return std::visit(
+      [&](const auto& op) -> Result<Value> {
+        using T = std::decay_t<decltype(op)>;
+        if constexpr (std::is_same_v<T, Op::Or> || std::is_same_v<T, Op::Tco>) {
+          return operate_or(std::move(l), std::move(r));
+        } else if constexpr (std::is_same_v<T, Op::And>) {
+          return operate_and(std::move(l), std::move(r));
+        } else if constexpr (std::is_same_v<T, Op::Nco>) {
+          return is_none_or_null(l) ? std::move(r) : std::move(l);
+        } else if constexpr (std::is_same_v<T, Op::Add>) {
+          return value_try_add(std::move(l), std::move(r));
+        } else if constexpr (std::is_same_v<T, Op::Sub>) {
+          return value_try_sub(std::move(l), std::move(r));
+        } else if constexpr (std::is_same_v<T, Op::Mul>) {
+          return value_try_mul(std::move(l), std::move(r));
+        } else if constexpr (std::is_same_v<T, Op::Div>) {
+          return value_try_div(std::move(l), std::move(r));
+        } else if constexpr (std::is_same_v<T, Op::Pow>) {
+          return value_try_pow(std::move(l), std::move(r));
+        } else if constexpr (std::is_same_v<T, Op::Equal>) {
+          return Value(value_equal(l, r));
+        } else if constexpr (std::is_same_v<T, Op::Exact>) {
+          return Value(value_eq(l, r));
+        } else if constexpr (std::is_same_v<T, Op::NotEqual>) {
+          return Value(!value_equal(l, r));
+        } else if constexpr (std::is_same_v<T, Op::AllEqual>) {
+          return operate_all_equal(l, r);
+        } else if constexpr (std::is_same_v<T, Op::AnyEqual>) {
+          return operate_any_equal(l, r);
+        } else if constexpr (std::is_same_v<T, Op::Like>) {
+          return Value(value_fuzzy(l, r));
+        } else if constexpr (std::is_same_v<T, Op::NotLike>) {
+          return Value(!value_fuzzy(l, r));
+        } else if constexpr (std::is_same_v<T, Op::AllLike>) {
+          return operate_all_like(l, r);
+        } else if constexpr (std::is_same_v<T, Op::AnyLike>) {
+          return operate_any_like(l, r);
+        } else if constexpr (std::is_same_v<T, Op::Matches> || std::is_same_v<T, Op::Knn>) {
+          return index_backed(ctx, doc);
+        } else if constexpr (std::is_same_v<T, Op::LessThan>) {
+          return ordering(l, r, [](auto c) { return c < 0; });
+        } else if constexpr (std::is_same_v<T, Op::LessThanOrEqual>) {
+          return ordering(l, r, [](auto c) { return c <= 0; });
+        } else if constexpr (std::is_same_v<T, Op::MoreThan>) {
+          return ordering(l, r, [](auto c) { return c > 0; });
+        } else if constexpr (std::is_same_v<T, Op::MoreThanOrEqual>) {
+          return ordering(l, r, [](auto c) { return c >= 0; });
+        } else if constexpr (std::is_same_v<T, Op::Contain>) {
+          return Value(TRY(value_contains(l, r)));
+        } else if constexpr (std::is_same_v<T, Op::NotContain>) {
+          return Value(!TRY(value_contains(l, r)));
+        } else if constexpr (std::is_same_v<T, Op::ContainAll>) {
+          return operate_contain_all(l, r);
+        } else if constexpr (std::is_same_v<T, Op::ContainAny>) {
+          return operate_contain_any(l, r);
+        } else if constexpr (std::is_same_v<T, Op::ContainNone>) {
+          return operate_contain_none(l, r);
+        } else if constexpr (std::is_same_v<T, Op::Inside>) {
+          return Value(TRY(value_contains(r, l)));
+        } else if constexpr (std::is_same_v<T, Op::NotInside>) {
+          return Value(!TRY(value_contains(r, l)));
+        } else if constexpr (std::is_same_v<T, Op::AllInside>) {
+          return operate_all_inside(l, r);
+        } else if constexpr (std::is_same_v<T, Op::AnyInside>) {
+          return operate_any_inside(l, r);
+        } else if constexpr (std::is_same_v<T, Op::NoneInside>) {
+          return operate_none_inside(l, r);
+        } else if constexpr (std::is_same_v<T, Op::Outside> || std::is_same_v<T, Op::Intersects>) {
+          constexpr bool kOutside = std::is_same_v<T, Op::Outside>;
+          const auto* a = std::get_if<Geometry>(&l.variant());
+          const auto* b = std::get_if<Geometry>(&r.variant());
+          if (a == nullptr || b == nullptr) return Value(kOutside);
+          const bool meet = TRY(geometry_intersects(*a, *b));
+          return Value(kOutside ? !meet : meet);
+        } else {
+          // Neg, Not, Inc, Dec, Ext: no two-operand evaluation.
+          return no_evaluation(o, "a two-operand");
+        }
+      },
+      static_cast<const OperatorVariant&>(o));
+}
+
+Result<Value> binary(const Expression::Binary& e, const dbs::Frame& frame) {
+  Value l = TRY(compute(e.l, frame));
+  const bool stop = std::visit(
+      [&](const auto& op) {
+        using T = std::decay_t<decltype(op)>;
+        if constexpr (std::is_same_v<T, Op::Or> || std::is_same_v<T, Op::Tco>) {
+          return l.is_truthy();
+        } else if constexpr (std::is_same_v<T, Op::And>) {
+          return !l.is_truthy();
+        } else if constexpr (std::is_same_v<T, Op::Nco>) {
+          return !is_none_or_null(l);
+        } else {
+          return false;
+        }
+      },
+      static_cast<const OperatorVariant&>(e.o));
+  if (stop) return l;
+  Value r = TRY(compute(e.r, frame));
+  return apply(e.o, std::move(l), std::move(r), frame.ctx(), frame.doc());
+}
+
+}  // namespace
+
+Result<Value> expression_compute(const Expression& expr, const dbs::Frame& frame) {
+  if (const auto* u = std::get_if<Expression::Unary>(&expr)) return unary(*u, frame);
+  return binary(std::get<Expression::Binary>(expr), frame);
+}
+
+}  // namespace tolvane::eval

@@ -1,0 +1,150 @@
+// SELECT: the data-statement frame, with its own turning of targets into work items. LIMIT is
+// evaluated first so that ONLY can accept a target of many records when at most one is asked for;
+// under ONLY an empty result is NONE rather than an error.
+#include <string>
+#include <utility>
+
+#include "engine/dbs/document_pipeline.h"
+#include "engine/dbs/frame.h"
+#include "engine/dbs/iterator.h"
+#include "engine/dbs/options.h"
+#include "engine/dbs/statement_view.h"
+#include "engine/eval/compute.h"
+#include "engine/eval/compute_delegates.h"
+#include "engine/eval/limit_process.h"
+#include "engine/eval/only_output.h"
+#include "engine/eval/statements/data_statement_frame.h"
+#include "engine/kvs/shared_transaction.h"
+#include "engine/sql/ast/statements/select.h"
+#include "engine/sql/value/mock_iter.h"
+
+namespace tolvane::eval {
+namespace {
+
+using namespace sql;  // the targets a SELECT turns into work items
+
+// The work items of one table target. Index access is the planner's choice; a table the planner
+// could use no index for is one full scan, and that is certain when the statement has neither
+// WHERE nor WITH, when WITH NOINDEX forbids indexes, or when the table has no index at all.
+Result<void> plan_table(dbs::Iterator& it, const SelectStatement& s, const dbs::Options& opt,
+                        kvs::SharedTransaction& txn, std::string table) {
+  bool scan = (!s.cond && !s.with) || (s.with && std::holds_alternative<With::NoIndex>(*s.with));
+  if (!scan) {
+    const std::string_view ns = TRY(opt.ns());
+    const std::string_view db = TRY(opt.db());
+    auto g = txn.lock();
+    scan = TRY(g->list_table_indexes(ns, db, table))->empty();
+  }
+  if (!scan) return fail(err::Unimplemented{"index access for SELECT is not available yet"});
+  it.push(dbs::Iterable::Table{std::move(table)});
+  return {};
+}
+
+class Targets {
+ public:
+  Targets(dbs::Iterator& it, const SelectStatement& s, const dbs::Options& opt, kvs::SharedTransaction& txn,
+          bool many_refused)
+      : it_(it), s_(s), opt_(opt), txn_(txn), many_refused_(many_refused) {}
+
+  Result<void> add(Value target) {
+    auto& v = target.variant();
+    if (auto* thing = std::get_if<Thing>(&v)) {
+      it_.push(dbs::Iterable::Thing{std::move(*thing)});
+      return {};
+    }
+    if (auto* table = std::get_if<Table>(&v)) {
+      TRY(may_yield_many());
+      return plan_table(it_, s_, opt_, txn_, std::move(table->value));
+    }
+    if (auto* mock = std::get_if<Mock>(&v)) {
+      TRY(may_yield_many());
+      push_mock(std::move(*mock));
+      return {};
+    }
+    if (auto* range = std::get_if<Box<Range>>(&v)) {
+      TRY(may_yield_many());
+      it_.push(dbs::Iterable::Range{std::move(**range)});
+      return {};
+    }
+    if (auto* edges = std::get_if<Box<Edges>>(&v)) {
+      TRY(may_yield_many());
+      it_.push(dbs::Iterable::Edges{std::move(**edges)});
+      return {};
+    }
+    if (auto* array = std::get_if<Array>(&v)) {
+      TRY(may_yield_many());
+      for (Value& element : array->values) TRY(add_element(std::move(element)));
+      return {};
+    }
+    it_.push(dbs::Iterable::Value{std::move(target)});
+    return {};
+  }
+
+ private:
+  // Ranges, objects and nested arrays inside an array are plain values, not scanned.
+  Result<void> add_element(Value element) {
+    auto& v = element.variant();
+    if (auto* thing = std::get_if<Thing>(&v)) {
+      it_.push(dbs::Iterable::Thing{std::move(*thing)});
+    } else if (auto* table = std::get_if<Table>(&v)) {
+      TRY(plan_table(it_, s_, opt_, txn_, std::move(table->value)));
+    } else if (auto* mock = std::get_if<Mock>(&v)) {
+      push_mock(std::move(*mock));
+    } else if (auto* edges = std::get_if<Box<Edges>>(&v)) {
+      it_.push(dbs::Iterable::Edges{std::move(**edges)});
+    } else {
+      it_.push(dbs::Iterable::Value{std::move(element)});
+    }
+    return {};
+  }
+
+  void push_mock(Mock mock) {
+    MockIter ids(std::move(mock));
+    while (auto t = ids.next()) it_.push(dbs::Iterable::Thing{std::move(*t)});
+  }
+
+  Result<void> may_yield_many() const {
+    if (many_refused_) return fail(err::SingleOnlyOutput{});
+    return {};
+  }
+
+  dbs::Iterator& it_;
+  const SelectStatement& s_;
+  const dbs::Options& opt_;
+  kvs::SharedTransaction& txn_;
+  bool many_refused_;
+};
+
+}  // namespace
+
+Result<Value> select_compute(const SelectStatement& s, const dbs::Frame& caller, dbs::DocumentPipeline& pipeline) {
+  TRY(check_selection(caller.opt()));
+  dbs::Iterator it(pipeline);
+  const dbs::IterationStatement stm(s);
+  // Futures stay unevaluated; type::field and type::fields read their paths from the record.
+  const dbs::Options derived = caller.opt().with_futures(false).with_projections(true);
+  const dbs::Frame frame = caller.with(derived);
+
+  bool at_most_one = false;
+  if (s.limit) at_most_one = TRY(limit_process(*s.limit, frame)) <= 1;
+  const bool many_refused = s.only && !at_most_one;
+  if (many_refused && s.what.values.size() >= 2) return fail(err::SingleOnlyOutput{});
+
+  Targets targets(it, s, derived, frame.txn(), many_refused);
+  for (const Value& target : s.what.values) {
+    Value v = TRY(compute(target, frame));
+    TRY(targets.add(std::move(v)));
+  }
+
+  // The iteration runs in a child context; it carries the caller's planner, since no index
+  // access of this statement's own is planned yet.
+  const dbs::Context child = dbs::Context::new_child(frame.ctx());
+  Value out = TRY(it.output(frame.with(child), stm));
+  return only_output(std::move(out), s.only, OnlyRule::AtMostOne);
+}
+
+Result<Value> statement_compute(const SelectStatement& s, const dbs::Frame& frame) {
+  return select_compute(s, frame, dbs::default_document_pipeline());
+}
+
+}  // namespace tolvane::eval
