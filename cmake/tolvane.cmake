@@ -1,8 +1,23 @@
-# One static library per top folder: every .cpp below the folder belongs to it, except
-# *_test.cpp (gathered into one test executable per library) and *_fuzz.cpp / *_bench.cpp.
+# One static library per folder set: every .cpp below the folders belongs to it, except *_test.cpp
+# (gathered into one test executable per library, or per group of libraries) and *_fuzz.cpp /
+# *_bench.cpp, and except the sub-folders named after EXCLUDE, which belong to another library.
 # Globbing keeps new files from touching the build scripts.
-function(tolvane_library name dir)
-  file(GLOB_RECURSE _all CONFIGURE_DEPENDS "${dir}/*.cpp")
+#
+#   tolvane_library(<name> <root> DIRS <dir>... [EXCLUDE <dir>...])
+#   tolvane_library(<name> <root>)            # the whole root folder
+function(tolvane_library name root)
+  cmake_parse_arguments(PARSE_ARGV 2 _arg "" "" "DIRS;EXCLUDE")
+  set(_all)
+  if(NOT _arg_DIRS)
+    file(GLOB_RECURSE _all CONFIGURE_DEPENDS "${root}/*.cpp")
+  endif()
+  foreach(d IN LISTS _arg_DIRS)
+    file(GLOB_RECURSE _found CONFIGURE_DEPENDS "${root}/${d}/*.cpp")
+    list(APPEND _all ${_found})
+  endforeach()
+  foreach(d IN LISTS _arg_EXCLUDE)
+    list(FILTER _all EXCLUDE REGEX "^${root}/${d}/")
+  endforeach()
   set(_srcs)
   set(_tests)
   foreach(f IN LISTS _all)
@@ -22,20 +37,33 @@ function(tolvane_library name dir)
   set_target_properties(${name} PROPERTIES TOLVANE_TEST_SOURCES "${_tests}")
 endfunction()
 
-# Builds <name>_tests from the library's *_test.cpp files and registers it with CTest.
+# Builds <name>_tests from the *_test.cpp files of the given libraries (default: <name> alone),
+# links it against <link> (default: <name>) and registers it with CTest as <name>.
+#
+#   tolvane_tests(<name> [LIBRARIES <lib>...] [LINK <target>])
 function(tolvane_tests name)
   if(NOT TOLVANE_TESTS)
     return()
   endif()
-  get_target_property(_tests ${name} TOLVANE_TEST_SOURCES)
+  cmake_parse_arguments(PARSE_ARGV 1 _arg "" "LINK" "LIBRARIES")
+  if(NOT _arg_LIBRARIES)
+    set(_arg_LIBRARIES ${name})
+  endif()
+  if(NOT _arg_LINK)
+    set(_arg_LINK ${name})
+  endif()
+  set(_tests)
+  foreach(lib IN LISTS _arg_LIBRARIES)
+    get_target_property(_t ${lib} TOLVANE_TEST_SOURCES)
+    if(_t)
+      list(APPEND _tests ${_t})
+    endif()
+  endforeach()
   if(NOT _tests)
     return()
   endif()
-  file(GLOB_RECURSE _fixtures CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/testing/*.cpp")
-  # The entry points of testing/'s own programs (testing/CMakeLists.txt) stay out.
-  list(FILTER _fixtures EXCLUDE REGEX "_main\\.cpp$")
-  add_executable(${name}_tests ${_tests} ${_fixtures})
-  target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest GTest::gtest_main GTest::gmock)
+  add_executable(${name}_tests ${_tests})
+  target_link_libraries(${name}_tests PRIVATE ${_arg_LINK} testing_fixtures GTest::gtest GTest::gtest_main GTest::gmock)
   add_test(NAME ${name} COMMAND ${name}_tests --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
 endfunction()

@@ -24,7 +24,7 @@ gcc_build=${FUZZ_GCC_BUILD:-$out/gcc}
 if [[ -z ${FUZZ_GCC_BUILD:-} ]]; then
   bash "$root/scripts/build.sh" "$gcc_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_TESTS=OFF -DTOLVANE_BENCH=OFF >/dev/null
 fi
-[[ -f $gcc_build/engine/libengine.a ]] || { echo "fuzz.sh: no engine library in $gcc_build" >&2; exit 1; }
+[[ -f $gcc_build/engine/libengine_base.a ]] || { echo "fuzz.sh: no engine library in $gcc_build" >&2; exit 1; }
 
 launcher=
 command -v ccache >/dev/null && launcher=ccache
@@ -40,7 +40,7 @@ find engine/syn -name '*.cpp' ! -name '*_test.cpp' ! -name '*_bench.cpp' ! -name
     o="$out/clang/$(basename {} .cpp).o"
     $launcher $cxx $flags -c {} -o "$o" 2>/dev/null || { rm -f "$o"; echo "fuzz.sh: {} from the GCC build (clang cannot compile it)"; }'
 g++ -std=gnu++23 -O1 -g -I"$root" -c engine/syn/frame/parse_fuzz.cpp -o "$out/parse_fuzz.o"
-"$cxx" -fsanitize=fuzzer,address,undefined "$out"/clang/*.o "$out/parse_fuzz.o" "$gcc_build/engine/libengine.a" \
+"$cxx" -fsanitize=fuzzer,address,undefined "$out"/clang/*.o "$out/parse_fuzz.o" "$gcc_build/engine/libengine_execution.a" "$gcc_build/engine/libengine_language.a" "$gcc_build/engine/libengine_store.a" "$gcc_build/engine/libengine_keys.a" "$gcc_build/engine/libengine_model.a" "$gcc_build/engine/libengine_base.a" \
   -lfmt $(pkg-config --libs re2 icu-uc icu-i18n libargon2 libcrypto) -o "$out/parse_fuzz"  # the engine's link dependencies
 
 # A few seeds; the fuzzer keeps what it finds in the corpus folder between runs.

@@ -30,7 +30,7 @@ find engine/key/ordered -name '*.cpp' ! -name '*_test.cpp' ! -name '*_fuzz.cpp' 
     o="$out/clang/$(basename {} .cpp).o"
     $launcher $cxx $flags -c {} -o "$o" 2>/dev/null || { rm -f "$o"; echo "fuzz_keys.sh: {} from the GCC build (clang cannot compile it)"; }'
 g++ -std=gnu++23 -O1 -g -I"$root" -c engine/key/ordered/key_decode_fuzz.cpp -o "$out/key_decode_fuzz.o"
-"$cxx" -fsanitize=fuzzer,address,undefined "$out"/clang/*.o "$out/key_decode_fuzz.o" "$out/gcc/engine/libengine.a" \
+"$cxx" -fsanitize=fuzzer,address,undefined "$out"/clang/*.o "$out/key_decode_fuzz.o" "$out/gcc/engine/libengine_execution.a" "$out/gcc/engine/libengine_language.a" "$out/gcc/engine/libengine_store.a" "$out/gcc/engine/libengine_keys.a" "$out/gcc/engine/libengine_model.a" "$out/gcc/engine/libengine_base.a" \
   -lfmt $(pkg-config --libs re2) $(pkg-config --libs rocksdb) -o "$out/key_decode_fuzz"
 
 # A few seeds: a record id with an array id, an object, a subquery header, a datetime.

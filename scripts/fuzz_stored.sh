@@ -32,7 +32,7 @@ find engine/sql/stored engine/idx/trees/vector_codec.cpp -name '*.cpp' ! -name '
     o="$out/clang/$(basename {} .cpp).o"
     $launcher $cxx $flags -c {} -o "$o" 2>/dev/null || { rm -f "$o"; echo "fuzz_stored.sh: {} from the GCC build (clang cannot compile it)"; }'
 g++ -std=gnu++23 -O1 -g -I"$root" -c engine/sql/stored/stored_fuzz.cpp -o "$out/stored_fuzz.o"
-"$cxx" -fsanitize=fuzzer,address,undefined "$out"/clang/*.o "$out/stored_fuzz.o" "$out/gcc/engine/libengine.a" \
+"$cxx" -fsanitize=fuzzer,address,undefined "$out"/clang/*.o "$out/stored_fuzz.o" "$out/gcc/engine/libengine_execution.a" "$out/gcc/engine/libengine_language.a" "$out/gcc/engine/libengine_store.a" "$out/gcc/engine/libengine_keys.a" "$out/gcc/engine/libengine_model.a" "$out/gcc/engine/libengine_base.a" \
   -lfmt $(pkg-config --libs re2) $(pkg-config --libs rocksdb) -o "$out/stored_fuzz"
 
 # Seeds: a selector byte (0 value, 1 statement, 2 definition, 3 record id, 4 kind, 5 index node),

@@ -6,9 +6,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 bash scripts/deps.sh
-export CCACHE_DIR=${CCACHE_DIR:-$root/.ccache}
-export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+# Includes go down the layers only (ARCHITECTURE.md); checked first, it fails in a second.
+python3 scripts/check_layers.py
+
+# The compile cache (scripts/build.sh sets it up); its hit rate is shown at the end.
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/tolvane-ccache}
+ccache --zero-stats >/dev/null 2>&1 || true
 jobs=${JOBS:-$(nproc)}
 
 # The UI is built first: the app embeds the built files.
@@ -44,4 +47,5 @@ tail -n 1 build/fuzz.log
 bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \
   -DTOLVANE_SANITIZE=ON -DTOLVANE_DESKTOP=OFF
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+ccache --show-stats 2>/dev/null | grep -iE "hit|miss" || true
 echo "all tests passed"
