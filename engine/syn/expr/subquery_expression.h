@@ -17,11 +17,10 @@
 #include <string_view>
 
 #include "engine/sql/fwd.h"
+#include "engine/syn/frame/explanations.h"
 #include "engine/syn/frame/outcome.h"
 
 namespace tolvane::syn {
-
-inline constexpr std::string_view kNotInSubquery = "This statement is not allowed in a subquery";
 
 Outcome<sql::Subquery> subquery_expression(Input in);
 // The first refused statement keyword at the input; a recoverable Plain when none.
