@@ -7,7 +7,8 @@
 # clang with coverage, AddressSanitizer and UndefinedBehaviorSanitizer; the rest of the engine comes
 # from an ordinary GCC build of the library (bugs there are still caught as crashes, just not
 # steered by coverage). A parser source that clang cannot compile (the value model uses GCC
-# leniencies) is taken from the GCC build as well, and named in the output.
+# leniencies) is compiled by GCC here, without coverage, and named in the output; the GCC build's
+# parser library is not linked (its unity batches would bring second copies of the parser).
 # Clang releases before 19 do not announce the concepts level that libstdc++ 12 asks for before it
 # offers std::expected, though clang 16 implements what that header uses; the build states it.
 set -euo pipefail
@@ -34,13 +35,14 @@ flags="-std=gnu++2b -U__cpp_concepts -D__cpp_concepts=202002L -Wno-builtin-macro
 mkdir -p "$out/clang" "$out/corpus"
 rm -f "$out"/clang/*.o
 cd "$root"
-export out cxx flags launcher
+export out cxx flags launcher root
 find engine/syn -name '*.cpp' ! -name '*_test.cpp' ! -name '*_bench.cpp' ! -name '*_fuzz.cpp' | sort |
   xargs -P "$jobs" -I{} sh -c '
     o="$out/clang/$(basename {} .cpp).o"
-    $launcher $cxx $flags -c {} -o "$o" 2>/dev/null || { rm -f "$o"; echo "fuzz.sh: {} from the GCC build (clang cannot compile it)"; }'
+    $launcher $cxx $flags -c {} -o "$o" 2>/dev/null ||
+      { $launcher g++ -std=gnu++23 -O1 -g -I"$root" -c {} -o "$o" && echo "fuzz.sh: {} compiled by GCC (clang cannot compile it)"; }'
 g++ -std=gnu++23 -O1 -g -I"$root" -c engine/syn/frame/parse_fuzz.cpp -o "$out/parse_fuzz.o"
-"$cxx" -fsanitize=fuzzer,address,undefined "$out"/clang/*.o "$out/parse_fuzz.o" "$gcc_build/engine/libengine_execution.a" "$gcc_build/engine/libengine_language.a" "$gcc_build/engine/libengine_store.a" "$gcc_build/engine/libengine_keys.a" "$gcc_build/engine/libengine_model.a" "$gcc_build/engine/libengine_base.a" \
+"$cxx" -fsanitize=fuzzer,address,undefined "$out"/clang/*.o "$out/parse_fuzz.o" "$gcc_build/engine/libengine_execution.a" "$gcc_build/engine/libengine_store.a" "$gcc_build/engine/libengine_keys.a" "$gcc_build/engine/libengine_model.a" "$gcc_build/engine/libengine_base.a" \
   -lfmt $(pkg-config --libs re2 icu-uc icu-i18n libargon2 libcrypto) -o "$out/parse_fuzz"  # the engine's link dependencies
 
 # A few seeds; the fuzzer keeps what it finds in the corpus folder between runs.

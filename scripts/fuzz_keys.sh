@@ -14,7 +14,7 @@ out=$root/build-fuzz-keys
 cxx=${FUZZ_CXX:-clang++-16}
 command -v "$cxx" >/dev/null || { echo "fuzz_keys.sh: $cxx not found (apt-get install clang-16 libclang-rt-16-dev)" >&2; exit 1; }
 
-bash "$root/scripts/build.sh" "$out/gcc" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_TESTS=OFF -DTOLVANE_BENCH=OFF >/dev/null
+bash "$root/scripts/build.sh" "$out/gcc" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_TESTS=OFF -DTOLVANE_BENCH=OFF -DTOLVANE_UNITY=OFF >/dev/null
 
 launcher=
 command -v ccache >/dev/null && launcher=ccache

@@ -15,7 +15,7 @@ out=$root/build-fuzz-stored
 cxx=${FUZZ_CXX:-clang++-16}
 command -v "$cxx" >/dev/null || { echo "fuzz_stored.sh: $cxx not found (apt-get install clang-16 libclang-rt-16-dev)" >&2; exit 1; }
 
-bash "$root/scripts/build.sh" "$out/gcc" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_TESTS=OFF -DTOLVANE_BENCH=OFF \
+bash "$root/scripts/build.sh" "$out/gcc" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_TESTS=OFF -DTOLVANE_BENCH=OFF -DTOLVANE_UNITY=OFF \
   -DTOLVANE_DESKTOP=OFF >/dev/null
 
 launcher=
