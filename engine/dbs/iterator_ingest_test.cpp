@@ -163,8 +163,8 @@ TEST_F(IngestTest, CreateOfATableMakesARandomIdUnlessTheDataNamesOne) {
   EXPECT_EQ(ingest(Kind::Create, table("person"), set_id(Value(thing("other", "x")))), "Thing(person:x)");
   EXPECT_EQ(ingest(Kind::Create, table("person"), set_id(Value(sql::Strand{""}))),
             " | error IdInvalid: Found '' for the Record ID but this is not a valid id");
-  EXPECT_EQ(ingest(Kind::Create, table("person"), sql::Data{sql::Data::ContentExpression{object_with_id(Value(sql::Strand{"tobie"}))}}),
-            "Thing(person:tobie)");
+  EXPECT_EQ(ingest(Kind::Create, table("person"), sql::Data{sql::Data::ContentExpression{object_with_id(Value(sql::Strand{"oaken"}))}}),
+            "Thing(person:oaken)");
 }
 
 TEST_F(IngestTest, DataIdsBesideRecordTargets) {

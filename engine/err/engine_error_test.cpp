@@ -140,7 +140,7 @@ const std::vector<TextCase>& text_cases() {
       {err::ParamPermissions{"p"}, 85, "ParamPermissions", "You don't have permission to view the $p parameter"},
       {err::FunctionPermissions{"f"}, 86, "FunctionPermissions", "You don't have permission to run the fn::f function"},
       {err::TableIsView{"v"}, 87, "TableIsView", "Unable to write to the `v` table while setup as a view"},
-      {err::RecordExists{"person:tobie"}, 88, "RecordExists", "Database record `person:tobie` already exists"},
+      {err::RecordExists{"person:oaken"}, 88, "RecordExists", "Database record `person:oaken` already exists"},
       {err::IdMismatch{"person:1"}, 93, "IdMismatch",
        "Found person:1 for the id field, but a specific record has been specified"},
       {err::IdInvalid{"true"}, 94, "IdInvalid", "Found true for the Record ID but this is not a valid id"},

@@ -3,9 +3,9 @@
 //
 //   [1, 2, ]  [ ]                 an array; a comma before "]" is allowed; [1 2] ends the parse
 //                                 with a missing-delimiter error naming the "["
-//   person:tobie->knows           edges: a record id, a direction (<->, <-, ->) and the edge
-//   person:tobie<-(knows, likes)  tables: "?" or a table name, or a list of them in parentheses
-//   person:tobie<->?              ("?" is any table)
+//   person:oaken->knows           edges: a record id, a direction (<->, <-, ->) and the edge
+//   person:oaken<-(knows, likes)  tables: "?" or a table name, or a list of them in parentheses
+//   person:oaken<->?              ("?" is any table)
 //   [*]  [0]                      a bracketed path part; a missing "]" ends the parse
 //
 // The JSON array of the JSON value grammar differs from the array literal: every miss is
