@@ -7,6 +7,7 @@
 #include "engine/dbs/datastore.h"
 #include "engine/iam/token.h"
 #include "engine/iam/token_issue.h"
+#include "engine/kvs/catalogue.h"
 #include "engine/kvs/transaction.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/ast/statements/define/scope.h"
@@ -39,7 +40,7 @@ Result<std::string> scope_signup(dbs::Datastore& ds, iam::Session& session, sql:
 
   auto txn = ds.transaction(false);
   if (!txn) return fail(std::move(txn).error());
-  auto scope = txn->get_scope_def(*ns, *db, *sc);
+  auto scope = kvs::catalogue::get<kvs::def::Scope>(*txn, *ns, *db, *sc);
   if (auto cancelled = txn->cancel(); !cancelled) return fail(std::move(cancelled).error());
   if (!scope) return fail(err::NoScopeFound{});
   if (!scope->signup) return fail(err::ScopeNoSignup{});

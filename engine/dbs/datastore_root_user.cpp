@@ -7,6 +7,7 @@
 #include "engine/dbs/options.h"
 #include "engine/eval/compute_delegates.h"
 #include "engine/iam/signin.h"
+#include "engine/kvs/catalogue.h"
 #include "engine/kvs/shared_transaction.h"
 #include "engine/sql/ast/statements/define.h"
 #include "engine/util/log.h"
@@ -31,7 +32,7 @@ Result<void> Datastore::ensure_initial_root_user(std::string_view username, std:
   bool any_root_user = false;
   {
     auto guard = txn->lock();
-    auto users = guard->list_root_users();
+    auto users = kvs::catalogue::list<kvs::def::RootUser>(*guard);
     if (!users) {
       guard.unlock();
       return cancel_with(*txn, std::move(users).error());

@@ -5,6 +5,7 @@
 
 #include "engine/cf/gc.h"
 #include "engine/dbs/datastore.h"
+#include "engine/kvs/catalogue.h"
 #include "engine/kvs/clock.h"
 #include "engine/sql/ast/statements/define/database.h"
 #include "engine/sql/ast/statements/define/namespace.h"
@@ -26,9 +27,9 @@ EngineError after_cancel(kvs::Transaction& tx, EngineError failure, std::string_
 
 Result<std::optional<kvs::Versionstamp>> save_timestamps(kvs::Transaction& tx, std::uint64_t ts) {
   std::optional<kvs::Versionstamp> last;
-  auto namespaces = TRY(tx.list_namespaces());
+  auto namespaces = TRY(kvs::catalogue::list<kvs::def::Namespace>(tx));
   for (const sql::DefineNamespaceStatement& ns : *namespaces) {
-    auto databases = TRY(tx.list_databases(ns.name.value));
+    auto databases = TRY(kvs::catalogue::list<kvs::def::Database>(tx, ns.name.value));
     for (const sql::DefineDatabaseStatement& db : *databases) {
       last = TRY(tx.set_timestamp_for_versionstamp(ts, ns.name.value, db.name.value));
     }

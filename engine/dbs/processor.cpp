@@ -7,6 +7,7 @@
 #include "engine/dbs/options.h"
 #include "engine/dbs/processor_reads.h"
 #include "engine/key/thing.h"
+#include "engine/kvs/catalogue.h"
 #include "engine/kvs/shared_transaction.h"
 #include "engine/sql/stored/value_codec.h"
 
@@ -19,7 +20,7 @@ Result<void> check_table(const Options& opt, kvs::SharedTransaction& txn, std::s
   const std::string_view ns = TRY(opt.ns());
   const std::string_view db = TRY(opt.db());
   auto tx = txn.lock();
-  return tx->check_target_defined(ns, db, table, true);
+  return kvs::catalogue::check_target_defined(*tx, ns, db, table, true);
 }
 
 Result<sql::Value> decode_record(kvs::Val bytes) {

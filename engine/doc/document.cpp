@@ -2,6 +2,7 @@
 #include "engine/doc/document.h"
 
 #include "engine/dbs/options.h"
+#include "engine/kvs/catalogue.h"
 #include "engine/kvs/shared_transaction.h"
 #include "engine/sql/ast/statements/define/field.h"
 #include "engine/sql/ast/statements/define/index.h"
@@ -41,33 +42,33 @@ Result<kvs::SharedDef<sql::DefineTableStatement>> Document::table_def(const Opt&
   // One lock for the lookup, the right to create and the creation, so that the records of a
   // parallel statement see the table created once.
   auto g = txn.lock();
-  auto found = g->get_cached_table_def(ns, db, tb);
+  auto found = kvs::catalogue::get_cached<kvs::def::Table>(*g, ns, db, tb);
   if (found || !found.error().is<err::TbNotFound>()) return found;
   TRY(opt.is_allowed(iam::Action::Edit, iam::ResourceKind::Table, sql::Base::Db{}));
-  TRY(g->ensure_cached_namespace(ns, opt.strict()));
-  TRY(g->ensure_cached_database(ns, db, opt.strict()));
-  return g->ensure_cached_table(ns, db, tb, opt.strict());
+  TRY(kvs::catalogue::ensure_cached<kvs::def::Namespace>(*g, ns, opt.strict()));
+  TRY(kvs::catalogue::ensure_cached<kvs::def::Database>(*g, ns, db, opt.strict()));
+  return kvs::catalogue::ensure_cached<kvs::def::Table>(*g, ns, db, tb, opt.strict());
 }
 
 Result<kvs::SharedDefs<sql::DefineTableStatement>> Document::foreign_table_defs(const Opt& opt, Txn& txn) const {
   const std::string_view tb = TRY(table_of(id));
   const std::string_view ns = TRY(opt.ns());
   const std::string_view db = TRY(opt.db());
-  return txn.lock()->list_foreign_tables(ns, db, tb);
+  return kvs::catalogue::list<kvs::def::View>(*txn.lock(), ns, db, tb);
 }
 
 Result<kvs::SharedDefs<sql::DefineFieldStatement>> Document::field_defs(const Opt& opt, Txn& txn) const {
   const std::string_view tb = TRY(table_of(id));
   const std::string_view ns = TRY(opt.ns());
   const std::string_view db = TRY(opt.db());
-  return txn.lock()->list_table_fields(ns, db, tb);
+  return kvs::catalogue::list<kvs::def::Field>(*txn.lock(), ns, db, tb);
 }
 
 Result<kvs::SharedDefs<sql::DefineIndexStatement>> Document::index_defs(const Opt& opt, Txn& txn) const {
   const std::string_view tb = TRY(table_of(id));
   const std::string_view ns = TRY(opt.ns());
   const std::string_view db = TRY(opt.db());
-  return txn.lock()->list_table_indexes(ns, db, tb);
+  return kvs::catalogue::list<kvs::def::Index>(*txn.lock(), ns, db, tb);
 }
 
 }  // namespace tolvane::doc

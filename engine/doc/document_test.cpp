@@ -9,6 +9,7 @@
 #include "engine/dbs/processor_reads.h"
 #include "engine/key/database.h"
 #include "engine/key/table.h"
+#include "engine/kvs/catalogue.h"
 #include "engine/sql/ast/statement.h"
 #include "engine/sql/ast/statements/define/field.h"
 #include "engine/sql/ast/statements/define/table.h"
@@ -74,7 +75,7 @@ class DocumentTest : public test::IterationTest {
   }
   std::string stored(const sql::Thing& t) { return sql::display(dbs::read_record(opt_, *txn_, t.tb, t.id).value()); }
   bool has_key(const kvs::Key& k) { return txn_->lock()->get(k).value().has_value(); }
-  bool table_defined(std::string_view tb) { return txn_->lock()->get_table_def("test", "test", tb).has_value(); }
+  bool table_defined(std::string_view tb) { return kvs::catalogue::get<kvs::def::Table>(*txn_->lock(), "test", "test", tb).has_value(); }
 
   // DEFINE TABLE / DEFINE FIELD written straight to the store, as the schema statements would.
   void define_table(std::string_view query) {
@@ -112,8 +113,8 @@ TEST_F(DocumentTest, MissingTableIsCreatedOnceWithNoPermissionsAndThenCached) {
   EXPECT_FALSE((*first)->full);
   EXPECT_EQ((*first)->permissions, (sql::Permissions{sql::Permission::None{}, sql::Permission::None{},
                                                       sql::Permission::None{}, sql::Permission::None{}}));
-  EXPECT_TRUE(txn_->lock()->get_namespace_def("test").has_value());
-  EXPECT_TRUE(txn_->lock()->get_database_def("test", "test").has_value());
+  EXPECT_TRUE(kvs::catalogue::get<kvs::def::Namespace>(*txn_->lock(), "test").has_value());
+  EXPECT_TRUE(kvs::catalogue::get<kvs::def::Database>(*txn_->lock(), "test", "test").has_value());
   auto second = doc.table_def(opt_, *txn_);
   auto third = doc.table_def(opt_, *txn_);
   ASSERT_TRUE(second && third);

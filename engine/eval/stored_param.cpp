@@ -1,5 +1,6 @@
 #include "engine/eval/stored_param.h"
 
+#include "engine/kvs/catalogue.h"
 #include "engine/kvs/transaction.h"
 #include "engine/sql/ast/statements/define/param.h"
 
@@ -7,7 +8,7 @@ namespace tolvane::eval {
 
 Result<StoredParam> fetch_stored_param(kvs::Transaction& tx, std::string_view ns, std::string_view db,
                                        std::string_view name) {
-  auto def = tx.get_param_cached(ns, db, name);
+  auto def = kvs::catalogue::get_cached<kvs::def::Param>(tx, ns, db, name);
   if (def.has_value()) return StoredParam(std::move(*def));
   // Only absence reads as NONE; a store or decoding failure is the caller's error.
   if (def.error().is<err::PaNotFound>()) return StoredParam(std::nullopt);

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "engine/key/category.h"
-#include "engine/key/key_writer.h"
+#include "engine/key/field_table.h"
 
 namespace tolvane::key {
 
@@ -25,7 +25,11 @@ struct Cf {
   kvs::Versionstamp vs{};
   std::string_view tb;
   std::array<std::uint8_t, 5> sep = {'/', '*', '*', '#', '*'};
-  Result<Key> encode() const;
+  static constexpr auto kFields =
+      field::fields(field::sep(&Cf::sep, 0), field::sep(&Cf::sep, 1), field::name(&Cf::ns), field::sep(&Cf::sep, 2),
+                    field::name(&Cf::db), field::sep(&Cf::sep, 3), field::cut, field::stamp(&Cf::vs),
+                    field::sep(&Cf::sep, 4), field::name(&Cf::tb));
+  Result<Key> encode() const { return encode_key(*this); }
 };
 
 // D "#"

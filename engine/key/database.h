@@ -17,94 +17,123 @@
 // The timestamp key (Ts) is in ts.h, the change-feed key (Cf) in change.h.
 //
 // A listing reads [D marker 0x00, D marker 0xFF): every child continues with a non-empty name,
-// whose bytes are never 0xFF. Records borrow their names. Plain functions; any thread.
+// whose bytes are never 0xFF: range_begin / range_end of the kind (field_table.h). Records
+// borrow their names. Plain functions; any thread.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
 #include "engine/key/category.h"
-#include "engine/key/key_writer.h"
+#include "engine/key/field_table.h"
 
 namespace tolvane::key {
 
 struct DatabaseRoot {
   static constexpr KeyCategory kCategory = KeyCategory::DatabaseRoot;
   std::string_view ns, db;
-  Result<Key> encode() const;
+  static constexpr auto kFields = field::fields(field::db_head(&DatabaseRoot::ns, &DatabaseRoot::db));
+  Result<Key> encode() const { return encode_key(*this); }
 };
 
 struct DatabaseAnalyzer {
   static constexpr KeyCategory kCategory = KeyCategory::DatabaseAnalyzer;
   std::string_view ns, db, az;
-  Result<Key> encode() const;
+  static constexpr auto kFields = field::fields(field::db_head(&DatabaseAnalyzer::ns, &DatabaseAnalyzer::db), field::lit("!az"),
+                                                field::cut, field::name(&DatabaseAnalyzer::az));
+  Result<Key> encode() const { return encode_key(*this); }
 };
 
 struct DatabaseFunction {
   static constexpr KeyCategory kCategory = KeyCategory::DatabaseFunction;
   std::string_view ns, db, fc;
-  Result<Key> encode() const;
+  static constexpr auto kFields = field::fields(field::db_head(&DatabaseFunction::ns, &DatabaseFunction::db), field::lit("!fn"),
+                                                field::cut, field::name(&DatabaseFunction::fc));
+  Result<Key> encode() const { return encode_key(*this); }
 };
 
 struct DatabaseModel {
   static constexpr KeyCategory kCategory = KeyCategory::DatabaseModel;
   std::string_view ns, db, ml, vn;
-  Result<Key> encode() const;
+  static constexpr auto kFields =
+      field::fields(field::db_head(&DatabaseModel::ns, &DatabaseModel::db), field::lit("!ml"), field::cut,
+                    field::name(&DatabaseModel::ml), field::name(&DatabaseModel::vn));
+  Result<Key> encode() const { return encode_key(*this); }
 };
 
 struct DatabaseParameter {
   static constexpr KeyCategory kCategory = KeyCategory::DatabaseParameter;
   std::string_view ns, db, pa;
-  Result<Key> encode() const;
+  static constexpr auto kFields = field::fields(field::db_head(&DatabaseParameter::ns, &DatabaseParameter::db), field::lit("!pa"),
+                                                field::cut, field::name(&DatabaseParameter::pa));
+  Result<Key> encode() const { return encode_key(*this); }
 };
 
 struct DatabaseScope {
   static constexpr KeyCategory kCategory = KeyCategory::DatabaseScope;
   std::string_view ns, db, sc;
-  Result<Key> encode() const;
+  static constexpr auto kFields = field::fields(field::db_head(&DatabaseScope::ns, &DatabaseScope::db), field::lit("!sc"),
+                                                field::cut, field::name(&DatabaseScope::sc));
+  Result<Key> encode() const { return encode_key(*this); }
 };
 
 struct DatabaseTable {
   static constexpr KeyCategory kCategory = KeyCategory::DatabaseTable;
   std::string_view ns, db, tb;
-  Result<Key> encode() const;
+  static constexpr auto kFields = field::fields(field::db_head(&DatabaseTable::ns, &DatabaseTable::db), field::lit("!tb"),
+                                                field::cut, field::name(&DatabaseTable::tb));
+  Result<Key> encode() const { return encode_key(*this); }
 };
 
 struct DatabaseToken {
   static constexpr KeyCategory kCategory = KeyCategory::DatabaseToken;
   std::string_view ns, db, tk;
-  Result<Key> encode() const;
+  static constexpr auto kFields = field::fields(field::db_head(&DatabaseToken::ns, &DatabaseToken::db), field::lit("!tk"),
+                                                field::cut, field::name(&DatabaseToken::tk));
+  Result<Key> encode() const { return encode_key(*this); }
 };
 
 struct DatabaseUser {
   static constexpr KeyCategory kCategory = KeyCategory::DatabaseUser;
   std::string_view ns, db, user;
-  Result<Key> encode() const;
+  static constexpr auto kFields = field::fields(field::db_head(&DatabaseUser::ns, &DatabaseUser::db), field::lit("!us"),
+                                                field::cut, field::name(&DatabaseUser::user));
+  Result<Key> encode() const { return encode_key(*this); }
 };
 
 struct DatabaseVersionstamp {
   static constexpr KeyCategory kCategory = KeyCategory::DatabaseVersionstamp;
   std::string_view ns, db;
-  Result<Key> encode() const;
+  static constexpr auto kFields =
+      field::fields(field::db_head(&DatabaseVersionstamp::ns, &DatabaseVersionstamp::db), field::lit("!vs"));
+  Result<Key> encode() const { return encode_key(*this); }
 };
 
 struct ScopeRoot {
   static constexpr KeyCategory kCategory = KeyCategory::ScopeRoot;
   std::string_view ns, db, sc;
-  Result<Key> encode() const;
+  static constexpr auto kFields = field::fields(field::db_head(&ScopeRoot::ns, &ScopeRoot::db), field::lit("\xB1"),
+                                                field::name(&ScopeRoot::sc));
+  Result<Key> encode() const { return encode_key(*this); }
 };
 
 struct ScopeToken {
   static constexpr KeyCategory kCategory = KeyCategory::ScopeToken;
   std::string_view ns, db, sc, tk;
-  Result<Key> encode() const;
+  static constexpr auto kFields =
+      field::fields(field::db_head(&ScopeToken::ns, &ScopeToken::db), field::lit("\xB1"), field::name(&ScopeToken::sc),
+                    field::lit("!tk"), field::cut, field::name(&ScopeToken::tk));
+  Result<Key> encode() const { return encode_key(*this); }
 };
 
 struct DatabaseTableIdentifier {
   static constexpr KeyCategory kCategory = KeyCategory::DatabaseTableIdentifier;
   std::uint32_t ns = 0;
   std::uint32_t db = 0;
-  Result<Key> encode() const;
+  static constexpr auto kFields =
+      field::fields(field::lit("/+"), field::u32(&DatabaseTableIdentifier::ns), field::lit("*"),
+                    field::u32(&DatabaseTableIdentifier::db), field::lit("!ti"));
+  Result<Key> encode() const { return encode_key(*this); }
 };
 
 // --- ranges [prefix, suffix) of the definitions of one database ---

@@ -1,10 +1,11 @@
-// The decoders of the key kinds that scans read back: the one implementation for every caller
-// (node agent, heartbeat and live-query bookkeeping, change-feed reader, table scans, edge scans,
-// export).
+// Reading a key back into its record: decode<K> walks K's field table (field_table.h), the one
+// implementation for every caller (node agent, heartbeat and live-query bookkeeping, change-feed
+// reader, table scans, edge scans, export). Kinds holding index values or an optional Id are
+// written only.
 //
-// Each reads its record's fields in key order from the front of the bytes: a separator is one byte
+// It reads the record's fields in key order from the front of the bytes: a separator is one byte
 // taken as it is (not compared with the catalogue byte: callers' ranges bring only keys of the
-// kind), a name the bytes up to the next 0x00 (borrowed from the key, so the record lives no
+// kind; a constant marker is skipped the same way, byte by byte), a name the bytes up to the next 0x00 (borrowed from the key, so the record lives no
 // longer than the bytes), numbers big-endian, node/live-query ids and versionstamps raw, record
 // Ids in the ordered Id encoding (owned). Bytes after the last field are ignored. Failures are
 // Decode holding the first failing read's KeyDecodeError:
@@ -15,9 +16,15 @@
 // Empty names decode to empty texts. Plain functions; any thread.
 #pragma once
 
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
 #include "engine/err/result.h"
 #include "engine/key/change.h"
+#include "engine/key/field_table.h"
 #include "engine/key/graph.h"
+#include "engine/key/ordered/value_codec.h"
 #include "engine/key/root.h"
 #include "engine/key/table.h"
 #include "engine/key/thing.h"
@@ -25,15 +32,62 @@
 
 namespace tolvane::key {
 
-Result<Ts> ts_key_read(kvs::KeyRef key);
-Result<Hb> hb_key_read(kvs::KeyRef key);
-Result<Lq> lq_key_read(kvs::KeyRef key);
-Result<Cf> cf_key_read(kvs::KeyRef key);
-Result<TableLq> table_lq_key_read(kvs::KeyRef key);
-Result<KeyThing> thing_key_read(kvs::KeyRef key);
-Result<KeyGraph> graph_key_read(kvs::KeyRef key);
+namespace field {
 
-// The records borrow their names from the key: a key about to be destroyed cannot be read.
+template <class K, class F>
+ordered::DecodeResult<void> read_one(ordered::Reader& in, K& k, const F& f) {
+  if constexpr (std::is_same_v<F, Lit>) {
+    for (std::size_t i = 0; i < f.bytes.size(); ++i) TRY(in.read_u8());
+  } else if constexpr (std::is_same_v<F, Cut>) {
+  } else if constexpr (requires { f.i; }) {
+    (k.*f.m)[f.i] = TRY(in.read_u8());
+  } else {
+    auto& v = k.*f.m;
+    static_assert(F::kForm != Form::Values && F::kForm != Form::OptId, "this key kind is written only");
+    if constexpr (F::kForm == Form::Name) v = TRY(in.read_text());
+    else if constexpr (F::kForm == Form::U32) v = TRY(in.read_u32());
+    else if constexpr (F::kForm == Form::U64) v = TRY(in.read_u64());
+    else if constexpr (F::kForm == Form::OptU64) {
+      if (TRY(in.read_option_tag())) v = TRY(in.read_u64());
+      else v.reset();
+    } else if constexpr (F::kForm == Form::Uuid) v.bytes = TRY(ordered::bytes16_ordered_read(in));
+    else if constexpr (F::kForm == Form::Stamp) v = TRY(ordered::bytes10_ordered_read(in));
+    else if constexpr (F::kForm == Form::Id) v = TRY(ordered::id_ordered_read(in));
+    else if constexpr (F::kForm == Form::Dir) v = TRY(ordered::dir_ordered_read(in));
+  }
+  return {};
+}
+
+}  // namespace field
+
+// The record the key holds; it borrows its names from `key`.
+template <class K>
+Result<K> decode(kvs::KeyRef key) {
+  ordered::Reader in(key);
+  K k{};
+  ordered::DecodeResult<void> read = std::apply(
+      [&](const auto&... f) {
+        ordered::DecodeResult<void> r;
+        ((r = r ? field::read_one(in, k, f) : r), ...);
+        return r;
+      },
+      K::kFields);
+  if (!read) return fail(err::Decode{std::move(read).error()});
+  return k;
+}
+// A key about to be destroyed cannot be read.
+template <class K>
+Result<K> decode(kvs::Key&&) = delete;
+
+// The decoders under the names their callers know.
+inline Result<Ts> ts_key_read(kvs::KeyRef key) { return decode<Ts>(key); }
+inline Result<Hb> hb_key_read(kvs::KeyRef key) { return decode<Hb>(key); }
+inline Result<Lq> lq_key_read(kvs::KeyRef key) { return decode<Lq>(key); }
+inline Result<Cf> cf_key_read(kvs::KeyRef key) { return decode<Cf>(key); }
+inline Result<TableLq> table_lq_key_read(kvs::KeyRef key) { return decode<TableLq>(key); }
+inline Result<KeyThing> thing_key_read(kvs::KeyRef key) { return decode<KeyThing>(key); }
+inline Result<KeyGraph> graph_key_read(kvs::KeyRef key) { return decode<KeyGraph>(key); }
+
 Result<Ts> ts_key_read(kvs::Key&&) = delete;
 Result<Lq> lq_key_read(kvs::Key&&) = delete;
 Result<Cf> cf_key_read(kvs::Key&&) = delete;

@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "engine/key/category.h"
-#include "engine/key/key_writer.h"
+#include "engine/key/field_table.h"
 #include "engine/sql/value/thing.h"
 
 namespace tolvane::key {
@@ -30,7 +30,12 @@ struct KeyGraph {
   std::string_view ft;
   sql::Id fk;
   std::array<std::uint8_t, 5> sep = {'/', '*', '*', '*', '~'};
-  Result<Key> encode() const;
+  static constexpr auto kFields =
+      field::fields(field::sep(&KeyGraph::sep, 0), field::sep(&KeyGraph::sep, 1), field::name(&KeyGraph::ns),
+                    field::sep(&KeyGraph::sep, 2), field::name(&KeyGraph::db), field::sep(&KeyGraph::sep, 3),
+                    field::name(&KeyGraph::tb), field::sep(&KeyGraph::sep, 4), field::cut, field::id(&KeyGraph::id),
+                    field::dir(&KeyGraph::eg), field::name(&KeyGraph::ft), field::id(&KeyGraph::fk));
+  Result<Key> encode() const { return encode_key(*this); }
 };
 
 // The edge key record of tb:id towards `foreign` in direction dir (both ids copied; the foreign

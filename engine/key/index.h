@@ -27,14 +27,16 @@
 #include <string_view>
 
 #include "engine/key/category.h"
-#include "engine/key/key_writer.h"
+#include "engine/key/field_table.h"
 
 namespace tolvane::key {
 
 struct IndexRoot {
   static constexpr KeyCategory kCategory = KeyCategory::IndexRoot;
   std::string_view ns, db, tb, ix;
-  Result<Key> encode() const;
+  static constexpr auto kFields =
+      field::fields(field::ix_head(&IndexRoot::ns, &IndexRoot::db, &IndexRoot::tb, &IndexRoot::ix));
+  Result<Key> encode() const { return encode_key(*this); }
 };
 
 struct IndexEntryKey {
@@ -42,34 +44,47 @@ struct IndexEntryKey {
   std::string_view ns, db, tb, ix;
   std::span<const sql::Value> fd;
   const sql::Id* id = nullptr;  // absent for a unique index's entries
-  Result<Key> encode() const;
+  static constexpr auto kFields =
+      field::fields(field::ix_head(&IndexEntryKey::ns, &IndexEntryKey::db, &IndexEntryKey::tb, &IndexEntryKey::ix),
+                    field::lit("*"), field::cut, field::values(&IndexEntryKey::fd), field::opt_id(&IndexEntryKey::id));
+  Result<Key> encode() const { return encode_key(*this); }
 };
 
-#define TOLVANE_INDEX_KEY(Name, ...)                              \
-  struct Name {                                                   \
-    static constexpr KeyCategory kCategory = KeyCategory::Name;   \
-    std::string_view ns, db, tb, ix;                              \
-    __VA_ARGS__;                                                  \
-    Result<Key> encode() const;                                   \
+// The index structures: I, a marker, then the kind's numbers.
+#define TOLVANE_INDEX_KEY(Name, Category, marker, members, ...)                                               \
+  struct Name {                                                                                               \
+    static constexpr KeyCategory kCategory = Category;                                                        \
+    std::string_view ns, db, tb, ix;                                                                          \
+    members;                                                                                                  \
+    static constexpr auto kFields =                                                                           \
+        field::fields(field::ix_head(&Name::ns, &Name::db, &Name::tb, &Name::ix), field::lit(marker), __VA_ARGS__); \
+    Result<Key> encode() const { return encode_key(*this); }                                                  \
   }
-TOLVANE_INDEX_KEY(IndexTermDocList, std::uint64_t term_id = 0);
-TOLVANE_INDEX_KEY(IndexBTreeNode, std::optional<std::uint64_t> node_id);
-TOLVANE_INDEX_KEY(IndexTermDocFrequency, std::uint64_t term_id = 0; std::uint64_t doc_id = 0);
-TOLVANE_INDEX_KEY(IndexDocKeys, std::uint64_t node_id = 0);  // holds a document id
-TOLVANE_INDEX_KEY(IndexTermList, std::uint64_t doc_id = 0);
-TOLVANE_INDEX_KEY(IndexBTreeNodeDocLengths, std::optional<std::uint64_t> node_id);
-TOLVANE_INDEX_KEY(IndexOffset, std::uint64_t doc_id = 0; std::uint64_t term_id = 0);
-TOLVANE_INDEX_KEY(IndexBTreeNodePostings, std::optional<std::uint64_t> node_id);
-TOLVANE_INDEX_KEY(IndexBTreeNodeTerms, std::optional<std::uint64_t> node_id);
-TOLVANE_INDEX_KEY(IndexTerms, std::uint64_t term_id = 0);
+TOLVANE_INDEX_KEY(IndexTermDocList, KeyCategory::IndexTermDocList, "!bc", std::uint64_t term_id = 0,
+                  field::u64(&IndexTermDocList::term_id));
+TOLVANE_INDEX_KEY(IndexBTreeNode, KeyCategory::IndexBTreeNode, "!bd", std::optional<std::uint64_t> node_id,
+                  field::opt_u64(&IndexBTreeNode::node_id));
+TOLVANE_INDEX_KEY(IndexTermDocFrequency, KeyCategory::IndexTermDocFrequency, "!bf",
+                  std::uint64_t term_id = 0; std::uint64_t doc_id = 0, field::u64(&IndexTermDocFrequency::term_id),
+                  field::u64(&IndexTermDocFrequency::doc_id));
+TOLVANE_INDEX_KEY(IndexDocKeys, KeyCategory::IndexDocKeys, "!bi", std::uint64_t node_id = 0,  // a document id
+                  field::u64(&IndexDocKeys::node_id));
+TOLVANE_INDEX_KEY(IndexTermList, KeyCategory::IndexTermList, "!bk", std::uint64_t doc_id = 0,
+                  field::u64(&IndexTermList::doc_id));
+TOLVANE_INDEX_KEY(IndexBTreeNodeDocLengths, KeyCategory::IndexBTreeNodeDocLengths, "!bl",
+                  std::optional<std::uint64_t> node_id, field::opt_u64(&IndexBTreeNodeDocLengths::node_id));
+TOLVANE_INDEX_KEY(IndexOffset, KeyCategory::IndexOffset, "!bo", std::uint64_t doc_id = 0; std::uint64_t term_id = 0,
+                  field::u64(&IndexOffset::doc_id), field::u64(&IndexOffset::term_id));
+TOLVANE_INDEX_KEY(IndexBTreeNodePostings, KeyCategory::IndexBTreeNodePostings, "!bp",
+                  std::optional<std::uint64_t> node_id, field::opt_u64(&IndexBTreeNodePostings::node_id));
+TOLVANE_INDEX_KEY(IndexBTreeNodeTerms, KeyCategory::IndexBTreeNodeTerms, "!bt", std::optional<std::uint64_t> node_id,
+                  field::opt_u64(&IndexBTreeNodeTerms::node_id));
+TOLVANE_INDEX_KEY(IndexTerms, KeyCategory::IndexTerms, "!bu", std::uint64_t term_id = 0,
+                  field::u64(&IndexTerms::term_id));
+// No category of its own.
+TOLVANE_INDEX_KEY(IndexVectorNode, KeyCategory::Unknown, "!vm", std::optional<std::uint64_t> node_id,
+                  field::opt_u64(&IndexVectorNode::node_id));
 #undef TOLVANE_INDEX_KEY
-
-struct IndexVectorNode {
-  static constexpr KeyCategory kCategory = KeyCategory::Unknown;  // no category of its own
-  std::string_view ns, db, tb, ix;
-  std::optional<std::uint64_t> node_id;
-  Result<Key> encode() const;
-};
 
 // --- ranges [prefix, suffix) of an index's entries ---
 

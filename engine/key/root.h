@@ -10,8 +10,9 @@
 //   NodeLiveQuery (Lq)   "/" "$" nd(16) "!lq" lq(16) "*" ns 0x00 "*" db 0x00
 //                                                                a live query lq run by node nd
 //
-// Hb and Lq keep their separator bytes in `sep` (catalogue bytes by default) because their decoders
-// hand back what the key held. Records borrow their names. Plain functions; any thread.
+// Each kind's field table (field_table.h) gives its bytes, decoding and listing range. Hb and Lq
+// keep their separator bytes in `sep` (catalogue bytes by default) because their decoders hand
+// back what the key held. Records borrow their names. Plain functions; any thread.
 #pragma once
 
 #include <array>
@@ -19,6 +20,7 @@
 #include <string_view>
 
 #include "engine/key/category.h"
+#include "engine/key/field_table.h"
 #include "engine/key/key_writer.h"
 #include "engine/sql/value/uuid.h"
 
@@ -29,7 +31,8 @@ inline constexpr std::string_view kRootKey = "/";
 struct Node {
   static constexpr KeyCategory kCategory = KeyCategory::Node;
   sql::Uuid nd;
-  Result<Key> encode() const;
+  static constexpr auto kFields = field::fields(field::lit("/!nd"), field::cut, field::uuid(&Node::nd));
+  Result<Key> encode() const { return encode_key(*this); }
 };
 
 struct Hb {
@@ -38,12 +41,17 @@ struct Hb {
   sql::Uuid nd;
   // "/" "!" "h" "b" before hb, "/" after it.
   std::array<std::uint8_t, 5> sep = {'/', '!', 'h', 'b', '/'};
-  Result<Key> encode() const;
+  static constexpr auto kFields =
+      field::fields(field::sep(&Hb::sep, 0), field::sep(&Hb::sep, 1), field::sep(&Hb::sep, 2),
+                    field::sep(&Hb::sep, 3), field::cut, field::u64(&Hb::hb), field::sep(&Hb::sep, 4),
+                    field::uuid(&Hb::nd));
+  Result<Key> encode() const { return encode_key(*this); }
 };
 
 struct NamespaceIdentifier {
   static constexpr KeyCategory kCategory = KeyCategory::NamespaceIdentifier;
-  Result<Key> encode() const;
+  static constexpr auto kFields = field::fields(field::lit("/!ni"));
+  Result<Key> encode() const { return encode_key(*this); }
 };
 // The four bytes "/!ni": the key the namespace id generator lives under.
 Result<Key> namespace_id_key_encode(const NamespaceIdentifier& key);
@@ -51,19 +59,22 @@ Result<Key> namespace_id_key_encode(const NamespaceIdentifier& key);
 struct Namespace {
   static constexpr KeyCategory kCategory = KeyCategory::Namespace;
   std::string_view ns;
-  Result<Key> encode() const;
+  static constexpr auto kFields = field::fields(field::lit("/!ns"), field::cut, field::name(&Namespace::ns));
+  Result<Key> encode() const { return encode_key(*this); }
 };
 
 struct User {
   static constexpr KeyCategory kCategory = KeyCategory::User;
   std::string_view user;
-  Result<Key> encode() const;
+  static constexpr auto kFields = field::fields(field::lit("/!us"), field::cut, field::name(&User::user));
+  Result<Key> encode() const { return encode_key(*this); }
 };
 
 struct NodeRoot {
   static constexpr KeyCategory kCategory = KeyCategory::NodeRoot;
   sql::Uuid nd;
-  Result<Key> encode() const;
+  static constexpr auto kFields = field::fields(field::lit("/$"), field::uuid(&NodeRoot::nd));
+  Result<Key> encode() const { return encode_key(*this); }
 };
 
 struct Lq {
@@ -74,7 +85,12 @@ struct Lq {
   std::string_view db;
   // "/" "$" before nd, "!" "l" "q" before lq, "*" before ns, "*" before db.
   std::array<std::uint8_t, 7> sep = {'/', '$', '!', 'l', 'q', '*', '*'};
-  Result<Key> encode() const;
+  static constexpr auto kFields =
+      field::fields(field::sep(&Lq::sep, 0), field::sep(&Lq::sep, 1), field::uuid(&Lq::nd), field::cut,
+                    field::sep(&Lq::sep, 2), field::sep(&Lq::sep, 3), field::sep(&Lq::sep, 4),
+                    field::uuid(&Lq::lq), field::sep(&Lq::sep, 5), field::name(&Lq::ns),
+                    field::sep(&Lq::sep, 6), field::name(&Lq::db));
+  Result<Key> encode() const { return encode_key(*this); }
 };
 
 // --- ranges [prefix, suffix) ---

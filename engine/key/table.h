@@ -11,7 +11,8 @@
 //
 // The live-query range ends at T "!lq" FF*16 0x00, after every 16-byte id. TableLq keeps its
 // separator bytes in `sep` ("/" "*" before ns, "*" before db, "*" before tb, "!" "l" "q"), as
-// decoding finds them. Records borrow their names. Plain functions; any thread.
+// decoding finds them. Each kind's field table (field_table.h) gives its bytes, decoding and listing
+// range. Records borrow their names. Plain functions; any thread.
 #pragma once
 
 #include <array>
@@ -19,7 +20,7 @@
 #include <string_view>
 
 #include "engine/key/category.h"
-#include "engine/key/key_writer.h"
+#include "engine/key/field_table.h"
 #include "engine/sql/value/uuid.h"
 
 namespace tolvane::key {
@@ -27,31 +28,40 @@ namespace tolvane::key {
 struct TableRoot {
   static constexpr KeyCategory kCategory = KeyCategory::TableRoot;
   std::string_view ns, db, tb;
-  Result<Key> encode() const;
+  static constexpr auto kFields = field::fields(field::tb_head(&TableRoot::ns, &TableRoot::db, &TableRoot::tb));
+  Result<Key> encode() const { return encode_key(*this); }
 };
 
 struct TableEvent {
   static constexpr KeyCategory kCategory = KeyCategory::TableEvent;
   std::string_view ns, db, tb, ev;
-  Result<Key> encode() const;
+  static constexpr auto kFields = field::fields(field::tb_head(&TableEvent::ns, &TableEvent::db, &TableEvent::tb),
+                                                field::lit("!ev"), field::cut, field::name(&TableEvent::ev));
+  Result<Key> encode() const { return encode_key(*this); }
 };
 
 struct TableField {
   static constexpr KeyCategory kCategory = KeyCategory::TableField;
   std::string_view ns, db, tb, fd;
-  Result<Key> encode() const;
+  static constexpr auto kFields = field::fields(field::tb_head(&TableField::ns, &TableField::db, &TableField::tb),
+                                                field::lit("!fd"), field::cut, field::name(&TableField::fd));
+  Result<Key> encode() const { return encode_key(*this); }
 };
 
 struct TableView {
   static constexpr KeyCategory kCategory = KeyCategory::TableView;
   std::string_view ns, db, tb, ft;
-  Result<Key> encode() const;
+  static constexpr auto kFields = field::fields(field::tb_head(&TableView::ns, &TableView::db, &TableView::tb),
+                                                field::lit("!ft"), field::cut, field::name(&TableView::ft));
+  Result<Key> encode() const { return encode_key(*this); }
 };
 
 struct IndexDefinition {
   static constexpr KeyCategory kCategory = KeyCategory::IndexDefinition;
   std::string_view ns, db, tb, ix;
-  Result<Key> encode() const;
+  static constexpr auto kFields = field::fields(field::tb_head(&IndexDefinition::ns, &IndexDefinition::db, &IndexDefinition::tb),
+                                                field::lit("!ix"), field::cut, field::name(&IndexDefinition::ix));
+  Result<Key> encode() const { return encode_key(*this); }
 };
 
 struct TableLq {
@@ -59,7 +69,14 @@ struct TableLq {
   std::string_view ns, db, tb;
   sql::Uuid lq;
   std::array<std::uint8_t, 7> sep = {'/', '*', '*', '*', '!', 'l', 'q'};
-  Result<Key> encode() const;
+  static constexpr auto kFields =
+      field::fields(field::sep(&TableLq::sep, 0), field::sep(&TableLq::sep, 1), field::name(&TableLq::ns),
+                    field::sep(&TableLq::sep, 2), field::name(&TableLq::db), field::sep(&TableLq::sep, 3),
+                    field::name(&TableLq::tb), field::sep(&TableLq::sep, 4), field::sep(&TableLq::sep, 5),
+                    field::sep(&TableLq::sep, 6), field::cut, field::uuid(&TableLq::lq));
+  Result<Key> encode() const { return encode_key(*this); }
+  // Past every 16-byte id: sixteen 0xFF bytes, then 0x00.
+  static Result<Key> listing_end(const TableLq& owner);
 };
 // The key a table's live query is registered under, or Encode.
 Result<Key> table_lq_key_try_encode(const TableLq& key);
@@ -67,7 +84,9 @@ Result<Key> table_lq_key_try_encode(const TableLq& key);
 struct IndexFullTextState {
   static constexpr KeyCategory kCategory = KeyCategory::IndexFullTextState;
   std::string_view ns, db, tb, ix;
-  Result<Key> encode() const;
+  static constexpr auto kFields = field::fields(field::tb_head(&IndexFullTextState::ns, &IndexFullTextState::db, &IndexFullTextState::tb),
+                                                field::lit("!bs"), field::cut, field::name(&IndexFullTextState::ix));
+  Result<Key> encode() const { return encode_key(*this); }
 };
 
 // --- ranges [prefix, suffix) of one table's definitions ---

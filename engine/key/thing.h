@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "engine/key/category.h"
-#include "engine/key/key_writer.h"
+#include "engine/key/field_table.h"
 #include "engine/sql/value/thing.h"
 
 namespace tolvane::key {
@@ -23,7 +23,11 @@ struct KeyThing {
   std::string_view ns, db, tb;
   sql::Id id;
   std::array<std::uint8_t, 5> sep = {'/', '*', '*', '*', '*'};
-  Result<Key> encode() const;
+  static constexpr auto kFields =
+      field::fields(field::sep(&KeyThing::sep, 0), field::sep(&KeyThing::sep, 1), field::name(&KeyThing::ns),
+                    field::sep(&KeyThing::sep, 2), field::name(&KeyThing::db), field::sep(&KeyThing::sep, 3),
+                    field::name(&KeyThing::tb), field::sep(&KeyThing::sep, 4), field::cut, field::id(&KeyThing::id));
+  Result<Key> encode() const { return encode_key(*this); }
 };
 
 // The record key record of tb:id (the id copied).

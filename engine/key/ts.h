@@ -21,6 +21,7 @@
 
 #include "engine/err/result.h"
 #include "engine/key/category.h"
+#include "engine/key/field_table.h"
 
 namespace tolvane::key {
 
@@ -30,8 +31,11 @@ struct Ts {
   std::string_view db;
   std::uint64_t ts = 0;
   std::array<std::uint8_t, 6> sep = {'/', '*', '*', '!', 't', 's'};
-
-  Result<std::vector<std::uint8_t>> encode() const;
+  static constexpr auto kFields =
+      field::fields(field::sep(&Ts::sep, 0), field::sep(&Ts::sep, 1), field::name(&Ts::ns), field::sep(&Ts::sep, 2),
+                    field::name(&Ts::db), field::sep(&Ts::sep, 3), field::sep(&Ts::sep, 4), field::sep(&Ts::sep, 5),
+                    field::cut, field::u64(&Ts::ts));
+  Result<std::vector<std::uint8_t>> encode() const { return encode_key(*this); }
 };
 
 // D "!ts", with nothing after it.

@@ -1,4 +1,5 @@
-// The key ranges of the definition listings that the key modules do not build themselves.
+// The key ranges of the user, token and database listings under the names tests and tools know;
+// each is the range of its key kind's field table (engine/key/field_table.h).
 //
 //   namespace_user_key_prefix      "/*" ns 0x00 "!us" 0x00            suffix: ... "!us" 0xFF
 //   namespace_token_key_prefix     "/*" ns 0x00 "!tk" 0x00            suffix: ... "!tk" 0xFF

@@ -85,4 +85,20 @@ TOLVANE_FROM_KV(lives_from_kv, sql::LiveStatement)
 
 #undef TOLVANE_FROM_KV
 
+// clang-format off
+Result<Val> definition_to_bytes(const sql::DefineNamespaceStatement& d) { return stored::namespace_definition_to_bytes(d); }
+Result<Val> definition_to_bytes(const sql::DefineDatabaseStatement& d) { return stored::database_definition_to_bytes(d); }
+Result<Val> definition_to_bytes(const sql::DefineUserStatement& d) { return stored::user_definition_to_bytes(d); }
+Result<Val> definition_to_bytes(const sql::DefineTokenStatement& d) { return stored::token_definition_to_bytes(d); }
+Result<Val> definition_to_bytes(const sql::DefineAnalyzerStatement& d) { return stored::analyzer_definition_to_bytes(d); }
+Result<Val> definition_to_bytes(const sql::DefineFunctionStatement& d) { return stored::function_definition_to_bytes(d); }
+Result<Val> definition_to_bytes(const sql::DefineParamStatement& d) { return stored::param_definition_to_bytes(d); }
+Result<Val> definition_to_bytes(const sql::DefineModelStatement& d) { return stored::model_definition_to_bytes(d); }
+Result<Val> definition_to_bytes(const sql::DefineScopeStatement& d) { return stored::scope_definition_to_bytes(d); }
+Result<Val> definition_to_bytes(const sql::DefineTableStatement& d) { return stored::table_definition_to_bytes(d); }
+Result<Val> definition_to_bytes(const sql::DefineEventStatement& d) { return stored::event_definition_to_bytes(d); }
+Result<Val> definition_to_bytes(const sql::DefineFieldStatement& d) { return stored::field_definition_to_bytes(d); }
+Result<Val> definition_to_bytes(const sql::DefineIndexStatement& d) { return stored::index_definition_to_bytes(d); }
+// clang-format on
+
 }  // namespace tolvane::kvs

@@ -1,4 +1,4 @@
-// Definitions decoded from what a key-range scan returned.
+// Definitions to and from their stored bytes, and decoded from what a key-range scan returned.
 //
 //   auto pairs = TRY(tx.get_range(begin, end));
 //   std::vector<sql::DefineTableStatement> tables = TRY(tables_from_kv(std::move(pairs)));
@@ -20,6 +20,21 @@ namespace tolvane::kvs {
 // The stored bytes of one definition decoded; defined for the fourteen definition types below.
 template <class T>
 Result<T> definition_from_bytes(Val bytes);
+
+// The stored form of one definition, for every definition type but the live query.
+Result<Val> definition_to_bytes(const sql::DefineNamespaceStatement& d);
+Result<Val> definition_to_bytes(const sql::DefineDatabaseStatement& d);
+Result<Val> definition_to_bytes(const sql::DefineUserStatement& d);
+Result<Val> definition_to_bytes(const sql::DefineTokenStatement& d);
+Result<Val> definition_to_bytes(const sql::DefineAnalyzerStatement& d);
+Result<Val> definition_to_bytes(const sql::DefineFunctionStatement& d);
+Result<Val> definition_to_bytes(const sql::DefineParamStatement& d);
+Result<Val> definition_to_bytes(const sql::DefineModelStatement& d);
+Result<Val> definition_to_bytes(const sql::DefineScopeStatement& d);
+Result<Val> definition_to_bytes(const sql::DefineTableStatement& d);
+Result<Val> definition_to_bytes(const sql::DefineEventStatement& d);
+Result<Val> definition_to_bytes(const sql::DefineFieldStatement& d);
+Result<Val> definition_to_bytes(const sql::DefineIndexStatement& d);
 
 // Every pair's value decoded as a T.
 template <class T>

@@ -18,6 +18,7 @@
 #include "engine/key/root.h"
 #include "engine/key/table.h"
 #include "engine/kvs/cache.h"
+#include "engine/kvs/catalogue.h"
 #include "engine/kvs/definition_ranges.h"
 #include "engine/kvs/definitions_from_kv.h"
 #include "engine/kvs/rocksdb/db.h"
@@ -171,19 +172,19 @@ std::vector<CachedCase> cached_cases() {
   pa.value = sql::Value(true);
   return {
       {"namespace", key_of(key::Namespace{"test"}), bytes(ns_def("test")),
-       lookup([](Transaction& tx) { return tx.get_cached_namespace_def("test"); }),
+       lookup([](Transaction& tx) { return kvs::catalogue::get_cached<kvs::def::Namespace>(tx, "test"); }),
        "The namespace 'test' does not exist"},
       {"database", key_of(key::DatabaseAlias{"test", "app"}), bytes(db_def("app")),
-       lookup([](Transaction& tx) { return tx.get_cached_database_def("test", "app"); }),
+       lookup([](Transaction& tx) { return kvs::catalogue::get_cached<kvs::def::Database>(tx, "test", "app"); }),
        "The database 'app' does not exist"},
       {"table", hex("2F 2A 74 65 73 74 00 2A 61 70 70 00 21 74 62 70 65 72 73 6F 6E 00"), bytes(tb_def("person")),
-       lookup([](Transaction& tx) { return tx.get_cached_table_def("test", "app", "person"); }),
+       lookup([](Transaction& tx) { return kvs::catalogue::get_cached<kvs::def::Table>(tx, "test", "app", "person"); }),
        "The table 'person' does not exist"},
       {"index", key_of(key::IndexDefinition{"test", "app", "person", "ix"}), bytes(ix),
-       lookup([](Transaction& tx) { return tx.get_cached_index_def("test", "app", "person", "ix"); }),
+       lookup([](Transaction& tx) { return kvs::catalogue::get_cached<kvs::def::Index>(tx, "test", "app", "person", "ix"); }),
        "The index 'ix' does not exist"},
       {"param", key_of(key::DatabaseParameter{"test", "app", "limit"}), bytes(pa),
-       lookup([](Transaction& tx) { return tx.get_param_cached("test", "app", "limit"); }),
+       lookup([](Transaction& tx) { return kvs::catalogue::get_cached<kvs::def::Param>(tx, "test", "app", "limit"); }),
        "The param '$limit' does not exist"},
   };
 }
@@ -228,35 +229,35 @@ TEST_F(DefsTest, AfterCommitCachedAnswersStandAndEverythingElseIsTxFinished) {
   seed({{key_of(key::DatabaseTable{"test", "app", "person"}), bytes(tb_def("person"))},
         {key_of(key::DatabaseTable{"test", "app", "other"}), bytes(tb_def("other"))}});
   Transaction tx = begin(false);
-  auto before = tx.get_cached_table_def("test", "app", "person");
+  auto before = kvs::catalogue::get_cached<kvs::def::Table>(tx, "test", "app", "person");
   ASSERT_TRUE(before.has_value());
-  auto tables = tx.list_tables("test", "app");
+  auto tables = kvs::catalogue::list<kvs::def::Table>(tx, "test", "app");
   ASSERT_TRUE(tables.has_value());
   ASSERT_TRUE(tx.cancel().has_value());
 
-  auto after = tx.get_cached_table_def("test", "app", "person");
+  auto after = kvs::catalogue::get_cached<kvs::def::Table>(tx, "test", "app", "person");
   ASSERT_TRUE(after.has_value());
   EXPECT_EQ(after->get(), before->get());
-  auto listed = tx.list_tables("test", "app");
+  auto listed = kvs::catalogue::list<kvs::def::Table>(tx, "test", "app");
   ASSERT_TRUE(listed.has_value());
   EXPECT_EQ(listed->get(), tables->get());
 
-  EXPECT_EQ(tx.get_cached_table_def("test", "app", "other").error().kind(), Kind::TxFinished);
-  EXPECT_EQ(tx.list_table_fields("test", "app", "person").error().kind(), Kind::TxFinished);
-  EXPECT_EQ(tx.get_table_def("test", "app", "person").error().kind(), Kind::TxFinished);
+  EXPECT_EQ(kvs::catalogue::get_cached<kvs::def::Table>(tx, "test", "app", "other").error().kind(), Kind::TxFinished);
+  EXPECT_EQ(kvs::catalogue::list<kvs::def::Field>(tx, "test", "app", "person").error().kind(), Kind::TxFinished);
+  EXPECT_EQ(kvs::catalogue::get<kvs::def::Table>(tx, "test", "app", "person").error().kind(), Kind::TxFinished);
 }
 
 TEST_F(DefsTest, NamesAreComparedByteForByte) {
   seed({{key_of(key::DatabaseTable{"test", "app", "Person"}), bytes(tb_def("Person"))}});
   Transaction tx = begin(false);
-  EXPECT_TRUE(tx.get_cached_table_def("test", "app", "Person").has_value());
-  EXPECT_EQ(tx.get_cached_table_def("test", "app", "person").error().kind(), Kind::TbNotFound);
-  EXPECT_EQ(tx.get_table_def("test", "app", "person").error().kind(), Kind::TbNotFound);
+  EXPECT_TRUE(kvs::catalogue::get_cached<kvs::def::Table>(tx, "test", "app", "Person").has_value());
+  EXPECT_EQ(kvs::catalogue::get_cached<kvs::def::Table>(tx, "test", "app", "person").error().kind(), Kind::TbNotFound);
+  EXPECT_EQ(kvs::catalogue::get<kvs::def::Table>(tx, "test", "app", "person").error().kind(), Kind::TbNotFound);
 }
 
 TEST_F(DefsTest, AnIndexOfAMissingTableIsIxNotFound) {
   Transaction tx = begin(false);
-  EXPECT_EQ(tx.get_cached_index_def("test", "app", "nope", "idx").error().to_string(),
+  EXPECT_EQ(kvs::catalogue::get_cached<kvs::def::Index>(tx, "test", "app", "nope", "idx").error().to_string(),
             "The index 'idx' does not exist");
 }
 
@@ -273,10 +274,10 @@ TEST_F(DefsTest, AnEntryOfAnotherKindUnderAKeyIsAMissAndIsReplaced) {
   tx_cache_set(tx.cache(), table_key, entry::NamespaceTokens{empty_tokens});
   tx_cache_set(tx.cache(), list_key, entry::TableDef{one_table});
 
-  auto table = tx.get_cached_table_def("test", "app", "person");
+  auto table = kvs::catalogue::get_cached<kvs::def::Table>(tx, "test", "app", "person");
   ASSERT_TRUE(table.has_value());
   EXPECT_EQ((*table)->name.value, "person");
-  auto list = tx.list_tables("test", "app");
+  auto list = kvs::catalogue::list<kvs::def::Table>(tx, "test", "app");
   ASSERT_TRUE(list.has_value());
   ASSERT_EQ((*list)->size(), 1u);
   EXPECT_EQ((*list)->front().name.value, "person");
@@ -305,15 +306,15 @@ TEST_F(DefsTest, ADamagedStoredDefinitionIsAnErrorAndNothingIsCached) {
   const Key ns = key_of(key::Namespace{"test"});
   const Key fd = key_of(key::TableField{"test", "app", "person", "f"});
   const std::vector<DamagedCase> cases = {
-      {"plain table lookup", tb, drop([](Transaction& tx) { return tx.get_table_def("test", "app", "person"); })},
+      {"plain table lookup", tb, drop([](Transaction& tx) { return kvs::catalogue::get<kvs::def::Table>(tx, "test", "app", "person"); })},
       {"cached table lookup", tb,
-       drop([](Transaction& tx) { return tx.get_cached_table_def("test", "app", "person"); })},
-      {"table listing", tb, drop([](Transaction& tx) { return tx.list_tables("test", "app"); })},
-      {"field listing", fd, drop([](Transaction& tx) { return tx.list_table_fields("test", "app", "person"); })},
-      {"ensure namespace", ns, drop([](Transaction& tx) { return tx.ensure_namespace("test", false); })},
+       drop([](Transaction& tx) { return kvs::catalogue::get_cached<kvs::def::Table>(tx, "test", "app", "person"); })},
+      {"table listing", tb, drop([](Transaction& tx) { return kvs::catalogue::list<kvs::def::Table>(tx, "test", "app"); })},
+      {"field listing", fd, drop([](Transaction& tx) { return kvs::catalogue::list<kvs::def::Field>(tx, "test", "app", "person"); })},
+      {"ensure namespace", ns, drop([](Transaction& tx) { return kvs::catalogue::ensure<kvs::def::Namespace>(tx, "test", false); })},
       {"ensure cached table", tb,
-       drop([](Transaction& tx) { return tx.ensure_cached_table("test", "app", "person", false); })},
-      {"check target", ns, [](Transaction& tx) { return tx.check_target_defined("test", "app", "person", true); }},
+       drop([](Transaction& tx) { return kvs::catalogue::ensure_cached<kvs::def::Table>(tx, "test", "app", "person", false); })},
+      {"check target", ns, [](Transaction& tx) { return kvs::catalogue::check_target_defined(tx, "test", "app", "person", true); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -372,67 +373,67 @@ std::vector<ListingCase> listing_cases() {
   };
   return {
       {"namespaces", key::key_ns_prefix(), key_of(key::Namespace{"a"}), key_of(key::Namespace{"b"}),
-       bytes(ns_def("a")), bytes(ns_def("b")), lister([](Transaction& tx) { return tx.list_namespaces(); })},
+       bytes(ns_def("a")), bytes(ns_def("b")), lister([](Transaction& tx) { return kvs::catalogue::list<kvs::def::Namespace>(tx); })},
       {"databases", namespace_database_key_prefix("n").value(), key_of(key::DatabaseAlias{"n", "a"}),
        key_of(key::DatabaseAlias{"n", "b"}), bytes(db_def("a")), bytes(db_def("b")),
-       lister([](Transaction& tx) { return tx.list_databases("n"); })},
+       lister([](Transaction& tx) { return kvs::catalogue::list<kvs::def::Database>(tx, "n"); })},
       {"namespace users", namespace_user_key_prefix("n").value(), key_of(key::NamespaceUser{"n", "a"}),
        key_of(key::NamespaceUser{"n", "b"}), bytes(us_def("a")), bytes(us_def("b")),
-       lister([](Transaction& tx) { return tx.list_namespace_users("n"); })},
+       lister([](Transaction& tx) { return kvs::catalogue::list<kvs::def::NamespaceUser>(tx, "n"); })},
       {"namespace tokens", namespace_token_key_prefix("n").value(), key_of(key::NamespaceToken{"n", "a"}),
        key_of(key::NamespaceToken{"n", "b"}), named_bytes<sql::DefineTokenStatement>("a"),
        named_bytes<sql::DefineTokenStatement>("b"),
-       lister([](Transaction& tx) { return tx.list_namespace_tokens("n"); })},
+       lister([](Transaction& tx) { return kvs::catalogue::list<kvs::def::NamespaceToken>(tx, "n"); })},
       {"database users", database_user_key_prefix("n", "d").value(), key_of(key::DatabaseUser{"n", "d", "a"}),
        key_of(key::DatabaseUser{"n", "d", "b"}), bytes(us_def("a")), bytes(us_def("b")),
-       lister([](Transaction& tx) { return tx.list_database_users("n", "d"); })},
+       lister([](Transaction& tx) { return kvs::catalogue::list<kvs::def::DatabaseUser>(tx, "n", "d"); })},
       {"database tokens", database_token_key_prefix("n", "d").value(), key_of(key::DatabaseToken{"n", "d", "a"}),
        key_of(key::DatabaseToken{"n", "d", "b"}), named_bytes<sql::DefineTokenStatement>("a"),
        named_bytes<sql::DefineTokenStatement>("b"),
-       lister([](Transaction& tx) { return tx.list_database_tokens("n", "d"); })},
+       lister([](Transaction& tx) { return kvs::catalogue::list<kvs::def::DatabaseToken>(tx, "n", "d"); })},
       {"analyzers", key::key_az_prefix("n", "d").value(), key_of(key::DatabaseAnalyzer{"n", "d", "a"}),
        key_of(key::DatabaseAnalyzer{"n", "d", "b"}), named_bytes<sql::DefineAnalyzerStatement>("a"),
        named_bytes<sql::DefineAnalyzerStatement>("b"),
-       lister([](Transaction& tx) { return tx.list_analyzers("n", "d"); })},
+       lister([](Transaction& tx) { return kvs::catalogue::list<kvs::def::Analyzer>(tx, "n", "d"); })},
       {"functions", key::key_fc_prefix("n", "d").value(), key_of(key::DatabaseFunction{"n", "d", "a"}),
        key_of(key::DatabaseFunction{"n", "d", "b"}), named_bytes<sql::DefineFunctionStatement>("a"),
        named_bytes<sql::DefineFunctionStatement>("b"),
-       lister([](Transaction& tx) { return tx.list_functions("n", "d"); })},
+       lister([](Transaction& tx) { return kvs::catalogue::list<kvs::def::Function>(tx, "n", "d"); })},
       {"params", key::key_pa_prefix("n", "d").value(), key_of(key::DatabaseParameter{"n", "d", "a"}),
        key_of(key::DatabaseParameter{"n", "d", "b"}), named_bytes<sql::DefineParamStatement>("a"),
        named_bytes<sql::DefineParamStatement>("b"),
-       lister([](Transaction& tx) { return tx.list_params("n", "d"); })},
+       lister([](Transaction& tx) { return kvs::catalogue::list<kvs::def::Param>(tx, "n", "d"); })},
       {"models", key::key_ml_prefix("n", "d").value(), key_of(key::DatabaseModel{"n", "d", "a", "1"}),
        key_of(key::DatabaseModel{"n", "d", "b", "1"}), named_bytes<sql::DefineModelStatement>("a"),
        named_bytes<sql::DefineModelStatement>("b"),
-       lister([](Transaction& tx) { return tx.list_models("n", "d"); })},
+       lister([](Transaction& tx) { return kvs::catalogue::list<kvs::def::Model>(tx, "n", "d"); })},
       {"scopes", key::key_sc_prefix("n", "d").value(), key_of(key::DatabaseScope{"n", "d", "a"}),
        key_of(key::DatabaseScope{"n", "d", "b"}), named_bytes<sql::DefineScopeStatement>("a"),
        named_bytes<sql::DefineScopeStatement>("b"),
-       lister([](Transaction& tx) { return tx.list_scopes("n", "d"); })},
+       lister([](Transaction& tx) { return kvs::catalogue::list<kvs::def::Scope>(tx, "n", "d"); })},
       {"scope tokens", scope_token_key_prefix("n", "d", "s").value(), key_of(key::ScopeToken{"n", "d", "s", "a"}),
        key_of(key::ScopeToken{"n", "d", "s", "b"}), named_bytes<sql::DefineTokenStatement>("a"),
        named_bytes<sql::DefineTokenStatement>("b"),
-       lister([](Transaction& tx) { return tx.list_scope_tokens("n", "d", "s"); })},
+       lister([](Transaction& tx) { return kvs::catalogue::list<kvs::def::ScopeToken>(tx, "n", "d", "s"); })},
       {"tables", key::key_tb_prefix("n", "d").value(), key_of(key::DatabaseTable{"n", "d", "a"}),
        key_of(key::DatabaseTable{"n", "d", "b"}), bytes(tb_def("a")), bytes(tb_def("b")),
-       lister([](Transaction& tx) { return tx.list_tables("n", "d"); })},
+       lister([](Transaction& tx) { return kvs::catalogue::list<kvs::def::Table>(tx, "n", "d"); })},
       {"events", key::key_ev_prefix("n", "d", "t").value(), key_of(key::TableEvent{"n", "d", "t", "a"}),
        key_of(key::TableEvent{"n", "d", "t", "b"}), ev("a"), ev("b"),
-       lister([](Transaction& tx) { return tx.list_table_events("n", "d", "t"); })},
+       lister([](Transaction& tx) { return kvs::catalogue::list<kvs::def::Event>(tx, "n", "d", "t"); })},
       {"fields", key::table_field_key_prefix("n", "d", "t").value(), key_of(key::TableField{"n", "d", "t", "a"}),
        key_of(key::TableField{"n", "d", "t", "b"}), fd("t"), fd("t"),
-       lister([](Transaction& tx) { return tx.list_table_fields("n", "d", "t"); })},
+       lister([](Transaction& tx) { return kvs::catalogue::list<kvs::def::Field>(tx, "n", "d", "t"); })},
       {"indexes", key::table_index_key_prefix("n", "d", "t").value(),
        key_of(key::IndexDefinition{"n", "d", "t", "a"}), key_of(key::IndexDefinition{"n", "d", "t", "b"}),
        named_bytes<sql::DefineIndexStatement>("a"), named_bytes<sql::DefineIndexStatement>("b"),
-       lister([](Transaction& tx) { return tx.list_table_indexes("n", "d", "t"); })},
+       lister([](Transaction& tx) { return kvs::catalogue::list<kvs::def::Index>(tx, "n", "d", "t"); })},
       {"foreign tables", key::key_ft_prefix("n", "d", "t").value(), key_of(key::TableView{"n", "d", "t", "a"}),
        key_of(key::TableView{"n", "d", "t", "b"}), bytes(tb_def("a")), bytes(tb_def("b")),
-       lister([](Transaction& tx) { return tx.list_foreign_tables("n", "d", "t"); })},
+       lister([](Transaction& tx) { return kvs::catalogue::list<kvs::def::View>(tx, "n", "d", "t"); })},
       {"live queries", key::table_lq_key_prefix("n", "d", "t").value(),
        key_of(key::TableLq{"n", "d", "t", lv1.id}), key_of(key::TableLq{"n", "d", "t", lv2.id}), bytes(lv1),
-       bytes(lv2), lister([](Transaction& tx) { return tx.list_table_live_queries("n", "d", "t"); })},
+       bytes(lv2), lister([](Transaction& tx) { return kvs::catalogue::list<kvs::def::LiveQuery>(tx, "n", "d", "t"); })},
   };
 }
 
@@ -465,14 +466,14 @@ TEST_F(DefsTest, ClearingTheWholeCacheMakesEveryListingReadAgain) {
   seed({{key_of(key::NamespaceUser{"n", "bob"}), bytes(us_def("bob"))},
         {key_of(key::DatabaseTable{"n", "d", "a"}), bytes(tb_def("a"))}});
   Transaction tx = begin(true);
-  auto users = tx.list_namespace_users("n").value();
-  auto tables = tx.list_tables("n", "d").value();
+  auto users = kvs::catalogue::list<kvs::def::NamespaceUser>(tx, "n").value();
+  auto tables = kvs::catalogue::list<kvs::def::Table>(tx, "n", "d").value();
   ASSERT_TRUE(tx.set(key_of(key::NamespaceUser{"n", "eve"}), bytes(us_def("eve"))).has_value());
   ASSERT_TRUE(tx.set(key_of(key::DatabaseTable{"n", "d", "b"}), bytes(tb_def("b"))).has_value());
   transaction_cache_clear(tx);  // what a DEFINE or REMOVE does before it writes
   EXPECT_TRUE(tx.cache().empty());
-  EXPECT_EQ(tx.list_namespace_users("n").value()->size(), 2u);
-  EXPECT_EQ(tx.list_tables("n", "d").value()->size(), 2u);
+  EXPECT_EQ(kvs::catalogue::list<kvs::def::NamespaceUser>(tx, "n").value()->size(), 2u);
+  EXPECT_EQ(kvs::catalogue::list<kvs::def::Table>(tx, "n", "d").value()->size(), 2u);
   EXPECT_EQ(users->size(), 1u);  // handed out earlier: unchanged and still valid
   EXPECT_EQ(tables->size(), 1u);
 }
@@ -484,9 +485,9 @@ TEST_F(DefsTest, HandedOutDefinitionsOutliveTheirTransaction) {
   SharedDef<sql::DefineTableStatement> table;
   {
     Transaction tx = begin(false);
-    fields = tx.list_table_fields("n", "d", "t").value();
-    table = tx.get_cached_table_def("n", "d", "t").value();
-    EXPECT_EQ(tx.list_table_fields("n", "d", "t").value(), fields);
+    fields = kvs::catalogue::list<kvs::def::Field>(tx, "n", "d", "t").value();
+    table = kvs::catalogue::get_cached<kvs::def::Table>(tx, "n", "d", "t").value();
+    EXPECT_EQ(kvs::catalogue::list<kvs::def::Field>(tx, "n", "d", "t").value(), fields);
   }
   EXPECT_EQ(fields.use_count(), 1);  // the cache's reference went with the transaction
   EXPECT_EQ(fields->size(), 1u);
@@ -495,11 +496,11 @@ TEST_F(DefsTest, HandedOutDefinitionsOutliveTheirTransaction) {
 
 TEST_F(DefsTest, AnEmptyListingIsCachedToo) {
   Transaction tx = begin(true);
-  auto none = tx.list_tables("n", "d");
+  auto none = kvs::catalogue::list<kvs::def::Table>(tx, "n", "d");
   ASSERT_TRUE(none.has_value());
   EXPECT_TRUE((*none)->empty());
-  ASSERT_TRUE(tx.ensure_table("n", "d", "t", false).has_value());  // creation on demand invalidates nothing
-  auto still = tx.list_tables("n", "d");
+  ASSERT_TRUE(kvs::catalogue::ensure<kvs::def::Table>(tx, "n", "d", "t", false).has_value());  // creation on demand invalidates nothing
+  auto still = kvs::catalogue::list<kvs::def::Table>(tx, "n", "d");
   ASSERT_TRUE(still.has_value());
   EXPECT_EQ(still->get(), none->get());
   EXPECT_TRUE((*still)->empty());
@@ -520,9 +521,9 @@ TEST_F(DefsTest, ListingsAreInByteOrderOfNamesAndKeepToTheirOwner) {
 
   Transaction tx = begin(false);
   std::vector<std::string> names;
-  for (const auto& t : *tx.list_tables("n", "d").value()) names.push_back(t.name.value);
+  for (const auto& t : *kvs::catalogue::list<kvs::def::Table>(tx, "n", "d").value()) names.push_back(t.name.value);
   EXPECT_EQ(names, (std::vector<std::string>{"A", "a", "t1", "t10", "t2"}));
-  auto fields = tx.list_table_fields("n", "d", "t").value();
+  auto fields = kvs::catalogue::list<kvs::def::Field>(tx, "n", "d", "t").value();
   ASSERT_EQ(fields->size(), 1u);
   EXPECT_EQ(fields->front().what.value, "t");
 }
@@ -530,14 +531,14 @@ TEST_F(DefsTest, ListingsAreInByteOrderOfNamesAndKeepToTheirOwner) {
 TEST_F(DefsTest, RootUsersAreReadOnEveryCall) {
   seed({{key_of(key::User{"root"}), bytes(us_def("root"))}});
   Transaction tx = begin(true);
-  auto first = tx.list_root_users();
+  auto first = kvs::catalogue::list<kvs::def::RootUser>(tx);
   ASSERT_TRUE(first.has_value());
-  auto second = tx.list_root_users();
+  auto second = kvs::catalogue::list<kvs::def::RootUser>(tx);
   ASSERT_TRUE(second.has_value());
   EXPECT_NE(first->get(), second->get());
   EXPECT_EQ(**first, **second);
   ASSERT_TRUE(tx.set(key_of(key::User{"admin"}), bytes(us_def("admin"))).has_value());
-  EXPECT_EQ(tx.list_root_users().value()->size(), 2u);
+  EXPECT_EQ(kvs::catalogue::list<kvs::def::RootUser>(tx).value()->size(), 2u);
   EXPECT_TRUE(tx.cache().empty());
 }
 
@@ -552,21 +553,21 @@ struct NotFoundCase {
 
 TEST_F(DefsTest, PlainLookupsNameWhatIsMissing) {
   const std::vector<NotFoundCase> cases = {
-      {"root user", drop([](Transaction& tx) { return tx.get_root_user_def("bob"); }), Kind::UserRootNotFound,
+      {"root user", drop([](Transaction& tx) { return kvs::catalogue::get<kvs::def::RootUser>(tx, "bob"); }), Kind::UserRootNotFound,
        "The root user 'bob' does not exist"},
-      {"namespace user", drop([](Transaction& tx) { return tx.get_namespace_user_def("test", "bob"); }),
+      {"namespace user", drop([](Transaction& tx) { return kvs::catalogue::get<kvs::def::NamespaceUser>(tx, "test", "bob"); }),
        Kind::UserNsNotFound, "The user 'bob' does not exist in the namespace 'test'"},
-      {"database user", drop([](Transaction& tx) { return tx.get_database_user_def("test", "app", "bob"); }),
+      {"database user", drop([](Transaction& tx) { return kvs::catalogue::get<kvs::def::DatabaseUser>(tx, "test", "app", "bob"); }),
        Kind::UserDbNotFound, "The user 'bob' does not exist in the database 'app'"},
-      {"scope", drop([](Transaction& tx) { return tx.get_scope_def("test", "app", "account"); }), Kind::ScNotFound,
+      {"scope", drop([](Transaction& tx) { return kvs::catalogue::get<kvs::def::Scope>(tx, "test", "app", "account"); }), Kind::ScNotFound,
        "The scope 'account' does not exist"},
-      {"table", drop([](Transaction& tx) { return tx.get_table_def("test", "app", "person"); }), Kind::TbNotFound,
+      {"table", drop([](Transaction& tx) { return kvs::catalogue::get<kvs::def::Table>(tx, "test", "app", "person"); }), Kind::TbNotFound,
        "The table 'person' does not exist"},
-      {"namespace", drop([](Transaction& tx) { return tx.get_namespace_def("test"); }), Kind::NsNotFound,
+      {"namespace", drop([](Transaction& tx) { return kvs::catalogue::get<kvs::def::Namespace>(tx, "test"); }), Kind::NsNotFound,
        "The namespace 'test' does not exist"},
-      {"database", drop([](Transaction& tx) { return tx.get_database_def("test", "app"); }), Kind::DbNotFound,
+      {"database", drop([](Transaction& tx) { return kvs::catalogue::get<kvs::def::Database>(tx, "test", "app"); }), Kind::DbNotFound,
        "The database 'app' does not exist"},
-      {"analyzer", drop([](Transaction& tx) { return tx.get_analyzer_def("test", "app", "simple"); }),
+      {"analyzer", drop([](Transaction& tx) { return kvs::catalogue::get<kvs::def::Analyzer>(tx, "test", "app", "simple"); }),
        Kind::AzNotFound, "The analyzer 'simple' does not exist"},
   };
   Transaction tx = begin(false);
@@ -577,7 +578,7 @@ TEST_F(DefsTest, PlainLookupsNameWhatIsMissing) {
     EXPECT_EQ(r.error().kind(), c.kind);
     EXPECT_EQ(r.error().to_string(), c.text);
   }
-  const auto missing = tx.get_database_user_def("test", "app", "bob");
+  const auto missing = kvs::catalogue::get<kvs::def::DatabaseUser>(tx, "test", "app", "bob");
   ASSERT_FALSE(missing.has_value());
   const auto* db_user = missing.error().get_if<err::UserDbNotFound>();
   ASSERT_NE(db_user, nullptr);
@@ -587,9 +588,9 @@ TEST_F(DefsTest, PlainLookupsNameWhatIsMissing) {
 TEST_F(DefsTest, EachUserLevelHasItsOwnKey) {
   seed({{key_of(key::NamespaceUser{"test", "bob"}), bytes(us_def("bob"))}});
   Transaction tx = begin(false);
-  EXPECT_EQ(tx.get_namespace_user_def("test", "bob").value().name.value, "bob");
-  EXPECT_EQ(tx.get_root_user_def("bob").error().kind(), Kind::UserRootNotFound);
-  EXPECT_EQ(tx.get_database_user_def("test", "app", "bob").error().kind(), Kind::UserDbNotFound);
+  EXPECT_EQ(kvs::catalogue::get<kvs::def::NamespaceUser>(tx, "test", "bob").value().name.value, "bob");
+  EXPECT_EQ(kvs::catalogue::get<kvs::def::RootUser>(tx, "bob").error().kind(), Kind::UserRootNotFound);
+  EXPECT_EQ(kvs::catalogue::get<kvs::def::DatabaseUser>(tx, "test", "app", "bob").error().kind(), Kind::UserDbNotFound);
 }
 
 TEST_F(DefsTest, PlainLookupsGiveIndependentValuesAndSeeTheTransactionsWrites) {
@@ -597,10 +598,10 @@ TEST_F(DefsTest, PlainLookupsGiveIndependentValuesAndSeeTheTransactionsWrites) {
   ASSERT_TRUE(tx.set(key_of(key::DatabaseScope{"test", "app", "account"}),
                      named_bytes<sql::DefineScopeStatement>("account"))
                   .has_value());
-  auto a = tx.get_scope_def("test", "app", "account");
+  auto a = kvs::catalogue::get<kvs::def::Scope>(tx, "test", "app", "account");
   ASSERT_TRUE(a.has_value());
   a->name.value = "changed";
-  EXPECT_EQ(tx.get_scope_def("test", "app", "account").value().name.value, "account");
+  EXPECT_EQ(kvs::catalogue::get<kvs::def::Scope>(tx, "test", "app", "account").value().name.value, "account");
   EXPECT_TRUE(tx.cache().empty());
 }
 
@@ -641,19 +642,19 @@ std::vector<EnsureCase> ensure_cases() {
   db_stored.id = 3;
   return {
       {"namespace", ns_key, ns_fresh, bytes(ns_stored),
-       named([](Transaction& tx, bool s) { return tx.ensure_namespace("test", s); }), Kind::NsNotFound},
+       named([](Transaction& tx, bool s) { return kvs::catalogue::ensure<kvs::def::Namespace>(tx, "test", s); }), Kind::NsNotFound},
       {"database", db_key, db_fresh, bytes(db_stored),
-       named([](Transaction& tx, bool s) { return tx.ensure_database("test", "app", s); }), Kind::DbNotFound},
+       named([](Transaction& tx, bool s) { return kvs::catalogue::ensure<kvs::def::Database>(tx, "test", "app", s); }), Kind::DbNotFound},
       {"table", tb_key, tb_fresh, bytes(tb_def("person")),
-       named([](Transaction& tx, bool s) { return tx.ensure_table("test", "app", "person", s); }),
+       named([](Transaction& tx, bool s) { return kvs::catalogue::ensure<kvs::def::Table>(tx, "test", "app", "person", s); }),
        Kind::TbNotFound},
       {"cached namespace", ns_key, ns_fresh, bytes(ns_stored),
-       named([](Transaction& tx, bool s) { return tx.ensure_cached_namespace("test", s); }), Kind::NsNotFound},
+       named([](Transaction& tx, bool s) { return kvs::catalogue::ensure_cached<kvs::def::Namespace>(tx, "test", s); }), Kind::NsNotFound},
       {"cached database", db_key, db_fresh, bytes(db_stored),
-       named([](Transaction& tx, bool s) { return tx.ensure_cached_database("test", "app", s); }),
+       named([](Transaction& tx, bool s) { return kvs::catalogue::ensure_cached<kvs::def::Database>(tx, "test", "app", s); }),
        Kind::DbNotFound},
       {"cached table", tb_key, tb_fresh, bytes(tb_def("person")),
-       named([](Transaction& tx, bool s) { return tx.ensure_cached_table("test", "app", "person", s); }),
+       named([](Transaction& tx, bool s) { return kvs::catalogue::ensure_cached<kvs::def::Table>(tx, "test", "app", "person", s); }),
        Kind::TbNotFound},
   };
 }
@@ -683,13 +684,13 @@ TEST_F(DefsTest, AMissingDefinitionIsCreatedWithExactlyItsNameAndIsFoundAgain) {
 
 TEST_F(DefsTest, CreatedDefinitionsCarryNoIdAndGrantNothing) {
   Transaction tx = begin(true);
-  auto ns = tx.ensure_namespace("test", false).value();
+  auto ns = kvs::catalogue::ensure<kvs::def::Namespace>(tx, "test", false).value();
   EXPECT_FALSE(ns.id.has_value());
   EXPECT_FALSE(ns.comment.has_value());
-  auto db = tx.ensure_cached_database("test", "app", false).value();
+  auto db = kvs::catalogue::ensure_cached<kvs::def::Database>(tx, "test", "app", false).value();
   EXPECT_FALSE(db->id.has_value());
   EXPECT_FALSE(db->changefeed.has_value());
-  auto tb = tx.ensure_table("test", "app", "person", false).value();
+  auto tb = kvs::catalogue::ensure<kvs::def::Table>(tx, "test", "app", "person", false).value();
   EXPECT_FALSE(tb.id.has_value());
   EXPECT_FALSE(tb.drop);
   EXPECT_FALSE(tb.full);
@@ -697,7 +698,7 @@ TEST_F(DefsTest, CreatedDefinitionsCarryNoIdAndGrantNothing) {
   const sql::Permission none = sql::Permission::None{};
   EXPECT_EQ(tb.permissions, (sql::Permissions{none, none, none, none}));
   // Read back through the store, the same record.
-  EXPECT_EQ(tx.get_table_def("test", "app", "person").value(), tb);
+  EXPECT_EQ(kvs::catalogue::get<kvs::def::Table>(tx, "test", "app", "person").value(), tb);
 }
 
 // strict x read-only/writable x present/missing, for every level, plain and cached.
@@ -767,35 +768,35 @@ TEST_F(DefsTest, EnsuresOnAnEndedTransactionAreTxFinished) {
 
 TEST_F(DefsTest, ACreationThatIsCancelledLeavesNothing) {
   Transaction tx = begin(true);
-  ASSERT_TRUE(tx.ensure_namespace("test", false).has_value());
+  ASSERT_TRUE(kvs::catalogue::ensure<kvs::def::Namespace>(tx, "test", false).has_value());
   ASSERT_TRUE(tx.cancel().has_value());
   Transaction next = begin(false);
-  EXPECT_EQ(next.get_namespace_def("test").error().kind(), Kind::NsNotFound);
+  EXPECT_EQ(kvs::catalogue::get<kvs::def::Namespace>(next, "test").error().kind(), Kind::NsNotFound);
 }
 
 TEST_F(DefsTest, ACreatedDefinitionIsNotCachedButReadBackOnce) {
   Transaction tx = begin(true);
-  auto made = tx.ensure_cached_database("test", "app", false);
+  auto made = kvs::catalogue::ensure_cached<kvs::def::Database>(tx, "test", "app", false);
   ASSERT_TRUE(made.has_value());
   EXPECT_TRUE(tx.cache().empty());
-  auto read = tx.get_cached_database_def("test", "app");
+  auto read = kvs::catalogue::get_cached<kvs::def::Database>(tx, "test", "app");
   ASSERT_TRUE(read.has_value());
   EXPECT_NE(read->get(), made->get());
   EXPECT_EQ(**read, **made);
-  EXPECT_EQ(tx.get_cached_database_def("test", "app").value().get(), read->get());
+  EXPECT_EQ(kvs::catalogue::get_cached<kvs::def::Database>(tx, "test", "app").value().get(), read->get());
   // The namespace was neither read into the cache nor created.
-  EXPECT_EQ(tx.get_namespace_def("test").error().kind(), Kind::NsNotFound);
+  EXPECT_EQ(kvs::catalogue::get<kvs::def::Namespace>(tx, "test").error().kind(), Kind::NsNotFound);
 }
 
 TEST_F(DefsTest, CheckTargetDefined) {
   Transaction loose = begin(false);
-  EXPECT_TRUE(loose.check_target_defined("test", "app", "person", false).has_value());
+  EXPECT_TRUE(kvs::catalogue::check_target_defined(loose, "test", "app", "person", false).has_value());
   EXPECT_TRUE(loose.cache().empty());  // nothing read
-  EXPECT_EQ(loose.check_target_defined("test", "app", "person", true).error().kind(), Kind::NsNotFound);
+  EXPECT_EQ(kvs::catalogue::check_target_defined(loose, "test", "app", "person", true).error().kind(), Kind::NsNotFound);
 
   seed({{key_of(key::Namespace{"test"}), bytes(ns_def("test"))}});
   Transaction tx = begin(false);
-  auto r = tx.check_target_defined("test", "app", "person", true);
+  auto r = kvs::catalogue::check_target_defined(tx, "test", "app", "person", true);
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().to_string(), "The database 'app' does not exist");
   EXPECT_EQ(tx.cache().size(), 1u);  // the namespace found on the way stays cached
@@ -803,32 +804,32 @@ TEST_F(DefsTest, CheckTargetDefined) {
   seed({{key_of(key::DatabaseAlias{"test", "app"}), bytes(db_def("app"))},
         {key_of(key::DatabaseTable{"test", "app", "person"}), bytes(tb_def("person"))}});
   Transaction ok = begin(false);
-  EXPECT_TRUE(ok.check_target_defined("test", "app", "person", true).has_value());
+  EXPECT_TRUE(kvs::catalogue::check_target_defined(ok, "test", "app", "person", true).has_value());
   EXPECT_EQ(ok.cache().size(), 3u);
 }
 
 // What the app's first save runs into: nothing defined yet, not strict.
 TEST_F(DefsTest, TheFirstSaveCreatesTheAppsNamespaceDatabaseAndTable) {
   Transaction tx = begin(true);
-  EXPECT_EQ(tx.get_cached_table_def("tolvane_ns", "tolvane_db", "room").error().kind(), Kind::TbNotFound);
-  ASSERT_TRUE(tx.ensure_cached_namespace("tolvane_ns", false).has_value());
-  ASSERT_TRUE(tx.ensure_cached_database("tolvane_ns", "tolvane_db", false).has_value());
-  auto room = tx.ensure_cached_table("tolvane_ns", "tolvane_db", "room", false);
+  EXPECT_EQ(kvs::catalogue::get_cached<kvs::def::Table>(tx, "tolvane_ns", "tolvane_db", "room").error().kind(), Kind::TbNotFound);
+  ASSERT_TRUE(kvs::catalogue::ensure_cached<kvs::def::Namespace>(tx, "tolvane_ns", false).has_value());
+  ASSERT_TRUE(kvs::catalogue::ensure_cached<kvs::def::Database>(tx, "tolvane_ns", "tolvane_db", false).has_value());
+  auto room = kvs::catalogue::ensure_cached<kvs::def::Table>(tx, "tolvane_ns", "tolvane_db", "room", false);
   ASSERT_TRUE(room.has_value()) << room.error().to_string();
   EXPECT_EQ((*room)->name.value, "room");
   ASSERT_TRUE(tx.commit().has_value());
 
   Transaction next = begin(false);
-  EXPECT_TRUE(next.check_target_defined("tolvane_ns", "tolvane_db", "room", true).has_value());
-  EXPECT_EQ(**next.get_cached_table_def("tolvane_ns", "tolvane_db", "room"), **room);
-  EXPECT_EQ(next.list_namespaces().value()->front().name.value, "tolvane_ns");
-  EXPECT_EQ(next.list_databases("tolvane_ns").value()->front().name.value, "tolvane_db");
+  EXPECT_TRUE(kvs::catalogue::check_target_defined(next, "tolvane_ns", "tolvane_db", "room", true).has_value());
+  EXPECT_EQ(**kvs::catalogue::get_cached<kvs::def::Table>(next, "tolvane_ns", "tolvane_db", "room"), **room);
+  EXPECT_EQ(kvs::catalogue::list<kvs::def::Namespace>(next).value()->front().name.value, "tolvane_ns");
+  EXPECT_EQ(kvs::catalogue::list<kvs::def::Database>(next, "tolvane_ns").value()->front().name.value, "tolvane_db");
 }
 
 TEST_F(DefsTest, ClearingACacheEntryNeverFails) {
   Transaction tx = begin(false);
   EXPECT_TRUE(tx.clear_cache_entry(hex("2F 00")).has_value());  // no such entry
-  ASSERT_TRUE(tx.list_namespaces().has_value());
+  ASSERT_TRUE(kvs::catalogue::list<kvs::def::Namespace>(tx).has_value());
   ASSERT_TRUE(tx.cancel().has_value());
   EXPECT_TRUE(tx.clear_cache_entry(key::key_ns_prefix()).has_value());  // ended: still fine
   EXPECT_TRUE(tx.cache().empty());
@@ -837,19 +838,19 @@ TEST_F(DefsTest, ClearingACacheEntryNeverFails) {
 TEST_F(DefsTest, AMovedFromTransactionRemembersNothing) {
   seed({{key_of(key::Namespace{"test"}), bytes(ns_def("test"))}});
   Transaction tx = begin(false);
-  ASSERT_TRUE(tx.get_cached_namespace_def("test").has_value());
+  ASSERT_TRUE(kvs::catalogue::get_cached<kvs::def::Namespace>(tx, "test").has_value());
   Transaction moved = std::move(tx);
-  EXPECT_EQ(tx.get_cached_namespace_def("test").error().kind(), Kind::TxFinished);  // NOLINT: use after move
-  EXPECT_EQ(tx.list_namespaces().error().kind(), Kind::TxFinished);
+  EXPECT_EQ(kvs::catalogue::get_cached<kvs::def::Namespace>(tx, "test").error().kind(), Kind::TxFinished);  // NOLINT: use after move
+  EXPECT_EQ(kvs::catalogue::list<kvs::def::Namespace>(tx).error().kind(), Kind::TxFinished);
   EXPECT_TRUE(tx.clear_cache_entry(key::key_ns_prefix()).has_value());
-  EXPECT_TRUE(moved.get_cached_namespace_def("test").has_value());
+  EXPECT_TRUE(kvs::catalogue::get_cached<kvs::def::Namespace>(moved, "test").has_value());
 }
 
 TEST_F(DefsTest, AnUnencodableNameIsAnError) {
   Transaction tx = begin(true);
-  EXPECT_EQ(tx.get_cached_table_def("test", "app", "").error().kind(), Kind::Encode);
-  EXPECT_EQ(tx.ensure_namespace(std::string_view("a\0b", 3), false).error().kind(), Kind::Encode);
-  EXPECT_EQ(tx.list_tables("", "app").error().kind(), Kind::Encode);
+  EXPECT_EQ(kvs::catalogue::get_cached<kvs::def::Table>(tx, "test", "app", "").error().kind(), Kind::Encode);
+  EXPECT_EQ(kvs::catalogue::ensure<kvs::def::Namespace>(tx, std::string_view("a\0b", 3), false).error().kind(), Kind::Encode);
+  EXPECT_EQ(kvs::catalogue::list<kvs::def::Table>(tx, "", "app").error().kind(), Kind::Encode);
   EXPECT_TRUE(tx.get_range(hex("00"), hex("FF")).value().empty());
 }
 

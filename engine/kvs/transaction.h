@@ -15,11 +15,9 @@
 // lost; read-only, committed and cancelled ones are released silently. Code that shares one
 // between tasks encloses it (kvs/shared_transaction.h). It keeps its store open while it lives.
 //
-// Definitions: every transaction keeps a private cache of the definitions it has read and decoded
-// (kvs/cache.h). The listings and cached lookups below read through it and hand out shared,
-// immutable records; the plain lookups and the ensure operations read the store every time and
-// hand out owned values. The members are defined beside their subject (listings.cpp, lookups.cpp,
-// cached_lookups.cpp, ensures.cpp).
+// It speaks bytes only: keys and values, ranges, versionstamps, commit and cancel. Definitions are
+// read and created by the catalogue above it (kvs/catalogue.h), which decodes them and keeps them
+// in the transaction's private definition cache (kvs/cache.h).
 //
 // Threads: one caller at a time. The operations block the calling thread for their storage calls.
 #pragma once
@@ -34,7 +32,6 @@
 #include "engine/err/result.h"
 #include "engine/key/category.h"
 #include "engine/key/kv.h"
-#include "engine/kvs/definition_handles.h"
 #include "engine/kvs/fwd.h"
 
 namespace tolvane::kvs {
@@ -118,87 +115,6 @@ class Transaction {
   DefinitionCache& cache();
   // Drops the entry under `key`, if any. Also on an ended transaction; never fails.
   Result<void> clear_cache_entry(Key key);
-
-  // ---- Listings (kvs/listings.cpp) ----
-  // Every definition of one kind under one owner, in key order (the byte order of the names; of
-  // the ids for live queries). All but the root users are cached under the begin key of their
-  // range: a second call in the same transaction returns the same shared list without reading the
-  // store, whatever the transaction wrote since, until the cache entry is cleared. A value in the
-  // range that does not decode fails the listing (Revision); nothing is cached then.
-  Result<SharedDefs<sql::DefineUserStatement>> list_root_users();  // never cached
-  Result<SharedDefs<sql::DefineNamespaceStatement>> list_namespaces();
-  Result<SharedDefs<sql::DefineUserStatement>> list_namespace_users(std::string_view ns);
-  Result<SharedDefs<sql::DefineTokenStatement>> list_namespace_tokens(std::string_view ns);
-  Result<SharedDefs<sql::DefineDatabaseStatement>> list_databases(std::string_view ns);
-  Result<SharedDefs<sql::DefineUserStatement>> list_database_users(std::string_view ns, std::string_view db);
-  Result<SharedDefs<sql::DefineTokenStatement>> list_database_tokens(std::string_view ns, std::string_view db);
-  Result<SharedDefs<sql::DefineAnalyzerStatement>> list_analyzers(std::string_view ns, std::string_view db);
-  Result<SharedDefs<sql::DefineFunctionStatement>> list_functions(std::string_view ns, std::string_view db);
-  Result<SharedDefs<sql::DefineParamStatement>> list_params(std::string_view ns, std::string_view db);
-  Result<SharedDefs<sql::DefineModelStatement>> list_models(std::string_view ns, std::string_view db);
-  Result<SharedDefs<sql::DefineScopeStatement>> list_scopes(std::string_view ns, std::string_view db);
-  Result<SharedDefs<sql::DefineTokenStatement>> list_scope_tokens(std::string_view ns, std::string_view db,
-                                                                  std::string_view sc);
-  Result<SharedDefs<sql::DefineTableStatement>> list_tables(std::string_view ns, std::string_view db);
-  Result<SharedDefs<sql::DefineEventStatement>> list_table_events(std::string_view ns, std::string_view db,
-                                                                  std::string_view tb);
-  Result<SharedDefs<sql::DefineFieldStatement>> list_table_fields(std::string_view ns, std::string_view db,
-                                                                  std::string_view tb);
-  Result<SharedDefs<sql::DefineIndexStatement>> list_table_indexes(std::string_view ns, std::string_view db,
-                                                                   std::string_view tb);
-  // The table views fed by tb.
-  Result<SharedDefs<sql::DefineTableStatement>> list_foreign_tables(std::string_view ns, std::string_view db,
-                                                                    std::string_view tb);
-  Result<SharedDefs<sql::LiveStatement>> list_table_live_queries(std::string_view ns, std::string_view db,
-                                                                 std::string_view tb);
-
-  // ---- Plain lookups (kvs/lookups.cpp) ----
-  // One point read, a fresh value the caller owns, the cache neither read nor filled. Absent: the
-  // kind's not-found error naming what is missing. Bytes that do not decode: Revision.
-  Result<sql::DefineUserStatement> get_root_user_def(std::string_view user);
-  Result<sql::DefineUserStatement> get_namespace_user_def(std::string_view ns, std::string_view user);
-  Result<sql::DefineUserStatement> get_database_user_def(std::string_view ns, std::string_view db,
-                                                         std::string_view user);
-  Result<sql::DefineScopeStatement> get_scope_def(std::string_view ns, std::string_view db, std::string_view sc);
-  Result<sql::DefineTableStatement> get_table_def(std::string_view ns, std::string_view db, std::string_view tb);
-  Result<sql::DefineNamespaceStatement> get_namespace_def(std::string_view ns);
-  Result<sql::DefineDatabaseStatement> get_database_def(std::string_view ns, std::string_view db);
-  Result<sql::DefineAnalyzerStatement> get_analyzer_def(std::string_view ns, std::string_view db,
-                                                        std::string_view az);
-
-  // ---- Created on demand (kvs/ensures.cpp) ----
-  // The stored definition; when it is missing and `strict` is off, a fresh one carrying only its
-  // name (a table also NONE for all four permissions; no id) is written with put_new and returned.
-  // Strict and missing: the not-found error, nothing written. Each level creates only itself.
-  // The cache is left alone.
-  Result<sql::DefineNamespaceStatement> ensure_namespace(std::string_view ns, bool strict);
-  Result<sql::DefineDatabaseStatement> ensure_database(std::string_view ns, std::string_view db, bool strict);
-  Result<sql::DefineTableStatement> ensure_table(std::string_view ns, std::string_view db, std::string_view tb,
-                                                 bool strict);
-
-  // ---- Cached lookups (kvs/cached_lookups.cpp) ----
-  // Through the definition cache, under the definition's own key: a hit answers the shared record
-  // without reading the store (also once the transaction has ended); a miss reads, decodes and
-  // caches it. Absent definitions are not cached.
-  Result<SharedDef<sql::DefineNamespaceStatement>> get_cached_namespace_def(std::string_view ns);
-  Result<SharedDef<sql::DefineDatabaseStatement>> get_cached_database_def(std::string_view ns, std::string_view db);
-  Result<SharedDef<sql::DefineTableStatement>> get_cached_table_def(std::string_view ns, std::string_view db,
-                                                                    std::string_view tb);
-  Result<SharedDef<sql::DefineIndexStatement>> get_cached_index_def(std::string_view ns, std::string_view db,
-                                                                    std::string_view tb, std::string_view ix);
-  // A stored parameter; absent: PaNotFound.
-  Result<SharedDef<sql::DefineParamStatement>> get_param_cached(std::string_view ns, std::string_view db,
-                                                                std::string_view name);
-  // As the ensure operations above, looking up through the cache; a created definition is
-  // returned in a new handle and not cached (the next cached lookup reads it back).
-  Result<SharedDef<sql::DefineNamespaceStatement>> ensure_cached_namespace(std::string_view ns, bool strict);
-  Result<SharedDef<sql::DefineDatabaseStatement>> ensure_cached_database(std::string_view ns, std::string_view db,
-                                                                         bool strict);
-  Result<SharedDef<sql::DefineTableStatement>> ensure_cached_table(std::string_view ns, std::string_view db,
-                                                                   std::string_view tb, bool strict);
-  // In strict mode, that the namespace, the database and the table are defined (the first
-  // not-found error, namespace first); otherwise success at once, nothing read.
-  Result<void> check_target_defined(std::string_view ns, std::string_view db, std::string_view tb, bool strict);
 
  private:
   struct Impl;

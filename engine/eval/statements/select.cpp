@@ -14,6 +14,7 @@
 #include "engine/eval/limit_process.h"
 #include "engine/eval/only_output.h"
 #include "engine/eval/statements/data_statement_frame.h"
+#include "engine/kvs/catalogue.h"
 #include "engine/kvs/shared_transaction.h"
 #include "engine/sql/ast/statements/select.h"
 #include "engine/sql/value/mock_iter.h"
@@ -33,7 +34,7 @@ Result<void> plan_table(dbs::Iterator& it, const SelectStatement& s, const dbs::
     const std::string_view ns = TRY(opt.ns());
     const std::string_view db = TRY(opt.db());
     auto g = txn.lock();
-    scan = TRY(g->list_table_indexes(ns, db, table))->empty();
+    scan = TRY(kvs::catalogue::list<kvs::def::Index>(*g, ns, db, table))->empty();
   }
   if (!scan) return fail(err::Unimplemented{"index access for SELECT is not available yet"});
   it.push(dbs::Iterable::Table{std::move(table)});
