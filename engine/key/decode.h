@@ -5,14 +5,16 @@
 //
 // It reads the record's fields in key order from the front of the bytes: a separator is one byte
 // taken as it is (not compared with the catalogue byte: callers' ranges bring only keys of the
-// kind; a constant marker is skipped the same way, byte by byte), a name the bytes up to the next 0x00 (borrowed from the key, so the record lives no
-// longer than the bytes), numbers big-endian, node/live-query ids and versionstamps raw, record
+// kind; a constant marker is skipped the same way, byte by byte), a name the bytes up to the next
+// 0x00 (borrowed from the key, so the record lives no longer than the bytes), numbers big-endian
+// (an optional one after its 0x00 / 0x01 tag), node/live-query ids and versionstamps raw, record
 // Ids in the ordered Id encoding (owned). Bytes after the last field are ignored. Failures are
 // Decode holding the first failing read's KeyDecodeError:
 //   too few bytes for a separator or fixed-width field   Io "failed to fill whole buffer"
 //   a name without its 0x00                              "Encountered unexpected EOF when deserializing UTF8"
 //   a name that is not UTF-8                             "Attempted to deserialize invalid UTF8"
 //   an Id or Dir index out of range                      "... variant index 0 <= i < 5" / "< 3"
+//   an option tag other than 0 or 1                     "expected `0` or `1` for option tag - found n"
 // Empty names decode to empty texts. Plain functions; any thread.
 #pragma once
 

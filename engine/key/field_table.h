@@ -133,6 +133,20 @@ constexpr std::size_t cut_index() {
   return at;
 }
 
+// How many name fields K's table has.
+template <class K>
+constexpr std::size_t name_count() {
+  return std::apply(
+      [](const auto&... f) {
+        return (std::size_t{0} + ... + [](const auto& one) {
+          using F = std::remove_cvref_t<decltype(one)>;
+          if constexpr (requires { F::kForm; }) return F::kForm == Form::Name ? 1u : 0u;
+          return 0u;
+        }(f));
+      },
+      K::kFields);
+}
+
 template <class K>
 inline constexpr bool has_cut = cut_index<K>() < std::tuple_size_v<std::remove_cvref_t<decltype(K::kFields)>>;
 
@@ -174,6 +188,7 @@ namespace tolvane::key {
 // A record of kind K whose first name fields, in table order, hold `names`; everything else at its
 // default. The owner of a listing, or a definition's key from its names: with_names<DatabaseTable>(ns, db).
 template <class K, class... S>
+  requires(sizeof...(S) <= field::name_count<K>())
 K with_names(const S&... names) {
   const std::array<std::string_view, sizeof...(S)> given{std::string_view(names)...};
   K k{};

@@ -1,5 +1,4 @@
-// The two shapes of every definition read of Transaction, for the sources of the listings and
-// lookups only.
+// The two shapes of every definition read, for the catalogue (kvs/catalogue.h) only.
 //
 // read_definition: one point read of a definition key; absent is the kind's not-found error,
 // present is decoded (bytes that do not decode: Revision).

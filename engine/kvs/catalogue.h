@@ -76,6 +76,7 @@ concept Creatable = Lookup<K> && requires(const typename K::KeyKind& k) { K::fre
 
 // The kind's key record from its names; `strict` after them for the ensures.
 template <class K, class... S>
+  requires(sizeof...(S) <= key::field::name_count<typename K::KeyKind>())
 typename K::KeyKind key_of(const S&... names) {
   return key::with_names<typename K::KeyKind>(names...);
 }
@@ -152,7 +153,7 @@ Result<SharedDefs<typename K::Def>> list(Transaction& tx, const S&... owner) {
 }
 
 template <class K, class... S>
-  requires detail::Lookup<K>
+  requires detail::Lookup<K> && (sizeof...(S) == key::field::name_count<typename K::KeyKind>())
 Result<typename K::Def> get(Transaction& tx, const S&... names) {
   const typename K::KeyKind k = detail::key_of<K>(names...);
   const Key key = TRY(k.encode());
@@ -160,14 +161,14 @@ Result<typename K::Def> get(Transaction& tx, const S&... names) {
 }
 
 template <class K, class... S>
-  requires detail::Lookup<K> && detail::Cached<K>
+  requires detail::Lookup<K> && detail::Cached<K> && (sizeof...(S) == key::field::name_count<typename K::KeyKind>())
 Result<SharedDef<typename K::Def>> get_cached(Transaction& tx, const S&... names) {
   return detail::cached_lookup<K>(tx, detail::key_of<K>(names...));
 }
 
 // ensure<K>(tx, names..., strict)
 template <class K, class... A>
-  requires detail::Creatable<K>
+  requires detail::Creatable<K> && (sizeof...(A) == key::field::name_count<typename K::KeyKind>() + 1)
 Result<typename K::Def> ensure(Transaction& tx, const A&... names_then_strict) {
   using Def = typename K::Def;
   const auto [k0, strict] = detail::key_and_flag<K>(names_then_strict...);
@@ -179,7 +180,8 @@ Result<typename K::Def> ensure(Transaction& tx, const A&... names_then_strict) {
 
 // ensure_cached<K>(tx, names..., strict)
 template <class K, class... A>
-  requires detail::Creatable<K> && detail::Cached<K>
+  requires detail::Creatable<K> && detail::Cached<K> &&
+           (sizeof...(A) == key::field::name_count<typename K::KeyKind>() + 1)
 Result<SharedDef<typename K::Def>> ensure_cached(Transaction& tx, const A&... names_then_strict) {
   using Def = typename K::Def;
   const auto [k0, strict] = detail::key_and_flag<K>(names_then_strict...);
