@@ -106,6 +106,14 @@ TEST_F(StagesTest, SplitRunsBeforeStartAndLimit) {
   expect_answer(run(s, {val("{v: [1, 2, 3]}"), val("{v: [4]}")}), "[{v: 2}, {v: 3}]");
 }
 
+// Records whose arrays are empty give no value, so LIMIT must not stop the reading early.
+TEST_F(StagesTest, SplitReadsEveryRecordBeforeLimit) {
+  auto s = split_on({"v"});
+  s.limit = sql::Limit{val("1")};
+  expect_answer(run(s, {val("{v: []}"), val("{v: []}"), val("{v: [7]}")}), "[{v: 7}]");
+  EXPECT_EQ(pipeline_.seen.size(), 3u);
+}
+
 // A write that has to evaluate a condition passes its failure up and answers nothing else.
 TEST_F(StagesTest, AFailingSplitWriteIsAnswered) {
   const auto s = split_on({"a[WHERE string::len(x) > 1].x"});
