@@ -311,9 +311,28 @@ TEST_F(RouteRequest, InsertRunsOneInsertStatement) {
   ASSERT_TRUE(call(RequestMethod::Use, {strand("n"), strand("d")}).has_value());
   sql::Object row;
   row.entries.emplace("a", int_value(1));
+  // One object answers the one record it inserted, with a fresh id in the table.
   auto inserted = call(RequestMethod::Insert, {sql::Value(sql::Table{"t"}), sql::Value(row)});
-  ASSERT_FALSE(inserted.has_value());
-  EXPECT_EQ(text_of(inserted.error()), "Unimplemented functionality: running an INSERT statement is not available yet");
+  ASSERT_TRUE(inserted.has_value()) << text_of(inserted.error());
+  const sql::Value answered = value_of(inserted);
+  const auto* one = std::get_if<sql::Object>(&answered.variant());
+  ASSERT_NE(one, nullptr);
+  EXPECT_EQ(one->entries.at("a"), int_value(1));
+  const auto* id = std::get_if<sql::Thing>(&one->entries.at("id").variant());
+  ASSERT_NE(id, nullptr);
+  EXPECT_EQ(id->tb, "t");
+  // An array answers one record per row.
+  sql::Object second;
+  second.entries.emplace("id", int_value(2));
+  auto rows = call(RequestMethod::Insert, {sql::Value(sql::Table{"t"}), sql::Value(sql::Array{{sql::Value(row), sql::Value(second)}})});
+  ASSERT_TRUE(rows.has_value()) << text_of(rows.error());
+  const sql::Value listed = value_of(rows);
+  const auto* many = std::get_if<sql::Array>(&listed.variant());
+  ASSERT_NE(many, nullptr);
+  EXPECT_EQ(many->values.size(), 2u);
+  auto table = call(RequestMethod::Select, {sql::Value(sql::Table{"t"})});
+  ASSERT_TRUE(table.has_value()) << text_of(table.error());
+  EXPECT_EQ(std::get<sql::Array>(value_of(table).variant()).values.size(), 3u);
   EXPECT_FALSE(call(RequestMethod::Insert, {sql::Value(sql::Table{"t"})}).has_value());
 }
 

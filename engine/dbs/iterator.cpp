@@ -55,9 +55,18 @@ Iterator Iterator::stage_copy() const {
   Iterator copy(*pipeline_);
   copy.limit = limit;
   copy.start = start;
-  copy.cancellation = cancellation;
   copy.iterables = iterables;
   return copy;
+}
+
+Result<void> Iterator::collect_pass(const Frame& frame, const IterationStatement& stm) const {
+  // A flag of its own: a limit reached or a record failing here must not cut the main pass short.
+  const Context pass = Context::new_child(frame.ctx());
+  Iterator copy = stage_copy();
+  copy.cancellation = pass.add_cancel();
+  TRY(copy.iterate(frame.with(pass), stm));
+  if (copy.error) return fail(std::move(*copy.error));
+  return {};
 }
 
 Result<void> Iterator::iterate(const Frame& frame, const IterationStatement& stm) {
@@ -103,7 +112,7 @@ Result<sql::Value> Iterator::output(const Frame& caller, const IterationStatemen
     while (auto stage = TRY(planner_next_stage(*planner))) {
       const bool collect = std::holds_alternative<PlannerStage::Collect>(*stage);
       child.set_stage(std::move(*stage));
-      if (collect) TRY(stage_copy().iterate(in_child, stm));
+      if (collect) TRY(collect_pass(in_child, stm));
     }
   }
 

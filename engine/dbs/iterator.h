@@ -38,9 +38,14 @@ class Iterator {
   // No limit or start, no work items, results or error, and no cancellation share yet.
   explicit Iterator(DocumentPipeline& pipeline = default_document_pipeline()) : pipeline_(&pipeline) {}
 
-  // The iterator a pre-iteration pass of the planner runs: the same limit, start, cancellation
-  // share and pipeline, a copy of the work items, no results and no error.
+  // The iterator a pre-iteration pass of the planner runs: the same limit, start and pipeline, a
+  // copy of the work items, no results, no error and no cancellation share.
   Iterator stage_copy() const;
+
+  // The nearest-neighbour collection pass: a stage copy iterated under a child context of the
+  // frame's with a flag of its own, so neither a reached limit nor a failing record stops the
+  // main pass; a record failure of the pass is its answer. What it collected is dropped.
+  Result<void> collect_pass(const Frame& frame, const IterationStatement& stm) const;
 
   std::optional<std::uint64_t> limit;
   std::optional<std::uint64_t> start;
@@ -77,8 +82,8 @@ class Iterator {
   // Result stages of a SELECT, run by output on the collected `results` under the caller's
   // context. SPLIT (iterator_split.cpp): per path, each value becomes one copy per element of the
   // array at the path (none for an empty array), or one copy for any other value there. ORDER
-  // (iterator_order.cpp): a stable sort by the items in turn; never fails. FETCH
-  // (iterator_fetch.cpp): per path and value, the record ids along the path are replaced by their
+  // (iterator_order.cpp): a stable sort by the items in turn, RAND() items by one draw per value;
+  // never fails. FETCH (iterator_fetch.cpp): per path and value, the record ids along the path are replaced by their
   // records. A failing write or fetch ends the stage with its error.
   Result<void> output_split(const Frame& frame, const sql::Splits& splits);
   void output_order(const sql::Orders& orders);

@@ -106,6 +106,14 @@ TEST_F(StagesTest, SplitRunsBeforeStartAndLimit) {
   expect_answer(run(s, {val("{v: [1, 2, 3]}"), val("{v: [4]}")}), "[{v: 2}, {v: 3}]");
 }
 
+// Records whose arrays are empty give no value, so LIMIT must not stop the reading early.
+TEST_F(StagesTest, SplitReadsEveryRecordBeforeLimit) {
+  auto s = split_on({"v"});
+  s.limit = sql::Limit{val("1")};
+  expect_answer(run(s, {val("{v: []}"), val("{v: []}"), val("{v: [7]}")}), "[{v: 7}]");
+  EXPECT_EQ(pipeline_.seen.size(), 3u);
+}
+
 // A write that has to evaluate a condition passes its failure up and answers nothing else.
 TEST_F(StagesTest, AFailingSplitWriteIsAnswered) {
   const auto s = split_on({"a[WHERE string::len(x) > 1].x"});
@@ -179,6 +187,28 @@ TEST_F(StagesTest, RandomOrderKeepsEveryValue) {
   EXPECT_EQ(out, values);
 }
 
+// The draws differ from run to run, so two runs over the same values rarely agree.
+TEST_F(StagesTest, RandomOrderShuffles) {
+  std::vector<Value> values;
+  for (int i = 0; i < 50; ++i) values.push_back(val(std::to_string(i)));
+  const auto a = run(ordered({rand_order()}), values);
+  const auto b = run(ordered({rand_order()}), values);
+  ASSERT_TRUE(a.has_value() && b.has_value());
+  EXPECT_NE(*a, *b);
+  EXPECT_NE(*a, Value(sql::Array{values}));
+}
+
+// A RAND() item after a deciding item only shuffles the ties: the first item still orders.
+TEST_F(StagesTest, RandomOrderAfterAPathShufflesTiesOnly) {
+  std::vector<Value> values;
+  for (int i = 0; i < 40; ++i) values.push_back(val("{g: " + std::to_string(i % 4) + "}"));
+  const auto r = run(ordered({order("g", false), rand_order()}), values);
+  ASSERT_TRUE(r.has_value()) << shown(r);
+  const auto& out = std::get<sql::Array>(r->variant()).values;
+  ASSERT_EQ(out.size(), 40u);
+  for (std::size_t i = 0; i < out.size(); ++i) EXPECT_EQ(out[i], val("{g: " + std::to_string(3 - i / 10) + "}"));
+}
+
 // ORDER needs every record before it answers, then START and LIMIT cut the sorted list.
 TEST_F(StagesTest, OrderRunsBeforeStartAndLimit) {
   auto s = ordered({order("n", false)});
@@ -186,6 +216,40 @@ TEST_F(StagesTest, OrderRunsBeforeStartAndLimit) {
   s.limit = sql::Limit{val("2")};
   expect_answer(run(s, {val("{n: 1}"), val("{n: 5}"), val("{n: 3}"), val("{n: 4}")}), "[{n: 4}, {n: 3}]");
   EXPECT_EQ(pipeline_.seen.size(), 4u);
+}
+
+// ---- the nearest-neighbour collection pass ----
+
+// The pass runs under a flag of its own: reaching the limit there leaves the main pass whole,
+// and nothing the pass collected reaches the results.
+TEST_F(StagesTest, CollectPassKeepsItsLimitToItself) {
+  Iterator it(pipeline_);
+  for (int i = 0; i < 3; ++i) it.push(Iterable::Value{val(std::to_string(i))});
+  it.limit = 1;
+  const Context child = Context::new_child(ctx_);
+  it.cancellation = child.add_cancel();
+  const sql::SelectStatement s;
+  ASSERT_TRUE(it.collect_pass(dbs::Frame(child, opt_, *txn_), IterationStatement(s)).has_value());
+  EXPECT_FALSE(child.should_stop());
+  EXPECT_TRUE(it.results.empty());
+  EXPECT_EQ(it.iterables.size(), 3u);
+  EXPECT_EQ(pipeline_.seen.size(), 1u);
+}
+
+// A record failing in the pass is answered, not dropped with the copy.
+TEST_F(StagesTest, CollectPassAnswersARecordFailure) {
+  Iterator it(pipeline_);
+  for (int i = 0; i < 3; ++i) it.push(Iterable::Value{val(std::to_string(i))});
+  pipeline_.answer = [](const ProcessedRecord& r) -> Result<Value> {
+    if (r.value.current() == val("1")) return fail(err::Thrown{"bad record"});
+    return r.value.current();
+  };
+  const sql::SelectStatement s;
+  const auto r = it.collect_pass(dbs::Frame(ctx_, opt_, *txn_), IterationStatement(s));
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().to_string(), "An error occurred: bad record");
+  EXPECT_FALSE(ctx_.should_stop());
+  EXPECT_FALSE(it.error.has_value());
 }
 
 // ---- FETCH ----

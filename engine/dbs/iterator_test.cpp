@@ -159,7 +159,8 @@ TEST_F(OutputTest, IteratingEventNamesTheStatement) {
   EXPECT_TRUE(found);
 }
 
-TEST_F(OutputTest, StageCopySharesTheFlagAndCopiesTheItems) {
+// The copy gets no share of the flag: the collection pass that runs it brings its own.
+TEST_F(OutputTest, StageCopyCopiesTheItemsAndNotTheFlag) {
   Iterator it(pipeline_);
   it.limit = 3;
   it.start = 1;
@@ -174,8 +175,8 @@ TEST_F(OutputTest, StageCopySharesTheFlagAndCopiesTheItems) {
   EXPECT_EQ(copy.iterables, it.iterables);
   EXPECT_TRUE(copy.results.empty());
   EXPECT_FALSE(copy.error.has_value());
-  copy.cancellation->cancel();
-  EXPECT_TRUE(c.should_stop());
+  EXPECT_FALSE(copy.cancellation.has_value());
+  EXPECT_FALSE(c.should_stop());
 }
 
 }  // namespace

@@ -39,10 +39,12 @@ class IterationStatement {
   // The data clause: CREATE, UPDATE and RELATE when they carry one, INSERT always; null otherwise.
   const sql::Data* data() const;
   bool parallel() const;
-  // A SELECT with a GROUP or an ORDER clause needs every record before it can answer.
+  // A SELECT with a GROUP or an ORDER clause needs every record before it can answer; so does
+  // one with SPLIT, where a record with an empty array gives no value and an early stop on the
+  // records counted would come up short.
   bool needs_all_records() const {
     const auto* s = select();
-    return s != nullptr && (s->group.has_value() || s->order.has_value());
+    return s != nullptr && (s->group.has_value() || s->order.has_value() || s->split.has_value());
   }
   // The statement's query text, for diagnostics.
   std::string text() const;

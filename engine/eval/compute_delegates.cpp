@@ -18,19 +18,12 @@ std::unexpected<EngineError> missing(std::string what) {
 
 Result<sql::Value> value_convert_to(sql::Value, const sql::Kind&) { return missing("converting a value for a cast"); }
 
-Result<sql::Value> block_compute(const sql::Block&, const dbs::Frame&) { return missing("running a block"); }
-
 #define TOLVANE_PENDING_STATEMENT(Type, what) \
   Result<sql::Value> statement_compute(const sql::Type&, const dbs::Frame&) { return missing(what); }
 
-TOLVANE_PENDING_STATEMENT(IfelseStatement, "running an IF statement")
-TOLVANE_PENDING_STATEMENT(OutputStatement, "running a RETURN statement")
-TOLVANE_PENDING_STATEMENT(RelateStatement, "running a RELATE statement")
-TOLVANE_PENDING_STATEMENT(InsertStatement, "running an INSERT statement")
 TOLVANE_PENDING_STATEMENT(DefineStatement, "running a DEFINE statement")
 TOLVANE_PENDING_STATEMENT(RemoveStatement, "running a REMOVE statement")
 TOLVANE_PENDING_STATEMENT(AnalyzeStatement, "running an ANALYZE statement")
-TOLVANE_PENDING_STATEMENT(ForeachStatement, "running a FOR statement")
 TOLVANE_PENDING_STATEMENT(InfoStatement, "running an INFO statement")
 TOLVANE_PENDING_STATEMENT(KillStatement, "running a KILL statement")
 TOLVANE_PENDING_STATEMENT(LiveStatement, "running a LIVE statement")

@@ -62,10 +62,10 @@ TEST_F(StatementCompute, PlainValuesAreComputedWithFuturesOn) {
   const auto itself = eval(future);
   ASSERT_TRUE(itself.has_value());
   EXPECT_EQ(*itself, future);
-  // ... but as a statement its block runs (not available yet: the block's own error says so).
+  // ... but as a statement its block runs.
   const auto computed = run(Statement(future));
-  ASSERT_FALSE(computed.has_value());
-  EXPECT_EQ(computed.error().to_string(), "Unimplemented functionality: running a block is not available yet");
+  ASSERT_TRUE(computed.has_value()) << shown(computed);
+  EXPECT_EQ(*computed, num(1));
   EXPECT_FALSE(opt_.futures()) << "the caller's options are left alone";
 
   const auto plain = run(Statement(test::bin(num(1), Operator(Operator::Add{}), num(2))));
@@ -78,14 +78,9 @@ TEST_F(StatementCompute, OtherKindsReachTheirOwnComputes) {
   const std::vector<std::pair<Statement, std::string>> cases = {
       {Statement(AnalyzeStatement{}), "running an ANALYZE statement"},
       {Statement(DefineStatement{}), "running a DEFINE statement"},
-      {Statement(ForeachStatement{}), "running a FOR statement"},
-      {Statement(IfelseStatement{}), "running an IF statement"},
       {Statement(InfoStatement{}), "running an INFO statement"},
-      {Statement(InsertStatement{}), "running an INSERT statement"},
       {Statement(KillStatement{}), "running a KILL statement"},
       {Statement(LiveStatement{}), "running a LIVE statement"},
-      {Statement(OutputStatement{}), "running a RETURN statement"},
-      {Statement(RelateStatement{}), "running a RELATE statement"},
       {Statement(RemoveStatement{}), "running a REMOVE statement"},
       {Statement(ShowStatement{}), "running a SHOW statement"},
   };
@@ -99,12 +94,25 @@ TEST_F(StatementCompute, OtherKindsReachTheirOwnComputes) {
 
 TEST_F(StatementCompute, DataStatementsReachTheirComputes) {
   // Their first step is the selection check; none is selected here.
-  for (const Statement& s : {Statement(CreateStatement{}), Statement(DeleteStatement{}),
-                             Statement(SelectStatement{}), Statement(UpdateStatement{})}) {
+  for (const Statement& s : {Statement(CreateStatement{}), Statement(DeleteStatement{}), Statement(SelectStatement{}),
+                             Statement(UpdateStatement{}), Statement(InsertStatement{}), Statement(RelateStatement{})}) {
     const auto r = run(s);
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().to_string(), "Specify a namespace to use");
   }
+}
+
+// IF without a branch that holds, RETURN of NONE and FOR over NONE need no selection.
+TEST_F(StatementCompute, FlowStatementsReachTheirComputes) {
+  const auto none_if = run(Statement(IfelseStatement{}));
+  ASSERT_TRUE(none_if.has_value()) << shown(none_if);
+  EXPECT_EQ(*none_if, Value());
+  const auto none_return = run(Statement(OutputStatement{}));
+  ASSERT_TRUE(none_return.has_value()) << shown(none_return);
+  EXPECT_EQ(*none_return, Value());
+  const auto loop = run(Statement(ForeachStatement{}));
+  ASSERT_FALSE(loop.has_value());
+  EXPECT_EQ(loop.error().to_string(), "Can not execute statement using value 'NONE'");
 }
 
 TEST_F(StatementCompute, SetRefusesTheSessionNames) {

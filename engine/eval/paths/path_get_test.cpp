@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/eval/paths/path.h"
+#include "engine/sql/ast/entry.h"
 #include "engine/sql/ast/future.h"
 #include "engine/sql/ast/statements/select.h"
 #include "engine/sql/value/edges.h"
@@ -182,11 +183,10 @@ TEST_F(PathGet, RecordIdsAndGraphStepsGoThroughTheSelect) {
 
 TEST_F(PathGet, AFutureIsEvaluatedEvenWithFuturesOff) {
   ASSERT_FALSE(opt_.futures());
-  const auto r = get(Value(Future{}), path("a"));
-  ASSERT_FALSE(r.has_value()) << shown(r);
-  // The block of the future is run (and its runner is not built yet).
-  EXPECT_EQ(r.error().name(), "Unimplemented");
-  EXPECT_NE(r.error().to_string().find("block"), std::string::npos) << r.error().to_string();
+  // The block of the future is run, and the path reads what it gives.
+  const auto r = get(Value(Future{Block({Entry(val("{a: 1}"))})}), path("a"));
+  ASSERT_TRUE(r.has_value()) << shown(r);
+  EXPECT_EQ(*r, val("1"));
 }
 
 TEST_F(PathGet, SelectsAreBuiltAsFixedStatements) {

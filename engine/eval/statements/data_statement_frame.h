@@ -2,7 +2,8 @@
 // handed to the statement's iterator one after another, the iteration, and the ONLY shaping.
 //
 // CREATE, UPDATE and DELETE are nothing but this frame (create.cpp, update.cpp, delete.cpp);
-// SELECT (select.cpp) follows it but turns its targets into work items itself. Each compute is
+// SELECT (select.cpp) follows it but turns its targets into work items itself, and INSERT and
+// RELATE (insert.cpp, relate.cpp) make theirs from their rows and their two sides. Each compute is
 // reachable through statement_compute (compute_delegates.h), which runs the records through the
 // engine's document pipeline; the *_compute functions here take the pipeline as an argument so
 // that tests can watch what reaches it.
@@ -42,6 +43,10 @@ Result<sql::Value> create_compute(const sql::CreateStatement& s, const dbs::Fram
 Result<sql::Value> update_compute(const sql::UpdateStatement& s, const dbs::Frame& frame,
                                   dbs::DocumentPipeline& pipeline);
 Result<sql::Value> delete_compute(const sql::DeleteStatement& s, const dbs::Frame& frame,
+                                  dbs::DocumentPipeline& pipeline);
+Result<sql::Value> insert_compute(const sql::InsertStatement& s, const dbs::Frame& frame,
+                                  dbs::DocumentPipeline& pipeline);
+Result<sql::Value> relate_compute(const sql::RelateStatement& s, const dbs::Frame& frame,
                                   dbs::DocumentPipeline& pipeline);
 Result<sql::Value> select_compute(const sql::SelectStatement& s, const dbs::Frame& frame,
                                   dbs::DocumentPipeline& pipeline);

@@ -226,6 +226,8 @@ std::vector<Row> table() {
   add("{a:2} vs {a:1, b:0}", obj({{"a", I(2)}}), obj({{"a", I(1)}, {"b", I(0)}}), false, kGt);
   add("{b:0} vs {a:9}", obj({{"b", I(0)}}), obj({{"a", I(9)}}), false, kGt);
   add("empty objects", obj({}), obj({}), true, kEq);
+  add("point NaN first in objects: unordered", obj({{"a", point(nan, 1)}, {"b", I(0)}}),
+      obj({{"a", point(0, 1)}, {"b", I(1)}}), false, kUn);
 
   // Geometry.
   add("point NaN vs itself", point(nan, 1), point(nan, 1), false, kUn);
