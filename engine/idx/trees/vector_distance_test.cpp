@@ -43,6 +43,9 @@ TEST(VectorDistance, Table) {
       {"f64 cosine orthogonal", {D::Cosine}, f64({1, 0}), f64({0, 1}), 1.0},
       {"f64 cosine opposite", {D::Cosine}, f64({1, 0}), f64({-1, 0}), 2.0},
       {"f64 cosine parallel", {D::Cosine}, f64({1, 0}), f64({2, 0}), 0.0},
+      // The unit vectors' dot product rounds to 1.0000000000000002: clamped, so exactly 0.
+      {"f64 cosine clamp", {D::Cosine}, f64({1, 1, 1}), f64({2, 2, 2}), 0.0},
+      {"i32 cosine clamp", {D::Cosine}, i32({1, 1, 1}), i32({2, 2, 2}), 0.0},
       {"f64 cosine zero vector", {D::Cosine}, f64({0, 0}), f64({1, 2}), 1.0},
       {"f64 cosine NaN element", {D::Cosine}, f64({kNaN, 1}), f64({1, 2}), 1.0},
       {"f64 cosine shorter", {D::Cosine}, f64({3, 4}), f64({3, 4, 12}), 8.0 / 13.0},
@@ -93,6 +96,9 @@ TEST(VectorDistance, Table) {
     if (c.error.empty()) {
       ASSERT_TRUE(got.has_value()) << c.name << ": " << got.error().to_string();
       EXPECT_NEAR(*got, c.want, 1e-12 * std::max(1.0, std::fabs(c.want))) << c.name;
+      if (c.want == 0.0) {
+        EXPECT_EQ(*got, 0.0) << c.name;
+      }
       EXPECT_GE(*got, 0.0) << c.name;
     } else {
       ASSERT_FALSE(got.has_value()) << c.name << ": " << *got;
