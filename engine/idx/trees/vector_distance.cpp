@@ -14,7 +14,7 @@ namespace {
 // The exact difference of two elements, as a double (integers: taken in 128 bits, so it never
 // wraps; floats: as doubles).
 template <class T>
-double element_diff(T x, T y) {
+double distance_element_diff(T x, T y) {
   if constexpr (std::is_floating_point_v<T>) {
     return static_cast<double>(x) - static_cast<double>(y);
   } else {
@@ -23,24 +23,24 @@ double element_diff(T x, T y) {
 }
 
 template <class T>
-double euclidean_of(const std::vector<T>& a, const std::vector<T>& b) {
+double distance_euclidean_of(const std::vector<T>& a, const std::vector<T>& b) {
   double s = 0.0;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    const double d = element_diff(a[i], b[i]);
+    const double d = distance_element_diff(a[i], b[i]);
     s += d * d;
   }
   return std::sqrt(s);
 }
 
 template <class T>
-double manhattan_of(const std::vector<T>& a, const std::vector<T>& b) {
+double distance_manhattan_of(const std::vector<T>& a, const std::vector<T>& b) {
   double s = 0.0;
-  for (std::size_t i = 0; i < a.size(); ++i) s += std::fabs(element_diff(a[i], b[i]));
+  for (std::size_t i = 0; i < a.size(); ++i) s += std::fabs(distance_element_diff(a[i], b[i]));
   return s;
 }
 
 template <class T>
-double minkowski_of(const std::vector<T>& a, const std::vector<T>& b, std::int64_t order) {
+double distance_minkowski_of(const std::vector<T>& a, const std::vector<T>& b, std::int64_t order) {
   const double q = static_cast<double>(order);
   double s = 0.0;
   if constexpr (std::is_same_v<T, float>) {
@@ -54,12 +54,12 @@ double minkowski_of(const std::vector<T>& a, const std::vector<T>& b, std::int64
   } else {
     // Integer terms take the order's whole part (its low 32 bits, unsigned) as the power.
     const auto e = static_cast<double>(static_cast<std::uint32_t>(order));
-    for (std::size_t i = 0; i < a.size(); ++i) s += std::pow(std::fabs(element_diff(a[i], b[i])), e);
+    for (std::size_t i = 0; i < a.size(); ++i) s += std::pow(std::fabs(distance_element_diff(a[i], b[i])), e);
   }
   return std::pow(s, 1.0 / q);
 }
 
-double cosine_of(const Vector& a, const Vector& b) {
+double distance_cosine_of(const Vector& a, const Vector& b) {
   if (a.type() != b.type()) return std::nan("");
   const std::vector<double> x = vector_normalised(a);
   const std::vector<double> y = vector_normalised(b);
@@ -72,7 +72,7 @@ double cosine_of(const Vector& a, const Vector& b) {
 
 // Runs `f` over the two vectors' elements of one type, after the length and type checks.
 template <class F>
-Result<double> same_shape(const Vector& a, const Vector& b, std::string_view function, std::string_view step, F&& f) {
+Result<double> distance_same_shape(const Vector& a, const Vector& b, std::string_view function, std::string_view step, F&& f) {
   if (a.len() != b.len())
     return fail(err::InvalidArguments{std::string(function), "The two vectors must be of the same dimension."});
   if (a.type() != b.type()) return fail(err::Unreachable{std::string(step)});
@@ -96,19 +96,19 @@ Result<double> distance_between(const Distance& distance, const VectorHandle& a,
     case Distance::Kind::Pearson:
       return fail(err::UnsupportedDistance{distance});
     case Distance::Kind::Cosine:
-      d = cosine_of(*a, *b);
+      d = distance_cosine_of(*a, *b);
       break;
     case Distance::Kind::Euclidean:
-      d = TRY(same_shape(*a, *b, "vector::distance::euclidean", "Vector::euclidean_distance",
-                         [](const auto& x, const auto& y) { return euclidean_of(x, y); }));
+      d = TRY(distance_same_shape(*a, *b, "vector::distance::euclidean", "Vector::euclidean_distance",
+                         [](const auto& x, const auto& y) { return distance_euclidean_of(x, y); }));
       break;
     case Distance::Kind::Manhattan:
-      d = TRY(same_shape(*a, *b, "vector::distance::manhattan", "Vector::manhattan_distance",
-                         [](const auto& x, const auto& y) { return manhattan_of(x, y); }));
+      d = TRY(distance_same_shape(*a, *b, "vector::distance::manhattan", "Vector::manhattan_distance",
+                         [](const auto& x, const auto& y) { return distance_manhattan_of(x, y); }));
       break;
     case Distance::Kind::Minkowski:
-      d = TRY(same_shape(*a, *b, "vector::distance::minkowski", "Vector::minkowski_distance",
-                         [&](const auto& x, const auto& y) { return minkowski_of(x, y, distance.order); }));
+      d = TRY(distance_same_shape(*a, *b, "vector::distance::minkowski", "Vector::minkowski_distance",
+                         [&](const auto& x, const auto& y) { return distance_minkowski_of(x, y, distance.order); }));
       break;
   }
   if (!std::isfinite(d)) return fail(err::InvalidVectorDistance{a, b, d});
