@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer target of the query parser and runs it for a bounded time.
-# Usage: scripts/fuzz.sh [seconds]   (default 60)
+# Builds the libFuzzer target of the query parser and runs it for a bounded time, then the target
+# of the index-tree key-set readers (scripts/fuzz_bkeys.sh) on the same GCC build.
+# Usage: scripts/fuzz.sh [seconds]   (default 60; FUZZ_BKEYS_SECONDS for the key sets, default 30)
 # FUZZ_GCC_BUILD=<dir> reuses the engine library of an existing GCC build tree instead of making one.
 #
 # Needs the Debian packages clang-16 and libclang-rt-16-dev. The parser's sources are compiled by
@@ -60,3 +61,5 @@ seed object '{ a: [1, { "b": 2, }], c: person:{ x: 1 }, }'
 
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   "$out/parse_fuzz" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 "$out/corpus"
+
+FUZZ_GCC_BUILD=$gcc_build bash "$root/scripts/fuzz_bkeys.sh" "${FUZZ_BKEYS_SECONDS:-30}"

@@ -34,10 +34,11 @@ fi
 (cd desktop/shell/e2e && npm ci --no-audit --no-fund &&
   TOLVANE_DESKTOP_BIN="$root/build/tolvane-desktop" TOLVANE_SCREENSHOT_DIR="$root/build" npm test)
 
-# The query parser under libFuzzer for a bounded time, linked against the release build's engine.
+# The query parser and the index key-set readers under libFuzzer for a bounded time, linked against
+# the release build's engine.
 if ! FUZZ_GCC_BUILD=build bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}" >build/fuzz.log 2>&1; then
   tail -n 60 build/fuzz.log
-  echo "the parser fuzz run failed (log: build/fuzz.log)" >&2
+  echo "the fuzz runs failed (log: build/fuzz.log)" >&2
   exit 1
 fi
 tail -n 1 build/fuzz.log

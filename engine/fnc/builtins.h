@@ -47,4 +47,31 @@ Result<sql::Value> math_variance(std::string_view name, Args args);
 Result<sql::Value> time_max(std::string_view name, Args args);
 Result<sql::Value> time_min(std::string_view name, Args args);
 
+// not.cpp
+Result<sql::Value> not_(std::string_view name, Args args);
+
+// vector_arithmetic.cpp
+Result<sql::Value> vector_add(std::string_view name, Args args);
+Result<sql::Value> vector_angle(std::string_view name, Args args);
+Result<sql::Value> vector_cross(std::string_view name, Args args);
+Result<sql::Value> vector_divide(std::string_view name, Args args);
+Result<sql::Value> vector_dot(std::string_view name, Args args);
+Result<sql::Value> vector_magnitude(std::string_view name, Args args);
+Result<sql::Value> vector_multiply(std::string_view name, Args args);
+Result<sql::Value> vector_normalize(std::string_view name, Args args);
+Result<sql::Value> vector_project(std::string_view name, Args args);
+Result<sql::Value> vector_subtract(std::string_view name, Args args);
+
+// vector_distances.cpp
+Result<sql::Value> vector_distance_chebyshev(std::string_view name, Args args);
+Result<sql::Value> vector_distance_euclidean(std::string_view name, Args args);
+Result<sql::Value> vector_distance_hamming(std::string_view name, Args args);
+Result<sql::Value> vector_distance_mahalanobis(std::string_view name, Args args);
+Result<sql::Value> vector_distance_manhattan(std::string_view name, Args args);
+Result<sql::Value> vector_distance_minkowski(std::string_view name, Args args);
+Result<sql::Value> vector_similarity_cosine(std::string_view name, Args args);
+Result<sql::Value> vector_similarity_jaccard(std::string_view name, Args args);
+Result<sql::Value> vector_similarity_pearson(std::string_view name, Args args);
+Result<sql::Value> vector_similarity_spearman(std::string_view name, Args args);
+
 }  // namespace tolvane::fnc

@@ -4,6 +4,7 @@
 // copied and read from any thread.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "engine/err/held.h"
+#include "engine/err/result.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::idx {
 
@@ -19,14 +22,35 @@ enum class VectorType : std::uint8_t { F64, F32, I64, I32, I16 };
 
 std::string_view name(VectorType type);  // "F64" ... "I16"
 
+struct Vector;
+using VectorHandle = std::shared_ptr<const Vector>;
+
 // One vector of a single element kind; the alternative order follows VectorType.
 struct Vector {
   using Elements = std::variant<std::vector<double>, std::vector<float>, std::vector<std::int64_t>,
                                 std::vector<std::int32_t>, std::vector<std::int16_t>>;
   Elements elements;
 
+  // An empty vector of `type` with room for `capacity` elements.
+  static Vector with_capacity(VectorType type, std::size_t capacity);
+
   VectorType type() const { return static_cast<VectorType>(elements.index()); }
   std::size_t len() const;
+
+  // Appends a number in the element type: F64 as a float (a Decimal without a float 0.0), F32 that
+  // float narrowed, I64 truncated toward zero and saturated (NaN 0, a Decimal out of range 0),
+  // I32 and I16 the I64 value's low bits.
+  void push_number(const sql::Number& number);
+
+  // The query vector of a nearest-neighbour search: the array's length must be `dimension`
+  // (InvalidVectorDimension, before any element is looked at); every element must be a Number
+  // (InvalidVectorType with the element's display text; nested arrays are not flattened).
+  static Result<VectorHandle> from_query_array(VectorType type, std::size_t dimension, sql::Array array);
+  // Appends the numbers of a document value, nested arrays flattened depth first; anything else
+  // fails with InvalidVectorValue carrying its raw text.
+  Result<void> collect_numbers(sql::Value value);
+  // A document's vector for an index: collect_numbers, then the length must be `dimension`.
+  static Result<Vector> from_value(VectorType type, std::size_t dimension, sql::Value value);
 
   // The kind's name, then the elements in brackets: F64([1.0, 2.5]). Float elements always show
   // a fractional part.
@@ -35,7 +59,9 @@ struct Vector {
   friend bool operator==(const Vector&, const Vector&) = default;
 };
 
-using VectorHandle = std::shared_ptr<const Vector>;
+// The order of vectors as node-map keys: by type, then element by element (the first unordered
+// float pair makes the vectors equal), then the shorter first.
+std::weak_ordering vector_compare(const Vector& a, const Vector& b);
 
 // Debug form of a handle: the vector's own debug form ("None" for an empty handle).
 std::string debug(const VectorHandle& vector);

@@ -352,6 +352,7 @@ TEST(DefinitionBytes, DamagedInput) {
       {"Index variant 4", reads<Index>(), hex("01 04"), kDe + "Unknown 'Index' variant 4."},
       {"Scoring variant 2", reads<Scoring>(), hex("01 02"), kDe + "Unknown 'Scoring' variant 2."},
       {"VectorType variant 5", reads<VectorType>(), hex("01 05"), kDe + "Unknown 'VectorType' variant 5."},
+      {"VectorType revision 2", reads<VectorType>(), hex("02 00"), kDe + "Unknown 'VectorType' variant 2."},
       {"AnalyzeStatement variant 1", reads<AnalyzeStatement>(), hex("01 01"),
        kDe + "Unknown 'AnalyzeStatement' variant 1."},
       {"With variant 2", reads<With>(), hex("01 02"), kDe + "Unknown 'With' variant 2."},

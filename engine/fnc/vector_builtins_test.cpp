@@ -1,0 +1,177 @@
+// The vector:: built-ins and not, called through the dispatch from query text: results with their
+// number kinds, the argument and dimension errors, and the degenerate inputs that give NaN.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+#include "engine/dbs/frame.h"
+#include "engine/eval/compute.h"
+#include "engine/fnc/array_transpose_row.h"
+#include "engine/fnc/knn_operand.h"
+#include "engine/sql/ast/statement.h"
+#include "engine/sql/text/display.h"
+#include "engine/syn/frame/entries.h"
+#include "testing/iteration_fixture.h"
+
+namespace tolvane::fnc {
+namespace {
+
+using sql::Value;
+
+class VectorBuiltinTest : public test::IterationTest {
+ protected:
+  std::string eval(const std::string& text) {
+    auto q = syn::parse_query(text);
+    if (!q) return "parse error: " + q.error().to_string();
+    const auto& statements = q->value.statements;
+    if (statements.size() != 1 || !std::holds_alternative<Value>(statements[0])) return "not one expression";
+    auto r = eval::compute(std::get<Value>(statements[0]), dbs::Frame(ctx_, opt_, *txn_));
+    if (!r) return std::string(r.error().name()) + ": " + r.error().to_string();
+    return sql::display(*r);
+  }
+};
+
+struct Case {
+  const char* text;
+  const char* expected;
+};
+
+constexpr const char* kDim = "InvalidArguments: Incorrect arguments for function ";
+
+TEST_F(VectorBuiltinTest, Arithmetic) {
+  const std::string dim = std::string(kDim);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"vector::add([1, 2], [3, 4.5])", "[4, 6.5f]"},
+      {"vector::add([1], [1, 2])", dim + "vector::add(). The two vectors must be of the same dimension."},
+      {"vector::add([], [])", "[]"},
+      {"vector::add([9223372036854775807], [1])", "TryAdd: Cannot perform addition with '9223372036854775807' and '1'"},
+      {"vector::subtract([5, 1.5], [2, 2])", "[3, -0.5f]"},
+      {"vector::multiply([2, 3], [4, 0.5])", "[8, 1.5f]"},
+      {"vector::divide([7, 1], [2, 0])", "[3, NaN]"},
+      {"vector::divide([7, -7], [2, 2])", "[3, -3]"},
+      {"vector::divide([1.0], [0.0])", "[NaN]"},
+      {"vector::dot([1, 2, 3], [4, 5, 6])", "32"},
+      {"vector::dot([], [])", "0"},
+      {"vector::cross([1, 0, 0], [0, 1, 0])", "[0, 0, 1]"},
+      {"vector::cross([1, 0], [0, 1])", dim + "vector::cross(). Both vectors must have a dimension of 3."},
+      {"vector::magnitude([3, 4])", "5f"},
+      {"vector::magnitude([])", "0f"},
+      {"vector::normalize([3, 4])", "[0.6f, 0.8f]"},
+      {"vector::normalize([0, 0])", "[NaN, NaN]"},
+      {"vector::normalize([])", "[]"},
+      {"vector::project([1, 2], [3, 4])", "[1.32f, 1.76f]"},
+      {"vector::project([1, 2], [0, 0])", "[NaN, NaN]"},
+      {"vector::angle([1, 0], [0, 1])", "1.5707963267948966f"},
+      {"vector::angle([1, 1], [1, 1])", "0.000000021073424255447017f"},
+      {"vector::angle([0, 0], [1, 1])", "NaN"},
+      {"vector::add([1, 'a'], [1, 2])",
+       dim + "vector::add(). Argument 1 was the wrong type. Expected a array<number> but found 'a'"},
+      {"vector::dot([1, 2], 3)", dim + "vector::dot(). Argument 2 was the wrong type. Expected a array but found 3"},
+      {"vector::add([1])", dim + "vector::add(). Expected 2 arguments."},
+      {"vector::magnitude([1], [2])", dim + "vector::magnitude(). Expected 1 argument."},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(eval(text), expected) << text;
+}
+
+TEST_F(VectorBuiltinTest, DistancesAndSimilarities) {
+  const std::string dim = std::string(kDim);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"vector::distance::chebyshev([1, 2], [4, 0])", "3f"},
+      {"vector::distance::chebyshev([], [])", sql::display(Value(sql::Number(std::numeric_limits<double>::lowest())))},
+      {"vector::distance::euclidean([0, 0], [3, 4])", "5f"},
+      {"vector::distance::euclidean([1], [1, 2])",
+       dim + "vector::distance::euclidean(). The two vectors must be of the same dimension."},
+      {"vector::distance::hamming([1, 2, 3], [1, 0, 3])", "1"},
+      {"vector::distance::hamming([1], [1.0])", "0"},
+      {"vector::distance::manhattan([1, 2], [4, 0])", "5"},
+      {"vector::distance::manhattan([1, 2.5], [4, 0])", "5.5f"},
+      {"vector::distance::manhattan([-9223372036854775807], [2])",
+       "TrySub: Cannot perform subtraction with '-9223372036854775807' and '2'"},
+      {"vector::distance::minkowski([0, 0], [3, 4], 2)", "5f"},
+      {"vector::distance::minkowski([0, 0], [3, 4], 1)", "7f"},
+      {"vector::distance::minkowski([0, 0], [3, 4])", dim + "vector::distance::minkowski(). Expected 3 arguments."},
+      {"vector::distance::minkowski([0, 0], [3, 4], '2')",
+       dim + "vector::distance::minkowski(). Argument 3 was the wrong type. Expected a number but found '2'"},
+      {"vector::distance::mahalanobis([1], [2])",
+       "FeatureNotYetImplemented: Feature not yet implemented: vector::distance::mahalanobis() function"},
+      {"vector::similarity::cosine([1, 0], [1, 0])", "1f"},
+      {"vector::similarity::cosine([0, 0], [1, 0])", "NaN"},
+      {"vector::similarity::jaccard([1, 2, 3], [2, 3, 4])", "0.5f"},
+      {"vector::similarity::jaccard([1, 1, 2], [1])", "0.5f"},
+      {"vector::similarity::jaccard([], [])", "NaN"},
+      {"vector::similarity::pearson([1, 2, 3], [2, 4, 6])", "1f"},
+      {"vector::similarity::pearson([1, 2, 3], [3, 2, 1])", "-1f"},
+      {"vector::similarity::pearson([1, 2, 3, 4], [1, 3, 2, 4])", "0.7999999999999998f"},
+      {"vector::similarity::pearson([5], [7])", "NaN"},
+      {"vector::similarity::spearman([1], [1, 2])",
+       "FeatureNotYetImplemented: Feature not yet implemented: vector::similarity::spearman() function"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(eval(text), expected) << text;
+}
+
+TEST_F(VectorBuiltinTest, Not) {
+  const Case cases[] = {
+      {"not(0)", "true"},       {"not('')", "true"},  {"not('FaLsE')", "true"}, {"not(NONE)", "true"},
+      {"not(1)", "false"},      {"not([0])", "false"}, {"not([])", "true"},
+      {"not(1, 2)", "InvalidArguments: Incorrect arguments for function not(). Expected 1 argument."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(eval(c.text), c.expected) << c.text;
+}
+
+Value parsed(const std::string& text) {
+  auto q = syn::parse_query(text);
+  EXPECT_TRUE(q.has_value());
+  return std::get<Value>(q->value.statements[0]);
+}
+
+TEST(KnnOperand, NumbersKeepTheirKind) {
+  auto numbers = knn_vector_from_value(parsed("[1, 2.5, 3dec]"));
+  ASSERT_TRUE(numbers.has_value());
+  ASSERT_EQ(numbers->size(), 3u);
+  EXPECT_EQ((*numbers)[0].index(), 0u);
+  EXPECT_EQ((*numbers)[1].index(), 1u);
+  EXPECT_EQ((*numbers)[2].index(), 2u);
+  EXPECT_TRUE(knn_vector_from_value(parsed("[]"))->empty());
+  const Case refused[] = {
+      {"[1, true]", "The value cannot be converted to a vector: Cannot convert from 'true' to 'Number'"},
+      {"[[1, 2]]", "The value cannot be converted to a vector: Cannot convert from '[1, 2]' to 'Number'"},
+      {"7", "The value cannot be converted to a vector: 7"},
+      {"NULL", "The value cannot be converted to a vector: NULL"},
+  };
+  for (const Case& c : refused) {
+    auto r = knn_vector_from_value(parsed(c.text));
+    ASSERT_FALSE(r.has_value()) << c.text;
+    EXPECT_EQ(r.error().to_string(), c.expected) << c.text;
+  }
+  auto elements = array_numbers(std::get<sql::Array>(parsed("[1, 'a', true]").variant()));
+  ASSERT_FALSE(elements.has_value());
+  EXPECT_EQ(elements.error().to_string(), "Cannot convert from ''a'' to 'Number'");
+}
+
+TEST(ArrayTransposeRow, RowsShiftLeftWithoutPadding) {
+  const Case cases[] = {
+      {"[[1, 2], [3]]", "[1, 3] [2]"},
+      {"[1, [2, 3]]", "[1, 2] [3]"},
+      {"[[1], 5, [7, 8]]", "[1, 5, 7] [8]"},
+      {"[[], []]", ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<ColumnCursor> columns;
+    std::size_t rows = 0;
+    const Value input = parsed(c.text);
+    for (const Value& column : std::get<sql::Array>(input.variant()).values) {
+      columns.emplace_back(column);
+      rows = std::max(rows, columns.back().remaining());
+    }
+    std::string shown;
+    for (std::size_t r = 0; r < rows; ++r) {
+      if (r) shown += " ";
+      shown += sql::display(Value(sql::Array{array_transpose_row(columns)}));
+    }
+    EXPECT_EQ(shown, c.expected) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace tolvane::fnc

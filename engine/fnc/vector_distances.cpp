@@ -1,0 +1,159 @@
+// The vector::distance:: and vector::similarity:: built-ins over arrays of numbers. Differences are
+// taken in the number arithmetic and read as doubles; the Hamming distance is an Int and the
+// Manhattan distance keeps the element kind (an Int result that would overflow fails instead of
+// wrapping). Degenerate inputs give NaN rather than errors.
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "engine/fnc/args.h"
+#include "engine/fnc/builtins.h"
+#include "engine/fnc/vector_support.h"
+
+namespace tolvane::fnc {
+namespace {
+
+using sql::Number;
+using sql::Value;
+
+constexpr double kVectorNaN = std::numeric_limits<double>::quiet_NaN();
+
+Result<std::pair<NumberVector, NumberVector>> same_length_vectors(std::string_view name, Args args) {
+  auto pair = TRY(two_vectors(name, std::move(args)));
+  TRY(same_dimension(name, pair.first, pair.second));
+  return pair;
+}
+
+// The absolute value in the number's own kind.
+Result<Number> vector_abs(const Number& n) {
+  if (const auto* f = std::get_if<double>(&n)) return Number(std::fabs(*f));
+  if (sql::number_cmp(n, Number(std::int64_t{0})) < 0) return sql::number_try_neg(n);
+  return n;
+}
+
+// Distinct elements by number equality, in first-seen order.
+NumberVector vector_distinct(const NumberVector& v) {
+  NumberVector out;
+  for (const Number& x : v) {
+    bool seen = false;
+    for (const Number& y : out) seen = seen || sql::number_eq(x, y);
+    if (!seen) out.push_back(x);
+  }
+  return out;
+}
+
+bool vector_contains(const NumberVector& v, const Number& x) {
+  for (const Number& y : v)
+    if (sql::number_eq(x, y)) return true;
+  return false;
+}
+
+}  // namespace
+
+Result<Value> vector_distance_chebyshev(std::string_view name, Args args) {
+  auto [a, b] = TRY(same_length_vectors(name, std::move(args)));
+  double best = std::numeric_limits<double>::lowest();
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const double t = std::fabs(sql::number_as_float(a[i]) - sql::number_as_float(b[i]));
+    if (t > best) best = t;
+  }
+  return Value(Number(best));
+}
+
+Result<Value> vector_distance_euclidean(std::string_view name, Args args) {
+  auto [a, b] = TRY(same_length_vectors(name, std::move(args)));
+  double s = 0.0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const double d = sql::number_as_float(TRY(sql::number_try_sub(a[i], b[i])));
+    s += d * d;
+  }
+  return Value(Number(std::sqrt(s)));
+}
+
+Result<Value> vector_distance_hamming(std::string_view name, Args args) {
+  auto [a, b] = TRY(same_length_vectors(name, std::move(args)));
+  std::int64_t n = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) n += sql::number_eq(a[i], b[i]) ? 0 : 1;
+  return Value(Number(n));
+}
+
+Result<Value> vector_distance_manhattan(std::string_view name, Args args) {
+  auto [a, b] = TRY(same_length_vectors(name, std::move(args)));
+  Number acc(std::int64_t{0});
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    Number d = TRY(vector_abs(TRY(sql::number_try_sub(a[i], b[i]))));
+    acc = TRY(sql::number_try_add(acc, d));
+  }
+  return Value(std::move(acc));
+}
+
+Result<Value> vector_distance_minkowski(std::string_view name, Args args) {
+  TRY(expect_args(name, args, 3));
+  NumberVector a = TRY(numbers_arg(name, 1, std::move(args[0])));
+  NumberVector b = TRY(numbers_arg(name, 2, std::move(args[1])));
+  const Number order = TRY(number_arg(name, 3, std::move(args[2])));
+  TRY(same_dimension(name, a, b));
+  const double p = sql::number_as_float(order);
+  double s = 0.0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    s += std::pow(std::fabs(sql::number_as_float(a[i]) - sql::number_as_float(b[i])), p);
+  return Value(Number(std::pow(s, 1.0 / p)));
+}
+
+Result<Value> vector_distance_mahalanobis(std::string_view name, Args args) {
+  TRY(two_vectors(name, std::move(args)));
+  return fail(err::FeatureNotYetImplemented{"vector::distance::mahalanobis() function"});
+}
+
+Result<Value> vector_similarity_cosine(std::string_view name, Args args) {
+  auto [a, b] = TRY(same_length_vectors(name, std::move(args)));
+  const Number m = TRY(sql::number_try_mul(Number(vector_magnitude_of(a)), Number(vector_magnitude_of(b))));
+  if (is_zero(m)) return Value(Number(kVectorNaN));
+  const Number dot = TRY(vector_dot_product(a, b));
+  return Value(TRY(sql::number_div(dot, m)));
+}
+
+Result<Value> vector_similarity_jaccard(std::string_view name, Args args) {
+  auto [a, b] = TRY(two_vectors(name, std::move(args)));
+  const NumberVector sa = vector_distinct(a);
+  const NumberVector sb = vector_distinct(b);
+  const NumberVector& small = sa.size() <= sb.size() ? sa : sb;
+  const NumberVector& large = sa.size() <= sb.size() ? sb : sa;
+  std::size_t common = 0;
+  for (const Number& x : small) common += vector_contains(large, x) ? 1 : 0;
+  const std::size_t all = large.size() + (small.size() - common);
+  return Value(Number(static_cast<double>(common) / static_cast<double>(all)));
+}
+
+Result<Value> vector_similarity_pearson(std::string_view name, Args args) {
+  auto [a, b] = TRY(same_length_vectors(name, std::move(args)));
+  const double n = static_cast<double>(a.size());
+  double sum_a = 0.0, sum_b = 0.0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    sum_a += sql::number_as_float(a[i]);
+    sum_b += sql::number_as_float(b[i]);
+  }
+  const double mean_a = sum_a / n, mean_b = sum_b / n;
+  double cov = 0.0, dev_a = 0.0, dev_b = 0.0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const double x = sql::number_as_float(a[i]) - mean_a;
+    const double y = sql::number_as_float(b[i]) - mean_b;
+    cov += y * x;
+    dev_a += x * x;
+    dev_b += y * y;
+  }
+  cov /= n;
+  double sd_a = 0.0, var_b = 0.0;
+  if (a.size() != 1) {
+    sd_a = std::sqrt(dev_a / n);
+    var_b = dev_b / n;
+  }
+  return Value(Number(cov / (std::sqrt(var_b) * sd_a)));
+}
+
+Result<Value> vector_similarity_spearman(std::string_view name, Args args) {
+  TRY(two_vectors(name, std::move(args)));
+  return fail(err::FeatureNotYetImplemented{"vector::similarity::spearman() function"});
+}
+
+}  // namespace tolvane::fnc

@@ -1,0 +1,35 @@
+// What the vector:: built-ins share: decoding their vector arguments (arrays of Number values)
+// and the element rules of the family (guarded division, dot product, magnitude). Pure; any
+// thread.
+#pragma once
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/err/result.h"
+#include "engine/sql/value/value.h"
+
+namespace tolvane::fnc {
+
+using NumberVector = std::vector<sql::Number>;
+
+// Exactly two arguments ("Expected 2 arguments."), each an array of numbers, the first first.
+Result<std::pair<NumberVector, NumberVector>> two_vectors(std::string_view name, std::vector<sql::Value> args);
+// Exactly one argument, an array of numbers.
+Result<NumberVector> one_vector(std::string_view name, std::vector<sql::Value> args);
+// InvalidArguments "The two vectors must be of the same dimension." when the lengths differ.
+Result<void> same_dimension(std::string_view name, const NumberVector& a, const NumberVector& b);
+
+bool is_float_nan(const sql::Number& n);
+// The Int 0, a Float zero of either sign, a Decimal equal to 0.
+bool is_zero(const sql::Number& n);
+
+// NaN when either side is a Float NaN or the divisor is zero; otherwise the number division.
+Result<sql::Number> guarded_div(const sql::Number& n, const sql::Number& d);
+// The sum from the Int 0 of the element products, in order.
+Result<sql::Number> vector_dot_product(const NumberVector& a, const NumberVector& b);
+// The square root of the sum of the squared elements read as doubles.
+double vector_magnitude_of(const NumberVector& a);
+
+}  // namespace tolvane::fnc

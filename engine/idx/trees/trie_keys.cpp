@@ -1,0 +1,325 @@
+#include "engine/idx/trees/trie_keys.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/idx/trees/snappy_frame.h"
+#include "engine/util/debug_text.h"
+
+namespace tolvane::idx {
+
+struct TrieKeys::Node {
+  std::string path;  // the half-bytes on the edge into this node, its slot's half-byte first
+  std::optional<std::uint64_t> value;
+  std::array<std::unique_ptr<Node>, 16> kids;
+
+  std::unique_ptr<Node> clone() const {
+    auto copy = std::make_unique<Node>();
+    copy->path = path;
+    copy->value = value;
+    for (std::size_t i = 0; i < kids.size(); ++i)
+      if (kids[i]) copy->kids[i] = kids[i]->clone();
+    return copy;
+  }
+};
+
+namespace {
+
+std::string trie_halves(KeySpan key) {
+  std::string h(key.size() * 2, '\0');
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    h[2 * i] = static_cast<char>(key[i] >> 4);
+    h[2 * i + 1] = static_cast<char>(key[i] & 0x0f);
+  }
+  return h;
+}
+
+// Whether the edge `path` continues `h` from `pos`.
+bool trie_edge_matches(const std::string& path, const std::string& h, std::size_t pos) {
+  return h.size() - pos >= path.size() && h.compare(pos, path.size(), path) == 0;
+}
+
+bool trie_key_less(KeySpan a, KeySpan b) { return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end()); }
+
+void trie_put_u64(std::vector<std::uint8_t>& out, std::uint64_t n) {
+  const std::size_t at = out.size();
+  out.resize(at + 8);
+  std::memcpy(out.data() + at, &n, 8);
+}
+
+EngineError trie_codec_error(err::BinaryCodecError e) { return err::BinaryCodec{std::move(e)}; }
+
+}  // namespace
+
+TrieKeys::TrieKeys() : root_(std::make_unique<Node>()) {}
+TrieKeys::TrieKeys(const TrieKeys& other) : root_(other.root_->clone()), len_(other.len_) {}
+TrieKeys& TrieKeys::operator=(const TrieKeys& other) {
+  if (this != &other) {
+    root_ = other.root_->clone();
+    len_ = other.len_;
+  }
+  return *this;
+}
+// A moved-from set is left empty and usable.
+TrieKeys::TrieKeys(TrieKeys&& other) noexcept : root_(std::move(other.root_)), len_(other.len_) {
+  other.root_ = std::make_unique<Node>();
+  other.len_ = 0;
+}
+TrieKeys& TrieKeys::operator=(TrieKeys&& other) noexcept {
+  if (this != &other) {
+    root_ = std::move(other.root_);
+    len_ = other.len_;
+    other.root_ = std::make_unique<Node>();
+    other.len_ = 0;
+  }
+  return *this;
+}
+TrieKeys::~TrieKeys() = default;
+
+std::optional<std::uint64_t> TrieKeys::get(KeySpan key) const {
+  const std::string h = trie_halves(key);
+  const Node* node = root_.get();
+  std::size_t pos = 0;
+  while (pos < h.size()) {
+    const Node* kid = node->kids[static_cast<std::size_t>(h[pos])].get();
+    if (!kid || !trie_edge_matches(kid->path, h, pos)) return std::nullopt;
+    pos += kid->path.size();
+    node = kid;
+  }
+  return node->value;
+}
+
+std::optional<std::uint64_t> TrieKeys::insert(KeySpan key, std::uint64_t payload) {
+  const std::string h = trie_halves(key);
+  Node* node = root_.get();
+  std::size_t pos = 0;
+  auto leaf = [&](std::size_t from) {
+    auto n = std::make_unique<Node>();
+    n->path = h.substr(from);
+    n->value = payload;
+    return n;
+  };
+  while (pos < h.size()) {
+    std::unique_ptr<Node>& slot = node->kids[static_cast<std::size_t>(h[pos])];
+    if (!slot) {
+      slot = leaf(pos);
+      ++len_;
+      return std::nullopt;
+    }
+    const std::string& path = slot->path;
+    std::size_t common = 0;
+    while (common < path.size() && pos + common < h.size() && path[common] == h[pos + common]) ++common;
+    if (common == path.size()) {
+      node = slot.get();
+      pos += common;
+      continue;
+    }
+    // The key leaves the edge part-way: a new node takes the shared part.
+    auto mid = std::make_unique<Node>();
+    mid->path = path.substr(0, common);
+    std::unique_ptr<Node> rest = std::move(slot);
+    rest->path.erase(0, common);
+    const auto rest_slot = static_cast<std::size_t>(rest->path[0]);
+    mid->kids[rest_slot] = std::move(rest);
+    pos += common;
+    if (pos == h.size()) {
+      mid->value = payload;
+    } else {
+      mid->kids[static_cast<std::size_t>(h[pos])] = leaf(pos);
+    }
+    slot = std::move(mid);
+    ++len_;
+    return std::nullopt;
+  }
+  std::optional<std::uint64_t> old = node->value;
+  node->value = payload;
+  if (!old) ++len_;
+  return old;
+}
+
+void TrieKeys::append(TrieKeys other) {
+  other.for_each([&](KeySpan key, std::uint64_t payload) {
+    insert(key, payload);
+    return true;
+  });
+}
+
+namespace {
+
+// Removes h[pos..] below `slot` and tidies the way back: an empty node goes, a node with no
+// payload and one child is joined to it. The root stays whatever it holds.
+template <class NodeT>
+std::optional<std::uint64_t> trie_remove_at(std::unique_ptr<NodeT>& slot, const std::string& h, std::size_t pos,
+                                            bool is_root) {
+  NodeT* n = slot.get();
+  std::optional<std::uint64_t> removed;
+  if (pos == h.size()) {
+    removed = n->value;
+    n->value.reset();
+  } else {
+    auto& kid = n->kids[static_cast<std::size_t>(h[pos])];
+    if (!kid || !trie_edge_matches(kid->path, h, pos)) return std::nullopt;
+    removed = trie_remove_at(kid, h, pos + kid->path.size(), false);
+  }
+  if (!removed || is_root || n->value) return removed;
+  std::size_t count = 0, only = 0;
+  for (std::size_t i = 0; i < n->kids.size(); ++i)
+    if (n->kids[i]) ++count, only = i;
+  if (count == 0) {
+    slot.reset();
+  } else if (count == 1) {
+    std::unique_ptr<NodeT> kid = std::move(n->kids[only]);
+    kid->path.insert(0, n->path);
+    slot = std::move(kid);
+  }
+  return removed;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> TrieKeys::remove(KeySpan key) {
+  auto removed = trie_remove_at(root_, trie_halves(key), 0, true);
+  if (removed) --len_;
+  return removed;
+}
+
+void TrieKeys::walk(const std::function<bool(const std::string&, std::uint64_t)>& visit) const {
+  std::string halves;
+  std::function<bool(const Node&)> go = [&](const Node& n) {
+    halves.append(n.path);
+    if (n.value && !visit(halves, *n.value)) return false;
+    for (const auto& kid : n.kids)
+      if (kid && !go(*kid)) return false;
+    halves.resize(halves.size() - n.path.size());
+    return true;
+  };
+  go(*root_);
+}
+
+std::vector<KeyEntry> TrieKeys::entries() const {
+  std::vector<KeyEntry> out;
+  out.reserve(len_);
+  for_each([&](KeySpan key, std::uint64_t payload) {
+    out.emplace_back(KeyBytes(key.begin(), key.end()), payload);
+    return true;
+  });
+  return out;
+}
+
+Result<KeySplit<TrieKeys>> TrieKeys::split_keys() && {
+  if (len_ == 0) return fail(err::Unreachable{"BKeys/TrieKeys::split_keys"});
+  KeySplit<TrieKeys> split;
+  split.median_position = len_ / 2;
+  std::uint64_t i = 0;
+  for_each([&](KeySpan key, std::uint64_t payload) {
+    if (i < split.median_position) {
+      split.left.insert(key, payload);
+    } else if (i == split.median_position) {
+      split.median_key.assign(key.begin(), key.end());
+      split.median_payload = payload;
+    } else {
+      split.right.insert(key, payload);
+    }
+    ++i;
+    return true;
+  });
+  *this = TrieKeys();
+  return split;
+}
+
+std::optional<KeyBytes> TrieKeys::key_at(std::size_t position) const {
+  std::optional<KeyBytes> found;
+  std::size_t i = 0;
+  for_each([&](KeySpan key, std::uint64_t) {
+    if (i++ < position) return true;
+    found.emplace(key.begin(), key.end());
+    return false;
+  });
+  return found;
+}
+
+std::size_t TrieKeys::child_position(KeySpan key) const {
+  std::size_t passed = 0;
+  for_each([&](KeySpan k, std::uint64_t) {
+    if (!trie_key_less(k, key)) return false;
+    ++passed;
+    return true;
+  });
+  return passed;
+}
+
+std::optional<KeyEntry> TrieKeys::first_entry() const {
+  std::optional<KeyEntry> found;
+  for_each([&](KeySpan key, std::uint64_t payload) {
+    found.emplace(KeyBytes(key.begin(), key.end()), payload);
+    return false;
+  });
+  return found;
+}
+
+std::optional<KeyEntry> TrieKeys::last_entry() const {
+  std::optional<KeyEntry> found;
+  for_each([&](KeySpan key, std::uint64_t payload) {
+    found.emplace(KeyBytes(key.begin(), key.end()), payload);
+    return true;
+  });
+  return found;
+}
+
+std::string TrieKeys::to_string() const {
+  std::string out;
+  for_each([&](KeySpan key, std::uint64_t payload) {
+    if (!out.empty()) out += ", ";
+    out += util::utf8_lossy(std::string_view(reinterpret_cast<const char*>(key.data()), key.size()));
+    out += "=>";
+    out += std::to_string(payload);
+    return true;
+  });
+  return out;
+}
+
+Result<void> TrieKeys::encode_into(sql::stored::StoredBytes& out) const {
+  sql::stored::StoredBytes plain;
+  trie_put_u64(plain, len_);
+  for_each([&](KeySpan key, std::uint64_t payload) {
+    trie_put_u64(plain, key.size());
+    const std::size_t at = plain.size();
+    plain.resize(at + key.size());
+    if (!key.empty()) std::memcpy(plain.data() + at, key.data(), key.size());
+    trie_put_u64(plain, payload);
+    return true;
+  });
+  const std::vector<std::uint8_t> framed = snappy_frame_encode(plain);
+  const std::size_t at = out.size();
+  out.resize(at + 8 + framed.size());
+  const std::uint64_t length = framed.size();
+  std::memcpy(out.data() + at, &length, 8);
+  std::memcpy(out.data() + at + 8, framed.data(), framed.size());
+  return {};
+}
+
+Result<TrieKeys> TrieKeys::decode_from(sql::stored::StoredReader& in) {
+  auto length = in.le<std::uint64_t>();
+  if (!length) return fail(trie_codec_error(std::move(length).error()));
+  // The reader holds the input whole, so a length past its end fails before anything is reserved.
+  auto framed = in.take(*length);
+  if (!framed) return fail(trie_codec_error(std::move(framed).error()));
+  auto plain = snappy_frame_decode(*framed);
+  if (!plain) return fail(err::Io{std::move(plain).error()});
+  sql::stored::StoredReader list{std::span<const std::uint8_t>(*plain)};
+  auto count = list.le<std::uint64_t>();
+  if (!count) return fail(trie_codec_error(std::move(count).error()));
+  TrieKeys keys;
+  for (std::uint64_t i = 0; i < *count; ++i) {
+    auto key_len = list.le<std::uint64_t>();
+    if (!key_len) return fail(trie_codec_error(std::move(key_len).error()));
+    auto key = list.take(*key_len);
+    if (!key) return fail(trie_codec_error(std::move(key).error()));
+    auto payload = list.le<std::uint64_t>();
+    if (!payload) return fail(trie_codec_error(std::move(payload).error()));
+    keys.insert(*key, *payload);
+  }
+  return keys;
+}
+
+}  // namespace tolvane::idx

@@ -1,0 +1,149 @@
+// The stored segment of TrieKeys: its bytes for an empty set, what decoding accepts (repeated keys,
+// trailing bytes) and what it refuses, with the engine error of each refusal.
+#include "engine/idx/trees/trie_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/idx/trees/snappy_frame.h"
+#include "engine/util/encoding.h"
+
+namespace tolvane::idx {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+KeySpan k(std::string_view s) { return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}; }
+
+void put_u64(Bytes& out, std::uint64_t n) {
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
+}
+
+// A segment around an entry list written by hand.
+Bytes segment_of(const Bytes& plain) {
+  Bytes framed = snappy_frame_encode(plain);
+  Bytes out;
+  put_u64(out, framed.size());
+  out.insert(out.end(), framed.begin(), framed.end());
+  return out;
+}
+
+Bytes entry_list(const std::vector<std::pair<std::string, std::uint64_t>>& entries, std::uint64_t count) {
+  Bytes out;
+  put_u64(out, count);
+  for (const auto& [key, payload] : entries) {
+    put_u64(out, key.size());
+    out.insert(out.end(), key.begin(), key.end());
+    put_u64(out, payload);
+  }
+  return out;
+}
+
+Result<TrieKeys> decode(const Bytes& bytes) {
+  sql::stored::StoredReader in(bytes);
+  return TrieKeys::decode_from(in);
+}
+
+TEST(TrieKeys, EmptySetSegment) {
+  sql::stored::StoredBytes out;
+  ASSERT_TRUE(TrieKeys().encode_into(out).has_value());
+  // Length 26: the stream identifier, then one stored chunk of the 8-byte zero count.
+  EXPECT_EQ(util::hex_encode(out), "1a00000000000000" "ff060000734e61507059" "010c0000" + [] {
+    Bytes zeros(8, 0);
+    Bytes framed = snappy_frame_encode(zeros);
+    return util::hex_encode(std::span<const std::uint8_t>(framed).subspan(14));
+  }());
+  auto back = decode(out);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_TRUE(back->is_empty());
+}
+
+TEST(TrieKeys, SegmentIsSelfDelimiting) {
+  TrieKeys keys;
+  keys.insert(k("cam_a"), 1);
+  keys.insert(k("cam_b"), 2);
+  sql::stored::StoredBytes out{0x02};  // a node-kind byte before, child ids after
+  ASSERT_TRUE(keys.encode_into(out).has_value());
+  put_u64(out, 77);
+  sql::stored::StoredReader in(out);
+  ASSERT_EQ(*in.byte(), 0x02);
+  auto back = TrieKeys::decode_from(in);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(*back, keys);
+  EXPECT_EQ(*in.le<std::uint64_t>(), 77u);
+  EXPECT_TRUE(in.empty());
+}
+
+TEST(TrieKeys, DecodeKeepsTheLastOfARepeatedKeyAndIgnoresTrailingBytes) {
+  Bytes plain = entry_list({{"a", 1}, {"b", 2}, {"a", 3}}, 3);
+  plain.insert(plain.end(), {9, 9, 9});
+  auto back = decode(segment_of(plain));
+  ASSERT_TRUE(back.has_value()) << back.error().to_string();
+  EXPECT_EQ(back->to_string(), "a=>3, b=>2");
+  EXPECT_EQ(back->len(), 2u);
+}
+
+TEST(TrieKeys, DecodeRefuses) {
+  Bytes huge_length;
+  put_u64(huge_length, ~0ull);  // announces far more than there is: nothing is reserved for it
+  huge_length.push_back(0xff);
+  Bytes bad_stream;
+  put_u64(bad_stream, 4);
+  bad_stream.insert(bad_stream.end(), {0x01, 0x00, 0x00, 0x00});
+  const std::vector<std::pair<std::string, Bytes>> cases_codec = {
+      {"no length", {1, 2, 3}},
+      {"length past the end", huge_length},
+      {"no count", segment_of({1, 2})},
+      {"count past the entries", segment_of(entry_list({{"a", 1}}, 2))},
+      {"key length past the end", segment_of(entry_list({}, 1))},
+  };
+  for (const auto& [name, bytes] : cases_codec) {
+    auto r = decode(bytes);
+    ASSERT_FALSE(r.has_value()) << name;
+    EXPECT_EQ(r.error().to_string(), "Bincode error: io error: failed to fill whole buffer") << name;
+  }
+  Bytes key_too_long;
+  put_u64(key_too_long, 1);
+  put_u64(key_too_long, 1000);
+  key_too_long.insert(key_too_long.end(), {'a', 'b'});
+  auto r = decode(segment_of(key_too_long));
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().to_string(), "Bincode error: io error: failed to fill whole buffer");
+
+  auto io = decode(bad_stream);
+  ASSERT_FALSE(io.has_value());
+  EXPECT_TRUE(io.error().to_string().starts_with("I/O error: snappy frame: ")) << io.error().to_string();
+}
+
+TEST(TrieKeys, CopiesAreDeepAndMovesLeaveAnEmptySet) {
+  TrieKeys a;
+  a.insert(k("x"), 1);
+  TrieKeys b = a;
+  b.insert(k("y"), 2);
+  EXPECT_EQ(a.to_string(), "x=>1");
+  EXPECT_EQ(b.to_string(), "x=>1, y=>2");
+  TrieKeys c = std::move(b);
+  EXPECT_TRUE(b.is_empty());
+  b.insert(k("z"), 3);
+  EXPECT_EQ(b.to_string(), "z=>3");
+  EXPECT_EQ(c.len(), 2u);
+}
+
+// Removing keys that share runs of half-bytes joins the edges back, and the rest stay found.
+TEST(TrieKeys, RemoveKeepsTheRestReachable) {
+  TrieKeys keys;
+  const std::vector<std::string> all = {"", "a", "ab", "abc", "abd", "b", std::string(1, '\x10'), std::string(1, '\x11'), "abcdefgh"};
+  for (std::size_t i = 0; i < all.size(); ++i) keys.insert(k(all[i]), i);
+  for (std::size_t gone = 0; gone < all.size(); ++gone) {
+    EXPECT_EQ(keys.remove(k(all[gone])), gone);
+    for (std::size_t i = 0; i < all.size(); ++i)
+      EXPECT_EQ(keys.get(k(all[i])), i > gone ? std::optional<std::uint64_t>(i) : std::nullopt) << gone << " " << i;
+  }
+  EXPECT_TRUE(keys.is_empty());
+  EXPECT_EQ(keys.to_string(), "");
+}
+
+}  // namespace
+}  // namespace tolvane::idx

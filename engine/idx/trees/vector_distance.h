@@ -1,0 +1,21 @@
+// The distance between two vectors of a vector index under the index's Distance: Euclidean,
+// Manhattan, Minkowski and Cosine (1 minus the clamped dot product of the unit-length vectors).
+// The other kinds are refused with UnsupportedDistance unless the vectors are equal.
+//
+// Float vectors compute in their own precision (F32 Minkowski terms in single precision); integer
+// vectors take exact differences and add in doubles, so a large element never wraps the sum. A
+// result that is not finite fails with InvalidVectorDistance, holding both vectors (shared).
+// Pure; any thread.
+#pragma once
+
+#include "engine/err/result.h"
+#include "engine/idx/trees/vector.h"
+
+namespace tolvane::idx {
+
+// 0.0 for the same or equal vectors, whatever the kind. Euclidean, Manhattan and Minkowski need
+// equal lengths (InvalidArguments naming the vector::distance:: function) and then one type
+// (Unreachable); Cosine over two types is NaN, so InvalidVectorDistance.
+Result<double> distance_between(const Distance& distance, const VectorHandle& a, const VectorHandle& b);
+
+}  // namespace tolvane::idx
