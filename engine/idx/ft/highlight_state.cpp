@@ -33,20 +33,21 @@ std::size_t HighlightState::SeededHash::operator()(std::uint32_t key) const {
   return static_cast<std::size_t>(util::sip_hash13(k0, k1, std::string_view(bytes, 4)));
 }
 
-HighlightState HighlightState::make(sql::Value prefix, sql::Value suffix, const sql::Idiom& path,
-                                    const sql::Value& document) {
+HighlightState highlight_state_new(sql::Value prefix, sql::Value suffix, const sql::Idiom& path,
+                                   const sql::Value& document) {
   HighlightState out{
       highlight_characters(prefix.as_raw_string()),
       highlight_characters(suffix.as_raw_string()),
       sql::value_walk(document, path.parts),
-      std::unordered_map<std::uint32_t, Occurrences, SeededHash>(0, SeededHash{util::random_u64(), util::random_u64()}),
+      std::unordered_map<std::uint32_t, HighlightState::Occurrences, HighlightState::SeededHash>(
+          0, HighlightState::SeededHash{util::random_u64(), util::random_u64()}),
   };
   return out;
 }
 
-void HighlightState::add_offsets(std::vector<TermOffset> list) {
+void highlight_add_offsets(HighlightState& state, std::vector<TermOffset> list) {
   for (const TermOffset& o : list) {
-    Occurrences& at = offsets[o.index];
+    HighlightState::Occurrences& at = state.offsets[o.index];
     auto [it, fresh] = at.try_emplace(o.start, o.end);
     if (!fresh) it->second = std::max(it->second, o.end);
   }

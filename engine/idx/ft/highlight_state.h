@@ -36,16 +36,16 @@ struct HighlightState {
   std::u32string suffix;
   std::vector<std::pair<sql::Idiom, sql::Value>> fields;
   std::unordered_map<std::uint32_t, Occurrences, SeededHash> offsets;
-
-  // The prefix and suffix are the values' raw texts (a string as it is, anything else as shown);
-  // the fields are every place `path` reaches in `document`.
-  static HighlightState make(sql::Value prefix, sql::Value suffix, const sql::Idiom& path,
-                             const sql::Value& document);
-
-  // Files each occurrence under its text; two that start at the same character merge into the
-  // longer one.
-  void add_offsets(std::vector<TermOffset> list);
 };
+
+// The prefix and suffix are the values' raw texts (a string as it is, anything else as shown);
+// the fields are every place `path` reaches in `document`.
+HighlightState highlight_state_new(sql::Value prefix, sql::Value suffix, const sql::Idiom& path,
+                                   const sql::Value& document);
+
+// Files each occurrence under its text; two that start at the same character merge into the
+// longer one.
+void highlight_add_offsets(HighlightState& state, std::vector<TermOffset> list);
 
 // Appends the texts of `value` in the order highlighting numbers them: a string, a number's text
 // form, "true" or "false"; arrays element by element, objects value by value in key order; every

@@ -17,7 +17,7 @@ using test::val;
 
 TEST(HighlightState, MakeTakesRawTextsAndTheFieldsAtThePath) {
   const HighlightState s =
-      HighlightState::make(sql::Strand{"<b>"}, val("1"), path("tags"), val("{tags: ['ab', 'cd'], other: 'x'}"));
+      highlight_state_new(sql::Strand{"<b>"}, val("1"), path("tags"), val("{tags: ['ab', 'cd'], other: 'x'}"));
   EXPECT_EQ(s.prefix, U"<b>");
   EXPECT_EQ(s.suffix, U"1");
   ASSERT_EQ(s.fields.size(), 1u);
@@ -25,7 +25,7 @@ TEST(HighlightState, MakeTakesRawTextsAndTheFieldsAtThePath) {
   EXPECT_EQ(s.fields[0].second, val("['ab', 'cd']"));
   EXPECT_TRUE(s.offsets.empty());
 
-  const HighlightState multi = HighlightState::make(sql::Strand{"«é»"}, sql::Strand{""}, path("rooms[*].name"),
+  const HighlightState multi = highlight_state_new(sql::Strand{"«é»"}, sql::Strand{""}, path("rooms[*].name"),
                                                     val("{rooms: [{name: 'north'}, {name: 'south'}]}"));
   EXPECT_EQ(multi.prefix, U"«é»");
   EXPECT_TRUE(multi.suffix.empty());
@@ -34,9 +34,9 @@ TEST(HighlightState, MakeTakesRawTextsAndTheFieldsAtThePath) {
 }
 
 TEST(HighlightState, AddOffsetsMergesSameStartsIntoTheLongest) {
-  HighlightState s = HighlightState::make(sql::Strand{""}, sql::Strand{""}, path("a"), val("{}"));
-  s.add_offsets({{0, 5, 8}, {0, 5, 12}, {1, 5, 8}, {0, 1, 3}});
-  s.add_offsets({{0, 5, 9}, {1, 0, 2}});
+  HighlightState s = highlight_state_new(sql::Strand{""}, sql::Strand{""}, path("a"), val("{}"));
+  highlight_add_offsets(s, {{0, 5, 8}, {0, 5, 12}, {1, 5, 8}, {0, 1, 3}});
+  highlight_add_offsets(s, {{0, 5, 9}, {1, 0, 2}});
   ASSERT_EQ(s.offsets.size(), 2u);
   EXPECT_EQ(s.offsets.at(0), (HighlightState::Occurrences{{1, 3}, {5, 12}}));
   EXPECT_EQ(s.offsets.at(1), (HighlightState::Occurrences{{0, 2}, {5, 8}}));

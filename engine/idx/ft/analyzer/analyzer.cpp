@@ -7,7 +7,7 @@
 
 namespace tolvane::idx {
 
-Result<Analyzer> Analyzer::from_definition(sql::DefineAnalyzerStatement definition) {
+Result<Analyzer> analyzer_from_definition(sql::DefineAnalyzerStatement definition) {
   Analyzer out;
   out.tokenizers = std::move(definition.tokenizers);
   out.filters = TRY(AnalyzerFilter::from_definition(std::move(definition.filters)));

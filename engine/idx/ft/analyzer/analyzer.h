@@ -22,10 +22,6 @@ struct Analyzer {
   std::optional<std::vector<sql::Tokenizer>> tokenizers;
   std::optional<std::vector<AnalyzerFilter>> filters;
 
-  // Keeps the tokenizers, builds the filters; the name and comment are dropped. AnalyzerError only
-  // when the stemming library lacks a language's stemmer.
-  static Result<Analyzer> from_definition(sql::DefineAnalyzerStatement definition);
-
   // The tokens of `text`. Without tokenizers, or for an empty text, no filter runs and the result
   // holds the text with no tokens.
   Result<Tokens> analyze(std::string text) const;
@@ -38,5 +34,9 @@ struct Analyzer {
 
   bool operator==(const Analyzer&) const = default;
 };
+
+// Keeps the tokenizers, builds the filters; the name and comment are dropped. AnalyzerError only
+// when the stemming library lacks a language's stemmer.
+Result<Analyzer> analyzer_from_definition(sql::DefineAnalyzerStatement definition);
 
 }  // namespace tolvane::idx

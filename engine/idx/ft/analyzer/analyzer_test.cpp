@@ -23,7 +23,7 @@ Analyzer analyzer_of(const std::string& define) {
   const auto* a = d ? std::get_if<sql::DefineAnalyzerStatement>(d) : nullptr;
   EXPECT_NE(a, nullptr) << define;
   if (a == nullptr) return {};
-  auto r = Analyzer::from_definition(*a);
+  auto r = analyzer_from_definition(*a);
   EXPECT_TRUE(r.has_value());
   return r ? *r : Analyzer{};
 }
