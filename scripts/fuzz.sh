@@ -44,7 +44,7 @@ find engine/syn -name '*.cpp' ! -name '*_test.cpp' ! -name '*_bench.cpp' ! -name
       { $launcher g++ -std=gnu++23 -O1 -g -I"$root" -c {} -o "$o" && echo "fuzz.sh: {} compiled by GCC (clang cannot compile it)"; }'
 g++ -std=gnu++23 -O1 -g -I"$root" -c engine/syn/frame/parse_fuzz.cpp -o "$out/parse_fuzz.o"
 "$cxx" -fsanitize=fuzzer,address,undefined "$out"/clang/*.o "$out/parse_fuzz.o" "$gcc_build/engine/libengine_execution.a" "$gcc_build/engine/libengine_store.a" "$gcc_build/engine/libengine_keys.a" "$gcc_build/engine/libengine_model.a" "$gcc_build/engine/libengine_base.a" \
-  -lfmt $(pkg-config --libs re2 icu-uc icu-i18n libargon2 libcrypto) -o "$out/parse_fuzz"  # the engine's link dependencies
+  -lfmt $(pkg-config --libs re2 icu-uc icu-i18n libargon2 libcrypto) -lstemmer -o "$out/parse_fuzz"  # the engine's link dependencies
 
 # A few seeds; the fuzzer keeps what it finds in the corpus folder between runs.
 seed() { printf '%b' "$2" > "$out/corpus/seed_$1"; }

@@ -25,6 +25,14 @@ Result<sql::Value> array_flatten(std::string_view name, Args args);
 Result<sql::Value> array_group(std::string_view name, Args args);
 Result<sql::Value> array_last(std::string_view name, Args args);
 
+// geo.cpp
+Result<sql::Value> geo_area(std::string_view name, Args args);
+Result<sql::Value> geo_bearing(std::string_view name, Args args);
+Result<sql::Value> geo_centroid(std::string_view name, Args args);
+Result<sql::Value> geo_distance(std::string_view name, Args args);
+Result<sql::Value> geo_hash_decode(std::string_view name, Args args);
+Result<sql::Value> geo_hash_encode(std::string_view name, Args args);
+
 // math_aggregates.cpp
 Result<sql::Value> math_bottom(std::string_view name, Args args);
 Result<sql::Value> math_interquartile(std::string_view name, Args args);

@@ -97,6 +97,7 @@ TEST(StoredErrors, Table) {
       {"Output variant 6", reads<Output>(), hex("01 06"), kDe + "Unknown 'Output' variant 6."},
       {"Number variant 3", reads<Number>(), hex("01 03"), kDe + "Unknown 'Number' variant 3."},
       {"Geometry variant 7", reads<Geometry>(), hex("01 07"), kDe + "Unknown 'Geometry' variant 7."},
+      {"Geometry revision 2", reads<Geometry>(), hex("02 00"), kDe + "Unknown 'Geometry' variant 2."},
       {"Geometry in a list", reads<std::vector<Geometry>>(), hex("01 01 09"), kDe + "Unknown 'Geometry' variant 9."},
       {"Strand revision 2", reads<Strand>(), hex("02 00"), kDe + "Unknown 'Strand' variant 2."},
       {"Mock variant 2", reads<Mock>(), hex("01 02"), kDe + "Unknown 'Mock' variant 2."},

@@ -25,7 +25,7 @@ template <class T>
 constexpr std::size_t kValueIndex = boost::mp11::mp_find<ValueVariant, T>::value;
 
 // Geometry ordering: every shape but a collection orders by the flat sequence of its coordinates
-// (a point is a sequence of one).
+// (a point is a sequence of one; a polygon's interior rings before its exterior).
 class Coords {
  public:
   explicit Coords(const Geometry& g) {
@@ -65,9 +65,10 @@ class Coords {
   std::size_t at_ = 0;
 
   void add(const geo::Line& line) { runs_.push_back(line.points); }
+  // The holes come first: two polygons with different holes order by them before their exteriors.
   void add(const geo::Polygon& polygon) {
-    add(polygon.exterior);
     for (const auto& interior : polygon.interiors) add(interior);
+    add(polygon.exterior);
   }
 };
 

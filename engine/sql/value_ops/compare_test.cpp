@@ -238,9 +238,13 @@ std::vector<Row> table() {
   add("multilines: unequal, same flat sequence",
       Value(Geometry(geo::MultiLine{{line({{0, 0}, {1, 1}}), line({{2, 2}})}})),
       Value(Geometry(geo::MultiLine{{line({{0, 0}}), line({{1, 1}, {2, 2}})}})), false, kEq);
-  add("polygons: exterior then interiors",
+  add("polygons: interiors then exterior",
       Value(Geometry(geo::Polygon{line({{0, 0}}), {line({{1, 1}})}})),
       Value(Geometry(geo::Polygon{line({{0, 0}}), {}})), false, kGt);
+  add("polygons: the holes decide before the exteriors",
+      Value(Geometry(geo::Polygon{line({{9, 9}, {9, 8}}), {line({{0, 0}})}})),
+      Value(Geometry(geo::Polygon{line({{0, 0}}), {line({{1, 0}})}})), false, kLt);
+  add("point NaN y: y is compared only when x is equal", point(0, nan), point(1, 0), false, kLt);
   add("collections member by member",
       Value(Geometry(geo::Collection{{Geometry(geo::Point{1, 1})}})),
       Value(Geometry(geo::Collection{{Geometry(geo::Point{1, 1}), Geometry(geo::Point{0, 0})}})),

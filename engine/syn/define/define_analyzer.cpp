@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/sql/ast/language_names.h"
 #include "engine/sql/ast/statements/define/analyzer.h"
 #include "engine/syn/define/define_kinds.h"
 #include "engine/syn/define/definition_clause.h"
@@ -43,38 +44,11 @@ Outcome<sql::Language> snowball_argument(Input in) {
   return success(rest, language);
 }
 
-struct LanguageNames {
-  std::string_view name;
-  std::string_view code3;
-  std::string_view code2;
-};
-
-// In variant order: the full name, the ISO 639-2 and the ISO 639-1 code.
-constexpr std::array<LanguageNames, 17> kLanguages = {{
-    {"ARABIC", "ARA", "AR"},
-    {"DANISH", "DAN", "DA"},
-    {"DUTCH", "NLD", "NL"},
-    {"ENGLISH", "ENG", "EN"},
-    {"FRENCH", "FRA", "FR"},
-    {"GERMAN", "DEU", "DE"},
-    {"GREEK", "ELL", "EL"},
-    {"HUNGARIAN", "HUN", "HU"},
-    {"ITALIAN", "ITA", "IT"},
-    {"NORWEGIAN", "NOR", "NO"},
-    {"PORTUGUESE", "POR", "PT"},
-    {"ROMANIAN", "RON", "RO"},
-    {"RUSSIAN", "RUS", "RU"},
-    {"SPANISH", "SPA", "ES"},
-    {"SWEDISH", "SWE", "SV"},
-    {"TAMIL", "TAM", "TA"},
-    {"TURKISH", "TUR", "TR"},
-}};
-
 }  // namespace
 
 Outcome<sql::Language> snowball_language(Input in) {
-  for (std::size_t i = 0; i < kLanguages.size(); ++i) {
-    const LanguageNames& l = kLanguages[i];
+  for (std::size_t i = 0; i < sql::kLanguageCount; ++i) {
+    const sql::LanguageNames& l = sql::language_names(static_cast<sql::Language>(i));
     auto r = keyword_alt3(in, l.name, l.code3, l.code2);
     if (r.has_value()) return success(r->rest, static_cast<sql::Language>(i));
   }
