@@ -45,7 +45,7 @@ endfunction()
 #
 #   tolvane_tests(<name> [LIBRARIES <lib>...] [LINK <target>])
 function(tolvane_tests name)
-  if(NOT TOLVANE_TESTS)
+  if(NOT TOLVANE_TESTS OR NOT TOLVANE_UNIT_TESTS)
     return()
   endif()
   cmake_parse_arguments(PARSE_ARGV 1 _arg "" "LINK" "LIBRARIES")

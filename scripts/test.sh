@@ -19,9 +19,11 @@ if [[ -f web/package.json ]]; then
   (cd web && npm ci --no-audit --no-fund && npm run build)
 fi
 
-# Without debug information: the test programs each link the whole engine, and with it the tree
-# takes several gigabytes, more than a small machine has beside the sanitizer tree.
-bash scripts/build.sh build -DCMAKE_BUILD_TYPE=Release
+# The release tree: the app, the headless driver, the benchmarks, the query files and the crash
+# test. The libraries' test programs are built once, in the sanitizer tree below, where they check
+# memory use as well; building them twice was half of the compile time. Without debug information:
+# the tree stays small beside the sanitizer tree.
+bash scripts/build.sh build -DCMAKE_BUILD_TYPE=Release -DTOLVANE_UNIT_TESTS=OFF
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 # The UI's tests after the release build: some run the UI over the real commands through its
@@ -45,8 +47,9 @@ tail -n 1 build/fuzz.log
 
 # Line tables are enough for the sanitizers' stack traces and keep the tree small; -O1 is the
 # optimisation the sanitizers are made for.
+# The crash test ran in the release tree; here the libraries' test programs and the query files.
 bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \
-  -DTOLVANE_SANITIZE=ON -DTOLVANE_DESKTOP=OFF
+  -DTOLVANE_SANITIZE=ON -DTOLVANE_DESKTOP=OFF -DTOLVANE_CRASH_TEST=OFF
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 ccache --show-stats 2>/dev/null | grep -iE "hit|miss" || true
 echo "all tests passed"
