@@ -16,8 +16,6 @@ std::unexpected<EngineError> missing(std::string what) {
 
 }  // namespace
 
-Result<sql::Value> value_convert_to(sql::Value, const sql::Kind&) { return missing("converting a value for a cast"); }
-
 Result<sql::Value> block_compute(const sql::Block&, const dbs::Frame&) { return missing("running a block"); }
 
 #define TOLVANE_PENDING_STATEMENT(Type, what) \
