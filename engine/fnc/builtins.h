@@ -43,6 +43,51 @@ Result<sql::Value> math_top(std::string_view name, Args args);
 Result<sql::Value> math_trimean(std::string_view name, Args args);
 Result<sql::Value> math_variance(std::string_view name, Args args);
 
+// type.cpp
+Result<sql::Value> type_bool(std::string_view name, Args args);
+Result<sql::Value> type_datetime(std::string_view name, Args args);
+Result<sql::Value> type_decimal(std::string_view name, Args args);
+Result<sql::Value> type_duration(std::string_view name, Args args);
+Result<sql::Value> type_float(std::string_view name, Args args);
+Result<sql::Value> type_int(std::string_view name, Args args);
+Result<sql::Value> type_number(std::string_view name, Args args);
+Result<sql::Value> type_point(std::string_view name, Args args);
+Result<sql::Value> type_string(std::string_view name, Args args);
+Result<sql::Value> type_table(std::string_view name, Args args);
+Result<sql::Value> type_thing(std::string_view name, Args args);
+Result<sql::Value> type_is_array(std::string_view name, Args args);
+Result<sql::Value> type_is_bool(std::string_view name, Args args);
+Result<sql::Value> type_is_bytes(std::string_view name, Args args);
+Result<sql::Value> type_is_collection(std::string_view name, Args args);
+Result<sql::Value> type_is_datetime(std::string_view name, Args args);
+Result<sql::Value> type_is_decimal(std::string_view name, Args args);
+Result<sql::Value> type_is_duration(std::string_view name, Args args);
+Result<sql::Value> type_is_float(std::string_view name, Args args);
+Result<sql::Value> type_is_geometry(std::string_view name, Args args);
+Result<sql::Value> type_is_int(std::string_view name, Args args);
+Result<sql::Value> type_is_line(std::string_view name, Args args);
+Result<sql::Value> type_is_multiline(std::string_view name, Args args);
+Result<sql::Value> type_is_multipoint(std::string_view name, Args args);
+Result<sql::Value> type_is_multipolygon(std::string_view name, Args args);
+Result<sql::Value> type_is_none(std::string_view name, Args args);
+Result<sql::Value> type_is_null(std::string_view name, Args args);
+Result<sql::Value> type_is_number(std::string_view name, Args args);
+Result<sql::Value> type_is_object(std::string_view name, Args args);
+Result<sql::Value> type_is_point(std::string_view name, Args args);
+Result<sql::Value> type_is_polygon(std::string_view name, Args args);
+Result<sql::Value> type_is_record(std::string_view name, Args args);
+Result<sql::Value> type_is_string(std::string_view name, Args args);
+Result<sql::Value> type_is_uuid(std::string_view name, Args args);
+
+// plain_builtins.cpp
+Result<sql::Value> meta_table(std::string_view name, Args args);
+Result<sql::Value> object_len(std::string_view name, Args args);
+Result<sql::Value> bytes_len(std::string_view name, Args args);
+Result<sql::Value> array_append(std::string_view name, Args args);
+Result<sql::Value> time_now(std::string_view name, Args args);
+Result<sql::Value> rand_uuid_v7(std::string_view name, Args args);
+Result<sql::Value> rand_uuid_v4(std::string_view name, Args args);
+
 // time_aggregates.cpp
 Result<sql::Value> time_max(std::string_view name, Args args);
 Result<sql::Value> time_min(std::string_view name, Args args);

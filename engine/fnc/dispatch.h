@@ -7,9 +7,11 @@
 //
 // sync_dispatch runs the implemented built-ins (engine/fnc/builtins.h); a built-in that exists but
 // is not implemented yet answers Unimplemented naming it; a name that no built-in bears (it can
-// arrive in a stored value) answers InvalidFunction "no such builtin function". Argument errors
-// are InvalidArguments naming the function, made by the implementations. None of the waiting
-// built-ins is implemented yet: async_dispatch answers Unimplemented naming the function.
+// arrive in a stored value), or one of the waiting names, answers InvalidFunction "no such builtin
+// function". Argument errors are InvalidArguments naming the function (engine/fnc/decode_args.h).
+// async_dispatch knows the 21 waiting names and decodes their arguments first: sleep waits (up to
+// the context's deadline) and gives NONE; the six http:: functions are refused with HttpDisabled;
+// the password, search and type::field(s) functions answer Unimplemented naming the function.
 //
 // Both consume the arguments on every path, keep no state and may run on any thread.
 #pragma once

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -187,8 +188,9 @@ TEST_F(BuiltinTest, NamesThatAreNotImplementedOrUnknown) {
             "Unimplemented: Unimplemented functionality: the built-in function string::len() is not available yet");
   EXPECT_EQ(eval("math::product([1, 2])"),
             "Unimplemented: Unimplemented functionality: the built-in function math::product() is not available yet");
-  EXPECT_EQ(call(sql::Function::Normal{"sleep", {}}),
-            "Unimplemented: Unimplemented functionality: the built-in function sleep() is not available yet");
+  EXPECT_EQ(call(sql::Function::Normal{"crypto::argon2::generate", {Value(sql::Strand{"pw"})}}),
+            "Unimplemented: Unimplemented functionality: the built-in function crypto::argon2::generate() is not "
+            "available yet");
   // No built-in bears these names: exact spelling only.
   for (const char* name : {"math::sample", "Math::sum", "math::su", "math::summ", "", "sleepy"}) {
     EXPECT_EQ(call(sql::Function::Normal{name, {num(1)}}),
@@ -198,12 +200,16 @@ TEST_F(BuiltinTest, NamesThatAreNotImplementedOrUnknown) {
   }
 }
 
-TEST_F(BuiltinTest, DatabaseAndScriptCallsAreNotAvailable) {
+TEST_F(BuiltinTest, DatabaseCallsAreNotAvailableAndScriptsAreRefused) {
   EXPECT_EQ(call(sql::Function::Custom{"count", {}}),
             "Unimplemented: Unimplemented functionality: calling the database function fn::count() is not available "
             "yet");
   EXPECT_EQ(call(sql::Function::Script{sql::Script{"return 1;"}, {}}),
-            "Unimplemented: Unimplemented functionality: running an embedded script function is not available yet");
+            "InvalidScript: Problem with embedded script function. Embedded functions are not enabled.");
+  // The arguments are never evaluated: a failing one changes nothing.
+  sql::Function failing = sql::Function::Normal{"math::max", {Value(sql::Strand{"x"})}};
+  EXPECT_EQ(call(sql::Function::Script{sql::Script{"return 1;"}, {Value(std::move(failing))}}),
+            "InvalidScript: Problem with embedded script function. Embedded functions are not enabled.");
 }
 
 TEST_F(BuiltinTest, CapabilitiesAreCheckedByName) {
@@ -222,6 +228,216 @@ TEST(BuiltinRouting, WaitingNames) {
   for (const char* name : {"sleepy", "searc", "crypto::sha256", "type::float", "count", "math::sum"}) {
     EXPECT_FALSE(is_async_name(name)) << name;
   }
+}
+
+}  // namespace
+}  // namespace tolvane::fnc
+
+namespace tolvane::fnc {
+namespace {
+
+TEST_F(BuiltinTest, TypeCasts) {
+  const Case cases[] = {
+      {"type::bool('true')", "true"},
+      {"type::bool(true)", "true"},
+      {"type::bool('TRUE')", "ConvertTo: Expected a bool but cannot convert 'TRUE' into a bool"},
+      {"type::bool(1)", "ConvertTo: Expected a bool but cannot convert 1 into a bool"},
+      {"type::int(3.0)", "3"},
+      {"type::int(3.5)", "ConvertTo: Expected a int but cannot convert 3.5f into a int"},
+      {"type::int('+7')", "7"},
+      {"type::int(' 7')", "ConvertTo: Expected a int but cannot convert ' 7' into a int"},
+      {"type::int('7.0')", "ConvertTo: Expected a int but cannot convert '7.0' into a int"},
+      {"type::int(1e300)", "9223372036854775807"},
+      {"type::int('abc')", "ConvertTo: Expected a int but cannot convert 'abc' into a int"},
+      {"type::float('1e3')", "1000f"},
+      {"type::float('NaN')", "NaN"},
+      {"type::float('abc')", "ConvertTo: Expected a float but cannot convert 'abc' into a float"},
+      {"type::decimal('1.50')", "1.50dec"},
+      {"type::decimal(2)", "2dec"},
+      {"type::decimal(math::inf)", "ConvertTo: Expected a decimal but cannot convert inf into a decimal"},
+      {"type::number('12')", "12"},
+      {"type::number('12.5')", "12.5f"},
+      {"type::number(true)", "ConvertTo: Expected a number but cannot convert true into a number"},
+      {"type::string(NONE)", "ConvertTo: Expected a string but cannot convert NONE into a string"},
+      {"type::string(1.5)", "'1.5f'"},
+      {"type::string(10)", "'10'"},
+      {"type::datetime('2024-01-01T00:00:00Z')", "'2024-01-01T00:00:00Z'"},
+      {"type::datetime('2024-13-01')", "ConvertTo: Expected a datetime but cannot convert '2024-13-01' into a datetime"},
+      {"type::duration('2h')", "2h"},
+      {"type::duration('2 hours')", "ConvertTo: Expected a duration but cannot convert '2 hours' into a duration"},
+      {"type::point([1, 2])", "(1, 2)"},
+      {"type::point([1, 2, 3])", "ConvertTo: Expected a point but cannot convert [1, 2, 3] into a point"},
+      {"type::point([1, '2'])", "ConvertTo: Expected a point but cannot convert [1, '2'] into a point"},
+      {"type::table(room:r1)", "room"},
+      {"type::table('room')", "room"},
+      {"type::table(NONE)", "NONE"},
+      {"type::thing(s'room:r1')", "room:r1"},
+      {"type::thing(room:r1)", "room:r1"},
+      {"type::thing('room')", "ConvertTo: Expected a record but cannot convert 'room' into a record"},
+      {"type::thing('')", "ConvertTo: Expected a record but cannot convert '' into a record"},
+      {"type::thing(42)", "ConvertTo: Expected a record but cannot convert 42 into a record"},
+      {"type::thing('room', 1)", "room:1"},
+      {"type::thing('room', '1')", "room:⟨1⟩"},
+      {"type::thing('room', 1.5)", "room:⟨1.5⟩"},
+      {"type::thing('room', NONE)", "room:NONE"},
+      {"type::thing('room', [1, 2])", "room:[1, 2]"},
+      {"type::thing('room', { a: 1 })", "room:{ a: 1 }"},
+      {"type::thing('room', cam_a:b)", "room:b"},
+      {"type::int()", "InvalidArguments: Incorrect arguments for function type::int(). Expected 1 argument."},
+      {"type::thing()", "InvalidArguments: Incorrect arguments for function type::thing(). Expected 1 or 2 arguments."},
+      {"type::thing('a', 1, 2)",
+       "InvalidArguments: Incorrect arguments for function type::thing(). Expected 1 or 2 arguments."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(eval(c.text), c.expected) << c.text;
+}
+
+TEST_F(BuiltinTest, TypeTests) {
+  const Case cases[] = {
+      {"type::is::number(1)", "true"},
+      {"type::is::number(1.5)", "true"},
+      {"type::is::number(1dec)", "true"},
+      {"type::is::number('1')", "false"},
+      {"type::is::none(NULL)", "false"},
+      {"type::is::none(NONE)", "true"},
+      {"type::is::null(NONE)", "false"},
+      {"type::is::null(NULL)", "true"},
+      {"type::is::string(room:r1)", "false"},
+      {"type::is::string(d'2024-01-01T00:00:00Z')", "false"},
+      {"type::is::string(u'e2b1ad24-4bd6-4bd6-9fd4-c1a48d3a4a11')", "false"},
+      {"type::is::string('a')", "true"},
+      {"type::is::array([])", "true"},
+      {"type::is::bool(false)", "true"},
+      {"type::is::bytes(<bytes> 'a')", "true"},
+      {"type::is::datetime(d'2024-01-01T00:00:00Z')", "true"},
+      {"type::is::duration(1s)", "true"},
+      {"type::is::geometry((1, 2))", "true"},
+      {"type::is::object({})", "true"},
+      {"type::is::uuid(u'e2b1ad24-4bd6-4bd6-9fd4-c1a48d3a4a11')", "true"},
+      {"type::is::int(1.0)", "false"},
+      {"type::is::int(1)", "true"},
+      {"type::is::float(1)", "false"},
+      {"type::is::float(1.0)", "true"},
+      {"type::is::decimal(1)", "false"},
+      {"type::is::decimal(1dec)", "true"},
+      {"type::is::point((1, 2))", "true"},
+      {"type::is::point({ type: 'GeometryCollection', geometries: [{ type: 'Point', coordinates: [1, 2] }] })",
+       "false"},
+      {"type::is::collection({ type: 'GeometryCollection', geometries: [{ type: 'Point', coordinates: [1, 2] }] })",
+       "true"},
+      {"type::is::polygon({ type: 'MultiPolygon', coordinates: [[[[0, 0], [1, 0], [1, 1], [0, 0]]]] })", "false"},
+      {"type::is::multipolygon({ type: 'MultiPolygon', coordinates: [[[[0, 0], [1, 0], [1, 1], [0, 0]]]] })",
+       "true"},
+      {"type::is::line({ type: 'LineString', coordinates: [[0, 0], [1, 1]] })", "true"},
+      {"type::is::multipoint({ type: 'MultiPoint', coordinates: [[0, 0]] })", "true"},
+      {"type::is::multiline({ type: 'MultiLineString', coordinates: [[[0, 0], [1, 1]]] })", "true"},
+      {"type::is::record(s'person:1')", "false"},
+      {"type::is::record(person:1)", "true"},
+      {"type::is::record(person:1, 'person')", "true"},
+      {"type::is::record(person:1, 'Person')", "false"},
+      {"type::is::record(person:1, 'person ')", "false"},
+      {"type::is::record(NONE)", "false"},
+      {"type::is::int(NONE)", "false"},
+      {"type::is::record(person:1, 1)", "CoerceTo: Expected a string but found 1"},
+      {"type::is::record(person:1, 'a', 'b')",
+       "InvalidArguments: Incorrect arguments for function type::is::record(). Expected 1 or 2 arguments."},
+      {"type::is::array()", "InvalidArguments: Incorrect arguments for function type::is::array(). Expected 1 argument."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(eval(c.text), c.expected) << c.text;
+}
+
+TEST_F(BuiltinTest, ComputedByTheDispatch) {
+  const Case cases[] = {
+      {"meta::table(room:r1)", "'room'"},
+      {"meta::tb(room:r1)", "'room'"},
+      {"meta::tb(s'room:r1')",
+       "InvalidArguments: Incorrect arguments for function meta::tb(). Argument 1 was the wrong type. Expected a "
+       "record but found s'room:r1'"},
+      {"object::len({})", "0"},
+      {"object::len({ a: 1, b: 2 })", "2"},
+      {"object::len([])",
+       "InvalidArguments: Incorrect arguments for function object::len(). Argument 1 was the wrong type. Expected a "
+       "object but found []"},
+      {"bytes::len(<bytes> '')", "0"},
+      {"bytes::len(<bytes> 'abc')", "3"},
+      {"array::append([1, 2], [3])", "[1, 2, [3]]"},
+      {"array::append([1, 2])",
+       "InvalidArguments: Incorrect arguments for function array::append(). Expected 2 arguments."},
+      {"time::now(1)", "InvalidArguments: Incorrect arguments for function time::now(). Expected no arguments."},
+      {"rand::uuid(1)", "InvalidArguments: Incorrect arguments for function rand::uuid(). Expected no arguments."},
+      {"type::is::uuid(rand::uuid::v4())", "true"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(eval(c.text), c.expected) << c.text;
+}
+
+TEST_F(BuiltinTest, NewUuidsAndTheTime) {
+  const auto before = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  const auto computed = [&](const char* text) {
+    return eval::compute(std::get<Value>(syn::parse_query(text).value().value.statements.at(0)),
+                         dbs::Frame(ctx_, opt_, *txn_))
+        .value();
+  };
+  Value a = computed("rand::uuid()");
+  Value b = computed("rand::uuid::v7()");
+  const auto& ua = std::get<sql::Uuid>(a.variant());
+  const auto& ub = std::get<sql::Uuid>(b.variant());
+  EXPECT_NE(ua, ub);
+  for (const sql::Uuid* u : {&ua, &ub}) {
+    EXPECT_EQ(u->bytes[6] >> 4, 7);
+    std::int64_t ms = 0;
+    for (int i = 0; i < 6; ++i) ms = (ms << 8) | u->bytes[i];
+    EXPECT_GE(ms, before);
+    EXPECT_LE(ms, before + 60'000);
+  }
+  Value v4 = computed("rand::uuid::v4()");
+  EXPECT_EQ(std::get<sql::Uuid>(v4.variant()).bytes[6] >> 4, 4);
+
+  Value now = computed("time::now()");
+  const auto& dt = std::get<sql::Datetime>(now.variant());
+  EXPECT_GE(dt.secs * 1000 + dt.nanos / 1'000'000, before);
+  EXPECT_LT(dt.nanos, 1'000'000'000u);
+}
+
+TEST_F(BuiltinTest, WaitingBuiltins) {
+  const Case cases[] = {
+      {"sleep(1ms)", "NONE"},
+      {"sleep()", "InvalidArguments: Incorrect arguments for function sleep(). Expected 1 argument."},
+      {"sleep('1s')",
+       "InvalidArguments: Incorrect arguments for function sleep(). Argument 1 was the wrong type. Expected a "
+       "duration but found '1s'"},
+      {"http::get('http://cam_a.local/')", "HttpDisabled: Remote HTTP request functions are not enabled"},
+      {"http::post('x', { a: 1 }, {})", "HttpDisabled: Remote HTTP request functions are not enabled"},
+      {"http::head()", "InvalidArguments: Incorrect arguments for function http::head(). Expected 1 or 2 arguments."},
+      {"http::put('a', 1, 2, 3)",
+       "InvalidArguments: Incorrect arguments for function http::put(). Expected 1, 2, or 3 arguments."},
+      {"crypto::bcrypt::compare('a')",
+       "InvalidArguments: Incorrect arguments for function crypto::bcrypt::compare(). Expected 2 arguments."},
+      {"crypto::scrypt::generate(1)",
+       "InvalidArguments: Incorrect arguments for function crypto::scrypt::generate(). Argument 1 was the wrong "
+       "type. Expected a string but found 1"},
+      {"type::fields(['a', 1])",
+       "InvalidArguments: Incorrect arguments for function type::fields(). Argument 1 was the wrong type. Expected a "
+       "array<string> but found 1"},
+      {"search::highlight(1, 2)",
+       "InvalidArguments: Incorrect arguments for function search::highlight(). Expected 3 arguments."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(eval(c.text), c.expected) << c.text;
+  // Names routed to the waiting dispatch by their first bytes but borne by no built-in.
+  for (const char* name : {"search::nothing", "http::options", "type::fieldz", "crypto::argon2::check"}) {
+    EXPECT_EQ(call(sql::Function::Normal{name, {}}),
+              std::string("InvalidFunction: There was a problem running the ") + name +
+                  "() function. no such builtin function")
+        << name;
+  }
+}
+
+// The sleep ends at the context's deadline.
+TEST_F(BuiltinTest, SleepStopsAtTheDeadline) {
+  ASSERT_TRUE(ctx_.add_timeout(sql::Duration{0, 20'000'000}).has_value());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(eval("sleep(1h)"), "NONE");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(1));
 }
 
 }  // namespace
