@@ -90,7 +90,7 @@ TEST_F(FieldsTest, InGroupModeAnAggregateContributesItsFirstArgument) {
   // Outside group mode, and for calls that are not aggregates, the call itself is evaluated.
   EXPECT_EQ(project("math::mean(x)", doc, false).rfind("error ", 0), 0u);
   EXPECT_EQ(project("math::mean([x, y])", doc, false), "{ \"math::mean\": 2.5f }");
-  EXPECT_EQ(project("math::product(x)", doc, true).rfind("error Unimplemented", 0), 0u);
+  EXPECT_EQ(project("math::product(x)", doc, true).rfind("error InvalidArguments", 0), 0u);
   // An aggregate without arguments is evaluated per record.
   EXPECT_EQ(project("count()", doc, true), "{ count: 1 }");
 }

@@ -56,7 +56,7 @@ Result<std::tuple<typename K::type...>> decode_each(std::string_view name, std::
   std::tuple<std::optional<typename K::type>...> slots;
   std::optional<EngineError> failure;
   // Each position in order; the first failure stops the rest.
-  auto one = [&]<class Kind, std::size_t N>() {
+  [[maybe_unused]] auto one = [&]<class Kind, std::size_t N>() {
     if (failure) return;
     if constexpr (IsOpt<Kind>::value) {
       if (N >= args.size()) {

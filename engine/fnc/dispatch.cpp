@@ -12,7 +12,6 @@
 #include "engine/fnc/builtins.h"
 #include "engine/fnc/decode_args.h"
 #include "engine/rt/sleep.h"
-#include "engine/syn/expr/builtin_name.h"
 
 namespace tolvane::fnc {
 namespace {
@@ -22,17 +21,120 @@ struct Entry {
   Builtin run;
 };
 
-// Sorted by name (checked at compile time below) for the binary search.
-constexpr std::array kImplemented = {
+std::unexpected<EngineError> not_yet(std::string_view name) {
+  return fail(err::Unimplemented{fmt::format("the built-in function {}() is not available yet", name)});
+}
+
+std::unexpected<EngineError> no_such(std::string_view name) {
+  return fail(err::InvalidFunction{std::string(name), "no such builtin function"});
+}
+
+template <class... K>
+Result<sql::Value> pending(std::string_view name, Args args) {
+  TRY(decode_args<K...>(name, std::move(args)));
+  return not_yet(name);
+}
+
+template <class... K>
+Result<sql::Value> pending_bare(std::string_view name, Args args) {
+  TRY(decode_args_bare<K...>(name, std::move(args)));
+  return not_yet(name);
+}
+
+// The built-ins that check their whole argument list themselves.
+Result<sql::Value> pending_list(std::string_view name, Args) { return not_yet(name); }
+
+// No argument, or exactly two of kind K.
+template <class K>
+Result<sql::Value> pending_none_or_two(std::string_view name, Args args) {
+  if (args.empty()) return not_yet(name);
+  if (args.size() != 2) return fail(invalid_arguments(name, "Expected 0 or 2 arguments."));
+  TRY(decode_args<K, K>(name, std::move(args)));
+  return not_yet(name);
+}
+
+// Every synchronous built-in with its argument shape, sorted by name (checked at compile time
+// below) for the binary search. A built-in not built yet decodes its arguments, so a wrong call is
+// reported as such, and then answers Unimplemented naming it.
+constexpr std::array kSync = {
+    Entry{"array::add", pending<arg::Array, arg::Any>},
+    Entry{"array::all", pending<arg::Array>},
+    Entry{"array::any", pending<arg::Array>},
     Entry{"array::append", array_append},
+    Entry{"array::at", pending<arg::Array, arg::Integer>},
+    Entry{"array::boolean_and", pending<arg::Array, arg::Array>},
+    Entry{"array::boolean_not", pending<arg::Array>},
+    Entry{"array::boolean_or", pending<arg::Array, arg::Array>},
+    Entry{"array::boolean_xor", pending<arg::Array, arg::Array>},
+    Entry{"array::clump", pending<arg::Array, arg::Integer>},
+    Entry{"array::combine", pending<arg::Array, arg::Array>},
+    Entry{"array::complement", pending<arg::Array, arg::Array>},
+    Entry{"array::concat", pending_list},
+    Entry{"array::difference", pending<arg::Array, arg::Array>},
     Entry{"array::distinct", array_distinct},
+    Entry{"array::filter_index", pending<arg::Array, arg::Any>},
+    Entry{"array::find_index", pending<arg::Array, arg::Any>},
     Entry{"array::first", array_first},
     Entry{"array::flatten", array_flatten},
     Entry{"array::group", array_group},
+    Entry{"array::insert", pending<arg::Array, arg::Any, arg::Opt<arg::Integer>>},
+    Entry{"array::intersect", pending<arg::Array, arg::Array>},
+    Entry{"array::join", pending<arg::Array, arg::Text>},
     Entry{"array::last", array_last},
+    Entry{"array::len", pending<arg::Array>},
+    Entry{"array::logical_and", pending<arg::Array, arg::Array>},
+    Entry{"array::logical_or", pending<arg::Array, arg::Array>},
+    Entry{"array::logical_xor", pending<arg::Array, arg::Array>},
+    Entry{"array::matches", pending<arg::Array, arg::Any>},
+    Entry{"array::max", pending<arg::Array>},
+    Entry{"array::min", pending<arg::Array>},
+    Entry{"array::pop", pending<arg::Array>},
+    Entry{"array::prepend", pending<arg::Array, arg::Any>},
+    Entry{"array::push", pending<arg::Array, arg::Any>},
+    Entry{"array::remove", pending<arg::Array, arg::Integer>},
+    Entry{"array::reverse", pending<arg::Array>},
+    Entry{"array::slice", pending<arg::Array, arg::Opt<arg::Integer>, arg::Opt<arg::Integer>>},
+    Entry{"array::sort", pending<arg::Array, arg::Opt<arg::Any>>},
+    Entry{"array::sort::asc", pending<arg::Array>},
+    Entry{"array::sort::desc", pending<arg::Array>},
+    Entry{"array::transpose", pending<arg::Array>},
+    Entry{"array::union", pending<arg::Array, arg::Array>},
     Entry{"bytes::len", bytes_len},
     Entry{"count", count},
+    Entry{"crypto::md5", pending<arg::Text>},
+    Entry{"crypto::sha1", pending<arg::Text>},
+    Entry{"crypto::sha256", pending<arg::Text>},
+    Entry{"crypto::sha512", pending<arg::Text>},
+    Entry{"duration::days", pending<arg::Duration>},
+    Entry{"duration::from::days", pending<arg::Unsigned>},
+    Entry{"duration::from::hours", pending<arg::Unsigned>},
+    Entry{"duration::from::micros", pending<arg::Unsigned>},
+    Entry{"duration::from::millis", pending<arg::Unsigned>},
+    Entry{"duration::from::mins", pending<arg::Unsigned>},
+    Entry{"duration::from::nanos", pending<arg::Unsigned>},
+    Entry{"duration::from::secs", pending<arg::Unsigned>},
+    Entry{"duration::from::weeks", pending<arg::Unsigned>},
+    Entry{"duration::hours", pending<arg::Duration>},
+    Entry{"duration::micros", pending<arg::Duration>},
+    Entry{"duration::millis", pending<arg::Duration>},
+    Entry{"duration::mins", pending<arg::Duration>},
+    Entry{"duration::nanos", pending<arg::Duration>},
+    Entry{"duration::secs", pending<arg::Duration>},
+    Entry{"duration::weeks", pending<arg::Duration>},
+    Entry{"duration::years", pending<arg::Duration>},
+    Entry{"encoding::base64::decode", pending<arg::Text>},
+    Entry{"encoding::base64::encode", pending<arg::Bytes>},
+    Entry{"geo::area", pending<arg::Any>},
+    Entry{"geo::bearing", pending<arg::Any, arg::Any>},
+    Entry{"geo::centroid", pending<arg::Any>},
+    Entry{"geo::distance", pending<arg::Any, arg::Any>},
+    Entry{"geo::hash::decode", pending<arg::Any>},
+    Entry{"geo::hash::encode", pending_bare<arg::Any, arg::Opt<arg::Unsigned>>},
+    Entry{"math::abs", pending<arg::Num>},
     Entry{"math::bottom", math_bottom},
+    Entry{"math::ceil", pending<arg::Num>},
+    Entry{"math::fixed", pending<arg::Num, arg::Integer>},
+    Entry{"math::floor", pending<arg::Num>},
     Entry{"math::interquartile", math_interquartile},
     Entry{"math::max", math_max},
     Entry{"math::mean", math_mean},
@@ -42,21 +144,126 @@ constexpr std::array kImplemented = {
     Entry{"math::mode", math_mode},
     Entry{"math::nearestrank", math_nearestrank},
     Entry{"math::percentile", math_percentile},
+    Entry{"math::pow", pending<arg::Num, arg::Num>},
+    Entry{"math::product", pending<arg::Numbers>},
+    Entry{"math::round", pending<arg::Num>},
     Entry{"math::spread", math_spread},
+    Entry{"math::sqrt", pending<arg::Num>},
     Entry{"math::stddev", math_stddev},
     Entry{"math::sum", math_sum},
     Entry{"math::top", math_top},
     Entry{"math::trimean", math_trimean},
     Entry{"math::variance", math_variance},
+    Entry{"meta::id", pending<arg::Record>},
     Entry{"meta::table", meta_table},
     Entry{"meta::tb", meta_table},
+    Entry{"not", pending<arg::Any>},
+    Entry{"object::entries", pending<arg::Object>},
+    Entry{"object::from_entries", pending<arg::Array>},
+    Entry{"object::keys", pending<arg::Object>},
     Entry{"object::len", object_len},
+    Entry{"object::values", pending<arg::Object>},
+    Entry{"parse::email::host", pending<arg::Text>},
+    Entry{"parse::email::user", pending<arg::Text>},
+    Entry{"parse::url::domain", pending<arg::Text>},
+    Entry{"parse::url::fragment", pending<arg::Text>},
+    Entry{"parse::url::host", pending<arg::Text>},
+    Entry{"parse::url::path", pending<arg::Text>},
+    Entry{"parse::url::port", pending<arg::Text>},
+    Entry{"parse::url::query", pending<arg::Text>},
+    Entry{"parse::url::scheme", pending<arg::Text>},
+    Entry{"rand", pending<>},
+    Entry{"rand::bool", pending<>},
+    Entry{"rand::enum", pending_list},
+    Entry{"rand::float", pending_none_or_two<arg::Float>},
+    Entry{"rand::guid", pending<arg::Opt<arg::Integer>, arg::Opt<arg::Integer>>},
+    Entry{"rand::int", pending_none_or_two<arg::Integer>},
+    Entry{"rand::string", pending<arg::Opt<arg::Integer>, arg::Opt<arg::Integer>>},
+    Entry{"rand::time", pending_none_or_two<arg::Integer>},
+    Entry{"rand::ulid", pending<>},
     Entry{"rand::uuid", rand_uuid_v7},
     Entry{"rand::uuid::v4", rand_uuid_v4},
     Entry{"rand::uuid::v7", rand_uuid_v7},
+    Entry{"session::db", pending<>},
+    Entry{"session::id", pending<>},
+    Entry{"session::ip", pending<>},
+    Entry{"session::ns", pending<>},
+    Entry{"session::origin", pending<>},
+    Entry{"session::sc", pending<>},
+    Entry{"session::sd", pending<>},
+    Entry{"session::token", pending<>},
+    Entry{"string::concat", pending_list},
+    Entry{"string::contains", pending<arg::Text, arg::Text>},
+    Entry{"string::distance::hamming", pending<arg::Text, arg::Text>},
+    Entry{"string::distance::levenshtein", pending<arg::Text, arg::Text>},
+    Entry{"string::endsWith", pending<arg::Text, arg::Text>},
+    Entry{"string::is::alpha", pending<arg::Text>},
+    Entry{"string::is::alphanum", pending<arg::Text>},
+    Entry{"string::is::ascii", pending<arg::Text>},
+    Entry{"string::is::datetime", pending<arg::Text, arg::Text>},
+    Entry{"string::is::domain", pending<arg::Text>},
+    Entry{"string::is::email", pending<arg::Text>},
+    Entry{"string::is::hexadecimal", pending<arg::Text>},
+    Entry{"string::is::latitude", pending<arg::Text>},
+    Entry{"string::is::longitude", pending<arg::Text>},
+    Entry{"string::is::numeric", pending<arg::Text>},
+    Entry{"string::is::semver", pending<arg::Text>},
+    Entry{"string::is::url", pending<arg::Text>},
+    Entry{"string::is::uuid", pending<arg::Any>},
+    Entry{"string::join", pending_list},
+    Entry{"string::len", pending<arg::Text>},
+    Entry{"string::lowercase", pending<arg::Text>},
+    Entry{"string::matches", pending<arg::Text, arg::Pattern>},
+    Entry{"string::repeat", pending<arg::Text, arg::Unsigned>},
+    Entry{"string::replace", pending<arg::Text, arg::Any, arg::Text>},
+    Entry{"string::reverse", pending<arg::Text>},
+    Entry{"string::semver::compare", pending<arg::Text, arg::Text>},
+    Entry{"string::semver::inc::major", pending<arg::Text>},
+    Entry{"string::semver::inc::minor", pending<arg::Text>},
+    Entry{"string::semver::inc::patch", pending<arg::Text>},
+    Entry{"string::semver::major", pending<arg::Text>},
+    Entry{"string::semver::minor", pending<arg::Text>},
+    Entry{"string::semver::patch", pending<arg::Text>},
+    Entry{"string::semver::set::major", pending<arg::Text, arg::Unsigned>},
+    Entry{"string::semver::set::minor", pending<arg::Text, arg::Unsigned>},
+    Entry{"string::semver::set::patch", pending<arg::Text, arg::Unsigned>},
+    Entry{"string::similarity::fuzzy", pending<arg::Text, arg::Text>},
+    Entry{"string::similarity::jaro", pending<arg::Text, arg::Text>},
+    Entry{"string::similarity::smithwaterman", pending<arg::Text, arg::Text>},
+    Entry{"string::slice", pending<arg::Text, arg::Opt<arg::Integer>, arg::Opt<arg::Integer>>},
+    Entry{"string::slug", pending<arg::Text>},
+    Entry{"string::split", pending<arg::Text, arg::Text>},
+    Entry{"string::startsWith", pending<arg::Text, arg::Text>},
+    Entry{"string::trim", pending<arg::Text>},
+    Entry{"string::uppercase", pending<arg::Text>},
+    Entry{"string::words", pending<arg::Text>},
+    Entry{"time::ceil", pending<arg::Datetime, arg::Duration>},
+    Entry{"time::day", pending<arg::Opt<arg::Datetime>>},
+    Entry{"time::floor", pending<arg::Datetime, arg::Duration>},
+    Entry{"time::format", pending<arg::Datetime, arg::Text>},
+    Entry{"time::from::micros", pending<arg::Integer>},
+    Entry{"time::from::millis", pending<arg::Integer>},
+    Entry{"time::from::nanos", pending<arg::Integer>},
+    Entry{"time::from::secs", pending<arg::Integer>},
+    Entry{"time::from::unix", pending<arg::Integer>},
+    Entry{"time::group", pending<arg::Datetime, arg::Text>},
+    Entry{"time::hour", pending<arg::Opt<arg::Datetime>>},
     Entry{"time::max", time_max},
+    Entry{"time::micros", pending<arg::Opt<arg::Datetime>>},
+    Entry{"time::millis", pending<arg::Opt<arg::Datetime>>},
     Entry{"time::min", time_min},
+    Entry{"time::minute", pending<arg::Opt<arg::Datetime>>},
+    Entry{"time::month", pending<arg::Opt<arg::Datetime>>},
+    Entry{"time::nano", pending<arg::Opt<arg::Datetime>>},
     Entry{"time::now", time_now},
+    Entry{"time::round", pending<arg::Datetime, arg::Duration>},
+    Entry{"time::second", pending<arg::Opt<arg::Datetime>>},
+    Entry{"time::timezone", pending<>},
+    Entry{"time::unix", pending<arg::Opt<arg::Datetime>>},
+    Entry{"time::wday", pending<arg::Opt<arg::Datetime>>},
+    Entry{"time::week", pending<arg::Opt<arg::Datetime>>},
+    Entry{"time::yday", pending<arg::Opt<arg::Datetime>>},
+    Entry{"time::year", pending<arg::Opt<arg::Datetime>>},
     Entry{"type::bool", type_bool},
     Entry{"type::datetime", type_datetime},
     Entry{"type::decimal", type_decimal},
@@ -91,33 +298,36 @@ constexpr std::array kImplemented = {
     Entry{"type::string", type_string},
     Entry{"type::table", type_table},
     Entry{"type::thing", type_thing},
+    Entry{"vector::add", pending<arg::Numbers, arg::Numbers>},
+    Entry{"vector::angle", pending<arg::Numbers, arg::Numbers>},
+    Entry{"vector::cross", pending<arg::Numbers, arg::Numbers>},
+    Entry{"vector::distance::chebyshev", pending<arg::Numbers, arg::Numbers>},
+    Entry{"vector::distance::euclidean", pending<arg::Numbers, arg::Numbers>},
+    Entry{"vector::distance::hamming", pending<arg::Numbers, arg::Numbers>},
+    Entry{"vector::distance::mahalanobis", pending<arg::Numbers, arg::Numbers>},
+    Entry{"vector::distance::manhattan", pending<arg::Numbers, arg::Numbers>},
+    Entry{"vector::distance::minkowski", pending<arg::Numbers, arg::Numbers, arg::Num>},
+    Entry{"vector::divide", pending<arg::Numbers, arg::Numbers>},
+    Entry{"vector::dot", pending<arg::Numbers, arg::Numbers>},
+    Entry{"vector::magnitude", pending<arg::Numbers>},
+    Entry{"vector::multiply", pending<arg::Numbers, arg::Numbers>},
+    Entry{"vector::normalize", pending<arg::Numbers>},
+    Entry{"vector::project", pending<arg::Numbers, arg::Numbers>},
+    Entry{"vector::similarity::cosine", pending<arg::Numbers, arg::Numbers>},
+    Entry{"vector::similarity::jaccard", pending<arg::Numbers, arg::Numbers>},
+    Entry{"vector::similarity::pearson", pending<arg::Numbers, arg::Numbers>},
+    Entry{"vector::similarity::spearman", pending<arg::Numbers, arg::Numbers>},
+    Entry{"vector::subtract", pending<arg::Numbers, arg::Numbers>},
 };
-static_assert(std::ranges::is_sorted(kImplemented, {}, &Entry::name));
+static_assert(kSync.size() == 261);
+static_assert(std::ranges::is_sorted(kSync, {}, &Entry::name));
 
-const Entry* implemented(std::string_view name) {
-  const auto* it = std::ranges::lower_bound(kImplemented, name, {}, &Entry::name);
-  return it != kImplemented.end() && it->name == name ? it : nullptr;
+const Entry* sync_entry(std::string_view name) {
+  const auto* it = std::ranges::lower_bound(kSync, name, {}, &Entry::name);
+  return it != kSync.end() && it->name == name ? it : nullptr;
 }
 
-// Every built-in name, sorted, made once from the parser's name table (thread-safe first use).
-const std::vector<std::string_view>& known_names() {
-  static const std::vector<std::string_view> names = [] {
-    std::vector<std::string_view> all = syn::builtin_function_names();
-    std::ranges::sort(all);
-    return all;
-  }();
-  return names;
-}
 
-bool is_builtin(std::string_view name) { return std::ranges::binary_search(known_names(), name); }
-
-std::unexpected<EngineError> not_yet(std::string_view name) {
-  return fail(err::Unimplemented{fmt::format("the built-in function {}() is not available yet", name)});
-}
-
-std::unexpected<EngineError> no_such(std::string_view name) {
-  return fail(err::InvalidFunction{std::string(name), "no such builtin function"});
-}
 
 bool starts_with(std::string_view name, std::string_view head) { return name.substr(0, head.size()) == head; }
 
@@ -144,8 +354,7 @@ bool is_async_name(std::string_view name) {
 }
 
 Result<sql::Value> sync_dispatch(const dbs::Context&, std::string_view name, std::vector<sql::Value> args) {
-  if (const Entry* e = implemented(name)) return e->run(name, std::move(args));
-  if (is_builtin(name) && !is_async_name(name)) return not_yet(name);
+  if (const Entry* e = sync_entry(name)) return e->run(name, std::move(args));
   return no_such(name);
 }
 

@@ -5,8 +5,9 @@
 //   hashing functions)                               -> async_dispatch
 //   every other name                                 -> sync_dispatch
 //
-// sync_dispatch runs the implemented built-ins (engine/fnc/builtins.h); a built-in that exists but
-// is not implemented yet answers Unimplemented naming it; a name that no built-in bears (it can
+// sync_dispatch knows the 261 other names, each with its argument shape; it runs the implemented
+// built-ins (engine/fnc/builtins.h), and one that is not implemented yet decodes its arguments and
+// then answers Unimplemented naming it; a name that no built-in bears (it can
 // arrive in a stored value), or one of the waiting names, answers InvalidFunction "no such builtin
 // function". Argument errors are InvalidArguments naming the function (engine/fnc/decode_args.h).
 // async_dispatch knows the 21 waiting names and decodes their arguments first: sleep waits (up to

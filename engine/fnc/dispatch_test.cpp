@@ -11,6 +11,7 @@
 #include "engine/sql/ast/function.h"
 #include "engine/sql/ast/statement.h"
 #include "engine/sql/text/display.h"
+#include "engine/syn/expr/builtin_name.h"
 #include "engine/syn/frame/entries.h"
 #include "testing/iteration_fixture.h"
 
@@ -438,6 +439,82 @@ TEST_F(BuiltinTest, SleepStopsAtTheDeadline) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(eval("sleep(1h)"), "NONE");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(1));
+}
+
+}  // namespace
+}  // namespace tolvane::fnc
+
+namespace tolvane::fnc {
+namespace {
+
+// Every name the parser knows reaches a built-in: none answers "no such builtin function".
+TEST_F(BuiltinTest, EveryKnownNameIsDispatched) {
+  const std::vector<std::string_view> names = syn::builtin_function_names();
+  EXPECT_EQ(names.size(), 282u);
+  std::size_t waiting = 0;
+  for (std::string_view name : names) {
+    if (is_async_name(name)) ++waiting;
+    std::vector<Value> many(7, Value());
+    const std::string got = call(sql::Function::Normal{std::string(name), std::move(many)});
+    EXPECT_FALSE(got.starts_with("InvalidFunction: ")) << name << ": " << got;
+  }
+  EXPECT_EQ(waiting, 21u);
+}
+
+TEST_F(BuiltinTest, ArgumentShapesOfBuiltinsNotBuiltYet) {
+  const std::string head = "InvalidArguments: Incorrect arguments for function ";
+  const Case cases[] = {
+      {"math::abs()", "math::abs(). Expected 1 argument."},
+      {"math::abs(1, 2)", "math::abs(). Expected 1 argument."},
+      {"math::pow('2', 1)", "math::pow(). Argument 1 was the wrong type. Expected a number but found '2'"},
+      {"time::floor(5, 6)", "time::floor(). Argument 1 was the wrong type. Expected a datetime but found 5"},
+      {"time::floor(d'2024-01-01T00:00:00Z', 5)",
+       "time::floor(). Argument 2 was the wrong type. Expected a duration but found 5"},
+      {"time::floor(s'2024-01-01T00:00:00Z', 1h)",
+       "time::floor(). Argument 1 was the wrong type. Expected a datetime but found s'2024-01-01T00:00:00Z'"},
+      {"meta::id(s'person:1')", "meta::id(). Argument 1 was the wrong type. Expected a record but found s'person:1'"},
+      {"string::replace('a', 1, 2)", "string::replace(). Argument 3 was the wrong type. Expected a string but found 2"},
+      {"string::len(true)", "string::len(). Argument 1 was the wrong type. Expected a string but found true"},
+      {"array::len([1], 2)", "array::len(). Expected 1 argument."},
+      {"array::len('abc', 2)", "array::len(). Expected 1 argument."},
+      {"array::sort('abc', 1, 2)", "array::sort(). Argument 1 was the wrong type. Expected a array but found 'abc'"},
+      {"array::sort([], 1, 2)", "array::sort(). Expected 1 or 2 arguments."},
+      {"time::day(NONE)", "time::day(). Argument 1 was the wrong type. Expected a datetime but found NONE"},
+      {"array::slice([1, 2, 3], NONE)", "array::slice(). Argument 2 was the wrong type. Expected a i64 but found NONE"},
+      {"array::at([1, 2], 1.5)", "array::at(). Argument 2 was the wrong type. Expected a i64 but found 1.5f"},
+      {"array::insert([1])", "array::insert(). Expected 2 or 3 arguments."},
+      {"string::slice('a', 1, 2, 3)", "string::slice(). Expected 1, 2, or 3 arguments."},
+      {"rand::int(1)", "rand::int(). Expected 0 or 2 arguments."},
+      {"rand::float(1, 'a')", "rand::float(). Argument 2 was the wrong type. Expected a f64 but found 'a'"},
+      {"rand::guid(1, 2, 3)", "rand::guid(). Expected 0, 1, or 2 arguments."},
+      {"duration::from::days(-1)",
+       "duration::from::days(). Argument 1 was the wrong type. Expected a u64 but found -1"},
+      {"string::repeat('a', -1)", "string::repeat(). Argument 2 was the wrong type. Expected a u64 but found -1"},
+      {"math::top([1, 'a'], 1)", "math::top(). Argument 1 was the wrong type. Expected a array<number> but found 'a'"},
+      {"time::max('x')", "time::max(). Argument 1 was the wrong type. Expected a array but found 'x'"},
+      {"time::max([d'2024-01-01T00:00:00Z', 'x'])",
+       "time::max(). Argument 1 was the wrong type. Expected a array<datetime> but found 'x'"},
+      {"time::now(1)", "time::now(). Expected no arguments."},
+      {"object::keys([])", "object::keys(). Argument 1 was the wrong type. Expected a object but found []"},
+      {"encoding::base64::encode('a')",
+       "encoding::base64::encode(). Argument 1 was the wrong type. Expected a bytes but found 'a'"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(eval(c.text), head + c.expected) << c.text;
+  // Whole calls that decode: the built-in itself is what is missing.
+  EXPECT_EQ(eval("math::pow(2, 3)"),
+            "Unimplemented: Unimplemented functionality: the built-in function math::pow() is not available yet");
+  EXPECT_EQ(eval("string::concat(1, [2], 'x')"),
+            "Unimplemented: Unimplemented functionality: the built-in function string::concat() is not available yet");
+  EXPECT_EQ(eval("rand::int()"),
+            "Unimplemented: Unimplemented functionality: the built-in function rand::int() is not available yet");
+  EXPECT_EQ(eval("geo::hash::encode((1, 2), 'x')"), "CoerceTo: Expected a u64 but found 'x'");
+  EXPECT_TRUE(eval("string::matches('a', '(')")
+                  .starts_with(head + "string::matches(). Argument 2 was the wrong type. Invalid regular expression: "));
+  // Exact spelling only.
+  EXPECT_EQ(call(sql::Function::Normal{"string::endswith", {}}),
+            "InvalidFunction: There was a problem running the string::endswith() function. no such builtin function");
+  EXPECT_EQ(call(sql::Function::Normal{"sleep", {}}),
+            head + "sleep(). Expected 1 argument.");
 }
 
 }  // namespace
