@@ -26,7 +26,7 @@ Result<Value> builtin_compute(const Function::Normal& call, const dbs::Frame& fr
   std::vector<Value> args;
   args.reserve(call.args.size());
   for (const Value& arg : call.args) args.push_back(TRY(compute(arg, frame)));
-  if (fnc::is_async_name(call.name)) return fnc::async_dispatch(frame.ctx(), call.name, std::move(args));
+  if (fnc::is_async_name(call.name)) return fnc::async_dispatch(frame, call.name, std::move(args));
   return fnc::sync_dispatch(frame.ctx(), call.name, std::move(args));
 }
 

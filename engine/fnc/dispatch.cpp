@@ -9,9 +9,14 @@
 #include <fmt/format.h>
 
 #include "engine/dbs/context.h"
+#include "engine/dbs/frame.h"
+#include "engine/dbs/options.h"
+#include "engine/eval/compute.h"
 #include "engine/fnc/builtins.h"
 #include "engine/fnc/decode_args.h"
 #include "engine/rt/sleep.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/syn/frame/entries.h"
 
 namespace tolvane::fnc {
 namespace {
@@ -331,6 +336,14 @@ const Entry* sync_entry(std::string_view name) {
 
 bool starts_with(std::string_view name, std::string_view head) { return name.substr(0, head.size()) == head; }
 
+// The path a text names: the path itself, or its value in the current document when the options
+// compute projections.
+Result<sql::Value> field_at(const dbs::Frame& frame, std::string_view text) {
+  sql::Idiom path = TRY(syn::parse_idiom(text));
+  if (!frame.opt().projections()) return sql::Value(std::move(path));
+  return eval::compute(path, frame);
+}
+
 // sleep(duration): waits the duration, or until the context's deadline when that comes first, and
 // gives NONE. Only the deadline shortens the wait.
 Result<sql::Value> sleep_for(const dbs::Context& ctx, sql::Duration d) {
@@ -358,7 +371,7 @@ Result<sql::Value> sync_dispatch(const dbs::Context&, std::string_view name, std
   return no_such(name);
 }
 
-Result<sql::Value> async_dispatch(const dbs::Context& ctx, std::string_view name, std::vector<sql::Value> args) {
+Result<sql::Value> async_dispatch(const dbs::Frame& frame, std::string_view name, std::vector<sql::Value> args) {
   using Shape = Result<void> (*)(std::string_view, Args&);
   struct Waiting {
     std::string_view name;
@@ -393,11 +406,7 @@ Result<sql::Value> async_dispatch(const dbs::Context& ctx, std::string_view name
     TRY(decode_args<arg::Any, arg::Opt<arg::Any>, arg::Opt<arg::Any>>(n, std::move(a)));
     return {};
   };
-  static constexpr auto kTexts = [](std::string_view n, Args& a) -> Result<void> {
-    TRY(decode_args<arg::Texts>(n, std::move(a)));
-    return {};
-  };
-  static constexpr std::array<Waiting, 20> kWaiting = {{
+  static constexpr std::array<Waiting, 18> kWaiting = {{
       {"crypto::argon2::compare", kTwoTexts}, {"crypto::argon2::generate", kText},
       {"crypto::bcrypt::compare", kTwoTexts}, {"crypto::bcrypt::generate", kText},
       {"crypto::pbkdf2::compare", kTwoTexts}, {"crypto::pbkdf2::generate", kText},
@@ -407,11 +416,21 @@ Result<sql::Value> async_dispatch(const dbs::Context& ctx, std::string_view name
       {"http::post", kUpToThree},             {"http::put", kUpToThree},
       {"search::analyze", kTwo},              {"search::highlight", kThree},
       {"search::offsets", kOne},              {"search::score", kOne},
-      {"type::field", kText},                 {"type::fields", kTexts},
   }};
   if (name == "sleep") {
     auto [duration] = TRY(decode_args<arg::Duration>(name, std::move(args)));
-    return sleep_for(ctx, duration);
+    return sleep_for(frame.ctx(), duration);
+  }
+  if (name == "type::field") {
+    auto [text] = TRY(decode_args<arg::Text>(name, std::move(args)));
+    return field_at(frame, text);
+  }
+  if (name == "type::fields") {
+    auto [texts] = TRY(decode_args<arg::Texts>(name, std::move(args)));
+    sql::Array out;
+    out.values.reserve(texts.size());
+    for (const std::string& text : texts) out.values.push_back(TRY(field_at(frame, text)));
+    return sql::Value(std::move(out));
   }
   const auto* it = std::ranges::find(kWaiting, name, &Waiting::name);
   if (it == kWaiting.end()) return no_such(name);

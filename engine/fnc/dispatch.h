@@ -12,7 +12,9 @@
 // function". Argument errors are InvalidArguments naming the function (engine/fnc/decode_args.h).
 // async_dispatch knows the 21 waiting names and decodes their arguments first: sleep waits (up to
 // the context's deadline) and gives NONE; the six http:: functions are refused with HttpDisabled;
-// the password, search and type::field(s) functions answer Unimplemented naming the function.
+// type::field and type::fields parse their texts as paths and give the paths themselves, or, when
+// the options compute projections, their values in the current document; the password and search
+// functions answer Unimplemented naming the function.
 //
 // Both consume the arguments on every path, keep no state and may run on any thread.
 #pragma once
@@ -30,6 +32,8 @@ namespace tolvane::fnc {
 bool is_async_name(std::string_view name);
 
 Result<sql::Value> sync_dispatch(const dbs::Context& ctx, std::string_view name, std::vector<sql::Value> args);
-Result<sql::Value> async_dispatch(const dbs::Context& ctx, std::string_view name, std::vector<sql::Value> args);
+// The frame's context bounds sleep; type::field and type::fields read a path in the frame's
+// current document.
+Result<sql::Value> async_dispatch(const dbs::Frame& frame, std::string_view name, std::vector<sql::Value> args);
 
 }  // namespace tolvane::fnc

@@ -1,5 +1,6 @@
 #include "engine/dbs/frame.h"
 #include "engine/eval/compute.h"
+#include "engine/eval/current_doc.h"
 #include "engine/fnc/dispatch.h"
 
 #include <gtest/gtest.h>
@@ -515,6 +516,36 @@ TEST_F(BuiltinTest, ArgumentShapesOfBuiltinsNotBuiltYet) {
             "InvalidFunction: There was a problem running the string::endswith() function. no such builtin function");
   EXPECT_EQ(call(sql::Function::Normal{"sleep", {}}),
             head + "sleep(). Expected 1 argument.");
+}
+
+}  // namespace
+}  // namespace tolvane::fnc
+
+namespace tolvane::fnc {
+namespace {
+
+TEST_F(BuiltinTest, FieldsOfTheCurrentDocument) {
+  const eval::CurrentDoc doc =
+      eval::CurrentDoc::owned(syn::parse_json(R"({"a": {"b": 2}, "c": [1, 2]})").value());
+  const dbs::Options projecting = opt_.with_projections(true);
+  const auto run = [&](const char* text, const dbs::Options& opt) {
+    auto q = syn::parse_query(text);
+    return shown(eval::compute(std::get<Value>(q.value().value.statements.at(0)), dbs::Frame(ctx_, opt, *txn_, &doc)));
+  };
+  EXPECT_EQ(run("type::field('a.b')", projecting), "2");
+  EXPECT_EQ(run("type::fields(['a.b', 'c[1]', 'nothing'])", projecting), "[2, 2, NONE]");
+  EXPECT_EQ(run("type::fields([])", projecting), "[]");
+  // Without projections the path itself comes back.
+  EXPECT_EQ(run("type::field('a.b')", opt_), "a.b");
+  EXPECT_EQ(run("type::fields(['a.b', 'c'])", opt_), "[a.b, c]");
+  EXPECT_EQ(run("type::field('a..')", projecting).rfind("InvalidQuery: ", 0), 0u);
+  EXPECT_EQ(run("type::fields(['a', 'b..'])", projecting).rfind("InvalidQuery: ", 0), 0u);
+  EXPECT_EQ(run("type::fields('a')", projecting),
+            "InvalidArguments: Incorrect arguments for function type::fields(). Argument 1 was the wrong type. "
+            "Expected a array but found 'a'");
+  EXPECT_EQ(run("type::field(1)", projecting),
+            "InvalidArguments: Incorrect arguments for function type::field(). Argument 1 was the wrong type. "
+            "Expected a string but found 1");
 }
 
 }  // namespace
