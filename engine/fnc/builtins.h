@@ -88,6 +88,22 @@ Result<sql::Value> time_now(std::string_view name, Args args);
 Result<sql::Value> rand_uuid_v7(std::string_view name, Args args);
 Result<sql::Value> rand_uuid_v4(std::string_view name, Args args);
 
+// crypto.cpp
+Result<sql::Value> crypto_md5(std::string_view name, Args args);
+Result<sql::Value> crypto_sha1(std::string_view name, Args args);
+Result<sql::Value> crypto_sha256(std::string_view name, Args args);
+Result<sql::Value> crypto_sha512(std::string_view name, Args args);
+
+// array_sort.cpp
+Result<sql::Value> array_sort_asc(std::string_view name, Args args);
+Result<sql::Value> array_sort_desc(std::string_view name, Args args);
+
+// object.cpp
+Result<sql::Value> object_entries(std::string_view name, Args args);
+Result<sql::Value> object_from_entries(std::string_view name, Args args);
+Result<sql::Value> object_keys(std::string_view name, Args args);
+Result<sql::Value> object_values(std::string_view name, Args args);
+
 // time_aggregates.cpp
 Result<sql::Value> time_max(std::string_view name, Args args);
 Result<sql::Value> time_min(std::string_view name, Args args);

@@ -550,3 +550,83 @@ TEST_F(BuiltinTest, FieldsOfTheCurrentDocument) {
 
 }  // namespace
 }  // namespace tolvane::fnc
+
+namespace tolvane::fnc {
+namespace {
+
+TEST_F(BuiltinTest, ObjectFunctions) {
+  const std::string head = "InvalidArguments: Incorrect arguments for function ";
+  const Case cases[] = {
+      {"object::entries({ b: 1, a: 2 })", "[['a', 2], ['b', 1]]"},
+      {"object::entries({})", "[]"},
+      {"object::keys({ b: 1, a: 2 })", "['a', 'b']"},
+      {"object::values({ b: 1, a: [2] })", "[[2], 1]"},
+      {"object::from_entries([])", "{  }"},
+      {"object::from_entries([['a', 1], ['a', 2]])", "{ a: 2 }"},
+      {"object::from_entries([[1, true]])", "{ 1: true }"},
+      {"object::from_entries([['b', 1], ['a', { c: 2 }]])", "{ a: { c: 2 }, b: 1 }"},
+      {"object::from_entries(object::entries({ x: 1, y: [2] }))", "{ x: 1, y: [2] }"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(eval(c.text), c.expected) << c.text;
+  const Case refusals[] = {
+      {"object::from_entries([['a', 1, 2]])", "object::from_entries(). Expected entries, found array"},
+      {"object::from_entries(['a'])", "object::from_entries(). Expected entries, found string"},
+      {"object::from_entries([NONE])", "object::from_entries(). Expected entries, found none"},
+      {"object::from_entries([1.5])", "object::from_entries(). Expected entries, found float"},
+      {"object::from_entries([[1, 2], 3])", "object::from_entries(). Expected entries, found int"},
+      {"object::from_entries([(1, 2)])", "object::from_entries(). Expected entries, found geometry<point>"},
+      {"object::from_entries([room:r1])", "object::from_entries(). Expected entries, found incorrect type"},
+      {"object::from_entries({})",
+       "object::from_entries(). Argument 1 was the wrong type. Expected a array but found {  }"},
+      {"object::keys()", "object::keys(). Expected 1 argument."},
+      {"object::keys({}, {})", "object::keys(). Expected 1 argument."},
+      {"object::values([1])", "object::values(). Argument 1 was the wrong type. Expected a object but found [1]"},
+      {"object::entries(NONE)", "object::entries(). Argument 1 was the wrong type. Expected a object but found NONE"},
+      {"object::len(NULL)", "object::len(). Argument 1 was the wrong type. Expected a object but found NULL"},
+  };
+  for (const Case& c : refusals) EXPECT_EQ(eval(c.text), head + c.expected) << c.text;
+}
+
+TEST_F(BuiltinTest, Digests) {
+  const Case cases[] = {
+      {"crypto::md5('')", "'d41d8cd98f00b204e9800998ecf8427e'"},
+      {"crypto::sha1('')", "'da39a3ee5e6b4b0d3255bfef95601890afd80709'"},
+      {"crypto::sha256('')", "'e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855'"},
+      {"crypto::sha512('')",
+       "'cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce47d0d13c5d85f2b0ff8318d2877eec2f63b931bd4741"
+       "7a81a538327af927da3e'"},
+      {"crypto::md5('abc')", "'900150983cd24fb0d6963f7d28e17f72'"},
+      {"crypto::sha256('abc')", "'ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad'"},
+      // UTF-8 bytes: é is c3 a9.
+      {"crypto::md5('é')", "'66ddcd97cfdeabb2f6fb8a999b4bc76f'"},
+      {"crypto::md5(d'2024-01-01T00:00:00Z') = crypto::md5('2024-01-01T00:00:00Z')", "true"},
+      {"crypto::md5(u'e2b1ad24-4bd6-4bd6-9fd4-c1a48d3a4a11') = crypto::md5('e2b1ad24-4bd6-4bd6-9fd4-c1a48d3a4a11')",
+       "true"},
+      {"crypto::md5(1)",
+       "InvalidArguments: Incorrect arguments for function crypto::md5(). Argument 1 was the wrong type. Expected a "
+       "string but found 1"},
+      {"crypto::md5('a', 'b')", "InvalidArguments: Incorrect arguments for function crypto::md5(). Expected 1 argument."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(eval(c.text), c.expected) << c.text;
+}
+
+TEST_F(BuiltinTest, ArraySorts) {
+  const Case cases[] = {
+      {"array::sort::asc([3, 1, 2])", "[1, 2, 3]"},
+      {"array::sort::desc([3, 1, 2])", "[3, 2, 1]"},
+      {"array::sort::asc([1, NULL, 'a', NONE])", "[NONE, NULL, 1, 'a']"},
+      {"array::sort::desc([1, NULL, 'a'])", "['a', 1, NULL]"},
+      {"array::sort::asc([2, 1.5, 1dec])", "[1dec, 1.5f, 2]"},
+      {"array::sort::asc([])", "[]"},
+      {"array::sort::desc([7])", "[7]"},
+      {"array::sort::asc('abc')",
+       "InvalidArguments: Incorrect arguments for function array::sort::asc(). Argument 1 was the wrong type. "
+       "Expected a array but found 'abc'"},
+      {"array::sort::desc()",
+       "InvalidArguments: Incorrect arguments for function array::sort::desc(). Expected 1 argument."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(eval(c.text), c.expected) << c.text;
+}
+
+}  // namespace
+}  // namespace tolvane::fnc
