@@ -98,6 +98,15 @@ Result<sql::Value> crypto_sha512(std::string_view name, Args args);
 Result<sql::Value> array_sort_asc(std::string_view name, Args args);
 Result<sql::Value> array_sort_desc(std::string_view name, Args args);
 
+// math_number.cpp
+Result<sql::Value> math_abs(std::string_view name, Args args);
+Result<sql::Value> math_ceil(std::string_view name, Args args);
+Result<sql::Value> math_fixed(std::string_view name, Args args);
+Result<sql::Value> math_floor(std::string_view name, Args args);
+Result<sql::Value> math_pow(std::string_view name, Args args);
+Result<sql::Value> math_round(std::string_view name, Args args);
+Result<sql::Value> math_sqrt(std::string_view name, Args args);
+
 // object.cpp
 Result<sql::Value> object_entries(std::string_view name, Args args);
 Result<sql::Value> object_from_entries(std::string_view name, Args args);

@@ -502,8 +502,8 @@ TEST_F(BuiltinTest, ArgumentShapesOfBuiltinsNotBuiltYet) {
   };
   for (const Case& c : cases) EXPECT_EQ(eval(c.text), head + c.expected) << c.text;
   // Whole calls that decode: the built-in itself is what is missing.
-  EXPECT_EQ(eval("math::pow(2, 3)"),
-            "Unimplemented: Unimplemented functionality: the built-in function math::pow() is not available yet");
+  EXPECT_EQ(eval("array::len([1])"),
+            "Unimplemented: Unimplemented functionality: the built-in function array::len() is not available yet");
   EXPECT_EQ(eval("string::concat(1, [2], 'x')"),
             "Unimplemented: Unimplemented functionality: the built-in function string::concat() is not available yet");
   EXPECT_EQ(eval("rand::int()"),
@@ -626,6 +626,64 @@ TEST_F(BuiltinTest, ArraySorts) {
        "InvalidArguments: Incorrect arguments for function array::sort::desc(). Expected 1 argument."},
   };
   for (const Case& c : cases) EXPECT_EQ(eval(c.text), c.expected) << c.text;
+}
+
+}  // namespace
+}  // namespace tolvane::fnc
+
+namespace tolvane::fnc {
+namespace {
+
+TEST_F(BuiltinTest, MathOfOneNumber) {
+  const std::string head = "InvalidArguments: Incorrect arguments for function ";
+  struct MathCase {
+    const char* text;
+    std::string expected;
+  };
+  const MathCase cases[] = {
+      {"math::abs(-5)", "5"},
+      {"math::abs(-0.0)", "0f"},
+      {"math::abs(-2.5dec)", "2.5dec"},
+      {"math::abs(-9223372036854775807 - 1)", "TryNeg: Cannot negate the value '-9223372036854775808'"},
+      {"math::round(2.5)", "3f"},
+      {"math::round(-2.5)", "-3f"},
+      {"math::round(2.5dec)", "2dec"},
+      {"math::round(3.5dec)", "4dec"},
+      {"math::round(7)", "7"},
+      {"math::ceil(7)", "7"},
+      {"math::ceil(1.2)", "2f"},
+      {"math::ceil(-1.5dec)", "-1dec"},
+      {"math::floor(-1.5)", "-2f"},
+      {"math::floor(1.5dec)", "1dec"},
+      {"math::fixed(3.14159, 2)", "3.14f"},
+      {"math::fixed(2.675, 2)", "2.67f"},
+      {"math::fixed(0.125, 2)", "0.12f"},
+      {"math::fixed(13, 2)", "13"},
+      {"math::fixed(1.23456dec, 3)", "1.235dec"},
+      {"math::fixed(1.5dec, 3)", "1.5dec"},
+      {"math::fixed(1.5, 4294967296)", "1.5f"},
+      {"math::fixed(math::inf, 2)", "inf"},
+      {"math::fixed(1.5, 0)", head + "math::fixed(). The second argument must be an integer greater than 0."},
+      {"math::fixed(1.5, -1)", head + "math::fixed(). The second argument must be an integer greater than 0."},
+      {"math::fixed(1.5, 1.5)", head + "math::fixed(). Argument 2 was the wrong type. Expected a i64 but found 1.5f"},
+      {"math::pow(2, 10)", "1024"},
+      {"math::pow(2, 63)", "TryPow: Cannot raise the value '2' with '63'"},
+      {"math::pow(2, -1)", "TryPow: Cannot raise the value '2' with '-1'"},
+      {"math::pow(-1, -3)", "-1"},
+      {"math::pow(0, 0)", "1"},
+      {"math::pow(2, 0.5)", "1.4142135623730951f"},
+      {"math::pow(2.0, 2)", "4f"},
+      {"math::pow(1.5dec, 2)", "2.25dec"},
+      {"math::pow('2', 1)", head + "math::pow(). Argument 1 was the wrong type. Expected a number but found '2'"},
+      {"math::sqrt(-4)", "NONE"},
+      {"math::sqrt(16)", "4f"},
+      {"math::sqrt(-0.0)", "-0f"},
+      {"math::sqrt(2.25dec)", "1.5dec"},
+      {"math::sqrt(-2.25dec)", "NONE"},
+      {"math::abs('5')", head + "math::abs(). Argument 1 was the wrong type. Expected a number but found '5'"},
+      {"math::abs()", head + "math::abs(). Expected 1 argument."},
+  };
+  for (const MathCase& c : cases) EXPECT_EQ(eval(c.text), c.expected) << c.text;
 }
 
 }  // namespace
