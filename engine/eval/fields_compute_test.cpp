@@ -134,9 +134,13 @@ TEST_F(FieldsTest, APathWithNamedGraphStepsWritesOneFieldPerStep) {
 }
 
 TEST_F(FieldsTest, ComputedFieldNamesEvaluateTheCallFirst) {
-  // The built-ins are not reachable yet: the call's own failure ends the projection.
-  EXPECT_EQ(project("type::fields(['a', 'b'])", "{}").rfind("error Unimplemented", 0), 0u);
-  EXPECT_EQ(project("type::field('a') AS x", "{}").rfind("error Unimplemented", 0), 0u);
+  // The call's answer is written under the names its texts give (outside SELECT the answer is the
+  // paths themselves).
+  EXPECT_EQ(project("type::fields(['a', 'b'])", "{\"a\": 1, \"b\": 2}"), "{ a: a, b: b }");
+  EXPECT_EQ(project("type::field('a') AS x", "{\"a\": 1}"), "{ x: a }");
+  // The call's own failure ends the projection.
+  EXPECT_EQ(project("type::fields(['a', 1])", "{}").rfind("error InvalidArguments", 0), 0u);
+  EXPECT_EQ(project("type::field('a..')", "{}").rfind("error InvalidQuery", 0), 0u);
 }
 
 }  // namespace

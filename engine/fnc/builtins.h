@@ -36,6 +36,7 @@ Result<sql::Value> math_min(std::string_view name, Args args);
 Result<sql::Value> math_mode(std::string_view name, Args args);
 Result<sql::Value> math_nearestrank(std::string_view name, Args args);
 Result<sql::Value> math_percentile(std::string_view name, Args args);
+Result<sql::Value> math_product(std::string_view name, Args args);
 Result<sql::Value> math_spread(std::string_view name, Args args);
 Result<sql::Value> math_stddev(std::string_view name, Args args);
 Result<sql::Value> math_sum(std::string_view name, Args args);

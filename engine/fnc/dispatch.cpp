@@ -150,7 +150,7 @@ constexpr std::array kSync = {
     Entry{"math::nearestrank", math_nearestrank},
     Entry{"math::percentile", math_percentile},
     Entry{"math::pow", math_pow},
-    Entry{"math::product", pending<arg::Numbers>},
+    Entry{"math::product", math_product},
     Entry{"math::round", math_round},
     Entry{"math::spread", math_spread},
     Entry{"math::sqrt", math_sqrt},

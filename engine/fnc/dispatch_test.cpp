@@ -188,8 +188,6 @@ TEST_F(BuiltinTest, NamesThatAreNotImplementedOrUnknown) {
   // A built-in that exists but is not built yet says which one.
   EXPECT_EQ(eval("string::len('abc')"),
             "Unimplemented: Unimplemented functionality: the built-in function string::len() is not available yet");
-  EXPECT_EQ(eval("math::product([1, 2])"),
-            "Unimplemented: Unimplemented functionality: the built-in function math::product() is not available yet");
   EXPECT_EQ(call(sql::Function::Normal{"crypto::argon2::generate", {Value(sql::Strand{"pw"})}}),
             "Unimplemented: Unimplemented functionality: the built-in function crypto::argon2::generate() is not "
             "available yet");
@@ -675,6 +673,13 @@ TEST_F(BuiltinTest, MathOfOneNumber) {
       {"math::pow(2.0, 2)", "4f"},
       {"math::pow(1.5dec, 2)", "2.25dec"},
       {"math::pow('2', 1)", head + "math::pow(). Argument 1 was the wrong type. Expected a number but found '2'"},
+      {"math::product([])", "1"},
+      {"math::product([2, 3, 4])", "24"},
+      {"math::product([2, 1.5])", "3f"},
+      {"math::product([2, 1.5dec])", "3.0dec"},
+      {"math::product([4294967296, 4294967296])", "TryMul: Cannot perform multiplication with '4294967296' and '4294967296'"},
+      {"math::product([1, 'a'])",
+       head + "math::product(). Argument 1 was the wrong type. Expected a array<number> but found 'a'"},
       {"math::sqrt(-4)", "NONE"},
       {"math::sqrt(16)", "4f"},
       {"math::sqrt(-0.0)", "-0f"},
