@@ -95,6 +95,22 @@ Result<sql::Value> crypto_sha1(std::string_view name, Args args);
 Result<sql::Value> crypto_sha256(std::string_view name, Args args);
 Result<sql::Value> crypto_sha512(std::string_view name, Args args);
 
+// array_edit.cpp
+Result<sql::Value> array_add(std::string_view name, Args args);
+Result<sql::Value> array_at(std::string_view name, Args args);
+Result<sql::Value> array_concat(std::string_view name, Args args);
+Result<sql::Value> array_filter_index(std::string_view name, Args args);
+Result<sql::Value> array_find_index(std::string_view name, Args args);
+Result<sql::Value> array_insert(std::string_view name, Args args);
+Result<sql::Value> array_join(std::string_view name, Args args);
+Result<sql::Value> array_len(std::string_view name, Args args);
+Result<sql::Value> array_matches(std::string_view name, Args args);
+Result<sql::Value> array_pop(std::string_view name, Args args);
+Result<sql::Value> array_prepend(std::string_view name, Args args);
+Result<sql::Value> array_remove(std::string_view name, Args args);
+Result<sql::Value> array_reverse(std::string_view name, Args args);
+Result<sql::Value> array_slice(std::string_view name, Args args);
+
 // array_sort.cpp
 Result<sql::Value> array_sort_asc(std::string_view name, Args args);
 Result<sql::Value> array_sort_desc(std::string_view name, Args args);

@@ -500,8 +500,8 @@ TEST_F(BuiltinTest, ArgumentShapesOfBuiltinsNotBuiltYet) {
   };
   for (const Case& c : cases) EXPECT_EQ(eval(c.text), head + c.expected) << c.text;
   // Whole calls that decode: the built-in itself is what is missing.
-  EXPECT_EQ(eval("array::len([1])"),
-            "Unimplemented: Unimplemented functionality: the built-in function array::len() is not available yet");
+  EXPECT_EQ(eval("array::all([1])"),
+            "Unimplemented: Unimplemented functionality: the built-in function array::all() is not available yet");
   EXPECT_EQ(eval("string::concat(1, [2], 'x')"),
             "Unimplemented: Unimplemented functionality: the built-in function string::concat() is not available yet");
   EXPECT_EQ(eval("rand::int()"),
@@ -689,6 +689,78 @@ TEST_F(BuiltinTest, MathOfOneNumber) {
       {"math::abs()", head + "math::abs(). Expected 1 argument."},
   };
   for (const MathCase& c : cases) EXPECT_EQ(eval(c.text), c.expected) << c.text;
+}
+
+}  // namespace
+}  // namespace tolvane::fnc
+
+namespace tolvane::fnc {
+namespace {
+
+TEST_F(BuiltinTest, ArrayAccessAndEditing) {
+  const Case cases[] = {
+      {"array::add([1, 2], 2)", "[1, 2]"},
+      {"array::add([1, 2], [2, 3, 3])", "[1, 2, 3]"},
+      {"array::add([1, 1], 2)", "[1, 1, 2]"},
+      {"array::add([1], 1.0)", "[1]"},
+      {"array::push([1], [2, 3])", "[1, [2, 3]]"},
+      {"array::append([1], [2, 3])", "[1, [2, 3]]"},
+      {"array::prepend([1], 0)", "[0, 1]"},
+      {"array::at([1, 2, 3], -1)", "3"},
+      {"array::at([1, 2, 3], -4)", "NONE"},
+      {"array::at([1, 2, 3], 3)", "NONE"},
+      {"array::at([], 0)", "NONE"},
+      {"array::at([1, 2], 1.0)", "2"},
+      {"array::at([1, 2], 1e300)", "NONE"},
+      {"array::at([1, 2], -1e300)", "NONE"},
+      {"array::concat()", "InvalidArguments: Incorrect arguments for function array::concat(). Expected at least one argument"},
+      {"array::concat([1], 2)",
+       "InvalidArguments: Incorrect arguments for function array::concat(). Argument 2 was the wrong type. Expected a "
+       "array but found 2"},
+      {"array::concat([1], [], [2, 3])", "[1, 2, 3]"},
+      {"array::find_index(['a', 'b', 'a'], 'a')", "0"},
+      {"array::filter_index(['a', 'b', 'a'], 'a')", "[0, 2]"},
+      {"array::filter_index([], 'a')", "[]"},
+      {"array::find_index([1], 2)", "NULL"},
+      {"array::find_index([1.0], 1)", "0"},
+      {"array::insert([1, 2], 9)", "[1, 2, 9]"},
+      {"array::insert([1, 2], 9, 2)", "[1, 2, 9]"},
+      {"array::insert([1, 2], 9, -1)", "[1, 9, 2]"},
+      {"array::insert([1, 2], 9, 3)", "[1, 2]"},
+      {"array::insert([1, 2], 9, -3)", "[1, 2]"},
+      {"array::insert([1, 2], 9, 'x')",
+       "InvalidArguments: Incorrect arguments for function array::insert(). Argument 3 was the wrong type. Expected a "
+       "i64 but found 'x'"},
+      {"array::join([1, 'a', NONE], '-')", "'1-a-NONE'"},
+      {"array::join([], ',')", "''"},
+      {"array::join(['x'], ',')", "'x'"},
+      {"array::join([1], 2)",
+       "InvalidArguments: Incorrect arguments for function array::join(). Argument 2 was the wrong type. Expected a "
+       "string but found 2"},
+      {"array::len([])", "0"},
+      {"array::len([1, [2, 3]])", "2"},
+      {"array::matches([1, 2, 1.0], 1)", "[true, false, true]"},
+      {"array::pop([])", "NONE"},
+      {"array::pop([1, 2])", "2"},
+      {"array::first([])", "NONE"},
+      {"array::last([])", "NONE"},
+      {"array::remove([1, 2, 3], -1)", "[1, 2]"},
+      {"array::remove([1, 2, 3], 3)", "[1, 2, 3]"},
+      {"array::remove([1, 2, 3], 0)", "[2, 3]"},
+      {"array::reverse([1, 2, 3])", "[3, 2, 1]"},
+      {"array::slice([1, 2, 3, 4])", "[1, 2, 3, 4]"},
+      {"array::slice([1, 2, 3, 4], 1)", "[2, 3, 4]"},
+      {"array::slice([1, 2, 3, 4], 1, 2)", "[2, 3]"},
+      {"array::slice([1, 2, 3, 4], -2)", "[3, 4]"},
+      {"array::slice([1, 2, 3, 4], 1, -1)", "[2, 3]"},
+      {"array::slice([1, 2, 3, 4], -9, 1)", "[1]"},
+      {"array::slice([1, 2, 3, 4], 9)", "[]"},
+      {"array::slice([1, 2, 3, 4], 1, 0)", "[]"},
+      {"array::slice([1, 2, 3, 4], 1, -9)", "[]"},
+      {"array::slice([1, 2, 3, 4], 1, 99)", "[2, 3, 4]"},
+      {"array::slice([1, 2], -9223372036854775807 - 1, 9223372036854775807)", "[1, 2]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(eval(c.text), c.expected) << c.text;
 }
 
 }  // namespace
