@@ -111,6 +111,20 @@ Result<sql::Value> array_remove(std::string_view name, Args args);
 Result<sql::Value> array_reverse(std::string_view name, Args args);
 Result<sql::Value> array_slice(std::string_view name, Args args);
 
+// array_order.cpp
+Result<sql::Value> array_all(std::string_view name, Args args);
+Result<sql::Value> array_any(std::string_view name, Args args);
+Result<sql::Value> array_boolean_and(std::string_view name, Args args);
+Result<sql::Value> array_boolean_not(std::string_view name, Args args);
+Result<sql::Value> array_boolean_or(std::string_view name, Args args);
+Result<sql::Value> array_boolean_xor(std::string_view name, Args args);
+Result<sql::Value> array_logical_and(std::string_view name, Args args);
+Result<sql::Value> array_logical_or(std::string_view name, Args args);
+Result<sql::Value> array_logical_xor(std::string_view name, Args args);
+Result<sql::Value> array_max(std::string_view name, Args args);
+Result<sql::Value> array_min(std::string_view name, Args args);
+Result<sql::Value> array_sort(std::string_view name, Args args);
+
 // array_sort.cpp
 Result<sql::Value> array_sort_asc(std::string_view name, Args args);
 Result<sql::Value> array_sort_desc(std::string_view name, Args args);

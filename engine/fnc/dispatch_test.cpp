@@ -500,8 +500,8 @@ TEST_F(BuiltinTest, ArgumentShapesOfBuiltinsNotBuiltYet) {
   };
   for (const Case& c : cases) EXPECT_EQ(eval(c.text), head + c.expected) << c.text;
   // Whole calls that decode: the built-in itself is what is missing.
-  EXPECT_EQ(eval("array::all([1])"),
-            "Unimplemented: Unimplemented functionality: the built-in function array::all() is not available yet");
+  EXPECT_EQ(eval("array::clump([1], 1)"),
+            "Unimplemented: Unimplemented functionality: the built-in function array::clump() is not available yet");
   EXPECT_EQ(eval("string::concat(1, [2], 'x')"),
             "Unimplemented: Unimplemented functionality: the built-in function string::concat() is not available yet");
   EXPECT_EQ(eval("rand::int()"),
@@ -759,6 +759,56 @@ TEST_F(BuiltinTest, ArrayAccessAndEditing) {
       {"array::slice([1, 2, 3, 4], 1, -9)", "[]"},
       {"array::slice([1, 2, 3, 4], 1, 99)", "[2, 3, 4]"},
       {"array::slice([1, 2], -9223372036854775807 - 1, 9223372036854775807)", "[1, 2]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(eval(c.text), c.expected) << c.text;
+}
+
+}  // namespace
+}  // namespace tolvane::fnc
+
+namespace tolvane::fnc {
+namespace {
+
+TEST_F(BuiltinTest, ArrayOrderAndTruth) {
+  const Case cases[] = {
+      {"array::max([1, 3, 2])", "3"},
+      {"array::max([])", "NONE"},
+      {"array::max([1, 'a'])", "'a'"},
+      {"array::min([NONE, 1])", "NONE"},
+      {"array::max([1, 1.0])", "1f"},
+      {"array::min([1, 1.0])", "1"},
+      {"array::min([])", "NONE"},
+      {"array::sort([3, 1, 2])", "[1, 2, 3]"},
+      {"array::sort([3, 1, 2], 'desc')", "[3, 2, 1]"},
+      {"array::sort([3, 1, 2], false)", "[3, 2, 1]"},
+      {"array::sort([3, 1, 2], true)", "[1, 2, 3]"},
+      {"array::sort([3, 1, 2], 'DESC')", "[1, 2, 3]"},
+      {"array::sort([3, 1, 2], 'x')", "[1, 2, 3]"},
+      {"array::sort(['b', 1, NULL])", "[NULL, 1, 'b']"},
+      {"array::all([])", "true"},
+      {"array::any([])", "false"},
+      {"array::all([1, 'a', true])", "true"},
+      {"array::all([1, 0])", "false"},
+      {"array::any(['false', 'FALSE'])", "false"},
+      {"array::any([[], {}, NULL])", "false"},
+      {"array::any([[], 1])", "true"},
+      {"array::boolean_and([true, true], [true])", "[true, false]"},
+      {"array::boolean_or([false], [0, 1])", "[false, true]"},
+      {"array::boolean_xor([1, 1], [0])", "[true, true]"},
+      {"array::boolean_not([0, 'x', []])", "[true, false, true]"},
+      {"array::logical_and([0, 1, 'a'], [5, 2])", "[0, 1, NULL]"},
+      {"array::logical_and([1], [0])", "[0]"},
+      {"array::logical_or([0, 1], [5])", "[5, 1]"},
+      {"array::logical_or([0], [NULL])", "[0]"},
+      {"array::logical_xor([1, 0, 1], [1, 0])", "[false, 0, 1]"},
+      {"array::logical_xor([0], [2])", "[2]"},
+      {"array::logical_and([], [])", "[]"},
+      {"array::boolean_and([1], 1)",
+       "InvalidArguments: Incorrect arguments for function array::boolean_and(). Argument 2 was the wrong type. "
+       "Expected a array but found 1"},
+      {"array::sort('abc', 1, 2)",
+       "InvalidArguments: Incorrect arguments for function array::sort(). Argument 1 was the wrong type. Expected a "
+       "array but found 'abc'"},
   };
   for (const Case& c : cases) EXPECT_EQ(eval(c.text), c.expected) << c.text;
 }
