@@ -125,6 +125,15 @@ Result<sql::Value> array_max(std::string_view name, Args args);
 Result<sql::Value> array_min(std::string_view name, Args args);
 Result<sql::Value> array_sort(std::string_view name, Args args);
 
+// array_sets.cpp
+Result<sql::Value> array_clump(std::string_view name, Args args);
+Result<sql::Value> array_combine(std::string_view name, Args args);
+Result<sql::Value> array_complement(std::string_view name, Args args);
+Result<sql::Value> array_difference(std::string_view name, Args args);
+Result<sql::Value> array_intersect(std::string_view name, Args args);
+Result<sql::Value> array_transpose(std::string_view name, Args args);
+Result<sql::Value> array_union(std::string_view name, Args args);
+
 // array_sort.cpp
 Result<sql::Value> array_sort_asc(std::string_view name, Args args);
 Result<sql::Value> array_sort_desc(std::string_view name, Args args);

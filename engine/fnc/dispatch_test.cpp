@@ -500,8 +500,8 @@ TEST_F(BuiltinTest, ArgumentShapesOfBuiltinsNotBuiltYet) {
   };
   for (const Case& c : cases) EXPECT_EQ(eval(c.text), head + c.expected) << c.text;
   // Whole calls that decode: the built-in itself is what is missing.
-  EXPECT_EQ(eval("array::clump([1], 1)"),
-            "Unimplemented: Unimplemented functionality: the built-in function array::clump() is not available yet");
+  EXPECT_EQ(eval("string::trim(' a ')"),
+            "Unimplemented: Unimplemented functionality: the built-in function string::trim() is not available yet");
   EXPECT_EQ(eval("string::concat(1, [2], 'x')"),
             "Unimplemented: Unimplemented functionality: the built-in function string::concat() is not available yet");
   EXPECT_EQ(eval("rand::int()"),
@@ -809,6 +809,49 @@ TEST_F(BuiltinTest, ArrayOrderAndTruth) {
       {"array::sort('abc', 1, 2)",
        "InvalidArguments: Incorrect arguments for function array::sort(). Argument 1 was the wrong type. Expected a "
        "array but found 'abc'"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(eval(c.text), c.expected) << c.text;
+}
+
+}  // namespace
+}  // namespace tolvane::fnc
+
+namespace tolvane::fnc {
+namespace {
+
+TEST_F(BuiltinTest, ArraySetsAndReshaping) {
+  const Case cases[] = {
+      {"array::complement([1, 2, 2, 3], [2])", "[1, 3]"},
+      {"array::complement([1, 1.0], [])", "[1, 1f]"},
+      {"array::difference([1, 1, 2], [1])", "[1, 2]"},
+      {"array::difference([1, 2], [2, 3])", "[1, 3]"},
+      {"array::difference([], [])", "[]"},
+      {"array::intersect([1, 1, 2], [1, 2, 2])", "[1, 2]"},
+      {"array::intersect([1, 1], [1, 1])", "[1, 1]"},
+      {"array::intersect([1dec], [1])", "[1dec]"},
+      {"array::union([1, 2, 1], [3, 2])", "[1, 2, 3]"},
+      {"array::distinct([1, 1.0, 'a', 'a'])", "[1, 'a']"},
+      {"array::flatten([[1, [2]], 3])", "[1, [2], 3]"},
+      {"array::group([[1, 2], [2, 3], 3])", "[1, 2, 3]"},
+      {"array::clump([1, 2, 3, 4, 5], 2)", "[[1, 2], [3, 4], [5]]"},
+      {"array::clump([1, 2], 5)", "[[1, 2]]"},
+      {"array::clump([1, 2, 3], -1)", "[[1, 2, 3]]"},
+      {"array::clump([], 2)", "[]"},
+      {"array::clump([1, 2], 0)",
+       "InvalidArguments: Incorrect arguments for function array::clump(). The second argument must be an integer "
+       "greater than 0."},
+      {"array::clump([1], 'x')",
+       "InvalidArguments: Incorrect arguments for function array::clump(). Argument 2 was the wrong type. Expected a "
+       "i64 but found 'x'"},
+      {"array::combine([1, 2], ['a', 'b'])", "[[1, 'a'], [1, 'b'], [2, 'a'], [2, 'b']]"},
+      {"array::combine([], [1])", "[]"},
+      {"array::transpose([[1, 2], [3, 4]])", "[[1, 3], [2, 4]]"},
+      {"array::transpose([[1, 2, 3], 'x', [4]])", "[[1, 'x', 4], [2], [3]]"},
+      {"array::transpose([])", "[]"},
+      {"array::transpose([[], 1])", "[[1]]"},
+      {"array::union([1], 'x')",
+       "InvalidArguments: Incorrect arguments for function array::union(). Argument 2 was the wrong type. Expected a "
+       "array but found 'x'"},
   };
   for (const Case& c : cases) EXPECT_EQ(eval(c.text), c.expected) << c.text;
 }
