@@ -16,7 +16,6 @@ std::unexpected<EngineError> missing(std::string what) {
 
 }  // namespace
 
-Result<sql::Value> value_convert_to(sql::Value, const sql::Kind&) { return missing("converting a value for a cast"); }
 
 #define TOLVANE_PENDING_STATEMENT(Type, what) \
   Result<sql::Value> statement_compute(const sql::Type&, const dbs::Frame&) { return missing(what); }

@@ -1,6 +1,5 @@
-// The operations that value evaluation hands work to but that live with their own subjects: the
-// lenient conversion of casts, blocks, function calls, the projection of a record and the
-// computes of the statements. Evaluation calls them through these declarations only.
+// The operations that value evaluation hands work to but that live with their own subjects:
+// blocks, function calls, the projection of a record and the computes of the statements. Evaluation calls them through these declarations only.
 //
 // Each takes the caller's frame (options already one level deeper), and gives a plain value or the
 // error of its work, passed on unchanged by evaluation. Until a subject's own implementation is in
@@ -13,9 +12,6 @@
 #include "engine/sql/fwd.h"
 
 namespace tolvane::eval {
-
-// The lenient conversion of a cast (<kind> value); ConvertTo when the value does not convert.
-Result<sql::Value> value_convert_to(sql::Value value, const sql::Kind& kind);
 
 Result<sql::Value> block_compute(const sql::Block& block, const dbs::Frame& frame);
 

@@ -90,7 +90,7 @@ TEST_F(FieldsTest, InGroupModeAnAggregateContributesItsFirstArgument) {
   // Outside group mode, and for calls that are not aggregates, the call itself is evaluated.
   EXPECT_EQ(project("math::mean(x)", doc, false).rfind("error ", 0), 0u);
   EXPECT_EQ(project("math::mean([x, y])", doc, false), "{ \"math::mean\": 2.5f }");
-  EXPECT_EQ(project("math::product(x)", doc, true).rfind("error Unimplemented", 0), 0u);
+  EXPECT_EQ(project("math::product(x)", doc, true).rfind("error InvalidArguments", 0), 0u);
   // An aggregate without arguments is evaluated per record.
   EXPECT_EQ(project("count()", doc, true), "{ count: 1 }");
 }
@@ -134,9 +134,13 @@ TEST_F(FieldsTest, APathWithNamedGraphStepsWritesOneFieldPerStep) {
 }
 
 TEST_F(FieldsTest, ComputedFieldNamesEvaluateTheCallFirst) {
-  // The built-ins are not reachable yet: the call's own failure ends the projection.
-  EXPECT_EQ(project("type::fields(['a', 'b'])", "{}").rfind("error Unimplemented", 0), 0u);
-  EXPECT_EQ(project("type::field('a') AS x", "{}").rfind("error Unimplemented", 0), 0u);
+  // The call's answer is written under the names its texts give (outside SELECT the answer is the
+  // paths themselves).
+  EXPECT_EQ(project("type::fields(['a', 'b'])", "{\"a\": 1, \"b\": 2}"), "{ a: a, b: b }");
+  EXPECT_EQ(project("type::field('a') AS x", "{\"a\": 1}"), "{ x: a }");
+  // The call's own failure ends the projection.
+  EXPECT_EQ(project("type::fields(['a', 1])", "{}").rfind("error InvalidArguments", 0), 0u);
+  EXPECT_EQ(project("type::field('a..')", "{}").rfind("error InvalidQuery", 0), 0u);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Function calls. A built-in call is checked against the capabilities by its name, its arguments
 // are evaluated in order (the first failure ends the call) with options whose futures flag is
 // set, and it is routed by name to the built-in dispatch (engine/fnc/dispatch.h), whose answer or
-// error is the call's. Calls of database functions and embedded scripts are not available yet.
+// error is the call's. An embedded script is refused; calls of database functions are not available
+// yet.
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,7 +26,7 @@ Result<Value> builtin_compute(const Function::Normal& call, const dbs::Frame& fr
   std::vector<Value> args;
   args.reserve(call.args.size());
   for (const Value& arg : call.args) args.push_back(TRY(compute(arg, frame)));
-  if (fnc::is_async_name(call.name)) return fnc::async_dispatch(frame.ctx(), call.name, std::move(args));
+  if (fnc::is_async_name(call.name)) return fnc::async_dispatch(frame, call.name, std::move(args));
   return fnc::sync_dispatch(frame.ctx(), call.name, std::move(args));
 }
 
@@ -39,7 +40,8 @@ Result<Value> function_compute(const Function& function, const dbs::Frame& frame
   if (const auto* custom = std::get_if<Function::Custom>(&function)) {
     return fail(err::Unimplemented{"calling the database function fn::" + custom->name + "() is not available yet"});
   }
-  return fail(err::Unimplemented{"running an embedded script function is not available yet"});
+  // Embedded scripts are not part of this system: refused before any argument is evaluated.
+  return fail(err::InvalidScript{"Embedded functions are not enabled."});
 }
 
 }  // namespace tolvane::eval

@@ -12,6 +12,7 @@
 #include "engine/dbs/options.h"
 #include "engine/eval/compute.h"
 #include "engine/eval/compute_delegates.h"
+#include "engine/eval/convert.h"
 #include "engine/eval/current_doc.h"
 #include "engine/eval/paths/path.h"
 #include "engine/iam/types/action.h"
@@ -191,7 +192,7 @@ Result<Value> compute(const Value& value, const dbs::Frame& outer) {
           return compute(v, frame);
         } else if constexpr (std::is_same_v<T, Box<sql::Cast>>) {
           Value inner = TRY(compute(v->value, frame));
-          return value_convert_to(std::move(inner), v->kind);
+          return convert_to(std::move(inner), v->kind);
         } else if constexpr (std::is_same_v<T, Box<sql::Block>>) {
           return block_compute(*v, frame);
         } else if constexpr (std::is_same_v<T, Box<sql::Range>>) {

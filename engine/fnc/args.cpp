@@ -1,39 +1,21 @@
 #include "engine/fnc/args.h"
 
-#include <cmath>
-#include <limits>
 #include <string>
 #include <utility>
 
-#include "engine/sql/value/error_payloads.h"
+#include <fmt/format.h>
+
+#include "engine/fnc/arg_kinds.h"
 #include "engine/sql/value_ops/list_conversions.h"
 
 namespace tolvane::fnc {
 namespace {
 
-constexpr std::string_view kCountMessages[] = {"Expected no arguments.", "Expected 1 argument.",
-                                               "Expected 2 arguments.", "Expected 3 arguments."};
-
-std::unexpected<EngineError> refuse(std::string_view name, std::size_t position, sql::Value from,
-                                    std::string into) {
-  return fail(sql::wrong_argument(name, position, EngineError(err::CoerceTo{std::move(from), std::move(into)})));
-}
-
-// The elements of an array argument, each of which must be a `T`; a refused element is named
-// with the kind "array<kind>", a value that is no array with "array".
-template <class T>
-Result<std::vector<T>> array_of(std::string_view name, std::size_t position, sql::Value value,
-                                std::string_view kind) {
-  auto* array = std::get_if<sql::Array>(&value.variant());
-  if (array == nullptr) return refuse(name, position, std::move(value), "array");
-  std::vector<T> out;
-  out.reserve(array->values.size());
-  for (sql::Value& element : array->values) {
-    auto* item = std::get_if<T>(&element.variant());
-    if (item == nullptr) return refuse(name, position, std::move(element), "array<" + std::string(kind) + ">");
-    out.push_back(std::move(*item));
-  }
-  return out;
+template <class Kind>
+Result<typename Kind::type> positioned(std::string_view name, std::size_t position, sql::Value value) {
+  Result<typename Kind::type> got = Kind::take(std::move(value));
+  if (!got) return fail(wrong_type(name, position, got.error()));
+  return got;
 }
 
 }  // namespace
@@ -42,52 +24,51 @@ EngineError invalid_arguments(std::string_view name, std::string_view message) {
   return err::InvalidArguments{std::string(name), std::string(message)};
 }
 
+std::string arity_message(std::size_t required, std::size_t total) {
+  if (required == total) {
+    if (total == 0) return "Expected no arguments.";
+    if (total == 1) return "Expected 1 argument.";
+    return fmt::format("Expected {} arguments.", total);
+  }
+  if (total - required == 1) return fmt::format("Expected {} or {} arguments.", required, total);
+  std::string out = "Expected ";
+  for (std::size_t n = required; n < total; ++n) out += fmt::format("{}, ", n);
+  return out + fmt::format("or {} arguments.", total);
+}
+
+EngineError wrong_type(std::string_view name, std::size_t position, const EngineError& refusal) {
+  return sql::wrong_argument(name, position, refusal);
+}
+
 Result<void> expect_args(std::string_view name, const std::vector<sql::Value>& args, std::size_t count) {
   if (args.size() == count) return {};
-  return fail(invalid_arguments(name, count < std::size(kCountMessages) ? kCountMessages[count] : "Expected 3 arguments."));
+  return fail(invalid_arguments(name, arity_message(count, count)));
 }
 
 Result<std::optional<sql::Value>> optional_arg(std::string_view name, std::vector<sql::Value> args) {
-  if (args.size() > 1) return fail(invalid_arguments(name, "Expected 0 or 1 arguments."));
+  if (args.size() > 1) return fail(invalid_arguments(name, arity_message(0, 1)));
   if (args.empty()) return std::optional<sql::Value>();
   return std::optional<sql::Value>(std::move(args.front()));
 }
 
 Result<sql::Array> array_arg(std::string_view name, std::size_t position, sql::Value value) {
-  if (auto* array = std::get_if<sql::Array>(&value.variant())) return std::move(*array);
-  return refuse(name, position, std::move(value), "array");
+  return positioned<arg::Array>(name, position, std::move(value));
 }
 
 Result<std::vector<sql::Number>> numbers_arg(std::string_view name, std::size_t position, sql::Value value) {
-  return array_of<sql::Number>(name, position, std::move(value), "number");
+  return positioned<arg::Numbers>(name, position, std::move(value));
 }
 
 Result<std::vector<sql::Datetime>> datetimes_arg(std::string_view name, std::size_t position, sql::Value value) {
-  return array_of<sql::Datetime>(name, position, std::move(value), "datetime");
+  return positioned<arg::Datetimes>(name, position, std::move(value));
 }
 
 Result<sql::Number> number_arg(std::string_view name, std::size_t position, sql::Value value) {
-  if (auto* n = std::get_if<sql::Number>(&value.variant())) return std::move(*n);
-  return refuse(name, position, std::move(value), "number");
+  return positioned<arg::Num>(name, position, std::move(value));
 }
 
 Result<std::int64_t> integer_arg(std::string_view name, std::size_t position, sql::Value value) {
-  if (const auto* n = std::get_if<sql::Number>(&value.variant())) {
-    if (const auto* i = std::get_if<std::int64_t>(&*n)) return *i;
-    if (const auto* f = std::get_if<double>(&*n)) {
-      // NaN and the infinities leave a fraction that is not zero (or NaN), so they are refused.
-      if (*f - std::trunc(*f) == 0.0) {
-        constexpr double kTop = 9223372036854775808.0;  // 2^63
-        if (*f >= kTop) return std::numeric_limits<std::int64_t>::max();
-        if (*f < -kTop) return std::numeric_limits<std::int64_t>::min();
-        return static_cast<std::int64_t>(*f);
-      }
-    }
-    if (const auto* d = std::get_if<sql::Decimal>(&*n); d != nullptr && d->is_integer()) {
-      if (auto i = d->to_i64()) return *i;
-    }
-  }
-  return refuse(name, position, std::move(value), "i64");
+  return positioned<arg::Integer>(name, position, std::move(value));
 }
 
 Result<std::uint64_t> unsigned_arg(std::string_view name, std::size_t position, sql::Value value) {

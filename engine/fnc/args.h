@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,8 +24,13 @@ namespace tolvane::fnc {
 
 // InvalidArguments naming `name` with `message`.
 EngineError invalid_arguments(std::string_view name, std::string_view message);
+// The count message of a shape with `required` of `total` parameters ("Expected 1 argument.",
+// "Expected 0 or 1 arguments.", "Expected 1, 2, or 3 arguments.").
+std::string arity_message(std::size_t required, std::size_t total);
+// "Argument <position> was the wrong type. " followed by the refusal's text, naming `name`.
+EngineError wrong_type(std::string_view name, std::size_t position, const EngineError& refusal);
 
-// Exactly `count` arguments (0 to 3), else the count message.
+// Exactly `count` arguments, else the count message.
 Result<void> expect_args(std::string_view name, const std::vector<sql::Value>& args, std::size_t count);
 // None or one argument: the argument when there is one; "Expected 0 or 1 arguments." for more.
 Result<std::optional<sql::Value>> optional_arg(std::string_view name, std::vector<sql::Value> args);

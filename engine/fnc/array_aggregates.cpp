@@ -2,12 +2,11 @@
 // takes exactly one array ("Expected 1 argument.", then "Argument 1 was the wrong type. Expected
 // a array but found ...").
 #include <cstddef>
-#include <unordered_set>
 #include <utility>
 
 #include "engine/fnc/args.h"
 #include "engine/fnc/builtins.h"
-#include "engine/sql/value_ops/compare.h"
+#include "engine/sql/value_ops/array_uniq.h"
 #include "engine/sql/value_ops/path.h"
 
 namespace tolvane::fnc {
@@ -18,29 +17,7 @@ Result<sql::Array> one_array(std::string_view name, Args& args) {
   return array_arg(name, 1, std::move(args.front()));
 }
 
-// Keeps the first occurrence of each value (value equality, numbers across kinds) in place and
-// drops every later one; the kept elements keep their order.
-sql::Array distinct_of(sql::Array array) {
-  struct At {
-    const std::vector<sql::Value>* values;
-    sql::ValueHash hash;
-    std::size_t operator()(std::size_t i) const { return hash((*values)[i]); }
-  };
-  struct Same {
-    const std::vector<sql::Value>* values;
-    bool operator()(std::size_t a, std::size_t b) const { return sql::value_eq((*values)[a], (*values)[b]); }
-  };
-  const std::vector<sql::Value>& values = array.values;
-  std::unordered_set<std::size_t, At, Same> seen(values.size(), At{&values, {}}, Same{&values});
-  // Decide first, move after: the set compares against the kept elements in place.
-  std::vector<bool> keep(values.size());
-  for (std::size_t i = 0; i < values.size(); ++i) keep[i] = seen.insert(i).second;
-  sql::Array out;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (keep[i]) out.values.push_back(std::move(array.values[i]));
-  }
-  return out;
-}
+sql::Array distinct_of(sql::Array array) { return sql::array_uniq(std::move(array)); }
 
 sql::Array flatten_of(sql::Array array) {
   sql::Value flat = sql::value_flatten(sql::Value(std::move(array)));

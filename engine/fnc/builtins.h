@@ -44,12 +44,122 @@ Result<sql::Value> math_min(std::string_view name, Args args);
 Result<sql::Value> math_mode(std::string_view name, Args args);
 Result<sql::Value> math_nearestrank(std::string_view name, Args args);
 Result<sql::Value> math_percentile(std::string_view name, Args args);
+Result<sql::Value> math_product(std::string_view name, Args args);
 Result<sql::Value> math_spread(std::string_view name, Args args);
 Result<sql::Value> math_stddev(std::string_view name, Args args);
 Result<sql::Value> math_sum(std::string_view name, Args args);
 Result<sql::Value> math_top(std::string_view name, Args args);
 Result<sql::Value> math_trimean(std::string_view name, Args args);
 Result<sql::Value> math_variance(std::string_view name, Args args);
+
+// type.cpp
+Result<sql::Value> type_bool(std::string_view name, Args args);
+Result<sql::Value> type_datetime(std::string_view name, Args args);
+Result<sql::Value> type_decimal(std::string_view name, Args args);
+Result<sql::Value> type_duration(std::string_view name, Args args);
+Result<sql::Value> type_float(std::string_view name, Args args);
+Result<sql::Value> type_int(std::string_view name, Args args);
+Result<sql::Value> type_number(std::string_view name, Args args);
+Result<sql::Value> type_point(std::string_view name, Args args);
+Result<sql::Value> type_string(std::string_view name, Args args);
+Result<sql::Value> type_table(std::string_view name, Args args);
+Result<sql::Value> type_thing(std::string_view name, Args args);
+Result<sql::Value> type_is_array(std::string_view name, Args args);
+Result<sql::Value> type_is_bool(std::string_view name, Args args);
+Result<sql::Value> type_is_bytes(std::string_view name, Args args);
+Result<sql::Value> type_is_collection(std::string_view name, Args args);
+Result<sql::Value> type_is_datetime(std::string_view name, Args args);
+Result<sql::Value> type_is_decimal(std::string_view name, Args args);
+Result<sql::Value> type_is_duration(std::string_view name, Args args);
+Result<sql::Value> type_is_float(std::string_view name, Args args);
+Result<sql::Value> type_is_geometry(std::string_view name, Args args);
+Result<sql::Value> type_is_int(std::string_view name, Args args);
+Result<sql::Value> type_is_line(std::string_view name, Args args);
+Result<sql::Value> type_is_multiline(std::string_view name, Args args);
+Result<sql::Value> type_is_multipoint(std::string_view name, Args args);
+Result<sql::Value> type_is_multipolygon(std::string_view name, Args args);
+Result<sql::Value> type_is_none(std::string_view name, Args args);
+Result<sql::Value> type_is_null(std::string_view name, Args args);
+Result<sql::Value> type_is_number(std::string_view name, Args args);
+Result<sql::Value> type_is_object(std::string_view name, Args args);
+Result<sql::Value> type_is_point(std::string_view name, Args args);
+Result<sql::Value> type_is_polygon(std::string_view name, Args args);
+Result<sql::Value> type_is_record(std::string_view name, Args args);
+Result<sql::Value> type_is_string(std::string_view name, Args args);
+Result<sql::Value> type_is_uuid(std::string_view name, Args args);
+
+// plain_builtins.cpp
+Result<sql::Value> meta_table(std::string_view name, Args args);
+Result<sql::Value> object_len(std::string_view name, Args args);
+Result<sql::Value> bytes_len(std::string_view name, Args args);
+Result<sql::Value> array_append(std::string_view name, Args args);
+Result<sql::Value> time_now(std::string_view name, Args args);
+Result<sql::Value> rand_uuid_v7(std::string_view name, Args args);
+Result<sql::Value> rand_uuid_v4(std::string_view name, Args args);
+
+// crypto.cpp
+Result<sql::Value> crypto_md5(std::string_view name, Args args);
+Result<sql::Value> crypto_sha1(std::string_view name, Args args);
+Result<sql::Value> crypto_sha256(std::string_view name, Args args);
+Result<sql::Value> crypto_sha512(std::string_view name, Args args);
+
+// array_edit.cpp
+Result<sql::Value> array_add(std::string_view name, Args args);
+Result<sql::Value> array_at(std::string_view name, Args args);
+Result<sql::Value> array_concat(std::string_view name, Args args);
+Result<sql::Value> array_filter_index(std::string_view name, Args args);
+Result<sql::Value> array_find_index(std::string_view name, Args args);
+Result<sql::Value> array_insert(std::string_view name, Args args);
+Result<sql::Value> array_join(std::string_view name, Args args);
+Result<sql::Value> array_len(std::string_view name, Args args);
+Result<sql::Value> array_matches(std::string_view name, Args args);
+Result<sql::Value> array_pop(std::string_view name, Args args);
+Result<sql::Value> array_prepend(std::string_view name, Args args);
+Result<sql::Value> array_remove(std::string_view name, Args args);
+Result<sql::Value> array_reverse(std::string_view name, Args args);
+Result<sql::Value> array_slice(std::string_view name, Args args);
+
+// array_order.cpp
+Result<sql::Value> array_all(std::string_view name, Args args);
+Result<sql::Value> array_any(std::string_view name, Args args);
+Result<sql::Value> array_boolean_and(std::string_view name, Args args);
+Result<sql::Value> array_boolean_not(std::string_view name, Args args);
+Result<sql::Value> array_boolean_or(std::string_view name, Args args);
+Result<sql::Value> array_boolean_xor(std::string_view name, Args args);
+Result<sql::Value> array_logical_and(std::string_view name, Args args);
+Result<sql::Value> array_logical_or(std::string_view name, Args args);
+Result<sql::Value> array_logical_xor(std::string_view name, Args args);
+Result<sql::Value> array_max(std::string_view name, Args args);
+Result<sql::Value> array_min(std::string_view name, Args args);
+Result<sql::Value> array_sort(std::string_view name, Args args);
+
+// array_sets.cpp
+Result<sql::Value> array_clump(std::string_view name, Args args);
+Result<sql::Value> array_combine(std::string_view name, Args args);
+Result<sql::Value> array_complement(std::string_view name, Args args);
+Result<sql::Value> array_difference(std::string_view name, Args args);
+Result<sql::Value> array_intersect(std::string_view name, Args args);
+Result<sql::Value> array_transpose(std::string_view name, Args args);
+Result<sql::Value> array_union(std::string_view name, Args args);
+
+// array_sort.cpp
+Result<sql::Value> array_sort_asc(std::string_view name, Args args);
+Result<sql::Value> array_sort_desc(std::string_view name, Args args);
+
+// math_number.cpp
+Result<sql::Value> math_abs(std::string_view name, Args args);
+Result<sql::Value> math_ceil(std::string_view name, Args args);
+Result<sql::Value> math_fixed(std::string_view name, Args args);
+Result<sql::Value> math_floor(std::string_view name, Args args);
+Result<sql::Value> math_pow(std::string_view name, Args args);
+Result<sql::Value> math_round(std::string_view name, Args args);
+Result<sql::Value> math_sqrt(std::string_view name, Args args);
+
+// object.cpp
+Result<sql::Value> object_entries(std::string_view name, Args args);
+Result<sql::Value> object_from_entries(std::string_view name, Args args);
+Result<sql::Value> object_keys(std::string_view name, Args args);
+Result<sql::Value> object_values(std::string_view name, Args args);
 
 // time_aggregates.cpp
 Result<sql::Value> time_max(std::string_view name, Args args);

@@ -2,13 +2,21 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <string>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "engine/dbs/context.h"
+#include "engine/dbs/frame.h"
+#include "engine/dbs/options.h"
+#include "engine/eval/compute.h"
 #include "engine/fnc/builtins.h"
-#include "engine/syn/expr/builtin_name.h"
+#include "engine/fnc/decode_args.h"
+#include "engine/rt/sleep.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/syn/frame/entries.h"
 
 namespace tolvane::fnc {
 namespace {
@@ -18,21 +26,120 @@ struct Entry {
   Builtin run;
 };
 
-// Sorted by name (checked at compile time below) for the binary search.
-constexpr std::array kImplemented = {
+std::unexpected<EngineError> not_yet(std::string_view name) {
+  return fail(err::Unimplemented{fmt::format("the built-in function {}() is not available yet", name)});
+}
+
+std::unexpected<EngineError> no_such(std::string_view name) {
+  return fail(err::InvalidFunction{std::string(name), "no such builtin function"});
+}
+
+template <class... K>
+Result<sql::Value> pending(std::string_view name, Args args) {
+  TRY(decode_args<K...>(name, std::move(args)));
+  return not_yet(name);
+}
+
+template <class... K>
+Result<sql::Value> pending_bare(std::string_view name, Args args) {
+  TRY(decode_args_bare<K...>(name, std::move(args)));
+  return not_yet(name);
+}
+
+// The built-ins that check their whole argument list themselves.
+Result<sql::Value> pending_list(std::string_view name, Args) { return not_yet(name); }
+
+// No argument, or exactly two of kind K.
+template <class K>
+Result<sql::Value> pending_none_or_two(std::string_view name, Args args) {
+  if (args.empty()) return not_yet(name);
+  if (args.size() != 2) return fail(invalid_arguments(name, "Expected 0 or 2 arguments."));
+  TRY(decode_args<K, K>(name, std::move(args)));
+  return not_yet(name);
+}
+
+// Every synchronous built-in with its argument shape, sorted by name (checked at compile time
+// below) for the binary search. A built-in not built yet decodes its arguments, so a wrong call is
+// reported as such, and then answers Unimplemented naming it.
+constexpr std::array kSync = {
+    Entry{"array::add", array_add},
+    Entry{"array::all", array_all},
+    Entry{"array::any", array_any},
+    Entry{"array::append", array_append},
+    Entry{"array::at", array_at},
+    Entry{"array::boolean_and", array_boolean_and},
+    Entry{"array::boolean_not", array_boolean_not},
+    Entry{"array::boolean_or", array_boolean_or},
+    Entry{"array::boolean_xor", array_boolean_xor},
+    Entry{"array::clump", array_clump},
+    Entry{"array::combine", array_combine},
+    Entry{"array::complement", array_complement},
+    Entry{"array::concat", array_concat},
+    Entry{"array::difference", array_difference},
     Entry{"array::distinct", array_distinct},
+    Entry{"array::filter_index", array_filter_index},
+    Entry{"array::find_index", array_find_index},
     Entry{"array::first", array_first},
     Entry{"array::flatten", array_flatten},
     Entry{"array::group", array_group},
+    Entry{"array::insert", array_insert},
+    Entry{"array::intersect", array_intersect},
+    Entry{"array::join", array_join},
     Entry{"array::last", array_last},
+    Entry{"array::len", array_len},
+    Entry{"array::logical_and", array_logical_and},
+    Entry{"array::logical_or", array_logical_or},
+    Entry{"array::logical_xor", array_logical_xor},
+    Entry{"array::matches", array_matches},
+    Entry{"array::max", array_max},
+    Entry{"array::min", array_min},
+    Entry{"array::pop", array_pop},
+    Entry{"array::prepend", array_prepend},
+    Entry{"array::push", array_append},
+    Entry{"array::remove", array_remove},
+    Entry{"array::reverse", array_reverse},
+    Entry{"array::slice", array_slice},
+    Entry{"array::sort", array_sort},
+    Entry{"array::sort::asc", array_sort_asc},
+    Entry{"array::sort::desc", array_sort_desc},
+    Entry{"array::transpose", array_transpose},
+    Entry{"array::union", array_union},
+    Entry{"bytes::len", bytes_len},
     Entry{"count", count},
+    Entry{"crypto::md5", crypto_md5},
+    Entry{"crypto::sha1", crypto_sha1},
+    Entry{"crypto::sha256", crypto_sha256},
+    Entry{"crypto::sha512", crypto_sha512},
+    Entry{"duration::days", pending<arg::Duration>},
+    Entry{"duration::from::days", pending<arg::Unsigned>},
+    Entry{"duration::from::hours", pending<arg::Unsigned>},
+    Entry{"duration::from::micros", pending<arg::Unsigned>},
+    Entry{"duration::from::millis", pending<arg::Unsigned>},
+    Entry{"duration::from::mins", pending<arg::Unsigned>},
+    Entry{"duration::from::nanos", pending<arg::Unsigned>},
+    Entry{"duration::from::secs", pending<arg::Unsigned>},
+    Entry{"duration::from::weeks", pending<arg::Unsigned>},
+    Entry{"duration::hours", pending<arg::Duration>},
+    Entry{"duration::micros", pending<arg::Duration>},
+    Entry{"duration::millis", pending<arg::Duration>},
+    Entry{"duration::mins", pending<arg::Duration>},
+    Entry{"duration::nanos", pending<arg::Duration>},
+    Entry{"duration::secs", pending<arg::Duration>},
+    Entry{"duration::weeks", pending<arg::Duration>},
+    Entry{"duration::years", pending<arg::Duration>},
+    Entry{"encoding::base64::decode", pending<arg::Text>},
+    Entry{"encoding::base64::encode", pending<arg::Bytes>},
     Entry{"geo::area", geo_area},
     Entry{"geo::bearing", geo_bearing},
     Entry{"geo::centroid", geo_centroid},
     Entry{"geo::distance", geo_distance},
     Entry{"geo::hash::decode", geo_hash_decode},
     Entry{"geo::hash::encode", geo_hash_encode},
+    Entry{"math::abs", math_abs},
     Entry{"math::bottom", math_bottom},
+    Entry{"math::ceil", math_ceil},
+    Entry{"math::fixed", math_fixed},
+    Entry{"math::floor", math_floor},
     Entry{"math::interquartile", math_interquartile},
     Entry{"math::max", math_max},
     Entry{"math::mean", math_mean},
@@ -42,15 +149,160 @@ constexpr std::array kImplemented = {
     Entry{"math::mode", math_mode},
     Entry{"math::nearestrank", math_nearestrank},
     Entry{"math::percentile", math_percentile},
+    Entry{"math::pow", math_pow},
+    Entry{"math::product", math_product},
+    Entry{"math::round", math_round},
     Entry{"math::spread", math_spread},
+    Entry{"math::sqrt", math_sqrt},
     Entry{"math::stddev", math_stddev},
     Entry{"math::sum", math_sum},
     Entry{"math::top", math_top},
     Entry{"math::trimean", math_trimean},
     Entry{"math::variance", math_variance},
+    Entry{"meta::id", pending<arg::Record>},
+    Entry{"meta::table", meta_table},
+    Entry{"meta::tb", meta_table},
     Entry{"not", not_},
+    Entry{"object::entries", object_entries},
+    Entry{"object::from_entries", object_from_entries},
+    Entry{"object::keys", object_keys},
+    Entry{"object::len", object_len},
+    Entry{"object::values", object_values},
+    Entry{"parse::email::host", pending<arg::Text>},
+    Entry{"parse::email::user", pending<arg::Text>},
+    Entry{"parse::url::domain", pending<arg::Text>},
+    Entry{"parse::url::fragment", pending<arg::Text>},
+    Entry{"parse::url::host", pending<arg::Text>},
+    Entry{"parse::url::path", pending<arg::Text>},
+    Entry{"parse::url::port", pending<arg::Text>},
+    Entry{"parse::url::query", pending<arg::Text>},
+    Entry{"parse::url::scheme", pending<arg::Text>},
+    Entry{"rand", pending<>},
+    Entry{"rand::bool", pending<>},
+    Entry{"rand::enum", pending_list},
+    Entry{"rand::float", pending_none_or_two<arg::Float>},
+    Entry{"rand::guid", pending<arg::Opt<arg::Integer>, arg::Opt<arg::Integer>>},
+    Entry{"rand::int", pending_none_or_two<arg::Integer>},
+    Entry{"rand::string", pending<arg::Opt<arg::Integer>, arg::Opt<arg::Integer>>},
+    Entry{"rand::time", pending_none_or_two<arg::Integer>},
+    Entry{"rand::ulid", pending<>},
+    Entry{"rand::uuid", rand_uuid_v7},
+    Entry{"rand::uuid::v4", rand_uuid_v4},
+    Entry{"rand::uuid::v7", rand_uuid_v7},
+    Entry{"session::db", pending<>},
+    Entry{"session::id", pending<>},
+    Entry{"session::ip", pending<>},
+    Entry{"session::ns", pending<>},
+    Entry{"session::origin", pending<>},
+    Entry{"session::sc", pending<>},
+    Entry{"session::sd", pending<>},
+    Entry{"session::token", pending<>},
+    Entry{"string::concat", pending_list},
+    Entry{"string::contains", pending<arg::Text, arg::Text>},
+    Entry{"string::distance::hamming", pending<arg::Text, arg::Text>},
+    Entry{"string::distance::levenshtein", pending<arg::Text, arg::Text>},
+    Entry{"string::endsWith", pending<arg::Text, arg::Text>},
+    Entry{"string::is::alpha", pending<arg::Text>},
+    Entry{"string::is::alphanum", pending<arg::Text>},
+    Entry{"string::is::ascii", pending<arg::Text>},
+    Entry{"string::is::datetime", pending<arg::Text, arg::Text>},
+    Entry{"string::is::domain", pending<arg::Text>},
+    Entry{"string::is::email", pending<arg::Text>},
+    Entry{"string::is::hexadecimal", pending<arg::Text>},
+    Entry{"string::is::latitude", pending<arg::Text>},
+    Entry{"string::is::longitude", pending<arg::Text>},
+    Entry{"string::is::numeric", pending<arg::Text>},
+    Entry{"string::is::semver", pending<arg::Text>},
+    Entry{"string::is::url", pending<arg::Text>},
+    Entry{"string::is::uuid", pending<arg::Any>},
+    Entry{"string::join", pending_list},
+    Entry{"string::len", pending<arg::Text>},
+    Entry{"string::lowercase", pending<arg::Text>},
+    Entry{"string::matches", pending<arg::Text, arg::Pattern>},
+    Entry{"string::repeat", pending<arg::Text, arg::Unsigned>},
+    Entry{"string::replace", pending<arg::Text, arg::Any, arg::Text>},
+    Entry{"string::reverse", pending<arg::Text>},
+    Entry{"string::semver::compare", pending<arg::Text, arg::Text>},
+    Entry{"string::semver::inc::major", pending<arg::Text>},
+    Entry{"string::semver::inc::minor", pending<arg::Text>},
+    Entry{"string::semver::inc::patch", pending<arg::Text>},
+    Entry{"string::semver::major", pending<arg::Text>},
+    Entry{"string::semver::minor", pending<arg::Text>},
+    Entry{"string::semver::patch", pending<arg::Text>},
+    Entry{"string::semver::set::major", pending<arg::Text, arg::Unsigned>},
+    Entry{"string::semver::set::minor", pending<arg::Text, arg::Unsigned>},
+    Entry{"string::semver::set::patch", pending<arg::Text, arg::Unsigned>},
+    Entry{"string::similarity::fuzzy", pending<arg::Text, arg::Text>},
+    Entry{"string::similarity::jaro", pending<arg::Text, arg::Text>},
+    Entry{"string::similarity::smithwaterman", pending<arg::Text, arg::Text>},
+    Entry{"string::slice", pending<arg::Text, arg::Opt<arg::Integer>, arg::Opt<arg::Integer>>},
+    Entry{"string::slug", pending<arg::Text>},
+    Entry{"string::split", pending<arg::Text, arg::Text>},
+    Entry{"string::startsWith", pending<arg::Text, arg::Text>},
+    Entry{"string::trim", pending<arg::Text>},
+    Entry{"string::uppercase", pending<arg::Text>},
+    Entry{"string::words", pending<arg::Text>},
+    Entry{"time::ceil", pending<arg::Datetime, arg::Duration>},
+    Entry{"time::day", pending<arg::Opt<arg::Datetime>>},
+    Entry{"time::floor", pending<arg::Datetime, arg::Duration>},
+    Entry{"time::format", pending<arg::Datetime, arg::Text>},
+    Entry{"time::from::micros", pending<arg::Integer>},
+    Entry{"time::from::millis", pending<arg::Integer>},
+    Entry{"time::from::nanos", pending<arg::Integer>},
+    Entry{"time::from::secs", pending<arg::Integer>},
+    Entry{"time::from::unix", pending<arg::Integer>},
+    Entry{"time::group", pending<arg::Datetime, arg::Text>},
+    Entry{"time::hour", pending<arg::Opt<arg::Datetime>>},
     Entry{"time::max", time_max},
+    Entry{"time::micros", pending<arg::Opt<arg::Datetime>>},
+    Entry{"time::millis", pending<arg::Opt<arg::Datetime>>},
     Entry{"time::min", time_min},
+    Entry{"time::minute", pending<arg::Opt<arg::Datetime>>},
+    Entry{"time::month", pending<arg::Opt<arg::Datetime>>},
+    Entry{"time::nano", pending<arg::Opt<arg::Datetime>>},
+    Entry{"time::now", time_now},
+    Entry{"time::round", pending<arg::Datetime, arg::Duration>},
+    Entry{"time::second", pending<arg::Opt<arg::Datetime>>},
+    Entry{"time::timezone", pending<>},
+    Entry{"time::unix", pending<arg::Opt<arg::Datetime>>},
+    Entry{"time::wday", pending<arg::Opt<arg::Datetime>>},
+    Entry{"time::week", pending<arg::Opt<arg::Datetime>>},
+    Entry{"time::yday", pending<arg::Opt<arg::Datetime>>},
+    Entry{"time::year", pending<arg::Opt<arg::Datetime>>},
+    Entry{"type::bool", type_bool},
+    Entry{"type::datetime", type_datetime},
+    Entry{"type::decimal", type_decimal},
+    Entry{"type::duration", type_duration},
+    Entry{"type::float", type_float},
+    Entry{"type::int", type_int},
+    Entry{"type::is::array", type_is_array},
+    Entry{"type::is::bool", type_is_bool},
+    Entry{"type::is::bytes", type_is_bytes},
+    Entry{"type::is::collection", type_is_collection},
+    Entry{"type::is::datetime", type_is_datetime},
+    Entry{"type::is::decimal", type_is_decimal},
+    Entry{"type::is::duration", type_is_duration},
+    Entry{"type::is::float", type_is_float},
+    Entry{"type::is::geometry", type_is_geometry},
+    Entry{"type::is::int", type_is_int},
+    Entry{"type::is::line", type_is_line},
+    Entry{"type::is::multiline", type_is_multiline},
+    Entry{"type::is::multipoint", type_is_multipoint},
+    Entry{"type::is::multipolygon", type_is_multipolygon},
+    Entry{"type::is::none", type_is_none},
+    Entry{"type::is::null", type_is_null},
+    Entry{"type::is::number", type_is_number},
+    Entry{"type::is::object", type_is_object},
+    Entry{"type::is::point", type_is_point},
+    Entry{"type::is::polygon", type_is_polygon},
+    Entry{"type::is::record", type_is_record},
+    Entry{"type::is::string", type_is_string},
+    Entry{"type::is::uuid", type_is_uuid},
+    Entry{"type::number", type_number},
+    Entry{"type::point", type_point},
+    Entry{"type::string", type_string},
+    Entry{"type::table", type_table},
+    Entry{"type::thing", type_thing},
     Entry{"vector::add", vector_add},
     Entry{"vector::angle", vector_angle},
     Entry{"vector::cross", vector_cross},
@@ -72,34 +324,38 @@ constexpr std::array kImplemented = {
     Entry{"vector::similarity::spearman", vector_similarity_spearman},
     Entry{"vector::subtract", vector_subtract},
 };
-static_assert(std::ranges::is_sorted(kImplemented, {}, &Entry::name));
+static_assert(kSync.size() == 261);
+static_assert(std::ranges::is_sorted(kSync, {}, &Entry::name));
 
-const Entry* implemented(std::string_view name) {
-  const auto* it = std::ranges::lower_bound(kImplemented, name, {}, &Entry::name);
-  return it != kImplemented.end() && it->name == name ? it : nullptr;
+const Entry* sync_entry(std::string_view name) {
+  const auto* it = std::ranges::lower_bound(kSync, name, {}, &Entry::name);
+  return it != kSync.end() && it->name == name ? it : nullptr;
 }
 
-// Every built-in name, sorted, made once from the parser's name table (thread-safe first use).
-const std::vector<std::string_view>& known_names() {
-  static const std::vector<std::string_view> names = [] {
-    std::vector<std::string_view> all = syn::builtin_function_names();
-    std::ranges::sort(all);
-    return all;
-  }();
-  return names;
-}
 
-bool is_builtin(std::string_view name) { return std::ranges::binary_search(known_names(), name); }
-
-std::unexpected<EngineError> not_yet(std::string_view name) {
-  return fail(err::Unimplemented{fmt::format("the built-in function {}() is not available yet", name)});
-}
-
-std::unexpected<EngineError> no_such(std::string_view name) {
-  return fail(err::InvalidFunction{std::string(name), "no such builtin function"});
-}
 
 bool starts_with(std::string_view name, std::string_view head) { return name.substr(0, head.size()) == head; }
+
+// The path a text names: the path itself, or its value in the current document when the options
+// compute projections.
+Result<sql::Value> field_at(const dbs::Frame& frame, std::string_view text) {
+  sql::Idiom path = TRY(syn::parse_idiom(text));
+  if (!frame.opt().projections()) return sql::Value(std::move(path));
+  return eval::compute(path, frame);
+}
+
+// sleep(duration): waits the duration, or until the context's deadline when that comes first, and
+// gives NONE. Only the deadline shortens the wait.
+Result<sql::Value> sleep_for(const dbs::Context& ctx, sql::Duration d) {
+  using std::chrono::nanoseconds;
+  constexpr auto kMaxSecs = static_cast<std::uint64_t>(nanoseconds::max().count() / 1'000'000'000 - 1);
+  nanoseconds wait = d.secs >= kMaxSecs ? nanoseconds::max()
+                                        : std::chrono::seconds(static_cast<std::int64_t>(d.secs)) +
+                                              nanoseconds(d.nanos % 1'000'000'000u);
+  if (const auto left = ctx.timeout()) wait = std::min(wait, std::chrono::duration_cast<nanoseconds>(*left));
+  if (wait > nanoseconds::zero()) rt::sleep_for(wait);
+  return sql::Value();
+}
 
 }  // namespace
 
@@ -111,14 +367,77 @@ bool is_async_name(std::string_view name) {
 }
 
 Result<sql::Value> sync_dispatch(const dbs::Context&, std::string_view name, std::vector<sql::Value> args) {
-  if (const Entry* e = implemented(name)) return e->run(name, std::move(args));
-  if (is_builtin(name) && !is_async_name(name)) return not_yet(name);
+  if (const Entry* e = sync_entry(name)) return e->run(name, std::move(args));
   return no_such(name);
 }
 
-Result<sql::Value> async_dispatch(const dbs::Context&, std::string_view name, std::vector<sql::Value>) {
-  if (is_builtin(name)) return not_yet(name);
-  return no_such(name);
+Result<sql::Value> async_dispatch(const dbs::Frame& frame, std::string_view name, std::vector<sql::Value> args) {
+  using Shape = Result<void> (*)(std::string_view, Args&);
+  struct Waiting {
+    std::string_view name;
+    Shape decode;
+  };
+  // The arguments of each are decoded first, so a wrong call is reported as such.
+  static constexpr auto kText = [](std::string_view n, Args& a) -> Result<void> {
+    TRY(decode_args<arg::Text>(n, std::move(a)));
+    return {};
+  };
+  static constexpr auto kTwoTexts = [](std::string_view n, Args& a) -> Result<void> {
+    TRY(decode_args<arg::Text, arg::Text>(n, std::move(a)));
+    return {};
+  };
+  static constexpr auto kOne = [](std::string_view n, Args& a) -> Result<void> {
+    TRY(decode_args<arg::Any>(n, std::move(a)));
+    return {};
+  };
+  static constexpr auto kTwo = [](std::string_view n, Args& a) -> Result<void> {
+    TRY(decode_args<arg::Any, arg::Any>(n, std::move(a)));
+    return {};
+  };
+  static constexpr auto kThree = [](std::string_view n, Args& a) -> Result<void> {
+    TRY(decode_args<arg::Any, arg::Any, arg::Any>(n, std::move(a)));
+    return {};
+  };
+  static constexpr auto kUpToTwo = [](std::string_view n, Args& a) -> Result<void> {
+    TRY(decode_args<arg::Any, arg::Opt<arg::Any>>(n, std::move(a)));
+    return {};
+  };
+  static constexpr auto kUpToThree = [](std::string_view n, Args& a) -> Result<void> {
+    TRY(decode_args<arg::Any, arg::Opt<arg::Any>, arg::Opt<arg::Any>>(n, std::move(a)));
+    return {};
+  };
+  static constexpr std::array<Waiting, 18> kWaiting = {{
+      {"crypto::argon2::compare", kTwoTexts}, {"crypto::argon2::generate", kText},
+      {"crypto::bcrypt::compare", kTwoTexts}, {"crypto::bcrypt::generate", kText},
+      {"crypto::pbkdf2::compare", kTwoTexts}, {"crypto::pbkdf2::generate", kText},
+      {"crypto::scrypt::compare", kTwoTexts}, {"crypto::scrypt::generate", kText},
+      {"http::delete", kUpToTwo},             {"http::get", kUpToTwo},
+      {"http::head", kUpToTwo},               {"http::patch", kUpToThree},
+      {"http::post", kUpToThree},             {"http::put", kUpToThree},
+      {"search::analyze", kTwo},              {"search::highlight", kThree},
+      {"search::offsets", kOne},              {"search::score", kOne},
+  }};
+  if (name == "sleep") {
+    auto [duration] = TRY(decode_args<arg::Duration>(name, std::move(args)));
+    return sleep_for(frame.ctx(), duration);
+  }
+  if (name == "type::field") {
+    auto [text] = TRY(decode_args<arg::Text>(name, std::move(args)));
+    return field_at(frame, text);
+  }
+  if (name == "type::fields") {
+    auto [texts] = TRY(decode_args<arg::Texts>(name, std::move(args)));
+    sql::Array out;
+    out.values.reserve(texts.size());
+    for (const std::string& text : texts) out.values.push_back(TRY(field_at(frame, text)));
+    return sql::Value(std::move(out));
+  }
+  const auto* it = std::ranges::find(kWaiting, name, &Waiting::name);
+  if (it == kWaiting.end()) return no_such(name);
+  TRY(it->decode(name, args));
+  // Remote requests are not part of this system: refused whatever the arguments.
+  if (starts_with(name, "http::")) return fail(err::HttpDisabled{});
+  return not_yet(name);
 }
 
 }  // namespace tolvane::fnc

@@ -5,11 +5,16 @@
 //   hashing functions)                               -> async_dispatch
 //   every other name                                 -> sync_dispatch
 //
-// sync_dispatch runs the implemented built-ins (engine/fnc/builtins.h); a built-in that exists but
-// is not implemented yet answers Unimplemented naming it; a name that no built-in bears (it can
-// arrive in a stored value) answers InvalidFunction "no such builtin function". Argument errors
-// are InvalidArguments naming the function, made by the implementations. None of the waiting
-// built-ins is implemented yet: async_dispatch answers Unimplemented naming the function.
+// sync_dispatch knows the 261 other names, each with its argument shape; it runs the implemented
+// built-ins (engine/fnc/builtins.h), and one that is not implemented yet decodes its arguments and
+// then answers Unimplemented naming it; a name that no built-in bears (it can
+// arrive in a stored value), or one of the waiting names, answers InvalidFunction "no such builtin
+// function". Argument errors are InvalidArguments naming the function (engine/fnc/decode_args.h).
+// async_dispatch knows the 21 waiting names and decodes their arguments first: sleep waits (up to
+// the context's deadline) and gives NONE; the six http:: functions are refused with HttpDisabled;
+// type::field and type::fields parse their texts as paths and give the paths themselves, or, when
+// the options compute projections, their values in the current document; the password and search
+// functions answer Unimplemented naming the function.
 //
 // Both consume the arguments on every path, keep no state and may run on any thread.
 #pragma once
@@ -27,6 +32,8 @@ namespace tolvane::fnc {
 bool is_async_name(std::string_view name);
 
 Result<sql::Value> sync_dispatch(const dbs::Context& ctx, std::string_view name, std::vector<sql::Value> args);
-Result<sql::Value> async_dispatch(const dbs::Context& ctx, std::string_view name, std::vector<sql::Value> args);
+// The frame's context bounds sleep; type::field and type::fields read a path in the frame's
+// current document.
+Result<sql::Value> async_dispatch(const dbs::Frame& frame, std::string_view name, std::vector<sql::Value> args);
 
 }  // namespace tolvane::fnc

@@ -153,6 +153,15 @@ Result<Value> math_sum(std::string_view name, Args args) {
   return num(std::move(acc));
 }
 
+// math::product(list): the numbers multiplied from the Int 1; an Int product out of range fails as
+// the * operator does (TryMul) rather than wrapping around.
+Result<Value> math_product(std::string_view name, Args args) {
+  Numbers list = TRY(list_only(name, args));
+  Number acc(std::int64_t{1});
+  for (const Number& x : list) acc = TRY(sql::number_try_mul(acc, x));
+  return num(std::move(acc));
+}
+
 // math::mean(list): the doubles' sum divided by the count, a Float; [] is NaN.
 Result<Value> math_mean(std::string_view name, Args args) {
   Numbers list = TRY(list_only(name, args));

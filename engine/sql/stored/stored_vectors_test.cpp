@@ -319,5 +319,13 @@ TEST(StoredVectors, DocumentBytesDoNotDependOnWhoHoldsTheValue) {
   EXPECT_EQ(*value_from_stored_bytes(*document_to_stored_bytes(copy)), held);
 }
 
+TEST(StoredVectors, CastOfAnotherRevisionIsRefused) {
+  const Bytes8 bytes = hex("01 12 02 01 08 01 03 01 00 02");  // <int> 1 with the cast's revision 2
+  StoredReader in(bytes);
+  auto v = value_revisioned_read(in);
+  ASSERT_FALSE(v.has_value());
+  EXPECT_EQ(v.error().to_string(), "A deserialization error occured: Unknown 'Cast' variant 2.");
+}
+
 }  // namespace
 }  // namespace tolvane::sql::stored
