@@ -171,8 +171,10 @@ Result<std::vector<Response>> Datastore::process(sql::Query query, const iam::Se
 Result<sql::Value> Datastore::compute(sql::Value value, const iam::Session& session, std::optional<Variables> vars) {
   EntrySpan span("compute");
   if (session.expired()) return fail(err::ExpiredSession{});
-  // Whoever the session is: a computation is not a query a guest may run.
-  if (auth_enabled_ && !capabilities_.guest_access) return fail(not_allowed("compute", "value"));
+  // As for a query: only a session that is not signed in needs guest access.
+  if (auth_enabled_ && is_anonymous(session) && !capabilities_.guest_access) {
+    return fail(not_allowed("compute", "value"));
+  }
   return compute_value(std::move(value), session, std::move(vars));
 }
 

@@ -202,7 +202,7 @@ TEST_F(DatastoreTest, AnonymousAndGuestAccess) {
       {"authentication off", false, false, false, true, true},
       {"authentication off, signed in", false, false, true, true, true},
       {"anonymous without guest access", true, false, false, false, false},
-      {"signed in without guest access", true, false, true, true, false},
+      {"signed in without guest access", true, false, true, true, true},
       {"anonymous with guest access", true, true, false, true, true},
       {"signed in with guest access", true, true, true, true, true},
   };

@@ -8,6 +8,7 @@
 
 #include "engine/key/decode.h"
 #include "engine/key/table.h"
+#include "engine/kvs/cache.h"
 #include "engine/sql/ast/statements/live.h"
 #include "engine/sql/stored/revisioned.h"
 #include "engine/util/encoding.h"
@@ -193,6 +194,8 @@ Result<void> del_lv(Transaction& tx, std::string_view ns, std::string_view db, s
                     const sql::Uuid& lq) {
   log::trace(kTxLogTarget, "del_lv: ns={} db={} tb={} lv={}", ns, db, tb, node_id_text(lq));
   Key k = TRY(table_lq_key(ns, db, tb, lq));
+  // A definition cached under the entry's key goes with the entry.
+  tx_cache_remove(tx.cache(), k);
   return tx.del(k);
 }
 

@@ -62,6 +62,7 @@ Result<std::vector<LqValue>> all_ndlq(Transaction& tx, const NodeId& nd);
 Result<std::vector<LqValue>> scan_tblq(Transaction& tx, std::string_view ns, std::string_view db, std::string_view tb,
                                        std::uint32_t batch);
 Result<void> del_ndlq(Transaction& tx, const LqValue& q);
+// Deletes the table entry and drops its key from the transaction's definition cache.
 Result<void> del_lv(Transaction& tx, std::string_view ns, std::string_view db, std::string_view tb,
                     const sql::Uuid& lq);
 // The table entry's statement; absent is LvNotFound with the id's text.

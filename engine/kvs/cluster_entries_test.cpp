@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/key/table.h"
+#include "engine/kvs/cache.h"
+#include "engine/kvs/cache_entry.h"
 #include "engine/sql/ast/statements/live.h"
 #include "engine/util/log.h"
 #include "testing/cluster_store.h"
@@ -121,6 +124,30 @@ TEST_F(ClusterEntries, ConditionalLiveQueryWrite) {
   auto missing = get_lv(tx, "test", "test", "person", id('z'));
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error().to_string(), "The live query '" + id_text('z') + "' does not exist");
+  ASSERT_TRUE(tx.commit().has_value());
+}
+
+TEST_F(ClusterEntries, RemovingATableLiveQueryDropsItsCacheKey) {
+  Transaction tx = begin();
+  const auto s = live('q', 'A');
+  ASSERT_TRUE(put_table_live_query_if(tx, "test", "test", "person", s, std::nullopt).has_value());
+  auto key_of = [](char lq) {
+    key::TableLq k;
+    k.ns = "test";
+    k.db = "test";
+    k.tb = "person";
+    k.lq = id(lq);
+    return key::table_lq_key_try_encode(k).value();
+  };
+  // Entries under the removed key and under a neighbour's; only the first goes.
+  tx.cache().set(key_of('q'), entry::IdGenerator{});
+  tx.cache().set(key_of('r'), entry::IdGenerator{});
+  ASSERT_TRUE(del_lv(tx, "test", "test", "person", id('q')).has_value());
+  EXPECT_FALSE(tx_cache_get(tx.cache(), key_of('q')).has_value());
+  EXPECT_TRUE(tx_cache_get(tx.cache(), key_of('r')).has_value());
+  EXPECT_EQ(get_lv(tx, "test", "test", "person", id('q')).error().kind(), EngineErrorKind::LvNotFound);
+  // Removing an entry that is not there (nor cached) is no failure.
+  ASSERT_TRUE(del_lv(tx, "test", "test", "person", id('z')).has_value());
   ASSERT_TRUE(tx.commit().has_value());
 }
 

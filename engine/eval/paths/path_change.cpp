@@ -1,6 +1,7 @@
 // The in-place changes of the SET forms "+=", "-=" and "+?=": the current value at the path is
 // read (no current document), combined with the operand by the kinds of both, and written back.
-// A combination that does not apply leaves the target as it was.
+// A combination that does not apply leaves the target as it was; so does a number that
+// overflows, which fails as `+` and `-` do.
 #include <cstdint>
 #include <unordered_set>
 
@@ -17,28 +18,6 @@ using namespace sql;  // the numbers and arrays the changes combine
 using Path = std::span<const Part>;
 
 bool is_none(const Value& v) { return std::holds_alternative<Value::None>(v.variant()); }
-
-// Two Ints wrap in two's complement; every other pair as the arithmetic of numbers (a decimal
-// out of range is an error, never a wrong number).
-Result<Number> number_add(const Number& a, const Number& b) {
-  const auto* x = std::get_if<std::int64_t>(&a);
-  const auto* y = std::get_if<std::int64_t>(&b);
-  if (x && y) {
-    return Number(static_cast<std::int64_t>(static_cast<std::uint64_t>(*x) +
-                                            static_cast<std::uint64_t>(*y)));
-  }
-  return number_try_add(a, b);
-}
-
-Result<Number> number_sub(const Number& a, const Number& b) {
-  const auto* x = std::get_if<std::int64_t>(&a);
-  const auto* y = std::get_if<std::int64_t>(&b);
-  if (x && y) {
-    return Number(static_cast<std::int64_t>(static_cast<std::uint64_t>(*x) -
-                                            static_cast<std::uint64_t>(*y)));
-  }
-  return number_try_sub(a, b);
-}
 
 void array_remove_first(std::vector<Value>& values, const Value& v) {
   for (auto it = values.begin(); it != values.end(); ++it) {
@@ -76,7 +55,7 @@ Result<void> value_increment(sql::Value& target, const dbs::Frame& frame, std::s
   const auto* v_num = std::get_if<Number>(&operand.variant());
   if (const auto* c = std::get_if<Number>(&current.variant())) {
     if (v_num == nullptr) return {};
-    return value_set(target, frame, path, Value(TRY(number_add(*c, *v_num))));
+    return value_set(target, frame, path, Value(TRY(number_try_add(*c, *v_num))));
   }
   if (auto* c = std::get_if<Array>(&current.variant())) {
     if (auto* v = std::get_if<Array>(&operand.variant())) {
@@ -88,7 +67,7 @@ Result<void> value_increment(sql::Value& target, const dbs::Frame& frame, std::s
   }
   if (is_none(current)) {
     if (v_num != nullptr) {
-      return value_set(target, frame, path, Value(TRY(number_add(Number(std::int64_t{0}), *v_num))));
+      return value_set(target, frame, path, Value(TRY(number_try_add(Number(std::int64_t{0}), *v_num))));
     }
     if (std::holds_alternative<Array>(operand.variant())) {
       return value_set(target, frame, path, std::move(operand));
@@ -104,7 +83,7 @@ Result<void> value_decrement(sql::Value& target, const dbs::Frame& frame, std::s
   const auto* v_num = std::get_if<Number>(&operand.variant());
   if (const auto* c = std::get_if<Number>(&current.variant())) {
     if (v_num == nullptr) return {};
-    return value_set(target, frame, path, Value(TRY(number_sub(*c, *v_num))));
+    return value_set(target, frame, path, Value(TRY(number_try_sub(*c, *v_num))));
   }
   if (auto* c = std::get_if<Array>(&current.variant())) {
     // One element of the current array goes for each element of the operand.
@@ -116,7 +95,7 @@ Result<void> value_decrement(sql::Value& target, const dbs::Frame& frame, std::s
     return value_set(target, frame, path, std::move(current));
   }
   if (is_none(current) && v_num != nullptr) {
-    return value_set(target, frame, path, Value(TRY(number_sub(Number(std::int64_t{0}), *v_num))));
+    return value_set(target, frame, path, Value(TRY(number_try_sub(Number(std::int64_t{0}), *v_num))));
   }
   return {};
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "engine/eval/paths/path.h"
@@ -107,17 +108,37 @@ TEST_F(PathChange, Extend) {
   }
 }
 
-TEST_F(PathChange, IntegersWrapAtTheEnds) {
+TEST_F(PathChange, IntegersThatOverflowFailAndLeaveTheTargetAsItWas) {
   constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
   constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
-  Value t = Value(Object{{{"x", num(kMax)}}});
+  struct Overflow {
+    Op op;
+    std::optional<std::int64_t> current;  // none: the field is absent
+    std::int64_t operand;
+    const char* error;
+  };
+  const Overflow cases[] = {
+      {&value_increment, kMax, 1, "TryAdd"},
+      {&value_increment, kMin, -1, "TryAdd"},
+      {&value_decrement, kMin, 1, "TrySub"},
+      {&value_decrement, kMax, -1, "TrySub"},
+      {&value_decrement, std::nullopt, kMin, "TrySub"},  // 0 - MIN
+  };
+  for (const Overflow& c : cases) {
+    Value t = c.current ? Value(Object{{{"x", num(*c.current)}}}) : val("{}");
+    const Value before = t;
+    const auto r = apply(c.op, t, "x", num(c.operand));
+    ASSERT_FALSE(r.has_value()) << display(before) << " with " << c.operand;
+    EXPECT_EQ(r.error().name(), c.error);
+    EXPECT_EQ(t, before);
+  }
+  // The ends themselves are reached without failing.
+  Value t = Value(Object{{{"x", num(kMax - 1)}}});
   ASSERT_TRUE(apply(&value_increment, t, "x", num(1)).has_value());
-  EXPECT_EQ(t, Value(Object{{{"x", num(kMin)}}}));
-  ASSERT_TRUE(apply(&value_decrement, t, "x", num(1)).has_value());
   EXPECT_EQ(t, Value(Object{{{"x", num(kMax)}}}));
   Value none = val("{}");
-  ASSERT_TRUE(apply(&value_decrement, none, "x", num(kMin)).has_value());
-  EXPECT_EQ(none, Value(Object{{{"x", num(kMin)}}})) << "0 - MIN wraps to MIN";
+  ASSERT_TRUE(apply(&value_decrement, none, "x", num(kMax)).has_value());
+  EXPECT_EQ(none, Value(Object{{{"x", num(-kMax)}}}));
 }
 
 TEST_F(PathChange, ChangesReachThroughArraysAndPassFailuresOn) {

@@ -140,19 +140,16 @@ DtResult<std::uint32_t> datetime_fraction(std::string_view text, std::size_t at)
   if (!char_at(text, at, '.')) return std::unexpected(base_at(at));
   ++at;
   const std::size_t start = at;
-  std::uint64_t v = 0;
+  // A decimal fraction of a second, truncated to nanoseconds: digits past the ninth are dropped.
+  std::uint32_t v = 0;
   while (digit_at(text, at)) {
-    v = v * 10 + std::uint64_t(text[at] - '0');
-    if (v > 0xFFFFFFFFull) return std::unexpected(DatetimeError{Kind::InvalidInteger, start});
+    if (at - start < 9) v = v * 10 + std::uint32_t(text[at] - '0');
     ++at;
   }
   const std::size_t n = at - start;
   if (n == 0) return std::unexpected(DatetimeError{Kind::InvalidInteger, start});
-  // Up to nine digits are a decimal fraction of a second; a longer run is read as nanoseconds as it
-  // stands, which is what earlier texts were read as.
   for (std::size_t i = n; i < 9; ++i) v *= 10;
-  if (v > 0xFFFFFFFFull) return std::unexpected(DatetimeError{Kind::InvalidInteger, start});
-  return DtParsed<std::uint32_t>{std::uint32_t(v), at};
+  return DtParsed<std::uint32_t>{v, at};
 }
 
 DtResult<std::int32_t> datetime_zone(std::string_view text, std::size_t at) {
@@ -199,7 +196,13 @@ std::expected<Datetime, DatetimeError> datetime_build(CivilDate date, CivilTime 
   if (date.year < kDatetimeMinYear || date.year > kDatetimeMaxYear) return std::unexpected(invalid);
   if (date.month < 1 || date.month > 12) return std::unexpected(invalid);
   if (date.day < 1 || date.day > days_in_month(date.year, date.month)) return std::unexpected(invalid);
-  if (time.hour > 23 || time.minute > 59 || time.second > 59) return std::unexpected(invalid);
+  if (time.hour > 23 || time.minute > 59 || time.second > 60) return std::unexpected(invalid);
+  // Second 60, as the display writes a leap second, is carried on second 59.
+  if (time.second == 60) {
+    if (nanos >= 1'000'000'000u) return std::unexpected(invalid);
+    time.second = 59;
+    nanos += 1'000'000'000u;
+  }
   const bool leap_second = time.second == 59 && nanos <= 1'999'999'999u;
   if (nanos >= 1'000'000'000u && !leap_second) return std::unexpected(invalid);
   if (offset <= -86400 || offset >= 86400) return std::unexpected(invalid);

@@ -61,7 +61,8 @@ struct CivilTime {
 
 // An optional "-" or "+" and exactly four digits.
 DtResult<std::int32_t> datetime_year(std::string_view text, std::size_t at = 0);
-// "." and at least one digit, scaled to nanoseconds (.5 is 500000000).
+// "." and at least one digit, scaled to nanoseconds (.5 is 500000000); digits past the ninth are
+// dropped.
 DtResult<std::uint32_t> datetime_fraction(std::string_view text, std::size_t at = 0);
 // "Z", or a sign with hh:mm below 24 hours: the offset in seconds east of UTC.
 DtResult<std::int32_t> datetime_zone(std::string_view text, std::size_t at = 0);
@@ -73,7 +74,8 @@ DtResult<Datetime> datetime_text_with_time(std::string_view text, std::size_t at
 std::expected<Datetime, DatetimeError> parse_datetime(std::string_view text);
 
 // Checks the fields and converts local time at `offset` seconds east to UTC. `end` is the position
-// reported on failure. The second may be 59 with nanos up to 1999999999 (a leap second).
+// reported on failure. A leap second is either second 60 with nanos below 1000000000 or second 59
+// with nanos up to 1999999999; both give the second-59 form.
 std::expected<Datetime, DatetimeError> datetime_build(CivilDate date, CivilTime time, std::uint32_t nanos,
                                                       std::int32_t offset, std::size_t end = 0);
 

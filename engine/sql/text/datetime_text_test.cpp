@@ -33,6 +33,17 @@ TEST(DatetimeText, ParsesTheThreeForms) {
       {"2024-02-29", 1709164800, 0},
       // a leap second is carried on second 59 with nanos of a second or more
       {"2016-12-31T23:59:59.999999999Z", 1483228799, 999'999'999},
+      {"2016-12-31T23:59:60Z", 1483228799, 1'000'000'000},
+      {"2016-12-31T23:59:60.5Z", 1483228799, 1'500'000'000},
+      {"2016-12-31T23:59:60.999999999Z", 1483228799, 1'999'999'999},
+      {"2017-01-01T05:29:60+05:30", 1483228799, 1'000'000'000},
+      {"2024-05-06T07:08:60Z", 1714979339, 1'000'000'000},  // any minute's last second
+      // fraction digits past the ninth are dropped, never carried into the seconds
+      {"2024-05-06T07:08:09.0000000005Z", 1714979289, 0},
+      {"2024-05-06T07:08:09.1234567891Z", 1714979289, 123'456'789},
+      {"2016-12-31T23:59:59.1500000000Z", 1483228799, 150'000'000},
+      {"2024-05-06T07:08:09.99999999999999999999Z", 1714979289, 999'999'999},
+      {"2016-12-31T23:59:60.9999999999Z", 1483228799, 1'999'999'999},
       {"9999-12-31T23:59:59Z", 253402300799, 0},
       {"-9999-01-01", -377705116800, 0},
   };
@@ -60,7 +71,7 @@ TEST(DatetimeText, RefusesWithTheRightError) {
       {"2024-02-30", Kind::Invalid, 10},
       {"2023-02-29", Kind::Invalid, 10},
       {"2024-05-06T24:00:00Z", Kind::Invalid, 20},
-      {"2024-05-06T23:59:60Z", Kind::Invalid, 20},
+      {"2024-05-06T23:59:61Z", Kind::Base, 10},  // no second 61: only the date part matches
       {"2024-05-06T07:08:09+24:00", Kind::Base, 10},  // falls back to the date alone; text is left
       {"2024-05-06T07:08:09-24:00", Kind::Base, 10},
       {"2024-05-06T07:08:09", Kind::Base, 10},  // no zone: only the date part matches
@@ -103,9 +114,11 @@ TEST(DatetimeText, BuildingBlocks) {
   EXPECT_FALSE(datetime_year("202").has_value());
   EXPECT_EQ(datetime_fraction(".5")->value, 500'000'000u);
   EXPECT_EQ(datetime_fraction(".000001")->value, 1000u);
-  EXPECT_EQ(datetime_fraction(".1234567891")->value, 1'234'567'891u);  // a longer run stays as read
+  EXPECT_EQ(datetime_fraction(".1234567891")->value, 123'456'789u);  // a longer run is truncated
+  EXPECT_EQ(datetime_fraction(".0000000009")->value, 0u);
+  EXPECT_EQ(datetime_fraction(".99999999999")->end, 12u);
+  EXPECT_EQ(datetime_fraction(".99999999999")->value, 999'999'999u);
   EXPECT_EQ(datetime_fraction(".").error().kind, Kind::InvalidInteger);
-  EXPECT_EQ(datetime_fraction(".99999999999").error().kind, Kind::InvalidInteger);
   EXPECT_EQ(datetime_zone("Z")->value, 0);
   EXPECT_EQ(datetime_zone("+05:30")->value, 19800);
   EXPECT_EQ(datetime_zone("-23:59")->value, -86340);
@@ -120,6 +133,8 @@ TEST(DatetimeText, BuildChecksLeapSecondsAndRange) {
   EXPECT_EQ(leap->nanos, 1'500'000'000u);
   EXPECT_FALSE(datetime_build({2016, 12, 31}, {23, 59, 58}, 1'000'000'000, 0).has_value());
   EXPECT_FALSE(datetime_build({2016, 12, 31}, {23, 59, 59}, 2'000'000'000, 0).has_value());
+  EXPECT_EQ(datetime_build({2016, 12, 31}, {23, 59, 60}, 500'000'000, 0), leap);
+  EXPECT_FALSE(datetime_build({2016, 12, 31}, {23, 59, 60}, 1'000'000'000, 0).has_value());
   EXPECT_TRUE(datetime_build({kDatetimeMinYear, 1, 1}, {}, 0, 0).has_value());
   EXPECT_TRUE(datetime_build({kDatetimeMaxYear, 12, 31}, {23, 59, 59}, 0, 0).has_value());
   EXPECT_FALSE(datetime_build({kDatetimeMinYear - 1, 12, 31}, {}, 0, 0).has_value());

@@ -68,16 +68,33 @@ Escaped escape_delimited(std::string_view text, std::string_view left, std::stri
   return Escaped(std::move(out));
 }
 
-Escaped ident_text(std::string_view name) { return escape_delimited(name, "`", "`", "\\`"); }
+Escaped ident_text(std::string_view name) {
+  if (is_plain_name(name)) return Escaped(name);
+  // The reader takes a backslash as the start of an escape, so a backslash is written doubled.
+  std::string escaped;
+  append_replaced(escaped, name, "\\", "\\\\");
+  std::string out = "`";
+  append_replaced(out, escaped, "`", "\\`");
+  out += "`";
+  return Escaped(std::move(out));
+}
 
 Escaped record_name_text(std::string_view name) {
   return escape_delimited(name, "\u27e8", "\u27e9", "\\\u27e9");
 }
 
 Escaped object_key_text(std::string_view key) {
-  bool bare = true;
+  bool bare = !key.empty();  // an empty key is written "" so that it reads back
   for (unsigned char c : key) bare = bare && is_word_byte(c);
   if (bare) return Escaped(key);
+  // The reader takes a quoted key as written up to its closing quote, so a key holding a double
+  // quote and no single quote goes between single quotes.
+  if (key.find('"') != std::string_view::npos && key.find('\'') == std::string_view::npos) {
+    std::string out = "'";
+    out += key;
+    out += "'";
+    return Escaped(std::move(out));
+  }
   std::string out;
   out.reserve(key.size() + 2);
   out.push_back('"');

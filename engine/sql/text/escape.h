@@ -38,12 +38,13 @@ bool is_plain_name(std::string_view text);
 // Bare when plain; otherwise `left`, the text with each `right` replaced by `escape`, `right`.
 Escaped escape_delimited(std::string_view text, std::string_view left, std::string_view right,
                          std::string_view escape);
-// Backticks, an inner backtick written \`.
+// Backticks, an inner backtick written \` and an inner backslash \\.
 Escaped ident_text(std::string_view name);
 // ⟨ and ⟩, an inner ⟩ written \⟩.
 Escaped record_name_text(std::string_view name);
-// Bare when every byte is an ASCII letter, digit or '_' (also when empty or all digits); otherwise
-// in double quotes with inner double quotes escaped (backslashes are left alone).
+// Bare when not empty and every byte is an ASCII letter, digit or '_' (also when all digits);
+// otherwise as written between single quotes when it holds a double quote and no single quote,
+// else in double quotes with inner double quotes escaped (backslashes are left alone).
 Escaped object_key_text(std::string_view key);
 
 }  // namespace tolvane::sql

@@ -197,9 +197,23 @@ FmtResult param_display(const Param& param, Formatter& f) {
   return write_ident(param.value.value, f);
 }
 FmtResult regex_display(const Regex& regex, Formatter& f) {
-  TEXT_TRY(f.write("/"));
-  TEXT_TRY(f.write(regex.pattern()));
-  return f.write("/");
+  // A "/" of the pattern would end the literal, so it is written \/, which the reader takes back
+  // as "/"; an escape pair of the pattern is written as it is.
+  const std::string& pattern = regex.pattern();
+  std::string out = "/";
+  out.reserve(pattern.size() + 2);
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '\\' && i + 1 < pattern.size()) {
+      out.push_back(pattern[i]);
+      out.push_back(pattern[++i]);
+    } else if (pattern[i] == '/') {
+      out += "\\/";
+    } else {
+      out.push_back(pattern[i]);
+    }
+  }
+  out.push_back('/');
+  return f.write(out);
 }
 FmtResult kind_display(const Kind& kind, Formatter& f) { return write_kind(kind, f); }
 FmtResult mock_display(const Mock& mock, Formatter& f) { return write_mock(mock, f); }

@@ -43,7 +43,7 @@ FmtResult write_thing(const Thing& thing, Formatter& f) {
 }
 
 FmtResult write_range(const Range& range, Formatter& f) {
-  TEXT_TRY(f.write(range.tb));
+  TEXT_TRY(write_escaped(record_name_text(range.tb), f));
   TEXT_TRY(f.write(":"));
   if (const auto* b = std::get_if<Bound::Included>(&range.beg)) {
     TEXT_TRY(write_id(b->id, f));

@@ -13,6 +13,8 @@ std::uint8_t hex_value(char c) {
   return static_cast<std::uint8_t>(c - 'A' + 10);
 }
 
+constexpr std::string_view kNilUuidText = "00000000-0000-0000-0000-000000000000";
+
 // The elements of the text in order: a group of hexadecimal digits, a "-", or the version digit.
 enum class Element : std::uint8_t { Hex, Dash, Version };
 struct Step {
@@ -42,6 +44,8 @@ bool matches(Element element, char c) {
 }  // namespace
 
 std::expected<Uuid, std::size_t> read_uuid_text(std::string_view text) {
+  // The nil uuid has no version digit, and reads as itself so that its text reads back.
+  if (text.substr(0, kUuidTextLength) == kNilUuidText) return Uuid{};
   std::size_t at = 0;
   for (const Step& step : kSteps) {
     for (std::size_t i = 0; i < step.count; ++i) {

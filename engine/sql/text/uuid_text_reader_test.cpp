@@ -16,6 +16,12 @@ TEST(UuidTextReader, ReadsTheBytesInOrder) {
   EXPECT_EQ(*uuid, expected);
 }
 
+TEST(UuidTextReader, ReadsTheNilUuid) {
+  const auto nil = read_uuid_text("00000000-0000-0000-0000-000000000000'");
+  ASSERT_TRUE(nil.has_value());
+  EXPECT_EQ(*nil, Uuid{});
+}
+
 TEST(UuidTextReader, WholeTextTable) {
   struct Case {
     std::string_view text;
@@ -26,6 +32,11 @@ TEST(UuidTextReader, WholeTextTable) {
                                          {"e2b1ad24-4bd6-4bd6-9fd4-c1a48d3a4a112", false},
                                          {"e2b1ad24-4bd6-4bd6-9fd4-c1a48d3a4a1", false},
                                          {"e2b1ad24-4bd6-9bd6-9fd4-c1a48d3a4a11", false},
+                                         // the nil uuid has no version digit; other version 0s fail
+                                         {"00000000-0000-0000-0000-000000000000", true},
+                                         {"00000000-0000-0000-0000-000000000001", false},
+                                         {"0189d6e3-8eac-003a-9a48-1730aa2d9e85", false},
+                                         {"00000000-0000-0000-0000-0000000000000", false},
                                          {"e2b1ad244bd64bd69fd4c1a48d3a4a11", false},
                                          {"", false}}) {
     EXPECT_EQ(is_uuid_text(c.text), c.uuid) << c.text;

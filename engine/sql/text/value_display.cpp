@@ -113,9 +113,7 @@ FmtResult write_value(const Value& v, Formatter& f) {
         } else if constexpr (std::is_same_v<T, Mock>) {
           return write_mock(payload, f);
         } else if constexpr (std::is_same_v<T, Regex>) {
-          TEXT_TRY(f.write("/"));
-          TEXT_TRY(f.write(payload.pattern()));
-          return f.write("/");
+          return regex_display(payload, f);
         } else if constexpr (std::is_same_v<T, Box<Cast>>) {
           TEXT_TRY(f.write("<"));
           TEXT_TRY(write_kind(payload->kind, f));

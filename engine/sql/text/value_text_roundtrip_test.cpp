@@ -18,6 +18,7 @@
 #include "engine/sql/value/thing.h"
 #include "engine/sql/value/uuid.h"
 #include "engine/sql/value/value.h"
+#include "engine/sql/value/geometry.h"
 #include "engine/syn/frame/grammar.h"
 #include "engine/syn/lex/ident.h"
 #include "engine/syn/lex/keyword.h"
@@ -207,6 +208,7 @@ TEST(ValueTextRoundTrip, DurationsAndDatetimes) {
 
 TEST(ValueTextRoundTrip, Uuids) {
   check_round_trip({
+      Value(Uuid{}),  // the nil uuid
       Value(Uuid{{0x01, 0x89, 0xd6, 0xe3, 0x8e, 0xac, 0x70, 0x3a, 0x9a, 0x48, 0x17, 0x30, 0xaa, 0x2d,
                   0x9e, 0x85}}),
       Value(Uuid{{0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x8f, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
@@ -224,6 +226,15 @@ TEST(ValueTextRoundTrip, RecordIdsRangesMocksParams) {
       thing("person", Id(std::string("a b"))),
       thing("person", Id(std::string("a`b"))),
       thing("person", Id(std::string("\u27e8x"))),
+      // Names holding the closing bracket, a backslash, or nothing at all.
+      thing("person", Id(std::string("a\u27e9b"))),
+      thing("person", Id(std::string("\u27e9"))),
+      thing("person", Id(std::string("a\\\u27e9b"))),
+      thing("person", Id(std::string("a\\b"))),
+      thing("person", Id(std::string(""))),
+      thing("", Id(std::int64_t{1})),
+      thing("a\u27e9b", Id(std::string("x"))),
+      thing("my-table", Id(std::string("x y"))),
       thing("my-table", Id(std::int64_t{1})),
       thing("123", Id(std::string("x"))),
       thing("t", Id(Gen::Rand)),
@@ -235,14 +246,71 @@ TEST(ValueTextRoundTrip, RecordIdsRangesMocksParams) {
       Value(Range{"person", Bound(Bound::Unbounded{}), Bound(Bound::Unbounded{})}),
       Value(Range{"person", Bound(Bound::Included{Id(std::int64_t{-3})}), Bound(Bound::Excluded{Id(std::string("z"))})}),
       Value(Range{"person", Bound(Bound::Included{Id(std::string("a b"))}), Bound(Bound::Unbounded{})}),
+      // Every pair of bound kinds, and names that need their brackets.
+      Value(Range{"person", Bound(Bound::Included{Id(std::int64_t{1})}), Bound(Bound::Unbounded{})}),
+      Value(Range{"person", Bound(Bound::Excluded{Id(std::int64_t{1})}), Bound(Bound::Included{Id(std::int64_t{5})})}),
+      Value(Range{"person", Bound(Bound::Excluded{Id(std::int64_t{1})}), Bound(Bound::Excluded{Id(std::int64_t{5})})}),
+      Value(Range{"person", Bound(Bound::Unbounded{}), Bound(Bound::Included{Id(std::int64_t{5})})}),
+      Value(Range{"my-table", Bound(Bound::Included{Id(std::int64_t{1})}), Bound(Bound::Excluded{Id(std::int64_t{5})})}),
+      Value(Range{"person", Bound(Bound::Included{Id(std::string("a\u27e9"))}), Bound(Bound::Included{Id(std::string(""))})}),
+      Value(Range{"person", Bound(Bound::Included{Id(Array{{integer(1), text("x")}})}),
+                  Bound(Bound::Excluded{Id(Array{{integer(2)}})})}),
       Value(Mock(Mock::Count{"t", 10})),
       Value(Mock(Mock::Range{"my-t", 1, 5})),
       Value(*Regex::compile("a.*b")),
       Value(*Regex::compile("^\\d+[a-z]\\.$")),
+      Value(*Regex::compile("a/b")),
+      Value(*Regex::compile("^/path/[^/]+$")),
+      Value(*Regex::compile("a\\\\/b")),  // an escaped backslash, then a slash
+      Value(Param{Ident{""}}),
+      Value(Param{Ident{"a\\b"}}),
+      Value(Param{Ident{"a`b"}}),
       Value(Param{Ident{"p"}}),
       Value(Param{Ident{"a b"}}),
       Value(Param{Ident{"123"}}),
   });
+}
+
+// The composite values read through the whole operand grammar: each text is read, displayed,
+// and the display read again, which must give the same value and the same text.
+Result<Value> read_operand(std::string_view text) {
+  return syn::parse_to_end<Value>(text, syn::Leftover::Remaining, syn::binary_expression);
+}
+
+TEST(ValueTextRoundTrip, CompositeValues) {
+  const char* const sources[] = {
+      // arrays and objects, nested, with keys that need quotes
+      "[]", "[1, 'a', [2, [3]], { b: NONE }]", "{}", "{ a: 1, \"b c\": [true], \"\": 2 }",
+      "{ \"back\\\\slash\": 1, 'q\"t': { x: 1.5f }, \"it's\": 2 }",
+      // geometries of every shape
+      "(1.5, -2)",
+      "{ type: 'LineString', coordinates: [[0, 0], [1, 1]] }",
+      "{ type: 'Polygon', coordinates: [[[0, 0], [4, 0], [4, 4], [0, 0]]] }",
+      "{ type: 'MultiPoint', coordinates: [[0, 0], [1, 2]] }",
+      "{ type: 'MultiLineString', coordinates: [[[0, 0], [1, 1]], [[2, 2], [3, 3]]] }",
+      "{ type: 'MultiPolygon', coordinates: [[[[0, 0], [1, 0], [1, 1], [0, 0]]]] }",
+      "{ type: 'GeometryCollection', geometries: [{ type: 'Point', coordinates: [1, 2] }] }",
+      // idioms
+      "a.b[0].c", "a[*].b", "a[$].b", "a[WHERE b > 1]", "a->edge->person", "$param.field", "`a-b`.`c d`",
+      // record ids of every id form, ranges, futures and casts
+      "person:1", "person:alpha", "person:\u27e8a\\\u27e9b\u27e9", "person:[1, 'a']", "person:{ a: 1 }",
+      "person:rand()", "person:ulid()", "person:uuid()", "person:1..=5", "person:1>..5", "person:..",
+      "<future> { 1 + 2 }", "<int> '1'", "<array<string, 2>> []", "<option<record<person | place>>> NONE",
+      "<set<number>> [1]", "<geometry<point | polygon>> (1, 2)",
+      // the scalars among them
+      "[u'00000000-0000-0000-0000-000000000000', d'2016-12-31T23:59:60Z', 1dec, 1.5f, /a\\/b/]",
+  };
+  for (const char* source : sources) {
+    SCOPED_TRACE(source);
+    const auto first = read_operand(source);
+    ASSERT_TRUE(first.has_value()) << first.error().to_string();
+    const auto t = to_text(*first);
+    ASSERT_TRUE(t.has_value()) << t.error().message();
+    const auto back = read_operand(*t);
+    ASSERT_TRUE(back.has_value()) << *t << ": " << back.error().to_string();
+    EXPECT_EQ(*back, *first) << *t << " read back as " << display(*back);
+    EXPECT_EQ(display(*back), *t);
+  }
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ TEST(ValueText, IdentifiersAndTables) {
   const std::pair<std::string, std::string> cases[] = {
       {"name", "name"},     {"_", "_"},           {"a1", "a1"},
       {"123", "`123`"},     {"", "``"},           {"a-b", "`a-b`"},
-      {"caf\u00e9", "`caf\u00e9`"}, {"a`b", "`a\\`b`"}, {"a\\b", "`a\\b`"},
+      {"caf\u00e9", "`caf\u00e9`"}, {"a`b", "`a\\`b`"}, {"a\\b", "`a\\\\b`"},
   };
   for (const auto& [name, expected] : cases) {
     EXPECT_EQ(display(Ident{name}), expected);
@@ -149,9 +149,9 @@ TEST(ValueText, ObjectKeys) {
   for (const char* key : {"", "123", "a_b", "b c", "x-y", "q\"t", "back\\slash"})
     o.entries.emplace(key, integer(1));
   EXPECT_EQ(display(Value(o)),
-            "{ : 1, 123: 1, a_b: 1, \"b c\": 1, \"back\\slash\": 1, \"q\\\"t\": 1, \"x-y\": 1 }");
+            "{ \"\": 1, 123: 1, a_b: 1, \"b c\": 1, \"back\\slash\": 1, 'q\"t': 1, \"x-y\": 1 }");
   EXPECT_EQ(display(Value(Object{})), "{  }");
-  EXPECT_EQ(object_key_text("").text(), "");
+  EXPECT_EQ(object_key_text("").text(), "\"\"");
 }
 
 TEST(ValueText, RecordIds) {
@@ -190,7 +190,7 @@ TEST(ValueText, RangesAndEdges) {
       {range(Bound::Unbounded{}, Bound::Unbounded{}), "person:.."},
       {range(Bound::Included{Id(std::string("a b"))}, Bound::Unbounded{}), "person:\u27e8a b\u27e9.."},
       // The table of a range is written as stored, unlike the table of a record id.
-      {range(Bound::Unbounded{}, Bound::Unbounded{}, "my-table"), "my-table:.."},
+      {range(Bound::Unbounded{}, Bound::Unbounded{}, "my-table"), "\u27e8my-table\u27e9:.."},
       {edges(Dir::Out, {}), "user:u1->?"},
       {edges(Dir::Out, {"likes"}), "user:u1->likes"},
       {edges(Dir::Out, {"likes", "knows"}), "user:u1->(likes, knows)"},
@@ -225,7 +225,8 @@ TEST(ValueText, BytesRegexMocksConstantsGeometries) {
       {Value(Bytes{}), "encoding::base64::decode(\"\")"},
       {Value(Bytes{{0, 1, 2}}), "encoding::base64::decode(\"AAEC\")"},
       {Value(Bytes{{0xff}}), "encoding::base64::decode(\"/w\")"},
-      {Value(*Regex::compile("a/b.*")), "/a/b.*/"},
+      {Value(*Regex::compile("a/b.*")), "/a\\/b.*/"},  // a slash would end the literal
+      {Value(*Regex::compile("a\\.b")), "/a\\.b/"},
       {Value(Mock(Mock::Count{"t", 10})), "|t:10|"},
       {Value(Mock(Mock::Range{"my-t", 1, 5})), "|`my-t`:1..5|"},
       {Value(Constant::MathPi), "math::PI"},

@@ -75,9 +75,10 @@ Number number_fixed(const Number& n, std::uint32_t places);
 // --- arithmetic ---
 //
 // Result kind: Int op Int is an Int; a Float and no Decimal gives a Float (IEEE, never fails); any
-// Decimal gives a Decimal, the other side converted (an unrepresentable float becomes zero). Fails
-// with TryAdd/TrySub/TryMul/TryDiv carrying the operand texts: digits for two Ints, plain decimal
-// text for two Decimals, the suffixed text for any other pair.
+// Decimal gives a Decimal, the other side converted (a float by its shortest text that reads back
+// as the same float; a NaN, an infinity or a float beyond the decimal range fails). Fails with
+// TryAdd/TrySub/TryMul/TryDiv carrying the operand texts: digits for two Ints, plain decimal text
+// for two Decimals, the suffixed text for any other pair.
 
 std::expected<Number, EngineError> number_try_add(const Number& a, const Number& b);
 std::expected<Number, EngineError> number_try_sub(const Number& a, const Number& b);

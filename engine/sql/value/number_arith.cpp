@@ -75,13 +75,20 @@ std::optional<Decimal> decimal_op(Op op, const Decimal& a, const Decimal& b) {
   }
 }
 
-// An Int exactly, a Float by the nearest decimal or zero where there is none.
-Decimal to_decimal(const Number& n) {
+// An Int exactly; a Float by its shortest text that reads back as the same float, so that 0.1
+// meets 0.1dec as 0.1 and not as its binary value 0.1000000000000000055511151231...; none for a
+// NaN, an infinity or a float beyond the decimal range.
+std::optional<Decimal> to_decimal(const Number& n) {
   switch (n.index()) {
     case 0:
       return Decimal::from_i64(std::get<0>(n));
-    case 1:
-      return Decimal::from_f64(std::get<1>(n)).value_or(Decimal::zero());
+    case 1: {
+      const double d = std::get<1>(n);
+      if (!std::isfinite(d)) return std::nullopt;
+      auto r = Decimal::from_str(float_text(d));
+      if (!r) return std::nullopt;
+      return *r;
+    }
     default:
       return std::get<2>(n);
   }
@@ -94,7 +101,10 @@ Result<Number> arith(Op op, const Number& a, const Number& b) {
   }
   if (a.index() != 2 && b.index() != 2)
     return Number(float_op(op, number_as_float(a), number_as_float(b)));
-  if (auto r = decimal_op(op, to_decimal(a), to_decimal(b))) return Number(*r);
+  const auto x = to_decimal(a);
+  const auto y = to_decimal(b);
+  if (x && y)
+    if (auto r = decimal_op(op, *x, *y)) return Number(*r);
   return fail(arith_error(op, a, b));
 }
 
@@ -139,7 +149,12 @@ Result<Number> number_try_pow(const Number& base, const Number& exponent) {
         r = d.checked_powi(std::get<0>(exponent));
         break;
       case 1:
-        r = d.checked_powf(std::get<1>(exponent));
+        // A fractional float exponent meets the decimal by its shortest text, as in arith.
+        if (const auto e = to_decimal(exponent)) {
+          r = d.checked_powd(*e);
+        } else {
+          r = d.checked_powf(std::get<1>(exponent));
+        }
         break;
       default:
         r = d.checked_powd(std::get<2>(exponent));

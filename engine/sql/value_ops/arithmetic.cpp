@@ -24,11 +24,24 @@ constexpr std::int64_t kMinSecs = days_from_civil(-262143, 1, 1) * 86400;
 constexpr std::int64_t kMaxSecs = days_from_civil(262142, 12, 31) * 86400 + 86399;
 
 // The instant `d` moved by `by` (forward or back), when it stays within the datetime range.
+// An instant inside a leap second (nanos of a second or more) stays inside it for a move that
+// keeps within the leap second; a longer move counts the leap second as one second of its own,
+// so that the move agrees with datetime_diff.
 std::optional<Datetime> shift(const Datetime& d, const Duration& by, bool forward) {
   if (by.secs > static_cast<std::uint64_t>(kMaxSecs - kMinSecs)) return std::nullopt;
-  const auto secs = static_cast<std::int64_t>(by.secs);
   std::int64_t s = d.secs;
   std::int64_t n = static_cast<std::int64_t>(d.nanos);
+  if (n >= 1'000'000'000) {
+    const std::int64_t into_leap = n - 1'000'000'000;
+    if (by.secs == 0 && (forward ? into_leap + by.nanos < 1'000'000'000 : by.nanos <= into_leap)) {
+      return Datetime{d.secs, static_cast<std::uint32_t>(forward ? n + by.nanos : n - by.nanos)};
+    }
+    // Forward the leap second ends where the next second starts; back it begins one second after
+    // the start of its own.
+    n = into_leap;
+    if (!forward) s += 1;
+  }
+  const auto secs = static_cast<std::int64_t>(by.secs);
   if (forward) {
     s += secs;
     n += by.nanos;
@@ -71,15 +84,22 @@ Duration duration_sub(const Duration& a, const Duration& b) {
   return Duration{secs, static_cast<std::uint32_t>(nanos)};
 }
 
-// The span from b to a, or zero when a is earlier.
+// The span from b to a, or zero when a is earlier. A leap second (nanos of a second or more)
+// counts as one second of its own: from 23:59:59 to 23:59:60.5 is 1.5s, from 23:59:60.5 to the
+// next 00:00:00 is 0.5s. The nanoseconds of the span always stay below a second.
 Duration datetime_diff(const Datetime& a, const Datetime& b) {
   if (a.secs < b.secs || (a.secs == b.secs && a.nanos < b.nanos)) return Duration{};
   // Both lie within the datetime range, so the difference fits.
   std::int64_t secs = a.secs - b.secs;
   std::int64_t nanos = static_cast<std::int64_t>(a.nanos) - b.nanos;
-  if (nanos < 0) {
+  if (a.secs > b.secs && b.nanos >= 1'000'000'000) secs += 1;
+  while (nanos < 0) {
     secs -= 1;
     nanos += 1'000'000'000;
+  }
+  while (nanos >= 1'000'000'000) {
+    secs += 1;
+    nanos -= 1'000'000'000;
   }
   return Duration{static_cast<std::uint64_t>(secs), static_cast<std::uint32_t>(nanos)};
 }

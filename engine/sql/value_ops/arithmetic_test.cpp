@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <limits>
 #include <string>
 
@@ -90,6 +92,66 @@ TEST(ValueArith, AdditionAndSubtraction) {
     SCOPED_TRACE(display(c.a) + " " + c.op + " " + display(c.b));
     Result<Value> r = c.op == '+' ? value_try_add(c.a, c.b) : value_try_sub(c.a, c.b);
     EXPECT_EQ(shown(r), shown(c.want));
+  }
+}
+
+// A leap second is second 59 with nanos of a second or more; S is 2016-12-31T23:59:59Z.
+TEST(ValueArith, LeapSecondsGiveValidDurations) {
+  constexpr std::int64_t S = 1483228799;
+  const Datetime before{S - 1, 250'000'000};  // 23:59:58.25
+  const Datetime last{S, 0};                  // 23:59:59
+  const Datetime leap{S, 1'000'000'000};      // 23:59:60
+  const Datetime leap_half{S, 1'500'000'000}; // 23:59:60.5
+  const Datetime next{S + 1, 0};              // 00:00:00
+  const Datetime later{S + 1, 700'000'000};   // 00:00:00.7
+  struct Case {
+    char op;
+    Value a, b;
+    Value want;
+  } cases[] = {
+      {'-', Value(leap_half), Value(last), Value(Duration{1, 500'000'000})},
+      {'-', Value(leap_half), Value(before), Value(Duration{2, 250'000'000})},
+      {'-', Value(next), Value(leap_half), Value(Duration{0, 500'000'000})},
+      {'-', Value(later), Value(leap_half), Value(Duration{1, 200'000'000})},
+      {'-', Value(next), Value(leap), Value(Duration{1, 0})},
+      {'-', Value(leap_half), Value(leap), Value(Duration{0, 500'000'000})},
+      {'-', Value(leap), Value(leap_half), Value(Duration{0, 0})},
+      {'+', Value(leap), Value(Duration{0, 500'000'000}), Value(leap_half)},
+      {'+', Value(leap_half), Value(Duration{0, 499'999'999}), Value(Datetime{S, 1'999'999'999})},
+      {'+', Value(leap_half), Value(Duration{0, 500'000'000}), Value(next)},
+      {'+', Value(leap_half), Value(Duration{1, 200'000'000}), Value(later)},
+      {'-', Value(leap_half), Value(Duration{0, 500'000'000}), Value(leap)},
+      {'-', Value(leap_half), Value(Duration{1, 500'000'000}), Value(last)},
+      {'-', Value(leap_half), Value(Duration{2, 250'000'000}), Value(before)},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(display(c.a) + " " + c.op + " " + display(c.b));
+    Result<Value> r = c.op == '+' ? value_try_add(c.a, c.b) : value_try_sub(c.a, c.b);
+    EXPECT_EQ(shown(r), shown(Result<Value>(c.want)));
+  }
+  // Every difference around the leap second is a valid duration that leads back to its end.
+  std::vector<Datetime> instants;
+  for (std::int64_t secs = S - 2; secs <= S + 2; ++secs) {
+    for (std::uint32_t n : {0u, 1u, 400'000'000u, 999'999'999u}) instants.push_back({secs, n});
+  }
+  for (std::uint32_t n : {1'000'000'000u, 1'000'000'001u, 1'400'000'000u, 1'999'999'999u}) {
+    instants.push_back({S, n});
+  }
+  for (const Datetime& a : instants) {
+    for (const Datetime& b : instants) {
+      if (a.secs < b.secs || (a.secs == b.secs && a.nanos < b.nanos)) continue;
+      SCOPED_TRACE(display(Value(a)) + " - " + display(Value(b)));
+      const Result<Value> d = value_try_sub(Value(a), Value(b));
+      ASSERT_TRUE(d.has_value());
+      const Duration span = std::get<Duration>(d->variant());
+      EXPECT_LT(span.nanos, 1'000'000'000u);
+      // A move that starts outside a leap second cannot know of it, so it can end in one only
+      // from inside the same leap second.
+      const bool a_leap = a.nanos >= 1'000'000'000;
+      const bool b_leap = b.nanos >= 1'000'000'000;
+      if (!a_leap || b_leap) EXPECT_EQ(shown(value_try_add(Value(b), *d)), shown(Result<Value>(Value(a))));
+      if (!b_leap || a_leap) EXPECT_EQ(shown(value_try_sub(Value(a), *d)), shown(Result<Value>(Value(b))));
+    }
   }
 }
 

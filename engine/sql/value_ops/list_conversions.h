@@ -9,6 +9,8 @@
 //   min_pick / max_pick  the position of the smallest / largest element by the value order;
 //                        among equal or unordered values min keeps the earliest, max the latest
 //   number_counts        how often each number occurs; 1 and 1.0 count as one number
+//   permission_per_action  one (action, permission) pair per action named by a FOR rule, each
+//                        with its own copy of the permission
 //
 // Pure functions; any thread.
 #pragma once
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "engine/err/result.h"
+#include "engine/sql/ast/permission.h"
 #include "engine/sql/value/number.h"
 #include "engine/sql/value/value.h"
 
@@ -45,6 +48,16 @@ struct NumberLess {
 };
 using NumberCounts = std::map<Number, std::uint32_t, NumberLess>;
 NumberCounts number_counts(std::span<const Number> numbers);
+
+// In the order the actions are written; a Specific permission's condition is copied for each.
+template <class Action>
+std::vector<std::pair<Action, Permission>> permission_per_action(std::span<const Action> actions,
+                                                                 const Permission& permission) {
+  std::vector<std::pair<Action, Permission>> out;
+  out.reserve(actions.size());
+  for (const Action& action : actions) out.emplace_back(action, permission);
+  return out;
+}
 
 // The InvalidArguments of a wrong argument at `position` (from 1).
 EngineError wrong_argument(std::string_view function, std::size_t position, const EngineError& cause);

@@ -60,5 +60,32 @@ TEST(ListConversions, EqualNumbersShareOneCount) {
   EXPECT_EQ(counts.at(Number(2.0)), 1u);
 }
 
+// FOR select, update WHERE published = true: two equal pairs, each with its own condition.
+TEST(ListConversions, EveryNamedActionGetsItsOwnPermission) {
+  struct Case {
+    std::vector<int> actions;
+    Permission permission;
+  };
+  const Permission where{Permission::Specific{Value(Object{{{"published", Value(true)}}})}};
+  const Case cases[] = {
+      {{0, 2}, where},
+      {{3}, Permission::None{}},
+      {{1, 0, 3}, Permission::Full{}},
+      {{}, where},
+  };
+  for (const Case& c : cases) {
+    auto pairs = permission_per_action(std::span<const int>(c.actions), c.permission);
+    ASSERT_EQ(pairs.size(), c.actions.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+      EXPECT_EQ(pairs[i].first, c.actions[i]);
+      EXPECT_EQ(pairs[i].second, c.permission);
+    }
+  }
+  auto pairs = permission_per_action(std::span<const int>(cases[0].actions), where);
+  auto& first = std::get<Permission::Specific>(pairs[0].second).value;
+  first = Value(false);
+  EXPECT_EQ(pairs[1].second, where) << "the copies are independent";
+}
+
 }  // namespace
 }  // namespace tolvane::sql

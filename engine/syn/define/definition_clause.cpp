@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "engine/sql/value/duration.h"
 #include "engine/sql/value/ident.h"
 #include "engine/sql/value/strand.h"
+#include "engine/sql/value_ops/list_conversions.h"
 #include "engine/syn/frame/combinators.h"
 #include "engine/syn/frame/grammar.h"
 #include "engine/syn/lex/ident.h"
@@ -47,10 +49,7 @@ Outcome<sql::Permission> permission_choice(Input in) {
   return alt(in, none, full, where);
 }
 
-struct RuleItem {
-  int action;
-  sql::Permission permission;
-};
+using RuleItem = std::pair<int, sql::Permission>;  // an action and its permission
 
 // FOR actions permission; everything after "FOR " is under cut.
 Outcome<std::vector<RuleItem>> permission_rule(Input in) {
@@ -75,10 +74,7 @@ Outcome<std::vector<RuleItem>> permission_rule(Input in) {
   auto [perm_at, gap] = PARSE(cut(required_space(pos)));
   (void)gap;
   auto [rest, perm] = PARSE(cut(permission_choice(perm_at)));
-  std::vector<RuleItem> items;
-  items.reserve(actions.size());
-  for (int a : actions) items.push_back(RuleItem{a, perm});
-  return success(rest, std::move(items));
+  return success(rest, sql::permission_per_action(std::span<const int>(actions), perm));
 }
 
 Outcome<sql::Permissions> permissions_choice(Input in, const sql::Permission& fallback) {
@@ -92,9 +88,9 @@ Outcome<sql::Permissions> permissions_choice(Input in, const sql::Permission& fa
   auto rules = PARSE(separated_list1(in, permission_rule, comma_or_space));
   std::array<std::optional<sql::Permission>, 4> chosen;
   for (const auto& list : rules.value) {
-    for (const RuleItem& item : list) {
-      auto& slot = chosen[static_cast<std::size_t>(item.action)];
-      if (!slot) slot = item.permission;  // the first rule naming an action wins
+    for (const auto& [action, permission] : list) {
+      auto& slot = chosen[static_cast<std::size_t>(action)];
+      if (!slot) slot = permission;  // the first rule naming an action wins
     }
   }
   auto pick = [&](std::size_t i) { return chosen[i] ? *chosen[i] : fallback; };

@@ -23,12 +23,25 @@ std::uint8_t operator_precedence(const sql::Operator& op) {
   return 5;
 }
 
+namespace {
+
+// Whether `op` read before `found` leaves `found` whole as its right side: a looser operator
+// does, and so does a power before a power, since powers group to the right (2 ** 3 ** 2 is 512).
+bool precedence_keeps_right_whole(const sql::Operator& op, const sql::Operator& found) {
+  const std::uint8_t a = operator_precedence(op);
+  const std::uint8_t b = operator_precedence(found);
+  if (a != b) return a < b;
+  return std::holds_alternative<sql::Operator::Pow>(op) && std::holds_alternative<sql::Operator::Pow>(found);
+}
+
+}  // namespace
+
 sql::Expression merge_by_precedence(sql::Expression right, sql::Value left, sql::Operator op) {
   // Walk down the chain of left slots where the new operator binds at least as tightly; the
   // chain is as long as the expression's operators, which the nesting limit bounds, but a loop
   // keeps the stack flat all the same.
   auto* binary = std::get_if<sql::Expression::Binary>(&right);
-  if (binary == nullptr || operator_precedence(op) < operator_precedence(binary->o)) {
+  if (binary == nullptr || precedence_keeps_right_whole(op, binary->o)) {
     return sql::Expression::Binary{std::move(left), std::move(op), sql::Value(std::move(right))};
   }
   sql::Expression::Binary* slot_owner = binary;
@@ -37,7 +50,7 @@ sql::Expression merge_by_precedence(sql::Expression right, sql::Value left, sql:
     if (inner_box == nullptr) break;
     sql::Expression& inner = **inner_box;
     auto* inner_binary = std::get_if<sql::Expression::Binary>(&inner);
-    if (inner_binary == nullptr || operator_precedence(op) < operator_precedence(inner_binary->o)) {
+    if (inner_binary == nullptr || precedence_keeps_right_whole(op, inner_binary->o)) {
       // The inner expression stays whole as the right side of the new node.
       sql::Expression moved = std::move(inner);
       slot_owner->l = sql::Value(sql::Expression::Binary{std::move(left), std::move(op), sql::Value(std::move(moved))});

@@ -21,20 +21,32 @@ Outcome<std::string> plain_ident(Input in) {
 
 Outcome<std::string> backtick_ident(Input in) {
   if (!in.starts_with('`')) return plain(in);
+  // Two backticks are the empty name, as the display writes it.
+  if (in.starts_with("``")) return success(in.substr(2), std::string());
   auto [rest, text] = PARSE(quoted_content(in.substr(1), QuotedContent{'`', &kBacktickEscapes, ident_escape}));
   if (!rest.starts_with('`')) return plain(rest);
   return success(rest.substr(1), std::move(text));
 }
 
-// One or more characters other than the closing bracket and NUL, then the closing bracket. When
-// the form does not match, the miss is at the start of the input.
+// Characters other than the closing bracket and NUL, then the closing bracket; a backslash before
+// a closing bracket puts the bracket into the name, as the display escapes it. The name may be
+// empty. When the form does not match, the miss is at the start of the input.
 Outcome<std::string> angle_ident(Input in) {
   if (!in.starts_with(kAngleOpen)) return plain(in);
   const Input body = in.substr(kAngleOpen.size());
+  std::string name;
   std::size_t n = 0;
-  while (n < body.size() && body[n] != '\0' && !body.substr(n).starts_with(kAngleClose)) ++n;
-  if (n == 0 || n == body.size() || body[n] == '\0') return plain(in);
-  return success(body.substr(n + kAngleClose.size()), std::string(body.substr(0, n)));
+  while (n < body.size() && body[n] != '\0' && !body.substr(n).starts_with(kAngleClose)) {
+    if (body[n] == '\\' && body.substr(n + 1).starts_with(kAngleClose)) {
+      name += kAngleClose;
+      n += 1 + kAngleClose.size();
+      continue;
+    }
+    name.push_back(body[n]);
+    ++n;
+  }
+  if (n == body.size() || body[n] == '\0') return plain(in);
+  return success(body.substr(n + kAngleClose.size()), std::move(name));
 }
 
 }  // namespace

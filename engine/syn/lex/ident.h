@@ -2,8 +2,9 @@
 // No rule here skips white space or comments before its first character.
 //
 //   person  Person_2  123abc        plain: ASCII letters, digits and "_" (a digit may lead)
-//   `any text \` here`              backticks, with the escapes \\ \` \/ \b \f \n \r \t
-//   ⟨any text⟩                      angle brackets U+27E8 / U+27E9, taken as written
+//   `any text \` here`              backticks, with the escapes \\ \` \/ \b \f \n \r \t; `` is the empty name
+//   ⟨any text⟩                      angle brackets U+27E8 / U+27E9, taken as written but for
+//                                   \⟩, a closing bracket inside; ⟨⟩ is the empty name
 //   $name                           a parameter; a "$" without a name ends the parse
 //
 // The text is always a new owned copy.

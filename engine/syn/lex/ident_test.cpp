@@ -36,13 +36,18 @@ TEST(Ident, IdentTable) {
                 {R"(`a\ub`)", rec_at(1, "an identifier")},
                 {R"(`a\u0041`)", rec_at(1, "an identifier")},
                 {R"(`a\x`)", rec_at(1, "an identifier")},
-                {"``", rec_at(1, "an identifier")},
+                {"``", R"(ok ident "" | )"},
+                {"``.a", R"(ok ident "" | .a)"},
                 {"`abc", rec_at(1, "an identifier")},
                 {"`a'\"b`", R"(ok ident "a'\"b" | )"},
-                // Angle brackets: taken as written up to the first closing bracket.
+                // Angle brackets: taken as written up to the first closing bracket that no
+                // backslash escapes.
                 {"\u27e8a b\u27e9", R"(ok ident "a b" | )"},
-                {"\u27e8a\\\u27e9b\u27e9", "ok ident \"a\\\\\" | b\u27e9"},
-                {"\u27e8\u27e9", rec_at(1, "an identifier")},
+                {"\u27e8a\\\u27e9b\u27e9", "ok ident \"a\u27e9b\" | "},
+                {"\u27e8a\\b\u27e9", R"(ok ident "a\\b" | )"},
+                {"\u27e8a\\\\\u27e9\u27e9", "ok ident \"a\\\\\u27e9\" | "},
+                {"\u27e8a\\\u27e9", rec_at(1, "an identifier")},
+                {"\u27e8\u27e9", R"(ok ident "" | )"},
                 {"\u27e8abc", rec_at(1, "an identifier")},
                 {"", rec_at(1, "an identifier")},
                 {" a", rec_at(1, "an identifier")},

@@ -12,13 +12,12 @@
 namespace tolvane::syn {
 namespace {
 
-// One or more characters other than the quote and NUL, between two `quote`s.
+// Characters other than the quote and NUL, between two `quote`s; two quotes are the empty key.
 Outcome<std::string> quoted_key(Input in, char quote) {
   if (!in.starts_with(quote)) return plain(in);
   const Input content = in.substr(1);
   const char stops[2] = {quote, '\0'};
   const std::size_t end = content.find_first_of(std::string_view(stops, 2));
-  if (end == 0) return plain(content);
   if (end == std::string_view::npos) return plain(content.substr(content.size()));
   if (content[end] != quote) return plain(content.substr(end));
   return success(content.substr(end + 1), std::string(content.substr(0, end)));

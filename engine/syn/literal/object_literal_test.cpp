@@ -68,8 +68,8 @@ TEST(ObjectLiteral, KeyTable) {
                 {"'b c'", R"(ok "b c" | )"},
                 {"\"d\"", R"(ok "d" | )"},
                 {"'it\\'s'", R"(ok "it\\" | s')"},
-                {"''", rec_at(1)},
-                {"\"\"", rec_at(2)},
+                {"''", R"(ok "" | )"},  // the empty key
+                {"\"\"", R"(ok "" | )"},
                 {"'abc", rec_at(1)},
                 {std::string("'a\0b'", 5), rec_at(1)},
                 {"-a", rec_at(1)},
