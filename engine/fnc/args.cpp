@@ -72,21 +72,7 @@ Result<std::int64_t> integer_arg(std::string_view name, std::size_t position, sq
 }
 
 Result<std::uint64_t> unsigned_arg(std::string_view name, std::size_t position, sql::Value value) {
-  if (const auto* n = std::get_if<sql::Number>(&value.variant())) {
-    if (const auto* i = std::get_if<std::int64_t>(&*n)) return static_cast<std::uint64_t>(*i);
-    if (const auto* f = std::get_if<double>(&*n)) {
-      if (*f - std::trunc(*f) == 0.0) {
-        constexpr double kTop = 18446744073709551616.0;  // 2^64
-        if (*f >= kTop) return std::numeric_limits<std::uint64_t>::max();
-        if (*f <= 0.0) return std::uint64_t{0};
-        return static_cast<std::uint64_t>(*f);
-      }
-    }
-    if (const auto* d = std::get_if<sql::Decimal>(&*n); d != nullptr && d->is_integer()) {
-      if (auto u = d->to_u64()) return *u;
-    }
-  }
-  return refuse(name, position, std::move(value), "u64");
+  return positioned<arg::Unsigned>(name, position, std::move(value));
 }
 
 }  // namespace tolvane::fnc
