@@ -4,7 +4,9 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "engine/sql/ast/statements/define.h"
 #include "engine/sql/ast/statements/info.h"
@@ -313,5 +315,33 @@ FmtResult remove_statement_display(const RemoveStatement& r, Formatter& f) {
   return display_detail::write_remove(r, f);
 }
 FmtResult info_statement_display(const InfoStatement& i, Formatter& f) { return display_detail::write_info(i, f); }
+
+namespace {
+
+template <class T, class W>
+std::vector<std::string> texts_of(const std::vector<T>& items, W&& writer) {
+  std::vector<std::string> out;
+  out.reserve(items.size());
+  for (const T& item : items) {
+    std::string text;
+    StringSink sink(text);
+    Formatter f{sink};
+    (void)writer(item, f);  // a string never refuses
+    out.push_back(std::move(text));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> tokenizer_texts(const std::vector<Tokenizer>& tokenizers) {
+  return texts_of(tokenizers, [](Tokenizer t, Formatter& f) { return display_detail::write_tokenizer(t, f); });
+}
+std::vector<std::string> filter_texts(const std::vector<Filter>& filters) {
+  return texts_of(filters, [](const Filter& x, Formatter& f) { return display_detail::write_filter(x, f); });
+}
+std::vector<std::string> role_names_upper(const std::vector<Ident>& roles) {
+  return texts_of(roles, [](const Ident& r, Formatter& f) { return display_detail::def_role_upper(r, f); });
+}
 
 }  // namespace tolvane::sql

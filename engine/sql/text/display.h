@@ -139,6 +139,11 @@ FmtResult index_kind_display(const Index& i, Formatter& f);
 FmtResult define_statement_display(const DefineStatement& d, Formatter& f);
 FmtResult remove_statement_display(const RemoveStatement& r, Formatter& f);
 FmtResult info_statement_display(const InfoStatement& i, Formatter& f);
+// The texts of each item, one per item: BLANK ...; ASCII, NGRAM(1,3) ...; roles in identifier
+// form upper-cased over the whole of Unicode (owner -> OWNER).
+std::vector<std::string> tokenizer_texts(const std::vector<Tokenizer>& tokenizers);
+std::vector<std::string> filter_texts(const std::vector<Filter>& filters);
+std::vector<std::string> role_names_upper(const std::vector<Ident>& roles);
 
 // ---- into strings ----
 // Compact text of each type above.

@@ -362,3 +362,17 @@ TEST(StatementText, ARefusedWriteStopsTheTextAndGivesThePrettyStateBack) {
 
 }  // namespace
 }  // namespace tolvane::sql
+
+namespace tolvane::sql {
+namespace {
+
+TEST(StatementText, ItemTextLists) {
+  EXPECT_EQ(tokenizer_texts({Tokenizer::Blank, Tokenizer::Class}), (std::vector<std::string>{"BLANK", "CLASS"}));
+  EXPECT_EQ(filter_texts({Filter::Ascii{}, Filter::EdgeNgram{2, 10}, Filter::Snowball{Language::Turkish}}),
+            (std::vector<std::string>{"ASCII", "EDGENGRAM(2,10)", "SNOWBALL(TURKISH)"}));
+  EXPECT_EQ(role_names_upper({Ident{"owner"}, Ident{"a b"}}), (std::vector<std::string>{"OWNER", "`A B`"}));
+  EXPECT_TRUE(tokenizer_texts({}).empty());
+}
+
+}  // namespace
+}  // namespace tolvane::sql
