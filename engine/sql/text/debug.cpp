@@ -41,15 +41,18 @@ using describe::IsVector;
 using describe::IsArray;
 using describe::IsShared;
 
-// Key material of tokens, scopes and users never shows in diagnostics.
+// Key material never shows in diagnostics: a user's password hash and signing key are left out
+// altogether, a token's or scope's key keeps its field with a placeholder.
+enum class Secret : std::uint8_t { kNone, kRedact, kOmit };
+
 template <class T>
-constexpr bool secret_field(std::string_view name) {
+constexpr Secret secret_field(std::string_view name) {
   if constexpr (std::is_same_v<T, DefineTokenStatement> || std::is_same_v<T, DefineScopeStatement>) {
-    return name == "code";
+    return name == "code" ? Secret::kRedact : Secret::kNone;
   } else if constexpr (std::is_same_v<T, DefineUserStatement>) {
-    return name == "hash" || name == "code";
+    return name == "hash" || name == "code" ? Secret::kOmit : Secret::kNone;
   } else {
-    return false;
+    return Secret::kNone;
   }
 }
 
@@ -90,10 +93,15 @@ class Writer {
     if (named) {
       util::DebugRecord rec(out, type);
       describe::for_each_field(x, [&](std::string_view name, const auto& member) {
-        if (secret_field<T>(name)) {
-          rec.field(name, [](util::DebugOut& o) { o.write("\"[redacted]\""); });
-        } else {
-          rec.field(name, writes(member));
+        switch (secret_field<T>(name)) {
+          case Secret::kOmit:
+            break;
+          case Secret::kRedact:
+            rec.field(name, [](util::DebugOut& o) { o.write("\"[redacted]\""); });
+            break;
+          case Secret::kNone:
+            rec.field(name, writes(member));
+            break;
         }
       });
       rec.finish();

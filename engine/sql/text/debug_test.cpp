@@ -115,7 +115,15 @@ TEST(Debug, StatementsNeverShowSecrets) {
       const std::string text = query_debug(query, {.multi_line = ml});
       EXPECT_EQ(text.find("stored_hash"), std::string::npos) << text;
       EXPECT_EQ(text.find("signing_key"), std::string::npos) << text;
-      EXPECT_NE(text.find(ml ? "code: \"[redacted]\",\n" : "code: \"[redacted]\""), std::string::npos) << text;
+      const bool user = std::string_view(q).find("USER") != std::string_view::npos;
+      if (user) {
+        EXPECT_EQ(text.find("hash"), std::string::npos) << text;
+        EXPECT_EQ(text.find("code"), std::string::npos) << text;
+        EXPECT_NE(text.find(ml ? "roles: [\n" : "roles: [Ident("), std::string::npos) << text;
+      } else {
+        EXPECT_NE(text.find(ml ? "code: \"[redacted]\",\n" : "code: \"[redacted]\""), std::string::npos)
+            << text;
+      }
     }
   }
 }
