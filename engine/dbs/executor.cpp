@@ -95,7 +95,7 @@ struct Executor::Run {
 
   void statement(sql::Statement stm) {
     if (log::enabled()) {
-      log::debug(kTarget, "Executing: {}", sql::to_text(stm).value_or(std::string("<statement>")));
+      log::debug(kTarget, "Executing: {}", sql::to_redacted_text(stm).value_or(std::string("<statement>")));
     }
     if (!exe.txn_) exe.error_flag_ = false;
     const auto start = rt::SteadyClock::now();

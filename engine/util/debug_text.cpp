@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include <unicode/uchar.h>
+
 #include "engine/util/encoding.h"
 
 namespace tolvane::util {
@@ -42,22 +44,26 @@ std::size_t decode_one(std::string_view s, std::size_t i, char32_t& out) {
   return len;
 }
 
-// Characters that a quoted text shows as an escape because they print nothing visible.
+// Characters that a quoted text writes as an escape: those that print nothing visible (controls,
+// format characters, separators other than the space, private-use, surrogate and unassigned code
+// points) and the combining marks, which would otherwise fuse with the quote before them.
 bool is_printable(char32_t c) {
-  if (c < 0x20 || c == 0x7F) return false;
-  if (c >= 0x80 && c <= 0x9F) return false;  // C1 controls
-  switch (c) {
-    case 0x00AD: case 0x061C: case 0x180E: case 0xFEFF: case 0xFFFE: case 0xFFFF:
+  if (c == U' ') return true;
+  const auto cp = static_cast<UChar32>(c);
+  if (u_hasBinaryProperty(cp, UCHAR_GRAPHEME_EXTEND)) return false;
+  switch (u_charType(cp)) {
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+    case U_SURROGATE:
+    case U_PRIVATE_USE_CHAR:
+    case U_UNASSIGNED:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+    case U_SPACE_SEPARATOR:
       return false;
     default:
-      break;
+      return true;
   }
-  if (c >= 0x200B && c <= 0x200F) return false;    // zero-width and direction marks
-  if (c >= 0x2028 && c <= 0x202E) return false;    // line/paragraph separators, embeddings
-  if (c >= 0x2060 && c <= 0x206F) return false;    // invisible operators, isolates
-  if (c >= 0xFFF9 && c <= 0xFFFB) return false;    // interlinear annotation
-  if (c >= 0xE0000 && c <= 0xE007F) return false;  // tag characters
-  return true;
 }
 
 template <class F>
@@ -76,6 +82,26 @@ std::string with_fraction(F value) {
   std::string s = shortest_fixed(value);
   if (std::isfinite(value) && s.find('.') == std::string::npos) s += ".0";
   return s;
+}
+
+// Very large and very small magnitudes in the shortest exponent form (1e16, 1.5e-5), the rest as
+// with_fraction.
+template <class F>
+std::string debug_float(F value) {
+  const F mag = std::fabs(value);
+  if (!std::isfinite(value) || mag == 0 || (mag >= F(1e-4) && mag < F(1e16))) return with_fraction(value);
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  if (r.ec != std::errc{}) return with_fraction(value);
+  std::string_view text(buf, r.ptr);
+  const auto e = text.find('e');
+  std::string out(text.substr(0, e + 1));
+  std::string_view exp = text.substr(e + 1);
+  if (exp.front() == '-') out += '-';
+  if (exp.front() == '-' || exp.front() == '+') exp.remove_prefix(1);
+  while (exp.size() > 1 && exp.front() == '0') exp.remove_prefix(1);
+  out += exp;
+  return out;
 }
 
 }  // namespace
@@ -115,8 +141,10 @@ std::string quoted(std::string_view text) {
 
 std::string float_text(double value) { return shortest_fixed(value); }
 std::string float_text(float value) { return shortest_fixed(value); }
-std::string float_debug(double value) { return with_fraction(value); }
-std::string float_debug(float value) { return with_fraction(value); }
+std::string float_with_point(double value) { return with_fraction(value); }
+std::string float_with_point(float value) { return with_fraction(value); }
+std::string float_debug(double value) { return debug_float(value); }
+std::string float_debug(float value) { return debug_float(value); }
 
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;

@@ -23,6 +23,39 @@ TEST(DebugText, FloatsWithoutExponent) {
   EXPECT_EQ(float_debug(0.5f), "0.5");
 }
 
+TEST(DebugText, QuotedEscapesInvisibleAndCombiningCharacters) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"e\xcc\x81", R"("e\u{301}")"},          // combining acute accent
+      {"\xc3\xa9", "\"\xc3\xa9\""},             // the precomposed letter prints
+      {"a b", R"("a b")"},                       // the space prints
+      {"\xc2\xa0", R"("\u{a0}")"},               // no-break space
+      {"\xcd\xb8", R"("\u{378}")"},              // unassigned
+      {"\xee\x80\x80", R"("\u{e000}")"},          // private use
+      {"\xe2\x80\x8b", R"("\u{200b}")"},          // zero-width space
+      {"\xe6\x97\xa5", "\"\xe6\x97\xa5\""},       // a CJK ideograph prints
+      {"q\"b\\n\n'", R"("q\"b\\n\n'")"},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(quoted(text), shown) << shown;
+}
+
+TEST(DebugText, DebugFloatsUseExponentsOnlyAtTheExtremes) {
+  const std::pair<double, std::string_view> cases[] = {
+      {1.0, "1.0"},
+      {0.0001, "0.0001"},
+      {0.00001, "1e-5"},
+      {1.5e-7, "1.5e-7"},
+      {9999999999999998.0, "9999999999999998.0"},
+      {1e16, "1e16"},
+      {-1.25e300, "-1.25e300"},
+      {5e-324, "5e-324"},
+  };
+  for (const auto& [v, text] : cases) EXPECT_EQ(float_debug(v), text);
+  EXPECT_EQ(float_debug(1e20f), "1e20");
+  EXPECT_EQ(float_debug(1.2f), "1.2");
+  EXPECT_EQ(float_with_point(1e16), "10000000000000000.0");
+  EXPECT_EQ(float_with_point(5.0), "5.0");
+}
+
 TEST(DebugText, LossyTextReplacesBadSequences) {
   EXPECT_EQ(utf8_lossy("ok"), "ok");
   EXPECT_EQ(utf8_lossy("a\xff" "b"), "a\xef\xbf\xbd" "b");

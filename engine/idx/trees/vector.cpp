@@ -11,8 +11,9 @@
 namespace tolvane::idx {
 namespace {
 
-std::string element_debug(double v) { return util::float_debug(v); }
-std::string element_debug(float v) { return util::float_debug(v); }
+// Vector elements keep their full digits, as the index reports have always shown them.
+std::string element_debug(double v) { return util::float_with_point(v); }
+std::string element_debug(float v) { return util::float_with_point(v); }
 template <class I>
 std::string element_debug(I v) {
   return fmt::format("{}", static_cast<std::int64_t>(v));

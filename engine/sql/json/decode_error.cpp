@@ -21,7 +21,7 @@ std::string unexpected(const Json& j) {
       return fmt::format("integer `{}`", j.get<std::int64_t>());
     case Json::value_t::number_float:
       // The shortest text that reads back, a whole number keeping its point (5.0).
-      return fmt::format("floating point `{}`", util::float_debug(j.get<double>()));
+      return fmt::format("floating point `{}`", util::float_with_point(j.get<double>()));
     case Json::value_t::string:
       return "string " + util::quoted(j.get_ref<const std::string&>());
     case Json::value_t::array:

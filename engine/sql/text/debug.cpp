@@ -25,6 +25,7 @@
 #include "engine/sql/text/display.h"
 #include "engine/sql/value/uuid_gen.h"
 #include "engine/sql/describe/traits.h"
+#include "engine/util/debug_builder.h"
 #include "engine/util/debug_text.h"
 
 namespace tolvane::sql {
@@ -40,26 +41,31 @@ using describe::IsVector;
 using describe::IsArray;
 using describe::IsShared;
 
-// Key material of tokens, scopes and users never shows in diagnostics.
+// Key material never shows in diagnostics: a user's password hash and signing key are left out
+// altogether, a token's or scope's key keeps its field with a placeholder.
+enum class Secret : std::uint8_t { kNone, kRedact, kOmit };
+
 template <class T>
-constexpr bool secret_field(std::string_view name) {
+constexpr Secret secret_field(std::string_view name) {
   if constexpr (std::is_same_v<T, DefineTokenStatement> || std::is_same_v<T, DefineScopeStatement>) {
-    return name == "code";
+    return name == "code" ? Secret::kRedact : Secret::kNone;
   } else if constexpr (std::is_same_v<T, DefineUserStatement>) {
-    return name == "hash" || name == "code";
+    return name == "hash" || name == "code" ? Secret::kOmit : Secret::kNone;
   } else {
-    return false;
+    return Secret::kNone;
   }
 }
 
 class Writer {
  public:
-  std::string out;
+  explicit Writer(bool multi_line) : out(multi_line) {}
+
+  util::DebugOut out;
 
   template <class T>
   void write(const T& x) {
     if (depth_ >= kMaxDepth) {
-      out += "..";
+      out.write("..");
       return;
     }
     ++depth_;
@@ -70,101 +76,106 @@ class Writer {
  private:
   int depth_ = 0;
 
+  template <class T>
+  auto writes(const T& x) {
+    return [this, &x](util::DebugOut&) { write(x); };
+  }
+
   template <class C>
-  void write_list(const C& items, char open, char close) {
-    out.push_back(open);
-    bool first = true;
-    for (const auto& e : items) {
-      if (!first) out += ", ";
-      first = false;
-      write(e);
-    }
-    out.push_back(close);
+  void write_list(const C& items) {
+    util::DebugList list(out);
+    for (const auto& e : items) list.entry(writes(e));
+    list.finish();
   }
 
   template <class T>
-  void write_fields(const T& x, bool named) {
-    out += named ? " { " : "(";
-    bool first = true;
-    describe::for_each_field(x, [&](std::string_view name, const auto& member) {
-      if (!first) out += ", ";
-      first = false;
-      if (named) {
-        out += name;
-        out += ": ";
-      }
-      if (secret_field<T>(name)) {
-        out += "\"[redacted]\"";
-      } else {
-        write(member);
-      }
-    });
-    out += named ? " }" : ")";
+  void write_fields(std::string_view type, const T& x, bool named) {
+    if (named) {
+      util::DebugRecord rec(out, type);
+      describe::for_each_field(x, [&](std::string_view name, const auto& member) {
+        switch (secret_field<T>(name)) {
+          case Secret::kOmit:
+            break;
+          case Secret::kRedact:
+            rec.field(name, [](util::DebugOut& o) { o.write("\"[redacted]\""); });
+            break;
+          case Secret::kNone:
+            rec.field(name, writes(member));
+            break;
+        }
+      });
+      rec.finish();
+    } else {
+      util::DebugTuple tup(out, type);
+      describe::for_each_field(x, [&](std::string_view, const auto& member) { tup.field(writes(member)); });
+      tup.finish();
+    }
+  }
+
+  template <class A>
+  void wrapped(std::string_view name, const A& a) {
+    util::DebugTuple(out, name).field(writes(a)).finish();
   }
 
   template <class A>
   void write_alternative(std::string_view name, const A& a) {
-    out += name;
     if constexpr (describe::Shaped<A>) {
       constexpr auto shape = describe::shape_of<A>();
       if constexpr (shape == describe::Shape::kArmRecord) {
-        if constexpr (describe::field_count<A> > 0) write_fields(a, true);
+        write_fields(name, a, true);
       } else if constexpr (shape == describe::Shape::kArmTuple) {
-        if constexpr (describe::field_count<A> > 0) write_fields(a, false);
+        write_fields(name, a, false);
       } else {
-        out.push_back('(');
-        write(a);
-        out.push_back(')');
+        wrapped(name, a);
       }
     } else if constexpr (std::is_empty_v<A> && !describe::Described<A>) {
-      // a unit alternative
+      out.write(name);  // a unit alternative
     } else {
-      out.push_back('(');
-      write(a);
-      out.push_back(')');
+      wrapped(name, a);
     }
   }
 
   template <class T>
   void write_inner(const T& x) {
     if constexpr (std::is_same_v<T, bool>) {
-      out += x ? "true" : "false";
+      out.write(x ? "true" : "false");
     } else if constexpr (std::is_floating_point_v<T>) {
-      out += util::float_debug(x);
+      out.write(util::float_debug(x));
     } else if constexpr (std::is_arithmetic_v<T>) {
-      out += fmt::format("{}", x);
+      out.write(fmt::format("{}", x));
     } else if constexpr (std::is_same_v<T, std::string>) {
-      out += util::quoted(x);
+      out.write(util::quoted(x));
     } else if constexpr (std::is_same_v<T, Decimal>) {
-      out += x.to_string();
+      out.write(x.to_string());
     } else if constexpr (std::is_same_v<T, Regex>) {
-      out += "/" + x.pattern() + "/";
+      out.write("/" + x.pattern() + "/");
     } else if constexpr (std::is_same_v<T, Duration> || std::is_same_v<T, Datetime> ||
                          std::is_same_v<T, Uuid>) {
       // The type name around the wrapped value's own text.
-      out += describe::type_name<T>();
-      out.push_back('(');
-      if constexpr (std::is_same_v<T, Datetime>) {
-        out += datetime_rfc3339(x);
-      } else if constexpr (std::is_same_v<T, Uuid>) {
-        out += uuid_text(x);
-      } else {
-        out += display(x);
-      }
-      out.push_back(')');
+      util::DebugTuple(out, describe::type_name<T>())
+          .field([&](util::DebugOut& o) {
+            if constexpr (std::is_same_v<T, Datetime>) {
+              o.write(datetime_rfc3339(x));
+            } else if constexpr (std::is_same_v<T, Uuid>) {
+              o.write(uuid_text(x));
+            } else {
+              o.write(display(x));
+            }
+          })
+          .finish();
     } else if constexpr (std::is_same_v<T, Value>) {
       // None and Null show their name alone.
       if (x.index() <= 1) {
-        out += x.index() == 0 ? "None" : "Null";
+        out.write(x.index() == 0 ? "None" : "Null");
         return;
       }
       write_union(x);
     } else if constexpr (describe::DescribedEnum<T>) {
       const char* name = boost::describe::enum_to_string(x, nullptr);
-      out += name ? name : fmt::format("{}", static_cast<long long>(x));
+      out.write(name ? std::string(name) : fmt::format("{}", static_cast<long long>(x)));
     } else if constexpr (IsBox<T>::value) {
       if (x.empty()) {
-        out += "..";
+        out.write("..");
       } else {
         write(*x);
       }
@@ -172,43 +183,28 @@ class Writer {
       if (x) {
         write(*x);
       } else {
-        out += "None";
+        out.write("None");
       }
     } else if constexpr (IsVector<T>::value || IsArray<T>::value) {
-      write_list(x, '[', ']');
+      write_list(x);
     } else if constexpr (IsOptional<T>::value) {
       if (x) {
-        out += "Some(";
-        write(*x);
-        out.push_back(')');
+        wrapped("Some", *x);
       } else {
-        out += "None";
+        out.write("None");
       }
     } else if constexpr (IsMap<T>::value) {
-      out.push_back('{');
-      bool first = true;
-      for (const auto& [k, v] : x) {
-        if (!first) out += ", ";
-        first = false;
-        write(k);
-        out += ": ";
-        write(v);
-      }
-      out.push_back('}');
+      util::DebugMap map(out);
+      for (const auto& [k, v] : x) map.entry(writes(k), writes(v));
+      map.finish();
     } else if constexpr (IsTuple<T>::value) {
-      out.push_back('(');
-      bool first = true;
-      std::apply(
-          [&](const auto&... member) {
-            ((out += first ? "" : ", ", first = false, write(member)), ...);
-          },
-          x);
-      out.push_back(')');
+      util::DebugTuple group(out, "");
+      std::apply([&](const auto&... member) { (group.field(writes(member)), ...); }, x);
+      group.finish();
     } else if constexpr (describe::Union<T>) {
       write_union(x);
     } else if constexpr (describe::Shaped<T>) {
-      out += describe::type_name<T>();
-      write_fields(x, describe::shape_of<T>() == describe::Shape::kRecord);
+      write_fields(describe::type_name<T>(), x, describe::shape_of<T>() == describe::Shape::kRecord);
     } else if constexpr (std::is_empty_v<T>) {
       // an empty marker without a table shows nothing beyond its alternative's name
     } else {
@@ -220,7 +216,7 @@ class Writer {
   void write_union(const U& x) {
     const auto& v = describe::as_variant(x);
     if (v.valueless_by_exception()) {
-      out += "..";
+      out.write("..");
       return;
     }
     constexpr auto names = describe::union_names<U>();
@@ -229,17 +225,22 @@ class Writer {
 };
 
 template <class T>
-std::string render(const T& x) {
-  Writer w;
+std::string render(const T& x, bool multi_line = false) {
+  Writer w(multi_line);
   w.write(x);
-  return std::move(w.out);
+  return w.out.take();
 }
 
 }  // namespace
 
-std::string debug(const Value& value) { return render(value); }
-std::string debug(const Thing& thing) { return render(thing); }
-std::string debug(const Idiom& idiom) { return render(idiom); }
+std::string debug(const Value& value, DebugRequest r) { return render(value, r.multi_line); }
+std::string debug(const Thing& thing, DebugRequest r) { return render(thing, r.multi_line); }
+std::string debug(const Idiom& idiom, DebugRequest r) { return render(idiom, r.multi_line); }
+std::string kind_debug(const Kind& kind, DebugRequest r) { return render(kind, r.multi_line); }
+std::string operator_debug(const Operator& op, DebugRequest r) { return render(op, r.multi_line); }
+std::string dir_debug(Dir dir) { return render(dir); }
+std::string statement_debug(const Statement& s, DebugRequest r) { return render(s, r.multi_line); }
+std::string query_debug(const Query& query, DebugRequest r) { return render(query, r.multi_line); }
 
 std::string index_kind_debug(const Index& index) { return render(index); }
 std::string distance_debug(const Distance& d) { return render(d); }

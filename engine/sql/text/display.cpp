@@ -33,10 +33,11 @@ DepthGuard::~DepthGuard() {
 namespace {
 
 template <class T, class W>
-std::expected<std::string, FmtError> collect(const T& x, W&& writer, bool alternate = false) {
+std::expected<std::string, FmtError> collect(const T& x, W&& writer, bool alternate = false,
+                                             bool redact = false) {
   std::string out;
   StringSink sink(out);
-  Formatter f{sink, alternate, false};
+  Formatter f{sink, alternate, false, redact};
   if (auto r = writer(x, f); !r) return std::unexpected(r.error());
   return out;
 }
@@ -101,7 +102,34 @@ TOLVANE_TO_TEXT(Orders, orders_display)
 TOLVANE_TO_TEXT(Limit, limit_display)
 TOLVANE_TO_TEXT(Start, start_display)
 TOLVANE_TO_TEXT(Base, base_display)
+TOLVANE_TO_TEXT(Data, data_display)
+TOLVANE_TO_TEXT(Output, output_display)
+TOLVANE_TO_TEXT(With, with_display)
+TOLVANE_TO_TEXT(Fetchs, fetchs_display)
+TOLVANE_TO_TEXT(Version, version_display)
+TOLVANE_TO_TEXT(Timeout, timeout_display)
+TOLVANE_TO_TEXT(Explain, explain_display)
+TOLVANE_TO_TEXT(ChangeFeed, changefeed_display)
+TOLVANE_TO_TEXT(View, view_display)
+TOLVANE_TO_TEXT(Filter, filter_display)
+TOLVANE_TO_TEXT(Scoring, scoring_display)
+TOLVANE_TO_TEXT(Index, index_kind_display)
+TOLVANE_TO_TEXT(DefineStatement, define_statement_display)
+TOLVANE_TO_TEXT(RemoveStatement, remove_statement_display)
+TOLVANE_TO_TEXT(InfoStatement, info_statement_display)
 #undef TOLVANE_TO_TEXT
+
+std::expected<std::string, FmtError> to_redacted_text(const Statement& statement) {
+  return collect(statement, [](const Statement& s, Formatter& f) { return statement_display(s, f); }, false, true);
+}
+
+std::expected<std::string, FmtError> to_pretty_text(const Statement& statement) {
+  return collect(statement, [](const Statement& s, Formatter& f) { return statement_display(s, f); }, true);
+}
+
+std::expected<std::string, FmtError> to_pretty_text(const Query& query) {
+  return collect(query, [](const Query& q, Formatter& f) { return query_display(q, f); }, true);
+}
 
 std::expected<std::string, FmtError> to_pretty_text(const Value& value) {
   return collect(value, [](const Value& v, Formatter& f) { return value_display(v, f); }, true);

@@ -7,8 +7,8 @@
 // pretty form; the others only follow a pretty rendering they run inside.
 //
 // `to_text` collects the compact text into a new string. A string never refuses, so the only
-// failure is a part whose text form is not built yet (statements other than plain values); `display`
-// is the same for messages and puts the failure's own text in place of the missing form.
+// failure is a value nested too deep to write; `display` is the same for messages and puts the
+// failure's own text in its place.
 //
 // Kept behind this small header (forward declarations only) so that error texts can render values
 // without pulling the value headers in. Pure functions apart from the per-thread pretty state.
@@ -38,6 +38,10 @@ struct Splits;
 struct Groups;
 struct Permission;
 struct Permissions;
+struct Version;
+struct Timeout;
+struct ChangeFeed;
+struct View;
 
 // ---- values ----
 FmtResult value_display(const Value& value, Formatter& f);
@@ -109,6 +113,38 @@ FmtResult permission_display(const Permission& p, Formatter& f);
 // Follows the pretty form (each FOR on its own line) when asked for or inside one.
 FmtResult permissions_display(const Permissions& p, Formatter& f);
 
+// ---- statement clauses ----
+FmtResult data_display(const Data& d, Formatter& f);           // SET ..., CONTENT ..., (a) VALUES (1) ...
+FmtResult output_display(const Output& o, Formatter& f);       // RETURN NONE | ... | fields
+FmtResult with_display(const With& w, Formatter& f);           // WITH NOINDEX | WITH INDEX a,b
+FmtResult fetchs_display(const Fetchs& x, Formatter& f);       // FETCH a, b
+FmtResult version_display(const Version& v, Formatter& f);     // VERSION d'...'
+FmtResult timeout_display(const Timeout& t, Formatter& f);     // TIMEOUT 5s
+FmtResult explain_display(const Explain& e, Formatter& f);     // EXPLAIN [FULL]
+FmtResult changefeed_display(const ChangeFeed& c, Formatter& f);  // CHANGEFEED 1d
+FmtResult view_display(const View& v, Formatter& f);           // AS SELECT ... FROM ...
+
+// ---- analyzer and index clauses ----
+FmtResult filter_display(const Filter& x, Formatter& f);       // ASCII, EDGENGRAM(1,3), SNOWBALL(ENGLISH)
+FmtResult language_display(Language l, Formatter& f);          // ENGLISH
+FmtResult tokenizer_display(Tokenizer t, Formatter& f);        // BLANK
+FmtResult algorithm_display(Algorithm a, Formatter& f);        // HS512
+FmtResult vector_type_display(VectorType t, Formatter& f);     // F64
+FmtResult scoring_display(const Scoring& s, Formatter& f);     // BM25(1.2,0.75) | VS
+// Nothing for a plain index, UNIQUE, SEARCH ANALYZER ..., MTREE DIMENSION ...
+FmtResult index_kind_display(const Index& i, Formatter& f);
+
+// ---- definitions ----
+// Secrets (PASSHASH, a token's VALUE) in clear unless the formatter asks for them redacted.
+FmtResult define_statement_display(const DefineStatement& d, Formatter& f);
+FmtResult remove_statement_display(const RemoveStatement& r, Formatter& f);
+FmtResult info_statement_display(const InfoStatement& i, Formatter& f);
+// The texts of each item, one per item: BLANK ...; ASCII, NGRAM(1,3) ...; roles in identifier
+// form upper-cased over the whole of Unicode (owner -> OWNER).
+std::vector<std::string> tokenizer_texts(const std::vector<Tokenizer>& tokenizers);
+std::vector<std::string> filter_texts(const std::vector<Filter>& filters);
+std::vector<std::string> role_names_upper(const std::vector<Ident>& roles);
+
 // ---- into strings ----
 // Compact text of each type above.
 std::expected<std::string, FmtError> to_text(const Value& x);
@@ -158,6 +194,26 @@ std::expected<std::string, FmtError> to_text(const Orders& x);
 std::expected<std::string, FmtError> to_text(const Limit& x);
 std::expected<std::string, FmtError> to_text(const Start& x);
 std::expected<std::string, FmtError> to_text(const Base& x);
+std::expected<std::string, FmtError> to_text(const Data& x);
+std::expected<std::string, FmtError> to_text(const Output& x);
+std::expected<std::string, FmtError> to_text(const With& x);
+std::expected<std::string, FmtError> to_text(const Fetchs& x);
+std::expected<std::string, FmtError> to_text(const Version& x);
+std::expected<std::string, FmtError> to_text(const Timeout& x);
+std::expected<std::string, FmtError> to_text(const Explain& x);
+std::expected<std::string, FmtError> to_text(const ChangeFeed& x);
+std::expected<std::string, FmtError> to_text(const View& x);
+std::expected<std::string, FmtError> to_text(const Filter& x);
+std::expected<std::string, FmtError> to_text(const Scoring& x);
+std::expected<std::string, FmtError> to_text(const Index& x);
+std::expected<std::string, FmtError> to_text(const DefineStatement& x);
+std::expected<std::string, FmtError> to_text(const RemoveStatement& x);
+std::expected<std::string, FmtError> to_text(const InfoStatement& x);
+// The text of a statement for trace and log labels: secrets in it are written as '[REDACTED]'.
+std::expected<std::string, FmtError> to_redacted_text(const Statement& statement);
+// The pretty (multi-line) text of a statement and of a query.
+std::expected<std::string, FmtError> to_pretty_text(const Statement& statement);
+std::expected<std::string, FmtError> to_pretty_text(const Query& query);
 // The pretty (multi-line) text of a value.
 std::expected<std::string, FmtError> to_pretty_text(const Value& value);
 

@@ -6,6 +6,7 @@
 // that no value, however it was built, can exhaust the stack here. The count is per thread.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +37,10 @@ struct Splits;
 struct Groups;
 struct Start;
 struct IfelseStatement;
+struct Version;
+struct Timeout;
+struct ChangeFeed;
+struct View;
 
 namespace display_detail {
 
@@ -64,6 +69,18 @@ FmtResult top_level(Formatter& f, Body&& body) {
   PrettyWriter w(f);
   Formatter g = w.inner();
   return body(g);
+}
+
+// A clause break before the clause `body` writes: one space, or in pretty form the clause on its
+// own line one level deeper (the level lowered again on every way out).
+template <class Body>
+FmtResult clause_break(Formatter& f, Body&& body) {
+  if (!f.pretty) {
+    if (auto r = f.write(" "); !r) return r;
+    return body();
+  }
+  PrettyIndent indent(f);
+  return body();
 }
 
 // value_display.cpp
@@ -118,6 +135,29 @@ FmtResult write_operator(const Operator& op, Formatter& f);
 FmtResult write_expression(const Expression& e, Formatter& f);
 FmtResult write_function(const Function& fn, Formatter& f);
 FmtResult write_model(const Model& m, Formatter& f);
+
+// clause_display.cpp
+FmtResult write_data(const Data& d, Formatter& f);
+FmtResult write_output(const Output& o, Formatter& f);
+FmtResult write_with(const With& w, Formatter& f);
+FmtResult write_fetchs(const Fetchs& x, Formatter& f);
+FmtResult write_version(const Version& v, Formatter& f);
+FmtResult write_timeout(const Timeout& t, Formatter& f);
+FmtResult write_explain(const Explain& e, Formatter& f);
+FmtResult write_changefeed(const ChangeFeed& c, Formatter& f);
+FmtResult write_view(const View& v, Formatter& f);
+FmtResult write_language(Language l, Formatter& f);
+FmtResult write_filter(const Filter& x, Formatter& f);
+FmtResult write_tokenizer(Tokenizer t, Formatter& f);
+FmtResult write_algorithm(Algorithm a, Formatter& f);
+FmtResult write_vector_type(VectorType t, Formatter& f);
+FmtResult write_scoring(const Scoring& s, Formatter& f);
+FmtResult write_index_kind(const Index& i, Formatter& f);
+
+// definition_display.cpp
+FmtResult write_define(const DefineStatement& d, Formatter& f);
+FmtResult write_remove(const RemoveStatement& r, Formatter& f);
+FmtResult write_info(const InfoStatement& i, Formatter& f);
 
 // statement_display.cpp
 FmtResult write_entry(const Entry& e, Formatter& f);

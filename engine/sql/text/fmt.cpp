@@ -50,7 +50,8 @@ void pretty_break(const Formatter& f) {
 PrettyIndent::PrettyIndent(const Formatter& f) : f_(f) { pretty_indent(f_); }
 PrettyIndent::~PrettyIndent() { pretty_dedent(f_); }
 
-PrettyWriter::PrettyWriter(const Formatter& outer) : sink_(outer.sink), pretty_(outer.pretty) {
+PrettyWriter::PrettyWriter(const Formatter& outer)
+    : sink_(outer.sink), pretty_(outer.pretty), redact_(outer.redact) {
   if (outer.alternate) {
     bool expected = false;
     if (t_pretty.pretty.compare_exchange_strong(expected, true)) {

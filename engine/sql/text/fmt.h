@@ -62,6 +62,9 @@ struct Formatter {
   TextSink& sink;
   bool alternate = false;  // the caller asks for the pretty form
   bool pretty = false;     // this writing runs inside the thread's pretty rendering
+  // Secrets (a user's password hash, a token's key) are written as a placeholder: for trace and
+  // log labels, which must never carry them. INFO and the export leave this off.
+  bool redact = false;
 
   FmtResult write(std::string_view text) { return sink.write(text); }
 };
@@ -107,13 +110,14 @@ class PrettyWriter final : public TextSink {
 
   FmtResult write(std::string_view text) override;
   // The formatter nested displays write through: no alternate flag, this writer as the sink.
-  Formatter inner() { return Formatter{*this, false, pretty_}; }
+  Formatter inner() { return Formatter{*this, false, pretty_, redact_}; }
   bool active() const { return active_; }
 
  private:
   TextSink& sink_;
   bool active_ = false;
   bool pretty_ = false;
+  bool redact_ = false;
 };
 
 // Writes `items` with `sep` between them, nothing before the first or after the last; stops at the

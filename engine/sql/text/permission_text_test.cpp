@@ -113,7 +113,15 @@ TEST(PermissionText, SecretsStayOutOfDebugText) {
     const std::string t = debug(Value(Subquery(d)));
     EXPECT_EQ(t.find("argon2id"), std::string::npos) << t;
     EXPECT_EQ(t.find("-key"), std::string::npos) << t;
-    EXPECT_NE(t.find("[redacted]"), std::string::npos) << t;
+    // A user's hash and key are left out with their fields; a token's or scope's key shows a
+    // placeholder.
+    if (std::holds_alternative<DefineUserStatement>(d)) {
+      EXPECT_EQ(t.find("hash"), std::string::npos) << t;
+      EXPECT_EQ(t.find("code"), std::string::npos) << t;
+      EXPECT_NE(t.find("roles: []"), std::string::npos) << t;
+    } else {
+      EXPECT_NE(t.find("[redacted]"), std::string::npos) << t;
+    }
   }
 }
 

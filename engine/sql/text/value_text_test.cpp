@@ -355,15 +355,15 @@ TEST(ValueText, CallsBlocksAndQueries) {
   });
 }
 
-// Statements other than plain values have no text form yet: the text says so instead of
-// printing something that would not read back.
-TEST(ValueText, MissingStatementTextIsAnError) {
-  const Value select(Subquery(SelectStatement{}));
-  const auto t = to_text(select);
-  ASSERT_FALSE(t.has_value());
-  EXPECT_EQ(t.error().missing, "statements");
-  EXPECT_EQ(display(select), "the text form of statements is not built yet");
-  EXPECT_FALSE(to_text(Value(Array{{integer(1), select}})).has_value());
+// A statement held in a value is written in its own text, in parentheses.
+TEST(ValueText, StatementInsideAValueHasItsText) {
+  SelectStatement s;
+  s.expr.fields = {Field(Field::All{})};
+  s.what.values = {Value(Table{"person"})};
+  const Value select{Subquery(s)};
+  EXPECT_EQ(*to_text(select), "(SELECT * FROM person)");
+  EXPECT_EQ(display(select), "(SELECT * FROM person)");
+  EXPECT_EQ(*to_text(Value(Array{{integer(1), select}})), "[1, (SELECT * FROM person)]");
 }
 
 TEST(ValueText, DeepNestingIsRefusedNotOverflowed) {

@@ -110,7 +110,7 @@ TEST(SubqueryExpression, ParenthesesAndStatements) {
       {"(1 2)", "fail Missing closing delimiter at line 1 column 3"},
       {"IF $a THEN 1 END", "Subquery IF $a THEN 1 END | "},
       // the statements a subquery may hold are read by the statement grammar
-      {"(SELECT * FROM t)", "Subquery subthe text form of statements is not built yet | "},
+      {"(SELECT * FROM t)", "Subquery sub(SELECT * FROM t) | "},
       {"x", "rec Failed to parse query at line 1 column 1"},
       // a refused statement's hint is recoverable and gives way to the parenthesised expression
       {"(INFO FOR DB)", "fail Missing closing delimiter at line 1 column 6"},

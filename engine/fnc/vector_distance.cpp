@@ -1,0 +1,41 @@
+#include "engine/fnc/vector_distance.h"
+
+#include <array>
+#include <utility>
+
+#include "engine/fnc/dispatch.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/value/value.h"
+
+namespace tolvane::fnc {
+namespace {
+
+constexpr std::array<std::string_view, 8> kDistanceFunctions = {
+    "vector::distance::chebyshev", "vector::similarity::cosine",  "vector::distance::euclidean",
+    "vector::distance::hamming",   "vector::similarity::jaccard", "vector::distance::manhattan",
+    "vector::distance::minkowski", "vector::similarity::pearson"};
+
+sql::Value vector_value(std::vector<sql::Number> numbers) {
+  sql::Array out;
+  out.values.reserve(numbers.size());
+  for (sql::Number& n : numbers) out.values.emplace_back(std::move(n));
+  return sql::Value(std::move(out));
+}
+
+}  // namespace
+
+std::string_view vector_distance_function(const sql::Distance& d) { return kDistanceFunctions[d.index()]; }
+
+Result<sql::Number> vector_distance(const dbs::Context& ctx, const sql::Distance& d, std::vector<sql::Number> a,
+                                    std::vector<sql::Number> b) {
+  std::vector<sql::Value> args;
+  args.push_back(vector_value(std::move(a)));
+  args.push_back(vector_value(std::move(b)));
+  if (const auto* m = std::get_if<sql::Distance::Minkowski>(&d)) args.emplace_back(m->order);
+  sql::Value out = TRY(sync_dispatch(ctx, vector_distance_function(d), std::move(args)));
+  if (auto* n = std::get_if<sql::Number>(&out)) return std::move(*n);
+  return fail(err::Internal{"the vector function " + std::string(vector_distance_function(d)) +
+                            "() answered " + sql::display(out) + ", not a number"});
+}
+
+}  // namespace tolvane::fnc

@@ -1,0 +1,31 @@
+// The distance of a KNN comparison made without an index: the built-in vector function of the
+// distance kind over the two vectors, in the order given.
+//
+//   Chebyshev  vector::distance::chebyshev      Cosine   vector::similarity::cosine
+//   Euclidean  vector::distance::euclidean      Hamming  vector::distance::hamming
+//   Jaccard    vector::similarity::jaccard      Manhattan vector::distance::manhattan
+//   Minkowski  vector::distance::minkowski, with the kind's order as third argument
+//   Pearson    vector::similarity::pearson
+//
+// The similarities are handed back as they are, not turned into distances. The function's result
+// or failure passes on unchanged; an answer that is not a number is InvalidVectorDistance's job
+// upstream, so here it is refused as an internal fault. Pure apart from the call.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "engine/dbs/fwd.h"
+#include "engine/err/result.h"
+#include "engine/sql/ast/distance.h"
+#include "engine/sql/value/number.h"
+
+namespace tolvane::fnc {
+
+// The built-in function the distance kind computes with.
+std::string_view vector_distance_function(const sql::Distance& d);
+
+Result<sql::Number> vector_distance(const dbs::Context& ctx, const sql::Distance& d, std::vector<sql::Number> a,
+                                    std::vector<sql::Number> b);
+
+}  // namespace tolvane::fnc
