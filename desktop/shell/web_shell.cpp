@@ -124,7 +124,7 @@ void BridgeObject::invoke(double id, const QString& command, const QString& args
 }
 
 MainWindow::MainWindow(const config::WindowConfig& window, const config::AppContext& context,
-                       QWebEngineProfile* profile, bridge::CommandBridge& bridge) {
+                       QWebEngineProfile* profile, bridge::CommandBridge& bridge, const QString& settings_script) {
   setWindowTitle(QString::fromStdString(window.title));
   if (context.window_icon) {
     const config::IconImage& icon = *context.window_icon;
@@ -153,7 +153,8 @@ MainWindow::MainWindow(const config::WindowConfig& window, const config::AppCont
 
   QWebEngineScript script;
   script.setName(QStringLiteral("tolvane-bridge"));
-  script.setSourceCode(web_channel_script() + QString::fromUtf8(kBridgeScript));
+  // The settings come first, so the page's own scripts find them when they start.
+  script.setSourceCode(settings_script + QStringLiteral("\n") + web_channel_script() + QString::fromUtf8(kBridgeScript));
   script.setInjectionPoint(QWebEngineScript::DocumentCreation);
   script.setWorldId(QWebEngineScript::MainWorld);
   script.setRunsOnSubFrames(false);

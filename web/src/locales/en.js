@@ -87,6 +87,7 @@ export default {
     'take-photo': 'The photo has been saved to the archive!',
   },
   errors: {
+    'cloud-unreachable': 'Cannot reach the server',
     password: 'Incorrect password',
     'offline-auth':
       'The user was not found in the local database!\nTry connecting to the Internet to synchronize the system.',

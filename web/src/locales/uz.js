@@ -89,6 +89,7 @@ export default {
     'take-photo': 'Surat arxivga saqlandi!',
   },
   errors: {
+    'cloud-unreachable': "Serverga ulanib bo'lmadi",
     password: "Parol noto'g'ri",
     'offline-auth':
       "Foydalanuvchi mahalliy ma'lumotlar bazasida topilmadi!\nTizimni sinxronlashtirish uchun Internetga ulanishga urunib ko\u0060ring.",
