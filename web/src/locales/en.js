@@ -87,6 +87,7 @@ export default {
     'take-photo': 'The photo has been saved to the archive!',
   },
   errors: {
+    'password-mismatch': 'The passwords do not match',
     'cloud-unreachable': 'Cannot reach the server',
     password: 'Incorrect password',
     'offline-auth':

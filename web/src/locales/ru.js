@@ -88,6 +88,7 @@ export default {
     'take-photo': 'Снимок сохранён в архив!',
   },
   errors: {
+    'password-mismatch': 'Пароли не совпадают',
     'cloud-unreachable': 'Не удаётся связаться с сервером',
     password: 'Неверный пароль',
     'offline-auth':

@@ -89,6 +89,7 @@ export default {
     'take-photo': 'Surat arxivga saqlandi!',
   },
   errors: {
+    'password-mismatch': "Parollar bir xil emas",
     'cloud-unreachable': "Serverga ulanib bo'lmadi",
     password: "Parol noto'g'ri",
     'offline-auth':

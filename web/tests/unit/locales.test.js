@@ -12,13 +12,13 @@ const keys = (lang) => flatten(messages[lang]).map(([k]) => k)
 const text = (lang, key) => Object.fromEntries(flatten(messages[lang]))[key]
 
 const sections = ['placeholders', 'buttons', 'navbar', 'item-counts', 'profile', 'titles', 'labels', 'text', 'errors', 'languages', 'status', 'toast']
-const sizes = { placeholders: 10, buttons: 15, navbar: 5, 'item-counts': 4, profile: 5, titles: 14, labels: 17, text: 1, errors: 4, languages: 4, filters: 4, status: 2, toast: 5 }
+const sizes = { placeholders: 10, buttons: 15, navbar: 5, 'item-counts': 4, profile: 5, titles: 14, labels: 17, text: 1, errors: 5, languages: 4, filters: 4, status: 2, toast: 5 }
 
 describe('message tables', () => {
-  it('hold 86 keys in uz and en and 90 in ru', () => {
-    expect(keys('uz')).toHaveLength(86)
-    expect(keys('en')).toHaveLength(86)
-    expect(keys('ru')).toHaveLength(90)
+  it('hold 87 keys in uz and en and 91 in ru', () => {
+    expect(keys('uz')).toHaveLength(87)
+    expect(keys('en')).toHaveLength(87)
+    expect(keys('ru')).toHaveLength(91)
   })
 
   it('list the sections in the same order, ru with filters between languages and status', () => {
