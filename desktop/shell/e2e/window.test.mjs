@@ -310,6 +310,28 @@ test('signed in once, the operator signs in from the local copy with the cloud s
   await closeToasts(app.page)
 })
 
+test('the archive date pickers show their dates and open, and a picked day becomes the range', async () => {
+  // Signed in from the local copy (the cloud is stopped by now).
+  await signIn(app.page, 'operator', 'secret')
+  await app.page.waitForFunction(() => location.pathname === '/watching', { timeout: 20000 })
+  await (await app.page.waitForSelector('a[href="/archive"]')).click()
+  await (await app.page.waitForSelector('[data-role=button-filters]')).click()
+  await app.page.waitForFunction(() => document.querySelector('[data-role=archive-filter]')?.dataset.shown === 'true')
+  const from = '[data-role=picker-from] input'
+  // Today starts at local midnight, written 00:00.
+  assert.match(await app.page.$eval(from, (e) => e.value), /^\d\d\.\d\d\.\d{4} 00:00$/)
+  assert.match(await app.page.$eval('[data-role=picker-to] input', (e) => e.value), /^\d\d\.\d\d\.\d{4} 23:59$/)
+  await app.page.click(from)
+  await app.page.waitForSelector('.dp__menu', { visible: true, timeout: 5000 })
+  // A day before today in the month shown (on the 1st there is none: today it is, from 00:00).
+  const cells = await app.page.$$('.dp__menu .dp__cell_inner:not(.dp__cell_offset):not(.dp__cell_disabled)')
+  const day = cells[0]
+  const picked = (await day.evaluate((c) => c.textContent.trim())).padStart(2, '0')
+  await day.click()
+  await app.page.waitForFunction((d) => document.querySelector('[data-role=picker-from] input').value.startsWith(`${d}.`), { timeout: 5000 }, picked)
+  if (cells.length > 1) assert.equal(await app.page.$eval('[data-role=filter-apply]', (b) => b.disabled), false, 'a picked day enables Apply')
+})
+
 async function runExpectingFailure(env) {
   const child = spawn(bin, [], { cwd: join(work, 'cwd'), env, stdio: ['ignore', 'pipe', 'pipe'] })
   let stderr = ''
