@@ -3,10 +3,12 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QMetaObject>
 #include <QPixmap>
+#include <QScreen>
 #include <QUrl>
 #include <QWebChannel>
 #include <QWebEnginePage>
@@ -139,7 +141,15 @@ MainWindow::MainWindow(const config::WindowConfig& window, const config::AppCont
     setMaximumSize(static_cast<int>(window.max_width.value_or(QWIDGETSIZE_MAX)),
                    static_cast<int>(window.max_height.value_or(QWIDGETSIZE_MAX)));
   }
-  resize(static_cast<int>(window.width), static_cast<int>(window.height));
+  // A smaller screen than the configured minimum (1366x768 against 1100x800) gets a window that
+  // fits it: neither the minimum nor the start size exceeds the screen's free area.
+  QSize start_size(static_cast<int>(window.width), static_cast<int>(window.height));
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QSize free_area = screen->availableGeometry().size();
+    setMinimumSize(minimumSize().boundedTo(free_area));
+    start_size = start_size.boundedTo(free_area);
+  }
+  resize(start_size);
   if (window.x && window.y) move(static_cast<int>(*window.x), static_cast<int>(*window.y));
 
   auto* page = new QWebEnginePage(profile, this);

@@ -31,9 +31,9 @@ function freePort() {
 }
 
 // Xvfb picks a free display itself and writes its number to the given descriptor.
-function startXvfb() {
+function startXvfb(screen = '1280x960x24') {
   return new Promise((ok, fail) => {
-    const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x960x24', '-nolisten', 'tcp'], {
+    const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', screen, '-nolisten', 'tcp'], {
       stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
     })
     let text = ''
@@ -79,13 +79,13 @@ async function waitForDevtools(port, child, log) {
 }
 
 // One run of the app on the shared profile directory; resolves once the sign-in page is up.
-async function startApp() {
+async function startApp(on = display) {
   const port = await freePort()
   let output = ''
   const child = spawn(bin, ['--ignored-argument'], {
     cwd: join(work, 'cwd'),
     env: appEnv({
-      DISPLAY: display,
+      DISPLAY: on,
       QTWEBENGINE_DISABLE_SANDBOX: '1',
       QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
       XDG_DATA_HOME: join(work, 'data'),
@@ -330,6 +330,22 @@ test('the archive date pickers show their dates and open, and a picked day becom
   await day.click()
   await app.page.waitForFunction((d) => document.querySelector('[data-role=picker-from] input').value.startsWith(`${d}.`), { timeout: 5000 }, picked)
   if (cells.length > 1) assert.equal(await app.page.$eval('[data-role=filter-apply]', (b) => b.disabled), false, 'a picked day enables Apply')
+})
+
+test('on a screen lower than the minimum the window fits the screen', async () => {
+  const small = await startXvfb('1024x700x24')
+  let second = null
+  try {
+    second = await startApp(small.display)
+    const size = await second.page.evaluate(() => ({ w: outerWidth, h: outerHeight, sw: screen.availWidth, sh: screen.availHeight }))
+    assert.deepEqual([size.sw, size.sh], [1024, 700])
+    assert.ok(size.w <= 1024 && size.h <= 700, `the window fits the screen (${size.w}x${size.h})`)
+    assert.ok(size.w >= 1000 && size.h >= 650, `and takes what there is (${size.w}x${size.h})`)
+  } finally {
+    if (second) await stopApp(second)
+    small.child.kill('SIGTERM')
+    await waitForExit(small.child, 10000)
+  }
 })
 
 async function runExpectingFailure(env) {
