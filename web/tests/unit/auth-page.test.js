@@ -225,6 +225,8 @@ describe('online sign-in', () => {
     expect(sent()).toEqual(fivePaths)
     expect(bridge.calls).toEqual([])
     expect(toasts).toEqual([{ kind: 'error', text: 'Invalid password or username!', options: { timeout: false } }])
+    // Also when the sign-in itself was answered with a token.
+    expect(localStorage.getItem('access-token')).toBeNull()
     expect(inputs().username.element.value).toBe('')
     expect(inputs().password.element.value).toBe('')
     expect(button().text()).toBe('Login')

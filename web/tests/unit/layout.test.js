@@ -403,7 +403,11 @@ describe('sign-out', () => {
 
     expect(ui.router.currentRoute.value.path).toBe('/auth')
     expect(wrapper.find('[data-page="auth"]').exists()).toBe(true)
-    expect(localStorage.length).toBe(0)
+    // Only the language stays.
+    expect({ ...localStorage }).toEqual({ lang: 'en' })
+    const detection = useDetectionStore()
+    expect([detection.notificationsData, detection.isDetected, detection.lastToastIndex]).toEqual([[], false, 0])
+    expect([{ ...detection.detectionCamerasId }, { ...detection.detectionRoomsId }]).toEqual([{}, {}])
     expect(states.$state).toEqual({
       watchingGridCols: 'grid-cols-2',
       archiveGridCols: 'grid-cols-2',
