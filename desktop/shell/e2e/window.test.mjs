@@ -321,14 +321,29 @@ test('the archive date pickers show their dates and open, and a picked day becom
   // Today starts at local midnight, written 00:00.
   assert.match(await app.page.$eval(from, (e) => e.value), /^\d\d\.\d\d\.\d{4} 00:00$/)
   assert.match(await app.page.$eval('[data-role=picker-to] input', (e) => e.value), /^\d\d\.\d\d\.\d{4} 23:59$/)
-  await app.page.click(from)
-  await app.page.waitForSelector('.dp__menu', { visible: true, timeout: 5000 })
+  // The panel slides in; a click while it moves may land beside the field, so it is tried again.
+  const openMenu = async () => {
+    for (let attempt = 0; attempt < 5 && !(await app.page.$('.dp__menu')); attempt++) {
+      await app.page.click(from)
+      await app.page.waitForSelector('.dp__menu', { visible: true, timeout: 1500 }).catch(() => {})
+    }
+    assert.ok(await app.page.$('.dp__menu'), 'the date picker opens')
+  }
+  await openMenu()
   // A day before today in the month shown (on the 1st there is none: today it is, from 00:00).
-  const cells = await app.page.$$('.dp__menu .dp__cell_inner:not(.dp__cell_offset):not(.dp__cell_disabled)')
-  const day = cells[0]
-  const picked = (await day.evaluate((c) => c.textContent.trim())).padStart(2, '0')
-  await day.click()
-  await app.page.waitForFunction((d) => document.querySelector('[data-role=picker-from] input').value.startsWith(`${d}.`), { timeout: 5000 }, picked)
+  // The menu fades in; a click while it is still arriving may miss, so the pick is tried again.
+  const cellSelector = '.dp__menu .dp__cell_inner:not(.dp__cell_offset):not(.dp__cell_disabled)'
+  const cells = await app.page.$$(cellSelector)
+  const picked = (await cells[0].evaluate((c) => c.textContent.trim())).padStart(2, '0')
+  const shows = () => app.page.$eval(from, (e, d) => e.value.startsWith(`${d}.`), picked)
+  for (let attempt = 0; attempt < 5 && !(await shows()); attempt++) {
+    await openMenu()
+    const day = await app.page.waitForSelector(cellSelector, { visible: true, timeout: 5000 })
+    await day.evaluate((c) => Promise.all(c.closest('.dp__menu').getAnimations({ subtree: true }).map((a) => a.finished.catch(() => {}))))
+    await day.click()
+    await app.page.waitForFunction((d) => document.querySelector('[data-role=picker-from] input').value.startsWith(`${d}.`), { timeout: 2000 }, picked).catch(() => {})
+  }
+  assert.ok(await shows(), `the picked day ${picked} shows in the field`)
   if (cells.length > 1) assert.equal(await app.page.$eval('[data-role=filter-apply]', (b) => b.disabled), false, 'a picked day enables Apply')
 })
 
