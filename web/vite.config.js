@@ -18,6 +18,8 @@ function keepMissingImagePath() {
   }
 }
 
+export const windowEngine = 'chrome102'
+
 export default defineConfig({
   plugins: [vue(), keepMissingImagePath()],
   resolve: { alias: { '@': src('./src') } },
@@ -29,6 +31,10 @@ export default defineConfig({
     __INTLIFY_PROD_DEVTOOLS__: false,
   },
   build: {
+    // The window's engine: Qt 6.4 WebEngine runs a Chromium 102 core, which drops a whole media
+    // query written in range syntax (width<=600px), so scripts and styles are built for it.
+    target: windowEngine,
+    cssTarget: windowEngine,
     outDir: src('../dist'),
     emptyOutDir: true,
     // Pictures stay files under /assets/ so the native file table serves them by path.

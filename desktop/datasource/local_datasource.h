@@ -31,8 +31,9 @@ inline constexpr std::string_view kDatabasePath = "./tolvanedb.db";
 inline constexpr std::string_view kNamespace = "tolvane_ns";
 inline constexpr std::string_view kDatabase = "tolvane_db";
 
-// Where the datasource opens its engine. The path is relative, so the store lies under the
-// process's working directory; tests put a temporary directory or a stand-in router here.
+// Where the datasource opens its engine. The default is relative, under the process's working
+// directory (the headless driver's); the window gives its per-user data directory, and tests a
+// temporary directory or a stand-in router.
 struct DatasourceConfig {
   std::string path{kDatabasePath};
   client::RouterSpawn spawn = client::spawn_router_task;

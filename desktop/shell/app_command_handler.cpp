@@ -9,6 +9,8 @@ namespace {
 
 class AppCommandHandler final : public bridge::CommandHandler {
  public:
+  explicit AppCommandHandler(std::string database_path) : dispatcher_(datasource::DatasourceConfig{std::move(database_path)}) {}
+
   bool handle(std::string_view name, const nlohmann::json& args, bridge::Responder responder) override {
     commands::InvokeCall call{std::string(name), commands::Json::parse(args.dump()),
                               [responder](commands::InvokeAnswer answer) {
@@ -27,6 +29,8 @@ class AppCommandHandler final : public bridge::CommandHandler {
 
 }  // namespace
 
-std::unique_ptr<bridge::CommandHandler> make_app_command_handler() { return std::make_unique<AppCommandHandler>(); }
+std::unique_ptr<bridge::CommandHandler> make_app_command_handler(std::string database_path) {
+  return std::make_unique<AppCommandHandler>(std::move(database_path));
+}
 
 }  // namespace tolvane::desktop::shell

@@ -18,10 +18,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "desktop/config/client_settings.h"
 #include "desktop/shell/app_command_handler.h"
 #include "desktop/shell/web_files.h"
 #include "desktop/shell/web_shell.h"
@@ -126,6 +128,14 @@ int run() {
          "/webview");
   }
 
+  // The cloud and STUN addresses: the settings file in the per-user configuration directory, then
+  // the environment.
+  const QString config_dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+  auto settings = config::load_client_settings(
+      std::filesystem::path(config_dir.toStdString()) / config::kClientSettingsFile, config::process_env());
+  if (!settings) fail("running the application failed: " + settings.error());
+  const QString settings_script = QString::fromStdString(config::client_settings_script(*settings));
+
   QWebEngineUrlScheme scheme(kScheme);
   scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
   scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
@@ -158,7 +168,9 @@ int run() {
   profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
   profile->installUrlSchemeHandler(kScheme, new AssetSchemeHandler(context.assets, profile));
 
-  const std::unique_ptr<bridge::CommandHandler> handler = make_app_command_handler();
+  // The local copy lives beside the profile, so it is the same wherever the app is started from.
+  const std::unique_ptr<bridge::CommandHandler> handler =
+      make_app_command_handler((data_dir + QStringLiteral("/tolvanedb.db")).toStdString());
   bridge::CommandBridge bridge(context.authority, *handler, [](std::string_view url) {
     return QDesktopServices::openUrl(QUrl(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size()))));
   });
@@ -166,7 +178,7 @@ int run() {
   std::vector<std::unique_ptr<MainWindow>> windows;
   for (const config::WindowConfig& w : context.config.app.windows) {
     if (!w.create) continue;
-    windows.push_back(std::make_unique<MainWindow>(w, context, profile, bridge));
+    windows.push_back(std::make_unique<MainWindow>(w, context, profile, bridge, settings_script));
     if (w.visible) windows.back()->show();
   }
   if (windows.empty()) fail("running the application failed: the configuration opens no window");

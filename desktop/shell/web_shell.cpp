@@ -3,10 +3,12 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QMetaObject>
 #include <QPixmap>
+#include <QScreen>
 #include <QUrl>
 #include <QWebChannel>
 #include <QWebEnginePage>
@@ -124,7 +126,7 @@ void BridgeObject::invoke(double id, const QString& command, const QString& args
 }
 
 MainWindow::MainWindow(const config::WindowConfig& window, const config::AppContext& context,
-                       QWebEngineProfile* profile, bridge::CommandBridge& bridge) {
+                       QWebEngineProfile* profile, bridge::CommandBridge& bridge, const QString& settings_script) {
   setWindowTitle(QString::fromStdString(window.title));
   if (context.window_icon) {
     const config::IconImage& icon = *context.window_icon;
@@ -139,7 +141,15 @@ MainWindow::MainWindow(const config::WindowConfig& window, const config::AppCont
     setMaximumSize(static_cast<int>(window.max_width.value_or(QWIDGETSIZE_MAX)),
                    static_cast<int>(window.max_height.value_or(QWIDGETSIZE_MAX)));
   }
-  resize(static_cast<int>(window.width), static_cast<int>(window.height));
+  // A smaller screen than the configured minimum (1366x768 against 1100x800) gets a window that
+  // fits it: neither the minimum nor the start size exceeds the screen's free area.
+  QSize start_size(static_cast<int>(window.width), static_cast<int>(window.height));
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QSize free_area = screen->availableGeometry().size();
+    setMinimumSize(minimumSize().boundedTo(free_area));
+    start_size = start_size.boundedTo(free_area);
+  }
+  resize(start_size);
   if (window.x && window.y) move(static_cast<int>(*window.x), static_cast<int>(*window.y));
 
   auto* page = new QWebEnginePage(profile, this);
@@ -153,7 +163,8 @@ MainWindow::MainWindow(const config::WindowConfig& window, const config::AppCont
 
   QWebEngineScript script;
   script.setName(QStringLiteral("tolvane-bridge"));
-  script.setSourceCode(web_channel_script() + QString::fromUtf8(kBridgeScript));
+  // The settings come first, so the page's own scripts find them when they start.
+  script.setSourceCode(settings_script + QStringLiteral("\n") + web_channel_script() + QString::fromUtf8(kBridgeScript));
   script.setInjectionPoint(QWebEngineScript::DocumentCreation);
   script.setWorldId(QWebEngineScript::MainWorld);
   script.setRunsOnSubFrames(false);

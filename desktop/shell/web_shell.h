@@ -57,7 +57,7 @@ class MainWindow final : public QMainWindow {
   Q_OBJECT
  public:
   MainWindow(const config::WindowConfig& window, const config::AppContext& context, QWebEngineProfile* profile,
-             bridge::CommandBridge& bridge);
+             bridge::CommandBridge& bridge, const QString& settings_script);
 
  private:
   QWebEngineView* view_ = nullptr;

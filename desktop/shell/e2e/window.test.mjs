@@ -10,6 +10,8 @@ import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
 import puppeteer from 'puppeteer-core'
+import { startCloud } from '../../../web/tests/stand-ins/cloud-server.js'
+import { makeDevice } from '../../../web/tests/stand-ins/fixtures.js'
 
 const bin = resolve(process.env.TOLVANE_DESKTOP_BIN ?? '../../../build/tolvane-desktop')
 const shots = process.env.TOLVANE_SCREENSHOT_DIR ?? tmpdir()
@@ -29,9 +31,9 @@ function freePort() {
 }
 
 // Xvfb picks a free display itself and writes its number to the given descriptor.
-function startXvfb() {
+function startXvfb(screen = '1280x960x24') {
   return new Promise((ok, fail) => {
-    const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x960x24', '-nolisten', 'tcp'], {
+    const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', screen, '-nolisten', 'tcp'], {
       stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
     })
     let text = ''
@@ -77,17 +79,19 @@ async function waitForDevtools(port, child, log) {
 }
 
 // One run of the app on the shared profile directory; resolves once the sign-in page is up.
-async function startApp() {
+async function startApp(on = display) {
   const port = await freePort()
   let output = ''
   const child = spawn(bin, ['--ignored-argument'], {
     cwd: join(work, 'cwd'),
     env: appEnv({
-      DISPLAY: display,
+      DISPLAY: on,
       QTWEBENGINE_DISABLE_SANDBOX: '1',
       QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
       XDG_DATA_HOME: join(work, 'data'),
+      XDG_CONFIG_HOME: join(work, 'config'),
       XDG_RUNTIME_DIR: join(work, 'runtime'),
+      TOLVANE_CLOUD_URL: cloudUrl,
     }),
     stdio: ['ignore', 'pipe', 'pipe'],
   })
@@ -124,8 +128,14 @@ const invoke = (page, command, args) =>
   )
 
 let app = null
+let cloud = null
+let cloudUrl = ''
 
 before(async () => {
+  // The devices' ports are free ones, so the pages' device calls reach nobody's server.
+  const device = makeDevice({ port: await freePort(), streaming_port: await freePort() })
+  cloud = await startCloud({ devices: [device] })
+  cloudUrl = cloud.url
   mkdirSync(join(work, 'cwd'))
   mkdirSync(join(work, 'runtime'), { mode: 0o700 })
   if (!display) {
@@ -138,6 +148,7 @@ before(async () => {
 
 after(async () => {
   if (app) await stopApp(app)
+  await cloud?.stop().catch(() => {})
   if (xvfb) {
     xvfb.kill('SIGTERM')
     await waitForExit(xvfb, 10000)
@@ -223,6 +234,133 @@ test('local storage survives a restart, and start-up creates no database', async
   assert.deepEqual(kept, ['uz', 'grid-cols-3'])
   assert.equal(existsSync(join(work, 'cwd', 'tolvanedb.db')), false)
   assert.deepEqual(readdirSync(join(work, 'cwd')), [])
+})
+
+// Signs in from the sign-in page with what the operator types.
+async function signIn(page, username, password) {
+  await page.waitForSelector('input[name=username]')
+  await page.$eval('input[name=username]', (e) => (e.value = ''))
+  await page.$eval('input[name=password]', (e) => (e.value = ''))
+  await page.type('input[name=username]', username)
+  await page.type('input[name=password]', password)
+  await page.click('[data-role=sign-in]')
+}
+
+// The newest toast's text and whether the operator can see it: inside the window, and on top at
+// its centre.
+async function shownToast(page, text) {
+  await page.waitForFunction(
+    (want) => [...document.querySelectorAll('.Vue-Toastification__toast')].some((t) => t.textContent.includes(want)),
+    { timeout: 15000 },
+    text,
+  )
+  return page.evaluate(async (want) => {
+    const toast = [...document.querySelectorAll('.Vue-Toastification__toast')].find((t) => t.textContent.includes(want))
+    // Measured where it comes to rest: it slides in from beyond the edge.
+    await Promise.all(toast.getAnimations({ subtree: true }).map((a) => a.finished.catch(() => {})))
+    const r = toast.getBoundingClientRect()
+    const atCentre = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2)
+    return {
+      inside: r.width > 0 && r.height > 0 && r.left >= 0 && r.top >= 0 && r.right <= innerWidth && r.bottom <= innerHeight,
+      onTop: toast.contains(atCentre),
+    }
+  }, text)
+}
+
+async function closeToasts(page) {
+  await page.evaluate(() => document.querySelectorAll('.Vue-Toastification__close-button').forEach((b) => b.click()))
+  await page.waitForFunction(() => document.querySelectorAll('.Vue-Toastification__toast').length === 0)
+}
+
+test('a sign-in the cloud cannot answer says so, in a toast inside the window', async () => {
+  await app.page.evaluate(() => localStorage.setItem('lang', 'en'))
+  await app.page.reload()
+  cloud.override('POST', '/users/signin', { status: 503, body: 'down' })
+  try {
+    await signIn(app.page, 'operator', 'secret')
+    assert.deepEqual(await shownToast(app.page, `Cannot reach the server: ${cloudUrl}`), { inside: true, onTop: true })
+    await closeToasts(app.page)
+  } finally {
+    cloud.clearOverrides()
+  }
+  // A refused password is a wrong password, shown the same way.
+  await signIn(app.page, 'operator', 'wrong')
+  assert.deepEqual(await shownToast(app.page, 'Invalid password or username!'), { inside: true, onTop: true })
+  await closeToasts(app.page)
+})
+
+test('signed in once, the operator signs in from the local copy with the cloud stopped', async () => {
+  await signIn(app.page, 'operator', 'secret')
+  await app.page.waitForFunction(() => location.pathname === '/watching', { timeout: 20000 })
+  // The local copy is in the per-user data directory, not where the app was started.
+  assert.ok(existsSync(join(work, 'data', 'tolvane-desktop', 'tolvanedb.db')))
+  assert.deepEqual(readdirSync(join(work, 'cwd')), [])
+  await (await app.page.waitForSelector('[data-role=sign-out]')).click()
+  await app.page.waitForFunction(() => location.pathname === '/auth')
+  await cloud.stop()
+  const started = Date.now()
+  await signIn(app.page, 'operator', 'secret')
+  await app.page.waitForFunction(() => location.pathname === '/watching', { timeout: 20000 })
+  assert.ok(Date.now() - started < 10000, 'the fallback does not wait for every cloud call to time out')
+  await (await app.page.waitForSelector('[data-role=sign-out]')).click()
+  await app.page.waitForFunction(() => location.pathname === '/auth')
+  // With the cloud stopped a wrong password still gets nowhere, and the toast names the address.
+  await signIn(app.page, 'operator', 'wrong')
+  assert.deepEqual(await shownToast(app.page, `Cannot reach the server: ${cloudUrl}`), { inside: true, onTop: true })
+  await closeToasts(app.page)
+})
+
+test('the archive date pickers show their dates and open, and a picked day becomes the range', async () => {
+  // Signed in from the local copy (the cloud is stopped by now).
+  await signIn(app.page, 'operator', 'secret')
+  await app.page.waitForFunction(() => location.pathname === '/watching', { timeout: 20000 })
+  await (await app.page.waitForSelector('a[href="/archive"]')).click()
+  await (await app.page.waitForSelector('[data-role=button-filters]')).click()
+  await app.page.waitForFunction(() => document.querySelector('[data-role=archive-filter]')?.dataset.shown === 'true')
+  const from = '[data-role=picker-from] input'
+  // Today starts at local midnight, written 00:00.
+  assert.match(await app.page.$eval(from, (e) => e.value), /^\d\d\.\d\d\.\d{4} 00:00$/)
+  assert.match(await app.page.$eval('[data-role=picker-to] input', (e) => e.value), /^\d\d\.\d\d\.\d{4} 23:59$/)
+  // The panel slides in; a click while it moves may land beside the field, so it is tried again.
+  const openMenu = async () => {
+    for (let attempt = 0; attempt < 5 && !(await app.page.$('.dp__menu')); attempt++) {
+      await app.page.click(from)
+      await app.page.waitForSelector('.dp__menu', { visible: true, timeout: 1500 }).catch(() => {})
+    }
+    assert.ok(await app.page.$('.dp__menu'), 'the date picker opens')
+  }
+  await openMenu()
+  // A day before today in the month shown (on the 1st there is none: today it is, from 00:00).
+  // The menu fades in; a click while it is still arriving may miss, so the pick is tried again.
+  const cellSelector = '.dp__menu .dp__cell_inner:not(.dp__cell_offset):not(.dp__cell_disabled)'
+  const cells = await app.page.$$(cellSelector)
+  const picked = (await cells[0].evaluate((c) => c.textContent.trim())).padStart(2, '0')
+  const shows = () => app.page.$eval(from, (e, d) => e.value.startsWith(`${d}.`), picked)
+  for (let attempt = 0; attempt < 5 && !(await shows()); attempt++) {
+    await openMenu()
+    const day = await app.page.waitForSelector(cellSelector, { visible: true, timeout: 5000 })
+    await day.evaluate((c) => Promise.all(c.closest('.dp__menu').getAnimations({ subtree: true }).map((a) => a.finished.catch(() => {}))))
+    await day.click()
+    await app.page.waitForFunction((d) => document.querySelector('[data-role=picker-from] input').value.startsWith(`${d}.`), { timeout: 2000 }, picked).catch(() => {})
+  }
+  assert.ok(await shows(), `the picked day ${picked} shows in the field`)
+  if (cells.length > 1) assert.equal(await app.page.$eval('[data-role=filter-apply]', (b) => b.disabled), false, 'a picked day enables Apply')
+})
+
+test('on a screen lower than the minimum the window fits the screen', async () => {
+  const small = await startXvfb('1024x700x24')
+  let second = null
+  try {
+    second = await startApp(small.display)
+    const size = await second.page.evaluate(() => ({ w: outerWidth, h: outerHeight, sw: screen.availWidth, sh: screen.availHeight }))
+    assert.deepEqual([size.sw, size.sh], [1024, 700])
+    assert.ok(size.w <= 1024 && size.h <= 700, `the window fits the screen (${size.w}x${size.h})`)
+    assert.ok(size.w >= 1000 && size.h >= 650, `and takes what there is (${size.w}x${size.h})`)
+  } finally {
+    if (second) await stopApp(second)
+    small.child.kill('SIGTERM')
+    await waitForExit(small.child, 10000)
+  }
 })
 
 async function runExpectingFailure(env) {

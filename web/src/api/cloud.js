@@ -1,8 +1,9 @@
 import axios from 'axios'
 import { cloudBaseUrl } from '@/settings.js'
 
-// The one way to the cloud REST API. Every call answers { data, ok }: `ok` only for status 200,
-// `data` the reply body (parsed JSON, else the text), absent when no reply arrived. Failures never
+// The one way to the cloud REST API. Every call answers { data, ok, status }: `ok` only for status
+// 200, `data` the reply body (parsed JSON, else the text), `data` and `status` absent when no reply
+// arrived (no connection, a time-out). Failures never
 // throw, and the client shows and logs nothing: callers decide what the operator sees.
 
 export const CLOUD_TIMEOUT_MS = 3000
@@ -48,12 +49,15 @@ export async function useFetch(path, { method = 'GET', data, headers } = {}, cli
   try {
     reply = await client.request({ url: path, method, data, headers })
   } catch (error) {
-    return error?.response ? { data: error.response.data, ok: false } : { ok: false }
+    return error?.response ? { data: error.response.data, ok: false, status: error.response.status } : { ok: false }
   }
   const ok = reply.status === 200
   if (ok) {
     const isSignIn = method.toUpperCase() === 'POST' && path === SIGN_IN_PATH
     keepToken(storage, { isSignIn, stored, body: reply.data })
   }
-  return { data: reply.data, ok }
+  return { data: reply.data, ok, status: reply.status }
 }
+
+// No reply, or a server error: the cloud is out of reach, which says nothing about the password.
+export const isUnreachable = (reply) => reply.status === undefined || reply.status >= 500

@@ -45,3 +45,17 @@ export const streamingUrl = (device, cameraId) =>
 export const deviceHeaders = (device) => ({ Authorization: device?.token ?? '' })
 
 export const cameraStatusUrl = (device, cameraId) => deviceUrl(device, devicePath`/api/camera/${cloudId(cameraId)}/status`)
+
+// A device that does not answer within this time is given up on; nothing waits for it for ever.
+export const DEVICE_TIMEOUT_MS = 5000
+
+// fetch with a time-out: past `timeoutMs` the request is aborted and the promise rejects.
+export async function deviceFetch(url, init = {}, timeoutMs = DEVICE_TIMEOUT_MS) {
+  const abort = new AbortController()
+  const timer = setTimeout(() => abort.abort(new Error(`the device gave no reply within ${timeoutMs} ms`)), timeoutMs)
+  try {
+    return await fetch(url, { ...init, signal: abort.signal })
+  } finally {
+    clearTimeout(timer)
+  }
+}

@@ -87,6 +87,10 @@ export default {
     'take-photo': 'The photo has been saved to the archive!',
   },
   errors: {
+    'name-letters': "A name takes only letters of Uzbek, Russian or English, apostrophes and hyphens",
+    'name-alphabet': 'Write the first and last name in the same alphabet',
+    'password-mismatch': 'The passwords do not match',
+    'cloud-unreachable': 'Cannot reach the server',
     password: 'Incorrect password',
     'offline-auth':
       'The user was not found in the local database!\nTry connecting to the Internet to synchronize the system.',

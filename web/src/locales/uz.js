@@ -82,13 +82,17 @@ export default {
     'repeat-password': 'Yangi parolni takrorlang',
     from: 'dan',
     to: 'gacha',
-    'images-with-detection': 'Discovery rasmlar',
+    'images-with-detection': 'Aniqlangan rasmlar',
     'all-images': 'Barcha rasmlar',
   },
   text: {
     'take-photo': 'Surat arxivga saqlandi!',
   },
   errors: {
+    'name-letters': "Ismda faqat o'zbek, rus yoki ingliz alifbosi harflari, apostrof va chiziqcha bo'lishi mumkin",
+    'name-alphabet': "Ism va familiyani bitta alifboda yozing",
+    'password-mismatch': "Parollar bir xil emas",
+    'cloud-unreachable': "Serverga ulanib bo'lmadi",
     password: "Parol noto'g'ri",
     'offline-auth':
       "Foydalanuvchi mahalliy ma'lumotlar bazasida topilmadi!\nTizimni sinxronlashtirish uchun Internetga ulanishga urunib ko\u0060ring.",

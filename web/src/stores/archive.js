@@ -1,6 +1,6 @@
 import { reactive, ref, toRef } from 'vue'
 import { defineStore } from 'pinia'
-import { deviceHeaders, deviceUrl, imageUrl } from '@/api/device.js'
+import { DEVICE_TIMEOUT_MS, deviceFetch, deviceHeaders, deviceUrl, imageUrl } from '@/api/device.js'
 import { cloudId } from '@/utils/ids.js'
 import { useCameraEntriesStore } from './camera-entries.js'
 import { useDevicesStore } from './devices.js'
@@ -11,15 +11,9 @@ export const ARCHIVE_TIMEOUT_MS = 2000
 
 // GET of a JSON body from a device; `timeoutMs` aborts a device that does not answer in time.
 async function getJson(url, device, timeoutMs) {
-  const abort = new AbortController()
-  const timer = timeoutMs ? setTimeout(() => abort.abort(new Error(`no reply within ${timeoutMs} ms`)), timeoutMs) : null
-  try {
-    const response = await fetch(url, { method: 'GET', headers: deviceHeaders(device), signal: abort.signal })
-    if (!response.ok) throw new Error(`device answered with status ${response.status}`)
-    return await response.json()
-  } finally {
-    if (timer) clearTimeout(timer)
-  }
+  const response = await deviceFetch(url, { method: 'GET', headers: deviceHeaders(device) }, timeoutMs)
+  if (!response.ok) throw new Error(`device answered with status ${response.status}`)
+  return await response.json()
 }
 
 // The device image archive: the records of the last date query, the part of them that passes
@@ -77,7 +71,7 @@ export const useArchiveStore = defineStore('archiveStore', () => {
       const url = deviceUrl(device, '/api/image_with_notifications', {
         query: [['offset', offset], ['camera_id', cloudId(cameraId)]],
       })
-      const reply = await getJson(url, device, 0)
+      const reply = await getJson(url, device, DEVICE_TIMEOUT_MS)
       if (imagesByCamera.value !== list) return undefined
       if (!reply || !Array.isArray(reply.items)) throw new Error('camera page reply has no items')
       imagesByCamera.value.push(...reply.items)

@@ -2,7 +2,7 @@ import { computed, markRaw, ref, toRef } from 'vue'
 import { defineStore } from 'pinia'
 import { useToast } from 'vue-toastification'
 import ToastPhoto from '@/components/toast-photo.vue'
-import { cameraCommandUrl, deviceHeaders, imageUrl } from '@/api/device.js'
+import { cameraCommandUrl, deviceFetch, deviceHeaders, imageUrl } from '@/api/device.js'
 import { useTranslate } from '@/locales/translate.js'
 import { clearIdMap, idMap } from '@/utils/id-map.js'
 import { cloudId } from '@/utils/ids.js'
@@ -58,7 +58,7 @@ export const useCamerasStore = defineStore('camerasStore', () => {
     try {
       const device = useDevicesStore().getDevice(camera?.device_id)
       if (!device) throw new Error(`no device ${camera?.device_id} for camera ${camera?.id}`)
-      const response = await fetch(cameraCommandUrl(device, camera.id, 'Ctrl/take-photo'), {
+      const response = await deviceFetch(cameraCommandUrl(device, camera.id, 'Ctrl/take-photo'), {
         method: 'PUT',
         headers: deviceHeaders(device),
       })

@@ -31,6 +31,8 @@ export const useDetectionStore = defineStore('detectionStore', () => {
 
   // A detection toast closed; with the last one the alarm state ends.
   function detectionToastClosed() {
+    // A toast of an ended session closing counts for nothing.
+    if (lastToastIndex.value === 0) return
     lastToastIndex.value -= 1
     if (lastToastIndex.value === 0) {
       isDetected.value = false
@@ -59,6 +61,17 @@ export const useDetectionStore = defineStore('detectionStore', () => {
   const getFirePercent = computed(() => percentOf('Fire'))
   const getSmokePercent = computed(() => percentOf('Smoke'))
 
+  // Sign-out: the list, the banner, every mark and the count of open toasts go, so the next
+  // sign-in starts clean.
+  function endSession() {
+    isDetected.value = false
+    notificationsData.value.splice(0)
+    notificationData.value = null
+    clearIdMap(detectionCamerasId)
+    clearIdMap(detectionRoomsId)
+    lastToastIndex.value = 0
+  }
+
   function $reset() {
     isDetected.value = false
     notificationsData.value.splice(0)
@@ -80,6 +93,7 @@ export const useDetectionStore = defineStore('detectionStore', () => {
     clearNotifications,
     clearDetectionCamerasId,
     clearDetectionRoomsId,
+    endSession,
     getFirePercent,
     getSmokePercent,
     $reset,

@@ -86,6 +86,13 @@ export const useDevicesStore = defineStore('devicesStore', () => {
     return url
   }
 
+  // "Hide": the list and the banner go and the alarm falls silent; the toasts stay, each naming
+  // its room and camera, and the next detection sounds again.
+  function hideDetections() {
+    useDetectionStore().clearNotifications()
+    alarmSound.pause()
+  }
+
   // Sign-out: no socket reopens any more, every open one is closed, and the alarm falls silent.
   function closeConnections() {
     links.endRound()
@@ -122,6 +129,7 @@ export const useDevicesStore = defineStore('devicesStore', () => {
     initializePeerConnection: signalling.initializePeerConnection,
     reconnectWebRTC: signalling.reconnectWebRTC,
     closeConnections,
+    hideDetections,
     $reset,
   }
 })

@@ -8,8 +8,25 @@ export const PHONE_MASK = '+998 ## ### ## ##'
 // What the phone field holds after a focus on it while empty.
 export const PHONE_PREFIX = '+998 '
 
-// First and last name joined: Latin letters only, or Cyrillic а to я only, in either case.
-export const NAME_PATTERN = /^[a-z]+$|^[а-я]+$/i
+// A name is written in the letters of the app's languages: Latin (English, Uzbek Latin) or
+// Cyrillic (Russian with ё, Uzbek Cyrillic with ғ қ ў ҳ), one alphabet for first and last name
+// together. Uzbek Latin marks o' and g' with an apostrophe (any of its usual forms), and a double
+// name joins its parts with a hyphen between two letters.
+const APOSTROPHES = "'ʻʼ’‘`"
+const nameIn = (letters) => new RegExp(`^[${letters}](?:[${letters}${APOSTROPHES}]|-(?=[${letters}]))*$`, 'iu')
+const LATIN_NAME = nameIn('a-z')
+const CYRILLIC_NAME = nameIn('а-яёғқўҳ')
+const anyName = (name) => LATIN_NAME.test(name) || CYRILLIC_NAME.test(name)
+
+// What is wrong with the pair, as a message key, or null when nothing is. An empty name is left to
+// the form, which wants both filled.
+export function nameProblem(firstName, lastName) {
+  const names = [firstName, lastName].filter((n) => n !== '')
+  if (names.length === 0) return 'errors.name-letters'
+  if (!names.every(anyName)) return 'errors.name-letters'
+  if (!names.every((n) => LATIN_NAME.test(n)) && !names.every((n) => CYRILLIC_NAME.test(n))) return 'errors.name-alphabet'
+  return null
+}
 
 // The stored number ("+998" and nine digits) cut by position into the groups of the mask. Extra
 // characters are dropped; a short text gives short or empty groups, still joined by four spaces.
@@ -28,5 +45,5 @@ export function isPhoneValid(phone) {
 }
 
 export function isNameValid(firstName, lastName) {
-  return NAME_PATTERN.test(`${firstName}${lastName}`)
+  return nameProblem(firstName, lastName) === null
 }

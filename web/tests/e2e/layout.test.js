@@ -162,7 +162,8 @@ describe('main layout in Chromium', () => {
     await tab.page.waitForURL('**/auth')
     await dev.waitFor(() => dev.sockets.notification.size === 0)
     expect((await alarm()).paused).toBe(true)
-    expect(await tab.storage()).toEqual({})
+    // The token and the rest go; the operator's language stays.
+    expect(await tab.storage()).toEqual({ lang: 'en' })
     expect((await tab.bridgeCalls()).length).toBe(calls)
     // The detection toast raised before stays for the operator to close.
     expect(await tab.page.locator('.Vue-Toastification__toast--error').count()).toBe(1)

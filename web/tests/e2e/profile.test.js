@@ -167,7 +167,11 @@ describe('password change window in Chromium', () => {
       ['/users/change_password', 'Bearer cloud-token-1', '{"actual_password":"wrong","password":"n1","confirm_password":"n1"}'],
       ['/users/change_password', 'Bearer cloud-token-1', '{"actual_password":"secret","password":"n1","confirm_password":"n1"}'],
     ])
-    expect(await panelShown()).toBe(true)
+    // The offline sign-in takes the new password from now on, and the window has closed.
+    expect((await tab.bridgeCalls()).filter((c) => c.command === 'save_auth_data').map((c) => c.args)).toEqual([
+      { data: { username: 'operator', password: 'n1' } },
+    ])
+    await tab.page.waitForFunction(() => getComputedStyle(document.querySelector('#background')).visibility === 'hidden')
     expect(tab.problems()).toEqual([])
   })
 

@@ -200,8 +200,9 @@ export function createFakeBridge(seed = {}) {
       bridge.tables.counts = [data(args, CountsEntity)]
       return null
     },
+    // Like the native side: the new credential replaces every earlier one.
     save_auth_data: (args) => {
-      bridge.tables.auth.push(data(args, AuthEntity))
+      bridge.tables.auth.splice(0, bridge.tables.auth.length, data(args, AuthEntity))
       return null
     },
     check_auth: (args) => {

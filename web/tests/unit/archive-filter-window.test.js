@@ -40,9 +40,10 @@ const disabled = (role) => button(role).element.disabled
 const pickers = () => wrapper.findAllComponents({ name: 'VueDatePicker' })
 
 describe('archive date filter window', () => {
-  it('fetches the UTC day at set-up and starts on Today with detections, Apply and Reset off', async () => {
+  it('fetches the local day at set-up and starts on Today with detections, Apply and Reset off', async () => {
     await mountWindow()
-    expect(calls).toEqual([[{ start: '2025-03-04T00:00:00.000Z', end: '2025-03-04T23:59:59.999Z' }, 0]])
+    // From local midnight: 19:00 UTC the evening before.
+    expect(calls).toEqual([[{ start: '2025-03-04T19:00:00.000Z', end: '2025-03-05T18:59:59.999Z' }, 0]])
     expect(disabled('quick-t')).toBe(true)
     expect(disabled('quick-w')).toBe(false)
     expect(disabled('filter-apply')).toBe(true)
@@ -58,10 +59,10 @@ describe('archive date filter window', () => {
   })
 
   it.each([
-    // Local steps first, UTC times after: ahead of UTC in the first local hours, one UTC day earlier.
-    ['quick-w', 0, { start: '2025-03-02T00:00:00.000Z', end: '2025-03-08T23:59:59.999Z' }, true],
-    ['quick-m', 0, { start: '2025-02-28T00:00:00.000Z', end: '2025-02-28T23:59:59.999Z' }, true],
-    ['quick-t', 1, { start: '2025-03-04T00:00:00.000Z', end: '2025-03-04T23:59:59.999Z' }, true],
+    // Local Monday to Sunday, and the local month, each from local midnight.
+    ['quick-w', 0, { start: '2025-03-02T19:00:00.000Z', end: '2025-03-09T18:59:59.999Z' }, true],
+    ['quick-m', 0, { start: '2025-02-28T19:00:00.000Z', end: '2025-03-31T18:59:59.999Z' }, true],
+    ['quick-t', 1, { start: '2025-03-04T19:00:00.000Z', end: '2025-03-05T18:59:59.999Z' }, true],
   ])('Apply after %s with kind %i fetches that range and marks the filter', async (choice, kind, range, marked) => {
     await mountWindow()
     if (choice !== 'quick-t') await button(choice).trigger('click')
@@ -96,6 +97,17 @@ describe('archive date filter window', () => {
     await button('filter-apply').trigger('click')
     await flushPromises()
     expect(useStatesStore().isFilterArchive).toBe(true)
+  })
+
+  it('hands the pickers dates and a formatter that writes midnight as 00:00', async () => {
+    await mountWindow()
+    const [from, to] = pickers()
+    expect(from.props('modelValue')).toEqual(new Date('2025-03-04T19:00:00.000Z'))
+    expect(to.props('modelValue')).toEqual(new Date('2025-03-05T18:59:59.999Z'))
+    expect(from.props('timezone') ?? null).toBeNull()
+    const format = from.props('format')
+    expect(format(new Date('2025-03-04T19:00:00.000Z'))).toBe('05.03.2025 00:00')
+    expect(format(new Date('2025-03-05T18:59:59.999Z'))).toBe('05.03.2025 23:59')
   })
 
   it('only a backdrop click closes it', async () => {

@@ -209,13 +209,15 @@ describe('online sign-in', () => {
     expect(router.currentRoute.value.path).toBe('/watching')
   })
 
-  // Whichever call fails, all five are sent and nothing is saved.
+  // Whichever call is refused, all five are sent and nothing is saved.
   it.each([
     ['the sign-in refuses the credentials', { 'POST /users/signin': { status: 401, body: { detail: 'no' } } }],
-    ['the rooms read fails', { 'GET /rooms_desktop': { status: 500, body: 'boom' } }],
     ['the user read answers 204', { 'GET /users/me': { status: 204, body: '' } }],
-    ['the counts read fails on the network', { 'GET /counts_devices_cameras_rooms_notifications': 'fail' }],
     ['the devices read answers 201', { 'GET /devices': { status: 201, body: { items: [] } } }],
+    ['the sign-in is refused and a read fails on the network', {
+      'POST /users/signin': { status: 401, body: { detail: 'no' } },
+      'GET /rooms_desktop': 'fail',
+    }],
   ])('when %s: the sticky online-auth toast, empty fields, ready again', async (_, overrides) => {
     wire.route(cloud(overrides))
     await mountPage()
@@ -223,6 +225,8 @@ describe('online sign-in', () => {
     expect(sent()).toEqual(fivePaths)
     expect(bridge.calls).toEqual([])
     expect(toasts).toEqual([{ kind: 'error', text: 'Invalid password or username!', options: { timeout: false } }])
+    // Also when the sign-in itself was answered with a token.
+    expect(localStorage.getItem('access-token')).toBeNull()
     expect(inputs().username.element.value).toBe('')
     expect(inputs().password.element.value).toBe('')
     expect(button().text()).toBe('Login')
@@ -240,21 +244,21 @@ describe('online sign-in', () => {
     expect(toasts.map((t) => t.text)).toEqual(['Invalid password or username!', 'Invalid password or username!'])
   })
 
-  it('gives up on a cloud that does not answer after five time-outs of 3000 ms', async () => {
+  it('gives up on a cloud that does not answer after one time-out of 3000 ms', async () => {
     vi.useFakeTimers()
     try {
       wire.route(() => undefined)
       await mountPage()
       await type(account.username, account.password)
       await button().trigger('click')
-      for (let i = 1; i <= 5; i++) {
-        await vi.advanceTimersByTimeAsync(2999)
-        expect(wire.requests).toHaveLength(i)
-        await vi.advanceTimersByTimeAsync(1)
-      }
+      await vi.advanceTimersByTimeAsync(2999)
+      expect(wire.requests).toHaveLength(1)
+      expect(commands()).toEqual([])
+      await vi.advanceTimersByTimeAsync(1)
       await flushPromises()
-      expect(sent()).toEqual(fivePaths)
-      expect(toasts.map((t) => t.text)).toEqual(['Invalid password or username!'])
+      expect(sent()).toEqual(['POST /users/signin'])
+      expect(commands()).toEqual(['check_auth'])
+      expect(toasts.map((t) => t.text)).toEqual(['Cannot reach the server: https://cloud.test'])
       expect(button().text()).toBe('Login')
     } finally {
       vi.useRealTimers()
@@ -286,6 +290,39 @@ describe('online sign-in', () => {
     }
     await flushPromises()
     expect(bridge.calls.find((c) => c.command === 'save_auth_data').args).toEqual({ data: account })
+  })
+})
+
+describe('sign-in with the cloud out of reach', () => {
+  const unreachable = [
+    ['the sign-in fails on the network', { 'POST /users/signin': 'fail' }, ['POST /users/signin']],
+    ['the sign-in answers 500', { 'POST /users/signin': { status: 500, body: 'boom' } }, ['POST /users/signin']],
+    ['the sign-in answers 503', { 'POST /users/signin': { status: 503, body: '' } }, ['POST /users/signin']],
+    ['the rooms read answers 500', { 'GET /rooms_desktop': { status: 500, body: 'boom' } }, fivePaths],
+    ['the counts read fails on the network', { 'GET /counts_devices_cameras_rooms_notifications': 'fail' }, fivePaths],
+  ]
+
+  it.each(unreachable)('when %s: the local copy signs in', async (_, overrides, paths) => {
+    wire.route(cloud(overrides))
+    bridge.tables.auth.push({ ...account })
+    await mountPage()
+    await signIn()
+    expect(sent()).toEqual(paths)
+    expect(bridge.calls).toEqual([{ command: 'check_auth', args: { data: account } }])
+    expect(router.currentRoute.value.path).toBe('/watching')
+    expect(toasts).toEqual([])
+  })
+
+  it.each(unreachable)('when %s and the local copy refuses: cannot reach the server, with its address', async (_, overrides) => {
+    wire.route(cloud(overrides))
+    bridge.tables.auth.push({ username: 'operator', password: 'kept earlier' })
+    await mountPage()
+    await signIn()
+    expect(commands()).toEqual(['check_auth'])
+    expect(toasts).toEqual([{ kind: 'error', text: 'Cannot reach the server: https://cloud.test', options: { timeout: false } }])
+    expect(inputs().password.element.value).toBe('')
+    expect(button().text()).toBe('Login')
+    expect(router.currentRoute.value.path).toBe('/auth')
   })
 })
 

@@ -235,21 +235,29 @@ describe('pan-tilt-zoom pad', () => {
   ])('%s sends %s when pressed and stop-ptz when released, with the device token', async (role, move) => {
     await open('cam_1')
     const control = wrapper.get(`[data-role="${role}"]`)
-    await control.trigger('mousedown')
+    await control.trigger('pointerdown')
     expect(ptz.map((p) => [p.init.method, p.url, p.init.headers.Authorization])).toEqual([['PUT', COMMAND('cam_1', `PTZCtrl/${move}`), 'tok-1']])
-    await control.trigger('mouseup')
+    await control.trigger('pointerup')
     expect(ptz.map((p) => p.url)).toEqual([COMMAND('cam_1', `PTZCtrl/${move}`), COMMAND('cam_1', 'PTZCtrl/stop-ptz')])
   })
 
-  it('sends no stop when the button is released outside the control, and nothing for the middle button', async () => {
+  it.each(['pointerup', 'pointerleave', 'pointercancel'])('a move stops on %s, and only once', async (end) => {
     await open('cam_1')
-    await wrapper.get('[data-role="ptz-up"]').trigger('mousedown')
-    await wrapper.get('[data-role="camera-information"]').trigger('mouseup')
-    await wrapper.get('[data-role="ptz-middle"]').trigger('mousedown')
+    const up = wrapper.get('[data-role="ptz-up"]')
+    await up.trigger('pointerdown')
+    await up.trigger(end)
+    // Released off the button after leaving it: no second stop.
+    await up.trigger('pointerleave')
+    await up.trigger('pointerup')
+    expect(ptz.map((p) => p.url)).toEqual([COMMAND('cam_1', 'PTZCtrl/up'), COMMAND('cam_1', 'PTZCtrl/stop-ptz')])
+  })
+
+  it('sends nothing for the middle button, nor a stop without a move', async () => {
+    await open('cam_1')
+    await wrapper.get('[data-role="ptz-middle"]').trigger('pointerdown')
     await wrapper.get('[data-role="ptz-middle"]').trigger('click')
-    expect(ptz.map((p) => p.url)).toEqual([COMMAND('cam_1', 'PTZCtrl/up')])
-    // The next release on a control sends the stop.
-    await wrapper.get('[data-role="ptz-down"]').trigger('mouseup')
-    expect(ptz.map((p) => p.url).at(-1)).toBe(COMMAND('cam_1', 'PTZCtrl/stop-ptz'))
+    await wrapper.get('[data-role="ptz-down"]').trigger('pointerleave')
+    await wrapper.get('[data-role="ptz-down"]').trigger('pointerup')
+    expect(ptz).toEqual([])
   })
 })

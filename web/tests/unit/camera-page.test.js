@@ -1,3 +1,4 @@
+import { DEVICE_TIMEOUT_MS } from '@/api/device.js'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import CameraPage from '@/pages/camera.vue'
@@ -99,7 +100,7 @@ async function scroll(atEnd = true) {
 }
 
 describe('camera page', () => {
-  it('empties the strip, shows the spinner until the first page is answered, then the images, the stream and the viewer', async () => {
+  it('shows the stream at once, empties the strip, shows the spinner until the first page is answered, then the images and the viewer', async () => {
     const stream = new MediaStream()
     useCamerasStore().cameras[0].mediaStream = stream
     useArchiveStore().imagesByCamera = records(2, 90)
@@ -110,8 +111,8 @@ describe('camera page', () => {
     expect(wrapper.find('[data-role="camera-strip-loading"]').exists()).toBe(true)
     const video = wrapper.get('video').element
     expect(video.id).toBe('cam_1')
-    // The stored stream waits for the first page.
-    expect(video.srcObject).toBeNull()
+    // The stored stream does not wait for the device's archive.
+    expect(video.srcObject).toBe(stream)
     expect(viewers).toHaveLength(0)
     await reply({ items: records(3), page_count: 2, next_page: 1 })
     expect(wrapper.find('[data-role="camera-strip-loading"]').exists()).toBe(false)
@@ -119,6 +120,21 @@ describe('camera page', () => {
     expect(wrapper.get('[data-role="strip-entry"] img').attributes('crossorigin')).toBe('anonymous')
     expect(video.srcObject).toBe(stream)
     expect(viewers.map((v) => v.element.id)).toEqual(['i-2'])
+  })
+
+  it('gives up on a device that never answers the first page after the device time-out', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    vi.stubGlobal('fetch', (url, init) => {
+      requests.push({ url: String(url), init })
+      return new Promise((_, reject) => init.signal.addEventListener('abort', () => reject(init.signal.reason)))
+    })
+    await show()
+    expect(wrapper.find('[data-role="camera-strip-loading"]').exists()).toBe(true)
+    await vi.advanceTimersByTimeAsync(DEVICE_TIMEOUT_MS - 1)
+    expect(wrapper.find('[data-role="camera-strip-loading"]').exists()).toBe(true)
+    await vi.advanceTimersByTimeAsync(1)
+    await flushPromises()
+    expect(wrapper.find('[data-role="camera-strip-loading"]').exists()).toBe(false)
   })
 
   it('attaches the stream and shows the strip after a failed first page, and then never pages', async () => {

@@ -5,6 +5,8 @@ import { createTranslations } from '@/bootstrap.js'
 import ChangePasswordWindow from '@/components/change-password-window.vue'
 import { useStatesStore } from '@/stores/states.js'
 import { installFakeXhr, uninstallFakeXhr } from '../stand-ins/fake-xhr.js'
+import { installFakeBridge, uninstallFakeBridge } from '../stand-ins/fake-bridge.js'
+import { makeUser } from '../stand-ins/fixtures.js'
 
 const { toasts } = vi.hoisted(() => {
   globalThis.__TOLVANE_SETTINGS__ = { cloudBaseUrl: 'https://cloud.test' }
@@ -18,6 +20,7 @@ vi.mock('vue-toastification', () => ({
 }))
 
 let wire
+let bridge
 let wrapper
 let states
 let current
@@ -55,12 +58,16 @@ beforeEach(() => {
   current = 'secret'
   wire = installFakeXhr()
   wire.route(cloud())
+  bridge = installFakeBridge()
+  bridge.tables.user.push(makeUser())
+  bridge.tables.auth.push({ username: 'operator', password: 'secret' })
   setActivePinia(createPinia())
   states = useStatesStore()
 })
 afterEach(() => {
   wrapper?.unmount()
   uninstallFakeXhr()
+  uninstallFakeBridge()
 })
 
 describe('password change window', () => {
@@ -117,7 +124,7 @@ describe('password change window', () => {
     expect(errorStyled('new-password') && errorStyled('confirm-new-password')).toBe(true)
     expect(errorStyled('old-password')).toBe(false)
     expect(errorTexts()).toEqual(['confirm-new-password'])
-    expect(wrapper.get('[data-role="error"]').text()).toBe('Incorrect password')
+    expect(wrapper.get('[data-role="error"]').text()).toBe('The passwords do not match')
     await input('confirm-new-password').setValue('new')
     expect(errorStyled('confirm-new-password')).toBe(true)
     await input('confirm-new-password').setValue('new1')
@@ -136,7 +143,7 @@ describe('password change window', () => {
     expect(saveButton().element.disabled).toBe(true)
   })
 
-  it('sends the change, shows the success toast for 2000 ms and stays open with the fields filled', async () => {
+  it('sends the change, replaces the local credential, shows the success toast for 2000 ms and closes empty', async () => {
     states.isChangePassword = true
     mountWindow()
     await fill('secret', 'n1', 'n1')
@@ -145,14 +152,21 @@ describe('password change window', () => {
     const [req] = wire.requests
     expect([req.method, req.url]).toEqual(['PUT', 'https://cloud.test/users/change_password'])
     expect(req.body).toBe('{"actual_password":"secret","password":"n1","confirm_password":"n1"}')
+    // The offline sign-in now takes the new password and no longer the old one.
+    expect(bridge.calls.map((c) => c.command)).toEqual(['get_user', 'save_auth_data'])
+    expect(bridge.tables.auth).toEqual([{ username: 'operator', password: 'n1' }])
     expect(toasts).toEqual([{ kind: 'success', text: 'The password has been successfully changed!', options: { timeout: 2000 } }])
-    expect(states.isChangePassword).toBe(true)
-    expect(input('old-password').element.value).toBe('secret')
-    // Save again sends the same body, which the cloud now refuses as a wrong current password.
+    expect(states.isChangePassword).toBe(false)
+    expect(['old-password', 'new-password', 'confirm-new-password'].map((id) => input(id).element.value)).toEqual(['', '', ''])
+  })
+
+  it('keeps the local credential when the cloud refuses the change', async () => {
+    mountWindow()
+    await fill('wrong', 'n1', 'n1')
     await saveButton().trigger('click')
     await flushPromises()
-    expect(wire.requests[1].body).toBe(req.body)
-    expect(toasts[1]).toEqual({ kind: 'error', text: 'Error!', options: { timeout: 2000 } })
+    expect(bridge.calls).toEqual([])
+    expect(bridge.tables.auth).toEqual([{ username: 'operator', password: 'secret' }])
   })
 
   it('shows any failure as a wrong current password until the next success or Cancel', async () => {
@@ -171,13 +185,20 @@ describe('password change window', () => {
     expect(current).toBe('n1')
   })
 
-  it('shows a cloud that does not answer as a wrong current password', async () => {
-    wire.route(() => 'fail')
+  it.each([
+    ['fails on the network', 'fail'],
+    ['answers 500', { status: 500, body: 'boom' }],
+  ])('shows a cloud that %s as out of reach, not as a wrong current password', async (_, answer) => {
+    wire.route(() => answer)
+    states.isChangePassword = true
     mountWindow()
     await fill('secret', 'n1', 'n1')
     await saveButton().trigger('click')
     await flushPromises()
-    expect(errorStyled('old-password')).toBe(true)
+    expect(errorStyled('old-password')).toBe(false)
+    expect(toasts).toEqual([{ kind: 'error', text: 'Cannot reach the server: https://cloud.test', options: { timeout: 2000 } }])
+    expect(states.isChangePassword).toBe(true)
+    expect(bridge.tables.auth).toEqual([{ username: 'operator', password: 'secret' }])
   })
 
   it('empties the fields, clears the marks and closes on Cancel, keeping the visibility choice', async () => {

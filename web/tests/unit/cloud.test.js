@@ -145,7 +145,7 @@ describe('results', () => {
   ])('status %i answers ok %s with the body', async (status, body, ok) => {
     const { useFetch } = await freshClient()
     wire.route(() => ({ status, body }))
-    await expect(useFetch('/users/me')).resolves.toStrictEqual({ data: body, ok })
+    await expect(useFetch('/users/me')).resolves.toStrictEqual({ data: body, ok, status })
   })
 
   it('parses a JSON body and keeps any other text as it came', async () => {
@@ -181,5 +181,20 @@ describe('results', () => {
     wire.route(() => ({ status: 503, body: {} }))
     await useFetch('/devices')
     expect(wire.requests).toHaveLength(1)
+  })
+})
+
+describe('isUnreachable', () => {
+  it.each([
+    [{ ok: false }, true],
+    [{ ok: false, status: 500, data: '' }, true],
+    [{ ok: false, status: 503, data: '' }, true],
+    [{ ok: false, status: 401, data: {} }, false],
+    [{ ok: false, status: 404, data: {} }, false],
+    [{ ok: false, status: 204, data: '' }, false],
+    [{ ok: true, status: 200, data: {} }, false],
+  ])('%j is out of reach: %s', async (reply, want) => {
+    const { isUnreachable } = await import('@/api/cloud.js')
+    expect(isUnreachable(reply)).toBe(want)
   })
 })

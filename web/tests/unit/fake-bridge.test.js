@@ -72,15 +72,16 @@ describe('fake bridge', () => {
     await expect(bridge.invoke('get_rooms')).resolves.toEqual([])
   })
 
-  it('checks the sign-in against the first stored credential', async () => {
+  it('checks the sign-in against the latest saved credential, as the native side does', async () => {
     const bridge = createFakeBridge()
     const check = (username, password) => bridge.invoke('check_auth', { data: { username, password } })
     await expect(check('operator', 'secret')).resolves.toBe(false)
     await bridge.invoke('save_auth_data', { data: { username: 'operator', password: 'secret' } })
     await bridge.invoke('save_auth_data', { data: { username: 'operator', password: 'newer' } })
-    await expect(check('operator', 'secret')).resolves.toBe(true)
-    await expect(check('operator', 'newer')).resolves.toBe(false)
-    await expect(check('Operator', 'secret')).resolves.toBe(false)
+    await expect(check('operator', 'secret')).resolves.toBe(false)
+    await expect(check('operator', 'newer')).resolves.toBe(true)
+    await expect(check('Operator', 'newer')).resolves.toBe(false)
+    expect(bridge.tables.auth).toEqual([{ username: 'operator', password: 'newer' }])
   })
 
   it('answers null for user and counts before any online sign-in', async () => {

@@ -184,7 +184,7 @@ describe('snapshot', () => {
     vi.stubGlobal('fetch', fetch)
     const answer = await cameras.takePhoto(cameras.getCamera('cam 2'))
     expect(answer).toEqual(reply)
-    expect(fetch.mock.calls).toEqual([['http://192.0.2.1:8081/cmd/camera/cam%202/Ctrl/take-photo', { method: 'PUT', headers: { Authorization: 'tok-1' } }]])
+    expect(fetch.mock.calls).toEqual([['http://192.0.2.1:8081/cmd/camera/cam%202/Ctrl/take-photo', { method: 'PUT', headers: { Authorization: 'tok-1' }, signal: expect.any(AbortSignal) }]])
     const [shown] = toasts.open()
     expect(shown.kind).toBe('success')
     expect(shown.content.component).toBe(ToastPhoto)

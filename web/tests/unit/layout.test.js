@@ -287,7 +287,7 @@ describe('detections in the layout', () => {
     return flushPromises()
   }
 
-  it('shows the banner and heads the notification list with the image; "Hide" removes both, the toast stays', async () => {
+  it('shows the banner and heads the notification list with the image; "Hide" removes both and silences the alarm, the toast stays', async () => {
     await open()
     sockets.all.forEach((ws) => ws.open())
     expect(wrapper.find('[data-role="fire-banner"]').exists()).toBe(false)
@@ -308,6 +308,9 @@ describe('detections in the layout', () => {
     expect(wrapper.find('[data-role="fire-banner"]').exists()).toBe(false)
     expect(isShown(wrapper.get('[data-role="notification-list"]'))).toBe(false)
     expect(toasts.open()).toHaveLength(2)
+    expect(sounds.all[0].paused).toBe(true)
+    // The next detection sounds again.
+    await push(makeRecord({ camera_id: 'cam_1', fire: 0.7 }))
     expect(sounds.all[0].paused).toBe(false)
   })
 
@@ -400,7 +403,11 @@ describe('sign-out', () => {
 
     expect(ui.router.currentRoute.value.path).toBe('/auth')
     expect(wrapper.find('[data-page="auth"]').exists()).toBe(true)
-    expect(localStorage.length).toBe(0)
+    // Only the language stays.
+    expect({ ...localStorage }).toEqual({ lang: 'en' })
+    const detection = useDetectionStore()
+    expect([detection.notificationsData, detection.isDetected, detection.lastToastIndex]).toEqual([[], false, 0])
+    expect([{ ...detection.detectionCamerasId }, { ...detection.detectionRoomsId }]).toEqual([{}, {}])
     expect(states.$state).toEqual({
       watchingGridCols: 'grid-cols-2',
       archiveGridCols: 'grid-cols-2',

@@ -12,13 +12,13 @@ const keys = (lang) => flatten(messages[lang]).map(([k]) => k)
 const text = (lang, key) => Object.fromEntries(flatten(messages[lang]))[key]
 
 const sections = ['placeholders', 'buttons', 'navbar', 'item-counts', 'profile', 'titles', 'labels', 'text', 'errors', 'languages', 'status', 'toast']
-const sizes = { placeholders: 10, buttons: 15, navbar: 5, 'item-counts': 4, profile: 5, titles: 14, labels: 17, text: 1, errors: 3, languages: 4, filters: 4, status: 2, toast: 5 }
+const sizes = { placeholders: 10, buttons: 15, navbar: 5, 'item-counts': 4, profile: 5, titles: 14, labels: 17, text: 1, errors: 7, languages: 4, filters: 4, status: 2, toast: 5 }
 
 describe('message tables', () => {
-  it('hold 85 keys in uz and en and 89 in ru', () => {
-    expect(keys('uz')).toHaveLength(85)
-    expect(keys('en')).toHaveLength(85)
-    expect(keys('ru')).toHaveLength(89)
+  it('hold 89 keys in uz and en and 93 in ru', () => {
+    expect(keys('uz')).toHaveLength(89)
+    expect(keys('en')).toHaveLength(89)
+    expect(keys('ru')).toHaveLength(93)
   })
 
   it('list the sections in the same order, ru with filters between languages and status', () => {
@@ -113,7 +113,7 @@ describe('message tables', () => {
     ['en', 'titles.ip', 'IP-address'],
     ['en', 'buttons.ai-enabled', 'AI connected'],
     ['en', 'errors.offline-auth', 'The user was not found in the local database!\nTry connecting to the Internet to synchronize the system.'],
-    ['uz', 'labels.images-with-detection', 'Discovery rasmlar'],
+    ['uz', 'labels.images-with-detection', 'Aniqlangan rasmlar'],
     ['uz', 'titles.fire-detected', "Yong'in aniqlandi"],
     ['uz', 'languages.uz', "O'zbek tili"],
     ['uz', 'labels.from', 'dan'],
@@ -121,7 +121,7 @@ describe('message tables', () => {
     ['ru', 'toast.error.default', 'Ошибка'],
     ['ru', 'labels.all-images', 'Все Фотографии'],
     ['ru', 'filters.all-photos', 'Все фотографии'],
-    ['ru', 'errors.offline-auth', 'Пользователь в локальной базе данных не найден!\nПопробуйте подключиться к интернету, для синхранизации системы.'],
+    ['ru', 'errors.offline-auth', 'Пользователь в локальной базе данных не найден!\nПопробуйте подключиться к интернету, для синхронизации системы.'],
     ['ru', 'toast.success.change-password', 'Пароль успешно был изменён!'],
     ['ru', 'titles.branch', 'Ветвь'],
   ])('%s %s', (lang, key, want) => {

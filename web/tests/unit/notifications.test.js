@@ -191,7 +191,7 @@ describe('a detection', () => {
 
 describe('alarm state', () => {
   it('follows the detections and the closed toasts', async () => {
-    const { detection, alarm } = await loaded()
+    const { devices, detection, alarm } = await loaded()
     const state = () => ({
       toasts: toasts.open().length,
       sound: alarm.paused ? 'paused' : 'playing',
@@ -207,7 +207,7 @@ describe('alarm state', () => {
       ['a second detection', () => detect('cam_2', 'dev 2'), { toasts: 2, sound: 'playing', banner: true, open: 2, ...both, list: 2 }],
       ['the first toast closed', closeOldest, { toasts: 1, sound: 'paused', banner: true, open: 1, ...both, list: 2 }],
       ['a third detection', () => detect('cam_1'), { toasts: 2, sound: 'playing', banner: true, open: 2, ...both, list: 3 }],
-      ['"Hide"', () => detection.clearNotifications(), { toasts: 2, sound: 'playing', banner: false, open: 2, ...both, list: 0 }],
+      ['"Hide"', () => devices.hideDetections(), { toasts: 2, sound: 'paused', banner: false, open: 2, ...both, list: 0 }],
       ['a toast closed', closeOldest, { toasts: 1, sound: 'paused', banner: false, open: 1, ...both, list: 0 }],
       ['the last toast closed', closeOldest, { toasts: 0, sound: 'paused', banner: false, open: 0, cameras: [], rooms: [], list: 0 }],
       ['a detection after all', () => detect('cam_2', 'dev 2'), { toasts: 1, sound: 'playing', banner: true, open: 1, cameras: ['cam_2'], rooms: ['room_2'], list: 1 }],
@@ -216,8 +216,8 @@ describe('alarm state', () => {
       act()
       expect(state(), name).toEqual(expected)
     }
-    // Every close paused the sound, and each new detection went on from where it stopped.
-    expect(alarm.calls).toEqual(['play', 'play', 'pause', 'play', 'pause', 'pause', 'play'])
+    // Every close and "Hide" paused the sound, and each new detection went on from where it stopped.
+    expect(alarm.calls).toEqual(['play', 'play', 'pause', 'play', 'pause', 'pause', 'pause', 'play'])
   })
 
   it('resumes the sound from where a close paused it', async () => {

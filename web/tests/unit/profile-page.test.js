@@ -116,17 +116,27 @@ describe('profile page', () => {
   })
 
   it.each([
-    ['a Cyrillic last name with a Latin first name', 'last_name', 'Каримов'],
-    ['a hyphen', 'first_name', 'Anna-Maria'],
-    ['an apostrophe', 'last_name', "O'tkirov"],
-    ['a space', 'first_name', 'Aziz Bek'],
-    ['the letter ё', 'last_name', 'Karimovё'],
-  ])('marks both name fields for %s and disables Change', async (_, name, text) => {
+    ['a Cyrillic last name with a Latin first name', 'last_name', 'Каримов', 'Write the first and last name in the same alphabet'],
+    ['a space', 'first_name', 'Aziz Bek', 'A name takes only letters of Uzbek, Russian or English, apostrophes and hyphens'],
+    ['a Cyrillic ё in a Latin name', 'last_name', 'Karimovё', 'A name takes only letters of Uzbek, Russian or English, apostrophes and hyphens'],
+  ])('marks both name fields for %s, says why and disables Change', async (_, name, text, why) => {
     await mountPage()
     await field(name).setValue(text)
     expect(isMarked('first_name') && isMarked('last_name')).toBe(true)
     expect(hasWarning('first_name') && hasWarning('last_name')).toBe(true)
+    expect(wrapper.get('[data-role="name-error"]').text()).toBe(why)
     expect(changeDisabled()).toBe(true)
+  })
+
+  it.each([
+    ['a hyphen', 'first_name', 'Anna-Maria'],
+    ['an Uzbek Latin apostrophe', 'last_name', "O'tkirov"],
+  ])('takes a name with %s', async (_, name, text) => {
+    await mountPage()
+    await field(name).setValue(text)
+    expect(isMarked('first_name') || isMarked('last_name')).toBe(false)
+    expect(wrapper.find('[data-role="name-error"]').exists()).toBe(false)
+    expect(changeDisabled()).toBe(false)
   })
 
   it('clears the name mark when the edited field is emptied, leaving it marked as empty', async () => {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { compactPhone, isNameValid, isPhoneValid, regroupPhone } from '@/utils/profile-rules.js'
+import { compactPhone, isNameValid, isPhoneValid, nameProblem, regroupPhone } from '@/utils/profile-rules.js'
 
 describe('phone regrouping', () => {
   it.each([
@@ -43,20 +43,31 @@ describe('phone pattern', () => {
 
 describe('name check', () => {
   it.each([
-    ['Aziz', 'Karimov', true],
-    ['AZIZ', 'karimov', true],
-    ['Азиз', 'Каримов', true],
-    ['АЗИЗ', 'каримов', true],
-    ['Aziz', '', true],
-    ['Aziz', 'Каримов', false],
-    ['Anna-Maria', 'Smith', false],
-    ["O'tkir", 'Karimov', false],
-    ['Aziz ', 'Karimov', false],
-    ['Семён', 'Петров', false],
-    ['Aziz2', 'Karimov', false],
-    ['Müller', 'Hans', false],
-    ['', '', false],
-  ])('%j with %j valid %s', (first, last, valid) => {
-    expect(isNameValid(first, last)).toBe(valid)
+    ['Aziz', 'Karimov', null],
+    ['AZIZ', 'karimov', null],
+    ['Азиз', 'Каримов', null],
+    ['АЗИЗ', 'каримов', null],
+    ['Aziz', '', null],
+    ["G'ulom", "O'g'li", null],
+    ['Gʻulom', 'Toʻxtayev', null],
+    ['G’ulom', 'Karimov', null],
+    ['Anna-Maria', 'Smith', null],
+    ['Семён', 'Петров', null],
+    ['Ғулом', 'Қодиров', null],
+    ['Ўткир', 'Ҳасанов', null],
+    ['Анна-Мария', 'Иванова', null],
+    ['Aziz', 'Каримов', 'errors.name-alphabet'],
+    ["O'tkir", 'Ҳасанов', 'errors.name-alphabet'],
+    ['Aziz ', 'Karimov', 'errors.name-letters'],
+    ['Aziz2', 'Karimov', 'errors.name-letters'],
+    ['Müller', 'Hans', 'errors.name-letters'],
+    ['-Aziz', 'Karimov', 'errors.name-letters'],
+    ['Aziz-', 'Karimov', 'errors.name-letters'],
+    ['Anna--Maria', 'Smith', 'errors.name-letters'],
+    ["'Aziz", 'Karimov', 'errors.name-letters'],
+    ['', '', 'errors.name-letters'],
+  ])('%j with %j: %s', (first, last, problem) => {
+    expect(nameProblem(first, last)).toBe(problem)
+    expect(isNameValid(first, last)).toBe(problem === null)
   })
 })

@@ -1,0 +1,41 @@
+// The web UI's run-time settings: the cloud address and the STUN server of the cameras' peer
+// connections. Read once at start from the app's settings file (JSON, in its per-user
+// configuration directory) and then from the environment, which wins; a setting found in neither
+// keeps the UI's built-in default. The shell hands them to the page before its scripts run.
+//
+//   auto s = load_client_settings(config_dir / kClientSettingsFile, env_lookup);
+//   page_script = client_settings_script(*s);   // "window.__TOLVANE_SETTINGS__ = ..."
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tolvane::desktop::config {
+
+inline constexpr std::string_view kClientSettingsFile = "settings.json";
+inline constexpr std::string_view kCloudUrlVariable = "TOLVANE_CLOUD_URL";
+inline constexpr std::string_view kStunServerVariable = "TOLVANE_STUN_SERVER";
+
+struct ClientSettings {
+  std::optional<std::string> cloud_url;    // "http://" or "https://" address of the cloud REST API
+  std::optional<std::string> stun_server;  // "stun:" or "stuns:" address
+  bool operator==(const ClientSettings&) const = default;
+};
+
+// The value of an environment variable, none when unset.
+using EnvLookup = std::function<std::optional<std::string>(std::string_view name)>;
+EnvLookup process_env();
+
+// A missing file is no settings; an unreadable or malformed file, an unknown key or an address of
+// the wrong kind is an error text naming the file (or the variable) and what is wrong.
+std::expected<ClientSettings, std::string> load_client_settings(const std::filesystem::path& file,
+                                                                const EnvLookup& env);
+
+// The page script that publishes the settings; values are JSON-encoded, never spliced in raw.
+std::string client_settings_script(const ClientSettings& settings);
+
+}  // namespace tolvane::desktop::config
