@@ -71,8 +71,5 @@ Result<std::int64_t> integer_arg(std::string_view name, std::size_t position, sq
   return positioned<arg::Integer>(name, position, std::move(value));
 }
 
-Result<std::uint64_t> unsigned_arg(std::string_view name, std::size_t position, sql::Value value) {
-  return positioned<arg::Unsigned>(name, position, std::move(value));
-}
 
 }  // namespace tolvane::fnc

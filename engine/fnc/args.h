@@ -42,8 +42,5 @@ Result<std::vector<sql::Datetime>> datetimes_arg(std::string_view name, std::siz
 Result<sql::Number> number_arg(std::string_view name, std::size_t position, sql::Value value);
 // An Int; a Float without fraction, saturated to the 64-bit range; an integral Decimal that fits.
 Result<std::int64_t> integer_arg(std::string_view name, std::size_t position, sql::Value value);
-// An Int as its 64-bit pattern (a negative one becomes a very large number); a Float without
-// fraction, saturated to 0 .. 2^64-1; an integral Decimal that fits.
-Result<std::uint64_t> unsigned_arg(std::string_view name, std::size_t position, sql::Value value);
 
 }  // namespace tolvane::fnc

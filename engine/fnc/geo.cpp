@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/fnc/args.h"
+#include "engine/fnc/decode_args.h"
 #include "engine/fnc/builtins.h"
 #include "engine/sql/value/geometry.h"
 #include "engine/sql/value_ops/geohash.h"
@@ -247,18 +248,18 @@ Result<sql::Value> geo_hash_decode(std::string_view name, Args args) {
 }
 
 Result<sql::Value> geo_hash_encode(std::string_view name, Args args) {
-  if (args.empty() || args.size() > 2) return fail(invalid_arguments(name, "Expected 1 or 2 arguments."));
+  // A refused length is the bare refusal ("Expected a u64 but found 'x'"); a negative one is refused.
+  auto [value, given] = TRY(decode_args_bare<arg::Any, arg::Opt<arg::Unsigned>>(name, std::move(args)));
   std::size_t length = kGeohashLength;
-  if (args.size() == 2) {
-    const std::uint64_t given = TRY(unsigned_arg(name, 2, std::move(args[1])));
+  if (given) {
     // The length is checked before the value, whatever the value is.
-    if (given < 1 || given > kGeohashLength) {
+    if (*given < 1 || *given > kGeohashLength) {
       return fail(invalid_arguments(
           "geo::encode", "The second argument must be an integer greater than 0 and less than or equal to 12."));
     }
-    length = static_cast<std::size_t>(given);
+    length = static_cast<std::size_t>(*given);
   }
-  const sql::geo::Point* p = point_of(args[0]);
+  const sql::geo::Point* p = point_of(value);
   if (p == nullptr) return sql::Value();
   return sql::Value(sql::Strand{sql::geohash_encode(p->x, p->y, length)});
 }
