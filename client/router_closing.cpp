@@ -20,6 +20,10 @@ class ClosingRouters {
     if (closing_ > 0) --closing_;
     if (closing_ == 0) idle_.notify_all();
   }
+  void wait() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return closing_ == 0; });
+  }
   ~ClosingRouters() {
     // Bounded: a router stuck in a long request must not keep the process from ending.
     std::unique_lock lock(mutex_);
@@ -41,5 +45,6 @@ ClosingRouters& closing_routers() {
 
 void router_close_begun() { closing_routers().begin(); }
 void router_close_done() { closing_routers().done(); }
+void wait_routers_closed() { closing_routers().wait(); }
 
 }  // namespace tolvane::client

@@ -9,5 +9,8 @@ namespace tolvane::client {
 void router_close_begun();
 // The router: it took that stop message and has released everything it owned.
 void router_close_done();
+// Blocks until every router told to stop has released its store; a program calls it (directly or
+// through the owner of its last client handle) before main returns.
+void wait_routers_closed();
 
 }  // namespace tolvane::client

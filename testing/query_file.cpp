@@ -87,7 +87,8 @@ std::string answer_text(const Result<sql::Value>& answer) {
   if (!answer) return std::string(kError) + answer.error().to_string();
   auto json = sql::value_into_json(*answer, true);
   if (!json) return "<no JSON form: " + json.error().to_string() + ">";
-  return json->dump();
+  // A text that is not UTF-8 is shown with replacement characters rather than stopping the run.
+  return json->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 bool answer_matches(std::string_view expected, const Result<sql::Value>& answer) {
@@ -97,7 +98,7 @@ bool answer_matches(std::string_view expected, const Result<sql::Value>& answer)
   if (want.is_discarded()) return false;
   auto got = sql::value_into_json(*answer, true);
   // Compared as unordered JSON: the members of an object in any order.
-  return got && nlohmann::json::parse(got->dump()) == want;
+  return got && nlohmann::json::parse(got->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) == want;
 }
 
 std::vector<std::string> run_query_cases(const std::vector<QueryCase>& cases, const std::string& store_dir) {

@@ -76,12 +76,18 @@ bool is_openable_link(std::string_view url) {
   return false;
 }
 
+std::string request_too_large_text() { return "request refused: larger than the 64 MiB limit"; }
+
 CommandBridge::CommandBridge(std::shared_ptr<const config::CommandAuthority> authority, CommandHandler& handler,
                              LinkOpener opener)
     : authority_(std::move(authority)), handler_(handler), opener_(std::move(opener)) {}
 
 void CommandBridge::call(const config::CallOrigin& origin, std::string_view name, std::string_view args_json,
                          Responder responder) {
+  if (name.size() > kMaxRequestBytes || args_json.size() > kMaxRequestBytes - name.size()) {
+    responder.reject(request_too_large_text());
+    return;
+  }
   nlohmann::json args = nlohmann::json::parse(args_json, nullptr, false);
   if (args.is_discarded()) {
     responder.reject("command " + std::string(name) + " received arguments that are not JSON");

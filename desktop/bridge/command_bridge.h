@@ -9,9 +9,11 @@
 // `CommandBridge::call` runs on the window thread. Names beginning with "plugin:" go to the
 // command authority and then to the shell's own plugin commands; every other name goes to the
 // app's `CommandHandler`, and a name it does not take is rejected with "Command <name> not found".
-// App commands are taken from the app's own (local) pages only.
+// App commands are taken from the app's own (local) pages only. A call over kMaxRequestBytes is
+// refused before its arguments are read.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -82,5 +84,11 @@ class CommandBridge {
 };
 
 std::string not_found(std::string_view name);
+
+// The largest request (command name and argument text together) the bridge and the headless
+// driver take; a larger one is refused unread, with request_too_large_text().
+inline constexpr std::size_t kMaxRequestBytes = std::size_t{64} << 20;
+// Names no part of the request, which may be that large.
+std::string request_too_large_text();
 
 }  // namespace tolvane::desktop::bridge

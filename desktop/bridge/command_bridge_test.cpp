@@ -75,6 +75,22 @@ TEST_F(BridgeTest, AppCommandsReachTheHandler) {
   EXPECT_EQ(a.json, "false");
 }
 
+TEST_F(BridgeTest, RequestsOverTheSizeLimitAreRefusedUnread) {
+  const std::string big_args = R"({"currentState":")" + std::string(kMaxRequestBytes, 'x') + R"("})";
+  Answer a = call("open_hide_left_sidebar", big_args);
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.json, js(request_too_large_text()));
+  const std::string big_name(kMaxRequestBytes + 1, 'n');
+  a = call(big_name, "{}");
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.json, js(request_too_large_text())) << "the answer carries no part of the name";
+  // Exactly at the limit the call goes through.
+  const std::string name = "open_hide_left_sidebar";
+  std::string padded = R"({"currentState":false,"pad":")";
+  padded += std::string(kMaxRequestBytes - name.size() - padded.size() - 2, 'p') + R"("})";
+  EXPECT_EQ(call(name, padded).json, "false");
+}
+
 TEST_F(BridgeTest, UnknownNamesAreNotFound) {
   for (std::string_view name : {"no_such_command", "Open_hide_left_sidebar", "open_hide_left_sidebar ", ""}) {
     Answer a = call(name, "{}");

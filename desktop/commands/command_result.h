@@ -14,9 +14,10 @@ using CommandResult = std::expected<std::string, std::string>;
 
 inline constexpr std::string_view kNullReply = "null";
 
-// "command <name> failed: <the data error's debug text>"
+// "command <name> failed: <the data error's summary>": the answer reaches the page, so it names
+// the failure and the record, never the record's fields.
 inline std::unexpected<std::string> command_failed(std::string_view command, const datasource::DataError& e) {
-  return std::unexpected("command " + std::string(command) + " failed: " + e.debug());
+  return std::unexpected("command " + std::string(command) + " failed: " + e.summary());
 }
 
 }  // namespace tolvane::desktop::commands

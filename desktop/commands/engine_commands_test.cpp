@@ -77,6 +77,33 @@ TEST_F(EngineCommands, OfflineSignInAfterPasswordChange) {
   EXPECT_EQ(call(app, "check_auth", R"({"data":{"username":"op","password":"old"}})"), ok("false"));
 }
 
+// A number beyond the float range would be stored as an infinity that no later read gets past.
+TEST_F(EngineCommands, OutOfRangeThresholdIsRefusedBeforeAnythingIsWritten) {
+  EXPECT_EQ(call(app, "save_rooms", R"({"data":[)" + kRoom + "]}"), ok("null"));
+  for (const char* bad : {"1e39", "-1e39"}) {
+    std::string room = kRoom;
+    const std::string field = R"("threshold":0.5)";
+    room.replace(room.find(field), field.size(), std::string(R"("threshold":)") + bad);
+    const InvokeAnswer refused = call(app, "save_rooms", R"({"data":[)" + room + "]}");
+    EXPECT_FALSE(refused.ok) << bad;
+    EXPECT_NE(refused.json.find("expected f32"), std::string::npos) << refused.json;
+    EXPECT_EQ(call(app, "get_rooms"), ok("[" + kRoom + "]")) << "the earlier save stays whole after " << bad;
+  }
+}
+
+// A rejection reaches the page: it names the failure and the record, never a field's value.
+TEST_F(EngineCommands, FailedSaveNamesTheRecordButNoFieldValue) {
+  std::string room = kRoom;
+  const std::string field = R"("login_password":null)";
+  room.replace(room.find(field), field.size(), R"("login_password":["op","pw-hidden-17"])");
+  const InvokeAnswer refused = call(app, "save_rooms", R"({"data":[)" + room + "," + room + "]}");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.json.find("pw-hidden-17"), std::string::npos) << refused.json;
+  EXPECT_EQ(refused.json.find("Lobby"), std::string::npos) << refused.json;
+  EXPECT_NE(refused.json.find("r-1"), std::string::npos) << refused.json;
+  EXPECT_NE(refused.json.find("command save_rooms failed: Nimbra(Db("), std::string::npos) << refused.json;
+}
+
 TEST(EngineDatasource, UnopenableDirectoryThenRetry) {
   test::TempDir dir;
   // A plain file where the store's parent directory should be: the store cannot be created.

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <utility>
 
+#include "client/router_closing.h"
 #include "desktop/commands/auth_commands.h"
 #include "desktop/commands/camera_commands.h"
 #include "desktop/commands/counts_commands.h"
@@ -16,15 +17,19 @@
 
 namespace tolvane::desktop::commands {
 
+// The count of running tasks lives apart from the shared state, so that a task gives up its
+// share of the datasource before it counts itself out.
+struct Dispatcher::Running {
+  mutable std::mutex mu;
+  mutable std::condition_variable idle;
+  std::size_t count = 0;
+};
+
 struct Dispatcher::Shared {
   explicit Shared(datasource::DatasourceConfig config) : cell(std::move(config)) {}
 
   SidebarsStates sidebars;
   datasource::DatasourceCell cell;
-
-  mutable std::mutex mu;
-  mutable std::condition_variable idle;
-  std::size_t running = 0;
 };
 
 namespace {
@@ -137,24 +142,28 @@ const std::array<InlineCommand, 2> kInlineCommands{{
     {"open_hide_right_sidebar", open_hide_right_sidebar},
 }};
 
-// Counts a running task for wait_idle; the count drops when the task's captures go.
+// Counts a running task for wait_idle; the count drops when the task's captures go, after the
+// task's share of the datasource has gone.
 class RunningMark {
  public:
-  explicit RunningMark(std::shared_ptr<Dispatcher::Shared> s) : s_(std::move(s)) {
-    std::lock_guard g(s_->mu);
-    ++s_->running;
+  RunningMark(std::shared_ptr<Dispatcher::Shared> s, std::shared_ptr<Dispatcher::Running> r)
+      : s_(std::move(s)), r_(std::move(r)) {
+    std::lock_guard g(r_->mu);
+    ++r_->count;
   }
   RunningMark(RunningMark&& o) noexcept = default;
   RunningMark(const RunningMark&) = delete;
   ~RunningMark() {
-    if (!s_) return;
-    std::lock_guard g(s_->mu);
-    if (--s_->running == 0) s_->idle.notify_all();
+    if (!r_) return;
+    s_.reset();
+    std::lock_guard g(r_->mu);
+    if (--r_->count == 0) r_->idle.notify_all();
   }
   Dispatcher::Shared& shared() const { return *s_; }
 
  private:
   std::shared_ptr<Dispatcher::Shared> s_;
+  std::shared_ptr<Dispatcher::Running> r_;
 };
 
 }  // namespace
@@ -163,8 +172,16 @@ std::string command_not_found_text(std::string_view command) {
   return "Command " + std::string(command) + " not found";
 }
 
-Dispatcher::Dispatcher(datasource::DatasourceConfig config) : shared_(std::make_shared<Shared>(std::move(config))) {}
-Dispatcher::~Dispatcher() = default;
+Dispatcher::Dispatcher(datasource::DatasourceConfig config)
+    : shared_(std::make_shared<Shared>(std::move(config))), running_(std::make_shared<Running>()) {}
+
+Dispatcher::~Dispatcher() {
+  // The store is closed before the dispatcher is gone: every task has let go of the datasource,
+  // the last client handle goes here, and its router has released the store when this returns.
+  wait_idle();
+  shared_.reset();
+  client::wait_routers_closed();
+}
 
 SidebarsStates& Dispatcher::sidebars() { return shared_->sidebars; }
 datasource::DatasourceCell& Dispatcher::datasource() { return shared_->cell; }
@@ -183,7 +200,7 @@ bool Dispatcher::invoke_dispatch(InvokeCall call) {
   }
   for (const auto& c : kTaskCommands) {
     if (c.name != call.command) continue;
-    RunningMark mark(shared_);
+    RunningMark mark(shared_, running_);
     rt::spawn_detached([mark = std::move(mark), body = c.body, name = c.name,
                         responder = Responder(std::move(call.command), std::move(call.answer)),
                         payload = std::move(call.payload)]() mutable {
@@ -205,8 +222,8 @@ void Dispatcher::dispatch_or_reject(InvokeCall call) {
 }
 
 void Dispatcher::wait_idle() const {
-  std::unique_lock lk(shared_->mu);
-  shared_->idle.wait(lk, [&] { return shared_->running == 0; });
+  std::unique_lock lk(running_->mu);
+  running_->idle.wait(lk, [&] { return running_->count == 0; });
 }
 
 }  // namespace tolvane::desktop::commands

@@ -12,7 +12,7 @@
 // unanswered rejects the call with "command <name> ended without a reply".
 //
 // Ownership: a task owns its call; the sidebar flags and the shared datasource belong to the
-// dispatcher's state, which the tasks share, so they outlive a dispatcher that goes first.
+// dispatcher's state, which the tasks share while they run; the dispatcher's end waits for them.
 // Threads: invoke_dispatch from any thread; answers come on the calling thread (sidebar commands
 // and rejections of unknown names) or on the command's own thread.
 #pragma once
@@ -52,6 +52,8 @@ std::string command_not_found_text(std::string_view command);
 class Dispatcher {
  public:
   explicit Dispatcher(datasource::DatasourceConfig config = {});
+  // Waits for the running data commands, releases the datasource and waits until its store is
+  // closed, so that nothing touches the store once the dispatcher is gone.
   ~Dispatcher();
   Dispatcher(const Dispatcher&) = delete;
   Dispatcher& operator=(const Dispatcher&) = delete;
@@ -69,9 +71,11 @@ class Dispatcher {
   datasource::DatasourceCell& datasource();
 
   struct Shared;
+  struct Running;
 
  private:
   std::shared_ptr<Shared> shared_;
+  std::shared_ptr<Running> running_;
 };
 
 }  // namespace tolvane::desktop::commands

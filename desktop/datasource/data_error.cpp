@@ -1,8 +1,48 @@
 #include "desktop/datasource/data_error.h"
 
+#include <string_view>
+
 #include "engine/util/debug_text.h"
 
 namespace tolvane::desktop::datasource {
+namespace {
+
+// The record id an engine failure names, when it names one as text.
+std::string_view data_error_thing(const EngineError& e) {
+  if (const auto* p = e.get_if<err::RecordExists>()) return p->thing;
+  if (const auto* p = e.get_if<err::FieldCheck>()) return p->thing;
+  if (const auto* p = e.get_if<err::FieldValue>()) return p->thing;
+  if (const auto* p = e.get_if<err::FieldReadonly>()) return p->thing;
+  return {};
+}
+
+// Client failures whose payload is a path, a name or the client's own message, never a record.
+bool data_error_api_is_plain(const client::ClientError& e) {
+  using namespace client::cerr;  // NOLINT: the payload names only
+  return e.get_if<InternalError>() || e.get_if<ConnectionUninitialised>() || e.get_if<AlreadyConnected>() ||
+         e.get_if<InvalidNsName>() || e.get_if<InvalidDbName>() || e.get_if<FileOpen>() || e.get_if<FileRead>() ||
+         e.get_if<Scheme>() || e.get_if<InvalidUrl>() || e.get_if<BackupsNotSupported>() ||
+         e.get_if<LiveQueriesNotSupported>();
+}
+
+std::string data_error_client_summary(const client::DbClientError& e) {
+  if (const EngineError* db = e.db()) {
+    std::string out = "Db(" + std::string(db->name());
+    if (const std::string_view thing = data_error_thing(*db); !thing.empty()) out += " { thing: " + util::quoted(thing) + " }";
+    return out + ")";
+  }
+  const client::ClientError& api = *e.api();
+  if (data_error_api_is_plain(api)) return "Api(" + api.debug() + ")";
+  return "Api(" + std::string(api.name()) + ")";
+}
+
+}  // namespace
+
+std::string DataError::summary() const {
+  if (const auto* n = std::get_if<Nimbra>(&variant)) return "Nimbra(" + data_error_client_summary(n->error) + ")";
+  if (std::holds_alternative<JsonCodec>(variant)) return "JsonCodec";
+  return debug();
+}
 
 std::string DataError::debug() const {
   struct Visit {

@@ -2,7 +2,8 @@
 //
 // Nimbra carries the database client's error unchanged; IO and JsonCodec belong to the type but no
 // datasource operation makes them; DBOperationError means a single-record operation found nothing.
-// Its one rendering is debug(): the variant name, with the payload's debug text in parentheses.
+// debug() is the variant name with the payload's debug text in parentheses; summary() leaves
+// out everything a record's fields could have put there.
 // Plain value; thread-compatible.
 #pragma once
 
@@ -34,6 +35,10 @@ struct DataError {
 
   bool is_not_found() const { return std::holds_alternative<DBOperationError>(variant); }
   std::string debug() const;
+  // The form shown outside the app: the failure's name and the record id it names, never a
+  // field value (a record may hold a camera's password). Client failures that carry only a
+  // path or a message of their own keep their debug text.
+  std::string summary() const;
 };
 
 template <class T>

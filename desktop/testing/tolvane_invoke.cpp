@@ -4,13 +4,16 @@
 // Reads one request per line on standard input, {"cmd": <name>, "args": <payload>} ("args" may
 // be left out: an empty object), and writes one line per request on standard output, in request
 // order: {"ok": <reply>} or {"error": <rejection>}. Runs the real dispatcher, so the database is
-// "./tolvanedb.db" under the working directory. Ends at the end of its input.
+// "./tolvanedb.db" under the working directory. A line over the bridge's request limit is
+// answered with the bridge's refusal and never held whole. Ends at the end of its input, once
+// the store is closed.
 #include <condition_variable>
 #include <iostream>
 #include <mutex>
 #include <optional>
 #include <string>
 
+#include "desktop/bridge/command_bridge.h"
 #include "desktop/commands/invoke.h"
 #include "desktop/models/codec.h"
 
@@ -24,6 +27,25 @@ std::string json_string(std::string_view text) {
   std::string out;
   tolvane::desktop::models::codec::write_json_string(text, out);
   return out;
+}
+
+// One line of input without its end; false at the end of the input. Past the limit the rest of
+// the line is skipped and `too_large` set.
+bool read_request(std::istream& in, std::string& line, bool& too_large) {
+  line.clear();
+  too_large = false;
+  std::streambuf& buf = *in.rdbuf();
+  bool any = false;
+  for (int c = buf.sbumpc(); c != std::char_traits<char>::eof(); c = buf.sbumpc()) {
+    any = true;
+    if (c == '\n') return true;
+    if (line.size() < tolvane::desktop::bridge::kMaxRequestBytes) {
+      line.push_back(static_cast<char>(c));
+    } else {
+      too_large = true;
+    }
+  }
+  return any;
 }
 
 InvokeAnswer run(Dispatcher& app, const std::string& line) {
@@ -53,9 +75,11 @@ int main() {
   std::ios::sync_with_stdio(false);
   Dispatcher app;
   std::string line;
-  while (std::getline(std::cin, line)) {
-    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    InvokeAnswer a = run(app, line);
+  bool too_large = false;
+  while (read_request(std::cin, line, too_large)) {
+    if (!too_large && line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    InvokeAnswer a = too_large ? InvokeAnswer{false, json_string(tolvane::desktop::bridge::request_too_large_text())}
+                               : run(app, line);
     std::cout << (a.ok ? "{\"ok\":" : "{\"error\":") << a.json << "}\n" << std::flush;
   }
   app.wait_idle();

@@ -1,9 +1,12 @@
 #include "engine/dbs/executor.h"
 
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
+
+#include <fmt/format.h>
 
 #include "engine/dbs/frame.h"
 #include "engine/eval/compute.h"
@@ -133,9 +136,12 @@ struct Executor::Run {
             exe.begin(true);
             return Next::Silent;
           } else if constexpr (std::is_same_v<T, sql::CancelStatement>) {
+            // Callers match answers to statements by position: one without a block answers too.
+            if (!exe.txn_) return no_block("CANCEL", result);
             cancel_block();
             return Next::Silent;
           } else if constexpr (std::is_same_v<T, sql::CommitStatement>) {
+            if (!exe.txn_) return no_block("COMMIT", result);
             commit_block();
             return Next::Silent;
           } else if constexpr (std::is_same_v<T, sql::OptionStatement>) {
@@ -153,6 +159,11 @@ struct Executor::Run {
           }
         },
         static_cast<const sql::StatementVariant&>(stm));
+  }
+
+  static Next no_block(std::string_view what, Result<sql::Value>& result) {
+    result = fail(err::Tx{fmt::format("Cannot {} without starting a transaction", what)});
+    return Next::Respond;
   }
 
   void cancel_block() {
@@ -288,8 +299,9 @@ Result<ExecutorOutput> Executor::execute(Context ctx, Options opt, std::vector<s
     run.statement(std::move(stm));
     if (run.stop) break;
   }
+  // A block still open at the end is cancelled: its statements answer that, none goes unanswered.
+  if (txn_) run.cancel_block();
   target_.reset();
-  // An unterminated block's responses are never answered; its transaction stays open here.
   return ExecutorOutput{std::move(run.output), std::move(run.live)};
 }
 

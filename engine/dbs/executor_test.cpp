@@ -227,8 +227,12 @@ TEST_F(ExecutorTest, StatementLoopAndBlocks) {
        {begin(), write("a"), ret(num(7)), write("b"), commit()}, {"7", "'b'"}, {{"a", "ours"}, {"b", "ours"}}, 3},
       {"RETURN outside a block drops nothing", {value(num(1)), ret(num(2))}, {"1", "2"}, {}, 2},
       {"a second BEGIN changes nothing", {begin(), begin(), write("a"), commit()}, {"'a'"}, {{"a", "ours"}}, 1},
-      {"COMMIT and CANCEL without a block", {commit(), cancel(), write("a")}, {"'a'"}, {{"a", "ours"}}, 1},
-      {"an unterminated block", {write("x"), begin(), write("a")}, {"'x'"}, {{"x", "ours"}, {"a", "-"}}, 2, true},
+      {"COMMIT and CANCEL without a block are answered", {commit(), cancel(), write("a")}, {"Tx", "Tx", "'a'"},
+       {{"a", "ours"}}, 1},
+      {"COMMIT after a finished block is answered", {begin(), write("a"), commit(), commit()}, {"'a'", "Tx"},
+       {{"a", "ours"}}, 1},
+      {"an unterminated block is cancelled and answered", {write("x"), begin(), write("a"), write("b")},
+       {"'x'", "QueryCancelled", "QueryCancelled"}, {{"x", "ours"}, {"a", "-"}, {"b", "-"}}, 3},
       {"a failure outside a block stops nothing", {failing(), value(num(1))}, {"Thrown", "1"}, {}, 2},
       {"a failing write outside a block is rolled back", {write("a", {"fail"}), write("b")}, {"Thrown", "'b'"},
        {{"a", "-"}, {"b", "ours"}}, 2},
@@ -320,11 +324,12 @@ TEST_F(ExecutorTest, OptionNeedsASelectionAndActsInAnyCase) {
 
 TEST_F(ExecutorTest, BeginFailures) {
   {
-    // A BEGIN that cannot begin opens no block: the next statement runs on its own.
+    // A BEGIN that cannot begin opens no block: the next statement runs on its own, and the
+    // COMMIT, with no block to end, answers so.
     source_->failing_begins = 1;
     Executor exe = executor();
     const auto out = run(exe, {begin(), write("a"), commit()});
-    EXPECT_EQ(shown(out.responses), (std::vector<std::string>{"'a'"}));
+    EXPECT_EQ(shown(out.responses), (std::vector<std::string>{"'a'", "Tx"}));
     EXPECT_EQ(stored("a"), "ours");
   }
   {
@@ -503,15 +508,26 @@ TEST_F(ExecutorTest, EachStatementIsLoggedAtDebugLevel) {
   EXPECT_TRUE(sink.contains(log::Level::Debug, "Executing: [2, 3]"));
 }
 
-TEST_F(ExecutorTest, AnUnterminatedBlockIsReleasedWithTheExecutor) {
+TEST_F(ExecutorTest, AnUnterminatedBlockIsCancelledAtTheEndOfTheRun) {
   log::CapturingSink sink;
   {
     Executor exe = executor();
-    run(exe, {begin(), write("a")});
-    EXPECT_TRUE(exe.has_transaction());
+    const auto out = run(exe, {begin(), write("a")});
+    EXPECT_EQ(shown(out.responses), (std::vector<std::string>{"QueryCancelled"}));
+    EXPECT_FALSE(exe.has_transaction());
   }
-  EXPECT_TRUE(sink.contains(log::Level::Warn, "A transaction was dropped without being committed or cancelled"));
+  EXPECT_FALSE(sink.contains(log::Level::Warn, "A transaction was dropped without being committed or cancelled"));
   EXPECT_EQ(stored("a"), "-");
+}
+
+TEST_F(ExecutorTest, CommitWithoutABlockNamesIt) {
+  Executor exe = executor();
+  const auto out = run(exe, {commit(), cancel()});
+  ASSERT_EQ(out.responses.size(), 2u);
+  EXPECT_EQ(out.responses[0].result.error().to_string(),
+            EngineError(err::Tx{"Cannot COMMIT without starting a transaction"}).to_string());
+  EXPECT_EQ(out.responses[1].result.error().to_string(),
+            EngineError(err::Tx{"Cannot CANCEL without starting a transaction"}).to_string());
 }
 
 TEST_F(ExecutorTest, TransactionOperations) {

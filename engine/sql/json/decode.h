@@ -223,8 +223,8 @@ Decoded<T> decode_integer(const Json& j) {
   return dt::invalid_type(j, name);
 }
 
-// Any number; a 32-bit float is the nearest one, beyond its range an infinity (no undefined
-// conversion).
+// Any number; a 32-bit float is the nearest one. A number beyond the float's range is refused:
+// as an infinity it would be stored and then fail every read of its record.
 template <class T>
 Decoded<T> decode_float(const Json& j) {
   constexpr std::string_view name = sizeof(T) == 4 ? "f32" : "f64";
@@ -240,9 +240,9 @@ Decoded<T> decode_float(const Json& j) {
   if constexpr (sizeof(T) == 4) {
     // 2^128 - 2^103: from here on a float rounds to infinity.
     constexpr double kFloatOverflow = 340282356779733661637539395458142568448.0;
-    if (std::isfinite(d) && std::fabs(d) >= kFloatOverflow)
-      return d < 0 ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+    if (std::isfinite(d) && std::fabs(d) >= kFloatOverflow) return dt::invalid_value(j, name);
   }
+  if (!std::isfinite(d)) return dt::invalid_value(j, name);
   return static_cast<T>(d);
 }
 

@@ -9,8 +9,10 @@
 #include "engine/sql/value/thing.h"
 #include "engine/sql/value/value.h"
 #include "engine/syn/frame/grammar.h"
+#include "engine/syn/frame/render.h"
 #include "engine/syn/frame/to_end.h"
 #include "engine/syn/stmt/statement_list.h"
+#include "engine/util/encoding.h"
 #include "engine/util/log.h"
 
 namespace tolvane::syn {
@@ -73,6 +75,12 @@ Result<sql::Datetime> parse_datetime(std::string_view text) {
 
 Result<sql::Query> parse_query(std::string_view text) {
   ParserSpan span(text.size());
+  // Text that is not UTF-8 would reach the store inside a string; the error is shown over the
+  // valid part only, so that it can itself be printed.
+  if (const auto bad = util::utf8_check(text)) {
+    const std::string_view valid = text.substr(0, bad->valid_up_to);
+    return fail(err::InvalidQuery{parse_error_render(ParseError::Expectation{valid.substr(valid.size()), "valid UTF-8 text"}, valid)});
+  }
   return query_to_end(text);
 }
 

@@ -83,11 +83,7 @@ TEST(Entries, QueryLeftoverCarriesTheSemicolonHint) {
             "  |\n"
             "1 | SELECT x\n"
             "  |        ^ perhaps missing a semicolon on the previous statement?\n");
-  EXPECT_EQ(error_text(words_to_end("a; ;b")),
-            "Parse error: Failed to parse query at line 1 column 5 expected query to end\n"
-            "  |\n"
-            "1 | a; ;b\n"
-            "  |     ^ perhaps missing a semicolon on the previous statement?\n");
+  EXPECT_EQ(words_to_end("a; ;b").value().size(), 2u);
   EXPECT_EQ(error_text(words_to_end(";")),
             "Parse error: Failed to parse query at line 1 column 1\n"
             "  |\n"
@@ -143,6 +139,43 @@ TEST(Entries, QueryErrorsOfStatementsAndPaths) {
     EXPECT_TRUE(idiom_to_end(t).error().is<err::InvalidQuery>());
   }
   for (const char* t : {"1h", "a.b", "$x"}) EXPECT_TRUE(json_to_end(t).error().is<err::InvalidQuery>()) << t;
+}
+
+TEST(Entries, QueryTextThatIsNotUtf8FailsAtItsFirstBadByte) {
+  struct Case {
+    std::string text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"CREATE a SET n = '\xff';",
+       "Parse error: Failed to parse query at line 1 column 19 expected valid UTF-8 text\n"
+       "  |\n"
+       "1 | CREATE a SET n = '\n"
+       "  |                   ^ \n"},
+      {"SELECT 1;\nCREATE a SET n = 'ok\xc3';",
+       "Parse error: Failed to parse query at line 2 column 21 expected valid UTF-8 text\n"
+       "  |\n"
+       "2 | CREATE a SET n = 'ok\n"
+       "  |                     ^ \n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(error_text(parse_query(c.text)), c.expected) << c.text;
+  EXPECT_TRUE(parse_query("CREATE a SET n = '\xc3\xa9';").has_value()) << "valid UTF-8 stays accepted";
+}
+
+TEST(Entries, QueryStatementsAroundEmptyOnes) {
+  for (const char* t : {"RETURN 1;;RETURN 2", "RETURN 1; ;RETURN 2", "RETURN 1; /* c */ ;\n ; RETURN 2;  ;"}) {
+    auto q = parse_query(t);
+    ASSERT_TRUE(q.has_value()) << t << ": " << error_text(q);
+    EXPECT_EQ(q->value.statements.size(), 2u) << t;
+  }
+}
+
+TEST(Entries, AnOverflowingDurationIsAParseError) {
+  for (const char* t : {"CREATE a SET d = 9999999999999999999y", "CREATE a SET d = 1h30500568904944w",
+                        "SLEEP 99999999999999999999s"}) {
+    EXPECT_TRUE(parse_query(t).error().is<err::InvalidQuery>()) << t;
+  }
+  EXPECT_TRUE(parse_query("CREATE a SET d = 30500568904943w").has_value());
 }
 
 TEST(Entries, SingleValueEntriesReadTheirLiterals) {

@@ -127,7 +127,7 @@ TEST(Primitives, CaseTable) {
       {"comma_or_space space", rule(comma_or_space), " a", "ok  | a"},
       {"comma_or_space none", rule(comma_or_space), "a", "rec Plain @0"},
       {"statement_separator run of three", rule(statement_separator), ";;;", "ok  | "},
-      {"statement_separator spaced pair is two", rule(statement_separator), "; ;", "ok  | ;"},
+      {"statement_separator spaced pair is one", rule(statement_separator), "; ; x", "ok  | x"},
       {"statement_separator with comments", rule(statement_separator), " /* x */ ; /* y */ SELECT 2",
        "ok  | SELECT 2"},
       {"statement_separator none", rule(statement_separator), "  x", "rec Plain @2"},

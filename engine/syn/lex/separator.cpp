@@ -19,8 +19,9 @@ Outcome<Unit> comma_or_space(Input in) {
 Outcome<Unit> statement_separator(Input in) {
   Input at = optional_space(in);
   if (!at.starts_with(';')) return plain(at);
-  while (at.starts_with(';')) at.remove_prefix(1);
-  return success(optional_space(at));
+  // Empty statements between semicolons are nothing, whether or not space parts them.
+  while (at.starts_with(';')) at = optional_space(at.substr(1));
+  return success(at);
 }
 
 }  // namespace tolvane::syn

@@ -1,5 +1,6 @@
 #include "engine/syn/literal/duration_literal.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -60,13 +61,18 @@ Outcome<sql::Duration> duration_part(Input in) {
   while (n < in.size() && in[n] >= '0' && in[n] <= '9') ++n;
   const Input digits = in.substr(0, n);
   if (n == 0) return recoverable(ParseError::BadInteger{digits, IntErrorKind::Empty});
+  const Input after = in.substr(n);
+  const bool unit_follows = std::ranges::any_of(kUnits, [&](const TimeUnit& u) { return after.starts_with(u.text); });
   std::uint64_t value = 0;
   for (const char c : digits) {
     const auto d = static_cast<std::uint64_t>(c - '0');
-    if (value > (kMaxSecs - d) / 10) return recoverable(ParseError::BadInteger{digits, IntErrorKind::PosOverflow});
+    if (value > (kMaxSecs - d) / 10) {
+      // With a unit after it the text can only be a duration, and one too long to hold.
+      ParseError too_large = ParseError::BadInteger{digits, IntErrorKind::PosOverflow};
+      return unit_follows ? failure(std::move(too_large)) : recoverable(std::move(too_large));
+    }
     value = value * 10 + d;
   }
-  const Input after = in.substr(n);
   for (const TimeUnit& unit : kUnits) {
     if (!after.starts_with(unit.text)) continue;
     const Input rest = after.substr(unit.text.size());
@@ -74,7 +80,7 @@ Outcome<sql::Duration> duration_part(Input in) {
       const std::uint64_t per_nano = kNanosPerSec / unit.factor;
       return success(rest, sql::Duration{value / unit.factor, static_cast<std::uint32_t>((value % unit.factor) * per_nano)});
     }
-    if (value > kMaxSecs / unit.factor) return plain(rest);
+    if (value > kMaxSecs / unit.factor) return failure(ParseError::BadInteger{digits, IntErrorKind::PosOverflow});
     return success(rest, sql::Duration{value * unit.factor, 0});
   }
   return plain(after);

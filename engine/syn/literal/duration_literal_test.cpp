@@ -57,14 +57,23 @@ TEST(DurationLiteral, Table) {
                 {"1h[0]", rec_at(3, "a duration")},
                 {"1h'", rec_at(3, "a duration")},
                 {"5", rec_at(2, "a duration")},
-                {"10000000000000000000m", rec_at(22, "a duration")},
-                {"30500568904944w", rec_at(16, "a duration")},
+                // A duration too long to hold is an error, never some other value.
+                {"10000000000000000000m",
+                 "fail Failed to parse '10000000000000000000' as an integer: number too large to fit in target type."},
+                {"30500568904944w",
+                 "fail Failed to parse '30500568904944' as an integer: number too large to fit in target type."},
+                {"9999999999999999999y",
+                 "fail Failed to parse '9999999999999999999' as an integer: number too large to fit in target type."},
+                {"1h9999999999999999999y",
+                 "fail Failed to parse '9999999999999999999' as an integer: number too large to fit in target type."},
                 {"30500568904943w", "ok 18446744073709526400s 0ns | "},
-                // Missing and too large numbers keep the integer error.
+                // Missing numbers keep the integer error; too large ones fail once a unit follows.
                 {"h", kEmptyNumber},
                 {"", kEmptyNumber},
                 {"-1h", kEmptyNumber},
                 {"18446744073709551616s",
+                 "fail Failed to parse '18446744073709551616' as an integer: number too large to fit in target type."},
+                {"18446744073709551616",
                  "rec Failed to parse '18446744073709551616' as an integer: number too large to fit in target type."},
             });
 }
