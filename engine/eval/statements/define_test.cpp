@@ -215,5 +215,64 @@ TEST_F(DefineTest, AReadOnlyTransactionRefusesTheFirstWrite) {
   EXPECT_EQ(error_of(run("DEFINE FUNCTION fn::a() { RETURN 1; }")), "Couldn't write to a read only transaction");
 }
 
+TEST_F(DefineTest, TokensAndUsersGoUnderTheKeyOfTheirLevel) {
+  struct Case {
+    const char* text;
+    std::string key;
+  };
+  const std::vector<Case> cases = {
+      {"DEFINE TOKEN tk ON NAMESPACE TYPE HS512 VALUE 'a'", std::string("/*test\0!tktk\0", 13)},
+      {"DEFINE TOKEN tk ON DATABASE TYPE HS512 VALUE 'b'", std::string("/*test\0*test\0!tktk\0", 19)},
+      {"DEFINE TOKEN tk ON SCOPE viewer TYPE HS512 VALUE 'c'",
+       std::string("/*test\0*test\0\xB1viewer\0!tktk\0", 27)},
+      {"DEFINE USER person_one ON ROOT PASSHASH 'h' ROLES OWNER", std::string("/!usperson_one\0", 15)},
+      {"DEFINE USER person_one ON NAMESPACE", std::string("/*test\0!usperson_one\0", 21)},
+      {"DEFINE USER person_one ON DATABASE", std::string("/*test\0*test\0!usperson_one\0", 27)},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(run(c.text).has_value()) << c.text;
+    EXPECT_TRUE(stored(define_text(c.key)).has_value()) << c.text;
+  }
+  // The scope a token needed was made with a random code of its own, never an empty one.
+  auto g = txn_->lock();
+  auto scope = kvs::catalogue::get<kvs::def::Scope>(*g, "test", "test", "viewer");
+  ASSERT_TRUE(scope.has_value());
+  EXPECT_EQ(scope->code.size(), 128u);
+  EXPECT_EQ(scope->session, std::nullopt);
+  auto user = kvs::catalogue::get<kvs::def::RootUser>(*g, "person_one");
+  ASSERT_TRUE(user.has_value());
+  EXPECT_EQ(user->hash, "h");
+}
+
+TEST_F(DefineTest, LevelsATokenOrUserCannotHaveAreRefusedBeforeTheClaim) {
+  {
+    auto g = txn_->lock();
+    kvs::tx_cache_set(g->cache(), define_bytes({'c'}), kvs::CacheEntry(kvs::entry::IdGenerator{}));
+  }
+  EXPECT_EQ(error_of(run("DEFINE TOKEN tk ON ROOT TYPE HS512 VALUE 'a'")), "Invalid level 'ROOT'");
+  sql::DefineUserStatement user;
+  user.name = sql::Ident{"person_one"};
+  user.base = sql::Base::Sc{sql::Ident{"viewer"}};
+  EXPECT_EQ(error_of(eval::statement_compute(sql::DefineStatement(user), dbs::Frame(ctx_, opt_, *txn_))),
+            "Invalid level 'SCOPE viewer'");
+  EXPECT_EQ(stored_count(), 0u);
+  auto g = txn_->lock();
+  EXPECT_TRUE(kvs::tx_cache_get(g->cache(), define_bytes({'c'})).has_value());
+}
+
+TEST_F(DefineTest, AStrictScopeTokenNeedsItsScope) {
+  ASSERT_TRUE(run("DEFINE DATABASE test").has_value());
+  dbs::Options strict = opt_;
+  strict.set_strict(true);
+  EXPECT_EQ(error_of(run_with("DEFINE TOKEN tk ON SCOPE viewer TYPE HS512 VALUE 'c'", strict)),
+            "The scope 'viewer' does not exist");
+  ASSERT_TRUE(run_with("DEFINE SCOPE viewer SESSION 1h", strict).has_value());
+  ASSERT_TRUE(run_with("DEFINE TOKEN tk ON SCOPE viewer TYPE HS512 VALUE 'c'", strict).has_value());
+  auto g = txn_->lock();
+  auto scope = kvs::catalogue::get<kvs::def::Scope>(*g, "test", "test", "viewer");
+  ASSERT_TRUE(scope.has_value());
+  EXPECT_TRUE(scope->session.has_value()) << "the token leaves a defined scope as it was";
+}
+
 }  // namespace
 }  // namespace tolvane::test
