@@ -175,22 +175,22 @@ TEST(RouterTask, ConfiguredRootCredentials) {
   endpoint.config.username = "admin";
   endpoint.config.password = "secret";
   {
-    // An empty store: the root user is defined through the DEFINE compute, which this engine does
-    // not run yet, so the connection fails with that error and nothing is written.
+    // An empty store: the root user is defined through the DEFINE compute and the connection serves.
     log::CapturingSink sink;
     auto db = connect_local_engine(endpoint, 0);
-    ASSERT_FALSE(db.has_value());
-    EXPECT_EQ(text_of(db.error()), "Unimplemented functionality: running a DEFINE statement is not available yet");
+    ASSERT_TRUE(db.has_value()) << text_of(db.error());
     EXPECT_TRUE(sink.contains(log::Level::Info,
                               "Credentials were provided, and no root users were found. The root user 'admin' will be "
                               "created"));
   }
+  test::eventually([&] { return dbs::Datastore::open("speedb://" + dir.sub("store")).has_value(); });
   {
     // A store with a root user: none is created, two warnings, and the connection serves.
     auto ds = dbs::Datastore::open("speedb://" + dir.sub("store"));
     ASSERT_TRUE(ds.has_value());
     auto tx = (*ds)->transaction(true);
     ASSERT_TRUE(tx.has_value());
+    EXPECT_TRUE(tx->get(key::User{"admin"}.encode().value()).value().has_value()) << "the root user was stored";
     sql::DefineUserStatement owner;
     owner.name = sql::Ident{"owner"};
     ASSERT_TRUE(tx->set(key::User{"owner"}.encode().value(), sql::stored::user_definition_to_bytes(owner).value())
