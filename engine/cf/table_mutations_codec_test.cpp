@@ -56,11 +56,11 @@ TEST(TableMutationsCodec, RefusesUnknownRevisionsAndVariants) {
     std::string text;
   };
   const std::vector<Case> cases{
-      {{0x02, 0x01, 'a', 0x00}, "Versioned error: Unknown 'TableMutations' variant 2."},
+      {{0x02, 0x01, 'a', 0x00}, "Versioned error: A deserialization error occured: Unknown 'TableMutations' variant 2."},
       // a revision-1 mutation knows no variant 3
-      {{0x01, 0x01, 'a', 0x01, 0x01, 0x03}, "Versioned error: Unknown 'TableMutation' variant 3."},
-      {{0x01, 0x01, 'a', 0x01, 0x02, 0x04}, "Versioned error: Unknown 'TableMutation' variant 4."},
-      {{0x01, 0x01, 'a', 0x01, 0x03, 0x00}, "Versioned error: Unknown 'TableMutation' variant 3."},
+      {{0x01, 0x01, 'a', 0x01, 0x01, 0x03}, "Versioned error: A deserialization error occured: Unknown 'TableMutation' variant 3."},
+      {{0x01, 0x01, 'a', 0x01, 0x02, 0x04}, "Versioned error: A deserialization error occured: Unknown 'TableMutation' variant 4."},
+      {{0x01, 0x01, 'a', 0x01, 0x03, 0x00}, "Versioned error: A deserialization error occured: Unknown 'TableMutation' variant 3."},
   };
   for (const Case& c : cases) EXPECT_EQ(decode_failure(c.bytes), c.text);
 }
