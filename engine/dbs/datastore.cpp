@@ -3,6 +3,7 @@
 #include <mutex>
 #include <utility>
 
+#include "engine/cf/change_feed_writer.h"
 #include "engine/dbs/context.h"
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
@@ -203,7 +204,13 @@ Result<sql::Value> Datastore::compute_value(sql::Value value, const iam::Session
 Result<sql::Value> finish_value_transaction(kvs::SharedTransaction& txn, Result<sql::Value> outcome, bool write) {
   // The computation has finished with the transaction, so this lock never waits on it.
   auto guard = txn.lock();
-  Result<void> end = outcome.has_value() && write ? guard->commit() : guard->cancel();
+  const bool keep = outcome.has_value() && write;
+  Result<void> end = keep ? cf::write_change_feeds(*guard) : Result<void>{};
+  if (!end) {
+    (void)guard->cancel();  // no change-feed entry is applied without the rest
+    return fail(std::move(end).error());
+  }
+  end = keep ? guard->commit() : guard->cancel();
   if (!end) return fail(std::move(end).error());
   return outcome;
 }

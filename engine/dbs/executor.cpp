@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/cf/change_feed_writer.h"
 #include "engine/dbs/frame.h"
 #include "engine/eval/compute.h"
 #include "engine/eval/compute_delegates.h"
@@ -328,7 +329,13 @@ Result<void> Executor::commit(bool local) {
     (void)guard->cancel();  // the block failed: nothing of it is kept, whatever the store says
     return {};
   }
-  // Change-feed entries are written here, under the same lock, once transactions record them.
+  // Change feeds are written under the same lock, into the same storage transaction: a failure
+  // here cancels it, so no entry and no counter advance is ever applied alone.
+  if (auto written = cf::write_change_feeds(*guard); !written) {
+    error_flag_ = true;
+    (void)guard->cancel();
+    return written;
+  }
   if (auto committed = guard->commit(); !committed) {
     error_flag_ = true;
     return committed;

@@ -1,10 +1,46 @@
-// The change-feed step: the record's change is recorded for the table's change feed.
-// Not built yet: the step passes every record through unchanged, so the sequences already call
-// it at its place and its own implementation only has to fill this body.
+// The change-feed step: a changed record of a table that keeps a change feed, or whose database
+// keeps one, is recorded in the transaction's change-feed buffer and written at commit. A record
+// left NONE or NULL is recorded as deleted; otherwise its new value, and with change-feed live
+// queries switched on also its previous value.
+#include <variant>
+
+#include "engine/cf/change_feed_writer.h"
+#include "engine/cnf/feature_flags.h"
+#include "engine/dbs/context.h"
+#include "engine/dbs/frame.h"
+#include "engine/dbs/options.h"
 #include "engine/doc/document.h"
+#include "engine/kvs/catalogue.h"
+#include "engine/kvs/shared_transaction.h"
+#include "engine/sql/ast/statements/define/database.h"
+#include "engine/sql/ast/statements/define/table.h"
 
 namespace tolvane::doc {
 
-Result<void> Document::changefeeds(const Frame&, const Stm&) { return {}; }
+Result<void> Document::changefeeds(const Frame& frame, const Stm&) {
+  if (!changed() || !id) return {};
+  const dbs::Options& opt = frame.opt();
+  kvs::SharedTransaction& txn = frame.txn();
+  const auto tb = TRY(table_def(opt, txn));
+  const std::string_view ns = TRY(opt.ns());
+  const std::string_view db = TRY(opt.db());
+  auto g = TRY(txn.lock(frame.ctx().cancellation()));
+  bool keeps = tb->changefeed.has_value();
+  if (!keeps) {
+    auto database = kvs::catalogue::get_cached<kvs::def::Database>(*g, ns, db);
+    if (!database && !database.error().is<err::DbNotFound>()) return fail(std::move(database).error());
+    keeps = database && (*database)->changefeed.has_value();
+  }
+  if (!keeps) return {};
+  const sql::Value& after = current.value();
+  cf::TableMutation mutation = [&]() -> cf::TableMutation {
+    if (std::holds_alternative<sql::Value::None>(after.variant()) || std::holds_alternative<sql::Value::Null>(after.variant())) return cf::TableMutation::RecordDelete{*id};
+    if (cnf::feature_flag_enabled(cnf::kChangeFeedLiveQueries)) {
+      return cf::TableMutation::RecordSetWithPrevious{*id, initial.value(), after};
+    }
+    return cf::TableMutation::RecordSet{*id, after};
+  }();
+  return cf::record_table_mutation(*g, ns, db, id->tb, mutation);
+}
 
 }  // namespace tolvane::doc

@@ -25,7 +25,6 @@ TOLVANE_PENDING_STATEMENT(AnalyzeStatement, "running an ANALYZE statement")
 TOLVANE_PENDING_STATEMENT(InfoStatement, "running an INFO statement")
 TOLVANE_PENDING_STATEMENT(KillStatement, "running a KILL statement")
 TOLVANE_PENDING_STATEMENT(LiveStatement, "running a LIVE statement")
-TOLVANE_PENDING_STATEMENT(ShowStatement, "running a SHOW statement")
 
 #undef TOLVANE_PENDING_STATEMENT
 

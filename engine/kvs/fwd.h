@@ -18,5 +18,6 @@ class SharedTransaction;
 class DefinitionCache;
 // A live query registered by a statement, waiting for its transaction to commit.
 struct PendingLiveQuery;
+class ChangeFeedBuffer;
 
 }  // namespace tolvane::kvs

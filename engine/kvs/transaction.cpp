@@ -7,6 +7,7 @@
 
 #include "engine/key/ts.h"
 #include "engine/kvs/cache.h"
+#include "engine/kvs/change_feed_buffer.h"
 #include "engine/kvs/pending_live_query.h"
 #include "engine/kvs/rocksdb/transaction.h"
 
@@ -37,6 +38,7 @@ struct Transaction::Impl {
   rocksdb::SpeedbTransaction adapter;
   DefinitionCache cache;  // released with the transaction; commit and cancel leave it alone
   std::vector<PendingLiveQuery> pending_live_queries;
+  ChangeFeedBuffer change_feeds;
 };
 
 Transaction::Transaction(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -62,6 +64,18 @@ Result<void> Transaction::add_pending_live_query(PendingLiveQuery lq) {
   if (is_done()) return fail(err::TxFinished{});
   impl_->pending_live_queries.push_back(std::move(lq));
   return {};
+}
+
+Result<void> Transaction::record_change_feed_mutation(std::string_view ns, std::string_view db, std::string_view tb,
+                                                      Val mutation) {
+  if (is_done()) return fail(err::TxFinished{});
+  impl_->change_feeds.record(ns, db, tb, std::move(mutation));
+  return {};
+}
+
+const ChangeFeedBuffer& Transaction::change_feeds() const {
+  static const ChangeFeedBuffer kNone;
+  return impl_ == nullptr ? kNone : impl_->change_feeds;
 }
 
 std::vector<PendingLiveQuery> Transaction::take_pending_live_queries() {

@@ -110,6 +110,12 @@ class Transaction {
   // Everything queued at this moment, in order; the queue stays usable. Never waits or fails.
   std::vector<PendingLiveQuery> take_pending_live_queries();
 
+  // ---- Change-feed mutations recorded in this transaction (kvs/change_feed_buffer.h) ----
+  // An ended transaction refuses them (TxFinished).
+  Result<void> record_change_feed_mutation(std::string_view ns, std::string_view db, std::string_view tb, Val mutation);
+  // What was recorded so far; a moved-from transaction has an empty buffer.
+  const ChangeFeedBuffer& change_feeds() const;
+
   // ---- The definition cache (kvs/cache.h) ----
   // A moved-from transaction has none: it answers an empty cache that keeps nothing.
   DefinitionCache& cache();

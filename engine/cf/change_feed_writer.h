@@ -1,0 +1,26 @@
+// The change-feed writer: records the changes of a transaction under change feeds, and writes
+// them at commit.
+//
+// At commit every (namespace, database, table) changed in the transaction becomes one entry
+//   Cf := D "#" vs "*" tb 0x00  ->  the table's TableMutations (table_mutations_codec.h)
+// under the next versionstamp of its database (D "!vs"), so tables of one database changed in one
+// transaction take consecutive counters. Nothing is written when nothing was recorded, not even a
+// counter. The first failure ends the writing; what was written stays in the uncommitted
+// transaction, which the caller then does not commit.
+// Functions over a caller-locked transaction; no locks of their own.
+#pragma once
+
+#include <string_view>
+
+#include "engine/cf/table_mutation.h"
+#include "engine/err/result.h"
+#include "engine/kvs/fwd.h"
+
+namespace tolvane::cf {
+
+Result<void> record_table_mutation(kvs::Transaction& tx, std::string_view ns, std::string_view db, std::string_view tb,
+                                   const TableMutation& mutation);
+
+Result<void> write_change_feeds(kvs::Transaction& tx);
+
+}  // namespace tolvane::cf

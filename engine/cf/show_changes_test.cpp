@@ -1,0 +1,95 @@
+// SHOW CHANGES end to end: records changed by statements under a table's (or database's) change
+// feed, written at commit and read back as change sets.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/cnf/feature_flags.h"
+#include "engine/dbs/datastore.h"
+#include "engine/dbs/response.h"
+#include "engine/kvs/rocksdb/db.h"
+#include "engine/sql/text/display.h"
+#include "testing/definitions_fixture.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_dir.h"
+
+namespace tolvane::cf {
+namespace {
+
+class ShowChangesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = kvs::rocksdb::Db::open(dir_.sub("db")).value();
+    ds_ = std::make_shared<dbs::Datastore>(db_);
+    auto tx = ds_->transaction(true).value();
+    test::define_database(tx, "app", "main");
+    test::define_table(tx, "app", "main", "cam_a", sql::Duration{});
+    test::define_table(tx, "app", "main", "room_north");
+    ASSERT_TRUE(tx.commit().has_value());
+    // A second database whose feed covers all its tables.
+    auto other = ds_->transaction(true).value();
+    test::define_database(other, "app", "other", sql::Duration{});
+    ASSERT_TRUE(other.commit().has_value());
+  }
+
+  std::vector<std::string> run(std::string_view text, std::string db = "main") {
+    iam::Session session;
+    session.ns = "app";
+    session.db = std::move(db);
+    auto out = ds_->execute(text, session, std::nullopt);
+    if (!out) return {"failed: " + out.error().to_string()};
+    std::vector<std::string> shown;
+    for (const auto& r : *out) shown.push_back(r.result ? sql::display(*r.result) : "error: " + r.result.error().to_string());
+    return shown;
+  }
+
+  test::TempDir dir_;
+  std::shared_ptr<kvs::rocksdb::Db> db_;
+  std::shared_ptr<dbs::Datastore> ds_;
+};
+
+TEST_F(ShowChangesTest, ChangesOfAFeedTableComeBackInCommitOrder) {
+  run("CREATE cam_a:1 SET v = 1; UPDATE cam_a:1 SET v = 2; DELETE cam_a:1; CREATE room_north:1 SET v = 1;");
+  EXPECT_EQ(run("SHOW CHANGES FOR TABLE cam_a SINCE 1;"),
+            std::vector<std::string>{"[{ changes: [{ update: { id: cam_a:1, v: 1 } }], versionstamp: 65536 }, "
+                                     "{ changes: [{ update: { id: cam_a:1, v: 2 } }], versionstamp: 131072 }, "
+                                     "{ changes: [{ delete: { id: cam_a:1 } }], versionstamp: 196608 }]"});
+  // The table without a feed recorded nothing, and SINCE is inclusive.
+  EXPECT_EQ(run("SHOW CHANGES FOR TABLE room_north SINCE 1;"), std::vector<std::string>{"[]"});
+  EXPECT_EQ(run("SHOW CHANGES FOR DATABASE SINCE 3 LIMIT 5;"),
+            std::vector<std::string>{"[{ changes: [{ delete: { id: cam_a:1 } }], versionstamp: 196608 }]"});
+}
+
+TEST_F(ShowChangesTest, OneTransactionKeepsItsChangesOfATableTogether) {
+  run("BEGIN; CREATE cam_a:1 SET v = 1; CREATE cam_a:2 SET v = 2; COMMIT;");
+  EXPECT_EQ(run("SHOW CHANGES FOR DATABASE SINCE 0;"),
+            std::vector<std::string>{"[{ changes: [{ update: { id: cam_a:1, v: 1 } }, { update: { id: cam_a:2, v: 2 } }], "
+                                     "versionstamp: 65536 }]"});
+}
+
+TEST_F(ShowChangesTest, ADatabaseFeedCoversEveryTable) {
+  run("CREATE room_north:1 SET v = 1;", "other");
+  EXPECT_EQ(run("SHOW CHANGES FOR TABLE room_north SINCE 1;", "other"),
+            std::vector<std::string>{"[{ changes: [{ update: { id: room_north:1, v: 1 } }], versionstamp: 65536 }]"});
+}
+
+TEST_F(ShowChangesTest, PreviousValuesWithChangeFeedLiveQueries) {
+  test::ScopedEnv flag("RAZAZIDU_RORIVA_RODE_RIZE_VOROZEZ", "true");
+  run("CREATE cam_a:1 SET v = 1; UPDATE cam_a:1 SET v = 2;");
+  EXPECT_EQ(run("SHOW CHANGES FOR TABLE cam_a SINCE 1;"),
+            std::vector<std::string>{"[{ changes: [{ create: { id: cam_a:1, v: 1 } }], versionstamp: 65536 }, "
+                                     "{ changes: [{ update: { id: cam_a:1, v: 2 } }], versionstamp: 131072 }]"});
+}
+
+TEST_F(ShowChangesTest, NeedsASelectedDatabase) {
+  iam::Session session;
+  session.ns = "app";
+  auto out = ds_->execute("SHOW CHANGES FOR TABLE cam_a SINCE 1;", session, std::nullopt);
+  ASSERT_TRUE(out.has_value());
+  ASSERT_FALSE(out->at(0).result.has_value());
+  EXPECT_EQ(out->at(0).result.error().kind(), EngineErrorKind::DbEmpty);
+}
+
+}  // namespace
+}  // namespace tolvane::cf
