@@ -101,6 +101,8 @@ Result<void> Document::index(const Frame& frame, const Stm&) {
     if (!changed() && !targeted) return {};
     defs = TRY(index_defs(opt, txn));
   }
+  // No index, nothing to keep: the table definition is not looked up (nor created) for it.
+  if (!defs || defs->empty()) return {};
   const auto tb = TRY(table_def(opt, txn));
   if (tb->drop) return {};
   for (const sql::DefineIndexStatement& ix : *defs) {
