@@ -1,10 +1,121 @@
-// The index step: the table's index entries follow the record's change.
-// Not built yet: the step passes every record through unchanged, so the sequences already call
-// it at its place and its own implementation only has to fill this body.
+// The index step: the plain and unique index entries of the record's table follow its change.
+// For each index the column values are computed on the record as found and as changed; when they
+// differ (or DEFINE INDEX forces the rewrite) the old entries are removed and the new ones written.
+// A unique entry held by another record fails the step with IndexExists. Full-text and vector
+// indexes have no maintenance yet: a record of a table holding one fails instead of leaving that
+// index silently behind. The lock is held only around the storage calls, never across evaluation.
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "engine/dbs/context.h"
+#include "engine/dbs/frame.h"
+#include "engine/dbs/options.h"
 #include "engine/doc/document.h"
+#include "engine/eval/compute.h"
+#include "engine/idx/index_entry.h"
+#include "engine/idx/value_combinations.h"
+#include "engine/kvs/shared_transaction.h"
+#include "engine/sql/ast/statements/define/index.h"
+#include "engine/sql/ast/statements/define/table.h"
 
 namespace tolvane::doc {
+namespace {
 
-Result<void> Document::index(const Frame&, const Stm&) { return {}; }
+using ColumnValues = std::optional<std::vector<sql::Value>>;
+
+Result<ColumnValues> index_step_columns(const dbs::Frame& frame, const sql::DefineIndexStatement& ix,
+                                        const DocumentVersion& version) {
+  const sql::Value& record = version.value();
+  if (std::holds_alternative<sql::Value::None>(record.variant()) ||
+      std::holds_alternative<sql::Value::Null>(record.variant()))
+    return std::nullopt;
+  const eval::CurrentDoc doc = version.cursor();
+  const dbs::Frame inner = frame.with_doc(&doc);
+  std::vector<sql::Value> out;
+  out.reserve(ix.cols.idioms.size());
+  for (const sql::Idiom& col : ix.cols.idioms) out.push_back(TRY(eval::compute(col, inner)));
+  return out;
+}
+
+bool index_step_all_null(const std::vector<sql::Value>& fd) {
+  for (const sql::Value& v : fd)
+    if (!std::holds_alternative<sql::Value::None>(v.variant()) &&
+        !std::holds_alternative<sql::Value::Null>(v.variant()))
+      return false;
+  return true;
+}
+
+// Removes the entries of `old_values` and writes those of `new_values` for record `rid`.
+Result<void> index_step_update(const dbs::Frame& frame, const sql::DefineIndexStatement& ix, const sql::Thing& rid,
+                               ColumnValues old_values, ColumnValues new_values) {
+  const bool unique = std::holds_alternative<sql::Index::Uniq>(ix.index);
+  const std::string_view ns = TRY(frame.opt().ns());
+  const std::string_view db = TRY(frame.opt().db());
+  const sql::Id* id = unique ? nullptr : &rid.id;
+  const kvs::Val own = TRY(idx::index_entry_value(rid));
+  auto g = TRY(frame.txn().lock(frame.ctx().cancellation()));
+  if (old_values) {
+    idx::ValueCombinations walk(std::move(*old_values), ix.cols);
+    while (auto fd = walk.next()) {
+      const kvs::Key k = TRY(idx::index_entry_key(ns, db, ix, *fd, id));
+      // An entry that is gone, or held by another record, is not ours to remove.
+      auto removed = g->delete_if(k, kvs::ValRef(own));
+      if (!removed && !removed.error().is<err::TxConditionNotMet>()) return removed;
+    }
+  }
+  if (new_values) {
+    idx::ValueCombinations walk(std::move(*new_values), ix.cols);
+    while (auto fd = walk.next()) {
+      if (unique && index_step_all_null(*fd)) continue;
+      const kvs::Key k = TRY(idx::index_entry_key(ns, db, ix, *fd, id));
+      auto put = g->put_if(k, own, std::nullopt);
+      if (put) continue;
+      auto held = TRY(g->get(k));
+      if (!held) return put;  // the write failed for another reason than a present entry
+      const sql::Thing holder = TRY(idx::index_entry_thing(*held));
+      // The same record meeting its own entry (an array repeating an element) is no conflict.
+      if (holder == rid) continue;
+      return fail(idx::index_exists_error(holder, ix, std::move(*fd)));
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<void> Document::index(const Frame& frame, const Stm&) {
+  const dbs::Options& opt = frame.opt();
+  kvs::SharedTransaction& txn = frame.txn();
+  if (opt.import()) return {};
+  if (!id) return {};
+  const auto* forced = std::get_if<dbs::Force::Index>(&opt.force());
+  const bool targeted = forced != nullptr;
+  kvs::SharedDefs<sql::DefineIndexStatement> defs;
+  if (opt.force().is_all()) {
+    defs = TRY(index_defs(opt, txn));
+  } else if (targeted && forced->indexes && !forced->indexes->empty() &&
+             forced->indexes->front().what.value == id->tb) {
+    defs = forced->indexes;
+  } else {
+    if (!changed() && !targeted) return {};
+    defs = TRY(index_defs(opt, txn));
+  }
+  // No index, nothing to keep: the table definition is not looked up (nor created) for it.
+  if (!defs || defs->empty()) return {};
+  const auto tb = TRY(table_def(opt, txn));
+  if (tb->drop) return {};
+  for (const sql::DefineIndexStatement& ix : *defs) {
+    ColumnValues old_values = TRY(index_step_columns(frame, ix, initial));
+    ColumnValues new_values = TRY(index_step_columns(frame, ix, current));
+    if (!targeted && old_values == new_values) continue;
+    if (std::holds_alternative<sql::SearchParams>(ix.index))
+      return fail(err::Unimplemented{"full-text index maintenance is not available yet"});
+    if (std::holds_alternative<sql::MTreeParams>(ix.index))
+      return fail(err::Unimplemented{"vector index maintenance is not available yet"});
+    TRY(index_step_update(frame, ix, *id, std::move(old_values), std::move(new_values)));
+  }
+  return {};
+}
 
 }  // namespace tolvane::doc

@@ -1,0 +1,169 @@
+#include "engine/idx/index_iterator.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/idx/index_entry.h"
+#include "engine/kvs/transaction.h"
+#include "engine/sql/text/display.h"
+#include "testing/iteration_fixture.h"
+
+namespace tolvane::idx {
+namespace {
+
+using sql::Value;
+using test::thing;
+
+sql::DefineIndexStatement index_named(std::string name, sql::Index kind) {
+  sql::DefineIndexStatement d;
+  d.name.value = std::move(name);
+  d.what.value = "person";
+  d.index = std::move(kind);
+  return d;
+}
+
+RangeBound open_end() { return RangeBound{Value(), false}; }
+RangeBound incl(std::int64_t v) { return RangeBound{Value(sql::Number(v)), true}; }
+RangeBound excl(std::int64_t v) { return RangeBound{Value(sql::Number(v)), false}; }
+Value num(std::int64_t v) { return Value(sql::Number(v)); }
+
+class IndexIteratorTest : public test::IterationTest {
+ protected:
+  const sql::DefineIndexStatement plain_ = index_named("age", sql::Index::Idx{});
+  const sql::DefineIndexStatement uniq_ = index_named("code", sql::Index::Uniq{});
+  IndexPlace plain_at() const { return IndexPlace{"test", "test", plain_}; }
+  IndexPlace uniq_at() const { return IndexPlace{"test", "test", uniq_}; }
+
+  void entry(const sql::DefineIndexStatement& ix, std::int64_t v, const sql::Thing& rid) {
+    const Value fd[] = {num(v)};
+    const bool unique = std::holds_alternative<sql::Index::Uniq>(ix.index);
+    put_raw(index_entry_key("test", "test", ix, fd, unique ? nullptr : &rid.id).value(), index_entry_value(rid).value());
+  }
+  // Plain: person:N holds the value N / 10 (person:10..person:12 hold 1, person:20, 21 hold 2,
+  // person:30 holds 3). Unique: code N is held by person:N for N in 1..5.
+  void fill() {
+    for (int n : {10, 11, 12, 20, 21, 30}) entry(plain_, n / 10, thing("person", n));
+    for (int n = 1; n <= 5; ++n) entry(uniq_, n, thing("person", n));
+  }
+  // Every batch until the first empty one (plus that one's emptiness checked once more).
+  std::vector<std::string> drain(Result<IndexIterator> it, std::uint32_t limit) {
+    EXPECT_TRUE(it.has_value());
+    std::vector<std::string> out;
+    for (int guard = 0; guard < 100; ++guard) {
+      auto batch = it->next_batch(*txn_, limit);
+      EXPECT_TRUE(batch.has_value()) << batch.error().to_string();
+      if (batch->empty()) break;
+      std::string b;
+      for (const auto& [rid, doc] : *batch) b += (b.empty() ? "" : " ") + sql::display(rid);
+      out.push_back(b);
+    }
+    auto again = it->next_batch(*txn_, limit);
+    EXPECT_TRUE(again.has_value() && again->empty());
+    return out;
+  }
+};
+
+using Batches = std::vector<std::string>;
+
+TEST_F(IndexIteratorTest, PlainValueAndList) {
+  fill();
+  EXPECT_EQ(drain(IndexIterator::plain_value(plain_at(), num(1)), 2), (Batches{"person:10 person:11", "person:12"}));
+  EXPECT_EQ(drain(IndexIterator::plain_value(plain_at(), num(9)), 50), Batches{});
+  // Values without entries are passed over; a repeated value yields its records again.
+  EXPECT_EQ(drain(IndexIterator::plain_value_list(plain_at(), {num(3), num(9), num(2), num(3)}), 50),
+            (Batches{"person:30", "person:20 person:21", "person:30"}));
+  EXPECT_EQ(drain(IndexIterator::plain_value_list(plain_at(), {}), 50), Batches{});
+}
+
+struct IntervalCase {
+  RangeBound from, to;
+  std::uint32_t limit;
+  Batches plain;   // over values 1, 2, 3
+  Batches unique;  // over codes 1..5
+};
+
+TEST_F(IndexIteratorTest, Intervals) {
+  fill();
+  const std::vector<IntervalCase> cases = {
+      {open_end(), open_end(), 50,
+       {"person:10 person:11 person:12 person:20 person:21 person:30"},
+       {"person:1 person:2 person:3 person:4 person:5"}},
+      {incl(2), incl(3), 50, {"person:20 person:21 person:30"}, {"person:2 person:3"}},
+      {excl(1), excl(3), 50, {"person:20 person:21"}, {"person:2"}},
+      {excl(2), open_end(), 50, {"person:30"}, {"person:3 person:4 person:5"}},
+      {open_end(), excl(2), 50, {"person:10 person:11 person:12"}, {"person:1"}},
+      {incl(2), incl(2), 50, {"person:20 person:21"}, {"person:2"}},
+      {incl(2), excl(2), 50, {}, {}},
+      {excl(2), incl(2), 50, {}, {}},
+      {incl(3), incl(1), 50, {}, {}},
+      // Small batches: the unique scan reads one key more, which starts the next batch; the
+      // last batch may add the upper key's own record.
+      {incl(1), incl(5), 2, {"person:10 person:11", "person:12 person:20", "person:21 person:30"},
+       {"person:1 person:2", "person:3 person:4 person:5"}},
+      {excl(1), incl(4), 1, {"person:20", "person:21", "person:30"}, {"person:2", "person:3 person:4"}},
+  };
+  for (const auto& c : cases) {
+    const std::string what = sql::display(c.from.value) + (c.from.inclusive ? "=" : "") + ".." +
+                             (c.to.inclusive ? "=" : "") + sql::display(c.to.value) + " / " + std::to_string(c.limit);
+    EXPECT_EQ(drain(IndexIterator::plain_interval(plain_at(), c.from, c.to), c.limit), c.plain) << what;
+    EXPECT_EQ(drain(IndexIterator::unique_interval(uniq_at(), c.from, c.to), c.limit), c.unique) << what;
+  }
+}
+
+TEST_F(IndexIteratorTest, UniqueValueAnswersOnce) {
+  fill();
+  EXPECT_EQ(drain(IndexIterator::unique_value(uniq_at(), num(3)), 50), Batches{"person:3"});
+  EXPECT_EQ(drain(IndexIterator::unique_value(uniq_at(), num(9)), 50), Batches{});
+}
+
+TEST_F(IndexIteratorTest, UniqueValueListKeepsOrderAndCountsOnlyFoundKeys) {
+  fill();
+  EXPECT_EQ(drain(IndexIterator::unique_value_list(uniq_at(), {num(4), num(9), num(1), num(1), num(2)}), 2),
+            (Batches{"person:4 person:1", "person:1 person:2"}));
+  EXPECT_EQ(drain(IndexIterator::unique_value_list(uniq_at(), {}), 50), Batches{});
+}
+
+TEST_F(IndexIteratorTest, KeyRangesOfOneValueDifferInTheLastByteOnly) {
+  const auto ranges = union_ranges(plain_at(), {num(1), num(1)}).value();
+  ASSERT_EQ(ranges.size(), 2u);
+  EXPECT_EQ(ranges[0], ranges[1]);
+  auto [b, e] = ranges[0];
+  EXPECT_EQ(b.back(), 0x00);
+  EXPECT_EQ(e.back(), 0xFF);
+  b.pop_back();
+  e.pop_back();
+  EXPECT_EQ(b, e);
+  const auto keys = unique_union_keys(uniq_at(), {num(1), num(1)}).value();
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0], keys[1]);
+}
+
+TEST_F(IndexIteratorTest, UnencodableLookupValueIsAnError) {
+  const Value bad(sql::Strand{std::string("a\0b", 3)});
+  EXPECT_FALSE(IndexIterator::unique_value(uniq_at(), bad).has_value());
+  EXPECT_FALSE(IndexIterator::plain_value(plain_at(), bad).has_value());
+  EXPECT_FALSE(IndexIterator::plain_interval(plain_at(), RangeBound{bad, true}, open_end()).has_value());
+}
+
+TEST_F(IndexIteratorTest, DamagedEntryIsAnErrorNotACrash) {
+  const Value fd[] = {num(1)};
+  put_raw(index_entry_key("test", "test", uniq_, fd, nullptr).value(), kvs::Val{0xFF, 0x01});
+  auto it = IndexIterator::unique_value(uniq_at(), num(1));
+  ASSERT_TRUE(it.has_value());
+  EXPECT_FALSE(it->next_batch(*txn_, 50).has_value());
+}
+
+TEST(KeyIntervalTest, EachExclusionRejectsOneKeyOnce) {
+  KeyInterval r{.lower = {1}, .upper = {9}, .excluded_lower = kvs::Key{1}, .excluded_upper = kvs::Key{9}};
+  const kvs::Key one{1}, nine{9}, five{5};
+  EXPECT_TRUE(r.accept_key(five));
+  EXPECT_FALSE(r.accept_key(one));
+  EXPECT_TRUE(r.accept_key(one));
+  EXPECT_FALSE(r.accept_key(nine));
+  EXPECT_TRUE(r.accept_key(nine));
+}
+
+}  // namespace
+}  // namespace tolvane::idx
