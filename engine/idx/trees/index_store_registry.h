@@ -19,10 +19,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <unordered_map>
 #include <utility>
 
+#include "engine/err/result.h"
 #include "engine/idx/trees/tree_cache.h"
 #include "engine/idx/trees/tree_store.h"
 #include "engine/key/index_key_names.h"
@@ -96,6 +98,17 @@ class IndexStoreRegistry {
       std::erase_if(family.caches, [&](const auto& entry) { return entry.first.starts_with(start); });
     }
   }
+
+  // REMOVE INDEX: the named index's entries. A missing index (IxNotFound) or a failed read
+  // drops nothing.
+  Result<void> drop_named_index_stores(kvs::Transaction& tx, std::string_view ns, std::string_view db,
+                                       std::string_view tb, std::string_view ix);
+  // REMOVE TABLE: the entries of every index of the table; a failed listing drops nothing.
+  Result<void> drop_table_stores(kvs::Transaction& tx, std::string_view ns, std::string_view db, std::string_view tb);
+  // REMOVE NAMESPACE / REMOVE DATABASE: every entry under the removed names, whatever tables
+  // and indexes they held.
+  Result<void> drop_namespace_stores(std::string_view ns);
+  Result<void> drop_database_stores(std::string_view ns, std::string_view db);
 
   // Entries filed now, over all three maps.
   std::size_t len() const {

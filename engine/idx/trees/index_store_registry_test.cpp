@@ -8,6 +8,12 @@
 #include <vector>
 
 #include "engine/idx/trees/index_store_registry.h"
+#include "engine/key/table.h"
+#include "engine/kvs/rocksdb/db.h"
+#include "engine/kvs/transaction.h"
+#include "engine/sql/ast/statements/define/index.h"
+#include "engine/sql/stored/definitions.h"
+#include "testing/temp_dir.h"
 
 namespace tolvane::idx {
 namespace {
@@ -134,6 +140,80 @@ TEST(IndexStoreRegistry, DroppedCacheStaysWithItsHolders) {
   EXPECT_EQ(held.generation(), 2u);
   const auto fresh = registry.cache_for<PlainNode>(keys, 2, 0, TreeStoreMode::Read);
   EXPECT_FALSE(fresh.shares(held));
+}
+
+// The drops that read definitions: REMOVE INDEX and REMOVE TABLE through the stored
+// definitions, REMOVE NAMESPACE and REMOVE DATABASE by the removed names.
+class RegistryDropTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = kvs::rocksdb::Db::open(dir_.sub("db")).value();
+    auto tx = kvs::Transaction::begin(db_, true).value();
+    define(tx, "cam_a", "ix_text", sql::SearchParams{});
+    define(tx, "cam_a", "ix_vec", sql::MTreeParams{});
+    define(tx, "cam_a", "ix_plain", sql::Index::Idx{});
+    define(tx, "cam_b", "ix_text", sql::SearchParams{});
+    ASSERT_TRUE(tx.commit().has_value());
+    using K = key::TreeNodeKind;
+    for (const std::string db : {"cams", "other"}) {
+      for (const std::string tb : {"cam_a", "cam_b"}) {
+        for (const std::string ix : {"ix_text", "ix_vec"}) {
+          sql::DefineIndexStatement def;
+          def.name.value = ix;
+          def.what.value = tb;
+          const auto names = key::index_key_names_new("room_north", db, def);
+          for (const K kind : {K::DocIds, K::DocLengths, K::Postings, K::Terms, K::Vector}) {
+            (void)registry_.cache_for<PlainNode>({kind, names}, 0, 0, TreeStoreMode::Read);
+          }
+        }
+      }
+    }
+  }
+  void define(kvs::Transaction& tx, std::string tb, std::string ix, sql::Index kind) {
+    sql::DefineIndexStatement def;
+    def.name.value = ix;
+    def.what.value = tb;
+    def.index = std::move(kind);
+    auto k = key::IndexDefinition{"room_north", "cams", tb, ix}.encode().value();
+    ASSERT_TRUE(tx.set(k, sql::stored::index_definition_to_bytes(def).value()).has_value());
+  }
+
+  test::TempDir dir_;
+  std::shared_ptr<kvs::rocksdb::Db> db_;
+  IndexStoreRegistry registry_;
+};
+
+TEST_F(RegistryDropTest, DropsByDefinitionsAndNames) {
+  // 2 databases x 2 tables x 2 indexes x 5 trees filed.
+  ASSERT_EQ(registry_.len(), 40u);
+  auto tx = kvs::Transaction::begin(db_, false).value();
+  ASSERT_TRUE(registry_.drop_named_index_stores(tx, "room_north", "cams", "cam_a", "ix_text").has_value());
+  EXPECT_EQ(registry_.len(), 36u);
+  auto missing = registry_.drop_named_index_stores(tx, "room_north", "cams", "cam_a", "ix_none");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().to_string(), "The index 'ix_none' does not exist");
+  EXPECT_EQ(registry_.len(), 36u);
+  ASSERT_TRUE(registry_.drop_table_stores(tx, "room_north", "cams", "cam_b").has_value());  // one full-text index
+  EXPECT_EQ(registry_.len(), 32u);
+  ASSERT_TRUE(registry_.drop_table_stores(tx, "room_north", "cams", "cam_c").has_value());  // no indexes
+  EXPECT_EQ(registry_.len(), 32u);
+  ASSERT_TRUE(registry_.drop_table_stores(tx, "room_north", "cams", "cam_a").has_value());  // the vector index
+  EXPECT_EQ(registry_.len(), 30u);
+  ASSERT_TRUE(registry_.drop_database_stores("room_north", "other").has_value());
+  EXPECT_EQ(registry_.len(), 10u);
+  ASSERT_TRUE(registry_.drop_namespace_stores("room_north").has_value());
+  EXPECT_EQ(registry_.len(), 0u);
+  ASSERT_TRUE(tx.cancel().has_value());
+  // A failed listing is returned and drops nothing.
+  IndexStoreRegistry fresh;
+  (void)fresh.cache_for<PlainNode>({key::TreeNodeKind::Vector, names_of("room_north", "cams", "ix_vec")}, 0, 0,
+                                       TreeStoreMode::Read);
+  auto ended_tx = kvs::Transaction::begin(db_, false).value();
+  ASSERT_TRUE(ended_tx.cancel().has_value());
+  auto ended = fresh.drop_table_stores(ended_tx, "room_north", "cams", "cam_a");
+  ASSERT_FALSE(ended.has_value());
+  EXPECT_EQ(ended.error().kind(), EngineErrorKind::TxFinished);
+  EXPECT_EQ(fresh.len(), 1u);
 }
 
 }  // namespace
