@@ -109,6 +109,17 @@ TEST(StoredStatements, Bytes) {
        hex("01 01 01 01 01 74 01 00 02 01 00")},
       {"KILL none", bytes_of(KillStatement{Value()}), hex("01 01 00")},
       {"THROW true", bytes_of(ThrowStatement{Value(true)}), hex("01 01 02 01")},
+      // blocks, RETURN, path lists, functions
+      {"empty block", bytes_of(Block{}), hex("01 00")},
+      {"block of BREAK", bytes_of(Block(std::vector<Entry>{Entry(BreakStatement{})})), hex("01 01 01 0D 01")},
+      {"block of CONTINUE", bytes_of(Block(std::vector<Entry>{Entry(ContinueStatement{})})), hex("01 01 01 0E 01")},
+      {"RETURN NONE", bytes_of(OutputStatement{Value(), std::nullopt}), hex("01 01 00 00")},
+      {"Fetchs empty", bytes_of(Fetchs{}), hex("01 00")},
+      {"Groups empty", bytes_of(Groups{}), hex("01 00")},
+      {"Splits empty", bytes_of(Splits{}), hex("01 00")},
+      {"Groups a", bytes_of(Groups{{Group{path("a")}}}), hex("01 01 01 01 01 01 04 01 01 61")},
+      {"function f()", bytes_of(Function(Function::Normal{"f", {}})), hex("01 00 01 66 00")},
+      {"script function", bytes_of(Function(Function::Script{Script{"x"}, {}})), hex("01 02 01 01 78 00")},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(util::hex_encode(c.make()), util::hex_encode(c.expected)) << c.name;
@@ -240,6 +251,15 @@ TEST(StoredStatements, DamagedRecords) {
       {"SHOW since kind 2", fails_as<ShowStatement>(), hex("01 00 01 02"), kDe + "Unknown 'ShowSince' variant 2."},
       {"Edges cut short", fails_as<Edges>(), hex("01 01 01"), kEof},
       {"KILL without its value", fails_as<KillStatement>(), hex("01"), kEof},
+      {"block entry kind 250", fails_as<Block>(), hex("01 01 01 FA"), kDe + "Unknown 'Entry' variant 250."},
+      {"block cut inside an entry", fails_as<Block>(), hex("01 02 01 0D 01 01"), kEof},
+      {"block revision 2", fails_as<Block>(), hex("02 00"), kDe + "Unknown 'Block' variant 2."},
+      {"RETURN fetch marker 2", fails_as<OutputStatement>(), hex("01 01 00 02"), kDe + "Invalid option value 2"},
+      {"RETURN revision 0", fails_as<OutputStatement>(), hex("00"), kDe + "Unknown 'OutputStatement' variant 0."},
+      {"Groups entry revision 2", fails_as<Groups>(), hex("01 01 02"), kDe + "Unknown 'Group' variant 2."},
+      {"Function variant 3", fails_as<Function>(), hex("01 03"), kDe + "Unknown 'Function' variant 3."},
+      {"Function revision 2", fails_as<Function>(), hex("02 00"), kDe + "Unknown 'Function' variant 2."},
+      {"Data revision 2", fails_as<Data>(), hex("02 00"), kDe + "Unknown 'Data' variant 2."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.read(c.input), c.error) << c.name;
