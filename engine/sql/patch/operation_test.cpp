@@ -171,6 +171,20 @@ TEST(PatchOperation, RenderReadRoundTrip) {
   EXPECT_EQ(*back, ops);
 }
 
+// The tags follow the order of the op texts add, remove, replace, change, copy, move, test.
+TEST(PatchOperation, TagOrderIsTheOpOrder) {
+  const Operation ops[] = {
+      Operation::Add{path("a"), v("1")},  Operation::Remove{path("a")},     Operation::Replace{path("a"), v("1")},
+      Operation::Change{path("a"), v("1")}, Operation::Copy{path("a"), path("b")}, Operation::Move{path("a"), path("b")},
+      Operation::Test{path("a"), v("1")},
+  };
+  const std::string_view texts[] = {"add", "remove", "replace", "change", "copy", "move", "test"};
+  for (std::size_t i = 0; i < std::size(ops); ++i) {
+    EXPECT_EQ(ops[i].index(), i);
+    EXPECT_EQ(ops[i].op(), texts[i]);
+  }
+}
+
 TEST(PatchOperation, CollectArrays) {
   const auto bad = [](std::string_view text) {
     const auto r = operations_collect(v(text));
