@@ -219,6 +219,9 @@ TEST_F(DocumentTest, DataClauses) {
       {"{ a: 1 }", "PATCH { a: 2 }",
        "InvalidPatch: The JSON Patch contains invalid operations. Operations must be an array"},
       {"{ a: 1 }", "PATCH [{ op: 'replace', path: '/a', value: 5 }]", "{ a: 5, id: person:1 }"},
+      // A pointer names keys holding "." or "/" as they are.
+      {"{ 'a.b': 1, a: { b: 1 } }", "PATCH [{ op: 'replace', path: '/a.b', value: 5 }, { op: 'add', path: '/c~1d', value: 0 }]",
+       "{ a: { b: 1 }, \"a.b\": 5, \"c/d\": 0, id: person:1 }"},
       {nullptr, "SET n += 1", "{ id: person:1, n: 1 }"},
       {nullptr, "SET n -= 1", "{ id: person:1, n: -1 }"},
       {nullptr, "SET tags += 'x'", "{ id: person:1, tags: ['x'] }"},
@@ -496,6 +499,9 @@ TEST_F(DocumentTest, ReturnForms) {
   EXPECT_EQ(run_text<sql::UpdateStatement>("UPDATE person:1 SET a = 5 RETURN DIFF", thing("person", 1)), "[]");
   EXPECT_EQ(run_text<sql::UpdateStatement>("UPDATE person:1 SET a = 6 RETURN DIFF", thing("person", 1)),
             "[{ op: 'replace', path: '/a', value: 6 }]");
+  put_value(thing("person", 2), "{ id: person:2, 'x.y': 1, 'p/q': [1] }");
+  EXPECT_EQ(run_text<sql::UpdateStatement>("UPDATE person:2 SET `x.y` = 2, `p/q` = [1, 2] RETURN DIFF", thing("person", 2)),
+            "[{ op: 'add', path: '/p~1q/1', value: 2 }, { op: 'replace', path: '/x.y', value: 2 }]");
   EXPECT_EQ(run_text<sql::DeleteStatement>("DELETE person:1 RETURN AFTER", thing("person", 1)), "NONE");
 }
 

@@ -47,7 +47,12 @@ TEST(ApplyPatch, EachOperation) {
       {"{ a: [1, 2, 3] }", "[{ op: 'remove', path: '/a/7' }]", "{ a: [1, 2, 3] }"},
       {"{ a: 1 }", "[{ op: 'replace', path: '/a', value: { x: NULL } }]", "{ a: { x: NULL } }"},
       {"{ a: [{ b: 1 }, { b: 2 }] }", "[{ op: 'replace', path: '/a/1/b', value: 9 }]", "{ a: [{ b: 1 }, { b: 9 }] }"},
-      {"{ a: NULL }", "[{ op: 'replace', path: 'a.b', value: 1 }]", "{ a: { b: 1 } }"},
+      {"{ a: NULL }", "[{ op: 'replace', path: 'a/b', value: 1 }]", "{ a: { b: 1 } }"},
+      // Pointer escapes: "~1" is "/", "~0" is "~"; "." belongs to the key.
+      {"{ 'a/b': 1, 'm~n': 8 }", "[{ op: 'replace', path: '/a~1b', value: 2 }, { op: 'remove', path: '/m~0n' }]",
+       "{ \"a/b\": 2 }"},
+      {"{ a: { b: 1 } }", "[{ op: 'add', path: '/a.b', value: 2 }]", "{ a: { b: 1 }, \"a.b\": 2 }"},
+      {"{ '~1': 1 }", "[{ op: 'copy', path: '/x', from: '/~01' }]", "{ x: 1, \"~1\": 1 }"},
       {"{ a: 1, b: { c: 2 } }", "[{ op: 'copy', path: '/d', from: '/b' }]", "{ a: 1, b: { c: 2 }, d: { c: 2 } }"},
       {"{ a: 1, b: { c: 2 } }", "[{ op: 'move', path: '/d', from: '/b/c' }]", "{ a: 1, b: {  }, d: 2 }"},
       {"{ a: 1 }", "[{ op: 'move', path: '/d', from: '/missing' }]", "{ a: 1, d: NONE }"},
@@ -90,9 +95,9 @@ TEST(DiffOperations, Cases) {
   EXPECT_EQ(diff("{ a: 1, b: 2 }", "{ b: 3, c: 4 }"),
             "[{ op: 'remove', path: '/a' }, { op: 'replace', path: '/b', value: 3 }, { op: 'add', path: '/c', value: 4 }]");
   EXPECT_EQ(diff("[1, 2, 3, 4]", "[1, 5]"),
-            "[{ op: 'replace', path: '//1', value: 5 }, { op: 'remove', path: '//3' }, { op: 'remove', path: '//2' }]");
+            "[{ op: 'replace', path: '/1', value: 5 }, { op: 'remove', path: '/3' }, { op: 'remove', path: '/2' }]");
   EXPECT_EQ(diff("[1]", "[1, 2, 3]"),
-            "[{ op: 'add', path: '//1', value: 2 }, { op: 'add', path: '//2', value: 3 }]");
+            "[{ op: 'add', path: '/1', value: 2 }, { op: 'add', path: '/2', value: 3 }]");
   EXPECT_EQ(diff("1", "'1'"), "[{ op: 'replace', path: '/', value: '1' }]");
   EXPECT_EQ(diff("'hello'", "'hallo'"),
             "[{ op: 'change', path: '/', value: '@@ -1,5 +1,5 @@\n h\n-e\n+a\n llo\n' }]");
@@ -111,10 +116,13 @@ TEST(DiffOperations, AppliedDifferenceGivesTheNewValue) {
       {"{ a: 1, b: [1, 2, 3], c: { d: 'some text here' } }", "{ b: [1, 3], c: { d: 'some other text', e: NULL }, f: true }"},
       {"{ list: [{ n: 1 }, { n: 2 }, { n: 3 }] }", "{ list: [{ n: 1, m: 0 }] }"},
       {"{ x: 'a' }", "{ x: ['a'] }"},
+      // Keys holding the pointer's own characters survive the trip through the pointer text.
+      {"{ 'a.b': 1, 'c/d': [1, 2], 'e~f': { '~1': 'x' } }", "{ 'a.b': 2, 'c/d': [1], 'e~f': { '~1': 'y', '/': 0 } }"},
   };
   for (const auto& [a, b] : cases) {
     Value doc = v(a);
-    ASSERT_TRUE(apply_patch(doc, operations_to_value(diff_operations(doc, v(b), Idiom()))).has_value());
+    const Value patch = operations_to_value(diff_operations(doc, v(b), Idiom()));
+    ASSERT_TRUE(apply_patch(doc, patch).has_value()) << display(patch);
     EXPECT_EQ(doc, v(b)) << a << " -> " << b;
   }
 }

@@ -66,7 +66,8 @@ TEST(PatchOperation, ParseEachKind) {
       {"{ op: 'replace', path: '/a/b', value: 1, from: '/c' }", Operation::Replace{path("a.b"), one}},
       {"{ op: 'change', path: '/t', value: '@@ -1 +1 @@' }", Operation::Change{path("t"), v("'@@ -1 +1 @@'")}},
       {"{ op: 'copy', path: '/a', from: '/b/0', value: 1 }", Operation::Copy{path("a"), path("b[0]")}},
-      {"{ op: 'move', path: '/a', from: 'b.c' }", Operation::Move{path("a"), path("b.c")}},
+      {"{ op: 'move', path: '/a', from: 'b/c' }", Operation::Move{path("a"), path("b.c")}},
+      {"{ op: 'move', path: '/a', from: 'b.c' }", Operation::Move{path("a"), Idiom({field("b.c")})}},
       {"{ op: 'test', path: '/a', value: [1, 2] }", Operation::Test{path("a"), v("[1, 2]")}},
   };
   for (const auto& c : cases) {
@@ -82,8 +83,10 @@ TEST(PatchOperation, PointerReading) {
     std::vector<Part> parts;
   } cases[] = {
       {"/a/b/0", {field("a"), field("b"), index(0)}},
-      {"a.b.0", {field("a"), field("b"), index(0)}},
-      {"a.b", {field("a"), field("b")}},
+      // "." is an ordinary character; only "/" separates.
+      {"a/b/0", {field("a"), field("b"), index(0)}},
+      {"a.b", {field("a.b")}},
+      {"/a.b/c", {field("a.b"), field("c")}},
       {"//a", {field("a")}},
       {"/a//b", {field("a"), field(""), field("b")}},
       {"/a/", {field("a"), field("")}},
@@ -92,7 +95,7 @@ TEST(PatchOperation, PointerReading) {
       {"/-1", {index(-1)}},
       {"/+5", {index(5)}},
       {"/01", {index(1)}},
-      {"/1.5", {index(1), index(5)}},
+      {"/1.5", {field("1.5")}},
       {"/ 1", {field(" 1")}},
       {"/-", {field("-")}},
       {"/+", {field("+")}},
@@ -100,7 +103,14 @@ TEST(PatchOperation, PointerReading) {
       {"/99999999999999999999", {field("99999999999999999999")}},
       {"/9223372036854775807", {index(9223372036854775807)}},
       {"/-9223372036854775808", {index(std::numeric_limits<std::int64_t>::min())}},
-      {"/a~1b", {field("a~1b")}},
+      // Escapes: "~1" is "/", "~0" is "~", decoded in one pass; any other "~" stays.
+      {"/a~1b", {field("a/b")}},
+      {"/a~0b", {field("a~b")}},
+      {"/~01", {field("~1")}},
+      {"/~10", {field("/0")}},
+      {"/~2/a~", {field("~2"), field("a~")}},
+      {"/~11", {field("/1")}},
+      {"/1~1", {field("1/")}},
       {"/h\xC3\xA9llo/w", {field("h\xC3\xA9llo"), field("w")}},
   };
   for (const auto& c : cases) {
@@ -109,13 +119,31 @@ TEST(PatchOperation, PointerReading) {
   // Other values are read by their raw text.
   EXPECT_EQ(pointer_to_idiom(v("12")), Idiom({index(12)}));
   // A float's text carries its suffix: 1.5f.
-  EXPECT_EQ(pointer_to_idiom(v("1.5")), Idiom({index(1), field("5f")}));
+  EXPECT_EQ(pointer_to_idiom(v("1.5")), Idiom({field("1.5f")}));
 }
 
 TEST(PatchOperation, PointerWriting) {
   EXPECT_EQ(idiom_to_pointer(path("a.b[0]")), "/a/b/0");
   EXPECT_EQ(idiom_to_pointer(path("a")), "/a");
   EXPECT_EQ(idiom_to_pointer(Idiom({field("c"), index(2)})), "/c/2");
+  EXPECT_EQ(idiom_to_pointer(Idiom({index(-1)})), "/-1");
+  EXPECT_EQ(idiom_to_pointer(Idiom()), "/");
+  // Names that a pointer must escape, or that the query text would quote, are written as they are.
+  EXPECT_EQ(idiom_to_pointer(Idiom({field("a/b"), field("x~y"), field("p.q"), field("")})), "/a~1b/x~0y/p.q/");
+  EXPECT_EQ(idiom_to_pointer(Idiom({field("h\xC3\xA9 llo"), field("~/")})), "/h\xC3\xA9 llo/~0~1");
+}
+
+TEST(PatchOperation, PointerRoundTrip) {
+  const std::vector<std::vector<Part>> paths = {
+      {field("a"), index(0), field("b")},
+      {field("a/b"), field("~"), field("~1"), field("x.y")},
+      {field("a"), field(""), field("-"), field("1a"), field("")},
+  };
+  for (const auto& parts : paths) {
+    const Idiom idiom(parts);
+    const std::string text = idiom_to_pointer(idiom);
+    EXPECT_EQ(pointer_to_idiom(Value(Strand{text})), idiom) << text;
+  }
 }
 
 TEST(PatchOperation, RenderedForms) {
@@ -141,6 +169,20 @@ TEST(PatchOperation, RenderReadRoundTrip) {
   const auto back = operations_collect(value);
   ASSERT_TRUE(back.has_value()) << message(back.error());
   EXPECT_EQ(*back, ops);
+}
+
+// The tags follow the order of the op texts add, remove, replace, change, copy, move, test.
+TEST(PatchOperation, TagOrderIsTheOpOrder) {
+  const Operation ops[] = {
+      Operation::Add{path("a"), v("1")},  Operation::Remove{path("a")},     Operation::Replace{path("a"), v("1")},
+      Operation::Change{path("a"), v("1")}, Operation::Copy{path("a"), path("b")}, Operation::Move{path("a"), path("b")},
+      Operation::Test{path("a"), v("1")},
+  };
+  const std::string_view texts[] = {"add", "remove", "replace", "change", "copy", "move", "test"};
+  for (std::size_t i = 0; i < std::size(ops); ++i) {
+    EXPECT_EQ(ops[i].index(), i);
+    EXPECT_EQ(ops[i].op(), texts[i]);
+  }
 }
 
 TEST(PatchOperation, CollectArrays) {

@@ -3,8 +3,10 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "engine/sql/text/display.h"
@@ -30,6 +32,33 @@ std::optional<std::int64_t> piece_index(std::string_view piece) {
   return n;
 }
 
+// "~1" is "/" and "~0" is "~"; decoding "~1" first would turn "~01" into "/", so one pass.
+std::string pointer_piece_unescape(std::string_view piece) {
+  std::string out;
+  out.reserve(piece.size());
+  for (std::size_t i = 0; i < piece.size(); ++i) {
+    if (piece[i] == '~' && i + 1 < piece.size() && (piece[i + 1] == '0' || piece[i + 1] == '1')) {
+      out.push_back(piece[i + 1] == '0' ? '~' : '/');
+      ++i;
+    } else {
+      out.push_back(piece[i]);
+    }
+  }
+  return out;
+}
+
+void pointer_piece_escape(std::string& out, std::string_view name) {
+  for (const char c : name) {
+    if (c == '~') {
+      out += "~0";
+    } else if (c == '/') {
+      out += "~1";
+    } else {
+      out.push_back(c);
+    }
+  }
+}
+
 }  // namespace
 
 Idiom pointer_to_idiom(const Value& path) {
@@ -37,14 +66,14 @@ Idiom pointer_to_idiom(const Value& path) {
   std::string_view rest = text;
   while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
   std::vector<Part> parts;
-  // Both separators are ASCII, so splitting bytes never cuts a UTF-8 character.
+  // The separator is ASCII, so splitting bytes never cuts a UTF-8 character.
   while (true) {
-    const std::size_t end = rest.find_first_of("./");
-    const std::string_view piece = rest.substr(0, end);
+    const std::size_t end = rest.find('/');
+    std::string piece = pointer_piece_unescape(rest.substr(0, end));
     if (const auto index = piece_index(piece)) {
       parts.emplace_back(Part::Index{Number(*index)});
     } else {
-      parts.emplace_back(Part::Field{Ident{std::string(piece)}});
+      parts.emplace_back(Part::Field{Ident{std::move(piece)}});
     }
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end + 1);
@@ -53,13 +82,24 @@ Idiom pointer_to_idiom(const Value& path) {
 }
 
 std::string idiom_to_pointer(const Idiom& path) {
-  const std::string text = display(path);
-  std::string out = "/";
-  out.reserve(text.size() + 1);
-  for (const char c : text) {
-    if (c == ']') continue;
-    out.push_back(c == '.' || c == '[' ? '/' : c);
+  std::string out;
+  for (const Part& part : path.parts) {
+    out.push_back('/');
+    if (const auto* f = std::get_if<Part::Field>(&part)) {
+      pointer_piece_escape(out, f->name.value);
+      continue;
+    }
+    if (const auto* i = std::get_if<Part::Index>(&part)) {
+      out += display(Value(i->value));
+      continue;
+    }
+    // Parts a pointer cannot name keep their query text, separators turned into "/".
+    for (const char c : display(Idiom(std::vector<Part>{part}))) {
+      if (c == ']') continue;
+      out.push_back(c == '.' || c == '[' ? '/' : c);
+    }
   }
+  if (out.empty()) out = "/";
   return out;
 }
 
