@@ -28,7 +28,7 @@ class ParallelIterateTest : public test::IterationTest {
     auto r = it.output(Frame(ctx != nullptr ? *ctx : ctx_, opt_, *txn_), stm);
     if (!r) return {"error " + r.error().to_string()};
     std::vector<std::string> out;
-    for (const auto& v : std::get<sql::Array>(*r)) out.push_back(sql::display(v));
+    for (const auto& v : std::get<sql::Array>(r->variant()).values) out.push_back(sql::display(v));
     std::sort(out.begin(), out.end());
     return out;
   }
