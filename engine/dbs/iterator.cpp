@@ -20,10 +20,6 @@ namespace {
 
 constexpr std::string_view kTarget = "dbs::iterator";
 
-std::unexpected<EngineError> pending(std::string_view what) {
-  return fail(err::Unimplemented{std::string(what) + " is not available yet"});
-}
-
 // Whether a work item takes part in the pass held in the context: only the brute-force
 // nearest-neighbour build pass skips the table and index items of tables without such a
 // comparison.
@@ -72,7 +68,15 @@ Result<void> Iterator::collect_pass(const Frame& frame, const IterationStatement
 Result<void> Iterator::iterate(const Frame& frame, const IterationStatement& stm) {
   const Context& ctx = frame.ctx();
   const Options deeper = TRY(frame.opt().dive(4));
-  if (stm.parallel()) return pending("parallel iteration");
+  if (stm.parallel()) {
+    std::vector<Iterable> items = std::move(iterables);
+    iterables.clear();
+    std::vector<Iterable> running;
+    for (Iterable& item : items) {
+      if (TRY(runs_in_stage(item, ctx))) running.push_back(std::move(item));
+    }
+    return parallel_iterate(frame.with(deeper), stm, std::move(running));
+  }
   std::optional<DistinctFilter> filter;
   if (const auto* planner = ctx.query_planner()) {
     if (TRY(planner_requires_distinct(*planner))) filter.emplace();

@@ -68,6 +68,8 @@ class Iterator {
 
   // Processes every work item, one after another, handing each record to process; the first
   // failure of a work item ends it and is returned (record failures go to `error` instead).
+  // A PARALLEL statement's records go through parallel_iterate, with the same outcome apart from
+  // the order of `results`, which is the order the records' answers were ready in.
   Result<void> iterate(const Frame& frame, const IterationStatement& stm);
 
   // The sequential destination of the record hand-off: the document pipeline's answer for the
@@ -94,6 +96,11 @@ class Iterator {
   Result<void> output_group(const Frame& frame, const sql::SelectStatement& select);
 
  private:
+  // parallel_iterate.cpp: the work items (already checked against the planner's pass) read by
+  // producer workers and their records run by record workers, the answers collected here as
+  // they arrive. A failing work item stops the statement and is returned once every worker has
+  // ended, as is a worker that ended abnormally.
+  Result<void> parallel_iterate(const Frame& frame, const IterationStatement& stm, std::vector<Iterable> items);
   void cancel() const {
     if (cancellation) cancellation->cancel();
   }

@@ -142,10 +142,13 @@ TEST_F(OutputTest, ACancelledCallerContextAnswersWhatWasCollected) {
   EXPECT_FALSE(ctx_.should_stop());
 }
 
-TEST_F(OutputTest, StagesStillToComeAreReported) {
+TEST_F(OutputTest, ParallelSelectAnswersEveryRecord) {
   sql::SelectStatement p;
   p.parallel = true;
-  EXPECT_NE(run(IterationStatement(p), {Iterable::Table{"p"}}).find("parallel iteration"), std::string::npos);
+  p.order = sql::Orders{};
+  EXPECT_EQ(run(IterationStatement(p), {Iterable::Table{"p"}}).size(),
+            std::string("[p:1, p:2, p:3, p:4, p:5, p:6, p:7, p:8, p:9, p:10]").size());
+  EXPECT_EQ(pipeline_.seen.size(), 10u);
 }
 
 TEST_F(OutputTest, IteratingEventNamesTheStatement) {

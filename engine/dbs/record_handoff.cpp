@@ -1,5 +1,6 @@
 // The record hand-off: the duplicate filter, the document pipeline, and the collection of its
 // answers into the statement's iterator.
+#include <mutex>
 #include <utility>
 
 #include "engine/dbs/distinct.h"
@@ -24,7 +25,17 @@ bool DistinctFilter::check_processed(const ProcessedRecord& record) {
 }
 
 Result<void> Processor::process_record(const Frame& frame, const IterationStatement& stm, ProcessedRecord record) {
-  if (filter_ != nullptr && filter_->check_processed(record)) return {};
+  if (filter_ != nullptr) {
+    std::unique_lock<std::mutex> guard;
+    if (filter_lock_ != nullptr) guard = std::unique_lock(*filter_lock_);
+    if (filter_->check_processed(record)) return {};
+  }
+  if (out_ != nullptr) {
+    // A failed send means the statement stopped or its readers are gone: nothing is lost that
+    // anyone would collect.
+    (void)out_->send(std::move(record), frame.ctx().cancellation());
+    return {};
+  }
   iterator_->process(frame, stm, std::move(record));
   return {};
 }

@@ -1,0 +1,110 @@
+// Iterator::parallel_iterate: the iteration of a PARALLEL statement. Producer workers read the
+// work items into a bounded document channel, record workers run the document pipeline on each
+// record and send its answer into a bounded result channel, and the statement's own thread
+// collects the answers in the order they arrive. The pool is small and fixed: it bounds the
+// threads one statement starts, whatever the number of work items or records.
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "engine/dbs/distinct.h"
+#include "engine/dbs/frame.h"
+#include "engine/dbs/iterator.h"
+#include "engine/dbs/planner_calls.h"
+#include "engine/dbs/processor.h"
+#include "engine/err/conversions.h"
+#include "engine/rt/channel.h"
+#include "engine/rt/task.h"
+
+namespace tolvane::dbs {
+namespace {
+
+constexpr std::size_t kParallelChannelSlots = 64;
+constexpr std::size_t kParallelProducers = 2;
+constexpr std::size_t kParallelRecordWorkers = 4;
+
+// The first failure of any producer, kept once; later ones are dropped as the sequential path
+// would never have reached them.
+class ProducerFailure {
+ public:
+  void keep(EngineError e) {
+    std::lock_guard g(mu_);
+    if (!first_) first_ = std::move(e);
+  }
+  std::optional<EngineError> take() {
+    std::lock_guard g(mu_);
+    return std::exchange(first_, std::nullopt);
+  }
+
+ private:
+  std::mutex mu_;
+  std::optional<EngineError> first_;
+};
+
+}  // namespace
+
+Result<void> Iterator::parallel_iterate(const Frame& frame, const IterationStatement& stm,
+                                        std::vector<Iterable> items) {
+  const Context& ctx = frame.ctx();
+  std::optional<DistinctFilter> filter;
+  if (const auto* planner = ctx.query_planner()) {
+    if (TRY(planner_requires_distinct(*planner))) filter.emplace();
+  }
+  std::mutex filter_lock;
+  DistinctFilter* shared_filter = filter ? &*filter : nullptr;
+
+  auto documents = rt::Channel<ProcessedRecord>::bounded(kParallelChannelSlots);
+  auto outcomes = rt::Channel<Result<sql::Value>>::bounded(kParallelChannelSlots);
+  ProducerFailure failure;
+  std::atomic<std::size_t> next_item{0};
+  std::vector<rt::Task> tasks;
+
+  // Producers take the next work item until none is left or the statement stops. Each holds a
+  // sender of the document channel, which closes once every producer has ended.
+  const std::size_t producers = std::min(kParallelProducers, items.size());
+  for (std::size_t p = 0; p < producers; ++p) {
+    tasks.push_back(rt::spawn([&, out = documents.sender]() mutable {
+      Processor processor(out, shared_filter, &filter_lock);
+      for (;;) {
+        const std::size_t i = next_item.fetch_add(1);
+        if (i >= items.size() || ctx.should_stop()) return;
+        if (auto done = processor.process(frame, stm, std::move(items[i])); !done) {
+          failure.keep(std::move(done).error());
+          cancel();
+          return;
+        }
+      }
+    }));
+  }
+  documents.sender = {};
+
+  // Record workers: a record that arrives after the statement stopped is passed over; every
+  // answer is sent, and the collector reads until the channel closes, so a send never stalls.
+  for (std::size_t w = 0; w < kParallelRecordWorkers; ++w) {
+    tasks.push_back(rt::spawn([&, in = documents.receiver, out = outcomes.sender]() mutable {
+      while (auto record = in.recv()) {
+        if (ctx.should_stop()) continue;
+        (void)out.send(pipeline_->process(frame, stm, std::move(*record)));
+      }
+    }));
+  }
+  documents.receiver = {};
+  outcomes.sender = {};
+
+  // The collector: the only writer of results, error and the cancellation flag's raising.
+  while (auto outcome = outcomes.receiver.recv()) collect_result(std::move(*outcome), stm);
+
+  std::optional<EngineError> lost;
+  for (rt::Task& task : tasks) {
+    if (auto ended = task.join(); !ended && !lost) lost = err::Channel{ended.error().text};
+  }
+  if (auto e = failure.take()) return fail(std::move(*e));
+  if (lost) return fail(std::move(*lost));
+  return {};
+}
+
+}  // namespace tolvane::dbs
