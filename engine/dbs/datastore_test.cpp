@@ -377,14 +377,14 @@ TEST_F(DatastoreTest, TrackLiveQueries) {
   EXPECT_EQ(marks.at(room)[7], 7) << "an existing watermark keeps its position";
 }
 
-TEST_F(DatastoreTest, AnOpenBlockIsDroppedWithTheCall) {
+TEST_F(DatastoreTest, AnOpenBlockIsCancelledAndAnsweredAtTheEndOfTheCall) {
   use_stand_in();
   log::CapturingSink sink;
   const auto out = ds_->process(query({write("before"), begin(), write("inside")}), iam::Session(), std::nullopt);
-  EXPECT_EQ(shown(out), std::vector<std::string>{"'before'"});
+  EXPECT_EQ(shown(out), (std::vector<std::string>{"'before'", "QueryCancelled: The query was not executed due to a cancelled transaction"}));
   int dropped = 0;
   for (const auto& e : sink.events()) dropped += e.level == log::Level::Warn && e.message == kDropped;
-  EXPECT_EQ(dropped, 1);
+  EXPECT_EQ(dropped, 0) << "cancelled, not dropped";
   EXPECT_EQ(stored("before"), "v");
   EXPECT_EQ(stored("inside"), "-");
 }

@@ -21,11 +21,13 @@ Result<void> Document::changefeeds(const Frame& frame, const Stm&) {
   if (!changed() || !id) return {};
   const dbs::Options& opt = frame.opt();
   kvs::SharedTransaction& txn = frame.txn();
-  const auto tb = TRY(table_def(opt, txn));
   const std::string_view ns = TRY(opt.ns());
   const std::string_view db = TRY(opt.db());
   auto g = TRY(txn.lock(frame.ctx().cancellation()));
-  bool keeps = tb->changefeed.has_value();
+  // Looking for a feed defines nothing: a table that is not defined has no feed of its own.
+  auto tb = kvs::catalogue::get_cached<kvs::def::Table>(*g, ns, db, id->tb);
+  if (!tb && !tb.error().is<err::TbNotFound>()) return fail(std::move(tb).error());
+  bool keeps = tb && (*tb)->changefeed.has_value();
   if (!keeps) {
     auto database = kvs::catalogue::get_cached<kvs::def::Database>(*g, ns, db);
     if (!database && !database.error().is<err::DbNotFound>()) return fail(std::move(database).error());

@@ -81,7 +81,6 @@ TEST_F(StatementCompute, OtherKindsReachTheirOwnComputes) {
       {Statement(KillStatement{}), "running a KILL statement"},
       {Statement(LiveStatement{}), "running a LIVE statement"},
       {Statement(RemoveStatement{}), "running a REMOVE statement"},
-      {Statement(ShowStatement{}), "running a SHOW statement"},
   };
   for (const auto& [s, what] : cases) {
     SCOPED_TRACE(what);

@@ -390,13 +390,13 @@ TEST(Decode, EngineValues) {
   auto replaced = value_from_json(std::move(dup));
   ASSERT_TRUE(replaced.has_value());
   EXPECT_EQ(std::get<Object>(replaced->variant()).entries.at("a"), Value(false));
-  // f32 from integers and floats; out of range becomes infinite.
+  // f32 from integers and floats; beyond the float's range refused, never stored as an infinity.
   auto cam = from_json<Cam>(cam_object("score", "2"));
   ASSERT_TRUE(cam.has_value());
   EXPECT_EQ(cam->score, 2.0f);
   auto huge = from_json<Cam>(cam_object("score", "1e300"));
-  ASSERT_TRUE(huge.has_value());
-  EXPECT_TRUE(std::isinf(huge->score));
+  ASSERT_FALSE(huge.has_value());
+  EXPECT_TRUE(huge.error().message.starts_with("invalid value: floating point `1000") && huge.error().message.ends_with(".0`, expected f32")) << huge.error().message;
 }
 
 TEST(Decode, OptionalValueNullIsAbsentNotNull) {

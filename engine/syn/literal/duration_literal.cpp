@@ -62,7 +62,12 @@ Outcome<sql::Duration> duration_part(Input in) {
   const Input digits = in.substr(0, n);
   if (n == 0) return recoverable(ParseError::BadInteger{digits, IntErrorKind::Empty});
   const Input after = in.substr(n);
-  const bool unit_follows = std::ranges::any_of(kUnits, [&](const TimeUnit& u) { return after.starts_with(u.text); });
+  // A unit counts only where a word does not go on after it: "9…9dec" is a decimal, not days.
+  const auto unit_ends = [](Input rest) {
+    return rest.empty() || !((rest[0] >= 'a' && rest[0] <= 'z') || (rest[0] >= 'A' && rest[0] <= 'Z') || rest[0] == '_');
+  };
+  const bool unit_follows = std::ranges::any_of(
+      kUnits, [&](const TimeUnit& u) { return after.starts_with(u.text) && unit_ends(after.substr(u.text.size())); });
   std::uint64_t value = 0;
   for (const char c : digits) {
     const auto d = static_cast<std::uint64_t>(c - '0');
@@ -80,7 +85,10 @@ Outcome<sql::Duration> duration_part(Input in) {
       const std::uint64_t per_nano = kNanosPerSec / unit.factor;
       return success(rest, sql::Duration{value / unit.factor, static_cast<std::uint32_t>((value % unit.factor) * per_nano)});
     }
-    if (value > kMaxSecs / unit.factor) return failure(ParseError::BadInteger{digits, IntErrorKind::PosOverflow});
+    if (value > kMaxSecs / unit.factor) {
+      ParseError too_large = ParseError::BadInteger{digits, IntErrorKind::PosOverflow};
+      return unit_ends(rest) ? failure(std::move(too_large)) : recoverable(std::move(too_large));
+    }
     return success(rest, sql::Duration{value * unit.factor, 0});
   }
   return plain(after);

@@ -73,6 +73,10 @@ TEST(DurationLiteral, Table) {
                 {"-1h", kEmptyNumber},
                 {"18446744073709551616s",
                  "fail Failed to parse '18446744073709551616' as an integer: number too large to fit in target type."},
+                // A word going on after the unit is no unit: the text may be a number of another kind.
+                {"18446744073709551616dec",
+                 "rec Failed to parse '18446744073709551616' as an integer: number too large to fit in target type."},
+                {"30500568904944wx", "rec Failed to parse '30500568904944' as an integer: number too large to fit in target type."},
                 {"18446744073709551616",
                  "rec Failed to parse '18446744073709551616' as an integer: number too large to fit in target type."},
             });
