@@ -12,6 +12,7 @@
 #include "engine/err/result.h"
 #include "engine/eval/compute.h"
 #include "engine/eval/compute_delegates.h"
+#include "engine/eval/statements/define_frame.h"
 #include "engine/iam/types/action.h"
 #include "engine/iam/types/resource.h"
 #include "engine/key/field_table.h"
@@ -28,44 +29,6 @@
 
 namespace tolvane::eval {
 namespace {
-
-using DefineGuard = kvs::SharedTransaction::Guard;
-
-Result<void> define_allowed(const dbs::Frame& frame, iam::ResourceKind kind, sql::Base base) {
-  return frame.opt().is_allowed(iam::Action::Edit, kind, base);
-}
-
-// Claims the transaction and empties its definition cache before anything is read.
-DefineGuard define_claim(const dbs::Frame& frame) {
-  DefineGuard guard = frame.txn().lock();
-  kvs::transaction_cache_clear(*guard);
-  return guard;
-}
-
-// The record of kind K written under its key, named by `names`.
-template <class K, class... S>
-Result<void> define_store(kvs::Transaction& tx, const typename K::Def& def, const S&... names) {
-  const kvs::Key key = TRY(key::with_names<typename K::KeyKind>(names...).encode());
-  const kvs::Val bytes = TRY(kvs::definition_to_bytes(def));
-  return tx.set(key, bytes);
-}
-
-// The selected namespace and database, both created on demand unless strict.
-struct DefineDbNames {
-  std::string_view ns, db;
-};
-Result<DefineDbNames> define_db_parents(kvs::Transaction& tx, const dbs::Options& opt) {
-  const std::string_view ns = TRY(opt.ns());
-  const std::string_view db = TRY(opt.db());
-  TRY(kvs::catalogue::ensure<kvs::def::Namespace>(tx, ns, opt.strict()));
-  TRY(kvs::catalogue::ensure<kvs::def::Database>(tx, ns, db, opt.strict()));
-  return DefineDbNames{ns, db};
-}
-
-Result<sql::Value> define_none(Result<void> done) {
-  TRY(std::move(done));
-  return sql::Value();
-}
 
 Result<sql::Value> define_kind(const sql::DefineNamespaceStatement& s, const dbs::Frame& frame) {
   TRY(define_allowed(frame, iam::ResourceKind::Namespace, sql::Base::Root{}));
@@ -186,9 +149,17 @@ Result<sql::Value> define_kind(const sql::DefineUserStatement& s, const dbs::Fra
   return define_none(define_store<kvs::def::DatabaseUser>(tx, s, at.ns, at.db, s.name.value));
 }
 
-template <class S>
-Result<sql::Value> define_kind(const S&, const dbs::Frame&) {
-  return fail(err::Unimplemented{"running this DEFINE statement is not available yet"});
+Result<sql::Value> define_kind(const sql::DefineTableStatement& s, const dbs::Frame& frame) {
+  return define_table(s, frame);
+}
+Result<sql::Value> define_kind(const sql::DefineEventStatement& s, const dbs::Frame& frame) {
+  return define_event(s, frame);
+}
+Result<sql::Value> define_kind(const sql::DefineFieldStatement& s, const dbs::Frame& frame) {
+  return define_field(s, frame);
+}
+Result<sql::Value> define_kind(const sql::DefineIndexStatement& s, const dbs::Frame& frame) {
+  return define_index(s, frame);
 }
 
 }  // namespace
