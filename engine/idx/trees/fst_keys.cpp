@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/idx/trees/fst_builder.h"
+#include "engine/idx/trees/ordered_walk.h"
 #include "engine/util/debug_text.h"
 
 namespace tolvane::idx {
@@ -15,7 +16,6 @@ EngineError fst_refusal_error(FstMap::Refused refused) {
   return err::FstError{err::FstFailure::fst(std::move(refused.text))};
 }
 
-bool fst_keys_less(KeySpan a, KeySpan b) { return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end()); }
 
 }  // namespace
 
@@ -67,65 +67,17 @@ Result<KeySplit<FSTKeys>> FSTKeys::split_keys() && {
                            std::move(split.median_key), split.median_payload};
 }
 
-std::optional<KeyBytes> FSTKeys::key_at(std::size_t position) const {
-  std::optional<KeyBytes> found;
-  std::size_t i = 0;
-  for_each([&](KeySpan key, std::uint64_t) {
-    if (i++ < position) return true;
-    found.emplace(key.begin(), key.end());
-    return false;
-  });
-  return found;
-}
+std::optional<KeyBytes> FSTKeys::key_at(std::size_t position) const { return walk::key_at(*this, position); }
 
-std::size_t FSTKeys::child_position(KeySpan key) const {
-  std::size_t passed = 0;
-  for_each([&](KeySpan k, std::uint64_t) {
-    if (!fst_keys_less(k, key)) return false;
-    ++passed;
-    return true;
-  });
-  return passed;
-}
+std::size_t FSTKeys::child_position(KeySpan key) const { return walk::child_position(*this, key); }
 
-std::optional<KeyEntry> FSTKeys::first_entry() const {
-  std::optional<KeyEntry> found;
-  for_each([&](KeySpan key, std::uint64_t payload) {
-    found.emplace(KeyBytes(key.begin(), key.end()), payload);
-    return false;
-  });
-  return found;
-}
+std::optional<KeyEntry> FSTKeys::first_entry() const { return walk::first_entry(*this); }
 
-std::optional<KeyEntry> FSTKeys::last_entry() const {
-  std::optional<KeyEntry> found;
-  for_each([&](KeySpan key, std::uint64_t payload) {
-    found.emplace(KeyBytes(key.begin(), key.end()), payload);
-    return true;
-  });
-  return found;
-}
+std::optional<KeyEntry> FSTKeys::last_entry() const { return walk::last_entry(*this); }
 
-std::vector<KeyEntry> FSTKeys::entries() const {
-  std::vector<KeyEntry> out;
-  for_each([&](KeySpan key, std::uint64_t payload) {
-    out.emplace_back(KeyBytes(key.begin(), key.end()), payload);
-    return true;
-  });
-  return out;
-}
+std::vector<KeyEntry> FSTKeys::entries() const { return walk::entries(*this); }
 
-std::string FSTKeys::to_string() const {
-  std::string out;
-  for_each([&](KeySpan key, std::uint64_t payload) {
-    if (!out.empty()) out += ", ";
-    out += util::utf8_lossy(std::string_view(reinterpret_cast<const char*>(key.data()), key.size()));
-    out += "=>";
-    out += std::to_string(payload);
-    return true;
-  });
-  return out;
-}
+std::string FSTKeys::to_string() const { return walk::text(*this); }
 
 Result<void> FSTKeys::to_map() {
   if (is_compiled()) return {};

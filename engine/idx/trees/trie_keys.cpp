@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/idx/trees/ordered_walk.h"
 #include "engine/idx/trees/snappy_frame.h"
 #include "engine/util/debug_text.h"
 
@@ -39,7 +40,6 @@ bool trie_edge_matches(const std::string& path, const std::string& h, std::size_
   return h.size() - pos >= path.size() && h.compare(pos, path.size(), path) == 0;
 }
 
-bool trie_key_less(KeySpan a, KeySpan b) { return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end()); }
 
 void trie_put_u64(std::vector<std::uint8_t>& out, std::uint64_t n) {
   const std::size_t at = out.size();
@@ -196,15 +196,7 @@ void TrieKeys::walk(const std::function<bool(const std::string&, std::uint64_t)>
   go(*root_);
 }
 
-std::vector<KeyEntry> TrieKeys::entries() const {
-  std::vector<KeyEntry> out;
-  out.reserve(len_);
-  for_each([&](KeySpan key, std::uint64_t payload) {
-    out.emplace_back(KeyBytes(key.begin(), key.end()), payload);
-    return true;
-  });
-  return out;
-}
+std::vector<KeyEntry> TrieKeys::entries() const { return walk::entries(*this); }
 
 Result<KeySplit<TrieKeys>> TrieKeys::split_keys() && {
   if (len_ == 0) return fail(err::Unreachable{"BKeys/TrieKeys::split_keys"});
@@ -227,56 +219,15 @@ Result<KeySplit<TrieKeys>> TrieKeys::split_keys() && {
   return split;
 }
 
-std::optional<KeyBytes> TrieKeys::key_at(std::size_t position) const {
-  std::optional<KeyBytes> found;
-  std::size_t i = 0;
-  for_each([&](KeySpan key, std::uint64_t) {
-    if (i++ < position) return true;
-    found.emplace(key.begin(), key.end());
-    return false;
-  });
-  return found;
-}
+std::optional<KeyBytes> TrieKeys::key_at(std::size_t position) const { return walk::key_at(*this, position); }
 
-std::size_t TrieKeys::child_position(KeySpan key) const {
-  std::size_t passed = 0;
-  for_each([&](KeySpan k, std::uint64_t) {
-    if (!trie_key_less(k, key)) return false;
-    ++passed;
-    return true;
-  });
-  return passed;
-}
+std::size_t TrieKeys::child_position(KeySpan key) const { return walk::child_position(*this, key); }
 
-std::optional<KeyEntry> TrieKeys::first_entry() const {
-  std::optional<KeyEntry> found;
-  for_each([&](KeySpan key, std::uint64_t payload) {
-    found.emplace(KeyBytes(key.begin(), key.end()), payload);
-    return false;
-  });
-  return found;
-}
+std::optional<KeyEntry> TrieKeys::first_entry() const { return walk::first_entry(*this); }
 
-std::optional<KeyEntry> TrieKeys::last_entry() const {
-  std::optional<KeyEntry> found;
-  for_each([&](KeySpan key, std::uint64_t payload) {
-    found.emplace(KeyBytes(key.begin(), key.end()), payload);
-    return true;
-  });
-  return found;
-}
+std::optional<KeyEntry> TrieKeys::last_entry() const { return walk::last_entry(*this); }
 
-std::string TrieKeys::to_string() const {
-  std::string out;
-  for_each([&](KeySpan key, std::uint64_t payload) {
-    if (!out.empty()) out += ", ";
-    out += util::utf8_lossy(std::string_view(reinterpret_cast<const char*>(key.data()), key.size()));
-    out += "=>";
-    out += std::to_string(payload);
-    return true;
-  });
-  return out;
-}
+std::string TrieKeys::to_string() const { return walk::text(*this); }
 
 Result<void> TrieKeys::encode_into(sql::stored::StoredBytes& out) const {
   sql::stored::StoredBytes plain;
