@@ -32,7 +32,7 @@ std::optional<std::string> credential(const sql::Object& credentials, const char
 }  // namespace
 
 Result<std::string> scope_signup(dbs::Datastore& ds, iam::Session& session, sql::Object credentials) {
-  if (auto computed = sql::object_check_computed(credentials); !computed) return fail(std::move(computed).error());
+  if (auto computed = sql::object_validate_computed(credentials); !computed) return fail(std::move(computed).error());
   auto ns = credential(credentials, "NS", "ns");
   auto db = credential(credentials, "DB", "db");
   auto sc = credential(credentials, "SC", "sc");

@@ -3,12 +3,13 @@
 // A combination that does not apply leaves the target as it was; so does a number that
 // overflows, which fails as `+` and `-` do.
 #include <cstdint>
-#include <unordered_set>
+#include <utility>
 
 #include "engine/dbs/frame.h"
 #include "engine/eval/paths/path.h"
 #include "engine/sql/value/value.h"
-#include "engine/sql/value_ops/compare.h"
+#include "engine/sql/value_ops/array_edit.h"
+#include "engine/sql/value_ops/array_uniq.h"
 
 namespace tolvane::eval {
 namespace {
@@ -19,26 +20,10 @@ using Path = std::span<const Part>;
 
 bool is_none(const Value& v) { return std::holds_alternative<Value::None>(v.variant()); }
 
-void array_remove_first(std::vector<Value>& values, const Value& v) {
-  for (auto it = values.begin(); it != values.end(); ++it) {
-    if (*it == v) {
-      values.erase(it);
-      return;
-    }
-  }
-}
-
-// Keeps the first occurrence of each value, in the order of first occurrences.
-void array_uniq(std::vector<Value>& values) {
-  std::unordered_set<Value, ValueHash, ValueEq> seen;
-  std::vector<Value> out;
-  out.reserve(values.size());
-  for (Value& v : values) {
-    if (seen.contains(v)) continue;
-    seen.insert(v);
-    out.push_back(std::move(v));
-  }
-  values = std::move(out);
+// An array operand adds its elements, any other value itself.
+Array array_added(Array current, Value operand) {
+  if (auto* v = std::get_if<Array>(&operand.variant())) return array_add_array(std::move(current), std::move(*v));
+  return array_add_value(std::move(current), std::move(operand));
 }
 
 Value one_element(Value v) {
@@ -58,12 +43,7 @@ Result<void> value_increment(sql::Value& target, const dbs::Frame& frame, std::s
     return value_set(target, frame, path, Value(TRY(number_try_add(*c, *v_num))));
   }
   if (auto* c = std::get_if<Array>(&current.variant())) {
-    if (auto* v = std::get_if<Array>(&operand.variant())) {
-      for (Value& e : v->values) c->values.push_back(std::move(e));
-    } else {
-      c->values.push_back(std::move(operand));
-    }
-    return value_set(target, frame, path, std::move(current));
+    return value_set(target, frame, path, Value(array_added(std::move(*c), std::move(operand))));
   }
   if (is_none(current)) {
     if (v_num != nullptr) {
@@ -87,12 +67,11 @@ Result<void> value_decrement(sql::Value& target, const dbs::Frame& frame, std::s
   }
   if (auto* c = std::get_if<Array>(&current.variant())) {
     // One element of the current array goes for each element of the operand.
-    if (const auto* v = std::get_if<Array>(&operand.variant())) {
-      for (const Value& e : v->values) array_remove_first(c->values, e);
-    } else {
-      array_remove_first(c->values, operand);
-    }
-    return value_set(target, frame, path, std::move(current));
+    Array left = [&] {
+      if (auto* v = std::get_if<Array>(&operand.variant())) return array_sub_array(std::move(*c), std::move(*v));
+      return array_sub_value(std::move(*c), std::move(operand));
+    }();
+    return value_set(target, frame, path, Value(std::move(left)));
   }
   if (is_none(current) && v_num != nullptr) {
     return value_set(target, frame, path, Value(TRY(number_try_sub(Number(std::int64_t{0}), *v_num))));
@@ -104,13 +83,7 @@ Result<void> value_extend(sql::Value& target, const dbs::Frame& frame, std::span
                           sql::Value operand) {
   Value current = TRY(value_get(target, frame.with_doc(nullptr), path));
   if (auto* c = std::get_if<Array>(&current.variant())) {
-    if (auto* v = std::get_if<Array>(&operand.variant())) {
-      for (Value& e : v->values) c->values.push_back(std::move(e));
-    } else {
-      c->values.push_back(std::move(operand));
-    }
-    array_uniq(c->values);
-    return value_set(target, frame, path, std::move(current));
+    return value_set(target, frame, path, Value(array_uniq(array_added(std::move(*c), std::move(operand)))));
   }
   if (is_none(current)) {
     // An array operand is written as it is, its own repeats included.

@@ -44,6 +44,7 @@ TEST(PrettyText, Table) {
       {Value(Array{}), "[]"},
       {Value(Object{}), "{}"},
       {Value(Array{{integer(1), integer(2)}}), "[\n\t1,\n\t2\n]"},
+      {Value(Array{{Value(Array{})}}), "[\n\t[]\n]"},
       {Value(object({{"a", integer(1)}, {"b", Value(Strand{"x"})}})), "{\n\ta: 1,\n\tb: 'x'\n}"},
       {Value(object({{"a", Value(Array{{integer(1)}})}})), "{\n\ta: [\n\t\t1\n\t]\n}"},
       {Value(Array{{Value(object({{"k", Value(Object{})}}))}}), "[\n\t{\n\t\tk: {}\n\t}\n]"},

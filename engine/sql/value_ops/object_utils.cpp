@@ -64,13 +64,13 @@ std::optional<Thing> object_id_entry(const Object& object) {
   return std::nullopt;
 }
 
-Result<void> object_check_computed(const Object& object) {
+Result<void> object_validate_computed(const Object& object) {
   std::vector<const Value*> pending;
   for (auto it = object.entries.rbegin(); it != object.entries.rend(); ++it) pending.push_back(&it->second);
   return check_computed(std::move(pending));
 }
 
-Result<void> array_check_computed(const Array& array) {
+Result<void> array_validate_computed(const Array& array) {
   std::vector<const Value*> pending;
   for (auto it = array.values.rbegin(); it != array.values.rend(); ++it) pending.push_back(&*it);
   return check_computed(std::move(pending));

@@ -22,8 +22,8 @@ std::optional<Thing> object_id_entry(const Object& object);
 // NonComputed at the first value (in key order, arrays and objects looked into) that still needs
 // evaluating: anything but NONE, NULL, booleans, numbers, texts, durations, datetimes, uuids,
 // geometries, bytes and record ids.
-Result<void> object_check_computed(const Object& object);
-Result<void> array_check_computed(const Array& array);
+Result<void> object_validate_computed(const Object& object);
+Result<void> array_validate_computed(const Array& array);
 
 // Whether a projection holds the star.
 bool fields_contain_all(const Fields& fields);

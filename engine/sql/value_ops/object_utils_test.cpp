@@ -28,7 +28,7 @@ TEST(ObjectUtils, IdEntryIsARecordIdOnly) {
 }
 
 TEST(ObjectUtils, ComputedCheck) {
-  EXPECT_TRUE(object_check_computed(obj({{"a", num(1)}, {"b", Value(Array{{num(1), Value(obj({{"c", str("x")}}))}})}})));
+  EXPECT_TRUE(object_validate_computed(obj({{"a", num(1)}, {"b", Value(Array{{num(1), Value(obj({{"c", str("x")}}))}})}})));
   const Value sum(Expression(Expression::Binary{num(1), Operator(Operator::Add{}), num(1)}));
   const Object bad[] = {
       obj({{"a", Value(Param{Ident{"param"}})}}),
@@ -37,11 +37,14 @@ TEST(ObjectUtils, ComputedCheck) {
       obj({{"r", Value(*Regex::compile("a"))}}),
   };
   for (const Object& o : bad) {
-    const auto r = object_check_computed(o);
+    const auto r = object_validate_computed(o);
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().to_string(), "Found a non-computed value where they are not allowed");
   }
-  EXPECT_FALSE(array_check_computed(Array{{num(1), Value(Param{Ident{"p"}})}}));
+  EXPECT_FALSE(array_validate_computed(Array{{num(1), Value(Param{Ident{"p"}})}}));
+  // Two arrays deep still counts.
+  EXPECT_FALSE(array_validate_computed(Array{{Value(Array{{Value(Array{{Value(Param{Ident{"p"}})}})}})}}));
+  EXPECT_TRUE(array_validate_computed(Array{}));
 }
 
 TEST(ObjectUtils, StarProjectionAndLiveStatements) {
