@@ -119,8 +119,9 @@ struct Function {
   using Def = sql::DefineFunctionStatement;
   using KeyKind = key::DatabaseFunction;
   static constexpr Level kLevel = Level::Database;
-  using One = void;
+  using One = entry::FunctionDef;
   using List = entry::Functions;
+  static err::FcNotFound not_found(const KeyKind& k) { return {std::string(k.fc)}; }
 };
 
 struct Param {
