@@ -99,7 +99,8 @@ TEST_F(FieldsTest, ACustomFunctionNamedLikeAnAggregateIsNeverOne) {
   sql::Fields f;
   f.fields.push_back(sql::Field::Single{Value(sql::Function(sql::Function::Custom{"count", {num(1)}})), {}});
   const Value doc = json("{}");
-  EXPECT_EQ(project(f, &doc, true).rfind("error Unimplemented", 0), 0u);
+  // Computed as a call (here without a selected namespace), never as the count aggregate.
+  EXPECT_EQ(project(f, &doc, true), "error NsEmpty: Specify a namespace to use");
 }
 
 TEST_F(FieldsTest, AnErrorOfAnItemEndsTheProjection) {

@@ -200,10 +200,9 @@ TEST_F(BuiltinTest, NamesThatAreNotImplementedOrUnknown) {
   }
 }
 
-TEST_F(BuiltinTest, DatabaseCallsAreNotAvailableAndScriptsAreRefused) {
-  EXPECT_EQ(call(sql::Function::Custom{"count", {}}),
-            "Unimplemented: Unimplemented functionality: calling the database function fn::count() is not available "
-            "yet");
+TEST_F(BuiltinTest, DatabaseCallsLookUpTheirDefinitionAndScriptsAreRefused) {
+  // A database function named like a built-in is still looked up among the definitions.
+  EXPECT_EQ(call(sql::Function::Custom{"count", {}}), "FcNotFound: The function 'fn::count' does not exist");
   EXPECT_EQ(call(sql::Function::Script{sql::Script{"return 1;"}, {}}),
             "InvalidScript: Problem with embedded script function. Embedded functions are not enabled.");
   // The arguments are never evaluated: a failing one changes nothing.
