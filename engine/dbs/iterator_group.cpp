@@ -11,6 +11,8 @@
 //   anything else            computed against the group's first member (the alias path when the
 //                            field has one)
 // and written at the field's alias, or at the path its expression names (a call: its name).
+// A VALUE projection of one expression answers the bare value per group instead of an object
+// (its members are bare values: reading a field name out of them would find nothing).
 // Nothing over no values: GROUP ALL over nothing answers no object.
 #include <cstddef>
 #include <utility>
@@ -46,7 +48,24 @@ const sql::Function* aggregate_call(const sql::Value& expr) {
   return &**boxed;
 }
 
+// A VALUE projection of one expression: each member is already that expression's bare value, so
+// an aggregate takes the members themselves and anything else is the first member; the group
+// answers the bare result, as the projection would for one record.
+Result<sql::Value> group_value(const sql::Field::Single& field, sql::Value members, const Frame& frame) {
+  if (const sql::Function* call = aggregate_call(field.expr)) {
+    return eval::compute(sql::Value(sql::function_aggregate(*call, std::move(members))), frame.with_doc(nullptr));
+  }
+  return sql::value_pick_first(members);
+}
+
+// The one expression of a VALUE projection, if it is one.
+const sql::Field::Single* bare_field(const sql::Fields& fields) {
+  if (!fields.single || fields.fields.size() != 1) return nullptr;
+  return std::get_if<sql::Field::Single>(&fields.fields.front());
+}
+
 Result<sql::Value> group_object(const sql::Fields& fields, sql::Value members, const Frame& frame) {
+  if (const sql::Field::Single* single = bare_field(fields)) return group_value(*single, std::move(members), frame);
   sql::Value out{sql::Object{}};
   const sql::Value first = sql::value_pick_first(members);
   const eval::CurrentDoc doc = eval::CurrentDoc::borrowed(first);
@@ -76,13 +95,15 @@ Result<void> Iterator::output_group(const Frame& frame, const sql::SelectStateme
   std::vector<sql::Value> taken = std::move(results);
   results.clear();
   const std::vector<sql::Group>& paths = select.group->groups;
+  const bool bare = bare_field(select.expr) != nullptr;
 
   std::vector<Keyed> keyed;
   keyed.reserve(taken.size());
   for (sql::Value& r : taken) {
     Keyed k;
     k.key.reserve(paths.size());
-    for (const sql::Group& g : paths) k.key.push_back(sql::value_pick(r, g.value.parts));
+    // A GROUP path names a projected field, and a VALUE projection has one: the value itself.
+    for (const sql::Group& g : paths) k.key.push_back(bare ? r : sql::value_pick(r, g.value.parts));
     k.value = std::move(r);
     keyed.push_back(std::move(k));
   }
