@@ -494,6 +494,51 @@ TEST_F(BTreeTest, DamagedNodesEndTheOperation) {
   EXPECT_EQ(tree.gather_statistics(*tx_, reader<TrieKeys>()).error().to_string(), "Index is corrupted: TreeStore::load");
 }
 
+// Only a damaged tree holds a key's successor in the key's own node.
+TEST_F(BTreeTest, SuccessorAlreadyInTheNodeStopsTheDeletion) {
+  struct Case {
+    std::string successor;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"c", "Index is corrupted: Insert key c c=>3 "},
+      {"c\xff", "Utf8 error: invalid utf-8 sequence of 1 bytes from index 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.successor);
+    auto store = writer<TrieKeys>();
+    for (auto [id, n] : std::vector<std::pair<NodeId, TrieNode>>{
+             {9, TrieNode::internal(trie_of({{"b", 2}, {c.successor, 3}}), {0, 1, 2})},
+             {0, TrieNode::leaf(trie_of({{"a", 1}}))},
+             {1, TrieNode::leaf(trie_of({{c.successor, 3}, {c.successor + "a", 4}}))},
+             {2, TrieNode::leaf(trie_of({{"d", 5}}))}}) {
+      ASSERT_TRUE(store.set_node(store.new_node(id, std::move(n)).value(), true).has_value());
+    }
+    ASSERT_TRUE(store.finish(*tx_).has_value());
+    auto tree = BTree<TrieKeys>::from_state(BState{2, 9, 10, 0}).value();
+    auto w = writer<TrieKeys>();
+    auto got = tree.delete_key(*tx_, w, kb("b"));
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(got.error().to_string(), c.text);
+  }
+}
+
+// Loading a B-tree node: its size is the stored length, and a damaged kind byte is refused.
+TEST_F(BTreeTest, LoadedNodesCarryTheirStoredSize) {
+  const auto keys = tree_keys(key::TreeNodeKind::DocIds);
+  kvs::Val val = TrieNode::leaf(trie_of({{"a", 1}})).try_to_val().value();
+  ASSERT_TRUE(tx_->set(key::tree_node_key(keys, 3).value(), val).has_value());
+  auto loaded = TreeStore<TrieNode>::load(keys, *tx_, 3).value();
+  EXPECT_EQ(loaded.size, val.size());
+  EXPECT_EQ(loaded.key, key::tree_node_key(keys, 3).value());
+  EXPECT_EQ(loaded.node.keys().get(kb("a")), 1u);
+  val[0] = 0;
+  ASSERT_TRUE(tx_->set(key::tree_node_key(keys, 4).value(), val).has_value());
+  auto bad = TreeStore<TrieNode>::load(keys, *tx_, 4);
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_EQ(bad.error().to_string(), "Index is corrupted: BTreeNode::try_from_val");
+}
+
 TEST_F(BTreeTest, StatisticsCountKeysDepthNodesAndBytes) {
   auto tree = fresh_tree(2);
   insert(tree, "a", 1);
