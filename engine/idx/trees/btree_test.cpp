@@ -284,6 +284,38 @@ TEST_F(BTreeTest, ReadStoreRefusesChangesAndWriteStoreRefusesReads) {
   }
 }
 
+// Nodes reach the key-value store only at finish: a store dropped after an insertion that split
+// the root, or after a deletion that merged, leaves every record as it was.
+TEST_F(BTreeTest, AbandonedUpdatesWriteNothing) {
+  auto tree = fresh_tree(2);
+  for (const char* k : {"a", "b", "c"}) insert(tree, k, 1);
+  auto records = [&] {
+    std::vector<std::optional<kvs::Val>> out;
+    for (NodeId id = 0; id < 8; ++id) {
+      out.push_back(tx_->get(key::tree_node_key(tree_keys(key::TreeNodeKind::DocIds), id).value()).value());
+    }
+    return out;
+  };
+  const auto before = records();
+  {
+    auto store = writer<TrieKeys>();
+    ASSERT_TRUE(tree.insert(*tx_, store, kb("d"), 1).has_value());
+    EXPECT_EQ(store.updated_count(), 3u);
+  }
+  EXPECT_EQ(records(), before);
+  // The owner keeps the tree only from a finished store; this one starts again from the records.
+  auto kept = fresh_tree(2);
+  for (const char* k : {"a", "b", "c", "d"}) insert(kept, k, 1);
+  const auto grown = records();
+  {
+    auto store = writer<TrieKeys>();
+    ASSERT_TRUE(kept.delete_key(*tx_, store, kb("d")).has_value());
+    ASSERT_TRUE(kept.delete_key(*tx_, store, kb("b")).has_value());
+    EXPECT_EQ(store.removed_count(), 1u);
+  }
+  EXPECT_EQ(records(), grown);
+}
+
 TEST_F(BTreeTest, DeletionEdgeCases) {
   // The only key of a leaf root: the leaf goes and the tree is empty.
   auto single = fresh_tree(2);
