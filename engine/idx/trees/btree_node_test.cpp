@@ -65,7 +65,9 @@ void expect_round_trip(Node node) {
   ASSERT_TRUE(back.has_value()) << back.error().to_string();
   EXPECT_EQ(back->is_internal(), node.is_internal());
   EXPECT_EQ(back->keys().entries(), node.keys().entries());
-  if (node.is_internal()) EXPECT_EQ(*back->children(), *node.children());
+  if (node.is_internal()) {
+    EXPECT_EQ(*back->children(), *node.children());
+  }
   // Encoding the decoded node again gives the same bytes.
   EXPECT_EQ(back->try_to_val().value(), *val);
 }

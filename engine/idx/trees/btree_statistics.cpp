@@ -1,5 +1,9 @@
 #include "engine/idx/trees/btree_statistics.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
 namespace tolvane::idx {
 
 sql::Value BTreeStatistics::to_value() const {

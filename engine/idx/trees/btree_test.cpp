@@ -125,7 +125,9 @@ class BTreeTest : public ::testing::Test {
       const auto entries = n.keys().entries();
       const bool is_root = id == tree.state().root;
       EXPECT_LE(entries.size(), 2 * t - 1) << id;
-      if (!is_root) EXPECT_GE(entries.size(), t - 1) << id;
+      if (!is_root) {
+        EXPECT_GE(entries.size(), t - 1) << id;
+      }
       if (const auto* children = n.children()) {
         ASSERT_EQ(children->size(), entries.size() + 1) << id;
         for (std::size_t i = 0; i < children->size(); ++i) {
@@ -133,7 +135,9 @@ class BTreeTest : public ::testing::Test {
           if (i < entries.size()) got.emplace_back(text_of(entries[i].first), entries[i].second);
         }
       } else {
-        if (!is_root) EXPECT_FALSE(entries.empty());
+        if (!is_root) {
+          EXPECT_FALSE(entries.empty());
+        }
         if (!leaf_depth) leaf_depth = depth;
         EXPECT_EQ(depth, *leaf_depth) << "leaf " << id;
         for (const auto& [k, p] : entries) got.emplace_back(text_of(k), p);
