@@ -24,7 +24,7 @@
 #include "engine/err/result.h"
 #include "engine/idx/trees/bkeys.h"
 #include "engine/idx/trees/btree_node.h"
-#include "engine/idx/trees/btree_state.h"
+#include "engine/idx/trees/bstate.h"
 #include "engine/idx/trees/btree_statistics.h"
 #include "engine/idx/trees/stored_node.h"
 #include "engine/idx/trees/tree_store.h"

@@ -1,4 +1,4 @@
-#include "engine/idx/trees/btree_state.h"
+#include "engine/idx/trees/bstate.h"
 
 #include <string_view>
 #include <utility>

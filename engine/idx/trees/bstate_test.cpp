@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/err/engine_error.h"
-#include "engine/idx/trees/btree_state.h"
+#include "engine/idx/trees/bstate.h"
 
 namespace tolvane::idx {
 namespace {
