@@ -1,5 +1,5 @@
 // M-tree nodes and their document-id bitmaps: the stored byte form, round trips and the
-// refusals of damaged records.
+// refusals of damaged records; and damaged records of every tree node type.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -157,6 +157,38 @@ TEST(MTreeNode, DamagedRecordsAreRefused) {
     ASSERT_FALSE(got.has_value());
     EXPECT_EQ(got.error().to_string(), c.text);
   }
+}
+
+}  // namespace
+}  // namespace tolvane::idx
+
+namespace tolvane::idx {
+namespace {
+
+// Every truncation and every single-byte change of a sound record decodes to a node or an
+// error, never past its input (the sanitizer builds watch the reads).
+template <class Node>
+void decode_damaged_forms(const kvs::Val& sound) {
+  for (std::size_t cut = 0; cut < sound.size(); ++cut) (void)Node::try_from_val(kvs::Val(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(cut)));
+  for (std::size_t at = 0; at < sound.size(); ++at) {
+    for (const std::uint8_t b : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{0x7f}, std::uint8_t{0xff}}) {
+      kvs::Val v = sound;
+      v[at] = b;
+      auto got = Node::try_from_val(std::move(v));
+      if (got) (void)got->try_to_val();
+    }
+  }
+}
+
+TEST(TreeNodeDecoders, DamagedRecordsNeverReadPastTheirInput) {
+  decode_damaged_forms<MTreeNode>(sample_leaf().try_to_val().value());
+  decode_damaged_forms<MTreeNode>(sample_internal().try_to_val().value());
+  TrieKeys trie;
+  trie.insert(KeySpan(reinterpret_cast<const std::uint8_t*>("cam_a"), 5), 1);
+  trie.insert(KeySpan(reinterpret_cast<const std::uint8_t*>("cam_b"), 5), 2);
+  decode_damaged_forms<TrieNode>(TrieNode::internal(trie, {1, 2, 3}).try_to_val().value());
+  FSTKeys fst(trie);
+  decode_damaged_forms<FstNode>(FstNode::leaf(fst).try_to_val().value());
 }
 
 }  // namespace
