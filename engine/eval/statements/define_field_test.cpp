@@ -100,6 +100,18 @@ TEST_F(DefineFieldTest, AStoredElementKeepsAllButItsKind) {
   EXPECT_EQ(fields(), (Fields{"x: string", "x[*]: int"}));
 }
 
+TEST_F(DefineFieldTest, AnUnreadableFieldListFailsAListType) {
+  const std::string damaged("/*test\0*test\0*person\0!fdbroken\0", 31);
+  put_raw(kvs::Key(damaged.begin(), damaged.end()), kvs::Val{0xFF});
+  // A type without elements reads no list and is stored.
+  EXPECT_EQ(last("DEFINE FIELD a ON person TYPE int"), "NONE");
+  const std::string answer = last("DEFINE FIELD x ON person TYPE array<int>");
+  EXPECT_TRUE(answer.starts_with("Versioned error: ")) << answer;
+  auto g = txn_->lock();
+  const std::string x("/*test\0*test\0*person\0!fdx\0", 26);
+  EXPECT_FALSE(g->get(kvs::Key(x.begin(), x.end())).value().has_value());
+}
+
 TEST_F(DefineFieldTest, DefiningAgainReplacesTheDefinition) {
   ASSERT_EQ(last("DEFINE FIELD a ON person TYPE int ASSERT $value > 1; DEFINE FIELD a ON person DEFAULT 2"), "NONE");
   EXPECT_EQ(field("a"), parsed("DEFINE FIELD a ON person DEFAULT 2"));
