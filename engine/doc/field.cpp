@@ -4,9 +4,12 @@
 //   DEFAULT (new record, field missing)  TYPE  VALUE  TYPE  ASSERT  PERMISSIONS (create/update)
 // then the result is written back at that place, or the place removed when it is NONE. The
 // expressions see "input" (what the statement changed there), "value" and "after" (the working
-// value), "before" (the stored value there) and the record as it stands. OPTION IMPORT skips it.
+// value), "before" (the stored value there) and the record as it stands. A place a field
+// permission refuses keeps its stored value, and so does everything below it. OPTION IMPORT skips it.
+#include <algorithm>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "engine/dbs/context.h"
 #include "engine/dbs/frame.h"
@@ -64,6 +67,13 @@ const sql::Value* field_default_expr(const sql::DefineFieldStatement& def) {
 
 bool field_is_none(const sql::Value& v) { return std::holds_alternative<sql::Value::None>(v.variant()); }
 
+// Whether `path` lies at or below one of the places a field permission kept as stored.
+bool field_under_refused(const std::vector<sql::Idiom>& refused, const sql::Idiom& path) {
+  return std::ranges::any_of(refused, [&](const sql::Idiom& r) {
+    return r.parts.size() <= path.parts.size() && std::equal(r.parts.begin(), r.parts.end(), path.parts.begin());
+  });
+}
+
 }  // namespace
 
 Result<void> Document::field(const Frame& frame, const Stm&) {
@@ -76,6 +86,9 @@ Result<void> Document::field(const Frame& frame, const Stm&) {
   const bool judged = opt.check_perms(iam::Action::Edit);
   const dbs::Options unchecked = opt.with_perms(false);
   const bool fresh = is_new();
+  // Places whose change a permission refused: what lies below them (an element definition's
+  // place, say) keeps its stored value too, whatever its own definition computes.
+  std::vector<sql::Idiom> refused;
   for (const sql::DefineFieldStatement& def : *defs) {
     const sql::Value* default_expr = field_default_expr(def);
     for (auto& [path, found] : sql::value_walk(current.value(), def.name.parts)) {
@@ -97,13 +110,14 @@ Result<void> Document::field(const Frame& frame, const Stm&) {
       }
       if (judged) {
         const sql::Permission& perm = fresh ? def.permissions.create : def.permissions.update;
-        if (std::holds_alternative<sql::Permission::None>(perm)) {
-          working = before;
-        } else if (const auto* specific = std::get_if<sql::Permission::Specific>(&perm)) {
-          const sql::Value allowed =
+        bool allowed = !std::holds_alternative<sql::Permission::None>(perm);
+        if (const auto* specific = std::get_if<sql::Permission::Specific>(&perm)) {
+          const sql::Value verdict =
               TRY(field_expr_compute(specific->value, frame.with(unchecked), *this, scope, working));
-          if (!allowed.is_truthy()) working = before;
+          allowed = verdict.is_truthy();
         }
+        if (!allowed) refused.push_back(path);
+        if (!allowed || field_under_refused(refused, path)) working = before;
       }
       if (field_is_none(working)) {
         TRY(eval::value_del(current.value_mut(), frame, path.parts));

@@ -137,6 +137,18 @@ TEST_F(FieldStepTest, ElementDefinitionsDoNotOpenARestrictedList) {
   EXPECT_EQ(last("SELECT tags FROM person:1"), "[{ tags: ['a', 'b'] }]");
 }
 
+TEST_F(FieldStepTest, AnElementDefinitionCannotWriteUnderARefusedList) {
+  define_table("DEFINE TABLE person PERMISSIONS FULL");
+  // An element definition that takes what the statement gave, kept when the list is defined.
+  ASSERT_EQ(last("DEFINE FIELD tags.* ON person VALUE $input ?? $value;"
+                 "DEFINE FIELD tags ON person TYPE array<string> PERMISSIONS FOR update WHERE $value CONTAINSNOT 'x';"
+                 "CREATE person:1 SET tags = ['a', 'b']"),
+            "[{ id: person:1, tags: ['a', 'b'] }]");
+  as_record_user();
+  EXPECT_EQ(last("UPDATE person:1 SET tags[0] = 'x'"), "[{ id: person:1, tags: ['a', 'b'] }]");
+  EXPECT_EQ(last("UPDATE person:1 SET tags[0] = 'c'"), "[{ id: person:1, tags: ['c', 'b'] }]");
+}
+
 TEST_F(FieldStepTest, ImportSkipsEveryDefinition) {
   ASSERT_EQ(run("DEFINE FIELD age ON person TYPE int DEFAULT 1 ASSERT $value > 0").back(), "NONE");
   opt_.set_import(true);
