@@ -2,8 +2,8 @@
 // and the tree code: the node, its id, its storage key and the size of its stored value.
 //
 // A node type N is stored when it has `static Result<N> try_from_val(kvs::Val)` and
-// `Result<kvs::Val> try_to_val() const` (the TreeNodeCodec concept); only loading and write-back
-// ask for them.
+// `Result<kvs::Val> try_to_val()` (the TreeNodeCodec concept; it may bring the node into its
+// stored form first, so it need not be const); only loading and write-back ask for them.
 #pragma once
 
 #include <concepts>
@@ -33,7 +33,7 @@ template <class N>
 using SharedNode = std::shared_ptr<const StoredNode<N>>;
 
 template <class N>
-concept TreeNodeCodec = requires(const N& node, kvs::Val val) {
+concept TreeNodeCodec = requires(N& node, kvs::Val val) {
   { N::try_from_val(std::move(val)) } -> std::same_as<Result<N>>;
   { node.try_to_val() } -> std::same_as<Result<kvs::Val>>;
 };

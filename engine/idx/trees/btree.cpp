@@ -1,0 +1,406 @@
+#include "engine/idx/trees/btree.h"
+
+#include <algorithm>
+#include <compare>
+#include <deque>
+#include <string>
+#include <unordered_set>
+#include <utility>
+
+#include "engine/err/engine_error.h"
+
+namespace tolvane::idx {
+
+namespace {
+
+// No sound tree is this deep (degree 2 holds 2^64 keys in 64 levels); a deeper walk means the
+// child ids of damaged nodes form a cycle.
+constexpr int kBTreeMaxDepth = 128;
+
+Result<NodeId> btree_child_at(const std::vector<NodeId>& children, std::size_t position, const char* operation) {
+  if (position >= children.size()) return fail(err::CorruptedIndex{operation});
+  return children[position];
+}
+
+std::strong_ordering btree_key_order(KeySpan a, KeySpan b) {
+  return std::lexicographical_compare_three_way(a.begin(), a.end(), b.begin(), b.end());
+}
+
+}  // namespace
+
+template <class K>
+Result<BTree<K>> BTree<K>::from_state(BState state) {
+  if (state.minimum_degree < 2) return fail(err::Internal{"Minimum degree should be >= 2"});
+  return BTree(state);
+}
+
+template <class K>
+Result<std::optional<std::uint64_t>> BTree<K>::search(kvs::Transaction& tx, const Store& store, KeySpan key) const {
+  std::optional<NodeId> next = state_.root;
+  for (int depth = 0; next; ++depth) {
+    if (depth == kBTreeMaxDepth) return fail(err::CorruptedIndex{"BTree::search"});
+    const SharedNode<Node> node = TRY(store.get_node(tx, *next));
+    const Node& n = node->node;
+    if (auto payload = n.keys().get(key)) return payload;
+    const auto* children = n.children();
+    if (!children) return std::nullopt;
+    next = TRY(btree_child_at(*children, n.keys().child_position(key), "BTree::search"));
+  }
+  return std::nullopt;
+}
+
+template <class K>
+Result<std::optional<std::uint64_t>> BTree<K>::search_mut(kvs::Transaction& tx, Store& store, KeySpan key) const {
+  std::optional<NodeId> next = state_.root;
+  for (int depth = 0; next; ++depth) {
+    if (depth == kBTreeMaxDepth) return fail(err::CorruptedIndex{"BTree::search_mut"});
+    Stored node = TRY(store.get_node_mut(tx, *next));
+    const Node& n = node.node;
+    const std::optional<std::uint64_t> payload = n.keys().get(key);
+    next.reset();
+    if (!payload) {
+      if (const auto* children = n.children()) {
+        next = TRY(btree_child_at(*children, n.keys().child_position(key), "BTree::search_mut"));
+      }
+    }
+    TRY(store.set_node(std::move(node), false));
+    if (payload) return payload;
+  }
+  return std::nullopt;
+}
+
+template <class K>
+Result<void> BTree<K>::insert(kvs::Transaction& tx, Store& store, KeyBytes key, std::uint64_t payload) {
+  if (!state_.root) {
+    const NodeId id = state_.next_node_id++;
+    K keys;
+    keys.insert(key, payload);
+    Stored leaf = TRY(store.new_node(id, Node::leaf(std::move(keys))));
+    TRY(store.set_node(std::move(leaf), true));
+    state_.root = id;
+    return {};
+  }
+  Stored root = TRY(store.get_node_mut(tx, *state_.root));
+  if (root.node.keys().len() == full_size_) {
+    const NodeId new_root_id = state_.next_node_id++;
+    Stored new_root = TRY(store.new_node(new_root_id, Node::internal(K{}, {root.id})));
+    state_.root = new_root_id;
+    TRY(split_child(store, std::move(new_root), 0, std::move(root)));
+    return insert_non_full(tx, store, new_root_id, std::move(key), payload);
+  }
+  const NodeId root_id = root.id;
+  TRY(store.set_node(std::move(root), false));
+  return insert_non_full(tx, store, root_id, std::move(key), payload);
+}
+
+template <class K>
+Result<void> BTree<K>::insert_non_full(kvs::Transaction& tx, Store& store, NodeId id, KeyBytes key,
+                                       std::uint64_t payload) {
+  NodeId current = id;
+  for (int depth = 0;; ++depth) {
+    if (depth == kBTreeMaxDepth) return fail(err::CorruptedIndex{"BTree::insert_non_full"});
+    Stored node = TRY(store.get_node_mut(tx, current));
+    K& keys = node.node.keys();
+    if (!node.node.is_internal() || keys.get(key)) {
+      keys.insert(key, payload);
+      return store.set_node(std::move(node), true);
+    }
+    const std::size_t position = keys.child_position(key);
+    const NodeId child_id = TRY(btree_child_at(*node.node.children(), position, "BTree::insert_non_full"));
+    Stored child = TRY(store.get_node_mut(tx, child_id));
+    if (child.node.keys().len() == full_size_) {
+      const SplitResult split = TRY(split_child(store, std::move(node), position, std::move(child)));
+      const auto order = btree_key_order(key, split.median_key);
+      // A key equal to the median is the separator that just moved up: the next pass finds it in
+      // this node and replaces its payload there.
+      if (order > 0) {
+        current = split.right_id;
+      } else if (order < 0) {
+        current = split.left_id;
+      }
+    } else {
+      TRY(store.set_node(std::move(node), false));
+      TRY(store.set_node(std::move(child), false));
+      current = child_id;
+    }
+  }
+}
+
+template <class K>
+Result<SplitResult> BTree<K>::split_child(Store& store, Stored parent, std::size_t index, Stored child) {
+  std::vector<NodeId>* parent_children = parent.node.children();
+  if (!parent_children || index >= parent_children->size()) return fail(err::CorruptedIndex{"BTree::split_child"});
+  Node left;
+  Node right;
+  KeyBytes median_key;
+  std::uint64_t median_payload = 0;
+  if (auto* in = std::get_if<typename Node::Internal>(&child.node.shape)) {
+    auto split = TRY(Node::split_internal(std::move(in->keys), std::move(in->children)));
+    left = std::move(split.left);
+    right = std::move(split.right);
+    median_key = std::move(split.median_key);
+    median_payload = split.median_payload;
+  } else {
+    KeySplit<K> split = TRY(std::move(child.node.keys()).split_keys());
+    left = Node::leaf(std::move(split.left));
+    right = Node::leaf(std::move(split.right));
+    median_key = std::move(split.median_key);
+    median_payload = split.median_payload;
+  }
+  const NodeId right_id = state_.next_node_id++;
+  parent.node.keys().insert(median_key, median_payload);
+  parent_children->insert(parent_children->begin() + static_cast<std::ptrdiff_t>(index) + 1, right_id);
+  const NodeId left_id = child.id;
+  Stored left_stored = TRY(store.new_node(left_id, std::move(left)));
+  TRY(store.set_node(std::move(left_stored), true));
+  Stored right_stored = TRY(store.new_node(right_id, std::move(right)));
+  TRY(store.set_node(std::move(right_stored), true));
+  TRY(store.set_node(std::move(parent), true));
+  return SplitResult{std::move(median_key), left_id, right_id};
+}
+
+template <class K>
+Result<std::optional<std::uint64_t>> BTree<K>::delete_key(kvs::Transaction& tx, Store& store, KeyBytes key) {
+  if (!state_.root) return std::nullopt;
+  std::optional<Step> pending = Step{std::move(key), true, *state_.root};
+  std::optional<std::uint64_t> deleted;
+  for (int steps = 0; pending; ++steps) {
+    if (steps == 2 * kBTreeMaxDepth) return fail(err::CorruptedIndex{"BTree::delete"});
+    Step step = std::move(*pending);
+    pending.reset();
+    Stored node = TRY(store.get_node_mut(tx, step.id));
+    K& keys = node.node.keys();
+    auto* internal = std::get_if<typename Node::Internal>(&node.node.shape);
+    if (!internal) {
+      if (!keys.get(step.key)) {
+        TRY(store.set_node(std::move(node), false));
+        continue;
+      }
+      const std::optional<std::uint64_t> payload = keys.remove(step.key);
+      if (step.is_caller_key) deleted = payload;
+      if (!keys.is_empty()) {
+        TRY(store.set_node(std::move(node), true));
+      } else {
+        const NodeId id = node.id;
+        TRY(store.remove_node(id, std::move(node.key)));
+        if (state_.root == id) state_.root.reset();
+      }
+      continue;
+    }
+    if (const std::optional<std::uint64_t> payload = keys.get(step.key)) {
+      if (step.is_caller_key) deleted = payload;
+      pending = TRY(delete_from_internal(tx, store, *internal, step.key));
+      // Handed back even when its last key went into a merge: a later pass removes it.
+      TRY(store.set_node(std::move(node), true));
+      continue;
+    }
+    const Descent descent = TRY(delete_descend(tx, store, *internal, step.key));
+    if (keys.is_empty()) {
+      // The root lost its last key to a merge below it: the tree is one level lower.
+      if (state_.root && *state_.root != node.id) return fail(err::Unreachable{"BTree::delete"});
+      TRY(store.remove_node(node.id, std::move(node.key)));
+      state_.root = descent.next;
+    } else {
+      TRY(store.set_node(std::move(node), descent.node_changed));
+    }
+    pending = Step{std::move(step.key), step.is_caller_key, descent.next};
+  }
+  return deleted;
+}
+
+template <class K>
+Result<typename BTree<K>::Step> BTree<K>::delete_from_internal(kvs::Transaction& tx, Store& store,
+                                                               typename Node::Internal& node, KeySpan key) {
+  const std::size_t position = node.keys.child_position(key);
+  const NodeId left_id = TRY(btree_child_at(node.children, position, "BTree::delete_from_internal"));
+  const NodeId right_id = TRY(btree_child_at(node.children, position + 1, "BTree::delete_from_internal"));
+  Stored left = TRY(store.get_node_mut(tx, left_id));
+  if (has_spare(left)) {
+    KeyEntry predecessor = TRY(find_highest(tx, store, std::move(left)));
+    node.keys.remove(key);
+    node.keys.insert(predecessor.first, predecessor.second);
+    return Step{std::move(predecessor.first), false, left_id};
+  }
+  Stored right = TRY(store.get_node_mut(tx, right_id));
+  if (has_spare(right)) {
+    TRY(store.set_node(std::move(left), false));
+    KeyEntry successor = TRY(find_lowest(tx, store, std::move(right)));
+    node.keys.remove(key);
+    if (node.keys.insert(successor.first, successor.second)) {
+      // Only a damaged tree holds a key's successor in the key's own node.
+      const std::string_view text(reinterpret_cast<const char*>(successor.first.data()), successor.first.size());
+      if (auto bad = err::FromUtf8Error::check(text)) return fail(err::Utf8Error{std::move(*bad)});
+      return fail(err::CorruptedIndex{"Insert key " + std::string(text) + " " + node.keys.to_string() + " "});
+    }
+    return Step{std::move(successor.first), false, right_id};
+  }
+  // Both children are minimal: the key goes down into their merge (with a stand-in payload; the
+  // caller has taken the real one) and is removed from there.
+  TRY(left.node.append(key, 0, std::move(right.node)));
+  TRY(store.set_node(std::move(left), true));
+  TRY(store.remove_node(right.id, std::move(right.key)));
+  node.keys.remove(key);
+  node.children.erase(node.children.begin() + static_cast<std::ptrdiff_t>(position) + 1);
+  return Step{KeyBytes(key.begin(), key.end()), false, left_id};
+}
+
+template <class K>
+Result<KeyEntry> BTree<K>::find_highest(kvs::Transaction& tx, Store& store, Stored node) {
+  for (int depth = 0;; ++depth) {
+    if (depth == kBTreeMaxDepth) return fail(err::CorruptedIndex{"BTree::find_highest"});
+    if (const auto* children = node.node.children()) {
+      if (children->empty()) return fail(err::Unreachable{"BTree::find_highest(2)"});
+      const NodeId next = children->back();
+      TRY(store.set_node(std::move(node), false));
+      node = TRY(store.get_node_mut(tx, next));
+      continue;
+    }
+    std::optional<KeyEntry> last = node.node.keys().last_entry();
+    if (!last) return fail(err::Unreachable{"BTree::find_highest(1)"});
+    TRY(store.set_node(std::move(node), false));
+    return std::move(*last);
+  }
+}
+
+template <class K>
+Result<KeyEntry> BTree<K>::find_lowest(kvs::Transaction& tx, Store& store, Stored node) {
+  for (int depth = 0;; ++depth) {
+    if (depth == kBTreeMaxDepth) return fail(err::CorruptedIndex{"BTree::find_lowest"});
+    if (const auto* children = node.node.children()) {
+      if (children->empty()) return fail(err::Unreachable{"BTree::find_lowest(2)"});
+      const NodeId next = children->front();
+      TRY(store.set_node(std::move(node), false));
+      node = TRY(store.get_node_mut(tx, next));
+      continue;
+    }
+    std::optional<KeyEntry> first = node.node.keys().first_entry();
+    if (!first) return fail(err::Unreachable{"BTree::find_lowest(1)"});
+    TRY(store.set_node(std::move(node), false));
+    return std::move(*first);
+  }
+}
+
+template <class K>
+Result<typename BTree<K>::Descent> BTree<K>::delete_descend(kvs::Transaction& tx, Store& store,
+                                                            typename Node::Internal& node, KeySpan key) {
+  const std::size_t position = node.keys.child_position(key);
+  const NodeId child_id = TRY(btree_child_at(node.children, position, "BTree::delete_descend"));
+  Stored child = TRY(store.get_node_mut(tx, child_id));
+  if (has_spare(child)) {
+    TRY(store.set_node(std::move(child), false));
+    return Descent{false, child_id};
+  }
+  // The right sibling comes first; the left one serves only the last child.
+  if (position + 1 < node.children.size()) {
+    Stored right = TRY(store.get_node_mut(tx, node.children[position + 1]));
+    if (has_spare(right)) {
+      TRY(delete_adjust_successor(store, node, position, std::move(child), std::move(right)));
+    } else {
+      TRY(merge_nodes(store, node, position, std::move(child), std::move(right)));
+    }
+    return Descent{true, child_id};
+  }
+  if (position == 0) {
+    // The single child of a root that gave its last key to a merge.
+    TRY(store.set_node(std::move(child), false));
+    return Descent{false, child_id};
+  }
+  const NodeId left_id = node.children[position - 1];
+  Stored left = TRY(store.get_node_mut(tx, left_id));
+  if (has_spare(left)) {
+    TRY(delete_adjust_predecessor(store, node, position - 1, std::move(left), std::move(child)));
+    return Descent{true, child_id};
+  }
+  TRY(merge_nodes(store, node, position - 1, std::move(left), std::move(child)));
+  return Descent{true, left_id};
+}
+
+template <class K>
+Result<void> BTree<K>::delete_adjust_successor(Store& store, typename Node::Internal& node, std::size_t index,
+                                               Stored child, Stored right) {
+  std::optional<KeyEntry> lowest = right.node.keys().first_entry();
+  if (!lowest) return fail(err::CorruptedIndex{"BTree::delete_adjust_successor(1)"});
+  right.node.keys().remove(lowest->first);
+  std::optional<KeyBytes> separator = node.keys.key_at(index);
+  if (!separator) return fail(err::CorruptedIndex{"BTree::delete_adjust_successor(2)"});
+  const std::optional<std::uint64_t> separator_payload = node.keys.remove(*separator);
+  if (!separator_payload) return fail(err::CorruptedIndex{"BTree::delete_adjust_successor(3)"});
+  child.node.keys().insert(*separator, *separator_payload);
+  auto* child_children = child.node.children();
+  auto* right_children = right.node.children();
+  if (child_children && right_children) {
+    if (right_children->empty()) return fail(err::CorruptedIndex{"BTree::delete_adjust_successor(4)"});
+    child_children->push_back(right_children->front());
+    right_children->erase(right_children->begin());
+  }
+  node.keys.insert(lowest->first, lowest->second);
+  TRY(store.set_node(std::move(child), true));
+  return store.set_node(std::move(right), true);
+}
+
+template <class K>
+Result<void> BTree<K>::delete_adjust_predecessor(Store& store, typename Node::Internal& node, std::size_t index,
+                                                 Stored left, Stored child) {
+  std::optional<KeyEntry> highest = left.node.keys().last_entry();
+  if (!highest) return fail(err::CorruptedIndex{"BTree::delete_adjust_predecessor(1)"});
+  left.node.keys().remove(highest->first);
+  std::optional<KeyBytes> separator = node.keys.key_at(index);
+  if (!separator) return fail(err::CorruptedIndex{"BTree::delete_adjust_predecessor(2)"});
+  const std::optional<std::uint64_t> separator_payload = node.keys.remove(*separator);
+  if (!separator_payload) return fail(err::CorruptedIndex{"BTree::delete_adjust_predecessor(3)"});
+  child.node.keys().insert(*separator, *separator_payload);
+  auto* left_children = left.node.children();
+  auto* child_children = child.node.children();
+  if (left_children && child_children) {
+    if (left_children->empty()) return fail(err::CorruptedIndex{"BTree::delete_adjust_predecessor(4)"});
+    child_children->insert(child_children->begin(), left_children->back());
+    left_children->pop_back();
+  }
+  node.keys.insert(highest->first, highest->second);
+  TRY(store.set_node(std::move(child), true));
+  return store.set_node(std::move(left), true);
+}
+
+template <class K>
+Result<NodeId> BTree<K>::merge_nodes(Store& store, typename Node::Internal& parent, std::size_t index, Stored left,
+                                     Stored right) {
+  std::optional<KeyBytes> separator = parent.keys.key_at(index);
+  if (!separator) return fail(err::CorruptedIndex{"BTree::merge_nodes(1)"});
+  if (index + 1 >= parent.children.size()) return fail(err::CorruptedIndex{"BTree::merge_nodes(3)"});
+  const std::optional<std::uint64_t> separator_payload = parent.keys.remove(*separator);
+  if (!separator_payload) return fail(err::CorruptedIndex{"BTree::merge_nodes(2)"});
+  parent.children.erase(parent.children.begin() + static_cast<std::ptrdiff_t>(index) + 1);
+  TRY(left.node.append(*separator, *separator_payload, std::move(right.node)));
+  const NodeId left_id = left.id;
+  TRY(store.set_node(std::move(left), true));
+  TRY(store.remove_node(right.id, std::move(right.key)));
+  return left_id;
+}
+
+template <class K>
+Result<BTreeStatistics> BTree<K>::gather_statistics(kvs::Transaction& tx, const Store& store) const {
+  BTreeStatistics stats;
+  std::deque<std::pair<NodeId, std::uint32_t>> queue;
+  // Every node of a sound tree has one parent; a node met twice is damage, not a second count.
+  std::unordered_set<NodeId> seen;
+  if (state_.root) queue.emplace_front(*state_.root, 1);
+  while (!queue.empty()) {
+    const auto [id, depth] = queue.front();
+    queue.pop_front();
+    if (!seen.insert(id).second) return fail(err::CorruptedIndex{"BTree::gather_statistics"});
+    const SharedNode<Node> node = TRY(store.get_node(tx, id));
+    stats.keys_count += node->node.keys().len();
+    stats.max_depth = std::max(stats.max_depth, depth);
+    stats.nodes_count += 1;
+    stats.total_size += node->size;
+    if (const auto* children = node->node.children()) {
+      for (const NodeId child : *children) queue.emplace_front(child, depth + 1);
+    }
+  }
+  return stats;
+}
+
+template class BTree<TrieKeys>;
+template class BTree<FSTKeys>;
+
+}  // namespace tolvane::idx

@@ -1,0 +1,111 @@
+// BTree: the ordered map from byte-string keys to u64 payloads under the full-text structures
+// (document ids, document lengths, postings, terms) and the document ids of a vector index: a
+// textbook top-down B-tree of minimum degree t whose nodes (BTreeNode over K, TrieKeys or
+// FSTKeys) live one per record behind a TreeStore. A node is full at 2t - 1 keys; keys found in
+// internal nodes carry payloads like those in leaves.
+//
+// - Insertion splits a full child (median m = len/2 goes up, the left half keeps the child's id)
+//   before it descends into it, so it is one pass from the root down.
+// - Deletion is one pass too: before the pass enters a child with fewer than t keys, the child
+//   borrows through the parent from its right sibling (the left one only for the last child) or
+//   merges with it; a key in an internal node is replaced by its predecessor or successor, or
+//   pushed down by a merge.
+// Every node taken from a write store is handed back exactly once (changed or not) or removed,
+// children before parents; nothing reaches the key-value store until the store's finish, so an
+// abandoned operation writes nothing. Damaged nodes (a child list that does not fit the keys, a
+// cycle) end the operation with CorruptedIndex naming it.
+//
+// The tree holds only its BState; its owner saves it and guards tree and store with one lock.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "engine/err/result.h"
+#include "engine/idx/trees/bkeys.h"
+#include "engine/idx/trees/btree_node.h"
+#include "engine/idx/trees/bstate.h"
+#include "engine/idx/trees/btree_statistics.h"
+#include "engine/idx/trees/stored_node.h"
+#include "engine/idx/trees/tree_store.h"
+#include "engine/kvs/transaction.h"
+
+namespace tolvane::idx {
+
+// What a split gives: the key that went up, the child's id (now the left half) and the new right half.
+struct SplitResult {
+  KeyBytes median_key;
+  NodeId left_id = 0;
+  NodeId right_id = 0;
+  bool operator==(const SplitResult&) const = default;
+};
+
+template <class K>
+class BTree {
+ public:
+  using Node = BTreeNode<K>;
+  using Store = TreeStore<Node>;
+  using Stored = StoredNode<Node>;
+
+  // A tree over a stored or fresh state; it keeps the state's degree. Below 2 it is Internal
+  // "Minimum degree should be >= 2".
+  static Result<BTree> from_state(BState state);
+
+  const BState& state() const { return state_; }
+  std::uint64_t full_size() const { return full_size_; }
+
+  // The payload of `key`, through a read store.
+  Result<std::optional<std::uint64_t>> search(kvs::Transaction& tx, const Store& store, KeySpan key) const;
+  // The same through a write store; every visited node goes back unchanged.
+  Result<std::optional<std::uint64_t>> search_mut(kvs::Transaction& tx, Store& store, KeySpan key) const;
+
+  // After it, `key` maps to `payload` (a present key keeps its place and takes the payload).
+  Result<void> insert(kvs::Transaction& tx, Store& store, KeyBytes key, std::uint64_t payload);
+  // The descent of insert from node `id`, which is not full.
+  Result<void> insert_non_full(kvs::Transaction& tx, Store& store, NodeId id, KeyBytes key, std::uint64_t payload);
+  // Splits the full `child`, the parent's child number `index`; hands back all three nodes.
+  Result<SplitResult> split_child(Store& store, Stored parent, std::size_t index, Stored child);
+
+  // Removes `key`; gives the payload it carried, or nothing when it was absent.
+  Result<std::optional<std::uint64_t>> delete_key(kvs::Transaction& tx, Store& store, KeyBytes key);
+
+  // Joins the parent's children `index` and `index` + 1 with the separator between them into
+  // the left one, which goes back changed; the right one is removed. Gives the left one's id.
+  Result<NodeId> merge_nodes(Store& store, typename Node::Internal& parent, std::size_t index, Stored left,
+                             Stored right);
+
+  // Counts keys, depth, nodes and stored bytes, reading every node once through a read store.
+  Result<BTreeStatistics> gather_statistics(kvs::Transaction& tx, const Store& store) const;
+
+ private:
+  struct Step {
+    KeyBytes key;
+    bool is_caller_key = false;
+    NodeId id = 0;
+  };
+  struct Descent {
+    bool node_changed = false;
+    NodeId next = 0;
+  };
+
+  explicit BTree(BState state) : state_(state), full_size_(2 * std::uint64_t{state.minimum_degree} - 1) {}
+
+  bool has_spare(const Stored& node) const { return node.node.keys().len() >= state_.minimum_degree; }
+
+  Result<Step> delete_from_internal(kvs::Transaction& tx, Store& store, typename Node::Internal& node, KeySpan key);
+  Result<Descent> delete_descend(kvs::Transaction& tx, Store& store, typename Node::Internal& node, KeySpan key);
+  Result<KeyEntry> find_highest(kvs::Transaction& tx, Store& store, Stored node);
+  Result<KeyEntry> find_lowest(kvs::Transaction& tx, Store& store, Stored node);
+  Result<void> delete_adjust_successor(Store& store, typename Node::Internal& node, std::size_t index, Stored child,
+                                       Stored right);
+  Result<void> delete_adjust_predecessor(Store& store, typename Node::Internal& node, std::size_t index, Stored left,
+                                         Stored child);
+
+  BState state_;
+  std::uint64_t full_size_;
+};
+
+extern template class BTree<TrieKeys>;
+extern template class BTree<FSTKeys>;
+
+}  // namespace tolvane::idx

@@ -1,0 +1,112 @@
+#include "engine/idx/trees/doc_id_bitmap.h"
+
+#include <roaring/roaring.h>
+
+#include <string>
+
+#include "engine/err/engine_error.h"
+
+namespace tolvane::idx {
+
+namespace {
+
+EngineError doc_id_bitmap_invalid() { return err::BinaryCodec{err::BinaryCodecError::custom("invalid Roaring bitmap")}; }
+
+}  // namespace
+
+void DocIdBitmap::Free::operator()(roaring_bitmap_s* bitmap) const { roaring_bitmap_free(bitmap); }
+
+DocIdBitmap::DocIdBitmap(const DocIdBitmap& other) {
+  for (const auto& [high, part] : other.parts_) parts_.emplace(high, Part(roaring_bitmap_copy(part.get())));
+}
+
+DocIdBitmap& DocIdBitmap::operator=(const DocIdBitmap& other) {
+  if (this != &other) *this = DocIdBitmap(other);
+  return *this;
+}
+
+bool DocIdBitmap::insert(std::uint64_t id) {
+  const auto high = static_cast<std::uint32_t>(id >> 32);
+  const auto low = static_cast<std::uint32_t>(id);
+  auto found = parts_.find(high);
+  if (found == parts_.end()) found = parts_.emplace(high, Part(roaring_bitmap_create())).first;
+  if (roaring_bitmap_contains(found->second.get(), low)) return false;
+  roaring_bitmap_add(found->second.get(), low);
+  return true;
+}
+
+bool DocIdBitmap::remove(std::uint64_t id) {
+  auto found = parts_.find(static_cast<std::uint32_t>(id >> 32));
+  const auto low = static_cast<std::uint32_t>(id);
+  if (found == parts_.end() || !roaring_bitmap_contains(found->second.get(), low)) return false;
+  roaring_bitmap_remove(found->second.get(), low);
+  if (roaring_bitmap_is_empty(found->second.get())) parts_.erase(found);
+  return true;
+}
+
+bool DocIdBitmap::contains(std::uint64_t id) const {
+  auto found = parts_.find(static_cast<std::uint32_t>(id >> 32));
+  return found != parts_.end() && roaring_bitmap_contains(found->second.get(), static_cast<std::uint32_t>(id));
+}
+
+std::uint64_t DocIdBitmap::len() const {
+  std::uint64_t n = 0;
+  for (const auto& [high, part] : parts_) n += roaring_bitmap_get_cardinality(part.get());
+  return n;
+}
+
+std::vector<std::uint64_t> DocIdBitmap::ids() const {
+  std::vector<std::uint64_t> out;
+  for (const auto& [high, part] : parts_) {
+    std::vector<std::uint32_t> lows(roaring_bitmap_get_cardinality(part.get()));
+    roaring_bitmap_to_uint32_array(part.get(), lows.data());
+    for (const std::uint32_t low : lows) out.push_back(std::uint64_t{high} << 32 | low);
+  }
+  return out;
+}
+
+void DocIdBitmap::encode_into(sql::stored::StoredBytes& out) const {
+  sql::stored::StoredWriter w(out);
+  w.le<std::uint64_t>(parts_.size());
+  for (const auto& [high, part] : parts_) {
+    w.le<std::uint32_t>(high);
+    const std::size_t at = out.size();
+    out.resize(at + roaring_bitmap_portable_size_in_bytes(part.get()));
+    const std::size_t written = roaring_bitmap_portable_serialize(part.get(), reinterpret_cast<char*>(out.data() + at));
+    out.resize(at + written);
+  }
+}
+
+Result<DocIdBitmap> DocIdBitmap::decode(std::span<const std::uint8_t> bytes) {
+  sql::stored::StoredReader in{bytes};
+  auto count = in.le<std::uint64_t>();
+  if (!count) return fail(err::BinaryCodec{std::move(count).error()});
+  DocIdBitmap set;
+  std::optional<std::uint32_t> previous;
+  for (std::uint64_t i = 0; i < *count; ++i) {
+    auto high = in.le<std::uint32_t>();
+    if (!high) return fail(err::BinaryCodec{std::move(high).error()});
+    if (previous && *high <= *previous) return fail(doc_id_bitmap_invalid());
+    previous = *high;
+    const auto rest = in.rest();
+    const char* buf = reinterpret_cast<const char*>(rest.data());
+    const std::size_t size = roaring_bitmap_portable_deserialize_size(buf, rest.size());
+    if (size == 0) return fail(doc_id_bitmap_invalid());
+    Part part(roaring_bitmap_portable_deserialize_safe(buf, size));
+    if (!part) return fail(doc_id_bitmap_invalid());
+    (void)in.take(size);
+    if (!roaring_bitmap_is_empty(part.get())) set.parts_.emplace(*high, std::move(part));
+  }
+  if (!in.empty()) return fail(doc_id_bitmap_invalid());
+  return set;
+}
+
+bool operator==(const DocIdBitmap& a, const DocIdBitmap& b) {
+  if (a.parts_.size() != b.parts_.size()) return false;
+  for (auto i = a.parts_.begin(), j = b.parts_.begin(); i != a.parts_.end(); ++i, ++j) {
+    if (i->first != j->first || !roaring_bitmap_equals(i->second.get(), j->second.get())) return false;
+  }
+  return true;
+}
+
+}  // namespace tolvane::idx

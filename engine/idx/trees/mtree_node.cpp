@@ -1,0 +1,94 @@
+#include "engine/idx/trees/mtree_node.h"
+
+#include <memory>
+#include <utility>
+
+#include "engine/err/engine_error.h"
+#include "engine/idx/trees/vector_codec.h"
+#include "engine/sql/stored/fixed.h"
+
+namespace tolvane::idx {
+
+namespace {
+
+constexpr std::uint8_t kMTreeLeafKind = 1;
+constexpr std::uint8_t kMTreeInternalKind = 2;
+
+template <class T>
+Result<T> mtree_read(sql::stored::CodecResult<T> read) {
+  if (!read) return fail(err::BinaryCodec{std::move(read).error()});
+  return std::move(*read);
+}
+
+template <class Map>
+bool mtree_maps_equal(const Map& a, const Map& b) {
+  if (a.size() != b.size()) return false;
+  for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
+    if (!(*i->first == *j->first) || !(i->second == j->second)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<MTreeNode> MTreeNode::try_from_val(kvs::Val val) {
+  sql::stored::StoredReader in{std::span<const std::uint8_t>(val)};
+  const std::uint8_t kind = TRY(mtree_read(in.byte()));
+  if (kind != kMTreeLeafKind && kind != kMTreeInternalKind) return fail(err::CorruptedIndex{"MTreeNode::try_from_val"});
+  const std::uint64_t count = TRY(mtree_read(sql::stored::fixed_count_read(in)));
+  Leaf leaf;
+  Internal internal;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    auto object = std::make_shared<const Vector>(TRY(mtree_read(vector_fixed_read(in))));
+    bool fresh = false;
+    if (kind == kMTreeLeafKind) {
+      ObjectProperties props;
+      props.parent_dist = TRY(mtree_read(in.le<double>()));
+      const auto docs = TRY(mtree_read(sql::stored::byte_string_fixed_read(in)));
+      props.docs = TRY(DocIdBitmap::decode(docs));
+      fresh = leaf.entries.emplace(std::move(object), std::move(props)).second;
+    } else {
+      RoutingProperties props;
+      props.node = TRY(mtree_read(in.le<std::uint64_t>()));
+      props.parent_dist = TRY(mtree_read(in.le<double>()));
+      props.radius = TRY(mtree_read(in.le<double>()));
+      fresh = internal.entries.emplace(std::move(object), props).second;
+    }
+    if (!fresh) return fail(err::CorruptedIndex{"MTreeNode::try_from_val"});
+  }
+  if (kind == kMTreeLeafKind) return MTreeNode{std::move(leaf)};
+  return MTreeNode{std::move(internal)};
+}
+
+Result<kvs::Val> MTreeNode::try_to_val() const {
+  kvs::Val out;
+  sql::stored::CodecResult<void> written;
+  if (const auto* leaf = std::get_if<Leaf>(&shape)) {
+    out.push_back(kMTreeLeafKind);
+    sql::stored::StoredBytes docs;
+    written = mtree_node_body_write(leaf->entries, out, [&](const ObjectProperties& props, auto& bytes) {
+      docs.clear();
+      props.docs.encode_into(docs);
+      sql::stored::mtree_leaf_value_write(props.parent_dist, docs, bytes);
+      return sql::stored::CodecResult<void>();
+    });
+  } else {
+    out.push_back(kMTreeInternalKind);
+    written = mtree_node_body_write(std::get<Internal>(shape).entries, out, [](const RoutingProperties& props, auto& bytes) {
+      sql::stored::mtree_routing_value_write(props.node, props.parent_dist, props.radius, bytes);
+      return sql::stored::CodecResult<void>();
+    });
+  }
+  if (!written) return fail(err::BinaryCodec{std::move(written).error()});
+  return out;
+}
+
+bool operator==(const MTreeNode& a, const MTreeNode& b) {
+  if (a.shape.index() != b.shape.index()) return false;
+  if (const auto* leaf = std::get_if<MTreeNode::Leaf>(&a.shape)) {
+    return mtree_maps_equal(leaf->entries, std::get<MTreeNode::Leaf>(b.shape).entries);
+  }
+  return mtree_maps_equal(std::get<MTreeNode::Internal>(a.shape).entries, std::get<MTreeNode::Internal>(b.shape).entries);
+}
+
+}  // namespace tolvane::idx

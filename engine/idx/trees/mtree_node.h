@@ -1,0 +1,67 @@
+// MTreeNode: one node of the M-tree of a vector index, as stored one per key-value record: a
+// leaf maps each object (a vector) to its distance to the parent object and the ids of the
+// documents whose vector it is; an internal node maps each routing object to its child node,
+// its distance to the parent object and its covering radius. Both maps are in vector order
+// (vector_compare), the order in which a search visits them.
+//
+// Stored form (integers and floats little-endian; its kind byte runs the other way from the
+// B-tree node's):
+//   node     := kind:u8 count:u64 entry*           kind 1 leaf, 2 internal
+//   leaf     := vector parent_dist:f64 doc_ids:(len:u64 DocIdBitmap)
+//   internal := vector node:u64 parent_dist:f64 radius:f64
+// (vectors as in engine/idx/trees/vector_codec.h). Another kind byte is CorruptedIndex
+// "MTreeNode::try_from_val", and so is an object stored twice in one node. A plain value; the
+// vectors are shared and never change.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <variant>
+
+#include "engine/err/result.h"
+#include "engine/idx/trees/doc_id_bitmap.h"
+#include "engine/idx/trees/stored_node.h"
+#include "engine/idx/trees/vector.h"
+#include "engine/key/kv.h"
+
+namespace tolvane::idx {
+
+struct VectorHandleOrder {
+  bool operator()(const VectorHandle& a, const VectorHandle& b) const { return vector_compare(*a, *b) < 0; }
+};
+
+struct RoutingProperties {
+  NodeId node = 0;
+  double parent_dist = 0;
+  double radius = 0;
+  friend bool operator==(const RoutingProperties&, const RoutingProperties&) = default;
+};
+
+struct ObjectProperties {
+  double parent_dist = 0;
+  DocIdBitmap docs;
+  friend bool operator==(const ObjectProperties&, const ObjectProperties&) = default;
+};
+
+struct MTreeNode {
+  using InternalMap = std::map<VectorHandle, RoutingProperties, VectorHandleOrder>;
+  using LeafMap = std::map<VectorHandle, ObjectProperties, VectorHandleOrder>;
+  struct Internal {
+    InternalMap entries;
+  };
+  struct Leaf {
+    LeafMap entries;
+  };
+
+  std::variant<Internal, Leaf> shape;
+
+  bool is_leaf() const { return std::holds_alternative<Leaf>(shape); }
+
+  static Result<MTreeNode> try_from_val(kvs::Val val);
+  Result<kvs::Val> try_to_val() const;
+
+  // Equal shapes holding equal vectors with equal properties, in the same order.
+  friend bool operator==(const MTreeNode& a, const MTreeNode& b);
+};
+
+}  // namespace tolvane::idx
