@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/dbs/force.h"
+#include "engine/dbs/forced_definition.h"
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
 #include "engine/dbs/processor_reads.h"
@@ -238,15 +239,6 @@ Result<void> view_grouped(const dbs::Frame& frame, const sql::DefineTableStateme
   return {};
 }
 
-bool view_forced_applies(const dbs::Force::Table& forced, const sql::Thing& rid) {
-  if (!forced.tables || forced.tables->empty()) return false;
-  const sql::DefineTableStatement& first = forced.tables->front();
-  if (!first.view) return false;
-  for (const sql::Table& t : first.view->what.tables)
-    if (t.value == rid.tb) return true;
-  return false;
-}
-
 }  // namespace
 
 Result<void> Document::table(const Frame& frame, const Stm& stm) {
@@ -254,7 +246,9 @@ Result<void> Document::table(const Frame& frame, const Stm& stm) {
   if (opt.import() || !id) return {};
   const auto* forced = std::get_if<dbs::Force::Table>(&opt.force());
   kvs::SharedDefs<sql::DefineTableStatement> views;
-  if (forced != nullptr && view_forced_applies(*forced, *id)) {
+  const sql::DefineTableStatement* first =
+      forced != nullptr && forced->tables && !forced->tables->empty() ? &forced->tables->front() : nullptr;
+  if (dbs::forced_table_applies(first, &*id)) {
     views = forced->tables;
   } else {
     if (!opt.force().is_all() && !changed()) return {};
