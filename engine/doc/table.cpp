@@ -61,7 +61,7 @@ const sql::Idiom& view_group_count_path() {
 }
 
 // `__.<md5 of the field's path text>.c`: the contributors to a min, max or mean field.
-sql::Idiom view_counter_path(const sql::Idiom& name) {
+sql::Idiom view_counter_key(const sql::Idiom& name) {
   return sql::Idiom({view_part("__"), view_part(util::md5_hex(sql::display(name))), view_part("c")});
 }
 
@@ -102,6 +102,15 @@ Result<bool> view_matches(const dbs::Frame& frame, const sql::View& view, const 
   return v.is_truthy();
 }
 
+// The projection of the record without its `id`: the view table gives the record its own.
+Result<sql::Value> view_content(const dbs::Frame& frame, const sql::View& view, const DocumentVersion& version) {
+  const eval::CurrentDoc cur = version.cursor();
+  sql::Value content = TRY(eval::fields_compute(view.expr, frame.with_doc(&cur), false));
+  static const sql::Idiom id_path({view_part("id")});
+  sql::value_cut(content, id_path.parts);
+  return content;
+}
+
 Result<void> view_plain(const dbs::Frame& frame, const sql::DefineTableStatement& def, ViewChange change,
                         const Document& doc) {
   const sql::View& view = *def.view;
@@ -109,10 +118,7 @@ Result<void> view_plain(const dbs::Frame& frame, const sql::DefineTableStatement
   bool keep = change != ViewChange::Delete;
   if (view.cond) keep = keep && TRY(view_matches(frame, view, doc.current));
   if (!keep) return view_delete(frame, std::move(rid));
-  const eval::CurrentDoc cur = doc.current.cursor();
-  sql::Value content = TRY(eval::fields_compute(view.expr, frame.with_doc(&cur), false));
-  static const sql::Idiom id_path({view_part("id")});
-  sql::value_cut(content, id_path.parts);
+  sql::Value content = TRY(view_content(frame, view, doc.current));
   return view_update(frame, std::move(rid), sql::Data(sql::Data::ReplaceExpression{std::move(content)}));
 }
 
@@ -133,7 +139,7 @@ Result<sql::Value> view_aggregate_input(const dbs::Frame& frame, const sql::Valu
 }
 
 // The aggregate of `call` over the group's source records as they stand now.
-Result<sql::Value> view_recompute(const dbs::Frame& frame, const sql::View& view, const sql::Array& key,
+Result<sql::Value> view_group_recompute(const dbs::Frame& frame, const sql::View& view, const sql::Array& key,
                                   const sql::Function::Normal& call) {
   sql::SelectStatement q;
   q.expr.fields.push_back(sql::Field(sql::Field::Single{call.args.front(), std::nullopt}));
@@ -161,7 +167,7 @@ Result<sql::Value> view_recompute(const dbs::Frame& frame, const sql::View& view
 
 // One version leaving (`leave`) or joining its group: the group record's new fields, or its
 // deletion when the last source record leaves.
-Result<void> view_grouped_apply(const dbs::Frame& frame, const sql::DefineTableStatement& def, bool leave,
+Result<void> update_grouped_view(const dbs::Frame& frame, const sql::DefineTableStatement& def, bool leave,
                                 const DocumentVersion& version) {
   const sql::View& view = *def.view;
   sql::Array key = TRY(view_group_key(frame, view, version));
@@ -193,7 +199,7 @@ Result<void> view_grouped_apply(const dbs::Frame& frame, const sql::DefineTableS
       continue;
     }
     if (view_absent(v)) continue;
-    const sql::Idiom counter = view_counter_path(name);
+    const sql::Idiom counter = view_counter_key(name);
     const sql::Value stored = sql::value_pick(held, name.parts);
     sql::Value held_count = sql::value_pick(held, counter.parts);
     if (view_absent(held_count)) held_count = view_int(0);
@@ -213,7 +219,7 @@ Result<void> view_grouped_apply(const dbs::Frame& frame, const sql::DefineTableS
       items.emplace_back(total_path, step, std::move(v));
     } else if (leave) {
       // Only the version holding the extreme takes it away; then the rest of the group decides.
-      next = sql::value_eq(stored, v) ? TRY(view_recompute(frame, view, key, *call)) : stored;
+      next = sql::value_eq(stored, v) ? TRY(view_group_recompute(frame, view, key, *call)) : stored;
     } else {
       sql::Array both;
       if (!view_absent(stored)) both.values.push_back(stored);
@@ -233,9 +239,9 @@ Result<void> view_grouped(const dbs::Frame& frame, const sql::DefineTableStateme
   const sql::View& view = *def.view;
   // A rebuild feeds a view emptied just before: no version of the record is in it yet.
   if (change != ViewChange::Create && !rebuilding && TRY(view_matches(frame, view, doc.initial)))
-    TRY(view_grouped_apply(frame, def, true, doc.initial));
+    TRY(update_grouped_view(frame, def, true, doc.initial));
   if (change != ViewChange::Delete && TRY(view_matches(frame, view, doc.current)))
-    TRY(view_grouped_apply(frame, def, false, doc.current));
+    TRY(update_grouped_view(frame, def, false, doc.current));
   return {};
 }
 
@@ -257,7 +263,8 @@ Result<void> Document::table(const Frame& frame, const Stm& stm) {
   if (!views || views->empty()) return {};
   // The writes into the views: no permissions, and no forced definitions, which concern this
   // record's table only (a view fed by a view follows its changes in the ordinary way).
-  const dbs::Options free = opt.with_perms(false).new_with_force(dbs::Force::None{});
+  // One level deeper each time, so views that feed each other in a ring end with an error.
+  const dbs::Options free = TRY(opt.with_perms(false).new_with_force(dbs::Force::None{}).dive(1));
   const dbs::Frame inner = frame.with(free);
   ViewChange change = ViewChange::Update;
   if (stm.kind() == dbs::IterationKind::Delete) {
