@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/dbs/context.h"
 #include "engine/idx/index_entry.h"
+#include "engine/idx/trees/index_store_registry.h"
+#include "engine/key/index_key_names.h"
 #include "engine/key/index.h"
 #include "engine/key/table.h"
 #include "engine/kvs/catalogue.h"
@@ -15,6 +18,10 @@
 
 namespace tolvane::test {
 namespace {
+
+struct DefineIndexNode {
+  std::vector<std::uint8_t> bytes;
+};
 
 class DefineIndexTest : public StatementTest {
  protected:
@@ -68,6 +75,19 @@ TEST_F(DefineIndexTest, RedefiningClearsOnlyItsOwnRootAndIndexesAnew) {
   // idx2 and the index of the same name on another table are untouched.
   EXPECT_EQ(holders("person", "idx2"), (std::vector<std::string>{"person:1"}));
   EXPECT_EQ(holders("cam_a", "idx"), (std::vector<std::string>{"cam_a:1"}));
+}
+
+TEST_F(DefineIndexTest, RedefiningReleasesTheNodeCachesOfTheOldIndex) {
+  ASSERT_EQ(answer("DEFINE INDEX body ON post FIELDS body SEARCH ANALYZER simple BM25"), "NONE");
+  const auto old = kvs::catalogue::get<kvs::def::Index>(*txn_->lock(), "test", "test", "post", "body").value();
+  idx::IndexStoreRegistry& stores = *ctx_.index_stores();
+  const auto names = key::index_key_names_new("test", "test", old);
+  for (const auto kind : {key::TreeNodeKind::DocIds, key::TreeNodeKind::DocLengths, key::TreeNodeKind::Postings,
+                          key::TreeNodeKind::Terms})
+    stores.cache_for<DefineIndexNode>({kind, names}, 1, 0, idx::TreeStoreMode::Read);
+  ASSERT_EQ(stores.len(), 4u);
+  ASSERT_EQ(answer("DEFINE INDEX body ON post FIELDS body"), "NONE");
+  EXPECT_EQ(stores.len(), 0u);
 }
 
 TEST_F(DefineIndexTest, AUniqueIndexOverADuplicateFailsAndKeepsWhatWasWritten) {
