@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/dbs/context.h"
+#include "engine/dbs/forced_definition.h"
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
 #include "engine/doc/document.h"
@@ -94,8 +95,8 @@ Result<void> Document::index(const Frame& frame, const Stm&) {
   kvs::SharedDefs<sql::DefineIndexStatement> defs;
   if (opt.force().is_all()) {
     defs = TRY(index_defs(opt, txn));
-  } else if (targeted && forced->indexes && !forced->indexes->empty() &&
-             forced->indexes->front().what.value == id->tb) {
+  } else if (targeted && dbs::forced_index_applies(
+                              forced->indexes && !forced->indexes->empty() ? &forced->indexes->front() : nullptr, &*id)) {
     defs = forced->indexes;
   } else {
     if (!changed() && !targeted) return {};

@@ -1,10 +1,286 @@
-// The table-view step: the views fed by the record's table follow its change.
-// Not built yet: the step passes every record through unchanged, so the sequences already call
-// it at its place and its own implementation only has to fill this body.
+// The table-view step: the views fed by the record's table follow its change, through ordinary
+// UPDATE and DELETE statements on the view table run without permission checks (so the view's
+// own fields, indexes, events, feeds and views run as for any write).
+//
+// A plain view holds the projection of each matching source record under the source record's id.
+// A grouped view holds one record per group, under the array of the GROUP BY values: the version
+// found leaves its group, then the version left joins its group. Every group record keeps at
+// `__.c` how many source records it holds and is deleted when that reaches 0. count and math::sum
+// add and subtract; math::mean divides the running total `__.<md5 of name>.s` by the counter
+// `__.<md5 of name>.c`; math::min/max and time::min/max keep their extreme, take it again from
+// the group's source records when the leaving version held it, and count their contributors in
+// the same counter form. An absent (NONE or NULL) value contributes to no min, max or mean.
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/dbs/force.h"
+#include "engine/dbs/forced_definition.h"
+#include "engine/dbs/frame.h"
+#include "engine/dbs/options.h"
+#include "engine/dbs/processor_reads.h"
+#include "engine/dbs/statement_view.h"
 #include "engine/doc/document.h"
+#include "engine/eval/compute.h"
+#include "engine/eval/compute_delegates.h"
+#include "engine/sql/ast/aggregate_names.h"
+#include "engine/sql/ast/data.h"
+#include "engine/sql/ast/expression.h"
+#include "engine/sql/ast/field.h"
+#include "engine/sql/ast/function.h"
+#include "engine/sql/ast/function_aggregate.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/sql/ast/operator.h"
+#include "engine/sql/ast/statements/define/table.h"
+#include "engine/sql/ast/statements/delete.h"
+#include "engine/sql/ast/statements/select.h"
+#include "engine/sql/ast/statements/update.h"
+#include "engine/sql/ast/view.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/value_ops/arithmetic.h"
+#include "engine/sql/value_ops/compare.h"
+#include "engine/sql/value_ops/path.h"
+#include "engine/util/md5.h"
 
 namespace tolvane::doc {
+namespace {
 
-Result<void> Document::table(const Frame&, const Stm&) { return {}; }
+enum class ViewChange { Create, Update, Delete };
+
+bool view_absent(const sql::Value& v) {
+  return std::holds_alternative<sql::Value::None>(v.variant()) || std::holds_alternative<sql::Value::Null>(v.variant());
+}
+
+sql::Part view_part(std::string name) { return sql::Part(sql::Part::Field{sql::Ident{std::move(name)}}); }
+
+// `__.c`: the number of source records a group record holds.
+const sql::Idiom& view_group_count_path() {
+  static const sql::Idiom path({view_part("__"), view_part("c")});
+  return path;
+}
+
+// `__.<md5 of the field's path text>.c`: the contributors to a min, max or mean field.
+sql::Idiom view_counter_key(const sql::Idiom& name) {
+  return sql::Idiom({view_part("__"), view_part(util::md5_hex(sql::display(name))), view_part("c")});
+}
+
+// `__.<md5 of the field's path text>.s`: the sum the mean of a field divides.
+sql::Idiom view_total_path(const sql::Idiom& name) {
+  return sql::Idiom({view_part("__"), view_part(util::md5_hex(sql::display(name))), view_part("s")});
+}
+
+sql::Value view_int(std::int64_t n) { return sql::Value(sql::Number(n)); }
+
+sql::Value view_binary(sql::Value l, sql::Operator o, sql::Value r) {
+  return sql::Value(sql::Expression(sql::Expression::Binary{std::move(l), std::move(o), std::move(r)}));
+}
+
+Result<void> view_update(const dbs::Frame& frame, sql::Thing rid, sql::Data data) {
+  sql::UpdateStatement s;
+  s.what.values.emplace_back(std::move(rid));
+  s.data = std::move(data);
+  TRY(eval::statement_compute(s, frame));
+  return {};
+}
+
+Result<void> view_delete(const dbs::Frame& frame, sql::Thing rid) {
+  sql::DeleteStatement s;
+  s.what.values.emplace_back(std::move(rid));
+  TRY(eval::statement_compute(s, frame));
+  return {};
+}
+
+Result<sql::Value> view_eval(const dbs::Frame& frame, const sql::Value& expr, const DocumentVersion& version) {
+  const eval::CurrentDoc doc = version.cursor();
+  return eval::compute(expr, frame.with_doc(&doc));
+}
+
+Result<bool> view_matches(const dbs::Frame& frame, const sql::View& view, const DocumentVersion& version) {
+  if (!view.cond) return true;
+  const sql::Value v = TRY(view_eval(frame, view.cond->value, version));
+  return v.is_truthy();
+}
+
+// The projection of the record without its `id`: the view table gives the record its own.
+Result<sql::Value> view_content(const dbs::Frame& frame, const sql::View& view, const DocumentVersion& version) {
+  const eval::CurrentDoc cur = version.cursor();
+  sql::Value content = TRY(eval::fields_compute(view.expr, frame.with_doc(&cur), false));
+  static const sql::Idiom id_path({view_part("id")});
+  sql::value_cut(content, id_path.parts);
+  return content;
+}
+
+Result<void> view_plain(const dbs::Frame& frame, const sql::DefineTableStatement& def, ViewChange change,
+                        const Document& doc) {
+  const sql::View& view = *def.view;
+  sql::Thing rid{def.name.value, doc.id->id};
+  bool keep = change != ViewChange::Delete;
+  if (view.cond) keep = keep && TRY(view_matches(frame, view, doc.current));
+  if (!keep) return view_delete(frame, std::move(rid));
+  sql::Value content = TRY(view_content(frame, view, doc.current));
+  return view_update(frame, std::move(rid), sql::Data(sql::Data::ReplaceExpression{std::move(content)}));
+}
+
+Result<sql::Array> view_group_key(const dbs::Frame& frame, const sql::View& view, const DocumentVersion& version) {
+  const eval::CurrentDoc doc = version.cursor();
+  const dbs::Frame inner = frame.with_doc(&doc);
+  sql::Array key;
+  for (const sql::Group& g : view.group->groups) key.values.push_back(TRY(eval::compute(g.value, inner)));
+  return key;
+}
+
+// The call's first argument (count: the whole call), read on the record.
+Result<sql::Value> view_aggregate_input(const dbs::Frame& frame, const sql::Value& expr, const sql::Function::Normal& call,
+                                        const DocumentVersion& version) {
+  if (call.name == "count") return view_eval(frame, expr, version);
+  if (call.args.empty()) return fail(err::InvalidArguments{call.name, "Expected 1 argument."});
+  return view_eval(frame, call.args.front(), version);
+}
+
+// The aggregate of `call` over the group's source records as they stand now.
+Result<sql::Value> view_group_recompute(const dbs::Frame& frame, const sql::View& view, const sql::Array& key,
+                                  const sql::Function::Normal& call) {
+  sql::SelectStatement q;
+  q.expr.fields.push_back(sql::Field(sql::Field::Single{call.args.front(), std::nullopt}));
+  q.expr.single = true;
+  for (const sql::Table& t : view.what.tables) q.what.values.emplace_back(t);
+  std::optional<sql::Value> cond;
+  for (std::size_t i = 0; i < view.group->groups.size(); ++i) {
+    sql::Value eq = view_binary(sql::Value(view.group->groups[i].value), sql::Operator(sql::Operator::Equal{}), key.values[i]);
+    cond = cond ? view_binary(std::move(*cond), sql::Operator(sql::Operator::And{}), std::move(eq)) : std::move(eq);
+  }
+  if (view.cond) {
+    cond = cond ? view_binary(std::move(*cond), sql::Operator(sql::Operator::And{}), view.cond->value) : view.cond->value;
+  }
+  if (cond) q.cond = sql::Cond{std::move(*cond)};
+  sql::Value found = TRY(eval::statement_compute(q, frame));
+  sql::Array present;
+  if (auto* rows = std::get_if<sql::Array>(&found.variant())) {
+    for (sql::Value& v : rows->values)
+      if (!view_absent(v)) present.values.push_back(std::move(v));
+  }
+  if (present.values.empty()) return sql::Value();
+  const sql::Function folded = sql::function_aggregate(sql::Function(call), sql::Value(std::move(present)));
+  return eval::compute(sql::Value(folded), frame);
+}
+
+// One version leaving (`leave`) or joining its group: the group record's new fields, or its
+// deletion when the last source record leaves.
+Result<void> update_grouped_view(const dbs::Frame& frame, const sql::DefineTableStatement& def, bool leave,
+                                const DocumentVersion& version) {
+  const sql::View& view = *def.view;
+  sql::Array key = TRY(view_group_key(frame, view, version));
+  sql::Thing rid{def.name.value, sql::Id(key)};
+  const sql::Value held = TRY(dbs::read_record(frame.opt(), frame.txn(), def.name.value, rid.id));
+  const sql::Value count = sql::value_pick(held, view_group_count_path().parts);
+  if (leave) {
+    // Nothing of the group is left: the record goes whole.
+    const auto* n = std::get_if<sql::Number>(&count.variant());
+    if (n == nullptr || !(sql::value_partial_cmp(count, view_int(1)) > 0)) return view_delete(frame, std::move(rid));
+  }
+  const sql::Operator step = leave ? sql::Operator(sql::Operator::Dec{}) : sql::Operator(sql::Operator::Inc{});
+  std::vector<sql::Assignment> items;
+  for (const sql::Field& f : view.expr.fields) {
+    const auto* single = std::get_if<sql::Field::Single>(&f);
+    if (single == nullptr) continue;
+    const sql::Idiom name = single->alias ? *single->alias : single->expr.to_idiom();
+    if (name.parts.size() == 1 && name.parts.front() == view_part("id")) continue;
+    const sql::Function* fn = nullptr;
+    if (const auto* boxed = std::get_if<Box<sql::Function>>(&single->expr.variant())) fn = &**boxed;
+    const auto* call = fn != nullptr && sql::is_view_aggregate(*fn) ? std::get_if<sql::Function::Normal>(fn) : nullptr;
+    if (call == nullptr) {
+      items.emplace_back(name, sql::Operator(sql::Operator::Equal{}), TRY(view_eval(frame, single->expr, version)));
+      continue;
+    }
+    sql::Value v = TRY(view_aggregate_input(frame, single->expr, *call, version));
+    if (call->name == "count" || call->name == "math::sum") {
+      items.emplace_back(name, step, std::move(v));
+      continue;
+    }
+    if (view_absent(v)) continue;
+    const sql::Idiom counter = view_counter_key(name);
+    const sql::Value stored = sql::value_pick(held, name.parts);
+    sql::Value held_count = sql::value_pick(held, counter.parts);
+    if (view_absent(held_count)) held_count = view_int(0);
+    sql::Value next;
+    if (call->name == "math::mean") {
+      // The running total beside the counter keeps the mean exact however often records leave.
+      const sql::Idiom total_path = view_total_path(name);
+      sql::Value total = sql::value_pick(held, total_path.parts);
+      if (view_absent(total)) total = view_int(0);
+      const sql::Value c_next = TRY(leave ? sql::value_try_sub(held_count, view_int(1)) : sql::value_try_add(held_count, view_int(1)));
+      const sql::Value t_next = TRY(leave ? sql::value_try_sub(total, v) : sql::value_try_add(total, v));
+      if (!(sql::value_partial_cmp(c_next, view_int(0)) > 0)) {
+        next = sql::Value();
+      } else {
+        next = TRY(sql::value_try_div(TRY(sql::value_try_mul(t_next, sql::Value(sql::Number(1.0)))), c_next));
+      }
+      items.emplace_back(total_path, step, std::move(v));
+    } else if (leave) {
+      // Only the version holding the extreme takes it away; then the rest of the group decides.
+      next = sql::value_eq(stored, v) ? TRY(view_group_recompute(frame, view, key, *call)) : stored;
+    } else {
+      sql::Array both;
+      if (!view_absent(stored)) both.values.push_back(stored);
+      both.values.push_back(std::move(v));
+      const sql::Function folded = sql::function_aggregate(sql::Function(*call), sql::Value(std::move(both)));
+      next = TRY(eval::compute(sql::Value(folded), frame));
+    }
+    items.emplace_back(name, sql::Operator(sql::Operator::Equal{}), std::move(next));
+    items.emplace_back(counter, step, view_int(1));
+  }
+  items.emplace_back(view_group_count_path(), step, view_int(1));
+  return view_update(frame, std::move(rid), sql::Data(sql::Data::SetExpression{std::move(items)}));
+}
+
+Result<void> view_grouped(const dbs::Frame& frame, const sql::DefineTableStatement& def, ViewChange change,
+                          bool rebuilding, const Document& doc) {
+  const sql::View& view = *def.view;
+  // A rebuild feeds a view emptied just before: no version of the record is in it yet.
+  if (change != ViewChange::Create && !rebuilding && TRY(view_matches(frame, view, doc.initial)))
+    TRY(update_grouped_view(frame, def, true, doc.initial));
+  if (change != ViewChange::Delete && TRY(view_matches(frame, view, doc.current)))
+    TRY(update_grouped_view(frame, def, false, doc.current));
+  return {};
+}
+
+}  // namespace
+
+Result<void> Document::table(const Frame& frame, const Stm& stm) {
+  const dbs::Options& opt = frame.opt();
+  if (opt.import() || !id) return {};
+  const auto* forced = std::get_if<dbs::Force::Table>(&opt.force());
+  kvs::SharedDefs<sql::DefineTableStatement> views;
+  const sql::DefineTableStatement* first =
+      forced != nullptr && forced->tables && !forced->tables->empty() ? &forced->tables->front() : nullptr;
+  if (dbs::forced_table_applies(first, &*id)) {
+    views = forced->tables;
+  } else {
+    if (!opt.force().is_all() && !changed()) return {};
+    views = TRY(foreign_table_defs(opt, frame.txn()));
+  }
+  if (!views || views->empty()) return {};
+  // The writes into the views: no permissions, and no forced definitions, which concern this
+  // record's table only (a view fed by a view follows its changes in the ordinary way).
+  // One level deeper each time, so views that feed each other in a ring end with an error.
+  const dbs::Options free = TRY(opt.with_perms(false).new_with_force(dbs::Force::None{}).dive(1));
+  const dbs::Frame inner = frame.with(free);
+  ViewChange change = ViewChange::Update;
+  if (stm.kind() == dbs::IterationKind::Delete) {
+    change = ViewChange::Delete;
+  } else if (std::holds_alternative<sql::Value::None>(initial.value().variant())) {
+    change = ViewChange::Create;
+  }
+  for (const sql::DefineTableStatement& def : *views) {
+    if (!def.view) continue;
+    if (def.view->group) {
+      TRY(view_grouped(inner, def, change, forced != nullptr, *this));
+    } else {
+      TRY(view_plain(inner, def, change, *this));
+    }
+  }
+  return {};
+}
 
 }  // namespace tolvane::doc

@@ -14,7 +14,6 @@
 #include "engine/eval/limit_process.h"
 #include "engine/eval/only_output.h"
 #include "engine/eval/statements/data_statement_frame.h"
-#include "engine/kvs/catalogue.h"
 #include "engine/kvs/shared_transaction.h"
 #include "engine/sql/ast/statements/select.h"
 #include "engine/sql/value/mock_iter.h"
@@ -24,28 +23,16 @@ namespace {
 
 using namespace sql;  // the targets a SELECT turns into work items
 
-// The work items of one table target. Index access is the planner's choice; a table the planner
-// could use no index for is one full scan, and that is certain when the statement has neither
-// WHERE nor WITH, when WITH NOINDEX forbids indexes, or when the table has no index at all.
-Result<void> plan_table(dbs::Iterator& it, const SelectStatement& s, const dbs::Options& opt,
-                        kvs::SharedTransaction& txn, std::string table) {
-  bool scan = (!s.cond && !s.with) || (s.with && std::holds_alternative<With::NoIndex>(*s.with));
-  if (!scan) {
-    const std::string_view ns = TRY(opt.ns());
-    const std::string_view db = TRY(opt.db());
-    auto g = txn.lock();
-    scan = TRY(kvs::catalogue::list<kvs::def::Index>(*g, ns, db, table))->empty();
-  }
-  if (!scan) return fail(err::Unimplemented{"index access for SELECT is not available yet"});
+// The work items of one table target: one full scan, whose records the WHERE then filters. The
+// table's indexes answer no lookups yet, so a WHERE over an indexed table is a scan as well.
+Result<void> plan_table(dbs::Iterator& it, std::string table) {
   it.push(dbs::Iterable::Table{std::move(table)});
   return {};
 }
 
 class Targets {
  public:
-  Targets(dbs::Iterator& it, const SelectStatement& s, const dbs::Options& opt, kvs::SharedTransaction& txn,
-          bool many_refused)
-      : it_(it), s_(s), opt_(opt), txn_(txn), many_refused_(many_refused) {}
+  Targets(dbs::Iterator& it, bool many_refused) : it_(it), many_refused_(many_refused) {}
 
   Result<void> add(Value target) {
     auto& v = target.variant();
@@ -55,7 +42,7 @@ class Targets {
     }
     if (auto* table = std::get_if<Table>(&v)) {
       TRY(may_yield_many());
-      return plan_table(it_, s_, opt_, txn_, std::move(table->value));
+      return plan_table(it_, std::move(table->value));
     }
     if (auto* mock = std::get_if<Mock>(&v)) {
       TRY(may_yield_many());
@@ -88,7 +75,7 @@ class Targets {
     if (auto* thing = std::get_if<Thing>(&v)) {
       it_.push(dbs::Iterable::Thing{std::move(*thing)});
     } else if (auto* table = std::get_if<Table>(&v)) {
-      TRY(plan_table(it_, s_, opt_, txn_, std::move(table->value)));
+      TRY(plan_table(it_, std::move(table->value)));
     } else if (auto* mock = std::get_if<Mock>(&v)) {
       push_mock(std::move(*mock));
     } else if (auto* edges = std::get_if<Box<Edges>>(&v)) {
@@ -110,9 +97,6 @@ class Targets {
   }
 
   dbs::Iterator& it_;
-  const SelectStatement& s_;
-  const dbs::Options& opt_;
-  kvs::SharedTransaction& txn_;
   bool many_refused_;
 };
 
@@ -131,7 +115,7 @@ Result<Value> select_compute(const SelectStatement& s, const dbs::Frame& caller,
   const bool many_refused = s.only && !at_most_one;
   if (many_refused && s.what.values.size() >= 2) return fail(err::SingleOnlyOutput{});
 
-  Targets targets(it, s, derived, frame.txn(), many_refused);
+  Targets targets(it, many_refused);
   for (const Value& target : s.what.values) {
     Value v = TRY(compute(target, frame));
     TRY(targets.add(std::move(v)));

@@ -1,0 +1,139 @@
+// The table-view step: a table of (view, changes of the source) and the view records they leave,
+// as stored (the hidden counters under `__` included).
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/dbs/force.h"
+#include "engine/key/thing.h"
+#include "engine/util/md5.h"
+#include "testing/statement_fixture.h"
+
+namespace tolvane::test {
+namespace {
+
+class TableViewTest : public StatementTest {
+ protected:
+  // Every record of `tb` as stored, in key order, as query text.
+  std::string records(std::string_view tb) {
+    const auto b = key::key_thing_prefix("test", "test", tb).value();
+    const auto e = key::key_thing_suffix("test", "test", tb).value();
+    const auto pairs = txn_->lock()->get_range(b, e).value();
+    std::string out;
+    for (const auto& [k, v] : pairs) {
+      if (!out.empty()) out += "; ";
+      out += sql::display(dbs::decode_record(v).value());
+    }
+    return out;
+  }
+};
+
+// The hidden field `__` of a group record holding `count` source records, with the counters of
+// the named fields (each its text, such as "{ c: 1 }"), in the order the record keeps its keys.
+std::string hidden(int count, const std::map<std::string, std::string>& counters = {}) {
+  std::map<std::string, std::string> keys{{"c", std::to_string(count)}};
+  for (const auto& [name, text] : counters) keys[util::md5_hex(name)] = text;
+  std::string out = "__: { ";
+  for (const auto& [k, v] : keys) out += (out.size() > 6 ? ", " : "") + k + ": " + v;
+  return out + " }";
+}
+
+struct ViewCase {
+  const char* what;
+  const char* view;     // the DEFINE TABLE of `v`
+  const char* changes;  // run after the view is defined
+  std::string expected;
+};
+
+TEST_F(TableViewTest, ViewsFollowTheChangesOfTheirSources) {
+  const std::vector<ViewCase> cases = {
+      {"a plain view projects each record under its id, never its projected id",
+       "DEFINE TABLE v AS SELECT name, id, age + 1 AS next FROM person",
+       "CREATE person:1 SET name = 'ann', age = 3; CREATE person:2 SET name = 'bob', age = 4",
+       "{ id: v:1, name: 'ann', next: 4 }; { id: v:2, name: 'bob', next: 5 }"},
+      {"a record that stops matching the WHERE leaves, and comes back when it matches again",
+       "DEFINE TABLE v AS SELECT name FROM person WHERE age > 2",
+       "CREATE person:1 SET name = 'ann', age = 3; CREATE person:2 SET name = 'bob', age = 4; "
+       "UPDATE person:1 SET age = 1; UPDATE person:2 SET age = 1; UPDATE person:2 SET age = 5, name = 'cid'",
+       "{ id: v:2, name: 'cid' }"},
+      {"a deleted record leaves a plain view", "DEFINE TABLE v AS SELECT name FROM person",
+       "CREATE person:1 SET name = 'ann'; CREATE person:2 SET name = 'bob'; DELETE person:1", "{ id: v:2, name: 'bob' }"},
+      {"the first record of a group makes the group record",
+       "DEFINE TABLE v AS SELECT room, count() AS n, math::sum(age) AS total, math::min(age) AS low, "
+       "math::max(age) AS high, math::mean(age) AS avg FROM person GROUP BY room",
+       "CREATE person:1 SET room = 'north', age = 3",
+       "{ " + hidden(1, {{"avg", "{ c: 1, s: 3 }"}, {"high", "{ c: 1 }"}, {"low", "{ c: 1 }"}}) + ", avg: 3f, high: 3, id: v:['north'], low: 3, n: 1, room: 'north', total: 3 }"},
+      {"records join, leave and move between groups; the last one out deletes its group",
+       "DEFINE TABLE v AS SELECT room, count() AS n, math::sum(age) AS total, math::min(age) AS low, "
+       "math::max(age) AS high, math::mean(age) AS avg FROM person GROUP BY room",
+       "CREATE person:1 SET room = 'north', age = 3; CREATE person:2 SET room = 'north', age = 8; "
+       "CREATE person:3 SET room = 'south', age = 5; UPDATE person:1 SET room = 'south'; DELETE person:2",
+       "{ " + hidden(2, {{"avg", "{ c: 2, s: 8 }"}, {"high", "{ c: 2 }"}, {"low", "{ c: 2 }"}}) + ", avg: 4f, high: 5, id: v:['south'], low: 3, n: 2, room: 'south', total: 8 }"},
+      {"a minimum held by two records survives one of them; the other extreme is taken again",
+       "DEFINE TABLE v AS SELECT room, math::min(age) AS low, math::max(age) AS high FROM person GROUP BY room",
+       "CREATE person:1 SET room = 'n', age = 2; CREATE person:2 SET room = 'n', age = 2; "
+       "CREATE person:3 SET room = 'n', age = 9; CREATE person:4 SET room = 'n', age = 7; "
+       "DELETE person:1; DELETE person:3",
+       "{ " + hidden(2, {{"high", "{ c: 2 }"}, {"low", "{ c: 2 }"}}) + ", high: 7, id: v:['n'], low: 2, room: 'n' }"},
+      {"a sum back at 0 keeps a group that still holds records",
+       "DEFINE TABLE v AS SELECT room, math::sum(age) AS total FROM person GROUP BY room",
+       "CREATE person:1 SET room = 'n', age = 2; CREATE person:2 SET room = 'n', age = -2; "
+       "CREATE person:3 SET room = 'n', age = 0",
+       "{ __: { c: 3 }, id: v:['n'], room: 'n', total: 0 }"},
+      {"a record without the value leaves the minimum, maximum and mean as they were",
+       "DEFINE TABLE v AS SELECT room, math::min(age) AS low, math::mean(age) AS avg FROM person GROUP BY room",
+       "CREATE person:1 SET room = 'n', age = 4; CREATE person:2 SET room = 'n'; CREATE person:3 SET room = 'n', age = 6",
+       "{ " + hidden(3, {{"avg", "{ c: 2, s: 10 }"}, {"low", "{ c: 2 }"}}) + ", avg: 5f, id: v:['n'], low: 4, room: 'n' }"},
+      {"a grouped view without aggregates still deletes an emptied group",
+       "DEFINE TABLE v AS SELECT room FROM person WHERE age > 1 GROUP BY room",
+       "CREATE person:1 SET room = 'n', age = 2; CREATE person:2 SET room = 's', age = 2; UPDATE person:1 SET age = 0",
+       "{ __: { c: 1 }, id: v:['s'], room: 's' }"},
+      {"other calls are taken from the one record; the group key orders by its values",
+       "DEFINE TABLE v AS SELECT room, floor, math::median([age]) AS mid FROM person GROUP BY room, floor",
+       "CREATE person:1 SET room = 'n', floor = 2, age = 4; CREATE person:2 SET room = 'n', floor = 1, age = 6",
+       "{ __: { c: 1 }, floor: 1, id: v:['n', 1], mid: 6f, room: 'n' }; "
+       "{ __: { c: 1 }, floor: 2, id: v:['n', 2], mid: 4f, room: 'n' }"},
+  };
+  for (const ViewCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(answer(c.view), "NONE");
+    ASSERT_TRUE(run(c.changes).has_value()) << answer(c.changes);
+    EXPECT_EQ(records("v"), c.expected);
+    // Each case starts from an empty store: nothing was committed.
+    ASSERT_TRUE(txn_->lock()->cancel().has_value());
+    txn_ = kvs::Transaction::enclose(kvs::Transaction::begin(db_, true).value());
+  }
+}
+
+TEST_F(TableViewTest, AnUnchangedRecordFeedsNoViewUnlessForced) {
+  ASSERT_EQ(answer("DEFINE TABLE v AS SELECT room, count() AS n FROM person GROUP BY room"), "NONE");
+  ASSERT_TRUE(run("CREATE person:1 SET room = 'n'").has_value());
+  ASSERT_TRUE(run("UPDATE person:1 SET room = 'n'").has_value());
+  EXPECT_EQ(records("v"), "{ __: { c: 1 }, id: v:['n'], n: 1, room: 'n' }");
+  // Forced: the version goes out and comes back, and the group is as it was.
+  ASSERT_TRUE(run_with("UPDATE person:1", opt_.new_with_force(dbs::Force::All{})).has_value());
+  EXPECT_EQ(records("v"), "{ __: { c: 1 }, id: v:['n'], n: 1, room: 'n' }");
+}
+
+TEST_F(TableViewTest, AnImportFeedsNoView) {
+  ASSERT_EQ(answer("DEFINE TABLE v AS SELECT name FROM person"), "NONE");
+  dbs::Options import = opt_;
+  import.set_import(true);
+  ASSERT_TRUE(run_with("CREATE person:1 SET name = 'ann'", import).has_value());
+  EXPECT_EQ(records("v"), "");
+}
+
+TEST_F(TableViewTest, AViewOfAViewFollowsTheFirst) {
+  ASSERT_TRUE(run("CREATE person:1 SET room = 'n', age = 2; CREATE person:2 SET room = 'n', age = 3").has_value());
+  ASSERT_EQ(answer("DEFINE TABLE rooms AS SELECT room, count() AS n FROM person GROUP BY room"), "NONE");
+  ASSERT_EQ(answer("DEFINE TABLE sizes AS SELECT n, count() AS rooms FROM rooms GROUP BY n"), "NONE");
+  EXPECT_EQ(records("sizes"), "{ __: { c: 1 }, id: sizes:[2], n: 2, rooms: 1 }");
+  // The group record of rooms moves from n 2 to n 3, and sizes moves its group along.
+  ASSERT_TRUE(run("CREATE person:3 SET room = 'n', age = 4").has_value());
+  EXPECT_EQ(records("sizes"), "{ __: { c: 1 }, id: sizes:[3], n: 3, rooms: 1 }");
+}
+
+}  // namespace
+}  // namespace tolvane::test
