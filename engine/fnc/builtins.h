@@ -168,6 +168,71 @@ Result<sql::Value> time_min(std::string_view name, Args args);
 // not.cpp
 Result<sql::Value> not_(std::string_view name, Args args);
 
+// string_text.cpp
+Result<sql::Value> string_concat(std::string_view name, Args args);
+Result<sql::Value> string_contains(std::string_view name, Args args);
+Result<sql::Value> string_ends_with(std::string_view name, Args args);
+Result<sql::Value> string_join(std::string_view name, Args args);
+Result<sql::Value> string_len(std::string_view name, Args args);
+Result<sql::Value> string_lowercase(std::string_view name, Args args);
+Result<sql::Value> string_matches(std::string_view name, Args args);
+Result<sql::Value> string_repeat(std::string_view name, Args args);
+Result<sql::Value> string_replace(std::string_view name, Args args);
+Result<sql::Value> string_reverse(std::string_view name, Args args);
+Result<sql::Value> string_slice(std::string_view name, Args args);
+Result<sql::Value> string_slug(std::string_view name, Args args);
+Result<sql::Value> string_split(std::string_view name, Args args);
+Result<sql::Value> string_starts_with(std::string_view name, Args args);
+Result<sql::Value> string_trim(std::string_view name, Args args);
+Result<sql::Value> string_uppercase(std::string_view name, Args args);
+Result<sql::Value> string_words(std::string_view name, Args args);
+
+// string_is.cpp
+Result<sql::Value> string_is_alpha(std::string_view name, Args args);
+Result<sql::Value> string_is_alphanum(std::string_view name, Args args);
+Result<sql::Value> string_is_ascii(std::string_view name, Args args);
+Result<sql::Value> string_is_datetime(std::string_view name, Args args);
+Result<sql::Value> string_is_domain(std::string_view name, Args args);
+Result<sql::Value> string_is_email(std::string_view name, Args args);
+Result<sql::Value> string_is_hexadecimal(std::string_view name, Args args);
+Result<sql::Value> string_is_latitude(std::string_view name, Args args);
+Result<sql::Value> string_is_longitude(std::string_view name, Args args);
+Result<sql::Value> string_is_numeric(std::string_view name, Args args);
+Result<sql::Value> string_is_url(std::string_view name, Args args);
+Result<sql::Value> string_is_uuid(std::string_view name, Args args);
+
+// string_similarity.cpp
+Result<sql::Value> string_similarity_fuzzy(std::string_view name, Args args);
+Result<sql::Value> string_not_yet_measured(std::string_view name, Args args);
+
+// string_semver.cpp
+Result<sql::Value> string_is_semver(std::string_view name, Args args);
+Result<sql::Value> string_semver_compare(std::string_view name, Args args);
+Result<sql::Value> string_semver_inc_major(std::string_view name, Args args);
+Result<sql::Value> string_semver_inc_minor(std::string_view name, Args args);
+Result<sql::Value> string_semver_inc_patch(std::string_view name, Args args);
+Result<sql::Value> string_semver_major(std::string_view name, Args args);
+Result<sql::Value> string_semver_minor(std::string_view name, Args args);
+Result<sql::Value> string_semver_patch(std::string_view name, Args args);
+Result<sql::Value> string_semver_set_major(std::string_view name, Args args);
+Result<sql::Value> string_semver_set_minor(std::string_view name, Args args);
+Result<sql::Value> string_semver_set_patch(std::string_view name, Args args);
+
+// parse_address.cpp
+Result<sql::Value> parse_email_host(std::string_view name, Args args);
+Result<sql::Value> parse_email_user(std::string_view name, Args args);
+Result<sql::Value> parse_url_domain(std::string_view name, Args args);
+Result<sql::Value> parse_url_fragment(std::string_view name, Args args);
+Result<sql::Value> parse_url_host(std::string_view name, Args args);
+Result<sql::Value> parse_url_path(std::string_view name, Args args);
+Result<sql::Value> parse_url_port(std::string_view name, Args args);
+Result<sql::Value> parse_url_query(std::string_view name, Args args);
+Result<sql::Value> parse_url_scheme(std::string_view name, Args args);
+
+// meta_session.cpp (the session fields with the context: session_fields.h)
+Result<sql::Value> meta_id(std::string_view name, Args args);
+Result<sql::Value> session_without_context(std::string_view name, Args args);
+
 // vector_arithmetic.cpp
 Result<sql::Value> vector_add(std::string_view name, Args args);
 Result<sql::Value> vector_angle(std::string_view name, Args args);
