@@ -168,6 +168,65 @@ Result<sql::Value> time_min(std::string_view name, Args args);
 // not.cpp
 Result<sql::Value> not_(std::string_view name, Args args);
 
+// duration_builtins.cpp
+Result<sql::Value> duration_days(std::string_view name, Args args);
+Result<sql::Value> duration_from_days(std::string_view name, Args args);
+Result<sql::Value> duration_from_hours(std::string_view name, Args args);
+Result<sql::Value> duration_from_micros(std::string_view name, Args args);
+Result<sql::Value> duration_from_millis(std::string_view name, Args args);
+Result<sql::Value> duration_from_mins(std::string_view name, Args args);
+Result<sql::Value> duration_from_nanos(std::string_view name, Args args);
+Result<sql::Value> duration_from_secs(std::string_view name, Args args);
+Result<sql::Value> duration_from_weeks(std::string_view name, Args args);
+Result<sql::Value> duration_hours(std::string_view name, Args args);
+Result<sql::Value> duration_micros(std::string_view name, Args args);
+Result<sql::Value> duration_millis(std::string_view name, Args args);
+Result<sql::Value> duration_mins(std::string_view name, Args args);
+Result<sql::Value> duration_nanos(std::string_view name, Args args);
+Result<sql::Value> duration_secs(std::string_view name, Args args);
+Result<sql::Value> duration_weeks(std::string_view name, Args args);
+Result<sql::Value> duration_years(std::string_view name, Args args);
+
+// encoding_builtins.cpp
+Result<sql::Value> encoding_base64_decode(std::string_view name, Args args);
+Result<sql::Value> encoding_base64_encode(std::string_view name, Args args);
+
+// time_builtins.cpp
+Result<sql::Value> time_ceil(std::string_view name, Args args);
+Result<sql::Value> time_day(std::string_view name, Args args);
+Result<sql::Value> time_floor(std::string_view name, Args args);
+Result<sql::Value> time_format(std::string_view name, Args args);
+Result<sql::Value> time_from_micros(std::string_view name, Args args);
+Result<sql::Value> time_from_millis(std::string_view name, Args args);
+Result<sql::Value> time_from_nanos(std::string_view name, Args args);
+Result<sql::Value> time_from_secs(std::string_view name, Args args);
+Result<sql::Value> time_group(std::string_view name, Args args);
+Result<sql::Value> time_hour(std::string_view name, Args args);
+Result<sql::Value> time_micros(std::string_view name, Args args);
+Result<sql::Value> time_millis(std::string_view name, Args args);
+Result<sql::Value> time_minute(std::string_view name, Args args);
+Result<sql::Value> time_month(std::string_view name, Args args);
+Result<sql::Value> time_nano(std::string_view name, Args args);
+Result<sql::Value> time_round(std::string_view name, Args args);
+Result<sql::Value> time_second(std::string_view name, Args args);
+Result<sql::Value> time_timezone(std::string_view name, Args args);
+Result<sql::Value> time_unix(std::string_view name, Args args);
+Result<sql::Value> time_wday(std::string_view name, Args args);
+Result<sql::Value> time_week(std::string_view name, Args args);
+Result<sql::Value> time_yday(std::string_view name, Args args);
+Result<sql::Value> time_year(std::string_view name, Args args);
+
+// rand_builtins.cpp
+Result<sql::Value> rand_(std::string_view name, Args args);
+Result<sql::Value> rand_bool(std::string_view name, Args args);
+Result<sql::Value> rand_enum(std::string_view name, Args args);
+Result<sql::Value> rand_float(std::string_view name, Args args);
+Result<sql::Value> rand_guid(std::string_view name, Args args);
+Result<sql::Value> rand_int(std::string_view name, Args args);
+Result<sql::Value> rand_string(std::string_view name, Args args);
+Result<sql::Value> rand_time(std::string_view name, Args args);
+Result<sql::Value> rand_ulid(std::string_view name, Args args);
+
 // string_text.cpp
 Result<sql::Value> string_concat(std::string_view name, Args args);
 Result<sql::Value> string_contains(std::string_view name, Args args);

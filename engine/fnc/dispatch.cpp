@@ -35,33 +35,8 @@ std::unexpected<EngineError> no_such(std::string_view name) {
   return fail(err::InvalidFunction{std::string(name), "no such builtin function"});
 }
 
-template <class... K>
-Result<sql::Value> pending(std::string_view name, Args args) {
-  TRY(decode_args<K...>(name, std::move(args)));
-  return not_yet(name);
-}
-
-template <class... K>
-Result<sql::Value> pending_bare(std::string_view name, Args args) {
-  TRY(decode_args_bare<K...>(name, std::move(args)));
-  return not_yet(name);
-}
-
-// The built-ins that check their whole argument list themselves.
-Result<sql::Value> pending_list(std::string_view name, Args) { return not_yet(name); }
-
-// No argument, or exactly two of kind K.
-template <class K>
-Result<sql::Value> pending_none_or_two(std::string_view name, Args args) {
-  if (args.empty()) return not_yet(name);
-  if (args.size() != 2) return fail(invalid_arguments(name, "Expected 0 or 2 arguments."));
-  TRY(decode_args<K, K>(name, std::move(args)));
-  return not_yet(name);
-}
-
-// Every synchronous built-in with its argument shape, sorted by name (checked at compile time
-// below) for the binary search. A built-in not built yet decodes its arguments, so a wrong call is
-// reported as such, and then answers Unimplemented naming it.
+// Every synchronous built-in, sorted by name (checked at compile time below) for the binary
+// search. The session:: rows are found here but computed with the context (sync_dispatch).
 constexpr std::array kSync = {
     Entry{"array::add", array_add},
     Entry{"array::all", array_all},
@@ -111,25 +86,25 @@ constexpr std::array kSync = {
     Entry{"crypto::sha1", crypto_sha1},
     Entry{"crypto::sha256", crypto_sha256},
     Entry{"crypto::sha512", crypto_sha512},
-    Entry{"duration::days", pending<arg::Duration>},
-    Entry{"duration::from::days", pending<arg::Unsigned>},
-    Entry{"duration::from::hours", pending<arg::Unsigned>},
-    Entry{"duration::from::micros", pending<arg::Unsigned>},
-    Entry{"duration::from::millis", pending<arg::Unsigned>},
-    Entry{"duration::from::mins", pending<arg::Unsigned>},
-    Entry{"duration::from::nanos", pending<arg::Unsigned>},
-    Entry{"duration::from::secs", pending<arg::Unsigned>},
-    Entry{"duration::from::weeks", pending<arg::Unsigned>},
-    Entry{"duration::hours", pending<arg::Duration>},
-    Entry{"duration::micros", pending<arg::Duration>},
-    Entry{"duration::millis", pending<arg::Duration>},
-    Entry{"duration::mins", pending<arg::Duration>},
-    Entry{"duration::nanos", pending<arg::Duration>},
-    Entry{"duration::secs", pending<arg::Duration>},
-    Entry{"duration::weeks", pending<arg::Duration>},
-    Entry{"duration::years", pending<arg::Duration>},
-    Entry{"encoding::base64::decode", pending<arg::Text>},
-    Entry{"encoding::base64::encode", pending<arg::Bytes>},
+    Entry{"duration::days", duration_days},
+    Entry{"duration::from::days", duration_from_days},
+    Entry{"duration::from::hours", duration_from_hours},
+    Entry{"duration::from::micros", duration_from_micros},
+    Entry{"duration::from::millis", duration_from_millis},
+    Entry{"duration::from::mins", duration_from_mins},
+    Entry{"duration::from::nanos", duration_from_nanos},
+    Entry{"duration::from::secs", duration_from_secs},
+    Entry{"duration::from::weeks", duration_from_weeks},
+    Entry{"duration::hours", duration_hours},
+    Entry{"duration::micros", duration_micros},
+    Entry{"duration::millis", duration_millis},
+    Entry{"duration::mins", duration_mins},
+    Entry{"duration::nanos", duration_nanos},
+    Entry{"duration::secs", duration_secs},
+    Entry{"duration::weeks", duration_weeks},
+    Entry{"duration::years", duration_years},
+    Entry{"encoding::base64::decode", encoding_base64_decode},
+    Entry{"encoding::base64::encode", encoding_base64_encode},
     Entry{"geo::area", geo_area},
     Entry{"geo::bearing", geo_bearing},
     Entry{"geo::centroid", geo_centroid},
@@ -178,15 +153,15 @@ constexpr std::array kSync = {
     Entry{"parse::url::port", parse_url_port},
     Entry{"parse::url::query", parse_url_query},
     Entry{"parse::url::scheme", parse_url_scheme},
-    Entry{"rand", pending<>},
-    Entry{"rand::bool", pending<>},
-    Entry{"rand::enum", pending_list},
-    Entry{"rand::float", pending_none_or_two<arg::Float>},
-    Entry{"rand::guid", pending<arg::Opt<arg::Integer>, arg::Opt<arg::Integer>>},
-    Entry{"rand::int", pending_none_or_two<arg::Integer>},
-    Entry{"rand::string", pending<arg::Opt<arg::Integer>, arg::Opt<arg::Integer>>},
-    Entry{"rand::time", pending_none_or_two<arg::Integer>},
-    Entry{"rand::ulid", pending<>},
+    Entry{"rand", rand_},
+    Entry{"rand::bool", rand_bool},
+    Entry{"rand::enum", rand_enum},
+    Entry{"rand::float", rand_float},
+    Entry{"rand::guid", rand_guid},
+    Entry{"rand::int", rand_int},
+    Entry{"rand::string", rand_string},
+    Entry{"rand::time", rand_time},
+    Entry{"rand::ulid", rand_ulid},
     Entry{"rand::uuid", rand_uuid_v7},
     Entry{"rand::uuid::v4", rand_uuid_v4},
     Entry{"rand::uuid::v7", rand_uuid_v7},
@@ -243,33 +218,33 @@ constexpr std::array kSync = {
     Entry{"string::trim", string_trim},
     Entry{"string::uppercase", string_uppercase},
     Entry{"string::words", string_words},
-    Entry{"time::ceil", pending<arg::Datetime, arg::Duration>},
-    Entry{"time::day", pending<arg::Opt<arg::Datetime>>},
-    Entry{"time::floor", pending<arg::Datetime, arg::Duration>},
-    Entry{"time::format", pending<arg::Datetime, arg::Text>},
-    Entry{"time::from::micros", pending<arg::Integer>},
-    Entry{"time::from::millis", pending<arg::Integer>},
-    Entry{"time::from::nanos", pending<arg::Integer>},
-    Entry{"time::from::secs", pending<arg::Integer>},
-    Entry{"time::from::unix", pending<arg::Integer>},
-    Entry{"time::group", pending<arg::Datetime, arg::Text>},
-    Entry{"time::hour", pending<arg::Opt<arg::Datetime>>},
+    Entry{"time::ceil", time_ceil},
+    Entry{"time::day", time_day},
+    Entry{"time::floor", time_floor},
+    Entry{"time::format", time_format},
+    Entry{"time::from::micros", time_from_micros},
+    Entry{"time::from::millis", time_from_millis},
+    Entry{"time::from::nanos", time_from_nanos},
+    Entry{"time::from::secs", time_from_secs},
+    Entry{"time::from::unix", time_from_secs},
+    Entry{"time::group", time_group},
+    Entry{"time::hour", time_hour},
     Entry{"time::max", time_max},
-    Entry{"time::micros", pending<arg::Opt<arg::Datetime>>},
-    Entry{"time::millis", pending<arg::Opt<arg::Datetime>>},
+    Entry{"time::micros", time_micros},
+    Entry{"time::millis", time_millis},
     Entry{"time::min", time_min},
-    Entry{"time::minute", pending<arg::Opt<arg::Datetime>>},
-    Entry{"time::month", pending<arg::Opt<arg::Datetime>>},
-    Entry{"time::nano", pending<arg::Opt<arg::Datetime>>},
+    Entry{"time::minute", time_minute},
+    Entry{"time::month", time_month},
+    Entry{"time::nano", time_nano},
     Entry{"time::now", time_now},
-    Entry{"time::round", pending<arg::Datetime, arg::Duration>},
-    Entry{"time::second", pending<arg::Opt<arg::Datetime>>},
-    Entry{"time::timezone", pending<>},
-    Entry{"time::unix", pending<arg::Opt<arg::Datetime>>},
-    Entry{"time::wday", pending<arg::Opt<arg::Datetime>>},
-    Entry{"time::week", pending<arg::Opt<arg::Datetime>>},
-    Entry{"time::yday", pending<arg::Opt<arg::Datetime>>},
-    Entry{"time::year", pending<arg::Opt<arg::Datetime>>},
+    Entry{"time::round", time_round},
+    Entry{"time::second", time_second},
+    Entry{"time::timezone", time_timezone},
+    Entry{"time::unix", time_unix},
+    Entry{"time::wday", time_wday},
+    Entry{"time::week", time_week},
+    Entry{"time::yday", time_yday},
+    Entry{"time::year", time_year},
     Entry{"type::bool", type_bool},
     Entry{"type::datetime", type_datetime},
     Entry{"type::decimal", type_decimal},

@@ -501,8 +501,7 @@ TEST_F(BuiltinTest, ArgumentShapesOfBuiltinsNotBuiltYet) {
   // Whole calls that decode: the built-in itself is what is missing.
   EXPECT_EQ(eval("string::trim(' a ')"), "'a'");
   EXPECT_EQ(eval("string::concat(1, [2], 'x')"), "'1[2]x'");
-  EXPECT_EQ(eval("rand::int()"),
-            "Unimplemented: Unimplemented functionality: the built-in function rand::int() is not available yet");
+  EXPECT_EQ(eval("type::is::int(rand::int())"), "true");
   EXPECT_EQ(eval("geo::hash::encode((1, 2), 'x')"), "CoerceTo: Expected a u64 but found 'x'");
   EXPECT_TRUE(eval("string::matches('a', '(')")
                   .starts_with(head + "string::matches(). Argument 2 was the wrong type. Invalid regular expression: "));

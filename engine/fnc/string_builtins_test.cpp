@@ -1,35 +1,16 @@
-#include "engine/dbs/frame.h"
-#include "engine/eval/compute.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/dbs/context.h"
 #include "engine/sql/ast/function.h"
-#include "engine/sql/ast/statement.h"
-#include "engine/sql/text/display.h"
-#include "engine/syn/frame/entries.h"
-#include "testing/iteration_fixture.h"
+#include "testing/builtin_fixture.h"
 
 namespace tolvane::fnc {
 namespace {
 
 using sql::Value;
-
-class StringBuiltinTest : public test::IterationTest {
- protected:
-  // One expression computed: its display, or the error's name and text.
-  std::string eval(const std::string& text) {
-    auto q = syn::parse_query(text);
-    if (!q) return "parse error: " + q.error().to_string();
-    const auto& statements = q->value.statements;
-    if (statements.size() != 1 || !std::holds_alternative<Value>(statements[0])) return "not one expression";
-    auto r = eval::compute(std::get<Value>(statements[0]), dbs::Frame(ctx_, opt_, *txn_));
-    if (!r) return std::string(r.error().name()) + ": " + r.error().to_string();
-    return sql::display(*r);
-  }
-};
+using StringBuiltinTest = test::BuiltinCallTest;
 
 struct Case {
   const char* text;
@@ -416,21 +397,11 @@ TEST_F(StringBuiltinTest, SessionFields) {
       {"session::token()", "NULL"},
       {"session::db(1)", "InvalidArguments: Incorrect arguments for function session::db(). Expected no arguments."},
   };
-  for (const Case& c : cases) {
-    auto q = syn::parse_query(c.text);
-    ASSERT_TRUE(q.has_value()) << c.text;
-    auto r = eval::compute(std::get<Value>(q->value.statements[0]), dbs::Frame(inner, opt_, *txn_));
-    EXPECT_EQ(r ? sql::display(*r) : std::string(r.error().name()) + ": " + r.error().to_string(), c.expected)
-        << c.text;
-  }
+  for (const Case& c : cases) EXPECT_EQ(eval_in(inner, c.text), c.expected) << c.text;
   // A session that is not an object has no fields.
   dbs::Context odd = dbs::Context::new_child(ctx_);
   odd.add_value("session", dbs::ContextValue::owned(Value(sql::Strand{"x"})));
-  auto q = syn::parse_query("session::db()");
-  ASSERT_TRUE(q.has_value());
-  auto r = eval::compute(std::get<Value>(q->value.statements[0]), dbs::Frame(odd, opt_, *txn_));
-  ASSERT_TRUE(r.has_value());
-  EXPECT_EQ(sql::display(*r), "NONE");
+  EXPECT_EQ(eval_in(odd, "session::db()"), "NONE");
 }
 
 }  // namespace
