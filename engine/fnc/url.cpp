@@ -207,7 +207,9 @@ bool parse_host(std::string_view input, bool special, Url& url) {
     auto v6 = parse_ipv6(input.substr(1, input.size() - 2));
     if (!v6) return false;
     url.host_kind = Url::HostKind::Ipv6;
-    url.host = "[" + ipv6_text(*v6) + "]";
+    url.host.assign(1, '[');
+    url.host += ipv6_text(*v6);
+    url.host.push_back(']');
     return true;
   }
   if (!special) {
