@@ -103,7 +103,7 @@ bool offset(Reader& r, bool colon) {
 
 bool run(Reader& r, std::string_view format, Fields& f, int depth);
 
-bool spec(Reader& r, std::string_view& format, Fields& f, int depth) {
+bool specifier(Reader& r, std::string_view& format, Fields& f, int depth) {
   if (format.empty()) return false;
   char c = format.front();
   format.remove_prefix(1);
@@ -198,7 +198,7 @@ bool run(Reader& r, std::string_view format, Fields& f, int depth) {
     const char c = format.front();
     format.remove_prefix(1);
     if (c == '%') {
-      if (!spec(r, format, f, depth)) return false;
+      if (!specifier(r, format, f, depth)) return false;
     } else if (space(c)) {
       r.spaces();
     } else if (!r.literal(c)) {

@@ -107,7 +107,7 @@ TEST_F(StringBuiltinTest, OutputLimitIsExact) {
   const std::string half = "string::repeat('a', 524288)";
   EXPECT_EQ(eval("string::len(string::concat(" + half + ", " + half + "))"), exact);
   EXPECT_EQ(eval("string::concat(" + half + ", " + half + ", 'b')"), args_error("string::concat", kLimit));
-  // join counts one separator per piece, so a single piece of the whole limit is refused.
+  // join counts one separator per chunk, so a single chunk of the whole limit is refused.
   EXPECT_EQ(eval("string::join('-', string::repeat('a', " + exact + "))"), args_error("string::join", kLimit));
   EXPECT_EQ(eval("string::len(string::join('', string::repeat('a', " + exact + ")))"), exact);
   // replace by a text estimates first; by a regex it stops as the result passes the limit.

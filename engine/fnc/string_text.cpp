@@ -93,10 +93,10 @@ UChar32 code_before(std::string_view text, std::size_t end, std::size_t& start) 
 
 sql::Value text_value(std::string s) { return sql::Value(sql::Strand{std::move(s)}); }
 
-sql::Value texts_value(std::vector<std::string> pieces) {
+sql::Value texts_value(std::vector<std::string> chunks) {
   sql::Array out;
-  out.values.reserve(pieces.size());
-  for (std::string& p : pieces) out.values.push_back(text_value(std::move(p)));
+  out.values.reserve(chunks.size());
+  for (std::string& p : chunks) out.values.push_back(text_value(std::move(p)));
   return sql::Value(std::move(out));
 }
 
@@ -294,24 +294,24 @@ Result<sql::Value> string_concat(std::string_view name, Args args) {
 }
 
 // string::join(separator, values...): the raw texts with the separator between neighbours. The
-// estimate counts one separator per piece.
+// estimate counts one separator per chunk.
 Result<sql::Value> string_join(std::string_view name, Args args) {
   if (args.empty()) return fail(invalid_arguments(name, "Expected at least one argument"));
   const std::string separator = sql::value_into_raw_string(std::move(args.front()));
-  std::vector<std::string> pieces;
-  pieces.reserve(args.size() - 1);
+  std::vector<std::string> chunks;
+  chunks.reserve(args.size() - 1);
   std::uint64_t total = 0;
   for (std::size_t i = 1; i < args.size(); ++i) {
-    pieces.push_back(sql::value_into_raw_string(std::move(args[i])));
-    total = strtext::saturating_add(total, pieces.back().size());
+    chunks.push_back(sql::value_into_raw_string(std::move(args[i])));
+    total = strtext::saturating_add(total, chunks.back().size());
   }
-  const std::uint64_t estimate = strtext::saturating_add(strtext::saturating_mul(pieces.size(), separator.size()), total);
+  const std::uint64_t estimate = strtext::saturating_add(strtext::saturating_mul(chunks.size(), separator.size()), total);
   if (estimate > strtext::kOutputLimit) return fail(strtext::output_too_large(name));
   std::string out;
   out.reserve(estimate);
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
     if (i > 0) out += separator;
-    out += pieces[i];
+    out += chunks[i];
   }
   return strtext::text_value(std::move(out));
 }
@@ -420,46 +420,46 @@ Result<sql::Value> string_slug(std::string_view name, Args args) {
   return strtext::text_value(out.substr(first, last - first + 1));
 }
 
-// string::split(text, delimiter): every piece, empty ones included; an empty delimiter splits at
+// string::split(text, delimiter): every chunk, empty ones included; an empty delimiter splits at
 // every character boundary, the start and the end included.
 Result<sql::Value> string_split(std::string_view name, Args args) {
   auto [text, delimiter] = TRY(decode_args<arg::Text, arg::Text>(name, std::move(args)));
-  std::vector<std::string> pieces;
+  std::vector<std::string> chunks;
   if (delimiter.empty()) {
-    pieces.emplace_back();
+    chunks.emplace_back();
     for (std::size_t at = 0; at < text.size();) {
       const std::size_t w = strtext::char_width(text, at);
-      pieces.push_back(text.substr(at, w));
+      chunks.push_back(text.substr(at, w));
       at += w;
     }
-    pieces.emplace_back();
-    return strtext::texts_value(std::move(pieces));
+    chunks.emplace_back();
+    return strtext::texts_value(std::move(chunks));
   }
   std::size_t last = 0;
   for (std::size_t at = text.find(delimiter); at != std::string::npos; at = text.find(delimiter, last)) {
-    pieces.push_back(text.substr(last, at - last));
+    chunks.push_back(text.substr(last, at - last));
     last = at + delimiter.size();
   }
-  pieces.push_back(text.substr(last));
-  return strtext::texts_value(std::move(pieces));
+  chunks.push_back(text.substr(last));
+  return strtext::texts_value(std::move(chunks));
 }
 
-// string::words(text): the pieces between runs of white space, empty ones dropped.
+// string::words(text): the chunks between runs of white space, empty ones dropped.
 Result<sql::Value> string_words(std::string_view name, Args args) {
   auto [text] = TRY(decode_args<arg::Text>(name, std::move(args)));
-  std::vector<std::string> pieces;
-  std::size_t piece = 0;
+  std::vector<std::string> chunks;
+  std::size_t chunk = 0;
   for (std::size_t at = 0; at < text.size();) {
     std::size_t next = 0;
     const bool space = strtext::white_space(strtext::code_at(text, at, next));
     if (space) {
-      if (at > piece) pieces.push_back(text.substr(piece, at - piece));
-      piece = next;
+      if (at > chunk) chunks.push_back(text.substr(chunk, at - chunk));
+      chunk = next;
     }
     at = next;
   }
-  if (text.size() > piece) pieces.push_back(text.substr(piece));
-  return strtext::texts_value(std::move(pieces));
+  if (text.size() > chunk) chunks.push_back(text.substr(chunk));
+  return strtext::texts_value(std::move(chunks));
 }
 
 // string::contains, string::startsWith, string::endsWith: byte-exact, case-sensitive.
