@@ -12,10 +12,6 @@ Result<std::optional<std::string>> signin(dbs::Datastore&, Session&, sql::Object
   return fail(err::Unimplemented{"signing in with credentials is not available yet"});
 }
 
-Result<void> verify_token(dbs::Datastore&, Session&, std::string_view) {
-  return fail(err::Unimplemented{"authenticating with a token is not available yet"});
-}
-
 Result<sql::DefineUserStatement> define_user_from_creds(sql::Base base, std::string_view user,
                                                        std::string_view password) {
   sql::DefineUserStatement out;

@@ -20,7 +20,10 @@ namespace tolvane::iam {
 // one is issued. Sign-in with credentials is not available yet: it answers Unimplemented.
 Result<std::optional<std::string>> signin(dbs::Datastore& ds, Session& session, sql::Object credentials);
 
-// Checks `token` and fills `session` from it. Not available yet: answers Unimplemented.
+// Checks `token` and fills `session` from it (engine/iam/verify_token.cpp). The claims of a first
+// reading, made without checking the signature, only choose the definition whose key must have
+// signed the token; nothing of the token reaches the session before that key has verified it.
+// Every failure leaves the session as it was.
 Result<void> verify_token(dbs::Datastore& ds, Session& session, std::string_view token);
 
 // A user at `base` with the Owner role, its password stored as an Argon2id PHC string with a fresh
