@@ -31,6 +31,11 @@ Result<std::int64_t> token_expiry(const std::optional<sql::Duration>& duration);
 Result<std::int64_t> token_expiry_at(const std::optional<sql::Duration>& duration, std::int64_t now_secs,
                                      std::uint32_t now_nanos);
 
+// The claims of a sign-in or sign-up token: issuer, iat and nbf (two readings of the clock), the
+// expiry, a fresh v4 jti, and the level's NS, DB and SC (absent ones left out) with ID.
+Claims signin_claims(std::int64_t exp, std::optional<std::string> ns, std::optional<std::string> db,
+                     std::optional<std::string> sc, std::string id);
+
 // The signed token, or TokenMakingFailed.
 Result<std::string> encode_token(const Claims& claims, std::string_view key);
 
