@@ -114,6 +114,13 @@ TEST_F(Signin, SystemUserSessionAndToken) {
   EXPECT_EQ(other.auth->actor.to_string(), "/ns:n/db:d/Actor::db_one(Editor)");
 }
 
+TEST_F(Signin, InitialRootUserSignsIn) {
+  ASSERT_TRUE(ds_->ensure_initial_root_user("root_one", "start_pw"));
+  EXPECT_EQ(sign_in(creds({{"user", "root_one"}, {"pass", "start_pw"}})), "ok /Actor::root_one(Owner)");
+  EXPECT_EQ(sign_in(creds({{"user", "root_one"}, {"pass", "other"}})),
+            "InvalidAuth: There was a problem with authentication");
+}
+
 TEST_F(Signin, ScopeSignin) {
   run("USE NS n DB d;"
       "CREATE person:one SET name = 'ann', pass = crypto::argon2::generate('pw1');"
