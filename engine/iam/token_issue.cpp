@@ -30,6 +30,11 @@ constexpr std::int64_t kMaxMillis = std::numeric_limits<std::int64_t>::max();
 
 }  // namespace
 
+const JwtHeader& token_header() {
+  static const JwtHeader kHeader{"HS512", "JWT"};
+  return kHeader;
+}
+
 std::int64_t token_clock_now() {
   const auto since = std::chrono::system_clock::now().time_since_epoch();
   return std::chrono::floor<std::chrono::seconds>(since).count();

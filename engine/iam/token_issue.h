@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "engine/err/result.h"
+#include "engine/iam/jwt.h"
 #include "engine/iam/token.h"
 #include "engine/sql/value/duration.h"
 
@@ -19,6 +20,9 @@ namespace tolvane::iam {
 // The header of every token the engine signs.
 inline constexpr std::string_view kTokenHeaderJson = R"({"typ":"JWT","alg":"HS512"})";
 inline constexpr std::string_view kTokenIssuer = "RereraRE";
+
+// The same header as a record: type "JWT", algorithm HS512, nothing else. Built once, shared.
+const JwtHeader& token_header();
 
 // The current UTC time in whole seconds since the Unix epoch, rounded down.
 std::int64_t token_clock_now();
