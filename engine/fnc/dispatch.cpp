@@ -14,6 +14,7 @@
 #include "engine/eval/compute.h"
 #include "engine/fnc/builtins.h"
 #include "engine/fnc/decode_args.h"
+#include "engine/fnc/session_fields.h"
 #include "engine/rt/sleep.h"
 #include "engine/sql/ast/idiom.h"
 #include "engine/syn/frame/entries.h"
@@ -366,7 +367,8 @@ bool is_async_name(std::string_view name) {
          starts_with(name, "crypto::scrypt");
 }
 
-Result<sql::Value> sync_dispatch(const dbs::Context&, std::string_view name, std::vector<sql::Value> args) {
+Result<sql::Value> sync_dispatch(const dbs::Context& ctx, std::string_view name, std::vector<sql::Value> args) {
+  if (is_session_field(name)) return session_field(ctx, name, std::move(args));
   if (const Entry* e = sync_entry(name)) return e->run(name, std::move(args));
   return no_such(name);
 }

@@ -161,8 +161,11 @@ TEST_F(Signin, ScopeSignin) {
   Session other;
   ASSERT_TRUE(verify_token(*ds_, other, token_));
   EXPECT_EQ(sql::display(*other.sd), "person:one");
+  // Queries of the session see who signed in.
+  auto seen = ds_->execute("RETURN [session::sc(), session::sd(), $token.ID]", session_, std::nullopt);
+  ASSERT_TRUE(seen && seen->at(0).result);
+  EXPECT_EQ(sql::display(*seen->at(0).result), "['account', person:one, s'person:one']");
   // Once the scope session is over, the datastore refuses it.
-  EXPECT_TRUE(ds_->execute("RETURN 1", session_, std::nullopt));
   std::this_thread::sleep_for(std::chrono::seconds(*session_.exp - token_clock_now() + 1));
   auto late = ds_->execute("RETURN 1", session_, std::nullopt);
   ASSERT_FALSE(late);
