@@ -1,14 +1,13 @@
 #include "engine/fnc/bcrypt_password.h"
 
 #include <crypt.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
-
-#include <fmt/format.h>
 
 #include "engine/util/constant_time.h"
 #include "engine/util/random.h"
@@ -68,8 +67,8 @@ bool bcrypt_compare(std::string_view text, std::string_view password) {
   if (cost > kBcryptMaxCost) return false;
   const std::string setting = fmt::format("${}${:02}${}", tag, cost, rest.substr(0, kBcryptSaltChars));
   const auto again = bcrypt_run(password, setting);
-  return again && util::constant_time_equal(std::string_view(*again).substr(setting.size()),
-                                            rest.substr(kBcryptSaltChars));
+  return again &&
+         util::constant_time_equal(std::string_view(*again).substr(setting.size()), rest.substr(kBcryptSaltChars));
 }
 
 }  // namespace tolvane::fnc

@@ -2,11 +2,11 @@
 // are decoded on the caller's thread, so a wrong call fails before any work is queued; the hashing
 // itself runs on the CPU executor while the query waits for it. A compare never fails: the stored
 // hash comes first, and whatever is wrong with it gives false.
+#include <fmt/format.h>
+
 #include <string>
 #include <type_traits>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "engine/fnc/bcrypt_password.h"
 #include "engine/fnc/builtins.h"

@@ -43,11 +43,12 @@ std::string scrypt_generate(std::string_view password) {
   std::vector<std::uint8_t> salt = util::random_bytes(16);
   auto hash = scrypt_raw(password, salt, kScryptLogN, kScryptR, kScryptP, kScryptLength);
   if (!hash) return {};
-  iam::PhcString phc{"scrypt",
-                     std::nullopt,
-                     {{"ln", std::to_string(kScryptLogN)}, {"r", std::to_string(kScryptR)}, {"p", std::to_string(kScryptP)}},
-                     std::move(salt),
-                     std::move(*hash)};
+  iam::PhcString phc{
+      "scrypt",
+      std::nullopt,
+      {{"ln", std::to_string(kScryptLogN)}, {"r", std::to_string(kScryptR)}, {"p", std::to_string(kScryptP)}},
+      std::move(salt),
+      std::move(*hash)};
   return phc.to_string();
 }
 

@@ -34,7 +34,8 @@ Result<sql::DefineUserStatement> verify_db_creds(dbs::Datastore& ds, std::string
                                                  std::string_view user, std::string_view pass);
 
 Result<std::pair<Auth, sql::DefineUserStatement>> verify_creds(dbs::Datastore& ds, std::string_view user,
-                                                               std::string_view pass, std::optional<std::string_view> ns,
+                                                               std::string_view pass,
+                                                               std::optional<std::string_view> ns,
                                                                std::optional<std::string_view> db);
 
 }  // namespace tolvane::iam

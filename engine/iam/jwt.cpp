@@ -19,9 +19,8 @@
 namespace tolvane::iam {
 namespace {
 
-constexpr std::array<std::string_view, 13> kJwtNames = {"HS256", "HS384", "HS512", "RS256", "RS384",
-                                                        "RS512", "PS256", "PS384", "PS512", "ES256",
-                                                        "ES384", "ES512", "EdDSA"};
+constexpr std::array<std::string_view, 13> kJwtNames = {"HS256", "HS384", "HS512", "RS256", "RS384", "RS512", "PS256",
+                                                        "PS384", "PS512", "ES256", "ES384", "ES512", "EdDSA"};
 
 enum class JwtScheme : std::uint8_t { Hmac, RsaPkcs1, RsaPss, Ecdsa, Ed25519 };
 
@@ -141,9 +140,9 @@ std::optional<std::vector<std::uint8_t>> ecdsa_der_to_raw(JwtAlgorithm alg, std:
   ECDSA_SIG* sig = d2i_ECDSA_SIG(nullptr, &p, static_cast<long>(der.size()));
   if (sig == nullptr) return std::nullopt;
   std::vector<std::uint8_t> out(2 * width);
-  const bool ok = BN_bn2binpad(ECDSA_SIG_get0_r(sig), out.data(), static_cast<int>(width)) == static_cast<int>(width) &&
-                  BN_bn2binpad(ECDSA_SIG_get0_s(sig), out.data() + width, static_cast<int>(width)) ==
-                      static_cast<int>(width);
+  const bool ok =
+      BN_bn2binpad(ECDSA_SIG_get0_r(sig), out.data(), static_cast<int>(width)) == static_cast<int>(width) &&
+      BN_bn2binpad(ECDSA_SIG_get0_s(sig), out.data() + width, static_cast<int>(width)) == static_cast<int>(width);
   ECDSA_SIG_free(sig);
   if (!ok) return std::nullopt;
   return out;
@@ -166,8 +165,8 @@ bool signature_ok(JwtAlgorithm alg, const JwtKey& key, std::string_view message,
   EVP_PKEY_CTX* pctx = nullptr;
   if (!ctx || EVP_DigestVerifyInit(ctx.get(), &pctx, jwt_digest(alg), nullptr, key.pkey()) != 1) return false;
   if (!set_pss(alg, pctx)) return false;
-  return EVP_DigestVerify(ctx.get(), checked.data(), checked.size(), reinterpret_cast<const unsigned char*>(message.data()),
-                          message.size()) == 1;
+  return EVP_DigestVerify(ctx.get(), checked.data(), checked.size(),
+                          reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
 }
 
 std::optional<JwtHeader> read_header(std::string_view json) {
@@ -228,7 +227,9 @@ std::optional<JwtKey> JwtKey::public_pem(JwtKeyFamily family, std::string_view p
     return std::nullopt;
   }
   const int id = EVP_PKEY_get_base_id(pkey);
-  const int want = family == JwtKeyFamily::Rsa ? EVP_PKEY_RSA : family == JwtKeyFamily::Ec ? EVP_PKEY_EC : EVP_PKEY_ED25519;
+  const int want = family == JwtKeyFamily::Rsa  ? EVP_PKEY_RSA
+                   : family == JwtKeyFamily::Ec ? EVP_PKEY_EC
+                                                : EVP_PKEY_ED25519;
   if (id != want) {
     EVP_PKEY_free(pkey);
     return std::nullopt;

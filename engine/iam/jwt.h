@@ -28,7 +28,21 @@
 
 namespace tolvane::iam {
 
-enum class JwtAlgorithm : std::uint8_t { Hs256, Hs384, Hs512, Rs256, Rs384, Rs512, Ps256, Ps384, Ps512, Es256, Es384, Es512, EdDSA };
+enum class JwtAlgorithm : std::uint8_t {
+  Hs256,
+  Hs384,
+  Hs512,
+  Rs256,
+  Rs384,
+  Rs512,
+  Ps256,
+  Ps384,
+  Ps512,
+  Es256,
+  Es384,
+  Es512,
+  EdDSA
+};
 
 // The header name ("HS512", "EdDSA"), and back (exact names only).
 std::string_view jwt_algorithm_name(JwtAlgorithm alg);

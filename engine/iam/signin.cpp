@@ -117,7 +117,8 @@ Result<std::optional<std::string>> signin(dbs::Datastore& ds, Session& session, 
   auto ns = credential_text(credentials, "NS", "ns");
   auto db = credential_text(credentials, "DB", "db");
   auto sc = credential_text(credentials, "SC", "sc");
-  if (ns && db && sc) return signin_scope(ds, session, std::move(*ns), std::move(*db), std::move(*sc), std::move(credentials));
+  if (ns && db && sc)
+    return signin_scope(ds, session, std::move(*ns), std::move(*db), std::move(*sc), std::move(credentials));
   if (sc || (db && !ns)) return fail(err::NoSigninTarget{});
   const auto user = credential_text(credentials, "user", nullptr);
   const auto pass = credential_text(credentials, "pass", nullptr);
@@ -126,7 +127,7 @@ Result<std::optional<std::string>> signin(dbs::Datastore& ds, Session& session, 
 }
 
 Result<sql::DefineUserStatement> define_user_from_creds(sql::Base base, std::string_view user,
-                                                       std::string_view password) {
+                                                        std::string_view password) {
   sql::DefineUserStatement out;
   out.name = sql::Ident{std::string(user)};
   out.base = std::move(base);

@@ -29,9 +29,17 @@ namespace {
 
 constexpr std::string_view kVerifyLog = "tolvane::iam::verify";
 
-enum class TokenHandler : std::uint8_t { ScopeToken, ScopeRecord, DatabaseToken, DatabaseUser, NamespaceToken, NamespaceUser, RootUser };
+enum class TokenHandler : std::uint8_t {
+  ScopeToken,
+  ScopeRecord,
+  DatabaseToken,
+  DatabaseUser,
+  NamespaceToken,
+  NamespaceUser,
+  RootUser
+};
 
-std::optional<TokenHandler> handler_for(const Claims& c) {
+std::optional<TokenHandler> token_handler_for(const Claims& c) {
   if (c.ns && c.db && c.sc) {
     if (c.tk) return TokenHandler::ScopeToken;
     if (c.id) return TokenHandler::ScopeRecord;
@@ -76,7 +84,7 @@ Result<Claims> check_signed(std::string_view token, sql::Algorithm alg, std::str
 }
 
 // What a verified token gives the session.
-struct Verified {
+struct VerifiedToken {
   Claims claims;  // of the verified reading
   Level level;
   std::string actor;
@@ -107,7 +115,7 @@ Result<sql::DefineUserStatement> user_or_invalid(Found found, std::string_view w
   return std::move(*found);
 }
 
-Result<Verified> run_handler(dbs::Datastore& ds, TokenHandler h, const Claims& c, std::string_view token) {
+Result<VerifiedToken> run_handler(dbs::Datastore& ds, TokenHandler h, const Claims& c, std::string_view token) {
   switch (h) {
     case TokenHandler::ScopeToken:
       log::trace(kVerifyLog, "Authenticating to scope `{}` with token `{}`", *c.sc, *c.tk);
@@ -130,7 +138,7 @@ Result<Verified> run_handler(dbs::Datastore& ds, TokenHandler h, const Claims& c
   kvs::Transaction tx = TRY(ds.transaction(false));
   namespace def = kvs::def;
   namespace cat = kvs::catalogue;
-  Verified out;
+  VerifiedToken out;
   switch (h) {
     case TokenHandler::ScopeToken: {
       if (c.id) out.sd = sql::Value(TRY(syn::parse_thing(*c.id)));
@@ -159,8 +167,8 @@ Result<Verified> run_handler(dbs::Datastore& ds, TokenHandler h, const Claims& c
       break;
     }
     case TokenHandler::DatabaseUser: {
-      auto user = TRY(user_or_invalid(cat::get<def::DatabaseUser>(tx, *c.ns, *c.db, *c.id),
-                                      fmt::format("database `{}`", *c.db)));
+      auto user = TRY(
+          user_or_invalid(cat::get<def::DatabaseUser>(tx, *c.ns, *c.db, *c.id), fmt::format("database `{}`", *c.db)));
       out.claims = TRY(check_signed(token, sql::Algorithm::Hs512, user.code));
       out.roles = TRY(user_roles(user));
       out.level = Level::Database{*c.ns, *c.db};
@@ -234,12 +242,12 @@ Result<void> verify_token(dbs::Datastore& ds, Session& session, std::string_view
     log::trace(kVerifyLog, "The 'exp' field in the authentication token was invalid");
     return fail(err::InvalidAuth{});
   }
-  const auto handler = handler_for(claims);
+  const auto handler = token_handler_for(claims);
   if (!handler) return fail(err::InvalidAuth{});
-  Verified verified = TRY(run_handler(ds, *handler, claims, token));
+  VerifiedToken verified = TRY(run_handler(ds, *handler, claims, token));
   log_verified(*handler, claims);
 
-  // Verified: the session takes the whole identity at once, from the verified reading.
+  // VerifiedToken: the session takes the whole identity at once, from the verified reading.
   const Claims& trusted = verified.claims;
   session.tk = claims_to_value(trusted);
   session.exp = trusted.exp;

@@ -95,7 +95,8 @@ std::string argon2_generate(std::string_view password) {
   if (!hash) return {};
   PhcString phc{"argon2id",
                 ARGON2_VERSION_13,
-                {{"m", std::to_string(kArgon2MemoryKib)}, {"t", std::to_string(kArgon2Passes)},
+                {{"m", std::to_string(kArgon2MemoryKib)},
+                 {"t", std::to_string(kArgon2Passes)},
                  {"p", std::to_string(kArgon2Lanes)}},
                 std::move(salt),
                 std::move(*hash)};

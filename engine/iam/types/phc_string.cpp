@@ -17,7 +17,7 @@ bool phc_value_char(char c) {
          c == '.' || c == '-';
 }
 
-std::vector<std::string_view> split_fields(std::string_view text, char sep) {
+std::vector<std::string_view> phc_split(std::string_view text, char sep) {
   std::vector<std::string_view> out;
   std::size_t start = 0;
   while (true) {
@@ -74,7 +74,7 @@ std::optional<std::uint32_t> phc_decimal(std::string_view text) {
 
 std::optional<PhcString> parse_phc(std::string_view text) {
   if (text.empty() || text[0] != '$') return std::nullopt;
-  const std::vector<std::string_view> fields = split_fields(text.substr(1), '$');
+  const std::vector<std::string_view> fields = phc_split(text.substr(1), '$');
   PhcString out;
   std::size_t i = 0;
   const std::string_view id = fields[i++];
@@ -86,7 +86,7 @@ std::optional<PhcString> parse_phc(std::string_view text) {
     ++i;
   }
   if (i < fields.size() && fields[i].find('=') != std::string_view::npos) {
-    for (std::string_view one : split_fields(fields[i], ',')) {
+    for (std::string_view one : phc_split(fields[i], ',')) {
       auto param = phc_param(one);
       if (!param || out.param(param->first)) return std::nullopt;  // a repeated name is ambiguous
       out.params.push_back(std::move(*param));

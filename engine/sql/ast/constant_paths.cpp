@@ -17,10 +17,10 @@ Idiom make_constant_path(std::string_view text) {
   return Idiom{{Part(Part::Field{Ident{std::string(text)}})}};
 }
 
-#define TOLVANE_CONSTANT_PATH(fn, text)            \
-  const Idiom& fn() {                              \
+#define TOLVANE_CONSTANT_PATH(fn, text)                  \
+  const Idiom& fn() {                                    \
     static const Idiom kPath = make_constant_path(text); \
-    return kPath;                                  \
+    return kPath;                                        \
   }
 
 TOLVANE_CONSTANT_PATH(in_path, "in")
