@@ -11,7 +11,6 @@
 #include "engine/kvs/transaction.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/ast/statements/define/scope.h"
-#include "engine/sql/value/uuid_gen.h"
 #include "engine/sql/value_ops/object_utils.h"
 #include "engine/sql/value_ops/value_record.h"
 #include "engine/util/log.h"
@@ -45,9 +44,8 @@ Result<std::string> scope_signup(dbs::Datastore& ds, iam::Session& session, sql:
   if (!scope) return fail(err::NoScopeFound{});
   if (!scope->signup) return fail(err::ScopeNoSignup{});
 
-  iam::Session evaluation = iam::editor_session().with_ns(*ns).with_db(*db);
-  evaluation.ip = session.ip;
-  evaluation.or_ = session.or_;
+  // The expression runs as the engine's Editor of the scope's database, never above it.
+  const iam::Session evaluation = iam::scope_evaluation_session(session, *ns, *db);
   dbs::Variables vars(std::make_move_iterator(credentials.entries.begin()),
                       std::make_move_iterator(credentials.entries.end()));
   auto result = ds.evaluate(*scope->signup, evaluation, std::move(vars));
@@ -61,16 +59,7 @@ Result<std::string> scope_signup(dbs::Datastore& ds, iam::Session& session, sql:
   auto exp = iam::token_expiry(scope->session);
   if (!exp) return fail(std::move(exp).error());
   const std::string id = sql::display(*record);
-  iam::Claims claims;
-  claims.iss = std::string(iam::kTokenIssuer);
-  claims.iat = iam::token_clock_now();
-  claims.nbf = iam::token_clock_now();
-  claims.exp = *exp;
-  claims.jti = sql::uuid_text(sql::uuid_v4());
-  claims.ns = *ns;
-  claims.db = *db;
-  claims.sc = *sc;
-  claims.id = id;
+  iam::Claims claims = iam::signin_claims(*exp, *ns, *db, *sc, id);
   log::trace(kLogTarget, "Signing up to scope `{}`", *sc);
   auto token = iam::encode_token(claims, scope->code);
 

@@ -12,6 +12,7 @@
 #include "engine/dbs/datastore.h"
 #include "engine/iam/token_issue.h"
 #include "engine/key/database.h"
+#include "engine/key/root.h"
 #include "engine/kvs/transaction.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/ast/statement.h"
@@ -190,6 +191,20 @@ TEST_F(Signup, FailuresLeaveTheSessionAsItWas) {
     EXPECT_FALSE(state_.session.sc || state_.session.tk || state_.session.exp) << c.name;
     EXPECT_TRUE(state_.session.auth->actor.is_anonymous()) << c.name;
   }
+}
+
+TEST_F(Signup, TheExpressionRunsAtTheScopesDatabase) {
+  // Nothing above the scope's database is within reach of a SIGNUP expression.
+  define("DEFINE SCOPE climber SIGNUP { DEFINE USER climbed ON ROOT PASSWORD 'x' ROLES OWNER; RETURN user:one }");
+  define("DEFINE SCOPE next_door SIGNUP { DEFINE NAMESPACE other; RETURN user:one }");
+  for (const char* sc : {"climber", "next_door"}) {
+    auto reply = signup(creds({{"NS", strand("n")}, {"DB", strand("d")}, {"SC", strand(sc)}}));
+    ASSERT_FALSE(reply.has_value()) << sc;
+    EXPECT_EQ(reply.error().to_string(), "The signup query failed") << sc;
+  }
+  auto tx = state_.datastore->transaction(false);
+  ASSERT_TRUE(tx.has_value());
+  EXPECT_FALSE(tx->get(*key::User{"climbed"}.encode()).value().has_value());
 }
 
 TEST_F(Signup, OneElementArrayOfAnObjectWithARecordIdSignsIn) {

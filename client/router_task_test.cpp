@@ -341,11 +341,10 @@ TEST_F(RouteRequest, SigninAndAuthenticateReachTheEngine) {
   creds.entries.emplace("user", strand("root"));
   auto signed_in = call(RequestMethod::Signin, {sql::Value(creds)});
   ASSERT_FALSE(signed_in.has_value());
-  EXPECT_NE(text_of(signed_in.error()).find("signing in with credentials is not available yet"), std::string::npos);
+  EXPECT_NE(text_of(signed_in.error()).find("Username or Password was not provided"), std::string::npos);
   auto authenticated = call(RequestMethod::Authenticate, {strand("token")});
   ASSERT_FALSE(authenticated.has_value());
-  EXPECT_NE(text_of(authenticated.error()).find("authenticating with a token is not available yet"),
-            std::string::npos);
+  EXPECT_NE(text_of(authenticated.error()).find("There was a problem with authentication"), std::string::npos);
   // Wrong shapes are refused before the engine is asked.
   EXPECT_FALSE(call(RequestMethod::Signin, {strand("x")}).has_value());
   EXPECT_FALSE(call(RequestMethod::Authenticate, {sql::Value(creds)}).has_value());

@@ -103,6 +103,16 @@ Result<sql::Value> crypto_sha1(std::string_view name, Args args);
 Result<sql::Value> crypto_sha256(std::string_view name, Args args);
 Result<sql::Value> crypto_sha512(std::string_view name, Args args);
 
+// crypto_password.cpp (run on the CPU executor)
+Result<sql::Value> crypto_argon2_compare(std::string_view name, Args args);
+Result<sql::Value> crypto_argon2_generate(std::string_view name, Args args);
+Result<sql::Value> crypto_bcrypt_compare(std::string_view name, Args args);
+Result<sql::Value> crypto_bcrypt_generate(std::string_view name, Args args);
+Result<sql::Value> crypto_pbkdf2_compare(std::string_view name, Args args);
+Result<sql::Value> crypto_pbkdf2_generate(std::string_view name, Args args);
+Result<sql::Value> crypto_scrypt_compare(std::string_view name, Args args);
+Result<sql::Value> crypto_scrypt_generate(std::string_view name, Args args);
+
 // array_edit.cpp
 Result<sql::Value> array_add(std::string_view name, Args args);
 Result<sql::Value> array_at(std::string_view name, Args args);

@@ -343,10 +343,8 @@ bool is_async_name(std::string_view name) {
 }
 
 Result<sql::Value> sync_dispatch(const dbs::Context& ctx, std::string_view name, std::vector<sql::Value> args) {
-  if (const Entry* e = sync_entry(name)) {
-    if (starts_with(name, "session::")) return session_field(ctx, name, std::move(args));
-    return e->run(name, std::move(args));
-  }
+  if (is_session_field(name)) return session_field(ctx, name, std::move(args));
+  if (const Entry* e = sync_entry(name)) return e->run(name, std::move(args));
   return no_such(name);
 }
 
@@ -357,14 +355,6 @@ Result<sql::Value> async_dispatch(const dbs::Frame& frame, std::string_view name
     Shape decode;
   };
   // The arguments of each are decoded first, so a wrong call is reported as such.
-  static constexpr auto kText = [](std::string_view n, Args& a) -> Result<void> {
-    TRY(decode_args<arg::Text>(n, std::move(a)));
-    return {};
-  };
-  static constexpr auto kTwoTexts = [](std::string_view n, Args& a) -> Result<void> {
-    TRY(decode_args<arg::Text, arg::Text>(n, std::move(a)));
-    return {};
-  };
   static constexpr auto kOne = [](std::string_view n, Args& a) -> Result<void> {
     TRY(decode_args<arg::Any>(n, std::move(a)));
     return {};
@@ -385,11 +375,14 @@ Result<sql::Value> async_dispatch(const dbs::Frame& frame, std::string_view name
     TRY(decode_args<arg::Any, arg::Opt<arg::Any>, arg::Opt<arg::Any>>(n, std::move(a)));
     return {};
   };
-  static constexpr std::array<Waiting, 18> kWaiting = {{
-      {"crypto::argon2::compare", kTwoTexts}, {"crypto::argon2::generate", kText},
-      {"crypto::bcrypt::compare", kTwoTexts}, {"crypto::bcrypt::generate", kText},
-      {"crypto::pbkdf2::compare", kTwoTexts}, {"crypto::pbkdf2::generate", kText},
-      {"crypto::scrypt::compare", kTwoTexts}, {"crypto::scrypt::generate", kText},
+  // The password built-ins decode their own arguments and hash on the CPU executor.
+  static constexpr std::array kPassword = {
+      Entry{"crypto::argon2::compare", crypto_argon2_compare}, Entry{"crypto::argon2::generate", crypto_argon2_generate},
+      Entry{"crypto::bcrypt::compare", crypto_bcrypt_compare}, Entry{"crypto::bcrypt::generate", crypto_bcrypt_generate},
+      Entry{"crypto::pbkdf2::compare", crypto_pbkdf2_compare}, Entry{"crypto::pbkdf2::generate", crypto_pbkdf2_generate},
+      Entry{"crypto::scrypt::compare", crypto_scrypt_compare}, Entry{"crypto::scrypt::generate", crypto_scrypt_generate},
+  };
+  static constexpr std::array<Waiting, 10> kWaiting = {{
       {"http::delete", kUpToTwo},             {"http::get", kUpToTwo},
       {"http::head", kUpToTwo},               {"http::patch", kUpToThree},
       {"http::post", kUpToThree},             {"http::put", kUpToThree},
@@ -410,6 +403,9 @@ Result<sql::Value> async_dispatch(const dbs::Frame& frame, std::string_view name
     out.values.reserve(texts.size());
     for (const std::string& text : texts) out.values.push_back(TRY(field_at(frame, text)));
     return sql::Value(std::move(out));
+  }
+  if (const auto* p = std::ranges::find(kPassword, name, &Entry::name); p != kPassword.end()) {
+    return p->run(name, std::move(args));
   }
   const auto* it = std::ranges::find(kWaiting, name, &Waiting::name);
   if (it == kWaiting.end()) return no_such(name);

@@ -187,8 +187,8 @@ TEST_F(BuiltinTest, ArgumentsAreEvaluatedFirst) {
 TEST_F(BuiltinTest, NamesThatAreNotImplementedOrUnknown) {
   // A built-in that exists but is not built yet says which one.
   EXPECT_EQ(eval("string::len('abc')"), "3");
-  EXPECT_EQ(call(sql::Function::Normal{"crypto::argon2::generate", {Value(sql::Strand{"pw"})}}),
-            "Unimplemented: Unimplemented functionality: the built-in function crypto::argon2::generate() is not "
+  EXPECT_EQ(call(sql::Function::Normal{"search::score", {num(1)}}),
+            "Unimplemented: Unimplemented functionality: the built-in function search::score() is not "
             "available yet");
   // No built-in bears these names: exact spelling only.
   for (const char* name : {"math::sample", "Math::sum", "math::su", "math::summ", "", "sleepy"}) {

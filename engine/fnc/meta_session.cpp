@@ -1,5 +1,5 @@
-// meta::id and the session:: built-ins: the key of a record id, and the fields of the caller's
-// session as the query context carries it (the value "session"), NONE where missing.
+// meta::id, and the session:: rows of the table for a call without a context (the fields of a
+// session are read in engine/fnc/session_fields.cpp).
 #include <algorithm>
 #include <array>
 #include <tuple>
@@ -10,7 +10,6 @@
 #include "engine/dbs/context.h"
 #include "engine/fnc/builtins.h"
 #include "engine/fnc/decode_args.h"
-#include "engine/fnc/session_fields.h"
 #include "engine/sql/value/id_gen.h"
 #include "engine/sql/value/ulid.h"
 
@@ -42,29 +41,6 @@ Result<sql::Value> meta_id(std::string_view name, Args args) {
 Result<sql::Value> session_without_context(std::string_view name, Args args) {
   TRY(decode_args<>(name, std::move(args)));
   return sql::Value();
-}
-
-Result<sql::Value> session_field(const dbs::Context& ctx, std::string_view name, Args args) {
-  TRY(decode_args<>(name, std::move(args)));
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kFields = {{
-      {"session::db", "db"},
-      {"session::id", "id"},
-      {"session::ip", "ip"},
-      {"session::ns", "ns"},
-      {"session::origin", "or"},
-      {"session::sc", "sc"},
-      {"session::sd", "sd"},
-      {"session::token", "tk"},
-  }};
-  const auto* row = std::ranges::find(kFields, name, &std::pair<std::string_view, std::string_view>::first);
-  if (row == kFields.end()) return sql::Value();
-  const sql::Value* session = ctx.value("session");
-  if (session == nullptr) return sql::Value();
-  const auto* object = std::get_if<sql::Object>(&session->variant());
-  if (object == nullptr) return sql::Value();
-  auto it = object->entries.find(std::string(row->second));
-  if (it == object->entries.end()) return sql::Value();
-  return it->second;
 }
 
 }  // namespace tolvane::fnc

@@ -1,16 +1,21 @@
-// The session:: built-ins read the caller's session from the query context, so the dispatch calls
-// them with it: session_field gives the field of the context value "session" that `name` reads
-// ("session::origin" reads "or", "session::token" "tk", the others their last word), NONE when
-// the context has no session or the session lacks the field. Any thread.
+// session::db, session::id, session::ip, session::ns, session::origin, session::sc, session::sd
+// and session::token: the field of the context's "session" value that each names (db, id, ip,
+// ns, or, sc, sd, tk), read through the shared one-part paths; NONE when the context holds no
+// session or the session no such field. No arguments. Any thread.
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "engine/dbs/fwd.h"
-#include "engine/fnc/builtins.h"
+#include "engine/err/result.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::fnc {
 
-Result<sql::Value> session_field(const dbs::Context& ctx, std::string_view name, Args args);
+// Whether `name` is one of the eight.
+bool is_session_field(std::string_view name);
+
+Result<sql::Value> session_field(const dbs::Context& ctx, std::string_view name, std::vector<sql::Value> args);
 
 }  // namespace tolvane::fnc

@@ -83,4 +83,11 @@ Session session_for_level(const Level& level, Role role) {
 
 Session editor_session() { return session_for_level(Level::Root{}, Role::Editor); }
 
+Session scope_evaluation_session(const Session& from, std::string_view ns, std::string_view db) {
+  Session out = session_for_level(Level::Database{std::string(ns), std::string(db)}, Role::Editor);
+  out.ip = from.ip;
+  out.or_ = from.or_;
+  return out;
+}
+
 }  // namespace tolvane::iam

@@ -65,7 +65,11 @@ std::shared_ptr<const std::string> session_db(const Session& session);
 // session. Nothing else is set: no expiry, no token, no scope, realtime off.
 Session session_for_level(const Level& level, Role role);
 
-// The session under which scope SIGNIN and SIGNUP expressions are evaluated: Editor at Root.
+// The engine's Editor at Root (the actor "system_auth").
 Session editor_session();
+
+// The session under which a scope's SIGNIN and SIGNUP expressions run: the engine's Editor at the
+// scope's own database (ns, db selected), never above it, with the ip and origin of `from`.
+Session scope_evaluation_session(const Session& from, std::string_view ns, std::string_view db);
 
 }  // namespace tolvane::iam

@@ -1,30 +1,140 @@
 #include "engine/iam/signin.h"
 
+#include <memory>
 #include <utility>
 
+#include "engine/dbs/datastore.h"
+#include "engine/iam/credentials.h"
+#include "engine/iam/token.h"
+#include "engine/iam/token_issue.h"
 #include "engine/iam/types/password_hash.h"
+#include "engine/iam/user.h"
+#include "engine/kvs/catalogue.h"
+#include "engine/kvs/transaction.h"
+#include "engine/sql/ast/statements/define/scope.h"
+#include "engine/sql/text/display.h"
 #include "engine/sql/value/id_gen.h"
 #include "engine/sql/value/value.h"
+#include "engine/sql/value_ops/object_utils.h"
+#include "engine/sql/value_ops/value_record.h"
+#include "engine/util/log.h"
 
 namespace tolvane::iam {
+namespace {
 
-Result<std::optional<std::string>> signin(dbs::Datastore&, Session&, sql::Object) {
-  return fail(err::Unimplemented{"signing in with credentials is not available yet"});
+constexpr std::string_view kSigninLog = "tolvane::iam::signin";
+
+// The credential under `upper`, else under `lower`, as its raw text.
+std::optional<std::string> credential_text(const sql::Object& credentials, const char* upper, const char* lower) {
+  auto it = credentials.entries.find(upper);
+  if (it == credentials.entries.end() && lower != nullptr) it = credentials.entries.find(lower);
+  if (it == credentials.entries.end()) return std::nullopt;
+  return it->second.as_raw_string();
 }
 
-Result<void> verify_token(dbs::Datastore&, Session&, std::string_view) {
-  return fail(err::Unimplemented{"authenticating with a token is not available yet"});
+// Root, namespace or database: the user's definition is found and checked, then the session
+// becomes the user's at the target level.
+Result<std::optional<std::string>> signin_system(dbs::Datastore& ds, Session& session, std::optional<std::string> ns,
+                                                 std::optional<std::string> db, const std::string& user,
+                                                 const std::string& pass) {
+  Result<sql::DefineUserStatement> found = [&]() -> Result<sql::DefineUserStatement> {
+    if (ds.strict()) {
+      if (db) return verify_db_creds(ds, *ns, *db, user, pass);
+      if (ns) return verify_ns_creds(ds, *ns, user, pass);
+      return verify_root_creds(ds, user, pass);
+    }
+    auto both = TRY(verify_creds(ds, user, pass, ns, db));
+    return std::move(both.second);
+  }();
+  // Which check failed and why is not told.
+  if (!found) return fail(err::InvalidAuth{});
+  const Level level = db ? Level(Level::Database{*ns, *db}) : ns ? Level(Level::Namespace{*ns}) : Level(Level::Root{});
+  Auth auth = TRY(auth_for_definition(*found, level));
+
+  const std::int64_t exp = TRY(token_expiry(std::nullopt));
+  Claims claims = signin_claims(exp, ns, db, std::nullopt, user);
+  if (db) {
+    log::trace(kSigninLog, "Signing in to database `{}`", *db);
+  } else if (ns) {
+    log::trace(kSigninLog, "Signing in to namespace `{}`", *ns);
+  } else {
+    log::trace(kSigninLog, "Signing in as root");
+  }
+  auto token = encode_token(claims, found->code);
+
+  session.tk = claims_to_value(std::move(claims));
+  if (ns) session.ns = *ns;
+  if (db) session.db = *db;
+  session.exp = std::nullopt;  // a system user's session does not expire; its token does
+  session.auth = std::make_shared<const Auth>(std::move(auth));
+  if (!token) return fail(err::TokenMakingFailed{});
+  return std::optional<std::string>(std::move(*token));
+}
+
+Result<std::optional<std::string>> signin_scope(dbs::Datastore& ds, Session& session, std::string ns, std::string db,
+                                                std::string sc, sql::Object credentials) {
+  auto tx = TRY(ds.transaction(false));
+  auto scope = kvs::catalogue::get<kvs::def::Scope>(tx, ns, db, sc);
+  TRY(tx.cancel());
+  if (!scope) return fail(err::NoScopeFound{});
+  if (!scope->signin) return fail(err::ScopeNoSignin{});
+
+  const Session evaluation = scope_evaluation_session(session, ns, db);
+  dbs::Variables vars(std::make_move_iterator(credentials.entries.begin()),
+                      std::make_move_iterator(credentials.entries.end()));
+  auto result = ds.evaluate(*scope->signin, evaluation, std::move(vars));
+  if (!result) {
+    // A THROW in the expression reaches the client; any other failure is not told.
+    if (result.error().is<err::Thrown>()) return fail(std::move(result).error());
+    return fail(err::SigninQueryFailed{});
+  }
+  std::optional<sql::Thing> record = sql::value_record(std::move(*result));
+  if (!record) return fail(err::NoRecordFound{});
+
+  const std::int64_t exp = TRY(token_expiry(scope->session));
+  const std::string id = sql::display(*record);
+  Claims claims = signin_claims(exp, ns, db, sc, id);
+  log::trace(kSigninLog, "Signing in to scope `{}`", sc);
+  auto token = encode_token(claims, scope->code);
+
+  session.tk = claims_to_value(std::move(claims));
+  session.ns = ns;
+  session.db = db;
+  session.sc = sc;
+  session.sd = sql::Value(std::move(*record));
+  session.exp = exp;
+  Auth auth;
+  auth.actor.res = Resource{id, ResourceKind::Actor, Level::Scope{std::move(ns), std::move(db), std::move(sc)}};
+  session.auth = std::make_shared<const Auth>(std::move(auth));
+  if (!token) return fail(err::TokenMakingFailed{});
+  return std::optional<std::string>(std::move(*token));
+}
+
+}  // namespace
+
+Result<std::optional<std::string>> signin(dbs::Datastore& ds, Session& session, sql::Object credentials) {
+  TRY(sql::object_check_computed(credentials));
+  auto ns = credential_text(credentials, "NS", "ns");
+  auto db = credential_text(credentials, "DB", "db");
+  auto sc = credential_text(credentials, "SC", "sc");
+  if (ns && db && sc)
+    return signin_scope(ds, session, std::move(*ns), std::move(*db), std::move(*sc), std::move(credentials));
+  if (sc || (db && !ns)) return fail(err::NoSigninTarget{});
+  const auto user = credential_text(credentials, "user", nullptr);
+  const auto pass = credential_text(credentials, "pass", nullptr);
+  if (!user || !pass) return fail(err::MissingUserOrPass{});
+  return signin_system(ds, session, std::move(ns), std::move(db), *user, *pass);
 }
 
 Result<sql::DefineUserStatement> define_user_from_creds(sql::Base base, std::string_view user,
-                                                       std::string_view password) {
+                                                        std::string_view password) {
   sql::DefineUserStatement out;
   out.name = sql::Ident{std::string(user)};
   out.base = std::move(base);
   out.hash = hash_password(password);
   if (out.hash.empty()) return fail(err::Internal{"the password could not be hashed"});
   out.code = sql::random_code();
-  out.roles = {sql::Ident{std::string(name(Role::Owner))}};
+  out.roles = {sql::Ident{"owner"}};
   return out;
 }
 

@@ -16,14 +16,22 @@
 
 namespace tolvane::iam {
 
-// Signs in at root, namespace, database or scope level and fills `session`; the token text, when
-// one is issued. Sign-in with credentials is not available yet: it answers Unimplemented.
+// Signs in at root, namespace, database or scope level and fills `session`; the token text. The
+// keys NS/ns, DB/db and SC/sc choose the level; root, namespace and database users give "user"
+// and "pass", checked at the target level only when the datastore is strict, else at the root,
+// the namespace and the database in turn. A scope's SIGNIN expression runs with the credentials as
+// its variables as the engine's Editor of that scope's database, and must give the record that
+// signs in. A failed check is InvalidAuth whatever its cause; the session changes only on success
+// (and, with its token unmade, on TokenMakingFailed).
 Result<std::optional<std::string>> signin(dbs::Datastore& ds, Session& session, sql::Object credentials);
 
-// Checks `token` and fills `session` from it. Not available yet: answers Unimplemented.
+// Checks `token` and fills `session` from it (engine/iam/verify_token.cpp). The claims of a first
+// reading, made without checking the signature, only choose the definition whose key must have
+// signed the token; nothing of the token reaches the session before that key has verified it.
+// Every failure leaves the session as it was.
 Result<void> verify_token(dbs::Datastore& ds, Session& session, std::string_view token);
 
-// A user at `base` with the Owner role, its password stored as an Argon2id PHC string with a fresh
+// A user at `base` with the one role "owner", its password stored as an Argon2id PHC string with a fresh
 // salt and a fresh code. Internal error when the password cannot be hashed.
 Result<sql::DefineUserStatement> define_user_from_creds(sql::Base base, std::string_view user,
                                                        std::string_view password);

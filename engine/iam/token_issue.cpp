@@ -7,6 +7,7 @@
 #include <openssl/hmac.h>
 
 #include "engine/dbs/session_expiry.h"
+#include "engine/sql/value/uuid_gen.h"
 
 namespace tolvane::iam {
 namespace {
@@ -28,6 +29,11 @@ constexpr std::int64_t kLastSecond = days_from_civil(262143, 1, 1) * 86400 - 1;
 constexpr std::int64_t kMaxMillis = std::numeric_limits<std::int64_t>::max();
 
 }  // namespace
+
+const JwtHeader& token_header() {
+  static const JwtHeader kHeader{"HS512", "JWT"};
+  return kHeader;
+}
 
 std::int64_t token_clock_now() {
   const auto since = std::chrono::system_clock::now().time_since_epoch();
@@ -81,6 +87,21 @@ std::string base64url_encode(std::string_view bytes) {
     if (rest == 2) out += kAlphabet[n >> 6 & 63];
   }
   return out;
+}
+
+Claims signin_claims(std::int64_t exp, std::optional<std::string> ns, std::optional<std::string> db,
+                     std::optional<std::string> sc, std::string id) {
+  Claims claims;
+  claims.iss = std::string(kTokenIssuer);
+  claims.iat = token_clock_now();
+  claims.nbf = token_clock_now();
+  claims.exp = exp;
+  claims.jti = sql::uuid_text(sql::uuid_v4());
+  claims.ns = std::move(ns);
+  claims.db = std::move(db);
+  claims.sc = std::move(sc);
+  claims.id = std::move(id);
+  return claims;
 }
 
 Result<std::string> encode_token(const Claims& claims, std::string_view key) {

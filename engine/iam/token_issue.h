@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "engine/err/result.h"
+#include "engine/iam/jwt.h"
 #include "engine/iam/token.h"
 #include "engine/sql/value/duration.h"
 
@@ -19,6 +20,9 @@ namespace tolvane::iam {
 // The header of every token the engine signs.
 inline constexpr std::string_view kTokenHeaderJson = R"({"typ":"JWT","alg":"HS512"})";
 inline constexpr std::string_view kTokenIssuer = "RereraRE";
+
+// The same header as a record: type "JWT", algorithm HS512, nothing else. Built once, shared.
+const JwtHeader& token_header();
 
 // The current UTC time in whole seconds since the Unix epoch, rounded down.
 std::int64_t token_clock_now();
@@ -30,6 +34,11 @@ Result<std::int64_t> token_expiry(const std::optional<sql::Duration>& duration);
 // The same, with the current time given (seconds and nanoseconds since the epoch).
 Result<std::int64_t> token_expiry_at(const std::optional<sql::Duration>& duration, std::int64_t now_secs,
                                      std::uint32_t now_nanos);
+
+// The claims of a sign-in or sign-up token: issuer, iat and nbf (two readings of the clock), the
+// expiry, a fresh v4 jti, and the level's NS, DB and SC (absent ones left out) with ID.
+Claims signin_claims(std::int64_t exp, std::optional<std::string> ns, std::optional<std::string> db,
+                     std::optional<std::string> sc, std::string id);
 
 // The signed token, or TokenMakingFailed.
 Result<std::string> encode_token(const Claims& claims, std::string_view key);

@@ -72,5 +72,23 @@ TEST(Claims, JsonAndValueForms) {
   EXPECT_FALSE(entries.contains("nbf"));
 }
 
+TEST(TokenIssue, SignedTokensCarryTheFixedHeaderAndVerify) {
+  EXPECT_EQ(token_header(), (JwtHeader{"HS512", "JWT"}));
+  EXPECT_EQ(&token_header(), &token_header());
+  const Claims claims = signin_claims(4102444800, "n", std::nullopt, std::nullopt, "ns_one");
+  EXPECT_EQ(claims.iss, "RereraRE");
+  EXPECT_EQ(claims.jti->size(), 36u);
+  EXPECT_EQ(claims.jti->at(14), '4');
+  EXPECT_FALSE(claims.db || claims.sc || claims.tk || claims.rl || claims.custom);
+  EXPECT_NE(signin_claims(1, std::nullopt, std::nullopt, std::nullopt, "a").jti, claims.jti);
+  const auto token = encode_token(claims, "user_code");
+  ASSERT_TRUE(token);
+  const auto read = jwt_decode(*token, JwtKey::hmac("user_code"), JwtValidation::only(JwtAlgorithm::Hs512), 1'700'000'000);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->header, token_header());
+  EXPECT_EQ(read->claims, claims);
+  EXPECT_FALSE(jwt_decode(*token, JwtKey::hmac("other"), JwtValidation::only(JwtAlgorithm::Hs512), 1'700'000'000));
+}
+
 }  // namespace
 }  // namespace tolvane::iam

@@ -75,6 +75,7 @@ struct NamespaceToken {
   static constexpr Level kLevel = Level::Namespace;
   using One = void;
   using List = entry::NamespaceTokens;
+  static err::NtNotFound not_found(const KeyKind& k) { return {std::string(k.tk)}; }
 };
 
 struct Database {
@@ -104,6 +105,7 @@ struct DatabaseToken {
   static constexpr Level kLevel = Level::Database;
   using One = void;
   using List = entry::DatabaseTokens;
+  static err::DtNotFound not_found(const KeyKind& k) { return {std::string(k.tk)}; }
 };
 
 struct Analyzer {
@@ -156,6 +158,7 @@ struct ScopeToken {
   static constexpr Level kLevel = Level::Scope;
   using One = void;
   using List = entry::ScopeTokens;
+  static err::StNotFound not_found(const KeyKind& k) { return {std::string(k.tk)}; }
 };
 
 struct Table {

@@ -1,0 +1,80 @@
+#include "engine/iam/credentials.h"
+
+#include <fmt/format.h>
+
+#include <string>
+
+#include "engine/dbs/datastore.h"
+#include "engine/iam/types/argon2_password.h"
+#include "engine/iam/user.h"
+#include "engine/kvs/catalogue.h"
+#include "engine/kvs/transaction.h"
+#include "engine/util/log.h"
+
+namespace tolvane::iam {
+namespace {
+
+constexpr std::string_view kCredsLog = "tolvane::iam::signin";
+
+// The read of one level: a missing user or a failed read says nothing to the caller.
+template <class K, class... S>
+Result<sql::DefineUserStatement> stored_user_at(dbs::Datastore& ds, std::string_view where, const S&... names) {
+  kvs::Transaction tx = TRY(ds.transaction(false));
+  auto user = kvs::catalogue::get<K>(tx, names...);
+  if (!user) {
+    log::trace(kCredsLog, "Error while authenticating to {}: {}", where, user.error().to_string());
+    return fail(err::InvalidAuth{});
+  }
+  return std::move(*user);
+}
+
+Result<sql::DefineUserStatement> user_checked(Result<sql::DefineUserStatement> user, std::string_view pass) {
+  if (!user) return user;
+  TRY(verify_pass(pass, user->hash));
+  return user;
+}
+
+}  // namespace
+
+Result<void> verify_pass(std::string_view pass, std::string_view hash) {
+  if (hash.empty() || !argon2_compare(hash, pass)) return fail(err::InvalidPass{});
+  return {};
+}
+
+Result<sql::DefineUserStatement> verify_root_creds(dbs::Datastore& ds, std::string_view user, std::string_view pass) {
+  return user_checked(stored_user_at<kvs::def::RootUser>(ds, "root", user), pass);
+}
+
+Result<sql::DefineUserStatement> verify_ns_creds(dbs::Datastore& ds, std::string_view ns, std::string_view user,
+                                                 std::string_view pass) {
+  return user_checked(stored_user_at<kvs::def::NamespaceUser>(ds, fmt::format("namespace `{}`", ns), ns, user), pass);
+}
+
+Result<sql::DefineUserStatement> verify_db_creds(dbs::Datastore& ds, std::string_view ns, std::string_view db,
+                                                 std::string_view user, std::string_view pass) {
+  return user_checked(stored_user_at<kvs::def::DatabaseUser>(ds, fmt::format("database `{}/{}`", ns, db), ns, db, user),
+                      pass);
+}
+
+Result<std::pair<Auth, sql::DefineUserStatement>> verify_creds(dbs::Datastore& ds, std::string_view user,
+                                                               std::string_view pass,
+                                                               std::optional<std::string_view> ns,
+                                                               std::optional<std::string_view> db) {
+  if (user.empty() || pass.empty()) return fail(err::InvalidAuth{});
+  const auto found = [](sql::DefineUserStatement def,
+                        Level level) -> Result<std::pair<Auth, sql::DefineUserStatement>> {
+    Auth auth = TRY(auth_for_definition(def, std::move(level)));
+    return std::pair{std::move(auth), std::move(def)};
+  };
+  if (auto root = verify_root_creds(ds, user, pass)) return found(std::move(*root), Level::Root{});
+  if (!ns) return fail(err::InvalidAuth{});
+  if (auto at_ns = verify_ns_creds(ds, *ns, user, pass))
+    return found(std::move(*at_ns), Level::Namespace{std::string(*ns)});
+  if (!db) return fail(err::InvalidAuth{});
+  if (auto at_db = verify_db_creds(ds, *ns, *db, user, pass)) {
+    return found(std::move(*at_db), Level::Database{std::string(*ns), std::string(*db)});
+  }
+  return fail(err::InvalidAuth{});
+}
+
+}  // namespace tolvane::iam

@@ -1,0 +1,41 @@
+// The checks of a system user's name and password against the stored user definitions.
+//
+//   verify_pass(pass, hash)             InvalidPass unless `pass` hashes to the stored Argon2 PHC
+//                                       string (with the same work limits as the password
+//                                       built-ins; an empty or malformed hash never verifies)
+//   verify_root_creds / verify_ns_creds / verify_db_creds
+//                                       one level only: a user that cannot be read is InvalidAuth
+//                                       (the cause goes to a trace event), a wrong password is
+//                                       InvalidPass
+//   verify_creds                        the lenient check: root, then the namespace, then the
+//                                       database, the first level that accepts wins; every
+//                                       failure is InvalidAuth, an empty name or password at once
+//
+// Each level reads in a read-only transaction of its own, released before the next level.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "engine/dbs/fwd.h"
+#include "engine/err/result.h"
+#include "engine/iam/types/auth.h"
+#include "engine/sql/ast/statements/define/user.h"
+
+namespace tolvane::iam {
+
+Result<void> verify_pass(std::string_view pass, std::string_view hash);
+
+Result<sql::DefineUserStatement> verify_root_creds(dbs::Datastore& ds, std::string_view user, std::string_view pass);
+Result<sql::DefineUserStatement> verify_ns_creds(dbs::Datastore& ds, std::string_view ns, std::string_view user,
+                                                 std::string_view pass);
+Result<sql::DefineUserStatement> verify_db_creds(dbs::Datastore& ds, std::string_view ns, std::string_view db,
+                                                 std::string_view user, std::string_view pass);
+
+Result<std::pair<Auth, sql::DefineUserStatement>> verify_creds(dbs::Datastore& ds, std::string_view user,
+                                                               std::string_view pass,
+                                                               std::optional<std::string_view> ns,
+                                                               std::optional<std::string_view> db);
+
+}  // namespace tolvane::iam

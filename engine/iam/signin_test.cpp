@@ -1,0 +1,203 @@
+#include "engine/iam/signin.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "engine/dbs/datastore.h"
+#include "engine/iam/credentials.h"
+#include "engine/iam/token_issue.h"
+#include "engine/iam/types/argon2_password.h"
+#include "engine/sql/text/display.h"
+#include "testing/temp_dir.h"
+
+namespace tolvane::iam {
+namespace {
+
+sql::Value text(const char* s) { return sql::Value(sql::Strand{s}); }
+
+sql::Object creds(std::initializer_list<std::pair<const char*, const char*>> entries) {
+  sql::Object o;
+  for (const auto& [k, v] : entries) o.entries.insert_or_assign(k, text(v));
+  return o;
+}
+
+class Signin : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto ds = dbs::Datastore::open("speedb://" + dir_.sub("store"));
+    ASSERT_TRUE(ds.has_value());
+    ds_ = std::move(*ds);
+  }
+
+  void run(const std::string& query) {
+    auto out = ds_->execute(query, session_for_level(Level::Root{}, Role::Owner), std::nullopt);
+    ASSERT_TRUE(out.has_value()) << query << ": " << out.error().to_string();
+    for (const auto& r : *out) ASSERT_TRUE(r.result.has_value()) << query << ": " << r.result.error().to_string();
+  }
+
+  // "ok" and the session's actor, or the error.
+  std::string sign_in(sql::Object credentials) {
+    auto r = signin(*ds_, session_, std::move(credentials));
+    if (!r) return std::string(r.error().name()) + ": " + r.error().to_string();
+    token_ = r->value_or("");
+    return "ok " + session_.auth->actor.to_string();
+  }
+
+  test::TempDir dir_;
+  std::shared_ptr<dbs::Datastore> ds_;
+  Session session_;
+  std::string token_;
+};
+
+TEST_F(Signin, TargetChoiceAndMissingCredentials) {
+  sql::Object with_param = creds({{"user", "a"}});
+  with_param.entries.insert_or_assign("pass", sql::Value(sql::Param{"x"}));
+  const std::pair<sql::Object, const char*> cases[] = {
+      {creds({}), "MissingUserOrPass: Username or Password was not provided"},
+      {creds({{"user", "a"}}), "MissingUserOrPass: Username or Password was not provided"},
+      {creds({{"NS", "n"}, {"pass", "a"}}), "MissingUserOrPass: Username or Password was not provided"},
+      {creds({{"DB", "d"}, {"user", "a"}, {"pass", "b"}}), "NoSigninTarget: No signin target to either SC or DB or NS or KV"},
+      {creds({{"sc", "s"}, {"user", "a"}, {"pass", "b"}}), "NoSigninTarget: No signin target to either SC or DB or NS or KV"},
+      {creds({{"ns", "n"}, {"SC", "s"}}), "NoSigninTarget: No signin target to either SC or DB or NS or KV"},
+      {creds({{"ns", "n"}, {"db", "d"}, {"sc", "s"}}), "NoScopeFound: The scope does not exist"},
+      {creds({{"user", "a"}, {"pass", "b"}}), "InvalidAuth: There was a problem with authentication"},
+      {with_param, "NonComputed: Found a non-computed value where they are not allowed"},
+  };
+  for (const auto& [c, expected] : cases) EXPECT_EQ(sign_in(c), expected) << sql::display(sql::Value(c));
+  EXPECT_FALSE(session_.tk);  // nothing changed
+}
+
+TEST_F(Signin, LenientAndStrictLevels) {
+  run("DEFINE USER same ON ROOT PASSWORD 'root_pw' ROLES OWNER;"
+      "USE NS n DB d; DEFINE USER same ON NAMESPACE PASSWORD 'ns_pw' ROLES EDITOR;"
+      "DEFINE USER db_one ON DATABASE PASSWORD 'db_pw'");
+  struct Case {
+    std::initializer_list<std::pair<const char*, const char*>> credentials;
+    const char* lenient;
+    const char* strict;
+  };
+  const char* refused = "InvalidAuth: There was a problem with authentication";
+  const Case cases[] = {
+      {{{"user", "same"}, {"pass", "root_pw"}}, "ok /Actor::same(Owner)", "ok /Actor::same(Owner)"},
+      {{{"NS", "n"}, {"user", "same"}, {"pass", "ns_pw"}}, "ok /ns:n/Actor::same(Editor)", "ok /ns:n/Actor::same(Editor)"},
+      // The root user wins under the lenient check, at the level asked for.
+      {{{"NS", "n"}, {"user", "same"}, {"pass", "root_pw"}}, "ok /ns:n/Actor::same(Owner)", refused},
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "db_one"}, {"pass", "db_pw"}}, "ok /ns:n/db:d/Actor::db_one(Viewer)",
+       "ok /ns:n/db:d/Actor::db_one(Viewer)"},
+      {{{"NS", "n"}, {"user", "db_one"}, {"pass", "db_pw"}}, refused, refused},
+      {{{"user", "same"}, {"pass", "wrong"}}, refused, refused},
+      {{{"user", "same"}, {"pass", ""}}, refused, refused},
+      {{{"user", "nobody"}, {"pass", "x"}}, refused, refused},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sign_in(creds(c.credentials)), c.lenient) << c.lenient;
+  ds_->set_strict(true);
+  for (const Case& c : cases) EXPECT_EQ(sign_in(creds(c.credentials)), c.strict) << c.strict;
+}
+
+TEST_F(Signin, SystemUserSessionAndToken) {
+  run("USE NS n DB d; DEFINE USER db_one ON DATABASE PASSWORD 'db_pw' ROLES EDITOR");
+  ASSERT_EQ(sign_in(creds({{"NS", "n"}, {"DB", "d"}, {"user", "db_one"}, {"pass", "db_pw"}})),
+            "ok /ns:n/db:d/Actor::db_one(Editor)");
+  EXPECT_EQ(session_.ns, "n");
+  EXPECT_EQ(session_.db, "d");
+  EXPECT_FALSE(session_.exp);
+  const std::string tk = sql::display(*session_.tk);
+  for (const char* key : {"NS: 'n'", "DB: 'd'", "ID: 'db_one'", "iss: 'RereraRE'", "jti: ", "exp: ", "iat: "}) {
+    EXPECT_NE(tk.find(key), std::string::npos) << tk;
+  }
+  // The token authenticates a fresh session as the same user.
+  Session other;
+  ASSERT_TRUE(verify_token(*ds_, other, token_));
+  EXPECT_EQ(other.auth->actor.to_string(), "/ns:n/db:d/Actor::db_one(Editor)");
+}
+
+TEST_F(Signin, InitialRootUserSignsIn) {
+  ASSERT_TRUE(ds_->ensure_initial_root_user("root_one", "start_pw"));
+  EXPECT_EQ(sign_in(creds({{"user", "root_one"}, {"pass", "start_pw"}})), "ok /Actor::root_one(Owner)");
+  EXPECT_EQ(sign_in(creds({{"user", "root_one"}, {"pass", "other"}})),
+            "InvalidAuth: There was a problem with authentication");
+}
+
+TEST_F(Signin, ScopeSignin) {
+  run("USE NS n DB d;"
+      "CREATE person:one SET name = 'ann', pass = crypto::argon2::generate('pw1');"
+      "DEFINE SCOPE account SESSION 2s SIGNIN (SELECT * FROM person WHERE name = $name AND "
+      "crypto::argon2::compare(pass, $pass));"
+      "DEFINE SCOPE thrower SIGNIN { THROW 'no entry for ' + $name };"
+      "DEFINE SCOPE broken SIGNIN (math::max('x'));"
+      "DEFINE SCOPE quiet;"
+      "DEFINE SCOPE climber SIGNIN { DEFINE USER climbed ON ROOT PASSWORD 'x' ROLES OWNER; RETURN person:one };"
+      "DEFINE SCOPE plain SIGNIN (s'person:one')");
+  struct Case {
+    std::initializer_list<std::pair<const char*, const char*>> credentials;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{{"NS", "n"}, {"DB", "d"}, {"SC", "account"}, {"name", "ann"}, {"pass", "bad"}}, "NoRecordFound: No record was returned"},
+      {{{"NS", "n"}, {"DB", "d"}, {"SC", "thrower"}, {"name", "bob"}}, "Thrown: An error occurred: no entry for bob"},
+      {{{"NS", "n"}, {"DB", "d"}, {"SC", "broken"}}, "SigninQueryFailed: The signin query failed"},
+      {{{"NS", "n"}, {"DB", "d"}, {"SC", "quiet"}}, "ScopeNoSignin: This scope does not allow signin"},
+      {{{"NS", "n"}, {"DB", "d"}, {"SC", "account"}, {"session", "x"}}, "SigninQueryFailed: The signin query failed"},
+      {{{"NS", "n"}, {"DB", "d"}, {"SC", "plain"}}, "NoRecordFound: No record was returned"},
+      // The expression runs at the scope's database: it cannot make a root user.
+      {{{"NS", "n"}, {"DB", "d"}, {"SC", "climber"}}, "SigninQueryFailed: The signin query failed"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sign_in(creds(c.credentials)), c.expected) << c.expected;
+  EXPECT_FALSE(session_.tk);
+  EXPECT_FALSE(verify_root_creds(*ds_, "climbed", "x"));
+
+  const std::int64_t before = token_clock_now();
+  ASSERT_EQ(sign_in(creds({{"NS", "n"}, {"DB", "d"}, {"SC", "account"}, {"name", "ann"}, {"pass", "pw1"}})),
+            "ok /ns:n/db:d/scope:account/Actor::person:one()");
+  EXPECT_EQ(sql::display(*session_.sd), "person:one");
+  EXPECT_EQ(session_.sc, "account");
+  ASSERT_TRUE(session_.exp);
+  EXPECT_GE(*session_.exp, before + 2);
+  EXPECT_LE(*session_.exp, token_clock_now() + 2);
+  // The scope's token authenticates the record again.
+  Session other;
+  ASSERT_TRUE(verify_token(*ds_, other, token_));
+  EXPECT_EQ(sql::display(*other.sd), "person:one");
+  // Queries of the session see who signed in.
+  auto seen = ds_->execute("RETURN [session::sc(), session::sd(), $token.ID]", session_, std::nullopt);
+  ASSERT_TRUE(seen && seen->at(0).result);
+  EXPECT_EQ(sql::display(*seen->at(0).result), "['account', person:one, s'person:one']");
+  // Once the scope session is over, the datastore refuses it.
+  std::this_thread::sleep_for(std::chrono::seconds(*session_.exp - token_clock_now() + 1));
+  auto late = ds_->execute("RETURN 1", session_, std::nullopt);
+  ASSERT_FALSE(late);
+  EXPECT_EQ(late.error().to_string(), "The session has expired");
+}
+
+TEST(SigninPieces, PasswordVerification) {
+  EXPECT_TRUE(verify_pass("", argon2_generate("")));
+  EXPECT_EQ(verify_pass("x", "$pbkdf2-sha256$i=1,l=4$AAAA$AAAAAA").error().to_string(), "The password did not verify");
+  EXPECT_FALSE(verify_pass("x", ""));
+  EXPECT_FALSE(verify_pass("x", "x"));
+  // Over the work limits of the built-ins: never hashed, never verified.
+  std::string costly = argon2_generate("x");
+  costly.replace(costly.find("m=19456"), 7, "m=77825");
+  EXPECT_FALSE(verify_pass("x", costly));
+}
+
+TEST(SigninPieces, InitialRootUser) {
+  auto a = define_user_from_creds(sql::Base::Root{}, " Root ", "pw");
+  auto b = define_user_from_creds(sql::Base::Root{}, " Root ", "pw");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->name.value, " Root ");
+  EXPECT_EQ(a->roles, std::vector<sql::Ident>{sql::Ident{"owner"}});
+  EXPECT_FALSE(a->comment);
+  EXPECT_EQ(a->code.size(), 128u);
+  EXPECT_EQ(a->code.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"), std::string::npos);
+  EXPECT_NE(a->code, b->code);
+  EXPECT_NE(a->hash, b->hash);
+  EXPECT_EQ(a->hash.rfind("$argon2id$v=19$m=19456,t=2,p=1$", 0), 0u);
+  EXPECT_TRUE(verify_pass("pw", a->hash));
+  EXPECT_TRUE(verify_pass("pw", b->hash));
+}
+
+}  // namespace
+}  // namespace tolvane::iam

@@ -1,0 +1,80 @@
+#include "engine/iam/types/argon2_password.h"
+
+#include <argon2.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/iam/types/password_hash.h"
+
+namespace tolvane::iam {
+namespace {
+
+// An encoded hash made by the library's own encoder, with small costs.
+std::string library_hash(argon2_type type, std::uint32_t t, std::uint32_t m, std::uint32_t p, const char* password) {
+  const char salt[] = "somesalt";
+  std::string out(argon2_encodedlen(t, m, p, 8, 32, type), '\0');
+  EXPECT_EQ(argon2_hash(t, m, p, password, std::char_traits<char>::length(password), salt, 8, nullptr, 32, out.data(),
+                        out.size(), type, ARGON2_VERSION_13),
+            ARGON2_OK);
+  out.resize(out.find('\0'));
+  return out;
+}
+
+TEST(Argon2Password, GeneratesFreshArgon2idStrings) {
+  const std::string a = argon2_generate("secret"), b = argon2_generate("secret");
+  EXPECT_EQ(a.rfind("$argon2id$v=19$m=19456,t=2,p=1$", 0), 0u) << a;
+  EXPECT_EQ(a.size(), 97u);
+  EXPECT_NE(a, b);  // fresh salt
+  EXPECT_TRUE(argon2_compare(a, "secret"));
+  EXPECT_FALSE(argon2_compare(a, "Secret"));
+  EXPECT_FALSE(argon2_compare("secret", a));  // arguments swapped
+  // The library verifies what we write.
+  EXPECT_EQ(argon2id_verify(b.c_str(), "secret", 6), ARGON2_OK);
+  // The user password form is the same hash.
+  EXPECT_EQ(hash_password("pw").rfind("$argon2id$v=19$m=19456,t=2,p=1$", 0), 0u);
+}
+
+TEST(Argon2Password, ChecksEveryVariantTheLibraryWrites) {
+  for (argon2_type type : {Argon2_d, Argon2_i, Argon2_id}) {
+    const std::string hash = library_hash(type, 2, 64, 1, "password");
+    EXPECT_TRUE(argon2_compare(hash, "password")) << hash;
+    EXPECT_FALSE(argon2_compare(hash, "passwore")) << hash;
+  }
+  // At the limits of passes and lanes it still hashes.
+  EXPECT_TRUE(argon2_compare(library_hash(Argon2_id, 8, 64, 4, "pw"), "pw"));
+}
+
+TEST(Argon2Password, RefusesCostlyAndMalformedStrings) {
+  const std::string good = library_hash(Argon2_i, 2, 64, 1, "pw");
+  ASSERT_TRUE(argon2_compare(good, "pw"));
+  const std::string tail = good.substr(good.find("$c29tZXNhbHQ$"));
+  const std::string cases[] = {
+      "$argon2i$v=19$m=77825,t=2,p=1" + tail,  // over each limit
+      "$argon2i$v=19$m=64,t=9,p=1" + tail,
+      "$argon2i$v=19$m=64,t=2,p=5" + tail,
+      "$argon2i$v=18$m=64,t=2,p=1" + tail,     // no such version
+      "$argon2i$v=16$m=64,t=2,p=1" + tail,     // another version: another hash
+      "$argon2x$v=19$m=64,t=2,p=1" + tail,     // no such variant
+      "$argon2i$v=19$m=64,t=2,p=1,q=1" + tail, // unknown parameter
+      "$argon2i$v=19$m=4,t=2,p=1" + tail,      // too little memory for the library
+      "$argon2i$v=19$m=64,t=0,p=1" + tail,
+      "$argon2i$v=19$m=64,t=2,p=1$c29tZXNhbHQ",  // no hash
+      "$argon2i$v=19$m=64,t=2,p=1",
+      "",
+      "not a hash",
+      good.substr(0, good.size() - 2),
+  };
+  for (const std::string& c : cases) EXPECT_FALSE(argon2_compare(c, "pw")) << c;
+  // Without m, t and p the generation settings are read; ours verify with them left out.
+  const std::string full = argon2_generate("pw");
+  std::string bare = full;
+  bare.replace(bare.find("m=19456,t=2,p=1"), 15, "data=");
+  EXPECT_FALSE(argon2_compare(bare, "pw"));  // an empty value does not parse
+  bare = full;
+  bare.replace(bare.find("$m=19456,t=2,p=1"), 16, "");
+  EXPECT_TRUE(argon2_compare(bare, "pw")) << bare;
+}
+
+}  // namespace
+}  // namespace tolvane::iam
