@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "engine/sql/describe/model.h"
+#include "engine/sql/stored/record_bytes.h"
 #include "engine/sql/stored/revisioned.h"
+#include "engine/sql/stored/statement_records.h"
 #include "engine/sql/stored/test_support.h"
 #include "engine/util/encoding.h"
 
@@ -116,6 +118,45 @@ TEST(StoredSmallRecords, DamagedBytes) {
   for (const auto& c : cases) {
     EXPECT_EQ(c.read(c.input), c.expected) << c.name;
   }
+}
+
+// The named forms are the generic codec for one type; a live query's registration reads back whole
+// or answers the engine's Revision error.
+TEST(StoredSmallRecords, NamedStatementForms) {
+  LiveStatement live;
+  live.id.bytes[0] = 7;
+  live.what = Value(Table{"cam_a"});
+  live.session.emplace();
+  *live.session = Value(true);
+  StoredBytes bytes;
+  ASSERT_TRUE(live_statement_revisioned_write(live, bytes).has_value());
+  auto back = live_statement_from_stored_bytes(bytes);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_TRUE(*back == live);
+  ASSERT_TRUE(back->session.has_value());
+  EXPECT_TRUE(*back->session == Value(true));
+
+  bytes.pop_back();
+  auto cut = live_statement_from_stored_bytes(bytes);
+  ASSERT_FALSE(cut.has_value());
+  EXPECT_EQ(cut.error().to_string(), "Versioned error: " + kEof);
+  const Bytes8 revision3 = hex("03");
+  EXPECT_EQ(live_statement_from_stored_bytes(revision3).error().to_string(),
+            "Versioned error: " + kDe + "Unknown 'LiveStatement' variant 3.");
+
+  Graph graph;
+  graph.dir = Dir::Both;
+  graph.alias = path("g");
+  StoredBytes graph_bytes;
+  ASSERT_TRUE(graph_revisioned_write(graph, graph_bytes).has_value());
+  StoredReader in(graph_bytes);
+  auto graph_back = graph_revisioned_read(in);
+  ASSERT_TRUE(graph_back.has_value());
+  EXPECT_TRUE(*graph_back == graph);
+
+  StoredBytes idiom_bytes;
+  ASSERT_TRUE(idiom_serialize_revisioned(path("a"), idiom_bytes).has_value());
+  EXPECT_EQ(util::hex_encode(idiom_bytes), util::hex_encode(hex("01 01 01 04 01 01 61")));
 }
 
 }  // namespace
