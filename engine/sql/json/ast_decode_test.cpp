@@ -288,6 +288,7 @@ TEST(AstDecode, ReaderErrorTexts) {
   const Reader index = [](Json j) { return error_of(ast_from_json<Index>(std::move(j))); };
   const Reader actor = [](Json j) { return error_of(ast_from_json<iam::Actor>(std::move(j))); };
   const Reader language = [](Json j) { return error_of(ast_from_json<Language>(std::move(j))); };
+  const Reader number = [](Json j) { return error_of(ast_from_json<Number>(std::move(j))); };
 
   const std::string subqueries =
       "one of `Value`, `Ifelse`, `Output`, `Select`, `Create`, `Update`, `Delete`, `Relate`, `Insert`, `Define`, "
@@ -366,6 +367,15 @@ TEST(AstDecode, ReaderErrorTexts) {
        "unknown variant `turkish`, expected one of `Arabic`, `Danish`, `Dutch`, `English`, `French`, `German`, "
        "`Greek`, `Hungarian`, `Italian`, `Norwegian`, `Portuguese`, `Romanian`, `Russian`, `Spanish`, `Swedish`, "
        "`Tamil`, `Turkish`"},
+      // numbers
+      {number, R"({"Float":2})", "<ok>"},
+      {number, R"({"Decimal":"0.1"})", "<ok>"},
+      {number, R"({"Int":2.5})", "invalid type: floating point `2.5`, expected i64"},
+      {number, R"({"Int":9223372036854775808})", "invalid value: integer `9223372036854775808`, expected i64"},
+      {number, R"({"Decimal":1})", "invalid type: integer `1`, expected a decimal number"},
+      {number, R"("Int")", newtype},
+      {number, "true", "invalid type: boolean `true`, expected string or map"},
+      {number, R"({"Real":1})", "unknown variant `Real`, expected one of `Int`, `Float`, `Decimal`"},
       // keys that name no field are skipped
       {order, R"({"order":[],"direction":true,"weight":3,"random":false,"collate":false,"numeric":false})", "<ok>"},
       {del, delete_all + R"(,"comment":"x"})", "<ok>"},
