@@ -12,6 +12,7 @@
 #include "engine/key/ordered/record_codec.h"
 #include "engine/key/ordered/test_support.h"
 #include "engine/key/ordered/value_codec.h"
+#include "engine/sql/value_ops/compare.h"
 
 namespace tolvane::key::ordered {
 namespace {
@@ -169,6 +170,14 @@ TEST(StatementKeys, WorkedBytes) {
       // analyzer languages: the index, sorted by index rather than name
       {"Language Arabic", decodes(std::string("00 00 00 00"), sql::Language::Arabic)},
       {"Language Turkish", decodes(std::string("00 00 00 10"), sql::Language::Turkish)},
+      {"INFO FOR TABLE t", decodes(std::string("00 00 00 04 74 00"), sql::InfoStatement(sql::InfoStatement::Tb{sql::Ident{"t"}}))},
+      {"Data empty", decodes(std::string("00 00 00 00"), sql::Data{})},
+      {"Data SET nothing", decodes(std::string("00 00 00 01 01"), sql::Data(sql::Data::SetExpression{}))},
+      {"Data VALUES nothing", decodes(std::string("00 00 00 08 01"), sql::Data(sql::Data::ValuesExpression{}))},
+      {"Data UNSET a", decodes(std::string("00 00 00 02 | 00 00 00 04 61 00 01 | 01"), sql::Data(sql::Data::UnsetExpression{{path("a")}}))},
+      {"Part .len()", decodes(std::string("00 00 00 0A 6C 65 6E 00 01"), sql::Part(sql::Part::Method{"len", {}}))},
+      {"Part [3]", decodes(std::string("00 00 00 05 00 00 00 00 80 00 00 00 00 00 00 03"), sql::Part(sql::Part::Index{sql::Number(std::int64_t{3})}))},
+      {"Part name", decodes(std::string("00 00 00 04 6E 61 6D 65 00"), sql::Part(sql::Part::Field{sql::Ident{"name"}}))},
       {"function f(1)", decodes("00 00 00 00 66 00 " + int1 + " 01", sql::Function(sql::Function::Normal{"f", {int_value(1)}}))},
   };
   for (const auto& c : cases) {
@@ -253,6 +262,13 @@ TEST(StatementKeys, DamagedKeys) {
       {"Language 256", reads(language_ordered_read), "00 00 01 00", index_error(256, 17)},
       {"Language in three bytes", reads(language_ordered_read), "00 00 00", eof, true},
       {"Function kind 3", reads(function_ordered_read), "00 00 00 03", index_error(3, 3)},
+      {"DEFINE kind 13", reads(define_statement_ordered_read), "00 00 00 0D", index_error(13, 13)},
+      {"DEFINE kind in three bytes", reads(define_statement_ordered_read), "00 00 00", eof, true},
+      {"INFO kind 6", reads(ordered_read<sql::InfoStatement>), "00 00 00 06", index_error(6, 6)},
+      {"Data kind 10", reads(data_ordered_read), "00 00 00 0A", index_error(10, 10)},
+      {"Data kind in two bytes", reads(data_ordered_read), "00 00", eof, true},
+      {"Part kind 11", reads(part_deserialize_key), "00 00 00 0B", index_error(11, 11)},
+      {"Part kind in three bytes", reads(part_deserialize_key), "00 00 00", eof, true},
       // a caller that expects fewer fields than the record has
       {"RETURN read as one field", counted([](Reader& in, std::size_t n) { return output_statement_ordered_read(in, n); }, 1),
        "00 00 00 01 00", "invalid length 1, expected struct OutputStatement with 2 elements"},
@@ -283,6 +299,39 @@ TEST(StatementKeys, ReadersLeaveWhatFollows) {
   auto r = remove_event_ordered_read(in);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(in.remaining(), 2u);
+}
+
+// Key bytes order as the records do: bounds Unbounded, Included, Excluded whatever the ids; model
+// calls by version text, then by arguments; a function whose arguments are a prefix of another's
+// after it.
+TEST(StatementKeys, ByteOrderFollowsRecordOrder) {
+  const auto key_of = [](const sql::Value& v) {
+    KeyBytes out;
+    EXPECT_TRUE(value_ordered_write(v, out).has_value());
+    return out;
+  };
+  const auto range = [](sql::Bound beg) {
+    return sql::Value(sql::Range{"t", std::move(beg), sql::Bound(sql::Bound::Unbounded{})});
+  };
+  EXPECT_LT(key_of(range(sql::Bound(sql::Bound::Unbounded{}))), key_of(range(sql::Bound(sql::Bound::Included{int_id(99)}))));
+  EXPECT_LT(key_of(range(sql::Bound(sql::Bound::Included{int_id(99)}))), key_of(range(sql::Bound(sql::Bound::Excluded{int_id(1)}))));
+
+  const auto model = [](std::string version, std::vector<sql::Value> args) {
+    return sql::Value(sql::Model{"m", std::move(version), std::move(args)});
+  };
+  EXPECT_LT(key_of(model("10.0.0", {})), key_of(model("9.0.0", {})));
+  // As values, a call orders before the same call with more arguments; as keys, after it.
+  EXPECT_EQ(sql::value_partial_cmp(model("1.0.0", {int_value(1)}), model("1.0.0", {int_value(1), int_value(2)})),
+            std::partial_ordering::less);
+  EXPECT_EQ(sql::value_partial_cmp(model("10.0.0", {}), model("9.0.0", {})), std::partial_ordering::less);
+  EXPECT_GT(key_of(model("1.0.0", {int_value(1)})), key_of(model("1.0.0", {int_value(1), int_value(2)})));
+
+  const auto call = [](std::vector<sql::Value> args) {
+    return sql::Value(sql::Function(sql::Function::Normal{"f", std::move(args)}));
+  };
+  EXPECT_LT(key_of(call({int_value(1), int_value(2)})), key_of(call({int_value(1)})));
+  EXPECT_EQ(to_hex(key_of(sql::Value(sql::Range{"", sql::Bound(sql::Bound::Unbounded{}), sql::Bound(sql::Bound::Unbounded{})}))),
+            to_hex(hex("00 00 00 14 | 00 | 00 00 00 00 | 00 00 00 00")));
 }
 
 // Key forms sort analyzer languages by their index, not their name.

@@ -83,6 +83,22 @@ TEST(StoredSmallRecords, Bytes) {
       {"Language English", bytes_of(Language::English), hex("01 03")},
       {"Language Turkish", bytes_of(Language::Turkish), hex("01 10")},
       {"Snowball filter", bytes_of(Filter(Filter::Snowball{Language::German})), hex("01 04 01 05")},
+      // optional clauses, order lists and ranges
+      {"no ORDER BY", bytes_of(std::optional<Orders>{}), hex("00")},
+      {"empty ORDER BY", bytes_of(std::optional<Orders>(Orders{})), hex("01 01 00")},
+      {"ORDER BY a", bytes_of(Orders{{Order{path("a"), false, false, false, true}}}),
+       testing::cat({hex("01 01 01"), idiom_a, hex("00 00 00 01")})},
+      {"no EXPLAIN", bytes_of(std::optional<Explain>{}), hex("00")},
+      {"EXPLAIN FULL", bytes_of(std::optional<Explain>(Explain{true})), hex("01 01 01")},
+      {"range t:..", bytes_of(Range{"t", Bound(Bound::Unbounded{}), Bound(Bound::Unbounded{})}), hex("01 01 74 00 00")},
+      {"range t:1..<10",
+       bytes_of(Range{"t", Bound(Bound::Included{Id(std::int64_t{1})}), Bound(Bound::Excluded{Id(std::int64_t{10})})}),
+       hex("01 01 74 01 01 00 02 02 01 00 14")},
+      {"INFO FOR TABLE x", bytes_of(InfoStatement(InfoStatement::Tb{Ident{"x"}})), hex("01 04 01 01 78")},
+      {"INFO FOR DB", bytes_of(InfoStatement(InfoStatement::Db{})), hex("01 02")},
+      {"ml::m<1.0.0>(1,2)", bytes_of(Model{"m", "1.0.0", {Value(Number(std::int64_t{1})), Value(Number(std::int64_t{2}))}}),
+       hex("01 01 6D 05 31 2E 30 2E 30 02 01 03 01 00 02 01 03 01 00 04")},
+      {"f()", bytes_of(Function(Function::Normal{"f", {}})), hex("01 00 01 66 00")},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(util::hex_encode(c.make()), util::hex_encode(c.expected)) << c.name;
@@ -114,6 +130,19 @@ TEST(StoredSmallRecords, DamagedBytes) {
       {"Language index 17", reads_as<Language>(), hex("01 11"), kDe + "Unknown 'Language' variant 17."},
       {"Language revision 2", reads_as<Language>(), hex("02 03"), kDe + "Unknown 'Language' variant 2."},
       {"Language without index", reads_as<Language>(), hex("01"), kEof},
+      {"option mark 2", reads_as<std::optional<Orders>>(), hex("02"), kDe + "Invalid option value 2"},
+      {"option mark 255", reads_as<std::optional<Orders>>(), hex("FF"), kDe + "Invalid option value 255"},
+      {"option from nothing", reads_as<std::optional<Orders>>(), {}, kEof},
+      {"present option without its member", reads_as<std::optional<Orders>>(), hex("01"), kEof},
+      {"Orders revision 2", reads_as<std::optional<Orders>>(), hex("01 02"), kDe + "Unknown 'Orders' variant 2."},
+      {"Orders revision 70000", reads_as<std::optional<Orders>>(), hex("01 FC 70 11 01 00"),
+       kDe + "Invalid u16 70000: you may have a version disagreement?"},
+      {"flag byte 7", reads_as<Explain>(), hex("01 07"), kDe + "invalid u8 while decoding bool, expected 0 or 1, found 7"},
+      {"range revision 2", reads_as<Range>(), hex("02"), kDe + "Unknown 'Range' variant 2."},
+      {"range bound kind 3", reads_as<Range>(), hex("01 01 74 03"), kDe + "Unknown variant index"},
+      {"INFO revision 2", reads_as<InfoStatement>(), hex("02 00"), kDe + "Unknown 'InfoStatement' variant 2."},
+      {"INFO kind 9", reads_as<InfoStatement>(), hex("01 09"), kDe + "Unknown 'InfoStatement' variant 9."},
+      {"model revision 2", reads_as<Model>(), hex("02"), kDe + "Unknown 'Model' variant 2."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.read(c.input), c.expected) << c.name;
