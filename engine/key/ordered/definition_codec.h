@@ -14,7 +14,8 @@
 //   Actor                 res, then each role's u32 index, then 0x01
 //
 // Writers refuse a text holding 0x00 (it would read back as another text); nothing else fails.
-// Readers fail with the key decoder's errors: too few bytes for an index is Io "failed to fill
+// Readers fail with the key decoder's errors (a record read with fewer fields than its own:
+// ordered_read_fields of record_codec.h): too few bytes for an index is Io "failed to fill
 // whole buffer", an index out of range "invalid value: integer `n`, expected variant index
 // 0 <= i < count". Plain functions; any thread.
 #pragma once

@@ -17,6 +17,7 @@
 #include "engine/err/result.h"
 #include "engine/key/ordered/datetime_key.h"
 #include "engine/key/ordered/definition_codec.h"
+#include "engine/key/ordered/record_codec.h"
 #include "engine/key/ordered/value_codec.h"
 #include "engine/sql/describe/model.h"
 #include "engine/sql/describe/traits.h"
@@ -109,6 +110,27 @@ class Decoder {
 
   template <class T>
   DecodeResult<void> read_into(T& x);
+
+  // A record whose caller expects `count` fields: a missing field fails where it would begin.
+  template <class T>
+  DecodeResult<void> read_fields_counted(T& x, std::size_t count) {
+    constexpr std::size_t kFields = sql::describe::field_count<T>;
+    constexpr bool kTuple = sql::describe::shape_of<T>() == sql::describe::Shape::kTuple;
+    DecodeResult<void> result;
+    std::size_t i = 0;
+    sql::describe::for_each_field(x, [&](std::string_view, auto& member) {
+      if (!result) return;
+      if (i >= count) {
+        result = decode_failure(err::KeyDecodeError::message(
+            fmt::format("invalid length {}, expected {} {} with {} elements", i, kTuple ? "tuple struct" : "struct",
+                        sql::describe::type_name<T>(), kFields)));
+        return;
+      }
+      result = read_into(member);
+      ++i;
+    });
+    return result;
+  }
 
  private:
   Reader& in_;
@@ -344,26 +366,50 @@ DecodeResult<std::optional<std::uint8_t>> opt_u8_ordered_read(Reader& in) {
 }
 
 
+template <class T>
+DecodeResult<T> ordered_read(Reader& in) {
+  return decode<T>(in);
+}
+
+template <class T>
+DecodeResult<T> ordered_read_fields(Reader& in, std::size_t field_count) {
+  Decoder d(in);
+  T x{};
+  TRY(d.read_fields_counted(x, field_count));
+  return x;
+}
+
+#define R(T)                                          \
+  template DecodeResult<T> ordered_read<T>(Reader&); \
+  template DecodeResult<T> ordered_read_fields<T>(Reader&, std::size_t);
+#define X(T) template DecodeResult<T> ordered_read<T>(Reader&);
+#include "engine/sql/describe/record_types.def"
+#undef X
+#undef R
+
 // Definitions and access records: the same reader under the names of definition_codec.h.
 #define TOLVANE_ORDERED_READER(name, T) \
   DecodeResult<T> name(Reader& in) { return decode<T>(in); }
+#define TOLVANE_ORDERED_RECORD_READER(name, T) \
+  DecodeResult<T> name(Reader& in) { return ordered_read_fields<T>(in, sql::describe::field_count<T>); }
 TOLVANE_ORDERED_READER(define_statement_ordered_read, sql::DefineStatement)
-TOLVANE_ORDERED_READER(define_index_ordered_read, sql::DefineIndexStatement)
-TOLVANE_ORDERED_READER(define_analyzer_ordered_read, sql::DefineAnalyzerStatement)
-TOLVANE_ORDERED_READER(define_event_ordered_read, sql::DefineEventStatement)
-TOLVANE_ORDERED_READER(define_param_ordered_read, sql::DefineParamStatement)
+TOLVANE_ORDERED_RECORD_READER(define_index_ordered_read, sql::DefineIndexStatement)
+TOLVANE_ORDERED_RECORD_READER(define_analyzer_ordered_read, sql::DefineAnalyzerStatement)
+TOLVANE_ORDERED_RECORD_READER(define_event_ordered_read, sql::DefineEventStatement)
+TOLVANE_ORDERED_RECORD_READER(define_param_ordered_read, sql::DefineParamStatement)
 TOLVANE_ORDERED_READER(index_kind_ordered_read, sql::Index)
-TOLVANE_ORDERED_READER(search_params_ordered_read, sql::SearchParams)
-TOLVANE_ORDERED_READER(mtree_params_ordered_read, sql::MTreeParams)
+TOLVANE_ORDERED_RECORD_READER(search_params_ordered_read, sql::SearchParams)
+TOLVANE_ORDERED_RECORD_READER(mtree_params_ordered_read, sql::MTreeParams)
 TOLVANE_ORDERED_READER(scoring_ordered_read, sql::Scoring)
 TOLVANE_ORDERED_READER(distance_ordered_read, sql::Distance)
 TOLVANE_ORDERED_READER(distance1_ordered_read, sql::Distance1)
 TOLVANE_ORDERED_READER(permission_ordered_read, sql::Permission)
-TOLVANE_ORDERED_READER(permissions_ordered_read, sql::Permissions)
+TOLVANE_ORDERED_RECORD_READER(permissions_ordered_read, sql::Permissions)
 TOLVANE_ORDERED_READER(resource_kind_ordered_read, iam::ResourceKind)
 TOLVANE_ORDERED_READER(level_ordered_read, iam::Level)
-TOLVANE_ORDERED_READER(resource_ordered_read, iam::Resource)
-TOLVANE_ORDERED_READER(actor_ordered_read, iam::Actor)
+TOLVANE_ORDERED_RECORD_READER(resource_ordered_read, iam::Resource)
+TOLVANE_ORDERED_RECORD_READER(actor_ordered_read, iam::Actor)
+#undef TOLVANE_ORDERED_RECORD_READER
 #undef TOLVANE_ORDERED_READER
 
 }  // namespace tolvane::key::ordered

@@ -11,6 +11,7 @@
 #include "engine/err/result.h"
 #include "engine/key/ordered/datetime_key.h"
 #include "engine/key/ordered/definition_codec.h"
+#include "engine/key/ordered/record_codec.h"
 #include "engine/key/ordered/value_codec.h"
 #include "engine/sql/describe/model.h"
 #include "engine/sql/describe/traits.h"
@@ -169,6 +170,17 @@ EncodeResult<void> encode(const T& x, KeyBytes& out) {
 }
 
 }  // namespace
+
+template <class T>
+EncodeResult<void> ordered_write(const T& x, KeyBytes& out) {
+  return encode(x, out);
+}
+
+#define R(T) template EncodeResult<void> ordered_write<T>(const T&, KeyBytes&);
+#define X(T) R(T)
+#include "engine/sql/describe/record_types.def"
+#undef X
+#undef R
 
 EncodeResult<void> value_ordered_write(const sql::Value& value, KeyBytes& out) { return encode(value, out); }
 EncodeResult<void> id_ordered_write(const sql::Id& id, KeyBytes& out) { return encode(id, out); }

@@ -3,6 +3,7 @@
 // never decode. (The rules for name texts, coordinates and range bounds are in decode.h.)
 // The whole syntax tree is decoded from here, so the heavy field tables stay in this one file.
 #include "engine/sql/json/decode.h"
+#include "engine/sql/json/ast_decode.h"
 
 #include <cstdint>
 #include <optional>
@@ -206,6 +207,27 @@ Decoded<Kind> json_decode(DecodeTag<Kind>, Json&& j, DecodeContext& c) {
 Decoded<Statement> json_decode(DecodeTag<Statement>, Json&& j, DecodeContext& c) {
   return decode_union<Statement>(std::move(j), c);
 }
+
+template <class T>
+Decoded<T> ast_from_json(Json j) {
+  return from_json<T>(std::move(j));
+}
+
+template <class T>
+std::size_t record_field_identify(std::string_view key) {
+  constexpr auto names = describe::field_names<T>();
+  std::size_t i = 0;
+  while (i < names.size() && names[i] != key) ++i;
+  return i;
+}
+
+#define R(T)                                           \
+  template Decoded<T> ast_from_json<T>(Json);          \
+  template std::size_t record_field_identify<T>(std::string_view);
+#define X(T) template Decoded<T> ast_from_json<T>(Json);
+#include "engine/sql/describe/record_types.def"
+#undef X
+#undef R
 
 Decoded<Value> value_from_json(Json j) { return from_json<Value>(std::move(j)); }
 Decoded<Thing> thing_from_json(Json j) { return from_json<Thing>(std::move(j)); }

@@ -4,6 +4,7 @@
 //
 // Nesting deeper than kMaxDepth writer levels is refused instead of exhausting the stack.
 #include "engine/sql/json/value_json.h"
+#include "engine/sql/json/ast_json.h"
 
 #include "engine/sql/json/decode.h"
 #include "engine/iam/types/access_forms.h"
@@ -49,9 +50,20 @@ Json one_entry(std::string_view name, Json content) {
   return out;
 }
 
+// The secrets of user, token and scope definitions: kept in the serialised shape (in-process
+// copies read them back), written as null where a value goes out to a client.
+template <class T>
+constexpr bool is_secret_field(std::string_view name) {
+  if constexpr (std::is_same_v<T, DefineUserStatement>) return name == "hash" || name == "code";
+  else if constexpr (std::is_same_v<T, DefineTokenStatement> || std::is_same_v<T, DefineScopeStatement>)
+    return name == "code";
+  else return false;
+}
+
 class Writer {
  public:
   bool too_deep = false;
+  bool hide_secrets = false;
 
   template <class T>
   Json write(const T& x) {
@@ -108,7 +120,11 @@ class Writer {
     Json out = Json::object();
     auto& obj = out.get_ref<Json::object_t&>();
     describe::for_each_field(x, [&](std::string_view name, const auto& member) {
-      obj.emplace_back(std::string(name), write(member));
+      if (hide_secrets && is_secret_field<T>(name)) {
+        obj.emplace_back(std::string(name), nullptr);
+      } else {
+        obj.emplace_back(std::string(name), write(member));
+      }
     });
     return out;
   }
@@ -378,6 +394,7 @@ std::string thing_to_text(const Thing& thing) { return display(thing); }
 
 Result<Json> value_into_json(const Value& value, bool readable) {
   Writer w;
+  w.hide_secrets = true;
   Json out = w.plain(value, readable);
   return finish(w, std::move(out));
 }
@@ -396,6 +413,17 @@ Result<Json> to_json(const Mock& mock) { return serialise(mock); }
 Result<Json> to_json(const Output& output) { return serialise(output); }
 Result<Json> to_json(const Idiom& idiom) { return serialise(idiom); }
 Result<Json> to_json(const Statement& statement) { return serialise(statement); }
+
+template <class T>
+Result<Json> ast_to_json(const T& x) {
+  return serialise(x);
+}
+
+#define R(T) template Result<Json> ast_to_json<T>(const T&);
+#define X(T) R(T)
+#include "engine/sql/describe/record_types.def"
+#undef X
+#undef R
 
 #define TOLVANE_JSON_FORM(name, T) \
   Result<Json> name(const T& x) { return serialise(x); }

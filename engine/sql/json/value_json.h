@@ -9,7 +9,8 @@
 //   ascending byte order); Bytes -> array of integers; Thing -> {"tb", "id": {"String": ...}};
 //   Geometry -> its untagged content; every other variant -> its serialised shape (below).
 // With readable = true, Duration and Thing become their display texts, Geometry a GeoJSON geometry
-// object and Constant its value.
+// object and Constant its value. On this road the password hash and the signing and sign-in codes
+// of user, token and scope definitions held in a value are null: they never reach a client.
 //
 // The serialised shape (value_to_json and to_json) is the externally tagged form written from the
 // field tables: a variant without content is its name ("In"); a variant with content is

@@ -2,6 +2,7 @@
 
 #include "engine/sql/stored/revisioned.h"
 #include "engine/sql/stored/value_codec.h"
+#include "engine/sql/ast/statements/live.h"
 #include "engine/sql/value/value.h"
 
 namespace tolvane::sql::stored {
@@ -20,5 +21,12 @@ Result<std::vector<std::uint8_t>> bytes_of(const T& x) {
 Result<std::vector<std::uint8_t>> thing_key_bytes(const Thing& thing) { return bytes_of(thing); }
 
 Result<std::vector<std::uint8_t>> document_to_stored_bytes(const Value& current) { return bytes_of(current); }
+
+Result<LiveStatement> live_statement_from_stored_bytes(std::span<const std::uint8_t> bytes) {
+  StoredReader in(bytes);
+  auto live = stored_read<LiveStatement>(in);
+  if (!live) return fail(to_engine_error(std::move(live).error()));
+  return std::move(*live);
+}
 
 }  // namespace tolvane::sql::stored

@@ -506,6 +506,20 @@ TEST(ValueCompare, StatementsAndSubqueries) {
   EXPECT_FALSE(range_eq(Range{"t", incl(1), unb()}, Range{"t", excl(1), unb()}));
 }
 
+// The kind index is fed first: records without content still hash apart, and the same payload
+// under another kind is another hash.
+TEST(ValueCompare, KindIndexesTakePartInHashes) {
+  EXPECT_NE(stream_of(Statement(BeginStatement{}), statement_hash), stream_of(Statement(CommitStatement{}), statement_hash));
+  EXPECT_EQ(stream_of(Statement(BeginStatement{}), statement_hash).size(), 8u);
+  Data::SetExpression set;
+  set.items.emplace_back(Idiom(std::vector<Part>{Part(Part::Field{Ident{"a"}})}), Operator(Operator::Equal{}), I(1));
+  Data::UpdateExpression update;
+  update.items = set.items;
+  EXPECT_NE(stream_of(Data(set), data_hash), stream_of(Data(update), data_hash));
+  EXPECT_EQ(stream_of(Data(set), data_hash), stream_of(Data(set), data_hash));
+  EXPECT_NE(stream_of(Part(Part::Last{}), part_hash), stream_of(Part(Part::First{}), part_hash));
+}
+
 TEST(ValueCompare, GroupKeysTreatUnorderedAsEqual) {
   const std::vector<Value> a{fn("f", {}), I(1)};
   const std::vector<Value> b{fn("g", {}), I(1)};
