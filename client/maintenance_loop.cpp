@@ -1,13 +1,12 @@
 #include "client/maintenance_loop.h"
 
+#include <expected>
 #include <string>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "engine/rt/cancel.h"
-#include "engine/rt/interval.h"
-#include "engine/rt/sleep.h"
 #include "engine/util/log.h"
 
 namespace tolvane::client {
@@ -25,33 +24,29 @@ std::string instant_text(rt::TimePoint at) {
 // The ticks and the shutdown channel, merged.
 class Signals {
  public:
-  Signals(std::chrono::nanoseconds period, ShutdownReceiver shutdown)
-      : ticks_(rt::interval_ticker(period, rt::steady_interval_clock(), rt::MissedTicks::Skip)),
+  Signals(std::chrono::nanoseconds period, ShutdownReceiver shutdown, const rt::IntervalClock& clock)
+      : clock_(&clock),
+        ticks_(rt::interval_ticker(period, clock, rt::MissedTicks::Delay)),
         shutdown_(std::move(shutdown)) {}
 
   // The next signal; `tick_at` is set for a Run.
   Signal next(rt::TimePoint& tick_at) {
     const bool ticks_first = ticks_first_;
     ticks_first_ = !ticks_first_;
-    const rt::TimePoint due = ticks_.arm();  // once per wait: a skip must not count this wait's own delay
+    const rt::TimePoint due = ticks_.arm();
     for (;;) {
-      const bool tick_ready = rt::SteadyClock::now() >= due;
+      const bool tick_ready = clock_->now() >= due;
       if (tick_ready && ticks_first) return take_tick(tick_at);
-      if (watching_) {
-        auto message = shutdown_.try_recv();
-        if (message) return Signal::Stop;
-        if (message.error() == rt::Status::Closed) watching_ = false;
-      }
+      if (watching_ && stop_received(shutdown_.try_recv())) return Signal::Stop;
       if (tick_ready) return take_tick(tick_at);
-      if (!watching_) {
-        (void)rt::sleep_until(due);
-        continue;
+      if (watching_ && clock_ == &rt::steady_interval_clock()) {
+        // On the monotonic clock one wait on the channel ends at the deadline itself.
+        auto wait = rt::Cancellation::create();
+        wait.set_deadline(due);
+        if (stop_received(shutdown_.recv(wait))) return Signal::Stop;
+      } else {
+        (void)clock_->sleep_until(due, rt::Cancellation());
       }
-      auto wait = rt::Cancellation::create();
-      wait.set_deadline(due);
-      auto message = shutdown_.recv(wait);
-      if (message) return Signal::Stop;
-      if (message.error() == rt::Status::Closed) watching_ = false;  // released without a message
     }
   }
 
@@ -61,6 +56,13 @@ class Signals {
     return Signal::Run;
   }
 
+  bool stop_received(const std::expected<Shutdown, rt::Status>& message) {
+    if (message) return true;
+    if (message.error() == rt::Status::Closed) watching_ = false;  // released without a message
+    return false;
+  }
+
+  const rt::IntervalClock* clock_;
   rt::Interval ticks_;
   ShutdownReceiver shutdown_;
   bool watching_ = true;
@@ -70,14 +72,15 @@ class Signals {
 }  // namespace
 
 void run_maintenance_loop(std::chrono::nanoseconds period, ShutdownReceiver shutdown, std::string_view label,
-                          const MaintenanceStep& step) {
-  Signals signals(period, std::move(shutdown));
+                          const MaintenanceStep& step, AfterFailedStep after_failure,
+                          const rt::IntervalClock& clock) {
+  Signals signals(period, std::move(shutdown), clock);
   rt::TimePoint tick_at;
   while (signals.next(tick_at) == Signal::Run) {
     if (log::enabled()) log::trace(kTasksLogTarget, "{}{}", label, instant_text(tick_at));
     if (auto done = step(); !done) {
       log::error(kTasksLogTarget, "Error running node agent tick: {}", done.error().to_string());
-      return;
+      if (after_failure == AfterFailedStep::End) return;
     }
   }
 }

@@ -1,31 +1,39 @@
 // The loop the two maintenance tasks share: one step per tick of an interval ticker until a
-// shutdown message arrives or a step fails.
+// shutdown message arrives (or, for a loop that ends on failure, a step fails).
 //
 //   auto [tx, rx] = rt::Channel<Shutdown>::bounded(1);
-//   run_maintenance_loop(kTickInterval, std::move(rx), "Node agent tick: ", [&] { return ds->tick(); });
+//   run_maintenance_loop(kTickInterval, std::move(rx), "Node agent tick: ", [&] { return ds->tick(); },
+//                        AfterFailedStep::GoOn);
 //
 // Timing: the ticker's first tick, due at once, is swallowed, so the first step runs one period
-// after the loop starts. Missed ticks are skipped: after a step that overran, the next step waits
-// for the next period boundary, so two steps never start less than a period apart.
+// after the loop starts. Missed ticks are delayed, never made up: after a step that overran, the
+// next step starts at once and the one after it one period later, so a slow step never causes a
+// burst of catch-up steps.
 //
 // The loop waits for whichever comes first, the next tick or a message on the shutdown channel;
 // when both are ready it takes them in turns (the tick the first time). A step is never
 // interrupted: a shutdown sent during a step is seen at the next wait. A shutdown channel whose
 // senders are all released without a message only stops being watched; the ticks go on.
 //
-// Events (target kTasksLogTarget): trace `label` followed by the tick's time point before each
-// step; error "Error running node agent tick: " and the error's text when a step fails, which
-// ends the loop.
+// The clock is the monotonic one unless a test passes its own. Waiting on another clock is its
+// sleep_until, with the shutdown channel looked at between sleeps: a clock whose sleeps return at
+// once (a manual one) lets a test run the loop on its own thread, step by step.
+//
+// Events (target kTasksLogTarget): trace `label` followed by the tick's time point (when it was
+// due) before each step; error "Error running node agent tick: " and the error's text when a step
+// fails.
 //
 // Threads: runs on, and blocks, the calling thread (the task's own).
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
 #include "engine/err/result.h"
 #include "engine/rt/channel.h"
+#include "engine/rt/interval.h"
 
 namespace tolvane::client {
 
@@ -38,8 +46,13 @@ using ShutdownReceiver = rt::Receiver<Shutdown>;
 
 using MaintenanceStep = std::function<Result<void>()>;
 
-// Runs until a shutdown message arrives or `step` fails; returns nothing either way.
+// What a loop does once a failed step is logged: end, or wait for the next tick and try again.
+enum class AfterFailedStep : std::uint8_t { End, GoOn };
+
+// Runs until a shutdown message arrives or, with AfterFailedStep::End, `step` fails; returns
+// nothing either way.
 void run_maintenance_loop(std::chrono::nanoseconds period, ShutdownReceiver shutdown, std::string_view label,
-                          const MaintenanceStep& step);
+                          const MaintenanceStep& step, AfterFailedStep after_failure = AfterFailedStep::End,
+                          const rt::IntervalClock& clock = rt::steady_interval_clock());
 
 }  // namespace tolvane::client

@@ -8,10 +8,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "engine/rt/task.h"
 #include "engine/util/log.h"
 #include "testing/eventually.h"
+#include "testing/manual_interval_clock.h"
 
 namespace tolvane::client {
 namespace {
@@ -120,6 +123,105 @@ TEST(MaintenanceLoop, AShutdownDuringAStepIsTakenAfterIt) {
   cv.notify_all();
   ASSERT_TRUE(loop.task.join().has_value());
   EXPECT_LE(steps.load(), 2) << "at most one more step before the stop is taken";
+}
+
+// The loop on a manual clock, on the test's own thread: when each step starts, by the clock.
+struct ManualLoop {
+  struct Step {
+    std::chrono::nanoseconds takes{0};  // how far the clock moves during the step
+    bool fails = false;
+    bool sends_shutdown = false;
+  };
+
+  // Runs the loop; step i (from 0) does steps[i]; a step past the table sends the shutdown.
+  void run(std::vector<Step> steps, AfterFailedStep after_failure = AfterFailedStep::End) {
+    auto channel = rt::Channel<Shutdown>::bounded(1);
+    ShutdownSender sender = std::move(channel.sender);
+    run_maintenance_loop(
+        1s, std::move(channel.receiver), "Node agent tick: ",
+        [&]() -> Result<void> {
+          const std::size_t i = starts.size();
+          starts.push_back(clock.elapsed());
+          if (i >= steps.size()) {
+            (void)sender.try_send(Shutdown{});
+            return {};
+          }
+          clock.advance(steps[i].takes);
+          if (steps[i].sends_shutdown) (void)sender.try_send(Shutdown{});
+          if (steps[i].fails) return fail(err::Internal{"broken"});
+          return {};
+        },
+        after_failure, clock);
+  }
+
+  test::ManualIntervalClock clock;
+  std::vector<std::chrono::nanoseconds> starts;  // since the loop began
+};
+
+TEST(MaintenanceLoopTiming, StepsStartAtTheTimesTheirTicksAllow) {
+  using Step = ManualLoop::Step;
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<std::chrono::nanoseconds> starts;
+  };
+  const Case cases[] = {
+      {"short steps: one period after the start, then on every whole period",
+       {{10ms}, {10ms}, {10ms}},
+       {1s, 2s, 3s, 4s}},
+      {"a step of 2.5 periods: the next at once, the one after it a period later",
+       {{2500ms}, {}, {}},
+       {1s, 3500ms, 4500ms, 5500ms}},
+      {"a step just inside the tolerance keeps the schedule", {{1004ms}, {}}, {1s, 2004ms, 3s}},
+      {"a stop sent during a step that ends with a tick ready is taken first",
+       {{1500ms, false, true}},
+       {1s}},
+      {"a stop sent during the next such step lets one more step run first",
+       {{}, {1500ms, false, true}},
+       {1s, 2s, 3500ms}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ManualLoop loop;
+    loop.run(c.steps);
+    EXPECT_EQ(loop.starts, c.starts);
+  }
+}
+
+TEST(MaintenanceLoopTiming, EachStepIsTracedWithTheInstantItsTickWasDue) {
+  log::CapturingSink sink;
+  ManualLoop loop;
+  loop.run({{2500ms}});
+  std::vector<std::string> traced;
+  for (const auto& e : sink.events()) {
+    if (e.level == log::Level::Trace && e.target == kTasksLogTarget) traced.push_back(e.message);
+  }
+  // t0 is 1000 h = 3600000 s; the late second tick was due at +2 s though it ran at +3.5 s.
+  const std::vector<std::string> want = {"Node agent tick: Instant(3600001.000000000s)",
+                                         "Node agent tick: Instant(3600002.000000000s)"};
+  EXPECT_EQ(traced, want) << "the stop produced no tick event";
+}
+
+TEST(MaintenanceLoopTiming, AFailedStepEndsTheLoopOrIsFollowedByTheNextTick) {
+  using Step = ManualLoop::Step;
+  for (auto after : {AfterFailedStep::End, AfterFailedStep::GoOn}) {
+    SCOPED_TRACE(after == AfterFailedStep::End ? "End" : "GoOn");
+    log::CapturingSink sink;
+    ManualLoop loop;
+    loop.run({{}, {0ms, true}, {0ms, true}}, after);
+    const std::vector<std::chrono::nanoseconds> want =
+        after == AfterFailedStep::End ? std::vector<std::chrono::nanoseconds>{1s, 2s}
+                                      : std::vector<std::chrono::nanoseconds>{1s, 2s, 3s, 4s};
+    EXPECT_EQ(loop.starts, want);
+    int errors = 0;
+    for (const auto& e : sink.events()) {
+      if (e.level == log::Level::Error) {
+        ++errors;
+        EXPECT_EQ(e.message, "Error running node agent tick: Internal database error: broken");
+      }
+    }
+    EXPECT_EQ(errors, after == AfterFailedStep::End ? 1 : 2);
+  }
 }
 
 }  // namespace

@@ -197,7 +197,8 @@ class Datastore final : public TransactionSource {
   // the whole transaction, so no counter keeps an advance.
   Result<std::optional<kvs::Versionstamp>> save_timestamp_for_versionstamp(std::uint64_t ts);
   // In one writable transaction: the change-feed entries every database no longer keeps at ts are
-  // deleted (cf/gc.h). Any failure cancels the transaction, so nothing is deleted.
+  // deleted with the timestamp entries no lookup needs any more (cf/gc.h). Any failure cancels the
+  // transaction, so nothing is deleted.
   Result<void> garbage_collect_stale_change_feeds(std::uint64_t ts);
 
   // The live-query agent's tick (engine/dbs/live_query_agent_tick.cpp), with the agent's options.

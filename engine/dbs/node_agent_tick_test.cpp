@@ -13,6 +13,7 @@
 #include "engine/key/decode.h"
 #include "engine/key/ts.h"
 #include "engine/kvs/rocksdb/db.h"
+#include "engine/util/log.h"
 #include "testing/definitions_fixture.h"
 #include "testing/temp_dir.h"
 
@@ -63,6 +64,14 @@ class NodeTickTest : public ::testing::Test {
   std::size_t timestamp_count(std::string_view ns, std::string_view db) {
     auto tx = ds_->transaction(false).value();
     return tx.get_range(key::key_ts_prefix(ns, db).value(), key::key_ts_suffix(ns, db).value()).value().size();
+  }
+  // The seconds of the database's timestamp entries, in key order.
+  std::vector<std::uint64_t> timestamps(std::string_view ns, std::string_view db) {
+    auto tx = ds_->transaction(false).value();
+    auto pairs = tx.get_range(key::key_ts_prefix(ns, db).value(), key::key_ts_suffix(ns, db).value()).value();
+    std::vector<std::uint64_t> out;
+    for (const auto& [k, v] : pairs) out.push_back(key::ts_key_read(k).value().ts);
+    return out;
   }
   // The counts of the change-feed entries the database still holds, in key order.
   std::vector<std::uint64_t> change_feed(std::string_view ns, std::string_view db) {
@@ -243,6 +252,82 @@ TEST_F(NodeTickTest, ATickCollectsWhatWasStampedBeforeItWhenNoChangeFeedIsDefine
   ASSERT_TRUE(ds_->tick_at(at_second(5000)).has_value());
   EXPECT_EQ(timestamp("app", "main", 5000), bytes_of(stamp(11)));
   EXPECT_EQ(change_feed("app", "main"), std::vector<std::uint64_t>{11}) << "phase 2 sees phase 1's timestamp";
+}
+
+TEST_F(NodeTickTest, CollectionKeepsTheOldestTimestampAndThoseTheRetentionStillNeeds) {
+  struct Case {
+    const char* name;
+    std::optional<sql::Duration> db_expiry;
+    std::vector<std::uint64_t> kept;
+  };
+  // Ten ticks, at 1000 … 1009.
+  const Case cases[] = {
+      {"no change feed: the oldest and the current", std::nullopt, {1000, 1009}},
+      {"a retention of 3 s: the oldest and the last four", sql::Duration{3, 0}, {1000, 1006, 1007, 1008, 1009}},
+      {"ticked for less than the retention: all", sql::Duration{20, 0},
+       {1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh_store();
+    {
+      auto tx = writer();
+      test::define_database(tx, "app", "main", c.db_expiry);
+      commit(tx);
+    }
+    for (std::int64_t s = 1000; s < 1010; ++s) ASSERT_TRUE(ds_->tick_at(at_second(s)).has_value());
+    EXPECT_EQ(timestamps("app", "main"), c.kept);
+    EXPECT_EQ(counter("app", "main"), bytes_of(stamp(10))) << "one advance per tick, whatever was pruned";
+    // A reader asking for a time in the pruned span starts from the oldest entry, below every
+    // change-feed entry left; before the oldest there is still nothing.
+    auto tx = ds_->transaction(false).value();
+    std::uint64_t latest = 0;  // the latest kept second not after 1004
+    for (std::uint64_t k : c.kept) latest = k <= 1004 ? k : latest;
+    EXPECT_EQ(tx.versionstamp_for_timestamp(1004, "app", "main").value(), stamp(latest - 999));
+    EXPECT_EQ(tx.versionstamp_for_timestamp(999, "app", "main").value(), std::nullopt);
+    EXPECT_EQ(tx.timestamp_entry_for(1009, "app", "main").value(), (kvs::TimestampEntry{1009, stamp(10)}));
+  }
+}
+
+TEST_F(NodeTickTest, ManyStaleTimestampsArePrunedInBatches) {
+  {
+    auto tx = writer();
+    test::define_database(tx, "app", "main");
+    commit(tx);
+  }
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> seeded;
+  for (std::uint64_t s = 1; s <= 250; ++s) seeded.emplace_back(s, s);
+  seed_feed("app", "main", 1, 3, seeded);
+  ASSERT_TRUE(ds_->garbage_collect_stale_change_feeds(10000).has_value());
+  EXPECT_EQ(timestamps("app", "main"), (std::vector<std::uint64_t>{1, 250}));
+}
+
+TEST_F(NodeTickTest, ARecordingPhaseReleasedOpenLeavesNothingAndIsReportedOnce) {
+  {
+    auto tx = writer();
+    test::define_database(tx, "app", "a");
+    test::define_database(tx, "app", "b");
+    commit(tx);
+  }
+  log::CapturingSink sink;
+  {
+    // The first phase's work for both databases, abandoned before its commit.
+    auto tx = ds_->transaction(true, kvs::LockMode::Optimistic).value();
+    ASSERT_TRUE(tx.set_timestamp_for_versionstamp(1000, "app", "a").has_value());
+    ASSERT_TRUE(tx.set_timestamp_for_versionstamp(1000, "app", "b").has_value());
+  }
+  for (const char* db : {"a", "b"}) {
+    SCOPED_TRACE(db);
+    EXPECT_EQ(counter("app", db), std::nullopt);
+    EXPECT_EQ(timestamp_count("app", db), 0u);
+  }
+  int reports = 0;
+  for (const auto& e : sink.events()) {
+    reports += e.level == log::Level::Warn && e.message == "A transaction was dropped without being committed or cancelled";
+  }
+  EXPECT_EQ(reports, 1);
+  ASSERT_TRUE(ds_->tick_at(at_second(1000)).has_value()) << "the next tick records the second afresh";
+  EXPECT_EQ(counter("app", "a"), bytes_of(stamp(1)));
 }
 
 }  // namespace

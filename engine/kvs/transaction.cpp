@@ -5,6 +5,7 @@
 #include <tuple>
 #include <utility>
 
+#include "engine/key/decode.h"
 #include "engine/key/ts.h"
 #include "engine/kvs/cache.h"
 #include "engine/kvs/change_feed_buffer.h"
@@ -144,6 +145,13 @@ Result<void> Transaction::delete_prefix(KeyRef root, std::uint32_t batch) {
 
 Result<std::optional<Versionstamp>> Transaction::versionstamp_for_timestamp(std::uint64_t ts, std::string_view ns,
                                                                             std::string_view db) {
+  const std::optional<TimestampEntry> entry = TRY(timestamp_entry_for(ts, ns, db));
+  if (!entry) return std::optional<Versionstamp>();
+  return std::optional<Versionstamp>(entry->vs);
+}
+
+Result<std::optional<TimestampEntry>> Transaction::timestamp_entry_for(std::uint64_t ts, std::string_view ns,
+                                                                       std::string_view db) {
   const Key begin = TRY(key::database_timestamp_key_prefix(ns, db));
   const Key end = TRY((key::Ts{ns, db, ts + 1}.encode()));  // wraps at 2^64: an empty range
   // Only the last pair counts, so the history is read batch by batch without being kept.
@@ -155,12 +163,13 @@ Result<std::optional<Versionstamp>> Transaction::versionstamp_for_timestamp(std:
     if (batch.pairs.empty()) break;
     last = std::move(batch.pairs.back());
   }
-  if (!last) return std::optional<Versionstamp>();
+  if (!last) return std::optional<TimestampEntry>();
   const Val& value = last->second;
   if (value.size() != std::tuple_size_v<Versionstamp>) return fail(err::Internal{"versionstamp is not 10 bytes"});
-  Versionstamp vs;
-  std::ranges::copy(value, vs.begin());
-  return std::optional<Versionstamp>(vs);
+  const key::Ts read = TRY(key::ts_key_read(last->first));
+  TimestampEntry entry{read.ts, {}};
+  std::ranges::copy(value, entry.vs.begin());
+  return std::optional<TimestampEntry>(entry);
 }
 
 Result<void> Transaction::commit() { return TOLVANE_TX_ADAPTER()->commit(); }

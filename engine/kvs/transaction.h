@@ -33,6 +33,7 @@
 #include "engine/key/category.h"
 #include "engine/key/kv.h"
 #include "engine/kvs/fwd.h"
+#include "engine/kvs/timestamp_entry.h"
 
 namespace tolvane::kvs {
 
@@ -86,6 +87,9 @@ class Transaction {
   // 10 bytes".
   Result<std::optional<Versionstamp>> versionstamp_for_timestamp(std::uint64_t ts, std::string_view ns,
                                                                  std::string_view db);
+  // The same lookup answering the whole entry: the second it was recorded for and its versionstamp.
+  Result<std::optional<TimestampEntry>> timestamp_entry_for(std::uint64_t ts, std::string_view ns,
+                                                            std::string_view db);
 
   // ---- Versionstamp counters (kvs/versionstamps.cpp) ----
   // Advances the counter under `key` and returns the new versionstamp: 1 when the key is absent,
