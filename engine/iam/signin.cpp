@@ -113,7 +113,7 @@ Result<std::optional<std::string>> signin_scope(dbs::Datastore& ds, Session& ses
 }  // namespace
 
 Result<std::optional<std::string>> signin(dbs::Datastore& ds, Session& session, sql::Object credentials) {
-  TRY(sql::object_check_computed(credentials));
+  TRY(sql::object_validate_computed(credentials));
   auto ns = credential_text(credentials, "NS", "ns");
   auto db = credential_text(credentials, "DB", "db");
   auto sc = credential_text(credentials, "SC", "sc");
