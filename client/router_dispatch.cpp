@@ -219,10 +219,10 @@ RouteReply live(RouterState& state, RequestParams& params) {
 RouteReply kill(RouterState& state, std::vector<sql::Value>& values) {
   if (values.size() != 1 || !as<sql::Uuid>(values[0])) return malformed("kill");
   const sql::Uuid id = *as<sql::Uuid>(values[0]);
+  // The stream stops being followed whatever becomes of the KILL.
+  state.live_queries.erase(id);
   auto killed = kill_live_query(*state.datastore, id, state.session, state.vars);
   if (!killed) return refuse(std::move(killed).error());
-  // Only a live query that is really gone stops being followed.
-  state.live_queries.erase(id);
   return answer(std::move(*killed));
 }
 
