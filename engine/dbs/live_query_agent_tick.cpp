@@ -27,13 +27,6 @@
 namespace tolvane::dbs {
 namespace {
 
-// The counter of a versionstamp: its first eight bytes, big-endian; the last two play no part.
-std::uint64_t lq_counter(const kvs::Versionstamp& vs) {
-  std::uint64_t n = 0;
-  for (std::size_t i = 0; i < 8; ++i) n = (n << 8) | vs[i];
-  return n;
-}
-
 std::string lq_versionstamp_debug(const kvs::Versionstamp& vs) {
   std::string out = "[";
   for (std::size_t i = 0; i < vs.size(); ++i) out += (i > 0 ? ", " : "") + std::to_string(vs[i]);
@@ -102,14 +95,14 @@ Result<void> Datastore::live_query_agent_tick(const Options& opt) {
     kvs::Transaction tx = TRY(transaction(false, kvs::LockMode::Optimistic));
     for (const auto& [selector, watermark] : watermarks) {
       auto read = TRY(cf::change_feed_read(tx, selector.ns, selector.db, selector.tb,
-                                           sql::ShowSince(sql::ShowSince::Versionstamp{lq_counter(watermark)}),
+                                           sql::ShowSince(sql::ShowSince::Versionstamp{kvs::versionstamp_counter(watermark)}),
                                            engine_options_.live_query_read_limit));
       if (read.empty()) {
         log::trace(kvs::kDsLogTarget, "There were no changes in the change feed for {} from versionstamp {}",
                    lq_selector_debug(selector), lq_versionstamp_debug(watermark));
         continue;
       }
-      if (lq_counter(read.back().versionstamp) <= lq_counter(watermark)) continue;
+      if (kvs::versionstamp_counter(read.back().versionstamp) <= kvs::versionstamp_counter(watermark)) continue;
       log::trace(kvs::kDsLogTarget, "Adding a change set for lq notification processing");
       changes.emplace(selector, std::move(read));
     }
@@ -120,7 +113,7 @@ Result<void> Datastore::live_query_agent_tick(const Options& opt) {
     std::unique_lock lock(cf_watermarks_->lock);
     for (const auto& [selector, sets] : changes) {
       kvs::Versionstamp& mark = cf_watermarks_->entries[selector];
-      if (lq_counter(sets.back().versionstamp) > lq_counter(mark)) mark = sets.back().versionstamp;
+      if (kvs::versionstamp_counter(sets.back().versionstamp) > kvs::versionstamp_counter(mark)) mark = sets.back().versionstamp;
     }
   }
   for (auto& [selector, sets] : changes) {

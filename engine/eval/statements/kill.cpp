@@ -11,11 +11,11 @@
 #include "engine/eval/compute_delegates.h"
 #include "engine/key/root.h"
 #include "engine/kvs/cluster_entries.h"
+#include "engine/kvs/node.h"
 #include "engine/kvs/shared_transaction.h"
 #include "engine/sql/ast/statements/kill.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/value/value.h"
-#include "engine/sql/value_ops/object_utils.h"
 #include "engine/util/encoding.h"
 
 namespace tolvane::eval {
@@ -31,7 +31,7 @@ Result<sql::Uuid> kill_target_id(const sql::KillStatement& s, const dbs::Frame& 
   const sql::Value held = TRY(compute(s.id, frame));
   if (const auto* id = std::get_if<sql::Uuid>(&held.variant())) return *id;
   if (const auto* text = std::get_if<sql::Strand>(&held.variant())) {
-    if (auto parsed = sql::uuid_from_text(text->value)) return *parsed;
+    if (auto parsed = kvs::node_id_parse(text->value)) return *parsed;
   }
   return kill_refused(s);
 }
