@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "client/router_export.h"
 #include "client/router_signup.h"
 #include "engine/dbs/datastore.h"
 #include "engine/iam/signin.h"
@@ -226,10 +227,6 @@ RouteReply kill(RouterState& state, std::vector<sql::Value>& values) {
   return answer(std::move(*killed));
 }
 
-RouteReply not_built(std::string_view method) {
-  return refuse(EngineError(err::Internal{"the " + std::string(method) + " method is not built yet"}));
-}
-
 }  // namespace
 
 std::size_t UuidBytesHash::operator()(const sql::Uuid& id) const noexcept {
@@ -324,9 +321,9 @@ RouteReply route_request(RouterState& state, RouterRequest request) {
     case RequestMethod::Authenticate:
       return authenticate(state, values);
     case RequestMethod::Export:
-      return not_built("export");
+      return export_method(state, request.params);
     case RequestMethod::Import:
-      return not_built("import");
+      return import_method(state, request.params);
   }
   return malformed("unknown");
 }

@@ -77,7 +77,8 @@ struct RequestParams {
   std::vector<sql::Value> values;  // positional, in the order the method gives them
   std::optional<QueryWithBindings> query;
   std::optional<FilePath> file;
-  std::optional<rt::Sender<std::vector<std::uint8_t>>> bytes_sender;
+  // Export to a channel: each item one chunk of the dump, or the failure that ended it.
+  std::optional<rt::Sender<DbResult<std::vector<std::uint8_t>>>> bytes_sender;
   std::optional<dbs::NotificationSender> notification_sender;
   std::optional<MlConfig> ml_config;
 
