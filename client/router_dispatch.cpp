@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "client/router_export.h"
 #include "client/router_signup.h"
 #include "engine/dbs/datastore.h"
 #include "engine/iam/signin.h"
@@ -219,15 +220,11 @@ RouteReply live(RouterState& state, RequestParams& params) {
 RouteReply kill(RouterState& state, std::vector<sql::Value>& values) {
   if (values.size() != 1 || !as<sql::Uuid>(values[0])) return malformed("kill");
   const sql::Uuid id = *as<sql::Uuid>(values[0]);
+  // The stream stops being followed whatever becomes of the KILL.
+  state.live_queries.erase(id);
   auto killed = kill_live_query(*state.datastore, id, state.session, state.vars);
   if (!killed) return refuse(std::move(killed).error());
-  // Only a live query that is really gone stops being followed.
-  state.live_queries.erase(id);
   return answer(std::move(*killed));
-}
-
-RouteReply not_built(std::string_view method) {
-  return refuse(EngineError(err::Internal{"the " + std::string(method) + " method is not built yet"}));
 }
 
 }  // namespace
@@ -324,9 +321,9 @@ RouteReply route_request(RouterState& state, RouterRequest request) {
     case RequestMethod::Authenticate:
       return authenticate(state, values);
     case RequestMethod::Export:
-      return not_built("export");
+      return export_method(state, request.params);
     case RequestMethod::Import:
-      return not_built("import");
+      return import_method(state, request.params);
   }
   return malformed("unknown");
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,7 +21,9 @@
 
 #include "client/db_client.h"
 #include "client/error.h"
+#include "client/live_stream.h"
 #include "engine/dbs/notification.h"
+#include "engine/dbs/response.h"
 #include "engine/rt/channel.h"
 #include "engine/sql/value/duration.h"
 #include "engine/sql/ast/query.h"
@@ -74,7 +77,8 @@ struct RequestParams {
   std::vector<sql::Value> values;  // positional, in the order the method gives them
   std::optional<QueryWithBindings> query;
   std::optional<FilePath> file;
-  std::optional<rt::Sender<std::vector<std::uint8_t>>> bytes_sender;
+  // Export to a channel: each item one chunk of the dump, or the failure that ended it.
+  std::optional<rt::Sender<DbResult<std::vector<std::uint8_t>>>> bytes_sender;
   std::optional<dbs::NotificationSender> notification_sender;
   std::optional<MlConfig> ml_config;
 
@@ -92,16 +96,20 @@ struct RouterRequest {
   RequestParams params;
 };
 
-// One statement's figures.
+// One statement's figures, and whether it was a LIVE or a KILL.
 struct Stats {
   std::optional<sql::Duration> execution_time;
+  dbs::QueryType query_type = dbs::QueryType::Other;
   friend bool operator==(const Stats&, const Stats&) = default;
 };
 
-// The per-statement results of a query, keyed by statement index in statement order.
+// The per-statement results of a query, keyed by statement index in statement order, and the
+// streams of its LIVE statements (or the failure that stands in for one) under the same index.
+// Copies share the streams; releasing the last copy of a stream kills its live query.
 struct QueryResponse {
   DbClient client = client_handle_init();  // never connected
   std::map<std::size_t, std::pair<Stats, DbResult<sql::Value>>> results;
+  std::map<std::size_t, std::variant<std::shared_ptr<LiveStream>, DbClientError>> live_queries;
 };
 
 // The connection's parameters by name (the router's variables). Copies every entry of `source`
@@ -119,7 +127,9 @@ QueryResponse collect_query_response(Responses responses) {
     DbResult<sql::Value> result = response.result.has_value()
                                       ? DbResult<sql::Value>(std::move(*response.result))
                                       : DbResult<sql::Value>(std::unexpected(DbClientError(std::move(response.result).error())));
-    out.results.emplace(index++, std::pair<Stats, DbResult<sql::Value>>(Stats{response.time}, std::move(result)));
+    Stats stats{response.time};
+    if constexpr (requires { response.query_type; }) stats.query_type = response.query_type;
+    out.results.emplace(index++, std::pair<Stats, DbResult<sql::Value>>(stats, std::move(result)));
   }
   return out;
 }

@@ -386,7 +386,7 @@ TEST_F(RouteRequest, QueryBindingsAndStatementsStayInsideTheQuery) {
   EXPECT_EQ(std::get<sql::Array>(here.results.at(0).second->variant()).values.size(), 1u);
 }
 
-TEST_F(RouteRequest, LiveRegistersOneStreamPerIdAndKillKeepsItWhenTheKillFails) {
+TEST_F(RouteRequest, LiveRegistersOneStreamPerIdAndKillRemovesItWhateverTheKillGives) {
   const sql::Uuid id = sql::uuid_v4();
   auto live = [&](sql::Value first) {
     auto channel = rt::Channel<dbs::Notification>::bounded(4);
@@ -405,10 +405,33 @@ TEST_F(RouteRequest, LiveRegistersOneStreamPerIdAndKillKeepsItWhenTheKillFails) 
   auto second = live(sql::Value(id));
   EXPECT_EQ(first.recv().error(), rt::Status::Closed);  // replaced
   ASSERT_EQ(state_.live_queries.size(), 1u);
-  // KILL is not computed by this engine yet: the request fails and the stream stays registered.
+  // A live query the engine does not know: the KILL fails, and the stream is detached all the same.
+  ASSERT_TRUE(call(RequestMethod::Use, {strand("n"), strand("d")}).has_value());
   auto killed = call(RequestMethod::Kill, {sql::Value(id)});
-  EXPECT_FALSE(killed.has_value());
-  EXPECT_EQ(state_.live_queries.size(), 1u);
+  ASSERT_FALSE(killed.has_value());
+  EXPECT_EQ(text_of(killed.error()), "Can not execute KILL statement using id ''" + sql::uuid_text(id) + "''");
+  EXPECT_TRUE(state_.live_queries.empty());
+  EXPECT_EQ(second.recv().error(), rt::Status::Closed);
+
+  // One the engine knows: KILL answers NONE, and a second Kill finds nothing.
+  auto query = syn::parse_query("LIVE SELECT * FROM t");
+  ASSERT_TRUE(query.has_value());
+  RequestParams params;
+  params.query = QueryWithBindings{std::move(*query), {}};
+  auto reply = route_request(state_, RouterRequest{0, RequestMethod::Query, std::move(params)});
+  ASSERT_TRUE(reply.has_value());
+  const auto& response = std::get<QueryResponse>(*reply);
+  EXPECT_EQ(response.results.at(0).first.query_type, dbs::QueryType::Live);
+  const sql::Value registered = *response.results.at(0).second;
+  auto followed = live(registered);
+  auto ended = call(RequestMethod::Kill, {registered});
+  ASSERT_TRUE(ended.has_value()) << text_of(ended.error());
+  EXPECT_EQ(value_of(ended), sql::Value());
+  EXPECT_EQ(followed.recv().error(), rt::Status::Closed);
+  EXPECT_FALSE(call(RequestMethod::Kill, {registered}).has_value());
+  // Anything but one uuid is refused, and the router goes on.
+  EXPECT_FALSE(call(RequestMethod::Kill, {strand("x")}).has_value());
+  EXPECT_FALSE(call(RequestMethod::Kill, {}).has_value());
 }
 
 TEST_F(RouteRequest, NotificationsGoToTheirStreamUntilItIsReleased) {
@@ -427,14 +450,14 @@ TEST_F(RouteRequest, NotificationsGoToTheirStreamUntilItIsReleased) {
   EXPECT_EQ(got->result, int_value(2));
   EXPECT_FALSE(channel.receiver.try_recv().has_value());
 
-  // The stream is released: the registration goes and the live query is killed, which this
-  // engine cannot do yet, so the failure is logged.
+  // The stream is released: the registration goes and the live query is killed; with no
+  // namespace selected the kill fails, and the failure is logged.
   channel.receiver = rt::Receiver<dbs::Notification>();
   log::CapturingSink sink;
   forward_notification(state_, note(followed, 3));
   EXPECT_TRUE(state_.live_queries.empty());
   const std::string warning = "Failed to kill live query '" + sql::uuid_text(followed) +
-                              "'; Unimplemented functionality: running a KILL statement is not available yet";
+                              "'; Specify a namespace to use";
   EXPECT_TRUE(sink.contains(log::Level::Warn, warning));
   forward_notification(state_, note(followed, 4));  // dropped silently from now on
   int warnings = 0;

@@ -100,6 +100,11 @@ struct LocalLiveQueries {
   std::map<kvs::LiveQueryTrackingKey, std::vector<LqIndexValue>> entries;
 };
 
+// The registrations of one table, in registry order and list order within a key; full copies
+// the caller owns. The caller holds the registry's lock.
+std::vector<std::pair<kvs::LiveQueryTrackingKey, LqIndexValue>> lq_registrations_of(const LocalLiveQueries& registry,
+                                                                                     const LqSelector& selector);
+
 // From which versionstamp each followed table's change feed is read.
 struct CfWatermarks {
   std::shared_mutex lock;
@@ -204,8 +209,13 @@ class Datastore final : public TransactionSource {
   // The live-query agent's tick (engine/dbs/live_query_agent_tick.cpp), with the agent's options.
   // Succeeds at once when the change-feed live-query flag is off, when the datastore has no
   // notification channel ("Channels is none, short-circuiting") or when no live query is
-  // registered ("No live queries, short-circuiting"). Reading the registered live queries' change
-  // feeds is not built: with any registered, the tick fails with Unimplemented.
+  // registered ("No live queries, short-circuiting"). Otherwise each followed table's change feed
+  // is read from its watermark (at most live_query_read_limit entries of its database), the
+  // watermark moves to the last change set read, and every change is judged for each live query
+  // of the table (a deletion as such, a write with its previous value when the feed kept it); the
+  // notifications wait for room in the notification channel. Each table is judged in its own
+  // namespace and database under the datastore's authentication and strict settings. A failing
+  // judgement is Internal "Error checking lqs for notifications: " and the failure's text.
   Result<void> live_query_agent_tick(const Options& opt);
 
   // ---- requests ----

@@ -1,15 +1,20 @@
-// The live-query agent's tick: the checks that end it without work, and the refusal of the work
-// that is not built.
+// The live-query agent's tick: the checks that end it without work, and the notifications it
+// builds from the change feeds of the tables that live queries follow.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <shared_mutex>
 #include <string>
+#include <vector>
 
 #include "engine/cnf/feature_flags.h"
 #include "engine/dbs/datastore.h"
 #include "engine/kvs/rocksdb/db.h"
+#include "engine/sql/text/display.h"
 #include "engine/util/log.h"
+#include "testing/definitions_fixture.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
 
@@ -19,21 +24,20 @@ namespace {
 constexpr const char* kChannels = "Channels is none, short-circuiting";
 constexpr const char* kNoLive = "No live queries, short-circuiting";
 
-TEST(LiveQueryAgentTick, EndsEarlyUnlessThereIsWorkItCannotDoYet) {
+TEST(LiveQueryAgentTick, EndsEarlyWithoutWork) {
   struct Case {
     const char* name;
     std::optional<std::string> flag;
     bool channel;
     bool registered;
     const char* event;  // the trace event, or nullptr for none
-    bool unimplemented;
   };
   const Case cases[] = {
-      {"flag unset", std::nullopt, true, true, nullptr, false},
-      {"flag not exactly true", "True", true, true, nullptr, false},
-      {"no notification channel", " true ", false, true, kChannels, false},
-      {"no live query registered", "true", true, false, kNoLive, false},
-      {"a live query registered", "true", true, true, nullptr, true},
+      {"flag unset", std::nullopt, true, true, nullptr},
+      {"flag not exactly true", "True", true, true, nullptr},
+      {"no notification channel", " true ", false, true, kChannels},
+      {"no live query registered", "true", true, false, kNoLive},
+      {"a live query registered, no feed yet", "true", true, true, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -51,16 +55,142 @@ TEST(LiveQueryAgentTick, EndsEarlyUnlessThereIsWorkItCannotDoYet) {
     auto tick = ds->live_query_agent_tick(Options());
     EXPECT_EQ(sink.contains(log::Level::Trace, kChannels), c.event == kChannels);
     EXPECT_EQ(sink.contains(log::Level::Trace, kNoLive), c.event == kNoLive);
-    if (c.unimplemented) {
-      ASSERT_FALSE(tick.has_value());
-      EXPECT_EQ(tick.error().kind(), EngineErrorKind::Unimplemented);
-      EXPECT_EQ(tick.error().to_string(),
-                "Unimplemented functionality: reading the change feeds of live queries for notifications is not "
-                "available yet");
-    } else {
-      EXPECT_TRUE(tick.has_value()) << tick.error().to_string();
-    }
+    EXPECT_TRUE(tick.has_value()) << tick.error().to_string();
   }
+}
+
+}  // namespace
+}  // namespace tolvane::dbs
+
+namespace tolvane::dbs {
+namespace {
+
+std::string lq_action(NotificationAction a) {
+  switch (a) {
+    case NotificationAction::Create: return "create";
+    case NotificationAction::Update: return "update";
+    case NotificationAction::Delete: return "delete";
+  }
+  return "?";
+}
+
+// A table with a change feed, live queries following it through the agent, and the writes.
+class LiveQueryAgentFeeds : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ds_ = std::make_shared<Datastore>(kvs::rocksdb::Db::open(dir_.sub("db")).value());
+    ds_->with_notifications();
+    notifications_ = ds_->notifications();
+    auto tx = ds_->transaction(true).value();
+    test::define_database(tx, "app", "main");
+    test::define_table(tx, "app", "main", "cam_a", sql::Duration{3600, 0});
+    test::define_table(tx, "app", "main", "room_north", sql::Duration{3600, 0});
+    ASSERT_TRUE(tx.commit().has_value());
+  }
+
+  std::vector<std::string> run(std::string_view text) {
+    iam::Session s;
+    s.ns = "app";
+    s.db = "main";
+    s.realtime = true;
+    auto out = ds_->execute(text, s, std::nullopt).value();
+    std::vector<std::string> shown;
+    for (auto& r : out) shown.push_back(r.result ? sql::display(*r.result) : "error: " + r.result.error().to_string());
+    return shown;
+  }
+  sql::Uuid live(std::string_view text) {
+    iam::Session s;
+    s.ns = "app";
+    s.db = "main";
+    s.realtime = true;
+    auto out = ds_->execute(text, s, std::nullopt).value();
+    return std::get<sql::Uuid>(out.back().result.value().variant());
+  }
+  std::vector<std::string> tick() {
+    auto ticked = ds_->live_query_agent_tick(Options());
+    EXPECT_TRUE(ticked.has_value()) << ticked.error().to_string();
+    std::vector<std::string> out;
+    for (auto n = notifications_->try_recv(); n.has_value(); n = notifications_->try_recv()) {
+      out.push_back(lq_action(n->action) + " " + sql::display(n->result));
+    }
+    return out;
+  }
+  std::uint64_t watermark(std::string tb) {
+    std::shared_lock lock(ds_->cf_watermarks()->lock);
+    const auto& vs = ds_->cf_watermarks()->entries.at(LqSelector{"app", "main", std::move(tb)});
+    std::uint64_t n = 0;
+    for (std::size_t i = 0; i < 8; ++i) n = (n << 8) | vs[i];
+    return n;
+  }
+
+  test::ScopedEnv flag_{std::string(cnf::kChangeFeedLiveQueries.env_override), "true"};
+  test::TempDir dir_;
+  std::shared_ptr<Datastore> ds_;
+  std::optional<NotificationReceiver> notifications_;
+};
+
+TEST_F(LiveQueryAgentFeeds, ChangesBecomeNotificationsAndTheWatermarkMoves) {
+  live("LIVE SELECT * FROM cam_a");
+  EXPECT_TRUE(tick().empty());  // nothing written yet
+  EXPECT_EQ(watermark("cam_a"), 0u);
+  run("CREATE cam_a:1 SET v = 1");
+  run("UPDATE cam_a:1 SET v = 2");
+  run("CREATE room_north:1 SET v = 1");
+  EXPECT_EQ(tick(), (std::vector<std::string>{"create { id: cam_a:1, v: 1 }", "update { id: cam_a:1, v: 2 }"}));
+  const std::uint64_t second = watermark("cam_a");
+  EXPECT_GT(second, 0u);
+  // Nothing newer: the change set at the watermark is read again but not served again.
+  EXPECT_TRUE(tick().empty());
+  EXPECT_EQ(watermark("cam_a"), second);
+  // With a newer write, the one at the watermark comes again (delivery is at least once).
+  run("DELETE cam_a:1");
+  EXPECT_EQ(tick(), (std::vector<std::string>{"update { id: cam_a:1, v: 2 }", "delete NONE"}));
+  EXPECT_GT(watermark("cam_a"), second);
+}
+
+TEST_F(LiveQueryAgentFeeds, EachLiveQueryOfTheTableIsJudgedOnItsOwn) {
+  live("LIVE SELECT v FROM cam_a WHERE v > 1");
+  live("LIVE SELECT DIFF FROM cam_a");
+  run("CREATE cam_a:1 SET v = 1");
+  run("CREATE cam_a:2 SET v = 5");
+  std::vector<std::string> got = tick();
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{"create [{ op: 'replace', path: '/', value: { id: cam_a:1, v: 1 } }]",
+                                           "create [{ op: 'replace', path: '/', value: { id: cam_a:2, v: 5 } }]",
+                                           "create { v: 5 }"}));
+  // Each live query's registration records the change set it was served.
+  std::shared_lock lock(ds_->local_live_queries()->lock);
+  for (const auto& [key, values] : ds_->local_live_queries()->entries) {
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_NE(values[0].versionstamp, kvs::Versionstamp{});
+  }
+}
+
+TEST(LqRegistrationsOf, CopiesTheRegistrationsOfOneTableInOrder) {
+  LocalLiveQueries registry;
+  auto value = [](std::uint8_t n) {
+    LqIndexValue v;
+    v.stm.id = sql::Uuid{{n}};
+    v.timestamp = n;
+    return v;
+  };
+  const kvs::LiveQueryTrackingKey a1{"app", "main", "cam_a", sql::Uuid{{1}}};
+  const kvs::LiveQueryTrackingKey a2{"app", "main", "cam_a", sql::Uuid{{2}}};
+  registry.entries[a2] = {value(3), value(4)};
+  registry.entries[a1] = {value(1)};
+  registry.entries[{"app", "main", "cam_ab", sql::Uuid{{1}}}] = {value(9)};
+  registry.entries[{"app", "other", "cam_a", sql::Uuid{{1}}}] = {value(9)};
+  registry.entries[{"dev", "main", "cam_a", sql::Uuid{{1}}}] = {value(9)};
+  registry.entries[{"app", "main", "cam_a", sql::Uuid{{5}}}] = {};
+  const auto got = lq_registrations_of(registry, LqSelector{"app", "main", "cam_a"});
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].first, a1);
+  EXPECT_EQ(got[0].second.timestamp, 1u);
+  EXPECT_EQ(got[1].first, a2);
+  EXPECT_EQ(got[1].second.timestamp, 3u);
+  EXPECT_EQ(got[2].first, a2);
+  EXPECT_EQ(got[2].second.timestamp, 4u);
+  EXPECT_TRUE(lq_registrations_of(registry, LqSelector{"app", "main", "room_north"}).empty());
 }
 
 }  // namespace

@@ -23,9 +23,11 @@
 #include <cstdint>
 #include <optional>
 #include <variant>
+#include <vector>
 
 #include "engine/dbs/fwd.h"
 #include "engine/dbs/iterable.h"
+#include "engine/dbs/notification.h"
 #include "engine/dbs/statement_view.h"
 #include "engine/err/result.h"
 #include "engine/eval/current_doc.h"
@@ -150,6 +152,29 @@ class Document {
   Result<void> erase(const Frame& frame, const Stm& stm);
   Result<void> purge(const Frame& frame, const Stm& stm);
   Result<sql::Value> pluck(const Frame& frame, const Stm& stm);
+
+  // ---- live queries (lives.cpp) ----
+  // The live queries on the record's table, in id order, through the transaction's cache.
+  Result<kvs::SharedDefs<sql::LiveStatement>> live_queries(const Opt& opt, Txn& txn) const;
+  // Judges the change for each listed live query under its own session and authentication and
+  // sends a notification to each local one that may see it. `deleting`: the record was deleted
+  // (judged as it was before); otherwise a new record is a creation, any other an update. A
+  // live query whose evaluations fail is skipped with a warning; a closed channel is Channel.
+  Result<void> check_lqs_and_send_notifications(const Opt& opt, bool deleting, Txn& txn,
+                                                const std::vector<const sql::LiveStatement*>& lives,
+                                                dbs::NotificationSender sender) const;
+  // The live query's WHERE clause (Ignore when it does not hold) and the table's select
+  // permission for its owner (Ignore when refused), in the live query's frame.
+  Result<void> lq_condition_holds(const Frame& live, const sql::LiveStatement& lq) const;
+  Result<void> lq_may_view(const Frame& live, const sql::LiveStatement& lq) const;
+  // What a notification carries: the record before a deletion; otherwise the live query's
+  // projection of the record, or the changes from initial to current for a DIFF live query.
+  // Fields the owner may not read and the edge marker are removed.
+  Result<sql::Value> lq_output(const Frame& live, const sql::LiveStatement& lq, bool deleting) const;
+
+  // Removes from `out` the fields whose select permission refuses them, judged against `judged`,
+  // while permissions apply for viewing under the frame's options.
+  Result<void> hide_unreadable_fields(const Frame& frame, const DocumentVersion& judged, sql::Value& out) const;
 
   DocumentVersion initial;
   DocumentVersion current;

@@ -1,10 +1,184 @@
-// The live-query step: the live queries on the record's table are notified of its change.
-// Not built yet: the step passes every record through unchanged, so the sequences already call
-// it at its place and its own implementation only has to fill this body.
+// The live-query step: every live query registered on the record's table is judged as the client
+// that registered it would see the change (its WHERE clause, the table's select permission and
+// the fields it may read, all under its stored session and authentication), and a notification
+// goes to each local live query that may see it.
+//
+// A live query's own evaluations never fail the writer: a WHERE clause, a permission expression
+// or an output that cannot be computed skips that live query with a warning. A closed
+// notification channel does fail the step, as nothing could be delivered.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/cnf/feature_flags.h"
+#include "engine/dbs/context.h"
+#include "engine/dbs/frame.h"
+#include "engine/dbs/notification.h"
+#include "engine/dbs/options.h"
 #include "engine/doc/document.h"
+#include "engine/doc/reserved_fields.h"
+#include "engine/eval/compute.h"
+#include "engine/eval/compute_delegates.h"
+#include "engine/eval/paths/path.h"
+#include "engine/kvs/catalogue.h"
+#include "engine/kvs/shared_transaction.h"
+#include "engine/sql/ast/permission.h"
+#include "engine/sql/ast/statements/define/table.h"
+#include "engine/sql/ast/statements/live.h"
+#include "engine/sql/patch/apply.h"
+#include "engine/sql/value/uuid_gen.h"
+#include "engine/sql/value_ops/path.h"
+#include "engine/util/log.h"
 
 namespace tolvane::doc {
+namespace {
 
-Result<void> Document::lives(const Frame&, const Stm&) { return {}; }
+constexpr std::string_view kLivesLogTarget = "tolvane::doc::lives";
+
+sql::Value session_entry(const sql::Value& session, std::string_view name) {
+  const sql::Idiom path({sql::Part(sql::Part::Field{sql::Ident{std::string(name)}})});
+  return sql::value_pick(session, path.parts);
+}
+
+// What became of the record for one live query: the action and its word.
+struct LiveChange {
+  dbs::NotificationAction action;
+  std::string_view word;
+};
+
+LiveChange live_change(bool deleting, bool is_new) {
+  if (deleting) return {dbs::NotificationAction::Delete, "DELETE"};
+  if (is_new) return {dbs::NotificationAction::Create, "CREATE"};
+  return {dbs::NotificationAction::Update, "UPDATE"};
+}
+
+// Success, Ignore for a live query that is not told, or the evaluation's error.
+Result<void> judged_truthy(Result<sql::Value> computed) {
+  if (!computed) return fail(std::move(computed).error());
+  if (!computed->is_truthy()) return fail(err::Ignore{});
+  return {};
+}
+
+}  // namespace
+
+Result<kvs::SharedDefs<sql::LiveStatement>> Document::live_queries(const Opt& opt, Txn& txn) const {
+  if (!id) return fail(err::Unreachable{"the live queries were asked for a value without a record id"});
+  const std::string_view ns = TRY(opt.ns());
+  const std::string_view db = TRY(opt.db());
+  return kvs::catalogue::list<kvs::def::LiveQuery>(*txn.lock(), ns, db, id->tb);
+}
+
+Result<void> Document::lives(const Frame& frame, const Stm& stm) {
+  if (!changed()) return {};
+  if (cnf::feature_flag_enabled(cnf::kChangeFeedLiveQueries)) return {};
+  const std::optional<dbs::NotificationSender>& sender = frame.opt().sender();
+  if (!sender) return {};
+  const auto lives = TRY(live_queries(frame.opt(), frame.txn()));
+  std::vector<const sql::LiveStatement*> listed;
+  listed.reserve(lives->size());
+  for (const sql::LiveStatement& lq : *lives) listed.push_back(&lq);
+  return check_lqs_and_send_notifications(frame.opt(), stm.kind() == dbs::IterationKind::Delete, frame.txn(),
+                                          listed, *sender);
+}
+
+Result<void> Document::lq_condition_holds(const Frame& live, const sql::LiveStatement& lq) const {
+  if (!lq.cond) return {};
+  return judged_truthy(eval::compute(lq.cond->value, live));
+}
+
+Result<void> Document::lq_may_view(const Frame& live, const sql::LiveStatement&) const {
+  if (!live.opt().check_perms(iam::Action::View)) return {};
+  const auto table = TRY(table_def(live.opt(), live.txn()));
+  const sql::Permission& perm = table->permissions.select;
+  if (std::holds_alternative<sql::Permission::None>(perm)) return fail(err::Ignore{});
+  if (std::holds_alternative<sql::Permission::Full>(perm)) return {};
+  const dbs::Options unchecked = live.opt().with_perms(false);
+  return judged_truthy(eval::compute(std::get<sql::Permission::Specific>(perm).value, live.with(unchecked)));
+}
+
+Result<sql::Value> Document::lq_output(const Frame& live, const sql::LiveStatement& lq, bool deleting) const {
+  const dbs::Options fopt = live.opt().with_futures(true);
+  const dbs::Frame futures = live.with(fopt);
+  sql::Value out;
+  if (deleting) {
+    out = TRY(eval::compute(initial.value(), futures));
+    TRY(eval::value_del(out, futures, edge_marker_path().parts));
+    TRY(hide_unreadable_fields(futures, initial, out));
+    return out;
+  }
+  const eval::CurrentDoc after = current.cursor();
+  if (lq.expr.fields.empty()) {
+    out = sql::operations_to_value(sql::diff_operations(initial.value(), current.value(), sql::Idiom()));
+  } else {
+    out = TRY(eval::fields_compute(lq.expr, futures.with_doc(&after), false));
+  }
+  TRY(hide_unreadable_fields(futures, current, out));
+  sql::value_cut(out, edge_marker_path().parts);
+  return out;
+}
+
+Result<void> Document::check_lqs_and_send_notifications(const Opt& opt, bool deleting, Txn& txn,
+                                                        const std::vector<const sql::LiveStatement*>& lives,
+                                                        dbs::NotificationSender sender) const {
+  log::trace(kLivesLogTarget, "Called check_lqs_and_send_notifications with {} live statements", lives.size());
+  const LiveChange change = live_change(deleting, is_new());
+  const DocumentVersion& judged = deleting ? initial : current;
+  const eval::CurrentDoc doc = judged.cursor();
+  const sql::Uuid own = opt.id().value_or(sql::Uuid{});
+  for (const sql::LiveStatement* lq : lives) {
+    if (!lq->session) {
+      log::trace(kLivesLogTarget, "live query did not have a session, skipping");
+      continue;
+    }
+    if (!lq->auth) {
+      log::trace(kLivesLogTarget, "live query did not have auth info, skipping");
+      continue;
+    }
+    // The registering client's view: a fresh root context, not the writer's.
+    dbs::Context ctx = dbs::Context::background();
+    ctx.add_value("auth", dbs::ContextValue::owned(session_entry(*lq->session, "sd")));
+    ctx.add_value("scope", dbs::ContextValue::owned(session_entry(*lq->session, "sc")));
+    ctx.add_value("token", dbs::ContextValue::owned(session_entry(*lq->session, "tk")));
+    ctx.add_value("session", dbs::ContextValue::borrowed(*lq->session));
+    ctx.add_value("event", dbs::ContextValue::owned(sql::Value(sql::Strand{std::string(change.word)})));
+    ctx.add_value("value", dbs::ContextValue::borrowed(current.value()));
+    ctx.add_value("after", dbs::ContextValue::borrowed(current.value()));
+    ctx.add_value("before", dbs::ContextValue::borrowed(initial.value()));
+    const dbs::Options lopt = opt.with_perms(true).with_auth(std::make_shared<const iam::Auth>(*lq->auth));
+    const dbs::Frame live(ctx, lopt, txn, &doc);
+
+    auto holds = lq_condition_holds(live, *lq);
+    if (holds) holds = lq_may_view(live, *lq);
+    if (!holds) {
+      if (holds.error().is<err::Ignore>()) {
+        log::trace(kLivesLogTarget, "live query did not match the where clause or may not view this document, skipping");
+      } else {
+        log::warn(kLivesLogTarget, "live query {} could not be judged, skipping: {}", sql::uuid_text(lq->id),
+                  holds.error().to_string());
+      }
+      continue;
+    }
+    const bool local = own == sql::Uuid{} || lq->node == sql::Uuid{} || own == lq->node;
+    log::trace(kLivesLogTarget, "Notification node matches live query: {} ({} != {})", local ? "true" : "false",
+               sql::uuid_text(own), sql::uuid_text(lq->node));
+    if (!local) continue;
+    switch (change.action) {
+      case dbs::NotificationAction::Delete: log::trace(kLivesLogTarget, "Sending lq delete notification"); break;
+      case dbs::NotificationAction::Create: log::trace(kLivesLogTarget, "Sending lq create notification"); break;
+      case dbs::NotificationAction::Update: log::trace(kLivesLogTarget, "Sending lq update notification"); break;
+    }
+    auto result = lq_output(live, *lq, deleting);
+    if (!result) {
+      log::warn(kLivesLogTarget, "live query {} could not be judged, skipping: {}", sql::uuid_text(lq->id),
+                result.error().to_string());
+      continue;
+    }
+    if (!sender.send(dbs::Notification{lq->id, change.action, std::move(*result)}).has_value()) {
+      return fail(err::Channel{"sending into a closed channel"});
+    }
+  }
+  log::trace(kLivesLogTarget, "Ended check_lqs_and_send_notifications");
+  return {};
+}
 
 }  // namespace tolvane::doc

@@ -60,30 +60,36 @@ Result<sql::Value> Document::pluck(const Frame& frame, const Stm& stm) {
       out = TRY(eval::fields_compute(std::get<sql::Fields>(*output), futures.with(child).with_doc(&after), false));
     }
   }
-  if (id && opt.check_perms(iam::Action::View)) {
-    const auto defs = TRY(field_defs(opt, frame.txn()));
-    const dbs::Options unchecked = fopt.with_perms(false);
-    for (const sql::DefineFieldStatement& def : *defs) {
-      const sql::Permission& perm = def.permissions.select;
-      if (std::holds_alternative<sql::Permission::Full>(perm)) continue;
-      for (const sql::Idiom& path : sql::value_matching_paths(out, def.name.parts)) {
-        if (const auto* specific = std::get_if<sql::Permission::Specific>(&perm)) {
-          dbs::Context child = dbs::Context::new_child(frame.ctx());
-          child.add_value("value", dbs::ContextValue::owned(sql::value_pick(current.value(), path.parts)));
-          const Frame guarded = frame.with(child).with(unchecked);
-          const sql::Value allowed = TRY(eval::compute(specific->value, guarded.with_doc(&after)));
-          if (!allowed.is_truthy()) TRY(eval::value_del(out, guarded, path.parts));
-        } else {
-          TRY(eval::value_del(out, futures, path.parts));
-        }
-      }
-    }
-  }
+  TRY(hide_unreadable_fields(futures, current, out));
   if (const sql::SelectStatement* s = stm.select(); s != nullptr && s->omit) {
     for (const sql::Idiom& path : s->omit->idioms) TRY(eval::value_del(out, futures, path.parts));
   }
   sql::value_cut(out, edge_marker_path().parts);
   return out;
+}
+
+Result<void> Document::hide_unreadable_fields(const Frame& frame, const DocumentVersion& judged,
+                                              sql::Value& out) const {
+  if (!id || !frame.opt().check_perms(iam::Action::View)) return {};
+  const eval::CurrentDoc doc = judged.cursor();
+  const auto defs = TRY(field_defs(frame.opt(), frame.txn()));
+  const dbs::Options unchecked = frame.opt().with_perms(false);
+  for (const sql::DefineFieldStatement& def : *defs) {
+    const sql::Permission& perm = def.permissions.select;
+    if (std::holds_alternative<sql::Permission::Full>(perm)) continue;
+    for (const sql::Idiom& path : sql::value_matching_paths(out, def.name.parts)) {
+      if (const auto* specific = std::get_if<sql::Permission::Specific>(&perm)) {
+        dbs::Context child = dbs::Context::new_child(frame.ctx());
+        child.add_value("value", dbs::ContextValue::owned(sql::value_pick(judged.value(), path.parts)));
+        const Frame guarded = frame.with(child).with(unchecked).with_doc(&doc);
+        const sql::Value allowed = TRY(eval::compute(specific->value, guarded));
+        if (!allowed.is_truthy()) TRY(eval::value_del(out, guarded, path.parts));
+      } else {
+        TRY(eval::value_del(out, frame, path.parts));
+      }
+    }
+  }
+  return {};
 }
 
 }  // namespace tolvane::doc

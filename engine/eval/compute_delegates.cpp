@@ -23,8 +23,6 @@ std::unexpected<EngineError> missing(std::string what) {
 TOLVANE_PENDING_STATEMENT(RemoveStatement, "running a REMOVE statement")
 TOLVANE_PENDING_STATEMENT(AnalyzeStatement, "running an ANALYZE statement")
 TOLVANE_PENDING_STATEMENT(InfoStatement, "running an INFO statement")
-TOLVANE_PENDING_STATEMENT(KillStatement, "running a KILL statement")
-TOLVANE_PENDING_STATEMENT(LiveStatement, "running a LIVE statement")
 
 #undef TOLVANE_PENDING_STATEMENT
 

@@ -78,8 +78,6 @@ TEST_F(StatementCompute, OtherKindsReachTheirOwnComputes) {
   const std::vector<std::pair<Statement, std::string>> cases = {
       {Statement(AnalyzeStatement{}), "running an ANALYZE statement"},
       {Statement(InfoStatement{}), "running an INFO statement"},
-      {Statement(KillStatement{}), "running a KILL statement"},
-      {Statement(LiveStatement{}), "running a LIVE statement"},
       {Statement(RemoveStatement{}), "running a REMOVE statement"},
   };
   for (const auto& [s, what] : cases) {
@@ -87,6 +85,15 @@ TEST_F(StatementCompute, OtherKindsReachTheirOwnComputes) {
     const auto r = run(s);
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().to_string(), "Unimplemented functionality: " + what + " is not available yet");
+  }
+}
+
+TEST_F(StatementCompute, LiveAndKillReachTheirComputes) {
+  // Their first check: these options do not allow live queries.
+  for (const Statement& s : {Statement(KillStatement{}), Statement(LiveStatement{})}) {
+    const auto r = run(s);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().to_string(), "Unable to perform the realtime query");
   }
 }
 

@@ -43,6 +43,12 @@ std::shared_ptr<const std::string> session_ns(const Session& session) {
   return session.ns ? std::make_shared<const std::string>(*session.ns) : nullptr;
 }
 
+Result<std::pair<std::string, std::string>> export_target(const Session& session) {
+  if (!session.ns) return fail(err::NsEmpty{});
+  if (!session.db) return fail(err::DbEmpty{});
+  return std::pair<std::string, std::string>(*session.ns, *session.db);
+}
+
 std::shared_ptr<const std::string> session_db(const Session& session) {
   return session.db ? std::make_shared<const std::string>(*session.db) : nullptr;
 }

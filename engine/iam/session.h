@@ -16,6 +16,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/err/result.h"
 #include "engine/iam/types/auth.h"
 #include "engine/iam/types/level.h"
 #include "engine/iam/types/role.h"
@@ -59,6 +60,10 @@ Session session_with_db(Session session, std::string_view name);
 // none is selected.
 std::shared_ptr<const std::string> session_ns(const Session& session);
 std::shared_ptr<const std::string> session_db(const Session& session);
+
+// Where an export is taken from: the selected namespace and database, copied; NsEmpty without a
+// namespace (tested first), DbEmpty without a database.
+Result<std::pair<std::string, std::string>> export_target(const Session& session);
 
 // A system session: the actor "system_auth" with the one `role` at a Root, Namespace or Database
 // level, with that namespace and database selected; for No or a Scope level the anonymous default

@@ -176,5 +176,16 @@ TEST(Session, NamespaceAndDatabaseUtilities) {
   EXPECT_EQ(*session_db(changed), "main");
 }
 
+TEST(ExportTarget, TheNamespaceIsAskedForFirst) {
+  Session s;
+  s.db = "main";
+  EXPECT_EQ(export_target(s).error().to_string(), "Specify a namespace to use");
+  s.ns = "app";
+  s.db.reset();
+  EXPECT_EQ(export_target(s).error().to_string(), "Specify a database to use");
+  s.db = "main";
+  EXPECT_EQ(export_target(s).value(), (std::pair<std::string, std::string>("app", "main")));
+}
+
 }  // namespace
 }  // namespace tolvane::iam

@@ -24,6 +24,13 @@ using KeyVal = std::pair<Key, Val>;
 // Ten bytes: an 8-byte big-endian counter and two zero bytes; orders change-feed entries.
 using Versionstamp = std::array<std::uint8_t, 10>;
 
+// The counter of a versionstamp: its first eight bytes, big-endian; the last two play no part.
+inline std::uint64_t versionstamp_counter(const Versionstamp& vs) {
+  std::uint64_t n = 0;
+  for (std::size_t i = 0; i < 8; ++i) n = (n << 8) | vs[i];
+  return n;
+}
+
 // What callers ask for when they begin a transaction. The store offers only optimistic
 // transactions, so the adapter takes no notice of it.
 enum class LockMode : std::uint8_t { Pessimistic = 0, Optimistic = 1 };

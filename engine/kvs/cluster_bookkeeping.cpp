@@ -119,10 +119,9 @@ Result<std::vector<ArchivedLq>> bootstrap_mark_phase(Transaction& tx, const Node
   log::trace(kDsLogTarget, "Registering node '{}'", node_id_text(own));
   Timestamp now = clock();
   TRY(register_node(tx, own, clock, now));
-  if (now.value <= kHeartbeatExpiryMs) {
-    return fail(err::TimestampOverflow{fmt::format("Failed to subtract {} from {}", kHeartbeatExpiryMs, now.value)});
-  }
-  std::vector<NodeId> dead = TRY(expire_dead_nodes(tx, Timestamp{now.value - kHeartbeatExpiryMs}));
+  const Timestamp threshold =
+      TRY(timestamp_sub(now, sql::Duration{kHeartbeatExpiryMs / 1000, static_cast<std::uint32_t>(kHeartbeatExpiryMs % 1000) * 1000000}));
+  std::vector<NodeId> dead = TRY(expire_dead_nodes(tx, threshold));
   log::trace(kDsLogTarget, "Archiving dead nodes: {}", id_list_debug(dead));
   return archive_dead_nodes(tx, dead, own);
 }

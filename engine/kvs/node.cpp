@@ -100,4 +100,13 @@ Result<ClusterMembership> cluster_membership_read(ValRef bytes) {
   return m;
 }
 
+Result<Timestamp> timestamp_sub(Timestamp ts, const sql::Duration& d) {
+  // Saturates instead of wrapping: a duration that large is never less than a timestamp.
+  const std::uint64_t secs_ms = d.secs > UINT64_MAX / 1000 ? UINT64_MAX : d.secs * 1000;
+  const std::uint64_t nanos_ms = d.nanos / 1000000;
+  const std::uint64_t ms = secs_ms > UINT64_MAX - nanos_ms ? UINT64_MAX : secs_ms + nanos_ms;
+  if (ms < ts.value) return Timestamp{ts.value - ms};
+  return fail(err::TimestampOverflow{fmt::format("Failed to subtract {} from {}", ms, ts.value)});
+}
+
 }  // namespace tolvane::kvs

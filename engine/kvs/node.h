@@ -17,6 +17,7 @@
 
 #include "engine/err/result.h"
 #include "engine/key/kv.h"
+#include "engine/sql/value/duration.h"
 #include "engine/sql/value/uuid.h"
 
 namespace tolvane::kvs {
@@ -36,6 +37,10 @@ struct Timestamp {
   friend bool operator==(const Timestamp&, const Timestamp&) = default;
   friend auto operator<=>(const Timestamp&, const Timestamp&) = default;
 };
+
+// `ts` less `d` (whole milliseconds of it, the rest dropped), or TimestampOverflow "Failed to
+// subtract <d> from <ts>" when d is not less than ts.
+Result<Timestamp> timestamp_sub(Timestamp ts, const sql::Duration& d);
 
 // Where the bookkeeping reads the time; every call is a fresh reading. The datastore passes the
 // system clock (kvs/clock.h), tests a fixed or stepping one.

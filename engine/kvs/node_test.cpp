@@ -85,5 +85,30 @@ TEST(NodeId, BadTextIsRefusedWithWhatWasWrong) {
   }
 }
 
+TEST(TimestampSub, WholeMillisecondsOfTheDurationAndTheOverflowText) {
+  struct Case {
+    std::uint64_t ts;
+    sql::Duration d;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {5000, sql::Duration{2, 0}, "3000"},
+      {5000, sql::Duration{1, 999900000}, "3001"},
+      {5000, sql::Duration{5, 0}, "Timestamp arithmetic error: Failed to subtract 5000 from 5000"},
+      {5000, sql::Duration{6, 0}, "Timestamp arithmetic error: Failed to subtract 6000 from 5000"},
+      {5000, sql::Duration{UINT64_MAX, 999999999},
+       "Timestamp arithmetic error: Failed to subtract 18446744073709551615 from 5000"},
+  };
+  for (const Case& c : cases) {
+    auto r = timestamp_sub(Timestamp{c.ts}, c.d);
+    EXPECT_EQ(r ? std::to_string(r->value) : r.error().to_string(), c.expected);
+  }
+}
+
+TEST(VersionstampCounter, ReadsTheFirstEightBytesBigEndian) {
+  EXPECT_EQ(versionstamp_counter(Versionstamp{0, 0, 0, 0, 0, 0, 1, 2, 0xFF, 0xFF}), 258u);
+  EXPECT_EQ(versionstamp_counter(Versionstamp{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}), UINT64_MAX);
+}
+
 }  // namespace
 }  // namespace tolvane::kvs

@@ -1,0 +1,169 @@
+// Live streams: what releasing one sends (a stand-in router counts the Kill requests), and live
+// queries end to end through the client on a real store.
+#include "client/live_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/connection.h"
+#include "client/endpoint.h"
+#include "client/query.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/value/uuid_gen.h"
+#include "testing/eventually.h"
+#include "testing/fake_router.h"
+#include "testing/temp_dir.h"
+
+namespace tolvane::client {
+namespace {
+
+using testing::FakeRouter;
+
+std::size_t kills(const FakeRouter& fake) {
+  std::size_t n = 0;
+  for (const auto& r : fake.seen()) n += r.method == RequestMethod::Kill;
+  return n;
+}
+
+dbs::NotificationReceiver open_receiver() { return rt::Channel<dbs::Notification>::unbounded().receiver; }
+
+TEST(LiveStream, ReleasingAnOwningStreamSendsOneKill) {
+  FakeRouter fake;
+  auto client = *connect_with_version_check(storage_endpoint_from_path("db"), 0, fake.spawn());
+  const sql::Value id(sql::uuid_v4());
+  {
+    LiveStream stream(id, client, open_receiver());
+    EXPECT_TRUE(stream.owns_live_query());
+    // Moving hands the live query over; the moved-from stream kills nothing.
+    LiveStream moved(std::move(stream));
+    EXPECT_FALSE(stream.owns_live_query());  // NOLINT: the moved-from state is the point
+  }
+  fake.wait_for_requests(1);
+  const auto seen = fake.seen();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].method, RequestMethod::Kill);
+  EXPECT_EQ(seen[0].values, std::vector<sql::Value>{id});
+}
+
+TEST(LiveStream, StreamsThatOwnNothingSendNothing) {
+  FakeRouter fake;
+  auto client = *connect_with_version_check(storage_endpoint_from_path("db"), 0, fake.spawn());
+  { LiveStream no_id(sql::Value(), client, open_receiver()); }
+  { LiveStream no_receiver(sql::Value(sql::uuid_v4()), client, std::nullopt); }
+  // A marker request: once it is seen, anything sent before it has been seen too.
+  ASSERT_TRUE(use_ns_db(client, "app", "main").has_value());
+  test::settle();
+  EXPECT_EQ(kills(fake), 0u);
+}
+
+TEST(LiveStream, ANeverConnectedClientOrAFailingKillReportsNothing) {
+  { LiveStream stream(sql::Value(sql::uuid_v4()), client_handle_init(), open_receiver()); }
+  FakeRouter fake;
+  fake.answer = [](const RouterRequest& r) -> RouteReply {
+    if (r.method == RequestMethod::Kill) return DbResponse(sql::Value(sql::Strand{"unexpected"}));
+    return DbResponse(sql::Value());
+  };
+  auto client = *connect_with_version_check(storage_endpoint_from_path("db"), 0, fake.spawn());
+  { LiveStream stream(sql::Value(sql::uuid_v4()), client, open_receiver()); }
+  fake.wait_for_requests(1);
+  EXPECT_EQ(kills(fake), 1u);
+}
+
+TEST(LiveStream, ReleasingAQueryResponseKillsEachOfItsStreams) {
+  FakeRouter fake;
+  auto client = *connect_with_version_check(storage_endpoint_from_path("db"), 0, fake.spawn());
+  {
+    QueryResponse response;
+    response.live_queries.emplace(0, std::make_shared<LiveStream>(sql::Value(sql::uuid_v4()), client, open_receiver()));
+    response.live_queries.emplace(1, DbClientError(err::NsEmpty{}));
+    response.live_queries.emplace(2, std::make_shared<LiveStream>(sql::Value(sql::uuid_v4()), client, open_receiver()));
+    // Inside a LossyTake error the same.
+    ClientError lossy(cerr::LossyTake{std::make_shared<QueryResponse>(std::move(response))});
+  }
+  fake.wait_for_requests(2);
+  test::settle();
+  EXPECT_EQ(kills(fake), 2u);
+}
+
+// The real engine behind the client.
+class LiveThroughTheClient : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto connected = connect_with_version_check(storage_endpoint_from_path(dir_.sub("db")));
+    ASSERT_TRUE(connected.has_value()) << connected.error().to_string();
+    client_ = *connected;
+    ASSERT_TRUE(use_ns_db(client_, "app", "main").has_value());
+  }
+  std::vector<std::string> run(std::string_view text) {
+    auto response = query(client_, text);
+    EXPECT_TRUE(response.has_value()) << response.error().to_string();
+    std::vector<std::string> out;
+    if (!response) return out;
+    for (auto& [i, entry] : response->results) {
+      out.push_back(entry.second ? sql::display(*entry.second) : "error: " + entry.second.error().to_string());
+    }
+    return out;
+  }
+  static std::string next_of(LiveStream& stream) {
+    auto n = stream.next();
+    if (!n) return "closed";
+    const char* action = n->action == dbs::NotificationAction::Create   ? "create"
+                         : n->action == dbs::NotificationAction::Update ? "update"
+                                                                         : "delete";
+    return std::string(action) + " " + sql::display(n->result);
+  }
+
+  test::TempDir dir_;
+  DbClient client_ = client_handle_init();
+};
+
+TEST_F(LiveThroughTheClient, NotificationsReachTheStreamAndDroppingItKillsTheLiveQuery) {
+  auto response = query(client_, "LIVE SELECT * FROM cam_a; LIVE SELECT v FROM cam_a WHERE v > 1");
+  ASSERT_TRUE(response.has_value()) << response.error().to_string();
+  ASSERT_EQ(response->live_queries.size(), 2u);
+  auto all = std::get<std::shared_ptr<LiveStream>>(response->live_queries.at(0));
+  auto some = std::get<std::shared_ptr<LiveStream>>(response->live_queries.at(1));
+  const std::string all_id = sql::uuid_text(std::get<sql::Uuid>(all->id().variant()));
+
+  run("CREATE cam_a:1 SET v = 1; UPDATE cam_a:1 SET v = 2; DELETE cam_a:1");
+  EXPECT_EQ(next_of(*all), "create { id: cam_a:1, v: 1 }");
+  EXPECT_EQ(next_of(*all), "update { id: cam_a:1, v: 2 }");
+  EXPECT_EQ(next_of(*all), "delete { id: cam_a:1, v: 2 }");
+  EXPECT_EQ(next_of(*some), "update { v: 2 }");
+  // A deletion carries the record as it was, not the projection.
+  EXPECT_EQ(next_of(*some), "delete { id: cam_a:1, v: 2 }");
+
+  // The last reference goes: the live query is killed in the engine in the background.
+  all.reset();
+  response->live_queries.erase(0);
+  test::eventually([&] {
+    return run("KILL u'" + all_id + "'") ==
+           std::vector<std::string>{"error: Can not execute KILL statement using id ''" + all_id + "''"};
+  });
+  // The other one still hears.
+  run("CREATE cam_a:2 SET v = 7");
+  EXPECT_EQ(next_of(*some), "create { v: 7 }");
+}
+
+TEST_F(LiveThroughTheClient, AKillStatementThroughTheClientEndsTheLiveQuery) {
+  auto response = query(client_, "LIVE SELECT * FROM cam_a");
+  ASSERT_TRUE(response.has_value());
+  auto stream = std::get<std::shared_ptr<LiveStream>>(response->live_queries.at(0));
+  const std::string id = sql::uuid_text(std::get<sql::Uuid>(stream->id().variant()));
+  EXPECT_EQ(run("KILL u'" + id + "'"), std::vector<std::string>{"NONE"});
+  run("CREATE cam_a:1 SET v = 1");
+  auto wait = rt::Cancellation::create();
+  wait.set_deadline(rt::SteadyClock::now() + std::chrono::milliseconds(100));
+  auto pending = stream->next(wait);
+  EXPECT_FALSE(pending.has_value());
+  // A parse error fails the call and sends nothing.
+  auto bad = query(client_, "LIVE SELEC");
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_NE(bad.error().to_string().find("Failed to parse query"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tolvane::client

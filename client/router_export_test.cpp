@@ -1,0 +1,142 @@
+// The router's Export and Import methods on a real store: file and channel exports, their
+// failures, and imports of statement files.
+#include "client/router_export.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/dbs/datastore.h"
+#include "testing/temp_dir.h"
+
+namespace tolvane::client {
+namespace {
+
+sql::Value text_value(std::string s) { return sql::Value(sql::Strand{std::move(s)}); }
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void write_file(const std::string& path, std::string_view text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+class RouterExport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    state_.datastore = dbs::Datastore::open("speedb://" + dir_.sub("store")).value();
+    state_.session.realtime = true;
+    ASSERT_TRUE(call(RequestMethod::Use, values(text_value("app"), text_value("main"))).has_value());
+  }
+  static std::vector<sql::Value> values(sql::Value a, sql::Value b) { return {std::move(a), std::move(b)}; }
+  RouteReply call(RequestMethod method, std::vector<sql::Value> v) {
+    return route_request(state_, RouterRequest{0, method, RequestParams::from_values(std::move(v))});
+  }
+  RouteReply with_file(RequestMethod method, const std::string& path) {
+    RequestParams params;
+    params.file = FilePath{path};
+    return route_request(state_, RouterRequest{0, method, std::move(params)});
+  }
+  // The channel export's items: chunk texts, or "error: " and the failure; then the end.
+  std::vector<std::string> export_to_channel() {
+    auto channel = rt::Channel<DbResult<std::vector<std::uint8_t>>>::bounded(2);
+    RequestParams params;
+    params.bytes_sender = std::move(channel.sender);
+    auto reply = route_request(state_, RouterRequest{0, RequestMethod::Export, std::move(params)});
+    EXPECT_TRUE(reply.has_value());
+    std::vector<std::string> items;
+    for (auto item = channel.receiver.recv(); item.has_value(); item = channel.receiver.recv()) {
+      items.push_back(*item ? std::string((*item)->begin(), (*item)->end()) : "error: " + item->error().to_string());
+    }
+    return items;
+  }
+
+  test::TempDir dir_;
+  RouterState state_;
+};
+
+TEST_F(RouterExport, AFileExportHoldsExactlyTheDumpAndReplacesTheOldFile) {
+  const std::string path = dir_.sub("dump.surql");
+  write_file(path, "an older, longer file that must go away entirely");
+  ASSERT_TRUE(with_file(RequestMethod::Export, path).has_value());
+  EXPECT_EQ(file_text(path), "-- ------------------------------\n-- OPTION\n-- ------------------------------\n\n"
+                             "OPTION IMPORT;\n\n");
+  // No temporary file is left beside it.
+  std::size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.sub(""))) files += e.is_regular_file();
+  EXPECT_EQ(files, 1u);
+}
+
+TEST_F(RouterExport, FileExportFailures) {
+  auto missing_dir = with_file(RequestMethod::Export, dir_.sub("absent/dump.surql"));
+  ASSERT_FALSE(missing_dir.has_value());
+  EXPECT_EQ(missing_dir.error().to_string().rfind("Failed to open `" + dir_.sub("absent/dump.surql") + "`: ", 0), 0u);
+
+  // Without a namespace the export fails, and a good dump already there stays whole.
+  const std::string path = dir_.sub("kept.surql");
+  write_file(path, "OPTION IMPORT;\n");
+  state_.session.ns.reset();
+  auto refused = with_file(RequestMethod::Export, path);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().to_string(), "Specify a namespace to use");
+  EXPECT_EQ(file_text(path), "OPTION IMPORT;\n");
+  // Neither or both destinations: refused, and the router goes on.
+  RequestParams both;
+  both.file = FilePath{path};
+  both.bytes_sender = rt::Channel<DbResult<std::vector<std::uint8_t>>>::bounded(1).sender;
+  EXPECT_FALSE(route_request(state_, RouterRequest{0, RequestMethod::Export, std::move(both)}).has_value());
+  EXPECT_FALSE(route_request(state_, RouterRequest{0, RequestMethod::Export, RequestParams{}}).has_value());
+}
+
+TEST_F(RouterExport, AChannelExportSendsTheChunksInOrderOrOneError) {
+  EXPECT_EQ(export_to_channel(),
+            (std::vector<std::string>{"-- ------------------------------\n", "-- OPTION\n",
+                                      "-- ------------------------------\n", "\n", "OPTION IMPORT;\n", "\n"}));
+  state_.session.db.reset();
+  EXPECT_EQ(export_to_channel(), std::vector<std::string>{"error: Specify a database to use"});
+}
+
+TEST_F(RouterExport, ADroppedReceiverEndsTheChannelExportQuietly) {
+  auto channel = rt::Channel<DbResult<std::vector<std::uint8_t>>>::bounded(1);
+  RequestParams params;
+  params.bytes_sender = std::move(channel.sender);
+  channel.receiver = rt::Receiver<DbResult<std::vector<std::uint8_t>>>();
+  EXPECT_TRUE(route_request(state_, RouterRequest{0, RequestMethod::Export, std::move(params)}).has_value());
+  // The router goes on serving meanwhile.
+  EXPECT_TRUE(call(RequestMethod::Health, {}).has_value());
+}
+
+TEST_F(RouterExport, ImportRunsTheFileAndAnswersTheFirstFailure) {
+  ASSERT_TRUE(call(RequestMethod::Set, values(text_value("door"), text_value("north door"))).has_value());
+  const std::string good = dir_.sub("good.surql");
+  write_file(good, "CREATE cam_a:1 SET name = $door; CREATE cam_a:2 SET name = 'yard';");
+  ASSERT_TRUE(with_file(RequestMethod::Import, good).has_value());
+  auto selected = call(RequestMethod::Select, {sql::Value(sql::Thing{"cam_a", sql::Id(std::int64_t{1})})});
+  ASSERT_TRUE(selected.has_value());
+  EXPECT_NE(std::get<sql::Value>(*selected), sql::Value());
+
+  const std::string second_fails = dir_.sub("second.surql");
+  write_file(second_fails, "CREATE cam_a:3; THROW 'stop here'; CREATE cam_a:4;");
+  auto failed = with_file(RequestMethod::Import, second_fails);
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().to_string(), "An error occurred: stop here");
+
+  const std::string binary = dir_.sub("binary.surql");
+  write_file(binary, "CREATE cam_a:5 SET name = '\xff';");
+  auto not_text = with_file(RequestMethod::Import, binary);
+  ASSERT_FALSE(not_text.has_value());
+  EXPECT_EQ(not_text.error().to_string(), "Failed to read `" + binary + "`: stream did not contain valid UTF-8");
+
+  auto absent = with_file(RequestMethod::Import, dir_.sub("absent.surql"));
+  ASSERT_FALSE(absent.has_value());
+  EXPECT_EQ(absent.error().to_string().rfind("Failed to open `", 0), 0u);
+}
+
+}  // namespace
+}  // namespace tolvane::client

@@ -1,0 +1,281 @@
+// Live queries end to end on a real store: LIVE and KILL with their storage entries, and the
+// notifications the live-query step sends for the records other statements change.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/cnf/feature_flags.h"
+#include "engine/dbs/datastore.h"
+#include "engine/dbs/response.h"
+#include "engine/key/root.h"
+#include "engine/key/table.h"
+#include "engine/kvs/catalogue.h"
+#include "engine/kvs/rocksdb/db.h"
+#include "engine/sql/ast/statement.h"
+#include "engine/sql/ast/statements/define.h"
+#include "engine/sql/stored/definitions.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/value/uuid_gen.h"
+#include "engine/syn/frame/entries.h"
+#include "engine/util/log.h"
+#include "testing/definitions_fixture.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_dir.h"
+
+namespace tolvane::doc {
+namespace {
+
+constexpr std::string_view kFlag = "RAZAZIDU_RORIVA_RODE_RIZE_VOROZEZ";
+
+std::string action_word(dbs::NotificationAction a) {
+  switch (a) {
+    case dbs::NotificationAction::Create: return "create";
+    case dbs::NotificationAction::Update: return "update";
+    case dbs::NotificationAction::Delete: return "delete";
+  }
+  return "?";
+}
+
+class LiveQueryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = kvs::rocksdb::Db::open(dir_.sub("db")).value();
+    ds_ = std::make_shared<dbs::Datastore>(db_);
+    ds_->with_notifications();
+    notifications_ = ds_->notifications();
+    auto tx = ds_->transaction(true).value();
+    test::define_database(tx, "app", "main");
+    test::define_table(tx, "app", "main", "cam_a");
+    test::define_table(tx, "app", "main", "room_north");
+    ASSERT_TRUE(tx.commit().has_value());
+  }
+
+  static iam::Session writer() {
+    iam::Session s;
+    s.ns = "app";
+    s.db = "main";
+    s.realtime = true;
+    return s;
+  }
+  // A record user of scope "web", signed in as person:one.
+  static iam::Session record_user() {
+    iam::Session s = writer();
+    iam::Auth auth;
+    auth.actor.res.id = "person:one";
+    auth.actor.res.level = iam::Level(iam::Level::Scope{"app", "main", "web"});
+    s.auth = std::make_shared<const iam::Auth>(auth);
+    s.sc = "web";
+    s.sd = sql::Value(sql::Thing{"person", sql::Id(std::string("one"))});
+    return s;
+  }
+
+  // Stores a table or field definition as the parser reads it.
+  void define(std::string_view text) {
+    sql::Query q = syn::parse_query(text).value();
+    auto& def = std::get<sql::DefineStatement>(q.value.statements.at(0));
+    auto tx = ds_->transaction(true).value();
+    if (auto* t = std::get_if<sql::DefineTableStatement>(&def)) {
+      ASSERT_TRUE(tx.set(key::DatabaseTable{"app", "main", t->name.value}.encode().value(),
+                         sql::stored::table_definition_to_bytes(*t).value())
+                      .has_value());
+    } else {
+      auto& f = std::get<sql::DefineFieldStatement>(def);
+      ASSERT_TRUE(tx.set(key::TableField{"app", "main", f.what.value, sql::display(sql::Value(f.name))}.encode().value(),
+                         sql::stored::field_definition_to_bytes(f).value())
+                      .has_value());
+    }
+    ASSERT_TRUE(tx.commit().has_value());
+  }
+
+  std::vector<std::string> run(std::string_view text, const iam::Session& session = writer()) {
+    auto out = ds_->execute(text, session, std::nullopt);
+    if (!out) return {"failed: " + out.error().to_string()};
+    std::vector<std::string> shown;
+    for (const auto& r : *out) shown.push_back(r.result ? sql::display(*r.result) : "error: " + r.result.error().to_string());
+    return shown;
+  }
+
+  // Registers a live query and answers its id.
+  sql::Uuid live(std::string_view text, const iam::Session& session = writer()) {
+    auto out = ds_->execute(text, session, std::nullopt).value();
+    EXPECT_EQ(out.back().query_type, dbs::QueryType::Live);
+    return std::get<sql::Uuid>(out.back().result.value().variant());
+  }
+
+  // Every notification delivered so far, as "action result".
+  std::vector<std::string> delivered() {
+    std::vector<std::string> out;
+    for (;;) {
+      auto n = notifications_->try_recv();
+      if (!n) break;
+      out.push_back(action_word(n->action) + " " + sql::display(n->result));
+    }
+    return out;
+  }
+
+  std::optional<kvs::Val> stored(const kvs::Key& key) {
+    auto tx = ds_->transaction(false).value();
+    return tx.get(key).value();
+  }
+  kvs::Key node_key(const sql::Uuid& lq) {
+    key::Lq k;
+    k.nd = ds_->node_id();
+    k.lq = lq;
+    k.ns = "app";
+    k.db = "main";
+    return k.encode().value();
+  }
+  kvs::Key table_key(std::string_view tb, const sql::Uuid& lq) {
+    key::TableLq k;
+    k.ns = "app";
+    k.db = "main";
+    k.tb = tb;
+    k.lq = lq;
+    return k.encode().value();
+  }
+
+  test::TempDir dir_;
+  std::shared_ptr<kvs::rocksdb::Db> db_;
+  std::shared_ptr<dbs::Datastore> ds_;
+  std::optional<dbs::NotificationReceiver> notifications_;
+};
+
+TEST_F(LiveQueryTest, LiveWritesTheNodeAndTableEntriesAndKillDeletesBoth) {
+  const sql::Uuid id = live("LIVE SELECT * FROM cam_a");
+  // The node entry holds the bare table name.
+  EXPECT_EQ(stored(node_key(id)), std::optional<kvs::Val>(kvs::Val{'c', 'a', 'm', '_', 'a'}));
+  auto tx = ds_->transaction(false).value();
+  auto lives = kvs::catalogue::list<kvs::def::LiveQuery>(tx, "app", "main", "cam_a").value();
+  ASSERT_EQ(lives->size(), 1u);
+  const sql::LiveStatement& s = lives->at(0);
+  EXPECT_EQ(s.id, id);
+  EXPECT_EQ(s.node, ds_->node_id());
+  EXPECT_EQ(s.what, sql::Value(sql::Table{"cam_a"}));
+  ASSERT_TRUE(s.session.has_value());
+  EXPECT_NE(sql::display(*s.session).find("db: 'main'"), std::string::npos) << sql::display(*s.session);
+  ASSERT_TRUE(s.auth.has_value());
+
+  const std::string kill = "KILL u'" + sql::uuid_text(id) + "'";
+  auto out = ds_->execute(kill, writer(), std::nullopt).value();
+  EXPECT_EQ(out.at(0).query_type, dbs::QueryType::Kill);
+  EXPECT_EQ(sql::display(out.at(0).result.value()), "NONE");
+  EXPECT_FALSE(stored(node_key(id)).has_value());
+  EXPECT_FALSE(stored(table_key("cam_a", id)).has_value());
+  // A second KILL finds nothing.
+  EXPECT_EQ(run(kill), std::vector<std::string>{"error: Can not execute KILL statement using id ''" +
+                                                sql::uuid_text(id) + "''"});
+}
+
+TEST_F(LiveQueryTest, StatementErrors) {
+  iam::Session not_realtime = writer();
+  not_realtime.realtime = false;
+  not_realtime.ns.reset();
+  struct Case {
+    std::string text;
+    iam::Session session;
+    std::string expected;
+  };
+  iam::Session no_db = writer();
+  no_db.db.reset();
+  const std::vector<Case> cases = {
+      {"LIVE SELECT * FROM cam_a", not_realtime, "error: Unable to perform the realtime query"},
+      {"KILL u'5c3a1f0e-8d2b-4c1a-9e7f-0123456789ab'", not_realtime, "error: Unable to perform the realtime query"},
+      {"LIVE SELECT * FROM cam_a", no_db, "error: Specify a database to use"},
+      {"LET $t = cam_a:one; LIVE SELECT * FROM $t", writer(), "error: Can not execute LIVE statement using value 'cam_a:one'"},
+      {"LET $t = 'cam_a'; LIVE SELECT * FROM $t", writer(), "error: Can not execute LIVE statement using value ''cam_a''"},
+      {"LET $x = 'not-a-uuid'; KILL $x", writer(), "error: Can not execute KILL statement using id '$x'"},
+      {"KILL u'5c3a1f0e-8d2b-4c1a-9e7f-0123456789ab'", writer(),
+       "error: Can not execute KILL statement using id ''5c3a1f0e-8d2b-4c1a-9e7f-0123456789ab''"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(c.text, c.session).back(), c.expected) << c.text;
+  }
+}
+
+TEST_F(LiveQueryTest, KillTakesAParameterHoldingTheIdText) {
+  const sql::Uuid id = live("LET $t = type::table('cam_a'); LIVE SELECT * FROM $t");
+  EXPECT_EQ(run("LET $x = '" + sql::uuid_text(id) + "'; KILL $x").back(), "NONE");
+  EXPECT_FALSE(stored(node_key(id)).has_value());
+}
+
+TEST_F(LiveQueryTest, NotificationsForCreateUpdateAndDelete) {
+  constexpr std::string_view kChanges =
+      "CREATE cam_a:1 SET v = 1; UPDATE cam_a:1 SET v = 2; UPDATE cam_a:1 SET v = 2; DELETE cam_a:1; "
+      "CREATE room_north:1 SET v = 1; DELETE room_north:1;";
+  const sql::Uuid all = live("LIVE SELECT * FROM cam_a");
+  run(kChanges);
+  // The update that changes nothing tells nobody; the other table's live queries hear nothing.
+  EXPECT_EQ(delivered(), (std::vector<std::string>{"create { id: cam_a:1, v: 1 }", "update { id: cam_a:1, v: 2 }",
+                                                   "delete { id: cam_a:1, v: 2 }"}));
+  run("KILL u'" + sql::uuid_text(all) + "'");
+  live("LIVE SELECT DIFF FROM cam_a");
+  run(kChanges);
+  EXPECT_EQ(delivered(), (std::vector<std::string>{"create [{ op: 'replace', path: '/', value: { id: cam_a:1, v: 1 } }]",
+                                                   "update [{ op: 'replace', path: '/v', value: 2 }]",
+                                                   "delete { id: cam_a:1, v: 2 }"}));
+}
+
+TEST_F(LiveQueryTest, WhereClauseProjectionAndCancelledWork) {
+  live("LIVE SELECT v FROM cam_a WHERE v > 1 AND $event != 'DELETE'");
+  run("CREATE cam_a:1 SET v = 1, w = 1; CREATE cam_a:2 SET v = 5, w = 1; DELETE cam_a:2;");
+  EXPECT_EQ(delivered(), std::vector<std::string>{"create { v: 5 }"});
+  // Work that is cancelled sends nothing.
+  run("BEGIN; CREATE cam_a:3 SET v = 9; CANCEL;");
+  EXPECT_TRUE(delivered().empty());
+}
+
+TEST_F(LiveQueryTest, TableAndFieldPermissionsOfTheOwner) {
+  define("DEFINE TABLE cam_a PERMISSIONS FOR select WHERE owner = $auth");
+  define("DEFINE FIELD secret ON cam_a PERMISSIONS FOR select NONE");
+  define("DEFINE TABLE room_north PERMISSIONS NONE");
+  live("LIVE SELECT * FROM cam_a", record_user());
+  live("LIVE SELECT * FROM room_north", record_user());
+  run("CREATE cam_a:1 SET owner = person:one, secret = 1, v = 1; CREATE cam_a:2 SET owner = person:two, v = 1; "
+      "CREATE room_north:1 SET v = 1; DELETE cam_a:1;");
+  EXPECT_EQ(delivered(), (std::vector<std::string>{"create { id: cam_a:1, owner: person:one, v: 1 }",
+                                                   "delete { id: cam_a:1, owner: person:one, v: 1 }"}));
+}
+
+TEST_F(LiveQueryTest, AFailingConditionSkipsItsLiveQueryAndTheWriterSucceeds) {
+  std::vector<std::string> warnings;
+  auto previous = log::set_sink([&](const log::Event& e) {
+    if (e.level == log::Level::Warn) warnings.push_back(e.message);
+  });
+  live("LIVE SELECT * FROM cam_a WHERE fn::missing() = 1");
+  live("LIVE SELECT * FROM cam_a");
+  EXPECT_EQ(run("CREATE cam_a:1 SET v = 1 RETURN v"), std::vector<std::string>{"[{ v: 1 }]"});
+  log::set_sink(std::move(previous));
+  EXPECT_EQ(delivered(), std::vector<std::string>{"create { id: cam_a:1, v: 1 }"});
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("could not be judged"), std::string::npos);
+}
+
+TEST_F(LiveQueryTest, WithoutANotificationChannelNothingIsListedOrSent) {
+  auto plain = std::make_shared<dbs::Datastore>(db_);
+  auto out = plain->execute("LIVE SELECT * FROM cam_a; CREATE cam_a:1 SET v = 1 RETURN NONE", writer(), std::nullopt).value();
+  EXPECT_TRUE(out.at(1).result.has_value());
+  EXPECT_TRUE(delivered().empty());
+}
+
+TEST_F(LiveQueryTest, FollowingChangeFeedsLiveWritesNoEntryAndIsTrackedAfterCommit) {
+  test::ScopedEnv flag(std::string(kFlag), "true");
+  const sql::Uuid id = live("LIVE SELECT * FROM cam_a");
+  EXPECT_FALSE(stored(node_key(id)).has_value());
+  EXPECT_FALSE(stored(table_key("cam_a", id)).has_value());
+  {
+    std::shared_lock lock(ds_->local_live_queries()->lock);
+    ASSERT_EQ(ds_->local_live_queries()->entries.size(), 1u);
+    EXPECT_EQ(ds_->local_live_queries()->entries.begin()->first.tb, "cam_a");
+  }
+  // A failed block registers nothing.
+  run("BEGIN; LIVE SELECT * FROM room_north; THROW 'stop'; COMMIT;");
+  std::shared_lock lock(ds_->local_live_queries()->lock);
+  EXPECT_EQ(ds_->local_live_queries()->entries.size(), 1u);
+  // The live-query step is off: the agent serves these live queries.
+}
+
+}  // namespace
+}  // namespace tolvane::doc
