@@ -7,12 +7,14 @@
 //   SaveAndGet  the two in a row
 //   FirstCommand  a dispatcher opened on a store of those rooms and its first get_rooms  vs  SQLite
 //               opening its file and reading the same
+//   StoreOpen   the same with get_devices (an empty table) first: the store's open, nearly alone
 // Both sides start from the same JSON text, parse it and answer JSON text. After the run it prints
 // the ratio of the app's time to SQLite's for each.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -207,23 +209,27 @@ void SaveAndGet_Sqlite(benchmark::State& state) {
   }
 }
 
-// A new dispatcher on the filled store: its first command opens the store.
-void FirstCommand_App(benchmark::State& state) {
+// A new dispatcher on the filled store: its first command (`command`) opens the store.
+void first_command(benchmark::State& state, const char* command) {
   Fixture& f = fixture();
   if (!app_save(f)) state.SkipWithError("save_rooms failed");
   f.app.reset();  // waits until the store is closed
   std::string out;
   for (auto _ : state) {
-    commands::Dispatcher app(tolvane::desktop::datasource::DatasourceConfig{f.store});
-    auto rooms = call(app, "get_rooms", Json::object());
-    if (!rooms.ok) state.SkipWithError("get_rooms failed");
+    std::optional<commands::Dispatcher> app(std::in_place, tolvane::desktop::datasource::DatasourceConfig{f.store});
+    auto rooms = call(*app, command, Json::object());
+    if (!rooms.ok) state.SkipWithError("the first command failed");
     state.PauseTiming();
     out = std::move(rooms.json);
-    app.wait_idle();
+    app.reset();  // the store's closing is not the operator's wait
     state.ResumeTiming();
   }
   f.app = std::make_unique<commands::Dispatcher>(tolvane::desktop::datasource::DatasourceConfig{f.store});
 }
+
+void FirstCommand_App(benchmark::State& state) { first_command(state, "get_rooms"); }
+// The store's open alone, nearly: the first command reads a table that holds nothing.
+void StoreOpen_App(benchmark::State& state) { first_command(state, "get_devices"); }
 
 void FirstCommand_Sqlite(benchmark::State& state) {
   Fixture& f = fixture();
@@ -246,6 +252,7 @@ BENCHMARK(SaveAndGet_App)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveAndGet_Sqlite)->Unit(benchmark::kMillisecond);
 BENCHMARK(FirstCommand_App)->Unit(benchmark::kMillisecond);
 BENCHMARK(FirstCommand_Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(StoreOpen_App)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
