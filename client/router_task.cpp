@@ -1,8 +1,9 @@
 // The embedded router: one thread per connection owns the datastore and the connection state
 // (session, parameters, live-query streams), serves the routes strictly one at a time and answers
-// each on its own reply channel. Between requests it forwards live-query notifications. The two
-// maintenance tasks run beside it for as long as it serves.
-#include <chrono>
+// each on its own reply channel. Between requests it forwards live-query notifications; it waits
+// for either in one wait, with no polling turn. The two maintenance tasks run beside it for as
+// long as it serves.
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -18,13 +19,11 @@
 #include "engine/dbs/datastore.h"
 #include "engine/kvs/cluster_bookkeeping.h"
 #include "engine/rt/task.h"
+#include "engine/rt/wake_signal.h"
 #include "engine/util/log.h"
 
 namespace tolvane::client {
 namespace {
-
-// How long the loop waits on the route channel before it looks at the notifications again.
-constexpr auto kNotificationPoll = std::chrono::milliseconds(20);
 
 ConnectionResult start_failure(EngineError error) { return std::unexpected(DbClientError(std::move(error))); }
 
@@ -77,36 +76,42 @@ void router_task(Endpoint endpoint, ConnectionResultSender result, RouteReceiver
   MaintenanceTasks maintenance = start_maintenance_tasks(state.datastore);
   std::optional<dbs::NotificationReceiver> notifications = state.datastore->notifications();
 
-  // Routes first; the notifications are looked at between requests, each turn starting with the
-  // other source than the last, so neither starves the other.
+  // One wait for both sources: each channel raises the signal when it delivers or closes. Each
+  // turn starts with the other source than the one served last, so neither starves the other.
+  auto wake = std::make_shared<rt::WakeSignal>();
+  routes.watch(wake);
+  if (notifications) notifications->watch(wake);
   bool routes_first = true;
   bool stopped = false;
-  for (;;) {
-    if (!routes_first && notifications) {
-      auto n = notifications->try_recv();
-      if (n.has_value()) {
+  bool routes_closed = false;
+  while (!stopped && !routes_closed) {
+    bool served = false;
+    for (int turn = 0; turn < 2 && !served && !stopped && !routes_closed; ++turn) {
+      if ((turn == 0) == routes_first) {
+        auto message = routes.try_recv();
+        if (!message) {
+          routes_closed = message.error() == rt::Status::Closed;  // every sender is gone
+          continue;
+        }
+        if (!message->has_value()) {  // the stop message
+          stopped = true;
+          continue;
+        }
+        serve_route(state, std::move(**message));
+        routes_first = false;
+        served = true;
+      } else if (notifications) {
+        auto n = notifications->try_recv();
+        if (!n) {
+          if (n.error() == rt::Status::Closed) notifications.reset();
+          continue;
+        }
         forward_notification(state, std::move(*n));
         routes_first = true;
-        continue;
+        served = true;
       }
-      if (n.error() == rt::Status::Closed) notifications.reset();
     }
-    routes_first = false;
-    std::expected<RouteMessage, rt::Status> message;
-    if (notifications) {
-      auto wait = rt::Cancellation::create();
-      wait.set_deadline(rt::SteadyClock::now() + kNotificationPoll);
-      message = routes.recv(wait);
-      if (!message && (message.error() == rt::Status::TimedOut || message.error() == rt::Status::Cancelled)) continue;
-    } else {
-      message = routes.recv();
-    }
-    if (!message) break;  // every sender is gone
-    if (!message->has_value()) {  // the stop message
-      stopped = true;
-      break;
-    }
-    serve_route(state, std::move(**message));
+    if (!served && !stopped && !routes_closed) (void)wake->wait();
   }
   // Both tasks have ended before anything they share with the router is released.
   stop_maintenance_tasks(std::move(maintenance));

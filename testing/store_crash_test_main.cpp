@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <optional>
 #include <random>
 #include <string>
@@ -40,6 +41,7 @@
 #include "client/methods.h"
 #include "engine/kvs/rocksdb/db.h"
 #include "testing/crash_entry.h"
+#include "testing/crash_save_set.h"
 #include "testing/temp_dir.h"
 
 extern char** environ;
@@ -80,7 +82,7 @@ std::uint64_t crash_seed() {
 // A running crash_writer whose stdout is the read end of a pipe.
 class Writer {
  public:
-  Writer(const std::string& store, std::int64_t first) {
+  Writer(const std::string& store, std::int64_t first, std::string program = TOLVANE_CRASH_WRITER) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
       error_ = "pipe failed";
@@ -92,7 +94,6 @@ class Writer {
     // dup2 onto stdout drops close-on-exec for the writer's copy only.
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     const std::string first_text = std::to_string(first);
-    std::string program = TOLVANE_CRASH_WRITER;
     char* argv[] = {program.data(), const_cast<char*>(store.c_str()), const_cast<char*>(first_text.c_str()), nullptr};
     const int rc = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -364,6 +365,133 @@ TEST(StoreCrash, KilledWriterLeavesNoLockBehind) {
   ASSERT_TRUE(out.has_value()) << error;
   ASSERT_FALSE(out->answered.empty());
   EXPECT_EQ(check_store(store, out->answered), "");
+}
+
+// ---- saves that replace a table, killed in the middle ----
+
+constexpr int kSaveTrials = 60;
+constexpr std::int64_t kGenerationsPerTrial = 100'000;
+constexpr std::int64_t kNoSave = -1;  // the table before its first save: empty
+
+// What a saver wrote: the stored record ids per table (complete once `ready`) and, per table, the
+// generations whose save was answered.
+struct SaverOutput {
+  std::map<std::string, std::vector<std::string>> listed;
+  bool ready = false;
+  std::map<std::string, std::vector<std::int64_t>> answered;
+};
+
+std::optional<SaverOutput> parse_saver_output(std::string_view text, std::string& error) {
+  SaverOutput out;
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    if (end == std::string_view::npos) {
+      if (out.ready) {
+        error = "a partial answer line: " + std::string(text);
+        return std::nullopt;
+      }
+      break;
+    }
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end + 1);
+    if (line == "ready") {
+      out.ready = true;
+      continue;
+    }
+    const bool listed = line.starts_with("= ");
+    if (listed) line.remove_prefix(2);
+    const auto space = line.find(' ');
+    if (listed == out.ready || space == std::string_view::npos) {
+      error = "a line out of place: " + std::string(line);
+      return std::nullopt;
+    }
+    const std::string table(line.substr(0, space));
+    const std::string_view rest = line.substr(space + 1);
+    if (listed) {
+      out.listed[table].emplace_back(rest);
+      continue;
+    }
+    std::int64_t g = 0;
+    if (std::from_chars(rest.data(), rest.data() + rest.size(), g).ptr != rest.data() + rest.size()) {
+      error = "a malformed answer: " + std::string(line);
+      return std::nullopt;
+    }
+    out.answered[table].push_back(g);
+  }
+  return out;
+}
+
+// "" when `ids` are exactly one whole generation among `allowed` (none at all for kNoSave).
+std::string check_whole_set(const std::vector<std::string>& ids, const std::set<std::int64_t>& allowed) {
+  if (ids.empty()) return allowed.contains(kNoSave) ? "" : "the table is empty after a save had been answered";
+  std::int64_t g = 0;
+  const std::string_view first = ids.front();
+  const auto bar = first.find('_');
+  if (!first.starts_with("g") || bar == std::string_view::npos ||
+      std::from_chars(first.data() + 1, first.data() + bar, g).ptr != first.data() + bar) {
+    return "a record of no generation: " + ids.front();
+  }
+  if (!allowed.contains(g)) return "generation " + std::to_string(g) + " is neither the last answered save nor the one after";
+  std::set<std::string> expected;
+  for (std::size_t i = 0; i < save_set_size(g); ++i) expected.insert(save_record_id(g, i));
+  const std::set<std::string> got(ids.begin(), ids.end());
+  if (got != expected || got.size() != ids.size()) {
+    return std::to_string(ids.size()) + " records where generation " + std::to_string(g) + " has " +
+           std::to_string(expected.size()) + ", or records of another generation among them";
+  }
+  return "";
+}
+
+TEST(StoreCrash, ReplacingSavesLeaveTheOldOrTheNewSetWhole) {
+  const std::uint64_t seed = crash_seed();
+  std::printf("replacing-save crash test seed: %llu (replay with TOLVANE_CRASH_SEED)\n",
+              static_cast<unsigned long long>(seed));
+  std::fflush(stdout);
+  std::mt19937_64 rng(seed);
+
+  TempDir dir;
+  const std::string store = dir.sub("store");
+  // Per table, the generations a reopened store may hold: the last answered save, or the save
+  // that was on its way when the saver died.
+  std::map<std::string, std::set<std::int64_t>> allowed;
+  for (const std::string_view table : kSavedTables) allowed[std::string(table)] = {kNoSave};
+  int checked = 0;
+  std::size_t answered_saves = 0;
+  for (int trial = 0; trial < kSaveTrials; ++trial) {
+    const std::int64_t first = static_cast<std::int64_t>(trial) * kGenerationsPerTrial;
+    const microseconds wait(std::uniform_int_distribution<std::int64_t>(0, kMidStreamWindow.count() * 5)(rng));
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", trial " + std::to_string(trial) + ", kill after " +
+                 std::to_string(wait.count()) + " us of saving");
+
+    Writer w(store, first, TOLVANE_CRASH_SAVER);
+    ASSERT_EQ(w.error(), "");
+    w.read_until(Clock::now() + kFirstAnswerLimit, true);
+    ASSERT_TRUE(w.has_answer()) << "no answer from the saver: " << w.text();
+    w.read_until(Clock::now() + wait);
+    ASSERT_EQ(w.kill_and_reap(), "") << w.text();
+    ASSERT_TRUE(w.read_until(Clock::now() + kDrainLimit)) << "the pipe stayed open after the saver died";
+
+    std::string error;
+    auto out = parse_saver_output(w.text(), error);
+    ASSERT_TRUE(out.has_value()) << error;
+    ASSERT_TRUE(out->ready);
+    for (const std::string_view name : kSavedTables) {
+      const std::string table(name);
+      SCOPED_TRACE(table);
+      ASSERT_EQ(check_whole_set(out->listed[table], allowed[table]), "");
+      ++checked;
+      const auto& answers = out->answered[table];
+      answered_saves += answers.size();
+      if (answers.empty()) {
+        allowed[table].insert(first);  // this trial's first save may have committed unanswered
+      } else {
+        allowed[table] = {answers.back(), answers.back() + 1};
+      }
+    }
+  }
+  std::printf("replacing-save crash test: %d tables compared after a kill, %zu answered saves\n", checked,
+              answered_saves);
+  EXPECT_GT(answered_saves, static_cast<std::size_t>(kSaveTrials));
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ void CommandBridge::call(const config::CallOrigin& origin, std::string_view name
     responder.reject(request_too_large_text());
     return;
   }
-  nlohmann::json args = nlohmann::json::parse(args_json, nullptr, false);
+  nlohmann::ordered_json args = nlohmann::ordered_json::parse(args_json, nullptr, false);
   if (args.is_discarded()) {
     responder.reject("command " + std::string(name) + " received arguments that are not JSON");
     return;
@@ -109,10 +109,10 @@ void CommandBridge::call(const config::CallOrigin& origin, std::string_view name
     responder.reject("Command " + std::string(name) + " not allowed from a remote page");
     return;
   }
-  if (!handler_.handle(name, args, responder)) responder.reject(not_found(name));
+  if (!handler_.handle(name, std::move(args), responder)) responder.reject(not_found(name));
 }
 
-void CommandBridge::plugin_call(std::string_view key, const nlohmann::json& args, const Responder& responder) {
+void CommandBridge::plugin_call(std::string_view key, const nlohmann::ordered_json& args, const Responder& responder) {
   if (key != kShellOpen) {
     responder.reject("Command " + std::string(key) + " is not supported by this shell");
     return;

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -25,10 +26,13 @@
 
 namespace tolvane::desktop::bridge {
 
-// One answer: `ok` with a reply as JSON text, or not `ok` with an error as JSON text.
+// One answer: `ok` with a reply as JSON text, or not `ok` with an error as JSON text. The commands
+// answer with the same type (commands::InvokeAnswer), so an answer crosses into the window as it is.
 struct Answer {
   bool ok = false;
   std::string json;
+  bool operator==(const Answer&) const = default;
+  friend void PrintTo(const Answer& a, std::ostream* out) { *out << (a.ok ? "ok " : "rejected ") << a.json; }
 };
 
 class Responder {
@@ -51,13 +55,14 @@ class Responder {
 };
 
 // The app's commands. `handle` is called on the window thread for every call that is not a
-// plugin command. It returns false when the name is none of its commands (and must then leave the
-// responder unused); otherwise it owns the answer: it calls the responder exactly once, now or
-// later and from any thread.
+// plugin command, with the arguments parsed once, in the page's key order, and handed over. It
+// returns false when the name is none of its commands (and must then leave the responder unused);
+// otherwise it owns the answer: it calls the responder exactly once, now or later and from any
+// thread.
 class CommandHandler {
  public:
   virtual ~CommandHandler() = default;
-  virtual bool handle(std::string_view name, const nlohmann::json& args, Responder responder) = 0;
+  virtual bool handle(std::string_view name, nlohmann::ordered_json args, Responder responder) = 0;
 };
 
 // Opens a link with the system's default handler; false when that failed.
@@ -76,7 +81,7 @@ class CommandBridge {
             Responder responder);
 
  private:
-  void plugin_call(std::string_view key, const nlohmann::json& args, const Responder& responder);
+  void plugin_call(std::string_view key, const nlohmann::ordered_json& args, const Responder& responder);
 
   std::shared_ptr<const config::CommandAuthority> authority_;
   CommandHandler& handler_;

@@ -17,7 +17,7 @@ using config::OriginKind;
 // Knows one command, answers it at once; keeps the responder of "later" for the test to answer.
 class StandIn : public CommandHandler {
  public:
-  bool handle(std::string_view name, const nlohmann::json& args, Responder responder) override {
+  bool handle(std::string_view name, nlohmann::ordered_json args, Responder responder) override {
     if (name == "open_hide_left_sidebar") {
       if (args.contains("currentState") && args["currentState"].is_boolean()) left = args["currentState"].get<bool>();
       responder.reply(left ? "true" : "false");
@@ -28,9 +28,15 @@ class StandIn : public CommandHandler {
       return true;
     }
     if (name == "silent") return true;  // takes the call and drops it
+    if (name == "keep_args") {
+      last_args = std::move(args);
+      responder.reply("null");
+      return true;
+    }
     return false;
   }
   bool left = true;
+  nlohmann::ordered_json last_args;
   std::optional<Responder> kept;
 };
 
@@ -73,6 +79,13 @@ TEST_F(BridgeTest, AppCommandsReachTheHandler) {
   EXPECT_EQ(a.json, "true");
   a = call("open_hide_left_sidebar", R"({"currentState":false})");
   EXPECT_EQ(a.json, "false");
+}
+
+// The handler gets the arguments parsed once, with the page's key order and nesting kept.
+TEST_F(BridgeTest, ArgumentsReachTheHandlerAsThePageWroteThem) {
+  const std::string args = R"({"data":[{"name":"room_north","id":"r1","cameras":[{"port":554,"id":"cam_a"}]}],"b":true})";
+  EXPECT_TRUE(call("keep_args", args).ok);
+  EXPECT_EQ(handler_.last_args.dump(), args);
 }
 
 TEST_F(BridgeTest, RequestsOverTheSizeLimitAreRefusedUnread) {

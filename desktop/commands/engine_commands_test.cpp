@@ -91,6 +91,33 @@ TEST_F(EngineCommands, OutOfRangeThresholdIsRefusedBeforeAnythingIsWritten) {
   }
 }
 
+// A save whose later record fails (its id repeats an earlier one) leaves the previous copy of the
+// table whole: the delete and the creates before the failure are undone with it.
+TEST_F(EngineCommands, FailedItemLeavesThePreviousCopyWhole) {
+  std::string other_room = kRoom;
+  other_room.replace(other_room.find(R"("id":"r-1")"), 10, R"("id":"r-2")");
+  std::string other_device = kDevice;
+  other_device.replace(other_device.find(R"("id":"d1")"), 9, R"("id":"d2")");
+  struct Case {
+    const char* save;
+    const char* get;
+    std::string kept;
+    std::string failing;
+  };
+  const Case cases[] = {
+      {"save_rooms", "get_rooms", kRoom, other_room + "," + kRoom + "," + kRoom},
+      {"save_devices", "get_devices", kDevice, other_device + "," + kDevice + "," + kDevice},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.save);
+    ASSERT_EQ(call(app, c.save, R"({"data":[)" + c.kept + "]}"), ok("null"));
+    const InvokeAnswer refused = call(app, c.save, R"({"data":[)" + c.failing + "]}");
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.json.find("RecordExists"), std::string::npos) << refused.json;
+    EXPECT_EQ(call(app, c.get), ok("[" + c.kept + "]"));
+  }
+}
+
 // A rejection reaches the page: it names the failure and the record, never a field's value.
 TEST_F(EngineCommands, FailedSaveNamesTheRecordButNoFieldValue) {
   std::string room = kRoom;

@@ -24,19 +24,16 @@
 #include <string>
 #include <string_view>
 
+#include "desktop/bridge/command_bridge.h"
 #include "desktop/commands/command_args.h"
 #include "desktop/commands/sidebars_states.h"
 #include "desktop/datasource/datasource_cell.h"
 
 namespace tolvane::desktop::commands {
 
-// One answer of a call: the reply (JSON text) when ok, else the rejection (a JSON value's text).
-struct InvokeAnswer {
-  bool ok = false;
-  std::string json;
-  bool operator==(const InvokeAnswer&) const = default;
-  friend void PrintTo(const InvokeAnswer& a, std::ostream* out) { *out << (a.ok ? "ok " : "rejected ") << a.json; }
-};
+// One answer of a call: the reply (JSON text) when ok, else the rejection (a JSON value's text);
+// the bridge's answer type, so the window passes it on unchanged.
+using InvokeAnswer = bridge::Answer;
 
 using AnswerSink = std::move_only_function<void(InvokeAnswer)>;
 

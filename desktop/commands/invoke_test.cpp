@@ -203,12 +203,15 @@ TEST_F(Commands, CamerasAreReadFromTheirTable) {
 }
 
 TEST_F(Commands, FailedSavesAreRejected) {
+  const std::string one_room = std::string(R"({"data":[)") + kRoomA + "]}";
+  ASSERT_EQ(call(app, "save_rooms", one_room.c_str()), ok("null"));
+  const std::vector<sql::Value> saved_rooms = mem.table("room");
   std::string rooms = std::string(R"({"data":[)") + kRoomA + "," + kRoomA + "]}";
-  // Two rooms of one id: the first is stored, the second's create fails, and the call says so.
+  // Two rooms of one id: the second's create fails, the call says so, and the earlier save stays.
   auto dup = call(app, "save_rooms", rooms.c_str());
   EXPECT_FALSE(dup.ok);
   EXPECT_TRUE(dup.json.starts_with("\"command save_rooms failed: Nimbra(Db(")) << dup.json;
-  EXPECT_EQ(mem.table("room").size(), 1u);
+  EXPECT_EQ(mem.table("room"), saved_rooms);
 
   // A failed delete stops the save before anything is written over the old records.
   mem.fail(RequestMethod::Delete, "user");
@@ -218,12 +221,14 @@ TEST_F(Commands, FailedSavesAreRejected) {
   EXPECT_TRUE(user.json.starts_with("\"command save_user failed: Nimbra(Api(")) << user.json;
   EXPECT_TRUE(mem.table("user").empty());
 
-  // A failed create is reported; the table was emptied first.
+  // A failed create is reported and undoes the save's delete: the earlier devices stay.
   mem.heal();
-  ASSERT_EQ(call(app, "save_devices", (std::string(R"({"data":[)") + kDevice + "]}").c_str()), ok("null"));
+  const std::string one_device = std::string(R"({"data":[)") + kDevice + "]}";
+  ASSERT_EQ(call(app, "save_devices", one_device.c_str()), ok("null"));
+  const InvokeAnswer devices = call(app, "get_devices");
   mem.fail(RequestMethod::Create, "device");
-  EXPECT_FALSE(call(app, "save_devices", (std::string(R"({"data":[)") + kDevice + "]}").c_str()).ok);
-  EXPECT_EQ(call(app, "get_devices"), ok("[]"));
+  EXPECT_FALSE(call(app, "save_devices", one_device.c_str()).ok);
+  EXPECT_EQ(call(app, "get_devices"), devices);
   mem.fail(RequestMethod::Select, "device");
   EXPECT_EQ(call(app, "get_devices"),
             rejected("command get_devices failed: Nimbra(Api(InternalError(\"stand-in failure\")))"));

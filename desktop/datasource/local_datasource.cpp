@@ -1,5 +1,9 @@
 #include "desktop/datasource/local_datasource.h"
 
+#include "client/request.h"
+#include "engine/sql/ast/query.h"
+#include "engine/sql/ast/statement.h"
+
 namespace tolvane::desktop::datasource {
 
 DataResult<LocalDatasource> LocalDatasource::open(const DatasourceConfig& config) {
@@ -9,6 +13,63 @@ DataResult<LocalDatasource> LocalDatasource::open(const DatasourceConfig& config
   auto used = client::use_ns_db(*db, kNamespace, kDatabase);
   if (!used) return data_fail(DataError::nimbra(std::move(used).error()));
   return LocalDatasource(std::move(*db));
+}
+
+namespace {
+
+bool replace_not_run(const client::DbClientError& e) {
+  const EngineError* db = e.db();
+  return db != nullptr && db->get_if<err::QueryNotExecuted>() != nullptr;
+}
+
+// The failure of a block: the statement that failed keeps its own error while every other one
+// answers that it was not run; a failed commit leaves only the latter, with the reason.
+std::optional<client::DbClientError> replace_first_failure(client::QueryResponse& response) {
+  std::optional<client::DbClientError> first;
+  for (auto& [index, answer] : response.results) {
+    if (answer.second) continue;
+    if (!replace_not_run(answer.second.error())) return std::move(answer.second).error();
+    if (!first) first = std::move(answer.second).error();
+  }
+  return first;
+}
+
+}  // namespace
+
+DataResult<void> LocalDatasource::replace_all(std::string_view table, std::vector<sql::Value> contents) const {
+  const sql::Value target(sql::Table{std::string(table)});
+  std::vector<sql::Statement> statements;
+  statements.reserve(contents.size() + 3);
+  statements.emplace_back(sql::BeginStatement{});
+  sql::DeleteStatement remove;
+  remove.what.values.push_back(target);
+  remove.output = sql::Output(sql::Output::None{});
+  statements.emplace_back(std::move(remove));
+  for (sql::Value& content : contents) {
+    sql::CreateStatement create;
+    create.what.values.push_back(target);
+    create.data = sql::Data(sql::Data::ContentExpression{std::move(content)});
+    create.output = sql::Output(sql::Output::None{});
+    statements.emplace_back(std::move(create));
+  }
+  statements.emplace_back(sql::CommitStatement{});
+
+  auto router = client::client_router_get(db_);
+  if (!router) return data_fail(DataError::nimbra(std::move(router).error()));
+  client::RequestParams params;
+  params.query = client::QueryWithBindings{sql::Query{sql::Statements(std::move(statements))}, sql::Object{}};
+  client::LocalEngineConnection conn{client::RequestMethod::Query};
+  auto receiver = client::send_request(conn, **router, std::move(params));
+  if (!receiver) return data_fail(DataError::nimbra(std::move(receiver).error()));
+  auto reply = receiver->recv();
+  if (!reply) return data_fail(DataError::nimbra(client::reply_receive_failure()));
+  if (!reply->has_value()) return data_fail(DataError::nimbra(std::move(*reply).error()));
+  auto* response = std::get_if<client::QueryResponse>(&**reply);
+  if (response == nullptr) {
+    return data_fail(DataError::nimbra(client::cerr::InternalError{"unexpected single value to a query request"}));
+  }
+  if (auto failed = replace_first_failure(*response)) return data_fail(DataError::nimbra(std::move(*failed)));
+  return {};
 }
 
 }  // namespace tolvane::desktop::datasource

@@ -1,5 +1,5 @@
 // LocalDatasource: the app's one connection to its embedded engine, with the namespace and the
-// database already selected, and the four record operations the repositories use.
+// database already selected, and the record operations the repositories use.
 //
 //   auto ds = LocalDatasource::open(DatasourceConfig{});          // "./tolvanedb.db"
 //   DataResult<std::vector<RoomModel>> rooms = ds->select_all<RoomModel>("room");
@@ -79,6 +79,12 @@ class LocalDatasource {
     out.push_back(std::move(**gone));
     return out;
   }
+
+  // Replaces every record of `table` with one record per content, in one transaction and one
+  // request: the previous records stay whole unless every delete and create succeeds and the
+  // transaction commits. The engine's answers are not read back; the first statement's failure
+  // (or the commit's) is the save's.
+  DataResult<void> replace_all(std::string_view table, std::vector<sql::Value> contents) const;
 
   const client::DbClient& client() const { return db_; }
 

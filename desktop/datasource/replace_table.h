@@ -1,12 +1,11 @@
-// The one way every save writes its table: delete every record, then create one record per model,
-// each create awaited before the next is sent (no transaction spans them).
+// The one way every save writes its table: the table's records replaced by one record per model,
+// all in one transaction (LocalDatasource::replace_all).
 //
-// A failed delete stops the save before anything is created, so new records are never written
-// over old ones; a failed create leaves that record out, the others are still written, and the
+// Every model is serialised before anything is sent, so a record that cannot be serialised
+// leaves the table as it was; so does a failed delete, a failed create or a failed commit. The
 // save reports the first failure. Used by the repositories' .cpp files only.
 #pragma once
 
-#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -18,16 +17,15 @@ namespace tolvane::desktop::datasource {
 template <class Model, class Entity, class Convert>
 DataResult<void> replace_table(const LocalDatasource& ds, std::string_view table, std::vector<Entity> entities,
                                Convert convert) {
-  auto removed = ds.remove<Model>(table);
-  if (!removed) return data_fail(std::move(removed).error());
-  std::optional<DataError> first_failure;
+  std::vector<sql::Value> contents;
+  contents.reserve(entities.size());
   for (auto& entity : entities) {
-    // Converted only when its turn comes; the model moves into its request.
-    auto created = ds.create<Model>(table, convert(std::move(entity)));
-    if (!created && !first_failure) first_failure = std::move(created).error();
+    Model model = convert(std::move(entity));
+    auto value = into_value(model);
+    if (!value) return data_fail(DataError::nimbra(client::DbClientError(std::move(value).error())));
+    contents.push_back(std::move(*value));
   }
-  if (first_failure) return data_fail(std::move(*first_failure));
-  return {};
+  return ds.replace_all(table, std::move(contents));
 }
 
 }  // namespace tolvane::desktop::datasource

@@ -11,9 +11,9 @@ class AppCommandHandler final : public bridge::CommandHandler {
  public:
   explicit AppCommandHandler(std::string database_path) : dispatcher_(datasource::DatasourceConfig{std::move(database_path)}) {}
 
-  bool handle(std::string_view name, const nlohmann::json& args, bridge::Responder responder) override {
-    commands::InvokeCall call{std::string(name), commands::Json::parse(args.dump()),
-                              [responder](commands::InvokeAnswer answer) {
+  bool handle(std::string_view name, nlohmann::ordered_json args, bridge::Responder responder) override {
+    // The parsed arguments move on as they are: no second text form, no second parse.
+    commands::InvokeCall call{std::string(name), std::move(args), [responder](commands::InvokeAnswer answer) {
                                 if (answer.ok) {
                                   responder.reply(std::move(answer.json));
                                 } else {

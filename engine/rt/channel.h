@@ -19,6 +19,9 @@
 // exactly as it found it. Waiters never lose a wake-up to a withdrawn waiter: a receiver or sender
 // that is woken always re-checks readiness before it looks at its cancellation.
 //
+// Watching: a receiver may hand the channel a WakeSignal (watch), raised by every send that
+// delivers and by the close of the last sender, so one thread can wait on several channels.
+//
 // Threads: one end object is used by one thread at a time; distinct copies of an end may be used
 // from any threads at once. Messages only move (noexcept) under the channel's lock; they are
 // released outside it, so a message may safely own ends of this or any other channel.
@@ -36,6 +39,7 @@
 
 #include "engine/rt/cancel.h"
 #include "engine/rt/status.h"
+#include "engine/rt/wake_signal.h"
 
 namespace tolvane::rt {
 
@@ -68,6 +72,13 @@ struct ChannelState {
   const std::size_t capacity;
   std::size_t senders = 1;
   std::size_t receivers = 1;
+  std::shared_ptr<WakeSignal> watcher;  // raised after each delivery and at the close
+
+  // Under the lock: a message was queued or the last sender went.
+  void readable_changed() {
+    readable.notify_one();
+    if (watcher) watcher->raise();
+  }
 };
 
 }  // namespace detail
@@ -110,7 +121,7 @@ class Sender {
       if (s.receivers == 0) return fail(Status::Closed, std::move(msg));
       if (s.queue.size() < s.capacity) {
         s.queue.push_back(std::move(msg));
-        s.readable.notify_one();
+        s.readable_changed();
         return {};
       }
       if (Status st = cancel.check(); st != Status::Ok) return fail(st, std::move(msg));
@@ -126,7 +137,7 @@ class Sender {
     if (s.receivers == 0) return fail(Status::Closed, std::move(msg));
     if (s.queue.size() >= s.capacity) return fail(Status::Full, std::move(msg));
     s.queue.push_back(std::move(msg));
-    s.readable.notify_one();
+    s.readable_changed();
     return {};
   }
 
@@ -150,7 +161,10 @@ class Sender {
     if (!s_) return;
     {
       std::lock_guard g(s_->mu);
-      if (--s_->senders == 0) s_->readable.notify_all();
+      if (--s_->senders == 0) {
+        s_->readable.notify_all();
+        if (s_->watcher) s_->watcher->raise();
+      }
     }
     s_.reset();
   }
@@ -210,6 +224,19 @@ class Receiver {
     if (!s_) return true;
     std::lock_guard g(s_->mu);
     return s_->senders == 0;
+  }
+
+  // From now on every delivery and the close raise `signal` (replacing an earlier one); raised at
+  // once when a message is already waiting or the channel is already closed. An empty end raises
+  // it at once too: it answers Closed.
+  void watch(std::shared_ptr<WakeSignal> signal) {
+    if (!s_) {
+      signal->raise();
+      return;
+    }
+    std::lock_guard g(s_->mu);
+    s_->watcher = std::move(signal);
+    if (!s_->queue.empty() || s_->senders == 0) s_->watcher->raise();
   }
   std::size_t size() const {
     if (!s_) return 0;

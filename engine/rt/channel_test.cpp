@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -253,6 +254,65 @@ TEST(Channel, ManyProducersAndConsumersDeliverEveryMessageOnceInProducerOrder) {
   std::sort(all.begin(), all.end());
   ASSERT_EQ(all.size(), static_cast<std::size_t>(kProducers * kEach));
   for (int i = 0; i < kProducers * kEach; ++i) EXPECT_EQ(all[i], i);
+}
+
+// One thread waits on two channels of different message types through one signal.
+TEST(ChannelWatch, RaisedByDeliveryAndCloseOfEitherChannel) {
+  auto [ints_tx, ints_rx] = Channel<int>::unbounded();
+  auto [texts_tx, texts_rx] = Channel<std::string>::bounded(2);
+  auto wake = std::make_shared<WakeSignal>();
+  ints_rx.watch(wake);
+  texts_rx.watch(wake);
+  auto quick = Cancellation::create();
+  quick.set_deadline(SteadyClock::now() + 20ms);
+  EXPECT_EQ(wake->wait(quick), Status::TimedOut) << "nothing delivered yet";
+
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+  };
+  const Step steps[] = {
+      {"unbounded send", [&] { ASSERT_TRUE(ints_tx.send(1)); }},
+      {"bounded send", [&] { ASSERT_TRUE(texts_tx.send("a")); }},
+      {"bounded try_send", [&] { ASSERT_TRUE(texts_tx.try_send("b")); }},
+      {"close of the last sender", [&] { ints_tx = Sender<int>(); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    std::thread other(step.act);
+    EXPECT_EQ(wake->wait(), Status::Ok);
+    other.join();
+  }
+  EXPECT_EQ(ints_rx.try_recv(), Got(1));
+  EXPECT_EQ(ints_rx.try_recv(), Got(std::unexpected(Status::Closed)));
+  EXPECT_EQ(texts_rx.try_recv().value(), "a");
+  EXPECT_EQ(texts_rx.try_recv().value(), "b");
+}
+
+// A raise before the wait is kept; watching a channel that already holds a message or is closed
+// raises at once, so nothing that arrived before the watch is waited for in vain.
+TEST(ChannelWatch, NoWakeUpIsLost) {
+  auto wake = std::make_shared<WakeSignal>();
+  auto quick = Cancellation::create();
+  quick.set_deadline(SteadyClock::now() + 20ms);
+  {
+    auto [tx, rx] = Channel<int>::unbounded();
+    ASSERT_TRUE(tx.send(7));
+    rx.watch(wake);
+    EXPECT_EQ(wake->wait(quick), Status::Ok) << "a message waiting before the watch";
+  }
+  {
+    auto [tx, rx] = Channel<int>::unbounded();
+    tx = Sender<int>();
+    rx.watch(wake);
+    EXPECT_EQ(wake->wait(quick), Status::Ok) << "closed before the watch";
+  }
+  Receiver<int>().watch(wake);
+  EXPECT_EQ(wake->wait(quick), Status::Ok) << "an empty end";
+  wake->raise();
+  wake->raise();
+  EXPECT_EQ(wake->wait(quick), Status::Ok);
+  EXPECT_EQ(wake->wait(quick), Status::TimedOut) << "raises before one wait count once";
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include "engine/err/result.h"
 
 struct rocksdb_optimistictransactiondb_t;
-struct rocksdb_options_t;
 
 namespace tolvane::kvs::rocksdb {
 
@@ -23,7 +22,8 @@ class Db {
   // fsync, warnings-only information log, 20 log files kept, missing column families created,
   // level compaction, background parallelism of the processor count, 32 write buffers of 256 MiB,
   // 512 MiB target file size, 4 buffers merged per flush, pipelined writes, blob files from 4096
-  // bytes, compression none, none, then LZ4HC on the deeper levels. The write-ahead log stays on.
+  // bytes, compression none, none, then LZ4HC on the deeper levels, commit-time validation over a
+  // lock table of 1024 buckets. The write-ahead log stays on.
   // A failure of the open is Tx with the library's text.
   static Result<std::shared_ptr<Db>> open(std::string_view directory);
 
@@ -35,11 +35,9 @@ class Db {
   const std::string& path() const { return path_; }
 
  private:
-  Db(rocksdb_optimistictransactiondb_t* db, rocksdb_options_t* options, std::string path)
-      : db_(db), options_(options), path_(std::move(path)) {}
+  Db(rocksdb_optimistictransactiondb_t* db, std::string path) : db_(db), path_(std::move(path)) {}
 
   rocksdb_optimistictransactiondb_t* db_;
-  rocksdb_options_t* options_;  // kept as long as the database, which may refer to it
   std::string path_;
 };
 

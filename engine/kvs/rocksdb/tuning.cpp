@@ -23,5 +23,7 @@ std::int32_t storage_min_write_buffer_number_to_merge() { return 4; }
 bool storage_enable_pipelined_writes() { return true; }
 bool storage_enable_blob_files() { return true; }
 std::uint64_t storage_min_blob_size() { return 4096; }
+// The router commits one transaction at a time; a few buckets keep commits from sharing a lock.
+std::uint32_t storage_occ_lock_buckets() { return 1024; }
 
 }  // namespace tolvane::kvs::rocksdb

@@ -16,5 +16,6 @@ std::int32_t storage_min_write_buffer_number_to_merge();  // 4 buffers merged pe
 bool storage_enable_pipelined_writes();               // on
 bool storage_enable_blob_files();                     // large values in blob files: on
 std::uint64_t storage_min_blob_size();                // 4096 bytes and up go to blob files
+std::uint32_t storage_occ_lock_buckets();             // 1024 commit-time lock buckets
 
 }  // namespace tolvane::kvs::rocksdb
