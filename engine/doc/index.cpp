@@ -1,9 +1,11 @@
 // The index step: the plain and unique index entries of the record's table follow its change.
 // For each index the column values are computed on the record as found and as changed; when they
 // differ (or DEFINE INDEX forces the rewrite) the old entries are removed and the new ones written.
-// A unique entry held by another record fails the step with IndexExists. Full-text and vector
-// indexes have no maintenance yet: a record of a table holding one fails instead of leaving that
-// index silently behind. The lock is held only around the storage calls, never across evaluation.
+// A unique entry held by another record fails the step with IndexExists. A full-text index opens
+// for writing, indexes the new values (or removes the deleted record's document) and writes its
+// changed structures back. Vector indexes have no maintenance yet: a record of a table holding one
+// fails instead of leaving that index silently behind. The lock is held only around the storage
+// calls, never across evaluation.
 #include <optional>
 #include <utility>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "engine/dbs/options.h"
 #include "engine/doc/document.h"
 #include "engine/eval/compute.h"
+#include "engine/idx/ft/full_text_index.h"
 #include "engine/idx/index_entry.h"
 #include "engine/idx/value_combinations.h"
 #include "engine/kvs/shared_transaction.h"
@@ -83,6 +86,23 @@ Result<void> index_step_update(const dbs::Frame& frame, const sql::DefineIndexSt
   return {};
 }
 
+// The full-text step: the new values replace what the index held for the record; without new
+// values (a deleted record) its document goes.
+Result<void> index_step_full_text(const dbs::Frame& frame, const sql::DefineIndexStatement& ix,
+                                  const sql::SearchParams& params, const sql::Thing& rid, ColumnValues new_values) {
+  const std::string_view ns = TRY(frame.opt().ns());
+  const std::string_view db = TRY(frame.opt().db());
+  const rt::Cancellation& cancel = frame.ctx().cancellation();
+  auto index = TRY(idx::FullTextIndex::open(*frame.ctx().index_stores(), frame.txn(), cancel,
+                                            key::index_key_names_new(ns, db, ix), params, idx::TreeStoreMode::Write));
+  if (new_values) {
+    TRY(index.index_document(frame.txn(), cancel, rid, std::move(*new_values)));
+  } else {
+    TRY(index.remove_document(frame.txn(), cancel, rid));
+  }
+  return index.finish(frame.txn(), cancel);
+}
+
 }  // namespace
 
 Result<void> Document::index(const Frame& frame, const Stm&) {
@@ -110,8 +130,10 @@ Result<void> Document::index(const Frame& frame, const Stm&) {
     ColumnValues old_values = TRY(index_step_columns(frame, ix, initial));
     ColumnValues new_values = TRY(index_step_columns(frame, ix, current));
     if (!targeted && old_values == new_values) continue;
-    if (std::holds_alternative<sql::SearchParams>(ix.index))
-      return fail(err::Unimplemented{"full-text index maintenance is not available yet"});
+    if (const auto* params = std::get_if<sql::SearchParams>(&ix.index)) {
+      TRY(index_step_full_text(frame, ix, *params, *id, std::move(new_values)));
+      continue;
+    }
     if (std::holds_alternative<sql::MTreeParams>(ix.index))
       return fail(err::Unimplemented{"vector index maintenance is not available yet"});
     TRY(index_step_update(frame, ix, *id, std::move(old_values), std::move(new_values)));

@@ -7,7 +7,10 @@
 #include "engine/dbs/force.h"
 #include "engine/dbs/processor_reads.h"
 #include "engine/doc/document.h"
+#include "engine/idx/ft/full_text_index.h"
 #include "engine/idx/index_entry.h"
+#include "engine/key/database.h"
+#include "engine/kvs/definitions_from_kv.h"
 #include "engine/key/index.h"
 #include "engine/key/table.h"
 #include "engine/kvs/transaction.h"
@@ -180,10 +183,39 @@ TEST_F(IndexStepTest, ForcedIndexRewritesAnUnchangedRecord) {
   EXPECT_EQ(entry(ix, "['a']"), "person:1");
 }
 
-TEST_F(IndexStepTest, FullTextIndexIsRefusedRatherThanLeftBehind) {
-  define_index("DEFINE INDEX body ON post FIELDS body SEARCH ANALYZER simple BM25");
-  const std::string out = run<sql::CreateStatement>("CREATE post:1 SET body = 'hello'", thing("post", 1));
-  EXPECT_EQ(out.rfind("Unimplemented", 0), 0u) << out;
+TEST_F(IndexStepTest, FullTextIndexFollowsCreateUpdateAndDelete) {
+  auto az = std::get<sql::DefineAnalyzerStatement>(
+      parse_one<sql::DefineStatement>("DEFINE ANALYZER simple TOKENIZERS blank FILTERS lowercase"));
+  put_raw(key::DatabaseAnalyzer{"test", "test", "simple"}.encode().value(), kvs::definition_to_bytes(az).value());
+  const auto ix = define_index("DEFINE INDEX body ON post FIELDS body SEARCH ANALYZER simple BM25");
+  const auto& params = std::get<sql::SearchParams>(ix.index);
+  auto opened = [&] {
+    return idx::FullTextIndex::open(*ctx_.index_stores(), *txn_, ctx_.cancellation(),
+                                    key::index_key_names_new("test", "test", ix), params, idx::TreeStoreMode::Read)
+        .value();
+  };
+  auto term_id = [&](std::string_view term) {
+    const auto index = opened();
+    return index.terms()->value.get_term_id(*txn_->lock(), term).value();
+  };
+  ASSERT_EQ(run<sql::CreateStatement>("CREATE post:1 SET body = 'Hello hello world'", thing("post", 1)), "ok");
+  ASSERT_EQ(run<sql::CreateStatement>("CREATE post:2 SET body = 'world peace'", thing("post", 2)), "ok");
+  EXPECT_EQ(opened().state(), (idx::FullTextState{5, 2}));
+  EXPECT_TRUE(term_id("hello").has_value());
+  ASSERT_EQ(run<sql::UpdateStatement>("UPDATE post:1 SET body = 'calm world'", thing("post", 1)), "ok");
+  EXPECT_EQ(opened().state(), (idx::FullTextState{4, 2}));
+  EXPECT_FALSE(term_id("hello").has_value());  // no document holds it any more
+  EXPECT_TRUE(term_id("calm").has_value());
+  ASSERT_EQ(run<sql::DeleteStatement>("DELETE post:2", thing("post", 2)), "no output");
+  EXPECT_EQ(opened().state(), (idx::FullTextState{2, 1}));
+  EXPECT_FALSE(term_id("peace").has_value());
+  EXPECT_TRUE(term_id("world").has_value());  // post:1 still holds it
+}
+
+TEST_F(IndexStepTest, FullTextIndexWithoutItsAnalyzerFailsTheWrite) {
+  define_index("DEFINE INDEX body ON post FIELDS body SEARCH ANALYZER gone BM25");
+  EXPECT_EQ(run<sql::CreateStatement>("CREATE post:1 SET body = 'hello'", thing("post", 1)),
+            "AzNotFound: The analyzer 'gone' does not exist");
 }
 
 }  // namespace

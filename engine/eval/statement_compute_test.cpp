@@ -76,7 +76,6 @@ TEST_F(StatementCompute, PlainValuesAreComputedWithFuturesOn) {
 TEST_F(StatementCompute, OtherKindsReachTheirOwnComputes) {
   // Each answers through its own compute; those not built yet say which one is missing.
   const std::vector<std::pair<Statement, std::string>> cases = {
-      {Statement(AnalyzeStatement{}), "running an ANALYZE statement"},
       {Statement(InfoStatement{}), "running an INFO statement"},
       {Statement(RemoveStatement{}), "running a REMOVE statement"},
   };

@@ -2,7 +2,9 @@
 
 #include <roaring/roaring.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/err/engine_error.h"
 
@@ -12,7 +14,87 @@ namespace {
 
 EngineError doc_id_bitmap_invalid() { return err::BinaryCodec{err::BinaryCodecError::custom("invalid Roaring bitmap")}; }
 
+err::IoError doc_id_bitmap_io(std::string text) { return err::IoError::custom(err::IoErrorKind::InvalidData, std::move(text)); }
+
+// The values of one deserialised 32-bit bitmap must be strictly ascending (array containers
+// keep the order they were stored in) and as many as the headers said (bitmap containers keep the
+// stated cardinality).
+bool doc_id_bitmap_consistent(const roaring_bitmap_t* bitmap) {
+  struct Walk {
+    std::uint64_t seen = 0;
+    std::optional<std::uint32_t> last;
+    bool ascending = true;
+  } walk;
+  roaring_iterate(
+      bitmap,
+      [](std::uint32_t value, void* state) {
+        auto* w = static_cast<Walk*>(state);
+        if (w->last && value <= *w->last) w->ascending = false;
+        w->last = value;
+        ++w->seen;
+        return w->ascending;
+      },
+      &walk);
+  return walk.ascending && walk.seen == roaring_bitmap_get_cardinality(bitmap);
+}
+
+// Checks the cookie and container count before the library reads the rest.
+std::optional<err::IoError> doc_id_bitmap_header(std::span<const std::uint8_t> rest) {
+  sql::stored::StoredReader in{rest};
+  auto cookie = in.le<std::uint32_t>();
+  if (!cookie) return err::IoError::unexpected_eof();
+  if ((*cookie & 0xFFFF) == 12347) return std::nullopt;
+  if (*cookie != 12346) return doc_id_bitmap_io("unknown cookie value");
+  auto count = in.le<std::uint32_t>();
+  if (!count) return err::IoError::unexpected_eof();
+  if (*count > 65536) return doc_id_bitmap_io("size is greater than supported");
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<std::uint64_t> DocIdBitmap::min() const {
+  if (parts_.empty()) return std::nullopt;
+  const auto& [high, part] = *parts_.begin();
+  return std::uint64_t{high} << 32 | roaring_bitmap_minimum(part.get());
+}
+
+std::expected<DocIdBitmap, err::IoError> DocIdBitmap::read_portable(sql::stored::StoredReader& in) {
+  auto count = in.le<std::uint64_t>();
+  if (!count) return std::unexpected(err::IoError::unexpected_eof());
+  DocIdBitmap set;
+  for (std::uint64_t i = 0; i < *count; ++i) {
+    auto high = in.le<std::uint32_t>();
+    if (!high) return std::unexpected(err::IoError::unexpected_eof());
+    const auto rest = in.rest();
+    if (auto bad = doc_id_bitmap_header(rest)) return std::unexpected(std::move(*bad));
+    const char* buf = reinterpret_cast<const char*>(rest.data());
+    const std::size_t size = roaring_bitmap_portable_deserialize_size(buf, rest.size());
+    if (size == 0) return std::unexpected(err::IoError::unexpected_eof());
+    Part part(roaring_bitmap_portable_deserialize_safe(buf, size));
+    if (!part || !doc_id_bitmap_consistent(part.get())) return std::unexpected(doc_id_bitmap_io("invalid Roaring bitmap"));
+    (void)in.take(size);
+    if (roaring_bitmap_is_empty(part.get())) {
+      set.parts_.erase(*high);
+    } else {
+      set.parts_.insert_or_assign(*high, std::move(part));
+    }
+  }
+  return set;
+}
+
+Result<DocIdBitmap> DocIdBitmap::from_stored(std::span<const std::uint8_t> bytes) {
+  sql::stored::StoredReader in{bytes};
+  auto set = read_portable(in);
+  if (!set) return fail(err::Io{std::move(set).error()});
+  return std::move(*set);
+}
+
+std::vector<std::uint8_t> DocIdBitmap::to_stored() const {
+  std::vector<std::uint8_t> out;
+  encode_into(out);
+  return out;
+}
 
 void DocIdBitmap::Free::operator()(roaring_bitmap_s* bitmap) const { roaring_bitmap_free(bitmap); }
 

@@ -3,17 +3,24 @@
 //
 // Stored form (the portable 64-bit form; little-endian):
 //   bitmap := count:u64 (high:u32 portable-32-bit-roaring)*      ascending `high`, none empty
-// The reader checks every bitmap against what is left of its input and refuses repeated or
-// descending upper halves ("invalid Roaring bitmap"). A plain value with deep copies;
-// thread-compatible.
+// decode checks every bitmap against what is left of its input and refuses repeated or
+// descending upper halves ("invalid Roaring bitmap"). read_portable is the lenient reader of the
+// full-text sets: every portable 32-bit form (run containers too), a repeated upper half replaces
+// the earlier one, bytes after the last bitmap are left to the caller; its failures are I/O errors
+// ("unknown cookie value", "size is greater than supported", "failed to fill whole buffer",
+// "invalid Roaring bitmap" for containers whose content contradicts their header). A plain value
+// with deep copies; thread-compatible.
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "engine/err/inner.h"
 #include "engine/err/result.h"
 #include "engine/sql/stored/reader.h"
 #include "engine/sql/stored/writer.h"
@@ -38,10 +45,16 @@ class DocIdBitmap {
   std::uint64_t len() const;
   bool is_empty() const { return parts_.empty(); }
   std::vector<std::uint64_t> ids() const;  // ascending
+  std::optional<std::uint64_t> min() const;
 
   void encode_into(sql::stored::StoredBytes& out) const;
   // Reads exactly the bytes given (the caller frames them).
   static Result<DocIdBitmap> decode(std::span<const std::uint8_t> bytes);
+  // Reads one set from the cursor, which is left after it.
+  static std::expected<DocIdBitmap, err::IoError> read_portable(sql::stored::StoredReader& in);
+  // A stored set on its own: read_portable, failures as EngineError Io.
+  static Result<DocIdBitmap> from_stored(std::span<const std::uint8_t> bytes);
+  std::vector<std::uint8_t> to_stored() const;
 
   friend bool operator==(const DocIdBitmap& a, const DocIdBitmap& b);
 

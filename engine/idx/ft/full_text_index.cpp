@@ -1,0 +1,212 @@
+#include "engine/idx/ft/full_text_index.h"
+
+#include <map>
+#include <string_view>
+#include <utility>
+
+#include "engine/err/engine_error.h"
+#include "engine/kvs/catalogue.h"
+#include "engine/kvs/definition_kinds.h"
+#include "engine/sql/stored/record_bytes.h"
+
+namespace tolvane::idx {
+
+namespace {
+
+template <class T>
+std::shared_ptr<Guarded<T>> full_text_guarded(T value) {
+  return std::make_shared<Guarded<T>>(std::move(value));
+}
+
+// Counters below zero only come from a state that is already inconsistent: they stop at zero.
+void full_text_lower(std::uint64_t& counter, std::uint64_t by) { counter = counter > by ? counter - by : 0; }
+void full_text_lower(sql::stored::u128& counter, std::uint64_t by) { counter = counter > by ? counter - by : 0; }
+
+}  // namespace
+
+Result<FullTextIndex> FullTextIndex::open(IndexStoreRegistry& stores, kvs::SharedTransaction& txn,
+                                          const rt::Cancellation& cancel,
+                                          std::shared_ptr<const key::IndexKeyNames> names,
+                                          const sql::SearchParams& params, TreeStoreMode mode) {
+  auto g = TRY(txn.lock(cancel));
+  kvs::Transaction& tx = *g;
+  auto definition = TRY(kvs::catalogue::get<kvs::def::Analyzer>(tx, names->ns, names->db, params.az.value));
+  kvs::Key state_key = TRY(key::index_full_text_state_key(*names));
+  auto stored = TRY(tx.get(state_key));
+  const FullTextState state = stored ? TRY(FullTextState::decode(*stored)) : FullTextState{};
+  auto doc_ids = TRY(DocIds::open(stores, tx, names, params.doc_ids_order, params.doc_ids_cache, mode));
+  auto doc_lengths =
+      TRY(DocLengths::open(stores, tx, names, params.doc_lengths_order, params.doc_lengths_cache, mode));
+  auto postings = TRY(Postings::open(stores, tx, names, params.postings_order, params.postings_cache, mode));
+  auto terms = TRY(Terms::open(stores, tx, names, params.terms_order, params.terms_cache, mode));
+  g.unlock();
+  Analyzer analyzer = TRY(analyzer_from_definition(std::move(definition)));
+  FullTextIndex index(std::move(analyzer), std::move(state_key), std::move(names), state,
+                      full_text_guarded(std::move(doc_ids)), full_text_guarded(std::move(doc_lengths)),
+                      full_text_guarded(std::move(postings)), full_text_guarded(std::move(terms)));
+  if (const auto* bm = std::get_if<sql::Scoring::Bm>(&params.sc)) index.bm25_ = Bm25Params{bm->k1, bm->b};
+  index.highlighting_ = params.hl;
+  return index;
+}
+
+Result<FullTextIndex::Extraction> FullTextIndex::extract_terms(kvs::SharedTransaction& txn,
+                                                               const rt::Cancellation& cancel, Terms& terms,
+                                                               std::vector<sql::Value> content) const {
+  std::vector<Tokens> texts;
+  for (sql::Value& value : content) TRY(analyzer_.collect_value_tokens(std::move(value), texts));
+  // Term texts stay views into `texts`, which no longer grows.
+  struct Seen {
+    std::uint64_t frequency = 0;
+    OffsetRecords offsets;
+  };
+  std::map<std::string_view, Seen> table;
+  Extraction out;
+  for (std::size_t index = 0; index < texts.size(); ++index) {
+    const Tokens& tokens = texts[index];
+    for (const Token& token : tokens.list) {
+      ++out.length;
+      const std::string_view term = TRY(token_text(token, tokens.text));
+      Seen& seen = table[term];
+      ++seen.frequency;
+      if (highlighting_) {
+        seen.offsets.list.push_back(Offset{static_cast<std::uint32_t>(index), token.char_start, token.char_end});
+      }
+    }
+  }
+  out.terms.reserve(table.size());
+  auto g = TRY(txn.lock(cancel));
+  for (auto& [term, seen] : table) {
+    const TermId id = TRY(terms.resolve_term_id(*g, term));
+    out.terms.push_back(ExtractedTerm{id, seen.frequency, std::move(seen.offsets)});
+  }
+  return out;
+}
+
+Result<void> FullTextIndex::index_document(kvs::SharedTransaction& txn, const rt::Cancellation& cancel,
+                                           const sql::Thing& rid, std::vector<sql::Value> content) {
+  const kvs::Val doc_key = TRY(sql::stored::thing_key_bytes(rid));
+  Resolved resolved;
+  {
+    auto g = TRY(txn.lock(cancel));
+    auto ids = doc_ids_->lock.write();
+    resolved = TRY(doc_ids_->value.resolve_doc_id(*g, doc_key));
+  }
+  const DocId doc = resolved.id;
+  auto terms_guard = terms_->lock.write();
+  Terms& terms = terms_->value;
+  Extraction extraction = TRY(extract_terms(txn, cancel, terms, std::move(content)));
+  auto g = TRY(txn.lock(cancel));
+  kvs::Transaction& tx = *g;
+  auto lengths_guard = doc_lengths_->lock.write();
+  DocLengths& lengths = doc_lengths_->value;
+  if (!resolved.is_new) {
+    if (auto old = TRY(lengths.get_doc_length_mut(tx, doc))) full_text_lower(state_.total_doc_length, *old);
+  }
+  TRY(lengths.set_doc_length(tx, doc, extraction.length));
+  const kvs::Key term_list_key = TRY(key::index_term_list_key(*names_, doc));
+  std::optional<DocIdBitmap> old_terms;
+  if (auto stored = TRY(tx.get(term_list_key))) old_terms = TRY(DocIdBitmap::from_stored(*stored));
+  auto postings_guard = postings_->lock.write();
+  Postings& postings = postings_->value;
+  DocIdBitmap new_terms;
+  for (const ExtractedTerm& term : extraction.terms) {
+    TRY(postings.update_posting(tx, term.id, doc, term.frequency));
+    if (old_terms) old_terms->remove(term.id);
+    TRY(term_docs_.set_doc(tx, term.id, doc));
+    new_terms.insert(term.id);
+  }
+  const std::vector<TermId> gone = old_terms ? old_terms->ids() : std::vector<TermId>{};
+  for (const TermId term : gone) {
+    (void)TRY(postings.remove_posting(tx, term, doc));
+    if (TRY(term_docs_.remove_doc(tx, term, doc)) == 0) TRY(terms.remove_term_id(tx, term));
+  }
+  if (highlighting_) {
+    for (const ExtractedTerm& term : extraction.terms) TRY(offsets_.set_offsets(tx, doc, term.id, term.offsets));
+    for (const TermId term : gone) TRY(offsets_.remove_offsets(tx, doc, term));
+  }
+  TRY(tx.set(term_list_key, new_terms.to_stored()));
+  state_.total_doc_length += extraction.length;
+  if (resolved.is_new) ++state_.doc_count;
+  state_changed_ = true;
+  return {};
+}
+
+Result<void> FullTextIndex::remove_document(kvs::SharedTransaction& txn, const rt::Cancellation& cancel,
+                                            const sql::Thing& rid) {
+  const kvs::Val doc_key = TRY(sql::stored::thing_key_bytes(rid));
+  auto g = TRY(txn.lock(cancel));
+  kvs::Transaction& tx = *g;
+  auto ids_guard = doc_ids_->lock.write();
+  const auto removed = TRY(doc_ids_->value.remove_doc(tx, doc_key));
+  if (!removed) return {};
+  const DocId doc = *removed;
+  full_text_lower(state_.doc_count, 1);
+  state_changed_ = true;
+  {
+    auto lengths_guard = doc_lengths_->lock.write();
+    if (auto length = TRY(doc_lengths_->value.remove_doc_length(tx, doc))) {
+      full_text_lower(state_.total_doc_length, *length);
+    }
+  }
+  const kvs::Key term_list_key = TRY(key::index_term_list_key(*names_, doc));
+  auto stored = TRY(tx.get(term_list_key));
+  if (!stored) return {};
+  const DocIdBitmap doc_terms = TRY(DocIdBitmap::from_stored(*stored));
+  const std::vector<TermId> ids = doc_terms.ids();
+  auto postings_guard = postings_->lock.write();
+  auto terms_guard = terms_->lock.write();
+  for (const TermId term : ids) {
+    (void)TRY(postings_->value.remove_posting(tx, term, doc));
+    if (TRY(term_docs_.remove_doc(tx, term, doc)) == 0) TRY(terms_->value.remove_term_id(tx, term));
+  }
+  if (highlighting_) {
+    for (const TermId term : ids) TRY(offsets_.remove_offsets(tx, doc, term));
+  }
+  // The id is free for another record: its term list must not outlive it.
+  TRY(tx.del(term_list_key));
+  return {};
+}
+
+Result<void> FullTextIndex::finish(kvs::SharedTransaction& txn, const rt::Cancellation& cancel) {
+  auto g = TRY(txn.lock(cancel));
+  kvs::Transaction& tx = *g;
+  {
+    auto guard = doc_ids_->lock.write();
+    TRY(doc_ids_->value.finish(tx));
+  }
+  {
+    auto guard = doc_lengths_->lock.write();
+    TRY(doc_lengths_->value.finish(tx));
+  }
+  {
+    auto guard = postings_->lock.write();
+    TRY(postings_->value.finish(tx));
+  }
+  {
+    auto guard = terms_->lock.write();
+    TRY(terms_->value.finish(tx));
+  }
+  if (state_changed_) {
+    TRY(tx.set(state_key_, state_.encode()));
+    state_changed_ = false;
+  }
+  return {};
+}
+
+Result<FullTextStatistics> FullTextIndex::statistics(kvs::SharedTransaction& txn,
+                                                     const rt::Cancellation& cancel) const {
+  auto g = TRY(txn.lock(cancel));
+  kvs::Transaction& tx = *g;
+  FullTextStatistics out;
+  auto ids_guard = doc_ids_->lock.read();
+  out.doc_ids = TRY(doc_ids_->value.statistics(tx));
+  auto terms_guard = terms_->lock.read();
+  out.terms = TRY(terms_->value.statistics(tx));
+  auto lengths_guard = doc_lengths_->lock.read();
+  out.doc_lengths = TRY(doc_lengths_->value.statistics(tx));
+  auto postings_guard = postings_->lock.read();
+  out.postings = TRY(postings_->value.statistics(tx));
+  return out;
+}
+
+}  // namespace tolvane::idx

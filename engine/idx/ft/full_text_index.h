@@ -1,0 +1,119 @@
+// FullTextIndex: one SEARCH index opened inside a statement's transaction, for one document step
+// (write) or one reading use (read), then dropped. Opening reads the analyzer definition, the
+// index state and the states of the four trees; it writes nothing, and only the node caches it
+// takes from the registry outlive it.
+//
+// Writing a document: index_document or remove_document change the trees in their stores and the
+// counters in memory; finish then writes every changed tree once (DocIds, DocLengths, Postings,
+// Terms), each with its raised generation, and the index state with them. An index dropped without
+// finish leaves its tree nodes and counters unwritten.
+//
+// Locks: the transaction's mutex is held only around storage work, never while text is analysed.
+// Each tree structure sits behind its own lock, taken after the transaction's in the order
+// DocIds, DocLengths, Postings, Terms, except that indexing takes Terms before it locks the
+// transaction again for the term ids. Guards release on every path, including failures.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "engine/err/result.h"
+#include "engine/idx/docids/doc_ids.h"
+#include "engine/idx/ft/analyzer/analyzer.h"
+#include "engine/idx/ft/doc_lengths.h"
+#include "engine/idx/ft/full_text_state.h"
+#include "engine/idx/ft/full_text_statistics.h"
+#include "engine/idx/ft/offsets.h"
+#include "engine/idx/ft/postings.h"
+#include "engine/idx/ft/term_docs.h"
+#include "engine/idx/ft/terms.h"
+#include "engine/kvs/shared_transaction.h"
+#include "engine/rt/cancel.h"
+#include "engine/rt/rw_lock.h"
+#include "engine/sql/ast/index.h"
+#include "engine/sql/value/value.h"
+
+namespace tolvane::idx {
+
+// A structure of an open index with its own lock; shared with what a query builds from the index.
+template <class T>
+struct Guarded {
+  explicit Guarded(T v) : value(std::move(v)) {}
+  rt::RwLock lock;
+  T value;
+};
+
+struct Bm25Params {
+  float k1 = 0;
+  float b = 0;
+  friend bool operator==(const Bm25Params&, const Bm25Params&) = default;
+};
+
+class FullTextIndex {
+ public:
+  static Result<FullTextIndex> open(IndexStoreRegistry& stores, kvs::SharedTransaction& txn,
+                                    const rt::Cancellation& cancel, std::shared_ptr<const key::IndexKeyNames> names,
+                                    const sql::SearchParams& params, TreeStoreMode mode);
+
+  // Indexes the record's values, replacing what the index held for it.
+  Result<void> index_document(kvs::SharedTransaction& txn, const rt::Cancellation& cancel, const sql::Thing& rid,
+                              std::vector<sql::Value> content);
+  // Takes the record's document out of the index; a record without one changes nothing.
+  Result<void> remove_document(kvs::SharedTransaction& txn, const rt::Cancellation& cancel, const sql::Thing& rid);
+  // Writes the changed trees and, when it changed, the index state.
+  Result<void> finish(kvs::SharedTransaction& txn, const rt::Cancellation& cancel);
+
+  Result<FullTextStatistics> statistics(kvs::SharedTransaction& txn, const rt::Cancellation& cancel) const;
+
+  const FullTextState& state() const { return state_; }
+  const std::optional<Bm25Params>& bm25() const { return bm25_; }
+  bool highlighting() const { return highlighting_; }
+  const Analyzer& analyzer() const { return analyzer_; }
+  const std::shared_ptr<Guarded<DocIds>>& doc_ids() const { return doc_ids_; }
+  const std::shared_ptr<Guarded<DocLengths>>& doc_lengths() const { return doc_lengths_; }
+  const std::shared_ptr<Guarded<Postings>>& postings() const { return postings_; }
+  const std::shared_ptr<Guarded<Terms>>& terms() const { return terms_; }
+  const TermDocs& term_docs() const { return term_docs_; }
+  const Offsets& offsets() const { return offsets_; }
+
+ private:
+  FullTextIndex(Analyzer analyzer, kvs::Key state_key, std::shared_ptr<const key::IndexKeyNames> names,
+                FullTextState state, std::shared_ptr<Guarded<DocIds>> doc_ids,
+                std::shared_ptr<Guarded<DocLengths>> doc_lengths, std::shared_ptr<Guarded<Postings>> postings,
+                std::shared_ptr<Guarded<Terms>> terms)
+      : analyzer_(std::move(analyzer)), state_key_(std::move(state_key)), names_(std::move(names)),
+        state_(state), doc_ids_(std::move(doc_ids)), doc_lengths_(std::move(doc_lengths)),
+        postings_(std::move(postings)), terms_(std::move(terms)), term_docs_(names_), offsets_(names_) {}
+
+  // One distinct term of a document: its id, frequency and (with highlights) occurrences.
+  struct ExtractedTerm {
+    TermId id = 0;
+    std::uint64_t frequency = 0;
+    OffsetRecords offsets;
+  };
+  struct Extraction {
+    std::uint64_t length = 0;
+    std::vector<ExtractedTerm> terms;
+  };
+  Result<Extraction> extract_terms(kvs::SharedTransaction& txn, const rt::Cancellation& cancel, Terms& terms,
+                                   std::vector<sql::Value> content) const;
+
+  Analyzer analyzer_;
+  kvs::Key state_key_;
+  std::shared_ptr<const key::IndexKeyNames> names_;
+  std::optional<Bm25Params> bm25_;
+  bool highlighting_ = false;
+  FullTextState state_;
+  bool state_changed_ = false;
+  std::shared_ptr<Guarded<DocIds>> doc_ids_;
+  std::shared_ptr<Guarded<DocLengths>> doc_lengths_;
+  std::shared_ptr<Guarded<Postings>> postings_;
+  std::shared_ptr<Guarded<Terms>> terms_;
+  TermDocs term_docs_;
+  Offsets offsets_;
+};
+
+}  // namespace tolvane::idx

@@ -1,0 +1,356 @@
+// A SEARCH index over a real store: random sequences of indexing, re-indexing and removal checked
+// after every step against a plain model of the documents (also across commits, so the structures
+// read back from the store), and the edge cases of opening, removal, highlights and statistics.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/err/engine_error.h"
+#include "engine/idx/ft/full_text_index.h"
+#include "engine/key/database.h"
+#include "engine/key/index.h"
+#include "engine/kvs/definitions_from_kv.h"
+#include "engine/sql/ast/statement.h"
+#include "engine/sql/stored/record_bytes.h"
+#include "engine/syn/frame/entries.h"
+#include "testing/iteration_fixture.h"
+
+namespace tolvane::idx {
+namespace {
+
+using sql::Value;
+using test::thing;
+
+class FullTextIndexTest : public test::IterationTest {
+ public:
+  void SetUp() override {
+    IterationTest::SetUp();
+    define_analyzer("DEFINE ANALYZER simple TOKENIZERS blank FILTERS lowercase");
+    params_.az = sql::Ident{"simple"};
+    params_.sc = sql::Scoring::Bm{1.2f, 0.75f};
+    for (std::uint32_t* order : {&params_.doc_ids_order, &params_.doc_lengths_order, &params_.postings_order,
+                                 &params_.terms_order})
+      *order = 100;
+    for (std::uint32_t* cache : {&params_.doc_ids_cache, &params_.doc_lengths_cache, &params_.postings_cache,
+                                 &params_.terms_cache})
+      *cache = 100;
+    names_ = std::make_shared<const key::IndexKeyNames>(key::IndexKeyNames{"test", "test", "post", "body"});
+  }
+
+  void define_analyzer(std::string_view text) {
+    auto q = syn::parse_query(text);
+    ASSERT_TRUE(q.has_value());
+    auto az = std::get<sql::DefineAnalyzerStatement>(std::get<sql::DefineStatement>(q->value.statements.at(0)));
+    put_raw(key::DatabaseAnalyzer{"test", "test", az.name.value}.encode().value(),
+            kvs::definition_to_bytes(az).value());
+  }
+
+  Result<FullTextIndex> open(TreeStoreMode mode) {
+    return FullTextIndex::open(*ctx_.index_stores(), *txn_, ctx_.cancellation(), names_, params_, mode);
+  }
+  // One document step: open for writing, index (or remove when `text` is absent), finish.
+  Result<void> step(const sql::Thing& rid, std::optional<std::vector<Value>> content) {
+    auto index = TRY(open(TreeStoreMode::Write));
+    if (content) {
+      TRY(index.index_document(*txn_, ctx_.cancellation(), rid, std::move(*content)));
+    } else {
+      TRY(index.remove_document(*txn_, ctx_.cancellation(), rid));
+    }
+    return index.finish(*txn_, ctx_.cancellation());
+  }
+  Result<void> step_text(const sql::Thing& rid, std::string text) {
+    return step(rid, std::vector<Value>{Value(sql::Strand{std::move(text)})});
+  }
+  void commit_and_reopen() {
+    ASSERT_TRUE(txn_->lock()->commit().has_value());
+    txn_ = kvs::Transaction::enclose(kvs::Transaction::begin(db_, true).value());
+  }
+  // Every key of the index with its value.
+  std::map<kvs::Key, kvs::Val> dump() {
+    const auto root = key::IndexRoot{"test", "test", "post", names_->ix}.encode().value();
+    kvs::Key end = root;
+    end.push_back(0xFF);
+    std::map<kvs::Key, kvs::Val> out;
+    const auto pairs = txn_->lock()->get_range(root, end).value();
+    for (const auto& [k, v] : pairs) out.emplace(k, v);
+    // The index state lives beside the index's entries.
+    const auto state_key = key::index_full_text_state_key(*names_).value();
+    if (auto v = txn_->lock()->get(state_key).value()) out.emplace(state_key, *v);
+    return out;
+  }
+  // How many keys of each structure marker ("!bk", "!bc" …) the index holds.
+  std::map<std::string, std::size_t> markers() {
+    const auto root = key::IndexRoot{"test", "test", "post", names_->ix}.encode().value();
+    std::map<std::string, std::size_t> out;
+    for (const auto& [k, v] : dump()) {
+      if (k.size() < root.size() + 3 || !std::equal(root.begin(), root.end(), k.begin())) continue;
+      ++out[std::string(k.begin() + static_cast<std::ptrdiff_t>(root.size()),
+                        k.begin() + static_cast<std::ptrdiff_t>(root.size()) + 3)];
+    }
+    return out;
+  }
+
+  kvs::SharedTransaction& txn() { return *txn_; }
+
+  sql::SearchParams params_;
+  std::shared_ptr<const key::IndexKeyNames> names_;
+};
+
+// The model: each record's words; what every structure must say follows from it.
+using Model = std::map<std::int64_t, std::vector<std::string>>;
+
+void expect_matches(FullTextIndexTest& t, const FullTextIndex& index, const Model& model, bool highlights) {
+  const auto counts = t.markers();
+  auto guard = t.txn().lock();
+  kvs::Transaction& tx = *guard;
+  std::uint64_t total = 0;
+  std::map<std::string, std::map<DocId, std::uint64_t>> postings;
+  std::map<std::string, std::map<DocId, OffsetRecords>> offsets;
+  for (const auto& [n, words] : model) {
+    const auto doc_key = sql::stored::thing_key_bytes(thing("post", n)).value();
+    const auto id = index.doc_ids()->value.get_doc_id(tx, doc_key).value();
+    ASSERT_TRUE(id.has_value()) << "post:" << n;
+    EXPECT_EQ(index.doc_ids()->value.get_doc_key(tx, *id).value(), doc_key);
+    EXPECT_EQ(index.doc_lengths()->value.get_doc_length(tx, *id).value(), words.size());
+    total += words.size();
+    std::uint32_t at = 0;
+    for (const auto& w : words) {
+      ++postings[w][*id];
+      offsets[w][*id].list.push_back(Offset{0, at, at + static_cast<std::uint32_t>(w.size())});
+      at += static_cast<std::uint32_t>(w.size()) + 1;
+    }
+    std::set<TermId> listed;
+    for (const auto& w : words) listed.insert(index.terms()->value.get_term_id(tx, w).value().value());
+    const auto stored_list = tx.get(key::index_term_list_key(*t.names_, *id).value()).value();
+    ASSERT_TRUE(stored_list.has_value());
+    const auto ids = DocIdBitmap::from_stored(*stored_list).value().ids();
+    EXPECT_EQ(std::set<TermId>(ids.begin(), ids.end()), listed);
+  }
+  EXPECT_EQ(index.state().doc_count, model.size());
+  EXPECT_TRUE(index.state().total_doc_length == total);
+  for (const std::string w : {"ash", "birch", "cedar", "elm", "fir", "oak", "pine", "yew"}) {
+    const auto term = index.terms()->value.get_term_id(tx, w).value();
+    const auto found = postings.find(w);
+    ASSERT_EQ(term.has_value(), found != postings.end()) << w;
+    if (!term) continue;
+    const auto docs = index.term_docs().get_docs(tx, *term).value();
+    ASSERT_TRUE(docs.has_value()) << w;
+    std::vector<DocId> expected;
+    for (const auto& [doc, freq] : found->second) {
+      expected.push_back(doc);
+      EXPECT_EQ(index.postings()->value.get_term_frequency(tx, *term, doc).value(), freq) << w;
+      const auto stored = index.offsets().get_offsets(tx, doc, *term).value();
+      if (highlights) {
+        EXPECT_EQ(stored, offsets[w][doc]) << w;
+      } else {
+        EXPECT_FALSE(stored.has_value());
+      }
+    }
+    EXPECT_EQ(docs->ids(), expected) << w;
+  }
+  auto count = [&](const char* m) { return counts.contains(m) ? counts.at(m) : 0; };
+  EXPECT_EQ(count("!bi"), model.size());
+  EXPECT_EQ(count("!bk"), model.size());  // a removed document leaves no term list behind
+  EXPECT_EQ(count("!bc"), postings.size());
+  EXPECT_EQ(count("!bu"), postings.size());
+  EXPECT_EQ(count("!bf"), 0u);  // postings live only as tree keys
+}
+
+TEST_F(FullTextIndexTest, RandomWritesAgreeWithTheModel) {
+  for (const bool highlights : {false, true}) {
+    SCOPED_TRACE(highlights ? "with highlights" : "without highlights");
+    params_.hl = highlights;
+    names_ = std::make_shared<const key::IndexKeyNames>(
+        key::IndexKeyNames{"test", "test", "post", highlights ? "body_hl" : "body"});
+    // Small trees, so that splits and merges happen.
+    for (std::uint32_t* order : {&params_.doc_ids_order, &params_.doc_lengths_order, &params_.postings_order,
+                                 &params_.terms_order})
+      *order = 2;
+    const std::vector<std::string> vocab = {"ash", "birch", "cedar", "elm", "fir", "oak", "pine", "yew"};
+    std::mt19937 rng(highlights ? 11 : 7);
+    Model model;
+    for (int round = 0; round < 160; ++round) {
+      const std::int64_t n = static_cast<std::int64_t>(rng() % 24);
+      if (rng() % 4 == 0) {
+        ASSERT_TRUE(step(thing("post", n), std::nullopt).has_value());
+        model.erase(n);
+      } else {
+        std::vector<std::string> words;
+        const std::size_t len = rng() % 5;
+        for (std::size_t i = 0; i < len; ++i) words.push_back(vocab[rng() % vocab.size()]);
+        std::string text;
+        for (const auto& w : words) text += (text.empty() ? "" : " ") + w;
+        // Mixed case on the way in: the analyzer lower-cases.
+        if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+        auto r = step_text(thing("post", n), text);
+        ASSERT_TRUE(r.has_value()) << r.error().to_string();
+        model[n] = words;
+      }
+      if (round % 20 == 19) commit_and_reopen();
+      auto index = open(TreeStoreMode::Read);
+      ASSERT_TRUE(index.has_value()) << index.error().to_string();
+      expect_matches(*this, *index, model, highlights);
+      if (HasFatalFailure() || HasFailure()) return;
+    }
+  }
+}
+
+TEST_F(FullTextIndexTest, OpeningReadsStateAndParameters) {
+  auto fresh = open(TreeStoreMode::Read);
+  ASSERT_TRUE(fresh.has_value()) << fresh.error().to_string();
+  EXPECT_EQ(fresh->state(), FullTextState{});
+  EXPECT_EQ(fresh->bm25(), (Bm25Params{1.2f, 0.75f}));
+  EXPECT_FALSE(fresh->highlighting());
+  EXPECT_EQ(fresh->doc_ids()->value.btree().state(), (BState{100, std::nullopt, 0, 0}));
+  EXPECT_TRUE(dump().empty());  // opening writes nothing
+
+  params_.sc = sql::Scoring::Vs{};
+  EXPECT_FALSE(open(TreeStoreMode::Read)->bm25().has_value());
+
+  params_.az = sql::Ident{"gone"};
+  auto missing = open(TreeStoreMode::Write);
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().to_string(), "The analyzer 'gone' does not exist");
+
+  params_.az = sql::Ident{"simple"};
+  params_.terms_order = 1;
+  auto low = open(TreeStoreMode::Write);
+  ASSERT_FALSE(low.has_value());
+  EXPECT_EQ(low.error().to_string(), "Internal database error: Minimum degree should be >= 2");
+
+  put_raw(key::index_full_text_state_key(*names_).value(), {0x02, 0x00, 0x00});
+  params_.terms_order = 100;
+  auto damaged = open(TreeStoreMode::Read);
+  ASSERT_FALSE(damaged.has_value());
+  EXPECT_EQ(damaged.error().to_string(),
+            "Versioned error: A deserialization error occured: Unknown 'State' variant 2.");
+}
+
+TEST_F(FullTextIndexTest, StoredTreesKeepTheirDegreeAndRaiseTheirGeneration) {
+  ASSERT_TRUE(step_text(thing("post", 1), "oak").has_value());
+  const auto terms_state = txn_->lock()->get(key::index_btree_node_terms_key(*names_, std::nullopt).value()).value();
+  EXPECT_EQ(terms_state, (kvs::Val{0x01, 0x02, 0x64, 0x01, 0x00, 0x01, 0x01, 0x00, 0x01}));
+  params_.terms_order = 7;
+  ASSERT_TRUE(step_text(thing("post", 2), "pine").has_value());
+  auto index = open(TreeStoreMode::Read).value();
+  EXPECT_EQ(index.terms()->value.btree().state().minimum_degree, 100u);
+  EXPECT_EQ(index.terms()->value.btree().state().generation, 2u);
+  EXPECT_EQ(index.doc_lengths()->value.btree().state().generation, 2u);
+  // Re-indexing the same text leaves the document ids, the terms, the term-document lists and the
+  // counters as they were (length and posting are rewritten with the same values).
+  const auto root = key::IndexRoot{"test", "test", "post", names_->ix}.encode().value();
+  auto untouched = [&] {
+    std::map<kvs::Key, kvs::Val> out;
+    for (const auto& [k, v] : dump()) {
+      const std::string marker(k.begin() + static_cast<std::ptrdiff_t>(std::min(k.size(), root.size())),
+                               k.begin() + static_cast<std::ptrdiff_t>(std::min(k.size(), root.size() + 3)));
+      if (marker != "!bl" && marker != "!bp") out.emplace(k, v);
+    }
+    return out;
+  };
+  const auto before = untouched();
+  ASSERT_TRUE(step_text(thing("post", 2), "pine").has_value());
+  EXPECT_EQ(untouched(), before);
+}
+
+TEST_F(FullTextIndexTest, RemovingARecordNeverIndexedWritesNothing) {
+  ASSERT_TRUE(step_text(thing("post", 1), "oak elm").has_value());
+  const auto before = dump();
+  ASSERT_TRUE(step(thing("post", 9), std::nullopt).has_value());
+  EXPECT_EQ(dump(), before);
+}
+
+TEST_F(FullTextIndexTest, FreedDocumentIdsAreReusedSmallestFirst) {
+  for (int n = 0; n < 4; ++n) ASSERT_TRUE(step_text(thing("post", n), "oak").has_value());
+  ASSERT_TRUE(step(thing("post", 3), std::nullopt).has_value());
+  ASSERT_TRUE(step(thing("post", 1), std::nullopt).has_value());
+  ASSERT_TRUE(step_text(thing("post", 10), "elm").has_value());
+  ASSERT_TRUE(step_text(thing("post", 11), "elm").has_value());
+  ASSERT_TRUE(step_text(thing("post", 12), "elm").has_value());
+  auto index = open(TreeStoreMode::Read).value();
+  auto& tx = *txn_->lock();
+  auto id_of = [&](std::int64_t n) {
+    return index.doc_ids()->value.get_doc_id(tx, sql::stored::thing_key_bytes(thing("post", n)).value()).value();
+  };
+  EXPECT_EQ(id_of(10), 1u);
+  EXPECT_EQ(id_of(11), 3u);
+  EXPECT_EQ(id_of(12), 4u);
+  EXPECT_FALSE(index.doc_ids()->value.state().available_ids.has_value());
+}
+
+TEST_F(FullTextIndexTest, ContentOfEveryKindAndHighlights) {
+  params_.hl = true;
+  // A string, an integer, a null (no number taken), a float and an array of one string.
+  std::vector<Value> content = {Value(sql::Strand{"a b a"}), Value(sql::Number{std::int64_t{5}}), Value(Value::Null{}),
+                                Value(sql::Number{1.5}),
+                                Value(sql::Array{{Value(sql::Strand{"b"})}})};
+  ASSERT_TRUE(step(thing("post", 1), std::move(content)).has_value());
+  auto index = open(TreeStoreMode::Read).value();
+  auto& tx = *txn_->lock();
+  EXPECT_EQ(index.state(), (FullTextState{6, 1}));
+  const auto a = index.terms()->value.get_term_id(tx, "a").value().value();
+  const auto b = index.terms()->value.get_term_id(tx, "b").value().value();
+  EXPECT_TRUE(index.terms()->value.get_term_id(tx, "5").value().has_value());
+  EXPECT_TRUE(index.terms()->value.get_term_id(tx, "1.5f").value().has_value());
+  EXPECT_EQ(index.offsets().get_offsets(tx, 0, a).value(), (OffsetRecords{{{0, 0, 1}, {0, 4, 5}}}));
+  EXPECT_EQ(index.offsets().get_offsets(tx, 0, b).value(), (OffsetRecords{{{0, 2, 3}, {3, 0, 1}}}));
+  EXPECT_EQ(index.postings()->value.get_term_frequency(tx, a, 0).value(), 2u);
+}
+
+TEST_F(FullTextIndexTest, CharacterPositionsAreNotBytePositions) {
+  params_.hl = true;
+  ASSERT_TRUE(step_text(thing("post", 1), "\xC3\xA9t\xC3\xA9 x").has_value());
+  auto index = open(TreeStoreMode::Read).value();
+  auto& tx = *txn_->lock();
+  const auto x = index.terms()->value.get_term_id(tx, "x").value().value();
+  EXPECT_EQ(index.offsets().get_offsets(tx, 0, x).value(), (OffsetRecords{{{0, 4, 5}}}));
+}
+
+TEST_F(FullTextIndexTest, ADamagedTermListFailsTheStepAsIo) {
+  ASSERT_TRUE(step_text(thing("post", 1), "oak").has_value());
+  put_raw(key::index_term_list_key(*names_, 0).value(), {1, 2, 3});
+  for (const bool remove : {false, true}) {
+    auto r = remove ? step(thing("post", 1), std::nullopt) : step_text(thing("post", 1), "elm");
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(r.error().is<err::Io>());
+    EXPECT_EQ(r.error().to_string(), "I/O error: failed to fill whole buffer");
+  }
+}
+
+TEST_F(FullTextIndexTest, AnAnalyzerWithoutTokenizersStoresLengthZero) {
+  define_analyzer("DEFINE ANALYZER bare");
+  params_.az = sql::Ident{"bare"};
+  ASSERT_TRUE(step_text(thing("post", 1), "oak elm").has_value());
+  auto index = open(TreeStoreMode::Read).value();
+  EXPECT_EQ(index.state(), (FullTextState{0, 1}));
+  EXPECT_EQ(index.doc_lengths()->value.get_doc_length(*txn_->lock(), 0).value(), 0u);
+}
+
+TEST_F(FullTextIndexTest, StatisticsOfTheFourTrees) {
+  auto empty = open(TreeStoreMode::Read).value().statistics(*txn_, ctx_.cancellation());
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_EQ(*empty, FullTextStatistics{});
+  ASSERT_TRUE(step_text(thing("post", 1), "oak elm oak fir").has_value());
+  auto stats = open(TreeStoreMode::Read).value().statistics(*txn_, ctx_.cancellation()).value();
+  for (const auto* tree : {&stats.doc_ids, &stats.doc_lengths, &stats.postings, &stats.terms}) {
+    EXPECT_EQ(tree->max_depth, 1u);
+    EXPECT_EQ(tree->nodes_count, 1u);
+    EXPECT_GT(tree->total_size, 0u);
+  }
+  EXPECT_EQ(stats.doc_ids.keys_count, 1u);
+  EXPECT_EQ(stats.doc_lengths.keys_count, 1u);
+  EXPECT_EQ(stats.postings.keys_count, 3u);
+  EXPECT_EQ(stats.terms.keys_count, 3u);
+  const auto value = stats.to_value();
+  const auto& outer = std::get<sql::Object>(value.variant()).entries;
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : outer) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"doc_ids", "doc_lengths", "postings", "terms"}));
+}
+
+}  // namespace
+}  // namespace tolvane::idx

@@ -1,0 +1,50 @@
+// Offsets: where each term of a full-text index occurs in each document, kept only by indexes
+// with highlights, one OffsetRecords per (document, term) under its "!bo" key.
+//
+// Stored form (little-endian), for n occurrences:
+//   count:u64 (= 1 + 3n)  n:u32  index:u32 × n  (start:u32 end:u32) × n
+// An empty value reads as no occurrence; u32 values after the last end are ignored. A value too
+// short for its count is Bincode, one whose values do not make n occurrences CorruptedIndex
+// "OffsetRecords::try_from(1..4)".
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/err/result.h"
+#include "engine/idx/ft/postings.h"
+
+namespace tolvane::idx {
+
+// One occurrence: the number of the document's text value, and its character range there.
+struct Offset {
+  std::uint32_t index = 0;
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  friend bool operator==(const Offset&, const Offset&) = default;
+};
+
+struct OffsetRecords {
+  std::vector<Offset> list;
+
+  static Result<OffsetRecords> try_from(kvs::ValRef val);
+  kvs::Val encode() const;
+
+  friend bool operator==(const OffsetRecords&, const OffsetRecords&) = default;
+};
+
+class Offsets {
+ public:
+  explicit Offsets(std::shared_ptr<const key::IndexKeyNames> names) : names_(std::move(names)) {}
+
+  Result<void> set_offsets(kvs::Transaction& tx, DocId doc, TermId term, const OffsetRecords& offsets) const;
+  Result<std::optional<OffsetRecords>> get_offsets(kvs::Transaction& tx, DocId doc, TermId term) const;
+  Result<void> remove_offsets(kvs::Transaction& tx, DocId doc, TermId term) const;
+
+ private:
+  std::shared_ptr<const key::IndexKeyNames> names_;
+};
+
+}  // namespace tolvane::idx

@@ -1,0 +1,67 @@
+#include "engine/idx/ft/terms.h"
+
+#include <utility>
+
+#include "engine/key/index.h"
+
+namespace tolvane::idx {
+
+namespace {
+
+Result<kvs::Key> terms_key_of(const key::IndexKeyNames& n, TermId id) {
+  return key::IndexTerms{n.ns, n.db, n.tb, n.ix, id}.encode();
+}
+
+KeyBytes terms_bytes_of(std::string_view term) { return KeyBytes(term.begin(), term.end()); }
+
+}  // namespace
+
+Result<Terms> Terms::open(IndexStoreRegistry& stores, kvs::Transaction& tx,
+                          std::shared_ptr<const key::IndexKeyNames> names, std::uint32_t default_order,
+                          std::uint32_t cache_size, TreeStoreMode mode) {
+  kvs::Key state_key = TRY(key::index_btree_node_terms_key(*names, std::nullopt));
+  auto stored = TRY(tx.get(state_key));
+  docids::State state = stored ? TRY(docids::State::try_from_val(*stored)) : TRY(docids::State::fresh(default_order));
+  FstTree btree = TRY(FstTree::from_state(state.btree));
+  FstStore store =
+      stores.tree_store<FstTree::Node>({key::TreeNodeKind::Terms, names}, state.btree.generation, cache_size, mode);
+  return Terms(std::move(names), std::move(state_key), std::move(state), std::move(btree), std::move(store));
+}
+
+Result<TermId> Terms::resolve_term_id(kvs::Transaction& tx, std::string_view term) {
+  const KeyBytes key = terms_bytes_of(term);
+  if (auto found = TRY(btree_.search_mut(tx, store_, key))) return *found;
+  const TermId id = state_.allocate_id();
+  TRY(tx.set(TRY(terms_key_of(*names_, id)), key));
+  TRY(btree_.insert(tx, store_, key, id));
+  return id;
+}
+
+Result<std::optional<TermId>> Terms::get_term_id(kvs::Transaction& tx, std::string_view term) const {
+  return btree_.search(tx, store_, terms_bytes_of(term));
+}
+
+Result<void> Terms::remove_term_id(kvs::Transaction& tx, TermId id) {
+  const kvs::Key key = TRY(terms_key_of(*names_, id));
+  auto term = TRY(tx.get(key));
+  if (!term) return {};
+  (void)TRY(btree_.delete_key(tx, store_, std::move(*term)));
+  TRY(tx.del(key));
+  state_.free_id(id);
+  return {};
+}
+
+Result<BTreeStatistics> Terms::statistics(kvs::Transaction& tx) const { return btree_.gather_statistics(tx, store_); }
+
+Result<void> Terms::finish(kvs::Transaction& tx) {
+  if (!TRY(store_.finish(tx))) return {};
+  BState raised = btree_.state();
+  ++raised.generation;
+  btree_ = TRY(FstTree::from_state(raised));
+  state_.btree = raised;
+  TRY(tx.set(state_key_, state_.to_val()));
+  state_.available_ids.reset();
+  return {};
+}
+
+}  // namespace tolvane::idx
