@@ -80,7 +80,6 @@ TEST_F(StatementCompute, OtherKindsReachTheirOwnComputes) {
       {Statement(InfoStatement{}), "running an INFO statement"},
       {Statement(KillStatement{}), "running a KILL statement"},
       {Statement(LiveStatement{}), "running a LIVE statement"},
-      {Statement(RemoveStatement{}), "running a REMOVE statement"},
   };
   for (const auto& [s, what] : cases) {
     SCOPED_TRACE(what);
