@@ -21,7 +21,6 @@ std::unexpected<EngineError> missing(std::string what) {
   Result<sql::Value> statement_compute(const sql::Type&, const dbs::Frame&) { return missing(what); }
 
 TOLVANE_PENDING_STATEMENT(AnalyzeStatement, "running an ANALYZE statement")
-TOLVANE_PENDING_STATEMENT(InfoStatement, "running an INFO statement")
 TOLVANE_PENDING_STATEMENT(KillStatement, "running a KILL statement")
 TOLVANE_PENDING_STATEMENT(LiveStatement, "running a LIVE statement")
 

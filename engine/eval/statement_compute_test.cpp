@@ -77,7 +77,6 @@ TEST_F(StatementCompute, OtherKindsReachTheirOwnComputes) {
   // Each answers through its own compute; those not built yet say which one is missing.
   const std::vector<std::pair<Statement, std::string>> cases = {
       {Statement(AnalyzeStatement{}), "running an ANALYZE statement"},
-      {Statement(InfoStatement{}), "running an INFO statement"},
       {Statement(KillStatement{}), "running a KILL statement"},
       {Statement(LiveStatement{}), "running a LIVE statement"},
   };
