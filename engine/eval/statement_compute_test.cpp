@@ -73,20 +73,6 @@ TEST_F(StatementCompute, PlainValuesAreComputedWithFuturesOn) {
   EXPECT_EQ(*plain, num(3));
 }
 
-TEST_F(StatementCompute, OtherKindsReachTheirOwnComputes) {
-  // Each answers through its own compute; those not built yet say which one is missing.
-  const std::vector<std::pair<Statement, std::string>> cases = {
-      {Statement(InfoStatement{}), "running an INFO statement"},
-      {Statement(RemoveStatement{}), "running a REMOVE statement"},
-  };
-  for (const auto& [s, what] : cases) {
-    SCOPED_TRACE(what);
-    const auto r = run(s);
-    ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().to_string(), "Unimplemented functionality: " + what + " is not available yet");
-  }
-}
-
 TEST_F(StatementCompute, LiveAndKillReachTheirComputes) {
   // Their first check: these options do not allow live queries.
   for (const Statement& s : {Statement(KillStatement{}), Statement(LiveStatement{})}) {

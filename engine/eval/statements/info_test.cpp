@@ -1,0 +1,112 @@
+// INFO: which level each selection allows, the user's level taken from the selection, names keyed
+// by their identifier text in byte order, and no secret or signing code in any text.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/eval/compute_delegates.h"
+#include "engine/kvs/catalogue.h"
+#include "engine/sql/ast/statements/info.h"
+#include "engine/sql/value/value.h"
+#include "testing/statement_fixture.h"
+
+namespace tolvane::test {
+namespace {
+
+class InfoTest : public StatementTest {
+ protected:
+  static dbs::Options selecting(const char* ns, const char* db, std::shared_ptr<const iam::Auth> auth) {
+    dbs::Options opt;
+    if (ns) opt = std::move(opt).with_ns(std::make_shared<const std::string>(ns));
+    if (db) opt = std::move(opt).with_db(std::make_shared<const std::string>(db));
+    return std::move(opt).with_auth(std::move(auth));
+  }
+  std::string info(const sql::InfoStatement& s, const dbs::Options& opt) {
+    auto r = eval::statement_compute(s, dbs::Frame(ctx_, opt, *txn_));
+    return r ? sql::display(*r) : r.error().to_string();
+  }
+};
+
+TEST_F(InfoTest, EachLevelNeedsItsSelection) {
+  const auto none = selecting(nullptr, nullptr, opt_.auth());
+  const auto ns_only = selecting("test", nullptr, opt_.auth());
+  const auto db_only = selecting(nullptr, "test", opt_.auth());
+  using I = sql::InfoStatement;
+  struct Case {
+    I statement;
+    const dbs::Options* opt;
+    std::string answer;
+  };
+  const std::vector<Case> cases = {
+      {I(I::Root{}), &none, "{ namespaces: {  }, users: {  } }"},
+      {I(I::Ns{}), &none, "Specify a namespace to use"},
+      {I(I::Db{}), &ns_only, "Specify a database to use"},
+      {I(I::Sc{sql::Ident{"viewer"}}), &ns_only, "Specify a database to use"},
+      {I(I::Tb{sql::Ident{"reading"}}), &none, "Specify a namespace to use"},
+      {I(I::Tb{sql::Ident{"reading"}}), &ns_only, "Specify a database to use"},
+      {I(I::User{sql::Ident{"nobody"}, sql::Base(sql::Base::Root{})}), &db_only, "Specify a namespace to use"},
+      {I(I::User{sql::Ident{"nobody"}, std::nullopt}), &db_only, "Specify a namespace to use"},
+      {I(I::User{sql::Ident{"nobody"}, sql::Base(sql::Base::Db{})}), &ns_only, "Specify a database to use"},
+      {I(I::User{sql::Ident{"nobody"}, sql::Base(sql::Base::Sc{sql::Ident{"viewer"}})}), &opt_,
+       "Invalid level 'SCOPE viewer'"},
+      {I(I::User{sql::Ident{"nobody"}, std::nullopt}), &none, "The root user 'nobody' does not exist"},
+      {I(I::User{sql::Ident{"nobody"}, std::nullopt}), &ns_only,
+       "The user 'nobody' does not exist in the namespace 'test'"},
+      {I(I::User{sql::Ident{"nobody"}, std::nullopt}), &opt_, "The user 'nobody' does not exist in the database 'test'"},
+      {I(I::Sc{sql::Ident{"never_defined"}}), &opt_, "{ tokens: {  } }"},
+      {I(I::Tb{sql::Ident{"never_defined"}}), &opt_,
+       "{ events: {  }, fields: {  }, indexes: {  }, lives: {  }, tables: {  } }"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    EXPECT_EQ(info(c.statement, *c.opt), c.answer);
+  }
+}
+
+TEST_F(InfoTest, TheUserLevelFollowsTheSelection) {
+  ASSERT_EQ(answer("DEFINE USER person_one ON ROOT PASSHASH 'h1' ROLES OWNER; "
+                   "DEFINE USER person_one ON NAMESPACE PASSHASH 'h2' ROLES EDITOR; "
+                   "DEFINE USER person_one ON DATABASE PASSHASH 'h3' ROLES VIEWER"),
+            "NONE");
+  const sql::InfoStatement s(sql::InfoStatement::User{sql::Ident{"person_one"}, std::nullopt});
+  EXPECT_EQ(info(s, selecting(nullptr, nullptr, opt_.auth())),
+            "\"DEFINE USER person_one ON ROOT PASSHASH '[REDACTED]' ROLES OWNER\"");
+  EXPECT_EQ(info(s, selecting("test", nullptr, opt_.auth())),
+            "\"DEFINE USER person_one ON NAMESPACE PASSHASH '[REDACTED]' ROLES EDITOR\"");
+  EXPECT_EQ(info(s, opt_), "\"DEFINE USER person_one ON DATABASE PASSHASH '[REDACTED]' ROLES VIEWER\"");
+}
+
+TEST_F(InfoTest, NoSecretOrCodeReachesTheTexts) {
+  ASSERT_EQ(answer("DEFINE USER person_one ON DATABASE PASSWORD 'pass_one' ROLES OWNER; "
+                   "DEFINE TOKEN tk_db ON DATABASE TYPE HS512 VALUE 'secret_db'; "
+                   "DEFINE TOKEN tk_sc ON SCOPE viewer TYPE HS512 VALUE 'secret_sc'; DEFINE NAMESPACE test;"
+                   "DEFINE TOKEN tk_ns ON NAMESPACE TYPE HS512 VALUE 'secret_ns'"),
+            "NONE");
+  const auto user = kvs::catalogue::get<kvs::def::DatabaseUser>(*txn_->lock(), "test", "test", "person_one").value();
+  const auto scope = kvs::catalogue::get<kvs::def::Scope>(*txn_->lock(), "test", "test", "viewer").value();
+  std::string all;
+  for (const char* s : {"INFO FOR NAMESPACE", "INFO FOR DATABASE", "INFO FOR SCOPE viewer", "INFO FOR USER person_one"})
+    all += answer(s) + "\n";
+  for (const std::string& secret : {std::string("pass_one"), std::string("secret_db"), std::string("secret_sc"),
+                                    std::string("secret_ns"), user.hash, user.code, scope.code}) {
+    EXPECT_EQ(all.find(secret), std::string::npos) << secret;
+  }
+  EXPECT_NE(all.find("tk_sc"), std::string::npos);
+  // The stored definitions keep their secrets.
+  EXPECT_FALSE(user.hash.empty());
+}
+
+TEST_F(InfoTest, EntriesAreKeyedByIdentifierTextInByteOrder) {
+  ASSERT_EQ(answer("DEFINE TABLE abc; DEFINE TABLE `123`; DEFINE TABLE Zed; DEFINE TABLE _a; DEFINE TABLE `a-b`"), "NONE");
+  auto r = run("INFO FOR DATABASE");
+  ASSERT_TRUE(r.has_value());
+  const auto& tables = std::get<sql::Object>(std::get<sql::Object>(*r).entries.at("tables")).entries;
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : tables) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"Zed", "_a", "`123`", "`a-b`", "abc"}));
+}
+
+}  // namespace
+}  // namespace tolvane::test
