@@ -30,7 +30,7 @@ struct FstTransition {
 
 // One node read from the bytes. Positions are checked when it is read; its transitions then
 // read only inside it.
-struct FstNode {
+struct FstMapNode {
   enum class Shape : std::uint8_t { Empty, OneNext, One, Many };
   Shape shape = Shape::Empty;
   bool final = false;
@@ -56,8 +56,8 @@ class FstNodeReader {
       : b_(bytes), end_(nodes_end), version_(version) {}
 
   // The node at `addr`, or nothing when it does not fit the bytes or a target does not lie below it.
-  std::optional<FstNode> read(std::uint64_t addr) const {
-    FstNode n;
+  std::optional<FstMapNode> read(std::uint64_t addr) const {
+    FstMapNode n;
     if (addr == 0) {
       n.final = true;
       return n;
@@ -74,7 +74,7 @@ class FstNodeReader {
     };
     switch (state >> 6) {
       case 3: {
-        n.shape = FstNode::Shape::OneNext;
+        n.shape = FstMapNode::Shape::OneNext;
         n.count = 1;
         std::uint8_t code = state & 0x3f;
         if (code == 0) {
@@ -90,7 +90,7 @@ class FstNodeReader {
         return n;
       }
       case 2: {
-        n.shape = FstNode::Shape::One;
+        n.shape = FstMapNode::Shape::One;
         n.count = 1;
         std::uint8_t code = state & 0x3f;
         if (code == 0) {
@@ -115,7 +115,7 @@ class FstNodeReader {
         return n;
       }
       default: {
-        n.shape = FstNode::Shape::Many;
+        n.shape = FstMapNode::Shape::Many;
         n.final = (state & 0x40) != 0;
         std::size_t count = state & 0x3f;
         if (count == 0) {
@@ -154,8 +154,8 @@ class FstNodeReader {
 
   // Transition i of a node read by read(); for Many its target still needs target_of's check,
   // which transition() makes: nothing when the target does not lie below the node.
-  std::optional<FstTransition> transition(const FstNode& n, std::size_t i) const {
-    if (n.shape != FstNode::Shape::Many) return n.one;
+  std::optional<FstTransition> transition(const FstMapNode& n, std::size_t i) const {
+    if (n.shape != FstMapNode::Shape::Many) return n.one;
     FstTransition t;
     t.input = b_[n.inputs_top - i];
     if (n.output_size > 0) t.output = fst_unpack(b_, n.outputs_top - (i + 1) * n.output_size + 1, n.output_size);
@@ -166,9 +166,9 @@ class FstNodeReader {
   }
 
   // The number of the transition on `input`, if any.
-  std::optional<std::size_t> find(const FstNode& n, std::uint8_t input) const {
-    if (n.shape == FstNode::Shape::Empty) return std::nullopt;
-    if (n.shape != FstNode::Shape::Many) return n.one.input == input ? std::optional<std::size_t>(0) : std::nullopt;
+  std::optional<std::size_t> find(const FstMapNode& n, std::uint8_t input) const {
+    if (n.shape == FstMapNode::Shape::Empty) return std::nullopt;
+    if (n.shape != FstMapNode::Shape::Many) return n.one.input == input ? std::optional<std::size_t>(0) : std::nullopt;
     if (n.index_at) {
       std::size_t i = b_[*n.index_at + input];
       if (i < n.count && b_[n.inputs_top - i] == input) return i;
@@ -275,7 +275,7 @@ std::optional<std::uint64_t> FstMap::get(KeySpan key) const {
 void FstMap::walk(const std::function<bool(KeySpan, std::uint64_t)>& visit) const {
   const FstNodeReader reader(bytes_, fst_nodes_end(bytes_, version_), version_);
   struct Frame {
-    FstNode node;
+    FstMapNode node;
     std::size_t next = 0;
     std::uint64_t sum = 0;
   };
