@@ -32,6 +32,26 @@ std::vector<sql::Value> executor_lookup_values(const sql::DefineIndexStatement& 
 
 std::unique_ptr<dbs::IndexIterator> boxed(IndexIterator it) { return std::make_unique<IndexIterator>(std::move(it)); }
 
+// One iterator after the other.
+class ChainedIndexIterator final : public dbs::IndexIterator {
+ public:
+  ChainedIndexIterator(idx::IndexIterator first, idx::IndexIterator second)
+      : first_(std::move(first)), second_(std::move(second)) {}
+  Result<std::vector<dbs::IndexHit>> next_batch(kvs::SharedTransaction& txn, std::uint32_t limit) override {
+    if (!first_done_) {
+      std::vector<dbs::IndexHit> batch = TRY(first_.next_batch(txn, limit));
+      if (!batch.empty()) return batch;
+      first_done_ = true;
+    }
+    return second_.next_batch(txn, limit);
+  }
+
+ private:
+  idx::IndexIterator first_;
+  idx::IndexIterator second_;
+  bool first_done_ = false;
+};
+
 sql::Value range_end_value(const RangeBound& end) {
   sql::Object out;
   out.entries.insert_or_assign("inclusive", sql::Value(end.inclusive));
@@ -40,6 +60,10 @@ sql::Value range_end_value(const RangeBound& end) {
 }
 
 }  // namespace
+
+bool range_misses_empty_values(const RangeBound& lower) {
+  return !std::holds_alternative<sql::Value::None>(lower.value.variant());
+}
 
 Result<QueryExecutor> QueryExecutor::create(const dbs::Frame&, std::string table, PlanIndexes indexes,
                                             ExpressionMap<NearestRequest> nearest_requests) {
@@ -118,8 +142,14 @@ Result<std::unique_ptr<dbs::IndexIterator>> QueryExecutor::new_iterator(const db
   if (!plain && !unique) return nullptr;
   const IndexPlace at{TRY(opt.ns()), TRY(opt.db()), ix};
   if (const auto* range = std::get_if<IteratorSpec::Range>(&spec)) {
-    return boxed(plain ? TRY(IndexIterator::plain_interval(at, range->lower, range->upper))
-                       : TRY(IndexIterator::unique_interval(at, range->lower, range->upper)));
+    IndexIterator interval = plain ? TRY(IndexIterator::plain_interval(at, range->lower, range->upper))
+                                   : TRY(IndexIterator::unique_interval(at, range->lower, range->upper));
+    if (!range_misses_empty_values(range->lower)) return boxed(std::move(interval));
+    // A bound holds for a NONE or NULL field too, whose entries sort before every bound.
+    const std::vector<sql::Value> empty{sql::Value(sql::Value::None{}), sql::Value(sql::Value::Null{})};
+    IndexIterator empties =
+        plain ? TRY(IndexIterator::plain_value_list(at, empty)) : TRY(IndexIterator::unique_value_list(at, empty));
+    return std::make_unique<ChainedIndexIterator>(std::move(empties), std::move(interval));
   }
   const AccessOperator& op = std::get<IteratorSpec::Single>(spec).access->op;
   if (const auto* eq = std::get_if<AccessOperator::Equal>(&op)) {

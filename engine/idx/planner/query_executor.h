@@ -41,6 +41,10 @@ struct IteratorSpec : std::variant<arms::iterator_spec::Single, arms::iterator_s
   bool operator==(const IteratorSpec&) const = default;
 };
 
+// Whether a range from `lower` leaves out the NONE and NULL entries, which every ordering
+// comparison accepts: so for any lower bound but an open one.
+bool range_misses_empty_values(const RangeBound& lower);
+
 class QueryExecutor {
  public:
   // Takes over the tree's indexes and nearest requests. Full-text and vector searches are not

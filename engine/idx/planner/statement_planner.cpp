@@ -48,6 +48,8 @@ Result<void> StatementPlanner::plan_table(const dbs::Frame& frame, dbs::Iterator
       distinct = true;
     } else {
       auto& range = std::get<AccessPlan::RangeAccess>(plan);
+      // The NONE and NULL entries read before the range may belong to a record the range finds too.
+      if (range_misses_empty_values(range.range.lower)) distinct = true;
       const std::uint16_t ref = TRY(executor->add_iterator(IteratorSpec::Range{std::move(range.range.expressions),
                                                                               range.index_ref,
                                                                               std::move(range.range.lower),
