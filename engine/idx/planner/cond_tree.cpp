@@ -28,16 +28,16 @@ std::size_t ExpressionPtrHash::operator()(const ExpressionPtr& e) const {
 
 namespace {
 
-std::string tree_text(const sql::Value& v) { return sql::to_text(v).value_or("?"); }
+std::string cond_tree_text(const sql::Value& v) { return sql::to_text(v).value_or("?"); }
 
 bool distance_has_index_search(const std::optional<sql::Distance>& d) {
   return !d || std::holds_alternative<sql::Distance::Euclidean>(*d) ||
          std::holds_alternative<sql::Distance::Manhattan>(*d);
 }
 
-class TreeBuilder {
+class CondTreeBuilder {
  public:
-  TreeBuilder(const dbs::Frame& frame, const std::string& table, const std::optional<sql::With>& with)
+  CondTreeBuilder(const dbs::Frame& frame, const std::string& table, const std::optional<sql::With>& with)
       : frame_(frame.with_doc(nullptr)), table_(table), with_(with) {}
 
   Result<CondNodePtr> resolve(const sql::Value& v) {
@@ -60,12 +60,12 @@ class TreeBuilder {
             return resolve_idiom(x);
           } else if constexpr (std::is_same_v<T, Box<sql::Subquery>>) {
             if (const auto* inner = std::get_if<sql::Value>(&*x)) return resolve(*inner);
-            return unusable("Unsupported subquery: " + tree_text(v));
+            return unusable("Unsupported subquery: " + cond_tree_text(v));
           } else if constexpr (std::is_same_v<T, Box<sql::Expression>>) {
             if (std::holds_alternative<sql::Expression::Unary>(*x)) return unusable("unary expressions not supported");
             return resolve_binary(*x);
           } else {
-            return unusable("Unsupported value: " + tree_text(v));
+            return unusable("Unsupported value: " + cond_tree_text(v));
           }
         },
         v.variant());
@@ -210,7 +210,7 @@ class TreeBuilder {
 
 Result<CondTree> plan_tree_build(const dbs::Frame& frame, const std::string& table, const sql::Value& cond,
                                  const std::optional<sql::With>& with) {
-  TreeBuilder builder(frame, table, with);
+  CondTreeBuilder builder(frame, table, with);
   CondNodePtr root = TRY(builder.resolve(cond));
   return std::move(builder).finish(std::move(root));
 }

@@ -42,9 +42,9 @@ void RangeCollector::add(const ExpressionPtr& exp, const sql::Operator& op, cons
 
 namespace {
 
-class PlanWalk {
+class PlanChooserWalk {
  public:
-  explicit PlanWalk(const std::vector<std::uint16_t>& with_index_refs) : with_index_refs_(with_index_refs) {}
+  explicit PlanChooserWalk(const std::vector<std::uint16_t>& with_index_refs) : with_index_refs_(with_index_refs) {}
 
   // The reason of the first unusable node, which ends the walk.
   std::optional<std::string> collect(const CondNode& node) {
@@ -93,7 +93,7 @@ class PlanWalk {
 AccessPlan plan_choose(const CondNode& root, const std::optional<sql::With>& with,
                        const std::vector<std::uint16_t>& with_index_refs) {
   if (with && std::holds_alternative<sql::With::NoIndex>(*with)) return AccessPlan::TableScan{"WITH NOINDEX"};
-  PlanWalk walk(with_index_refs);
+  PlanChooserWalk walk(with_index_refs);
   if (auto reason = walk.collect(root)) return AccessPlan::TableScan{std::move(reason)};
   if (walk.options.empty()) return AccessPlan::TableScan{"NO INDEX FOUND"};
   if (walk.all_and) {

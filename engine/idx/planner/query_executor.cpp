@@ -30,7 +30,7 @@ std::vector<sql::Value> executor_lookup_values(const sql::DefineIndexStatement& 
   return out;
 }
 
-std::unique_ptr<dbs::IndexIterator> boxed(IndexIterator it) { return std::make_unique<IndexIterator>(std::move(it)); }
+std::unique_ptr<dbs::IndexIterator> executor_boxed(IndexIterator it) { return std::make_unique<IndexIterator>(std::move(it)); }
 
 // One iterator after the other.
 class ChainedIndexIterator final : public dbs::IndexIterator {
@@ -52,7 +52,7 @@ class ChainedIndexIterator final : public dbs::IndexIterator {
   bool first_done_ = false;
 };
 
-sql::Value range_end_value(const RangeBound& end) {
+sql::Value executor_range_end(const RangeBound& end) {
   sql::Object out;
   out.entries.insert_or_assign("inclusive", sql::Value(end.inclusive));
   out.entries.insert_or_assign("value", end.value);
@@ -114,8 +114,8 @@ sql::Value QueryExecutor::explain(std::uint16_t iterator_ref) const {
         } else {
           sql::Object out;
           out.entries.insert_or_assign("index", index_name(spec.index_ref));
-          out.entries.insert_or_assign("from", range_end_value(spec.lower));
-          out.entries.insert_or_assign("to", range_end_value(spec.upper));
+          out.entries.insert_or_assign("from", executor_range_end(spec.lower));
+          out.entries.insert_or_assign("to", executor_range_end(spec.upper));
           return sql::Value(std::move(out));
         }
       },
@@ -144,7 +144,7 @@ Result<std::unique_ptr<dbs::IndexIterator>> QueryExecutor::new_iterator(const db
   if (const auto* range = std::get_if<IteratorSpec::Range>(&spec)) {
     IndexIterator interval = plain ? TRY(IndexIterator::plain_interval(at, range->lower, range->upper))
                                    : TRY(IndexIterator::unique_interval(at, range->lower, range->upper));
-    if (!range_misses_empty_values(range->lower)) return boxed(std::move(interval));
+    if (!range_misses_empty_values(range->lower)) return executor_boxed(std::move(interval));
     // A bound holds for a NONE or NULL field too, whose entries sort before every bound.
     const std::vector<sql::Value> empty{sql::Value(sql::Value::None{}), sql::Value(sql::Value::Null{})};
     IndexIterator empties =
@@ -154,11 +154,11 @@ Result<std::unique_ptr<dbs::IndexIterator>> QueryExecutor::new_iterator(const db
   const AccessOperator& op = std::get<IteratorSpec::Single>(spec).access->op;
   if (const auto* eq = std::get_if<AccessOperator::Equal>(&op)) {
     const sql::Value v = executor_lookup_value(ix, eq->value);
-    return boxed(plain ? TRY(IndexIterator::plain_value(at, v)) : TRY(IndexIterator::unique_value(at, v)));
+    return executor_boxed(plain ? TRY(IndexIterator::plain_value(at, v)) : TRY(IndexIterator::unique_value(at, v)));
   }
   if (const auto* any = std::get_if<AccessOperator::Union>(&op)) {
     const std::vector<sql::Value> values = executor_lookup_values(ix, any->values);
-    return boxed(plain ? TRY(IndexIterator::plain_value_list(at, values))
+    return executor_boxed(plain ? TRY(IndexIterator::plain_value_list(at, values))
                        : TRY(IndexIterator::unique_value_list(at, values)));
   }
   return nullptr;
