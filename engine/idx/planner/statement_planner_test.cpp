@@ -82,8 +82,9 @@ TEST_F(StatementPlannerTest, PlanChoice) {
       // Of the ranges of two indexes, the one whose first bound comes first in the condition.
       {"WHERE b > 1 AND a > 2 AND b < 9",
        {{"{ from: { inclusive: false, value: 1 }, index: 'ib', to: { inclusive: false, value: 9 } }"}, {}, true}},
-      {"WHERE u >= 'k'",
-       {{"{ from: { inclusive: true, value: 'k' }, index: 'iu', to: { inclusive: false, value: NONE } }"}, {}, true}},
+      // A unique index holds no NONE or NULL entries, which a bound accepts: scanned.
+      {"WHERE u >= 'k'", {{"table"}, {}, false}},
+      {"WHERE u = 'k'", {{"{ index: 'iu', operator: '=', value: 'k' }"}, {}, false}},
   };
   for (const Case& c : cases) EXPECT_EQ(plan(c.clauses), c.expected) << c.clauses;
 }
@@ -143,7 +144,7 @@ TEST_F(StatementPlannerTest, IndexPlansAnswerWhatTableScansAnswer) {
   const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   std::string writes;
   for (int i = 0; i < 60; ++i) {
-    std::string set = "u = " + std::to_string(i);
+    std::string set = pick(5) == 0 ? std::string("x = 1") : fmt::format("u = {}", i);
     const int a = pick(12);
     if (a < 9) set += ", a = " + std::to_string(a);
     if (a == 9) set += ", a = NULL";
