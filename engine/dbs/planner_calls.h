@@ -2,9 +2,8 @@
 // whether records must be handed on once only, which executor serves a table, the next pass of a
 // multi-pass plan, and the index iterator behind an Index work item.
 //
-// The planner and the index trees are not built yet: no context can carry a planner, and these
-// calls answer Unimplemented naming the missing piece, so a statement that would need them fails
-// instead of answering wrongly. Threads: any.
+// The planner itself is engine/idx/planner/statement_planner.h; these calls keep the iteration
+// free of its types. Threads: any.
 #pragma once
 
 #include <cstdint>

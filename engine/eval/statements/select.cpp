@@ -14,6 +14,7 @@
 #include "engine/eval/limit_process.h"
 #include "engine/eval/only_output.h"
 #include "engine/eval/statements/data_statement_frame.h"
+#include "engine/idx/planner/statement_planner.h"
 #include "engine/kvs/shared_transaction.h"
 #include "engine/sql/ast/statements/select.h"
 #include "engine/sql/value/mock_iter.h"
@@ -23,16 +24,10 @@ namespace {
 
 using namespace sql;  // the targets a SELECT turns into work items
 
-// The work items of one table target: one full scan, whose records the WHERE then filters. The
-// table's indexes answer no lookups yet, so a WHERE over an indexed table is a scan as well.
-Result<void> plan_table(dbs::Iterator& it, std::string table) {
-  it.push(dbs::Iterable::Table{std::move(table)});
-  return {};
-}
-
 class Targets {
  public:
-  Targets(dbs::Iterator& it, bool many_refused) : it_(it), many_refused_(many_refused) {}
+  Targets(dbs::Iterator& it, bool many_refused, idx::StatementPlanner& planner, const dbs::Frame& frame)
+      : it_(it), many_refused_(many_refused), planner_(planner), frame_(frame) {}
 
   Result<void> add(Value target) {
     auto& v = target.variant();
@@ -42,7 +37,7 @@ class Targets {
     }
     if (auto* table = std::get_if<Table>(&v)) {
       TRY(may_yield_many());
-      return plan_table(it_, std::move(table->value));
+      return plan_table(table->value);
     }
     if (auto* mock = std::get_if<Mock>(&v)) {
       TRY(may_yield_many());
@@ -75,7 +70,7 @@ class Targets {
     if (auto* thing = std::get_if<Thing>(&v)) {
       it_.push(dbs::Iterable::Thing{std::move(*thing)});
     } else if (auto* table = std::get_if<Table>(&v)) {
-      TRY(plan_table(it_, std::move(table->value)));
+      TRY(plan_table(table->value));
     } else if (auto* mock = std::get_if<Mock>(&v)) {
       push_mock(std::move(*mock));
     } else if (auto* edges = std::get_if<Box<Edges>>(&v)) {
@@ -85,6 +80,10 @@ class Targets {
     }
     return {};
   }
+
+  // A table's work items: index accesses where the WHERE allows them, else one scan; the WHERE
+  // still filters every record either way.
+  Result<void> plan_table(const std::string& table) { return planner_.plan_table(frame_, it_, table); }
 
   void push_mock(Mock mock) {
     MockIter ids(std::move(mock));
@@ -98,6 +97,8 @@ class Targets {
 
   dbs::Iterator& it_;
   bool many_refused_;
+  idx::StatementPlanner& planner_;
+  const dbs::Frame& frame_;
 };
 
 }  // namespace
@@ -115,15 +116,17 @@ Result<Value> select_compute(const SelectStatement& s, const dbs::Frame& caller,
   const bool many_refused = s.only && !at_most_one;
   if (many_refused && s.what.values.size() >= 2) return fail(err::SingleOnlyOutput{});
 
-  Targets targets(it, many_refused);
+  idx::StatementPlanner planner(s.with, s.cond ? std::optional<Value>(s.cond->value) : std::nullopt);
+  Targets targets(it, many_refused, planner, frame);
   for (const Value& target : s.what.values) {
     Value v = TRY(compute(target, frame));
     TRY(targets.add(std::move(v)));
   }
 
-  // The iteration runs in a child context; it carries the caller's planner, since no index
-  // access of this statement's own is planned yet.
-  const dbs::Context child = dbs::Context::new_child(frame.ctx());
+  // The iteration runs in a child context, which carries this statement's planner once it holds
+  // an executor (else the caller's, if any).
+  dbs::Context child = dbs::Context::new_child(frame.ctx());
+  if (planner.has_executors()) child.set_query_planner(&planner);
   Value out = TRY(it.output(frame.with(child), stm));
   return only_output(std::move(out), s.only, OnlyRule::AtMostOne);
 }

@@ -1,0 +1,218 @@
+#include "engine/idx/planner/cond_tree.h"
+
+#include <string_view>
+
+#include "engine/dbs/frame.h"
+#include "engine/dbs/options.h"
+#include "engine/eval/compute.h"
+#include "engine/kvs/catalogue.h"
+#include "engine/kvs/shared_transaction.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/sql/ast/subquery.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/value_ops/operate.h"
+
+namespace tolvane::idx {
+
+std::size_t ExpressionPtrHash::operator()(const ExpressionPtr& e) const {
+  return std::visit(
+      [&]<class T>(const T& x) -> std::size_t {
+        if constexpr (std::is_same_v<T, sql::Expression::Binary>) {
+          return (values(x.l) * 31 + x.o.index()) * 31 + values(x.r);
+        } else {
+          return values(x.v) * 31 + x.o.index();
+        }
+      },
+      static_cast<const sql::Expression::variant&>(*e));
+}
+
+namespace {
+
+std::string cond_tree_text(const sql::Value& v) { return sql::to_text(v).value_or("?"); }
+
+bool distance_has_index_search(const std::optional<sql::Distance>& d) {
+  return !d || std::holds_alternative<sql::Distance::Euclidean>(*d) ||
+         std::holds_alternative<sql::Distance::Manhattan>(*d);
+}
+
+class CondTreeBuilder {
+ public:
+  CondTreeBuilder(const dbs::Frame& frame, const std::string& table, const std::optional<sql::With>& with)
+      : frame_(frame.with_doc(nullptr)), table_(table), with_(with) {}
+
+  Result<CondNodePtr> resolve(const sql::Value& v) {
+    return std::visit(
+        [&]<class T>(const T& x) -> Result<CondNodePtr> {
+          if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, sql::Number> ||
+                        std::is_same_v<T, sql::Strand> || std::is_same_v<T, sql::Duration> ||
+                        std::is_same_v<T, sql::Datetime> || std::is_same_v<T, sql::Uuid> ||
+                        std::is_same_v<T, sql::Geometry> || std::is_same_v<T, sql::Thing> ||
+                        std::is_same_v<T, sql::Constant>) {
+            return value_node(v);
+          } else if constexpr (std::is_same_v<T, sql::Array>) {
+            sql::Array out;
+            out.values.reserve(x.values.size());
+            for (const sql::Value& element : x.values) out.values.push_back(TRY(eval::compute(element, frame_)));
+            return value_node(sql::Value(std::move(out)));
+          } else if constexpr (std::is_same_v<T, sql::Param>) {
+            return resolve(TRY(eval::param_compute(x, frame_)));
+          } else if constexpr (std::is_same_v<T, sql::Idiom>) {
+            return resolve_idiom(x);
+          } else if constexpr (std::is_same_v<T, Box<sql::Subquery>>) {
+            if (const auto* inner = std::get_if<sql::Value>(&*x)) return resolve(*inner);
+            return unusable("Unsupported subquery: " + cond_tree_text(v));
+          } else if constexpr (std::is_same_v<T, Box<sql::Expression>>) {
+            if (std::holds_alternative<sql::Expression::Unary>(*x)) return unusable("unary expressions not supported");
+            return resolve_binary(*x);
+          } else {
+            return unusable("Unsupported value: " + cond_tree_text(v));
+          }
+        },
+        v.variant());
+  }
+
+  CondTree finish(CondNodePtr root) && {
+    return CondTree{.root = std::move(root),
+                    .indexes = std::move(indexes_),
+                    .with_index_refs = std::move(with_index_refs_),
+                    .nearest_requests = std::move(nearest_)};
+  }
+
+ private:
+  static CondNodePtr value_node(sql::Value v) {
+    return std::make_shared<const CondNode>(CondNode::Value{std::make_shared<const sql::Value>(std::move(v))});
+  }
+  static CondNodePtr unusable(std::string reason) {
+    return std::make_shared<const CondNode>(CondNode::Unusable{std::move(reason)});
+  }
+
+  Result<CondNodePtr> resolve_binary(const sql::Expression& e) {
+    auto exp = std::make_shared<const sql::Expression>(e);
+    if (auto seen = resolved_.find(exp); seen != resolved_.end()) return seen->second;
+    const auto& b = std::get<sql::Expression::Binary>(*exp);
+    CondNodePtr left = TRY(resolve(b.l));
+    CondNodePtr right = TRY(resolve(b.r));
+    AccessPtr access;
+    if (const auto* f = std::get_if<CondNode::IndexedField>(&*left)) {
+      access = TRY(lookup_access(*f, b.o, *right, exp, IdiomSide::kLeft));
+    } else if (const auto* g = std::get_if<CondNode::IndexedField>(&*right)) {
+      access = TRY(lookup_access(*g, b.o, *left, exp, IdiomSide::kRight));
+    } else if (const auto* h = std::get_if<CondNode::Field>(&*left)) {
+      TRY(record_nearest(h->idiom, b.o, *right, exp));
+    } else if (const auto* i = std::get_if<CondNode::Field>(&*right)) {
+      TRY(record_nearest(i->idiom, b.o, *left, exp));
+    }
+    auto node = std::make_shared<const CondNode>(CondNode::Binary{std::move(access), std::move(left),
+                                                                  std::move(right), exp});
+    resolved_.emplace(exp, node);
+    return node;
+  }
+
+  Result<CondNodePtr> resolve_idiom(const sql::Idiom& idiom) {
+    if (!idiom.parts.empty()) {
+      const auto* start = std::get_if<sql::Part::Start>(&idiom.parts.front());
+      // A path led by a parameter names a value, not a field of the record.
+      if (start != nullptr && std::holds_alternative<sql::Param>(start->value.variant())) {
+        return resolve(TRY(eval::compute(idiom, frame_)));
+      }
+    }
+    const sql::Value key{idiom};
+    if (auto seen = idioms_.find(key); seen != idioms_.end()) return seen->second;
+    if (!table_indexes_) {
+      const std::string_view ns = TRY(frame_.opt().ns());
+      const std::string_view db = TRY(frame_.opt().db());
+      table_indexes_ = TRY(kvs::catalogue::list<kvs::def::Index>(*frame_.txn().lock(), ns, db, table_));
+    }
+    auto handle = std::make_shared<const sql::Idiom>(idiom);
+    std::vector<std::uint16_t> refs;
+    if (table_indexes_) {
+      for (const sql::DefineIndexStatement& ix : *table_indexes_) {
+        if (ix.cols.idioms.size() != 1 || !(ix.cols.idioms.front() == idiom)) continue;
+        const auto ref = static_cast<std::uint16_t>(indexes_.definitions.size());
+        if (const auto* named = with_ ? std::get_if<sql::With::Index>(&*with_) : nullptr) {
+          for (const std::string& name : named->names) {
+            if (name == ix.name.value) {
+              with_index_refs_.push_back(ref);
+              break;
+            }
+          }
+        }
+        indexes_.definitions.push_back(ix);
+        refs.push_back(ref);
+      }
+    }
+    CondNodePtr node = refs.empty() ? std::make_shared<const CondNode>(CondNode::Field{handle})
+                                    : std::make_shared<const CondNode>(CondNode::IndexedField{handle, std::move(refs)});
+    idioms_.emplace(key, node);
+    return node;
+  }
+
+  Result<AccessPtr> lookup_access(const CondNode::IndexedField& field, const sql::Operator& op, const CondNode& other,
+                                  const ExpressionPtr& exp, IdiomSide side) {
+    const auto* value = std::get_if<CondNode::Value>(&other);
+    for (const std::uint16_t ref : field.index_refs) {
+      if (ref >= indexes_.definitions.size()) continue;
+      std::optional<AccessOperator> found;
+      const sql::Index& kind = indexes_.definitions[ref].index;
+      if (std::holds_alternative<sql::Index::Idx>(kind) || std::holds_alternative<sql::Index::Uniq>(kind)) {
+        if (value != nullptr) found = scalar_index_operator(op, *value->value, side);
+      } else if (std::holds_alternative<sql::SearchParams>(kind)) {
+        const auto* m = std::get_if<sql::Operator::Matches>(&op);
+        if (m != nullptr && value != nullptr) found = AccessOperator::TextMatch{value->value->as_raw_string(), m->reference};
+      } else {
+        const auto* knn = std::get_if<sql::Operator::Knn>(&op);
+        if (knn != nullptr && value != nullptr) {
+          TRY(store_nearest(field.idiom, *knn, *value->value, exp));
+          const auto* array = std::get_if<sql::Array>(&value->value->variant());
+          if (array != nullptr && distance_has_index_search(knn->distance)) {
+            found = AccessOperator::Nearest{*array, knn->k};
+          }
+        }
+      }
+      if (!found) continue;
+      auto access = std::make_shared<const IndexAccess>(IndexAccess{std::move(*found), field.idiom, ref});
+      indexes_.options.emplace_back(exp, access);
+      return access;
+    }
+    return AccessPtr{};
+  }
+
+  Result<void> record_nearest(const std::shared_ptr<const sql::Idiom>& idiom, const sql::Operator& op,
+                              const CondNode& other, const ExpressionPtr& exp) {
+    const auto* knn = std::get_if<sql::Operator::Knn>(&op);
+    const auto* value = std::get_if<CondNode::Value>(&other);
+    if (knn == nullptr || value == nullptr) return {};
+    return store_nearest(idiom, *knn, *value->value, exp);
+  }
+
+  Result<void> store_nearest(const std::shared_ptr<const sql::Idiom>& idiom, const sql::Operator::Knn& knn,
+                             const sql::Value& v, const ExpressionPtr& exp) {
+    auto vector = std::make_shared<const std::vector<sql::Number>>(TRY(sql::vector_from_value(v)));
+    nearest_.insert_or_assign(exp, NearestRequest{.idiom = idiom,
+                                                  .vector = std::move(vector),
+                                                  .k = knn.k,
+                                                  .distance = knn.distance.value_or(sql::Distance::Euclidean{})});
+    return {};
+  }
+
+  const dbs::Frame frame_;
+  const std::string& table_;
+  const std::optional<sql::With>& with_;
+  PlanIndexes indexes_;
+  std::vector<std::uint16_t> with_index_refs_;
+  ExpressionMap<NearestRequest> nearest_;
+  ExpressionMap<CondNodePtr> resolved_;
+  std::unordered_map<sql::Value, CondNodePtr, sql::ValueHash, sql::ValueEq> idioms_;
+  kvs::SharedDefs<sql::DefineIndexStatement> table_indexes_;
+};
+
+}  // namespace
+
+Result<CondTree> plan_tree_build(const dbs::Frame& frame, const std::string& table, const sql::Value& cond,
+                                 const std::optional<sql::With>& with) {
+  CondTreeBuilder builder(frame, table, with);
+  CondNodePtr root = TRY(builder.resolve(cond));
+  return std::move(builder).finish(std::move(root));
+}
+
+}  // namespace tolvane::idx

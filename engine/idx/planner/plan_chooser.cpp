@@ -1,0 +1,110 @@
+#include "engine/idx/planner/plan_chooser.h"
+
+#include <algorithm>
+#include <compare>
+
+namespace tolvane::idx {
+
+void RangeCollector::add(const ExpressionPtr& exp, const sql::Operator& op, const sql::Value& v) {
+  using O = sql::Operator;
+  const bool lt = std::holds_alternative<O::LessThan>(op);
+  const bool le = std::holds_alternative<O::LessThanOrEqual>(op);
+  const bool gt = std::holds_alternative<O::MoreThan>(op);
+  const bool ge = std::holds_alternative<O::MoreThanOrEqual>(op);
+  if (!lt && !le && !gt && !ge) return;
+  RangeBound& end = lt || le ? upper : lower;
+  // `looser(a, b)`: a lies beyond b on this end's side.
+  const auto looser = [&](const sql::Value& a, const sql::Value& b) {
+    const std::partial_ordering c = sql::value_partial_cmp(a, b);
+    return lt || le ? c == std::partial_ordering::greater : c == std::partial_ordering::less;
+  };
+  const bool open = std::holds_alternative<sql::Value::None>(end.value.variant());
+  if (lt || gt) {
+    if (open) {
+      end.value = v;
+    } else if (looser(v, end.value)) {
+      end.value = v;
+      end.inclusive = false;
+    }
+  } else if (open) {
+    end.value = v;
+    end.inclusive = true;
+  } else if (end.inclusive) {
+    if (looser(v, end.value)) end.value = v;
+  } else if (looser(v, end.value) || sql::value_partial_cmp(v, end.value) == std::partial_ordering::equivalent) {
+    end.value = v;
+    end.inclusive = true;
+  }
+  if (std::ranges::none_of(expressions, [&](const ExpressionPtr& e) { return ExpressionPtrEq{}(e, exp); })) {
+    expressions.push_back(exp);
+  }
+}
+
+namespace {
+
+class PlanChooserWalk {
+ public:
+  explicit PlanChooserWalk(const std::vector<std::uint16_t>& with_index_refs) : with_index_refs_(with_index_refs) {}
+
+  // The reason of the first unusable node, which ends the walk.
+  std::optional<std::string> collect(const CondNode& node) {
+    if (const auto* u = std::get_if<CondNode::Unusable>(&node)) return u->reason;
+    const auto* b = std::get_if<CondNode::Binary>(&node);
+    if (b == nullptr) return std::nullopt;
+    const sql::Operator& op = std::get<sql::Expression::Binary>(*b->exp).o;
+    bool boolean = false;
+    if (std::holds_alternative<sql::Operator::Or>(op) || std::holds_alternative<sql::Operator::Neg>(op)) {
+      all_and = false;
+      boolean = true;
+    } else if (std::holds_alternative<sql::Operator::And>(op)) {
+      boolean = true;
+    }
+    const bool counts = b->access != nullptr &&
+                        (with_index_refs_.empty() ||
+                         std::ranges::find(with_index_refs_, b->access->index_ref) != with_index_refs_.end());
+    if (counts) {
+      options.emplace_back(b->exp, b->access);
+      if (const auto* bound = std::get_if<AccessOperator::Bound>(&b->access->op)) {
+        auto at = std::ranges::find(ranges, b->access->index_ref, &std::pair<std::uint16_t, RangeCollector>::first);
+        if (at == ranges.end()) at = ranges.insert(ranges.end(), {b->access->index_ref, RangeCollector{}});
+        at->second.add(b->exp, bound->op, bound->value);
+        has_bound = true;
+      }
+    } else if (!boolean) {
+      all_indexed = false;
+    }
+    if (auto reason = collect(*b->left)) return reason;
+    return collect(*b->right);
+  }
+
+  std::vector<std::pair<ExpressionPtr, AccessPtr>> options;
+  // In the order of each index's first bound: the first entry is the range taken.
+  std::vector<std::pair<std::uint16_t, RangeCollector>> ranges;
+  bool all_and = true;
+  bool all_indexed = true;
+  bool has_bound = false;
+
+ private:
+  const std::vector<std::uint16_t>& with_index_refs_;
+};
+
+}  // namespace
+
+AccessPlan plan_choose(const CondNode& root, const std::optional<sql::With>& with,
+                       const std::vector<std::uint16_t>& with_index_refs) {
+  if (with && std::holds_alternative<sql::With::NoIndex>(*with)) return AccessPlan::TableScan{"WITH NOINDEX"};
+  PlanChooserWalk walk(with_index_refs);
+  if (auto reason = walk.collect(root)) return AccessPlan::TableScan{std::move(reason)};
+  if (walk.options.empty()) return AccessPlan::TableScan{"NO INDEX FOUND"};
+  if (walk.all_and) {
+    if (!walk.ranges.empty()) {
+      auto& [ref, range] = walk.ranges.front();
+      return AccessPlan::RangeAccess{ref, std::move(range)};
+    }
+    return AccessPlan::SingleAccess{std::move(walk.options.back())};
+  }
+  if (walk.all_indexed && !walk.has_bound) return AccessPlan::UnionAccess{std::move(walk.options)};
+  return AccessPlan::TableScan{};
+}
+
+}  // namespace tolvane::idx

@@ -1,0 +1,100 @@
+#include "engine/idx/planner/statement_planner.h"
+
+#include <utility>
+
+#include "engine/dbs/iterator.h"
+#include "engine/idx/planner/plan_chooser.h"
+
+namespace tolvane::idx {
+namespace {
+
+// A unique index holds no entry for a NONE or NULL value, which every bound accepts: a range over
+// it would miss those records, so the table is scanned instead.
+bool range_skips_records(const QueryExecutor& executor, std::uint16_t index_ref) {
+  return index_ref < executor.definitions().size() &&
+         std::holds_alternative<sql::Index::Uniq>(executor.definitions()[index_ref].index);
+}
+
+}  // namespace
+
+std::shared_ptr<QueryExecutor> StatementPlanner::executor(std::string_view table) const {
+  auto found = executors_.find(std::string(table));
+  return found == executors_.end() ? nullptr : found->second;
+}
+
+void StatementPlanner::add_executor(const std::string& table, std::shared_ptr<QueryExecutor> executor) {
+  executors_.insert_or_assign(table, std::move(executor));
+}
+
+Result<void> StatementPlanner::plan_table(const dbs::Frame& frame, dbs::Iterator& it, const std::string& table) {
+  bool table_scan = false;
+  bool uses_nearest = false;
+  if (!cond_) {
+    it.push(dbs::Iterable::Table{table});
+  } else {
+    CondTree tree = TRY(plan_tree_build(frame, table, *cond_, with_));
+    uses_nearest = !tree.nearest_requests.empty();
+    auto executor = std::make_shared<QueryExecutor>(TRY(QueryExecutor::create(
+        frame, table, std::move(tree.indexes), std::move(tree.nearest_requests))));
+    AccessPlan plan = plan_choose(*tree.root, with_, tree.with_index_refs);
+    // Specifications first, iterables after: a failure leaves nothing behind for this table.
+    std::vector<dbs::Iterable> pushed;
+    bool distinct = false;
+    std::optional<std::string> reason;
+    if (auto* scan = std::get_if<AccessPlan::TableScan>(&plan)) {
+      reason = std::move(scan->reason);
+      pushed.emplace_back(dbs::Iterable::Table{table});
+      table_scan = true;
+    } else if (auto* single = std::get_if<AccessPlan::SingleAccess>(&plan)) {
+      if (std::holds_alternative<AccessOperator::Union>(single->access.second->op)) distinct = true;
+      const std::uint16_t ref = TRY(executor->add_iterator(
+          IteratorSpec::Single{std::move(single->access.first), std::move(single->access.second)}));
+      pushed.emplace_back(dbs::Iterable::Index{table, ref});
+    } else if (auto* any = std::get_if<AccessPlan::UnionAccess>(&plan)) {
+      for (auto& [exp, access] : any->accesses) {
+        const std::uint16_t ref = TRY(executor->add_iterator(IteratorSpec::Single{exp, access}));
+        pushed.emplace_back(dbs::Iterable::Index{table, ref});
+      }
+      distinct = true;
+    } else if (range_skips_records(*executor, std::get<AccessPlan::RangeAccess>(plan).index_ref)) {
+      pushed.emplace_back(dbs::Iterable::Table{table});
+      table_scan = true;
+    } else {
+      auto& range = std::get<AccessPlan::RangeAccess>(plan);
+      // The NONE and NULL entries read before the range may belong to a record the range finds too.
+      if (range_misses_empty_values(range.range.lower)) distinct = true;
+      const std::uint16_t ref = TRY(executor->add_iterator(IteratorSpec::Range{std::move(range.range.expressions),
+                                                                              range.index_ref,
+                                                                              std::move(range.range.lower),
+                                                                              std::move(range.range.upper)}));
+      pushed.emplace_back(dbs::Iterable::Index{table, ref});
+    }
+    if (reason) fallback_reasons_.push_back(std::move(*reason));
+    if (distinct) needs_distinct_ = true;
+    add_executor(table, std::move(executor));
+    for (dbs::Iterable& item : pushed) it.push(std::move(item));
+  }
+  if (uses_nearest && table_scan) {
+    phases_ = {IterationPhase::kCollectNearest, IterationPhase::kBuildNearest};
+  } else {
+    phases_ = {IterationPhase::kIterate};
+  }
+  return {};
+}
+
+std::optional<dbs::PlannerStage> StatementPlanner::next_phase() const {
+  // The position stops past the end, so it never wraps round to hand a pass out again.
+  std::uint8_t at = phase_index_.load();
+  do {
+    if (at >= phases_.size()) return std::nullopt;
+  } while (!phase_index_.compare_exchange_weak(at, static_cast<std::uint8_t>(at + 1)));
+  switch (phases_[at]) {
+    case IterationPhase::kCollectNearest: return dbs::PlannerStage::Collect{};
+    // The brute-force results are built by the executors' nearest scans; none exist without them.
+    case IterationPhase::kBuildNearest: return dbs::PlannerStage::Iterate{nullptr};
+    case IterationPhase::kIterate: break;
+  }
+  return dbs::PlannerStage::Iterate{nullptr};
+}
+
+}  // namespace tolvane::idx

@@ -1,0 +1,63 @@
+// StatementPlanner: the index planner of one SELECT. For each table target it builds the condition
+// tree, the table's QueryExecutor (whatever the plan, so MATCHES and KNN can be answered during a
+// scan too), chooses the access plan and hands its iterables to the statement's Iterator. The
+// iteration then reads the executors, the distinct flag, the fallback reasons and the phases.
+// Lives on the SELECT's stack for the statement; after planning only the phase position moves.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/dbs/fwd.h"
+#include "engine/dbs/planner_stage.h"
+#include "engine/err/result.h"
+#include "engine/idx/planner/query_executor.h"
+#include "engine/sql/ast/with.h"
+#include "engine/sql/value/value.h"
+
+namespace tolvane::dbs {
+class Iterator;
+}
+
+namespace tolvane::idx {
+
+// The passes of the iteration: Iterate (plain), or CollectNearest then BuildNearest for a table
+// scan that answers a nearest-neighbour condition by brute force.
+enum class IterationPhase : std::uint8_t { kIterate, kCollectNearest, kBuildNearest };
+
+class StatementPlanner {
+ public:
+  StatementPlanner(std::optional<sql::With> with, std::optional<sql::Value> cond)
+      : with_(std::move(with)), cond_(std::move(cond)) {}
+  StatementPlanner(const StatementPlanner&) = delete;
+  StatementPlanner& operator=(const StatementPlanner&) = delete;
+
+  // Plans one table target and appends its iterables; nothing is appended on failure.
+  Result<void> plan_table(const dbs::Frame& frame, dbs::Iterator& it, const std::string& table);
+
+  bool has_executors() const { return !executors_.empty(); }
+  std::shared_ptr<QueryExecutor> executor(std::string_view table) const;
+  bool needs_distinct() const { return needs_distinct_; }
+  const std::vector<std::string>& fallback_reasons() const { return fallback_reasons_; }
+  const std::vector<IterationPhase>& iteration_phases() const { return phases_; }
+  // The next pass, or none once every pass was handed out; never the same pass twice.
+  std::optional<dbs::PlannerStage> next_phase() const;
+
+ private:
+  void add_executor(const std::string& table, std::shared_ptr<QueryExecutor> executor);
+
+  std::optional<sql::With> with_;
+  std::optional<sql::Value> cond_;
+  std::unordered_map<std::string, std::shared_ptr<QueryExecutor>> executors_;
+  bool needs_distinct_ = false;
+  std::vector<std::string> fallback_reasons_;
+  std::vector<IterationPhase> phases_;
+  mutable std::atomic<std::uint8_t> phase_index_{0};
+};
+
+}  // namespace tolvane::idx
