@@ -292,6 +292,21 @@ TEST_F(DatastoreTest, VariablesAndSessionValuesAreVisible) {
             "3");
 }
 
+// The session:: built-ins read the session the query runs with; USE changes ns and db for the
+// rest of the query.
+TEST_F(DatastoreTest, SessionFunctionsReadTheQuerySession) {
+  iam::Session session;
+  session.sc = "viewers";
+  session.ns = "app";
+  session.id = "conn";
+  const auto out = ds_->execute(
+      "session::ns(); session::db(); session::sc(); session::id(); session::ip(); USE NS room_ns DB room_db; "
+      "session::ns(); session::db()",
+      session, std::nullopt);
+  EXPECT_EQ(shown(out), (std::vector<std::string>{"'app'", "NONE", "'viewers'", "'conn'", "NONE", "NONE",
+                                                  "'room_ns'", "'room_db'"}));
+}
+
 TEST_F(DatastoreTest, OptionsComeFromTheSessionAndTheDatastore) {
   use_stand_in();
   ds_->set_strict(true).set_auth_enabled(true);

@@ -114,8 +114,9 @@ TEST_F(GroupTest, FailuresEndTheStage) {
   // A non-aggregate call that fails against the first member.
   auto len = parse_select("SELECT k FROM t GROUP BY k");
   len.expr.fields.push_back(sql::Field::Single{value("string::len(k)"), std::nullopt});
-  EXPECT_EQ(run(len, {"{ k: 'a' }"}),
-            "Unimplemented: Unimplemented functionality: the built-in function string::len() is not available yet");
+  EXPECT_EQ(run(len, {"{ k: 1 }"}),
+            "InvalidArguments: Incorrect arguments for function string::len(). Argument 1 was the wrong type. Expected "
+            "a string but found 1");
 }
 
 TEST_F(GroupTest, StatementsOtherThanSelectPassThrough) {

@@ -117,9 +117,9 @@ TEST_F(StagesTest, SplitReadsEveryRecordBeforeLimit) {
 // A write that has to evaluate a condition passes its failure up and answers nothing else.
 TEST_F(StagesTest, AFailingSplitWriteIsAnswered) {
   const auto s = split_on({"a[WHERE string::len(x) > 1].x"});
-  const auto r = run(s, {val("{a: [{x: 'ab'}]}")});
+  const auto r = run(s, {val("{a: [{x: 12}]}")});
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().name(), "Unimplemented");
+  EXPECT_EQ(r.error().name(), "InvalidArguments");
 }
 
 // ---- ORDER ----

@@ -168,6 +168,130 @@ Result<sql::Value> time_min(std::string_view name, Args args);
 // not.cpp
 Result<sql::Value> not_(std::string_view name, Args args);
 
+// duration_builtins.cpp
+Result<sql::Value> duration_days(std::string_view name, Args args);
+Result<sql::Value> duration_from_days(std::string_view name, Args args);
+Result<sql::Value> duration_from_hours(std::string_view name, Args args);
+Result<sql::Value> duration_from_micros(std::string_view name, Args args);
+Result<sql::Value> duration_from_millis(std::string_view name, Args args);
+Result<sql::Value> duration_from_mins(std::string_view name, Args args);
+Result<sql::Value> duration_from_nanos(std::string_view name, Args args);
+Result<sql::Value> duration_from_secs(std::string_view name, Args args);
+Result<sql::Value> duration_from_weeks(std::string_view name, Args args);
+Result<sql::Value> duration_hours(std::string_view name, Args args);
+Result<sql::Value> duration_micros(std::string_view name, Args args);
+Result<sql::Value> duration_millis(std::string_view name, Args args);
+Result<sql::Value> duration_mins(std::string_view name, Args args);
+Result<sql::Value> duration_nanos(std::string_view name, Args args);
+Result<sql::Value> duration_secs(std::string_view name, Args args);
+Result<sql::Value> duration_weeks(std::string_view name, Args args);
+Result<sql::Value> duration_years(std::string_view name, Args args);
+
+// encoding_builtins.cpp
+Result<sql::Value> encoding_base64_decode(std::string_view name, Args args);
+Result<sql::Value> encoding_base64_encode(std::string_view name, Args args);
+
+// time_builtins.cpp
+Result<sql::Value> time_ceil(std::string_view name, Args args);
+Result<sql::Value> time_day(std::string_view name, Args args);
+Result<sql::Value> time_floor(std::string_view name, Args args);
+Result<sql::Value> time_format(std::string_view name, Args args);
+Result<sql::Value> time_from_micros(std::string_view name, Args args);
+Result<sql::Value> time_from_millis(std::string_view name, Args args);
+Result<sql::Value> time_from_nanos(std::string_view name, Args args);
+Result<sql::Value> time_from_secs(std::string_view name, Args args);
+Result<sql::Value> time_group(std::string_view name, Args args);
+Result<sql::Value> time_hour(std::string_view name, Args args);
+Result<sql::Value> time_micros(std::string_view name, Args args);
+Result<sql::Value> time_millis(std::string_view name, Args args);
+Result<sql::Value> time_minute(std::string_view name, Args args);
+Result<sql::Value> time_month(std::string_view name, Args args);
+Result<sql::Value> time_nano(std::string_view name, Args args);
+Result<sql::Value> time_round(std::string_view name, Args args);
+Result<sql::Value> time_second(std::string_view name, Args args);
+Result<sql::Value> time_timezone(std::string_view name, Args args);
+Result<sql::Value> time_unix(std::string_view name, Args args);
+Result<sql::Value> time_wday(std::string_view name, Args args);
+Result<sql::Value> time_week(std::string_view name, Args args);
+Result<sql::Value> time_yday(std::string_view name, Args args);
+Result<sql::Value> time_year(std::string_view name, Args args);
+
+// rand_builtins.cpp
+Result<sql::Value> rand_(std::string_view name, Args args);
+Result<sql::Value> rand_bool(std::string_view name, Args args);
+Result<sql::Value> rand_enum(std::string_view name, Args args);
+Result<sql::Value> rand_float(std::string_view name, Args args);
+Result<sql::Value> rand_guid(std::string_view name, Args args);
+Result<sql::Value> rand_int(std::string_view name, Args args);
+Result<sql::Value> rand_string(std::string_view name, Args args);
+Result<sql::Value> rand_time(std::string_view name, Args args);
+Result<sql::Value> rand_ulid(std::string_view name, Args args);
+
+// string_text.cpp
+Result<sql::Value> string_concat(std::string_view name, Args args);
+Result<sql::Value> string_contains(std::string_view name, Args args);
+Result<sql::Value> string_ends_with(std::string_view name, Args args);
+Result<sql::Value> string_join(std::string_view name, Args args);
+Result<sql::Value> string_len(std::string_view name, Args args);
+Result<sql::Value> string_lowercase(std::string_view name, Args args);
+Result<sql::Value> string_matches(std::string_view name, Args args);
+Result<sql::Value> string_repeat(std::string_view name, Args args);
+Result<sql::Value> string_replace(std::string_view name, Args args);
+Result<sql::Value> string_reverse(std::string_view name, Args args);
+Result<sql::Value> string_slice(std::string_view name, Args args);
+Result<sql::Value> string_slug(std::string_view name, Args args);
+Result<sql::Value> string_split(std::string_view name, Args args);
+Result<sql::Value> string_starts_with(std::string_view name, Args args);
+Result<sql::Value> string_trim(std::string_view name, Args args);
+Result<sql::Value> string_uppercase(std::string_view name, Args args);
+Result<sql::Value> string_words(std::string_view name, Args args);
+
+// string_is.cpp
+Result<sql::Value> string_is_alpha(std::string_view name, Args args);
+Result<sql::Value> string_is_alphanum(std::string_view name, Args args);
+Result<sql::Value> string_is_ascii(std::string_view name, Args args);
+Result<sql::Value> string_is_datetime(std::string_view name, Args args);
+Result<sql::Value> string_is_domain(std::string_view name, Args args);
+Result<sql::Value> string_is_email(std::string_view name, Args args);
+Result<sql::Value> string_is_hexadecimal(std::string_view name, Args args);
+Result<sql::Value> string_is_latitude(std::string_view name, Args args);
+Result<sql::Value> string_is_longitude(std::string_view name, Args args);
+Result<sql::Value> string_is_numeric(std::string_view name, Args args);
+Result<sql::Value> string_is_url(std::string_view name, Args args);
+Result<sql::Value> string_is_uuid(std::string_view name, Args args);
+
+// string_similarity.cpp
+Result<sql::Value> string_similarity_fuzzy(std::string_view name, Args args);
+Result<sql::Value> string_not_yet_measured(std::string_view name, Args args);
+
+// string_semver.cpp
+Result<sql::Value> string_is_semver(std::string_view name, Args args);
+Result<sql::Value> string_semver_compare(std::string_view name, Args args);
+Result<sql::Value> string_semver_inc_major(std::string_view name, Args args);
+Result<sql::Value> string_semver_inc_minor(std::string_view name, Args args);
+Result<sql::Value> string_semver_inc_patch(std::string_view name, Args args);
+Result<sql::Value> string_semver_major(std::string_view name, Args args);
+Result<sql::Value> string_semver_minor(std::string_view name, Args args);
+Result<sql::Value> string_semver_patch(std::string_view name, Args args);
+Result<sql::Value> string_semver_set_major(std::string_view name, Args args);
+Result<sql::Value> string_semver_set_minor(std::string_view name, Args args);
+Result<sql::Value> string_semver_set_patch(std::string_view name, Args args);
+
+// parse_address.cpp
+Result<sql::Value> parse_email_host(std::string_view name, Args args);
+Result<sql::Value> parse_email_user(std::string_view name, Args args);
+Result<sql::Value> parse_url_domain(std::string_view name, Args args);
+Result<sql::Value> parse_url_fragment(std::string_view name, Args args);
+Result<sql::Value> parse_url_host(std::string_view name, Args args);
+Result<sql::Value> parse_url_path(std::string_view name, Args args);
+Result<sql::Value> parse_url_port(std::string_view name, Args args);
+Result<sql::Value> parse_url_query(std::string_view name, Args args);
+Result<sql::Value> parse_url_scheme(std::string_view name, Args args);
+
+// meta_session.cpp (the session fields with the context: session_fields.h)
+Result<sql::Value> meta_id(std::string_view name, Args args);
+Result<sql::Value> session_without_context(std::string_view name, Args args);
+
 // vector_arithmetic.cpp
 Result<sql::Value> vector_add(std::string_view name, Args args);
 Result<sql::Value> vector_angle(std::string_view name, Args args);

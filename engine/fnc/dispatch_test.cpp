@@ -186,8 +186,7 @@ TEST_F(BuiltinTest, ArgumentsAreEvaluatedFirst) {
 
 TEST_F(BuiltinTest, NamesThatAreNotImplementedOrUnknown) {
   // A built-in that exists but is not built yet says which one.
-  EXPECT_EQ(eval("string::len('abc')"),
-            "Unimplemented: Unimplemented functionality: the built-in function string::len() is not available yet");
+  EXPECT_EQ(eval("string::len('abc')"), "3");
   EXPECT_EQ(call(sql::Function::Normal{"crypto::argon2::generate", {Value(sql::Strand{"pw"})}}),
             "Unimplemented: Unimplemented functionality: the built-in function crypto::argon2::generate() is not "
             "available yet");
@@ -499,12 +498,9 @@ TEST_F(BuiltinTest, ArgumentShapesOfBuiltinsNotBuiltYet) {
   };
   for (const Case& c : cases) EXPECT_EQ(eval(c.text), head + c.expected) << c.text;
   // Whole calls that decode: the built-in itself is what is missing.
-  EXPECT_EQ(eval("string::trim(' a ')"),
-            "Unimplemented: Unimplemented functionality: the built-in function string::trim() is not available yet");
-  EXPECT_EQ(eval("string::concat(1, [2], 'x')"),
-            "Unimplemented: Unimplemented functionality: the built-in function string::concat() is not available yet");
-  EXPECT_EQ(eval("rand::int()"),
-            "Unimplemented: Unimplemented functionality: the built-in function rand::int() is not available yet");
+  EXPECT_EQ(eval("string::trim(' a ')"), "'a'");
+  EXPECT_EQ(eval("string::concat(1, [2], 'x')"), "'1[2]x'");
+  EXPECT_EQ(eval("type::is::int(rand::int())"), "true");
   EXPECT_EQ(eval("geo::hash::encode((1, 2), 'x')"), "CoerceTo: Expected a u64 but found 'x'");
   EXPECT_TRUE(eval("string::matches('a', '(')")
                   .starts_with(head + "string::matches(). Argument 2 was the wrong type. Invalid regular expression: "));

@@ -42,8 +42,11 @@ TEST(IdGen, UuidLayouts) {
   Uuid v4 = uuid_v4();
   EXPECT_EQ(v4.bytes[6] >> 4, 4);
   EXPECT_EQ(v4.bytes[8] >> 6, 2);
-  Uuid v7 = uuid_v7_from(0x0123456789ABull, 0xFED, 0xFFFF'FFFF'FFFF'FFFFull);
+  Uuid v7 = uuid_v7_from(0x0123456789ABull, (0xFEDull << 30) | 0x3FFF'FFFF, 0xFFFF'FFFF);
   EXPECT_EQ(uuid_text(v7), "01234567-89ab-7fed-bfff-ffffffffffff");
+  // 42 counter bits around the variant, then 32 random bits.
+  EXPECT_EQ(uuid_text(uuid_v7_from(0, 0x3FF'FFFF'FFFF, 0)), "00000000-0000-7fff-bfff-ffff00000000");
+  EXPECT_EQ(uuid_text(uuid_v7_from(0, 1, 0x1234'5678)), "00000000-0000-7000-8000-000112345678");
   const std::string text = std::get<std::string>(id_uuid());
   ASSERT_EQ(text.size(), 36u);
   EXPECT_EQ(text[14], '7');

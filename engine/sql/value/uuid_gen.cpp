@@ -25,38 +25,42 @@ Uuid uuid_v4() {
   return u;
 }
 
-Uuid uuid_v7_from(std::uint64_t unix_ms, std::uint16_t counter, std::uint64_t random) {
+Uuid uuid_v7_from(std::uint64_t unix_ms, std::uint64_t counter, std::uint32_t random) {
   Uuid u;
   for (int i = 0; i < 6; ++i) u.bytes[std::size_t(i)] = std::uint8_t(unix_ms >> (40 - 8 * i));
-  u.bytes[6] = std::uint8_t(0x70 | ((counter >> 8) & 0x0F));
-  u.bytes[7] = std::uint8_t(counter);
-  u.bytes[8] = std::uint8_t(0x80 | ((random >> 56) & 0x3F));
-  for (int i = 0; i < 7; ++i) u.bytes[std::size_t(9 + i)] = std::uint8_t(random >> (48 - 8 * i));
+  u.bytes[6] = std::uint8_t(0x70 | ((counter >> 38) & 0x0F));
+  u.bytes[7] = std::uint8_t(counter >> 30);
+  u.bytes[8] = std::uint8_t(0x80 | ((counter >> 24) & 0x3F));
+  u.bytes[9] = std::uint8_t(counter >> 16);
+  u.bytes[10] = std::uint8_t(counter >> 8);
+  u.bytes[11] = std::uint8_t(counter);
+  for (int i = 0; i < 4; ++i) u.bytes[std::size_t(12 + i)] = std::uint8_t(random >> (24 - 8 * i));
   return u;
 }
 
 Uuid uuid_v7() {
+  constexpr std::uint64_t kCounterMax = (std::uint64_t{1} << 42) - 1;
+  constexpr std::uint64_t kCounterStart = std::uint64_t{1} << 41;  // a random start below this
   static std::mutex mutex;
   static std::uint64_t last_ms = 0;
-  static std::uint16_t counter = 0;
+  static std::uint64_t counter = 0;
   std::uint64_t ms = unix_millis_now();
-  std::uint16_t count = 0;
+  std::uint64_t count = 0;
   {
     std::lock_guard lock(mutex);
     if (ms > last_ms) {
       last_ms = ms;
-      // a random start in the lower half leaves room to count within the millisecond
-      counter = std::uint16_t(util::random_below(0x800));
-    } else if (counter < 0xFFF) {
-      ++counter;
+      counter = util::random_below(kCounterStart);
+    } else if (counter < kCounterMax) {
+      ++counter;  // the same millisecond, or a clock that went back
     } else {
       ++last_ms;  // the counter ran out: borrow the next millisecond
-      counter = 0;
+      counter = util::random_below(kCounterStart);
     }
     ms = last_ms;
     count = counter;
   }
-  return uuid_v7_from(ms, count, util::random_u64());
+  return uuid_v7_from(ms, count, static_cast<std::uint32_t>(util::random_u64()));
 }
 
 std::string uuid_text(const Uuid& uuid) {
