@@ -8,6 +8,9 @@
 //   INSERT  new:      merge field reset clean allow index store table lives changefeeds event pluck
 //           existing: allow alter field reset clean allow index store table lives changefeeds event pluck
 //
+// Every writing sequence first refuses a record of a table defined as a view, unless the write is
+// the view step's own or an import restores the view's records.
+//
 // RELATE writes its graph keys only after the permission step that judges the edge as it will be
 // stored, so a caller who may not create the edge leaves no keys behind. The bracketed first
 // permission step of RELATE and the existing-record path of INSERT are chosen by whether the
@@ -18,7 +21,10 @@
 #include "engine/dbs/options.h"
 #include "engine/dbs/processor_reads.h"
 #include "engine/doc/document.h"
+#include "engine/doc/view_feed.h"
+#include "engine/kvs/catalogue.h"
 #include "engine/kvs/shared_transaction.h"
+#include "engine/sql/ast/statements/define/table.h"
 #include "engine/sql/value/error_payloads.h"
 
 namespace tolvane::doc {
@@ -39,6 +45,22 @@ dbs::ProcessedRecord retry_record(DocumentWork work, sql::Value stored, sql::Thi
     value = std::move(stored);
   }
   return dbs::ProcessedRecord::of(std::move(value), std::move(thing));
+}
+
+// A write into a view table that the view step did not make. The definition is only looked up:
+// a table not defined yet is no view, and is left for the steps to define.
+Result<void> refuse_view_write(const dbs::Frame& frame, const std::optional<sql::Thing>& id) {
+  const dbs::Options& opt = frame.opt();
+  if (!id || opt.import() || ViewFeed::feeding(id->tb)) return {};
+  const std::string_view ns = TRY(opt.ns());
+  const std::string_view db = TRY(opt.db());
+  auto def = kvs::catalogue::get_cached<kvs::def::Table>(*frame.txn().lock(), ns, db, id->tb);
+  if (!def) {
+    if (def.error().is<err::TbNotFound>()) return {};
+    return fail(std::move(def).error());
+  }
+  if ((*def)->view) return fail(err::TableIsView{id->tb});
+  return {};
 }
 
 Result<sql::Value> run_sequence(Document& doc, const dbs::Frame& frame, const dbs::IterationStatement& stm) {
@@ -83,6 +105,7 @@ Result<sql::Value> Document::select(const Frame& frame, const Stm& stm) {
 }
 
 Result<sql::Value> Document::create(const Frame& frame, const Stm& stm) {
+  TRY(refuse_view_write(frame, id));
   STEP(alter);
   STEP(field);
   STEP(reset);
@@ -98,6 +121,7 @@ Result<sql::Value> Document::create(const Frame& frame, const Stm& stm) {
 }
 
 Result<sql::Value> Document::update(const Frame& frame, const Stm& stm) {
+  TRY(refuse_view_write(frame, id));
   STEP(check);
   STEP(allow);
   STEP(alter);
@@ -115,6 +139,7 @@ Result<sql::Value> Document::update(const Frame& frame, const Stm& stm) {
 }
 
 Result<sql::Value> Document::relate(const Frame& frame, const Stm& stm) {
+  TRY(refuse_view_write(frame, id));
   if (present(current.value())) STEP(allow);
   STEP(alter);
   STEP(field);
@@ -132,6 +157,7 @@ Result<sql::Value> Document::relate(const Frame& frame, const Stm& stm) {
 }
 
 Result<sql::Value> Document::delete_(const Frame& frame, const Stm& stm) {
+  TRY(refuse_view_write(frame, id));
   STEP(check);
   STEP(allow);
   STEP(erase);
@@ -145,6 +171,7 @@ Result<sql::Value> Document::delete_(const Frame& frame, const Stm& stm) {
 }
 
 Result<sql::Value> Document::insert(const Frame& frame, const Stm& stm) {
+  TRY(refuse_view_write(frame, id));
   if (present(current.value())) return insert_existing(frame, stm);
   return insert_new(frame, stm);
 }

@@ -22,6 +22,7 @@
 #include "engine/dbs/processor_reads.h"
 #include "engine/dbs/statement_view.h"
 #include "engine/doc/document.h"
+#include "engine/doc/view_feed.h"
 #include "engine/eval/compute.h"
 #include "engine/eval/compute_delegates.h"
 #include "engine/sql/ast/aggregate_names.h"
@@ -77,6 +78,7 @@ sql::Value view_binary(sql::Value l, sql::Operator o, sql::Value r) {
 }
 
 Result<void> view_update(const dbs::Frame& frame, sql::Thing rid, sql::Data data) {
+  const ViewFeed feed(rid.tb);
   sql::UpdateStatement s;
   s.what.values.emplace_back(std::move(rid));
   s.data = std::move(data);
@@ -85,6 +87,7 @@ Result<void> view_update(const dbs::Frame& frame, sql::Thing rid, sql::Data data
 }
 
 Result<void> view_delete(const dbs::Frame& frame, sql::Thing rid) {
+  const ViewFeed feed(rid.tb);
   sql::DeleteStatement s;
   s.what.values.emplace_back(std::move(rid));
   TRY(eval::statement_compute(s, frame));

@@ -1,10 +1,9 @@
 // The operations that value evaluation hands work to but that live with their own subjects:
-// blocks, function calls, the projection of a record and the computes of the statements. Evaluation calls them through these declarations only.
+// blocks, function calls, the projection of a record and the computes of the statements (each in
+// its own file). Evaluation calls them through these declarations only.
 //
 // Each takes the caller's frame (options already one level deeper), and gives a plain value or the
-// error of its work, passed on unchanged by evaluation. Until a subject's own implementation is in
-// place, its body in compute_delegates.cpp answers Unimplemented naming what is missing; the
-// implementation replaces that body.
+// error of its work, passed on unchanged by evaluation.
 #pragma once
 
 #include "engine/dbs/fwd.h"

@@ -102,8 +102,9 @@ class Reader {
     if (const auto* g = std::get_if<Geometry>(&v.variant())) return geometry(*g, doc, step, next);
     if (const auto* t = std::get_if<Thing>(&v.variant())) return thing(*t, step, next, path);
     if (const auto* e = std::get_if<Box<Edges>>(&v.variant())) {
-      const Value first = value_pick_first(TRY(select(record_select_statement(Value(**e)))));
-      return get(first, nullptr, path);
+      // The rest of the path goes on from every record the edges reach, as after a graph step.
+      const Value reached = value_pick_all(TRY(select(record_select_statement(Value(**e)))));
+      return value_flatten(TRY(get(reached, nullptr, path)));
     }
     if (std::holds_alternative<Box<Future>>(v.variant())) {
       // A future on the path is evaluated whatever the caller's futures setting says.

@@ -10,6 +10,7 @@
 
 #include "engine/cf/change_feed_writer.h"
 #include "engine/dbs/force.h"
+#include "engine/doc/view_feed.h"
 #include "engine/eval/compute_delegates.h"
 #include "engine/eval/statements/define_frame.h"
 #include "engine/key/table.h"
@@ -43,8 +44,10 @@ Result<void> define_table_unregister(kvs::Transaction& tx, std::string_view ns, 
   return {};
 }
 
-// One UPDATE of a whole source table, its records fed into the forced view.
+// One UPDATE of a whole source table, its records fed into the forced view. The source may be a
+// view itself, whose records only the views' own writes may touch.
 Result<void> define_table_rebuild(const dbs::Frame& frame, const dbs::Options& forced, const std::string& source) {
+  const doc::ViewFeed feed(source);
   sql::UpdateStatement rebuild;
   rebuild.what.values.emplace_back(sql::Table{source});
   TRY(statement_compute(rebuild, frame.with(forced)));

@@ -1,8 +1,6 @@
 #include "engine/sql/value_ops/operate.h"
 
 #include <re2/re2.h>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <string>
 #include <string_view>
@@ -13,6 +11,7 @@
 #include "engine/sql/value/value.h"
 #include "engine/sql/value_ops/compare.h"
 #include "engine/sql/value_ops/geometry_ops.h"
+#include "engine/util/fuzzy_match.h"
 
 namespace tolvane::sql {
 namespace {
@@ -30,32 +29,9 @@ std::optional<std::string> match_text(const Value& v) {
   return std::nullopt;
 }
 
-// The next code point of `s` from `i`, case-folded; a malformed byte counts as itself.
-UChar32 next_folded(std::string_view s, std::size_t& i) {
-  UChar32 c = 0;
-  auto at = static_cast<std::int32_t>(i);
-  U8_NEXT(s.data(), at, static_cast<std::int32_t>(s.size()), c);
-  if (c < 0) c = static_cast<unsigned char>(s[i]) | 0x110000;  // never equal to a real code point
-  i = static_cast<std::size_t>(at);
-  return c > 0x10FFFF ? c : u_foldCase(c, U_FOLD_CASE_DEFAULT);
-}
-
-// Whether the characters of `pattern` occur in `text` in the same order, case not regarded.
-bool subsequence_match(std::string_view text, std::string_view pattern) {
-  std::size_t ti = 0;
-  std::size_t pi = 0;
-  while (pi < pattern.size()) {
-    const UChar32 want = next_folded(pattern, pi);
-    bool found = false;
-    while (ti < text.size()) {
-      if (next_folded(text, ti) == want) {
-        found = true;
-        break;
-      }
-    }
-    if (!found) return false;
-  }
-  return true;
+// Whether the fuzzy matcher finds the pattern in the text.
+bool fuzzy_found(std::string_view text, std::string_view pattern) {
+  return util::fuzzy_match(text, pattern).has_value();
 }
 
 const Array* as_array(const Value& v) { return std::get_if<Array>(&v.variant()); }
@@ -156,10 +132,10 @@ bool value_equal(const Value& a, const Value& b) {
 bool value_fuzzy(const Value& a, const Value& b) {
   const auto* pattern = std::get_if<Strand>(&b.variant());
   if (const auto* s = std::get_if<Strand>(&a.variant())) {
-    return pattern != nullptr && subsequence_match(s->value, pattern->value);
+    return pattern != nullptr && fuzzy_found(s->value, pattern->value);
   }
   if (const auto* u = std::get_if<Uuid>(&a.variant())) {
-    return pattern != nullptr && subsequence_match(uuid_text(*u), pattern->value);
+    return pattern != nullptr && fuzzy_found(uuid_text(*u), pattern->value);
   }
   return value_equal(a, b);
 }

@@ -2,7 +2,8 @@
 //
 // value_equal is the loose equality of "=": structural equality, except that a regular expression
 // on either side matches a text, a uuid or a record id (an unanchored search). value_fuzzy is the
-// "~" match: the pattern's characters occur in the text in order, case not regarded. value_contains
+// "~" match: the fuzzy matcher of string::similarity::fuzzy finds the pattern in the text (its
+// characters in order, ASCII case not regarded; an empty pattern finds nothing). value_contains
 // is CONTAINS (and INSIDE with the operands swapped): an array holds an equal element, a text a
 // substring, a geometry the other geometry.
 //
