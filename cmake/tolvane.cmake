@@ -67,6 +67,12 @@ function(tolvane_tests name)
   endif()
   add_executable(${name}_tests ${_tests})
   target_link_libraries(${name}_tests PRIVATE ${_arg_LINK} testing_fixtures GTest::gtest GTest::gtest_main GTest::gmock)
+  # The sanitizer tree is there to check the libraries. The tests' own code is built with the
+  # address checks only: the undefined-behaviour checks of the test bodies doubled their compile
+  # time and checked nothing of the engine (the engine's code they reach keeps both).
+  if(TOLVANE_SANITIZE)
+    target_compile_options(${name}_tests PRIVATE -fno-sanitize=undefined)
+  endif()
   add_test(NAME ${name} COMMAND ${name}_tests --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
 endfunction()
