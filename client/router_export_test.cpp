@@ -62,7 +62,7 @@ class RouterExport : public ::testing::Test {
 };
 
 TEST_F(RouterExport, AFileExportHoldsExactlyTheDumpAndReplacesTheOldFile) {
-  const std::string path = dir_.sub("dump.surql");
+  const std::string path = dir_.sub("dump.query");
   write_file(path, "an older, longer file that must go away entirely");
   ASSERT_TRUE(with_file(RequestMethod::Export, path).has_value());
   EXPECT_EQ(file_text(path), "-- ------------------------------\n-- OPTION\n-- ------------------------------\n\n"
@@ -74,12 +74,12 @@ TEST_F(RouterExport, AFileExportHoldsExactlyTheDumpAndReplacesTheOldFile) {
 }
 
 TEST_F(RouterExport, FileExportFailures) {
-  auto missing_dir = with_file(RequestMethod::Export, dir_.sub("absent/dump.surql"));
+  auto missing_dir = with_file(RequestMethod::Export, dir_.sub("absent/dump.query"));
   ASSERT_FALSE(missing_dir.has_value());
-  EXPECT_EQ(missing_dir.error().to_string().rfind("Failed to open `" + dir_.sub("absent/dump.surql") + "`: ", 0), 0u);
+  EXPECT_EQ(missing_dir.error().to_string().rfind("Failed to open `" + dir_.sub("absent/dump.query") + "`: ", 0), 0u);
 
   // Without a namespace the export fails, and a good dump already there stays whole.
-  const std::string path = dir_.sub("kept.surql");
+  const std::string path = dir_.sub("kept.query");
   write_file(path, "OPTION IMPORT;\n");
   state_.session.ns.reset();
   auto refused = with_file(RequestMethod::Export, path);
@@ -114,26 +114,26 @@ TEST_F(RouterExport, ADroppedReceiverEndsTheChannelExportQuietly) {
 
 TEST_F(RouterExport, ImportRunsTheFileAndAnswersTheFirstFailure) {
   ASSERT_TRUE(call(RequestMethod::Set, values(text_value("door"), text_value("north door"))).has_value());
-  const std::string good = dir_.sub("good.surql");
+  const std::string good = dir_.sub("good.query");
   write_file(good, "CREATE cam_a:1 SET name = $door; CREATE cam_a:2 SET name = 'yard';");
   ASSERT_TRUE(with_file(RequestMethod::Import, good).has_value());
   auto selected = call(RequestMethod::Select, {sql::Value(sql::Thing{"cam_a", sql::Id(std::int64_t{1})})});
   ASSERT_TRUE(selected.has_value());
   EXPECT_NE(std::get<sql::Value>(*selected), sql::Value());
 
-  const std::string second_fails = dir_.sub("second.surql");
+  const std::string second_fails = dir_.sub("second.query");
   write_file(second_fails, "CREATE cam_a:3; THROW 'stop here'; CREATE cam_a:4;");
   auto failed = with_file(RequestMethod::Import, second_fails);
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error().to_string(), "An error occurred: stop here");
 
-  const std::string binary = dir_.sub("binary.surql");
+  const std::string binary = dir_.sub("binary.query");
   write_file(binary, "CREATE cam_a:5 SET name = '\xff';");
   auto not_text = with_file(RequestMethod::Import, binary);
   ASSERT_FALSE(not_text.has_value());
   EXPECT_EQ(not_text.error().to_string(), "Failed to read `" + binary + "`: stream did not contain valid UTF-8");
 
-  auto absent = with_file(RequestMethod::Import, dir_.sub("absent.surql"));
+  auto absent = with_file(RequestMethod::Import, dir_.sub("absent.query"));
   ASSERT_FALSE(absent.has_value());
   EXPECT_EQ(absent.error().to_string().rfind("Failed to open `", 0), 0u);
 }
