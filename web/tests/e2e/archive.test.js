@@ -73,6 +73,8 @@ describe('archive in Chromium', () => {
 
     await page.click('[data-role="button-filters"]')
     await page.waitForSelector('[data-role="archive-filter"][data-shown="true"]')
+    // The panel slides up for half a second; a click aimed while it moves can land beside its target.
+    await page.waitForFunction(() => document.querySelector('[data-role="archive-filter-panel"]').getAnimations().length === 0)
     await page.click('[data-role="kind-1"]')
     await page.click('[data-role="filter-apply"]')
     await dev.waitFor(() => dev.requests.some((r) => r.path === '/desktop/image_with_notifications'))
