@@ -17,29 +17,19 @@
 #include <system_error>
 
 #include "desktop/commands/invoke.h"
+#include "testing/crash_child_output.h"
 #include "testing/crash_save_set.h"
 
 namespace {
+
+int child_fail(std::string_view what, const std::string& text) {
+  return tolvane::test::crash::fail("crash_saver", what, text);
+}
 
 namespace commands = tolvane::desktop::commands;
 namespace crash = tolvane::test::crash;
 
 constexpr std::int64_t kMaxGenerations = 100'000;  // a saver nobody kills still ends
-
-bool saver_write_all(std::string_view line) {
-  while (!line.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, line.data(), line.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    line.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-int saver_fail(std::string_view what, const std::string& text) {
-  std::fprintf(stderr, "crash_saver: %.*s: %s\n", static_cast<int>(what.size()), what.data(), text.c_str());
-  return 1;
-}
 
 commands::InvokeAnswer saver_call(commands::Dispatcher& app, std::string name, commands::Json args) {
   std::promise<commands::InvokeAnswer> p;
@@ -106,33 +96,33 @@ commands::Json saver_set(std::string_view table, std::int64_t generation) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return saver_fail("usage", "crash_saver <store-directory> <first-generation>");
+  if (argc != 3) return child_fail("usage", "crash_saver <store-directory> <first-generation>");
   const std::string_view first_text = argv[2];
   std::int64_t first = 0;
   const auto parsed = std::from_chars(first_text.data(), first_text.data() + first_text.size(), first);
   if (parsed.ec != std::errc{} || parsed.ptr != first_text.data() + first_text.size())
-    return saver_fail("first generation", std::string(first_text));
+    return child_fail("first generation", std::string(first_text));
 
   commands::Dispatcher app(tolvane::desktop::datasource::DatasourceConfig{argv[1]});
   std::string listing;
   for (const std::string_view table : crash::kSavedTables) {
     const std::string get = table == "room" ? "get_rooms" : "get_devices";
     const commands::InvokeAnswer stored = saver_call(app, get, commands::Json::object());
-    if (!stored.ok) return saver_fail(get, stored.json);
+    if (!stored.ok) return child_fail(get, stored.json);
     for (const auto& record : commands::Json::parse(stored.json)) {
       listing += "= " + std::string(table) + " " + record.at("id").get<std::string>() + "\n";
     }
   }
   listing += "ready\n";
-  if (!saver_write_all(listing)) return saver_fail("stdout", "the reader has gone");
+  if (!tolvane::test::crash::write_all(listing)) return child_fail("stdout", "the reader has gone");
 
   for (std::int64_t g = first; g < first + kMaxGenerations; ++g) {
     for (const std::string_view table : crash::kSavedTables) {
       const std::string save = table == "room" ? "save_rooms" : "save_devices";
       const commands::InvokeAnswer saved = saver_call(app, save, saver_set(table, g));
-      if (!saved.ok || saved.json != "null") return saver_fail(save, saved.json);
-      if (!saver_write_all(std::string(table) + " " + std::to_string(g) + "\n"))
-        return saver_fail("stdout", "the reader has gone");
+      if (!saved.ok || saved.json != "null") return child_fail(save, saved.json);
+      if (!tolvane::test::crash::write_all(std::string(table) + " " + std::to_string(g) + "\n"))
+        return child_fail("stdout", "the reader has gone");
     }
   }
   app.wait_idle();

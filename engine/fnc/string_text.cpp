@@ -21,6 +21,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/util/any_to_ascii.h"
 #include "engine/fnc/builtins.h"
 #include "engine/fnc/decode_args.h"
 #include "engine/idx/ft/analyzer/unicode_case.h"
@@ -100,19 +101,6 @@ sql::Value texts_value(std::vector<std::string> chunks) {
   return sql::Value(std::move(out));
 }
 
-// Any script to Latin, then Latin to ASCII; one per thread, since a transliterator is not meant to
-// be shared and is slow to build. Null when it cannot be opened.
-icu::Transliterator* slug_transliterator() {
-  thread_local std::unique_ptr<icu::Transliterator> made = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Transliterator> t(
-        icu::Transliterator::createInstance("Any-Latin; Latin-ASCII", UTRANS_FORWARD, status));
-    if (U_FAILURE(status)) t.reset();
-    return t;
-  }();
-  return made.get();
-}
-
 std::string to_ascii(std::string_view text) {
   std::string latin;
   bool plain = true;
@@ -120,7 +108,7 @@ std::string to_ascii(std::string_view text) {
   if (plain) return std::string(text);
   icu::UnicodeString u =
       icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
-  if (icu::Transliterator* t = slug_transliterator()) t->transliterate(u);
+  if (const icu::Transliterator* t = util::any_to_ascii_transliterator()) t->transliterate(u);
   u.toUTF8String(latin);
   // What has no ASCII form is dropped.
   std::string out;

@@ -1,5 +1,7 @@
 #include "engine/idx/ft/analyzer/ascii_transliteration.h"
 
+#include "engine/util/any_to_ascii.h"
+
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
@@ -14,21 +16,8 @@ namespace {
 constexpr std::string_view kUnknownCharacter = "[?]";
 constexpr std::size_t kTransliterationCacheLimit = 8192;
 
-// Any script to Latin, then Latin to ASCII. Built once per thread: a transliterator is not meant
-// to be shared between threads, and building one is slow.
-const icu::Transliterator* ascii_transliterator() {
-  thread_local std::unique_ptr<icu::Transliterator> made = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Transliterator> t(
-        icu::Transliterator::createInstance("Any-Latin; Latin-ASCII", UTRANS_FORWARD, status));
-    if (U_FAILURE(status)) t.reset();
-    return t;
-  }();
-  return made.get();
-}
-
 std::string transliterate_character(UChar32 c) {
-  const icu::Transliterator* t = ascii_transliterator();
+  const icu::Transliterator* t = util::any_to_ascii_transliterator();
   if (t == nullptr) return std::string(kUnknownCharacter);
   icu::UnicodeString u(c);
   t->transliterate(u);
