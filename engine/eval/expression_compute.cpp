@@ -1,6 +1,8 @@
 // Expression evaluation: operand order, the four short-circuits, and the dispatch of the 41
 // operators to the value operations that compute them.
+#include <algorithm>
 #include <compare>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -10,6 +12,8 @@
 #include "engine/dbs/frame.h"
 #include "engine/eval/compute.h"
 #include "engine/eval/current_doc.h"
+#include "engine/idx/planner/query_executor.h"
+#include "engine/idx/planner/statement_planner.h"
 #include "engine/sql/ast/expression.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/value_ops/arithmetic.h"
@@ -60,6 +64,38 @@ Result<Value> index_backed(const dbs::Context& ctx, const CurrentDoc* doc) {
     case ExecutorOption::kEvaluate: break;
   }
   return fail(err::Unimplemented{"index-backed MATCHES and KNN tests are not available yet"});
+}
+
+// The executor of the record's table for a MATCHES test: the context's own when it is that
+// table's, else the planner's for it; null when there is none.
+std::shared_ptr<idx::QueryExecutor> matches_executor(const dbs::Context& ctx, const Thing& rid) {
+  if (const auto& own = ctx.query_executor(); own && own->table() == rid.tb) return own;
+  if (const idx::StatementPlanner* planner = ctx.query_planner()) return planner->executor(rid.tb);
+  return nullptr;
+}
+
+// Whether the record came from the index iterator built for this very condition.
+bool matches_from_own_iterator(const idx::QueryExecutor& executor, std::uint16_t ir, const Expression& expr) {
+  const auto& specs = executor.iterator_specs();
+  if (ir >= specs.size()) return false;
+  if (const auto* single = std::get_if<idx::IteratorSpec::Single>(&specs[ir])) return *single->exp == expr;
+  const auto& range = std::get<idx::IteratorSpec::Range>(specs[ir]);
+  return std::ranges::any_of(range.expressions, [&](const idx::ExpressionPtr& e) { return *e == expr; });
+}
+
+// MATCHES: true for a record its condition's full-text index holds with every search term; false
+// where no executor serves the record's table; NoIndexFoundForMatch where one does but has no
+// full-text entry for this condition.
+Result<Value> matches_compute(const Expression& expr, const Expression::Binary& e, const dbs::Frame& frame) {
+  (void)TRY(compute(e.l, frame));
+  (void)TRY(compute(e.r, frame));
+  const CurrentDoc* doc = frame.doc();
+  if (doc == nullptr || !doc->rid) return Value(false);
+  const std::shared_ptr<idx::QueryExecutor> executor = matches_executor(frame.ctx(), *doc->rid);
+  if (!executor) return Value(false);
+  if (doc->ir && matches_from_own_iterator(*executor, *doc->ir, expr)) return Value(true);
+  return Value(TRY(executor->text_search().record_matches(frame.txn(), frame.ctx().cancellation(), executor->table(),
+                                                          *doc->rid, expr)));
 }
 
 Result<Value> unary(const Expression::Unary& e, const dbs::Frame& frame) {
@@ -180,7 +216,9 @@ Result<Value> binary(const Expression::Binary& e, const dbs::Frame& frame) {
 
 Result<Value> expression_compute(const Expression& expr, const dbs::Frame& frame) {
   if (const auto* u = std::get_if<Expression::Unary>(&expr)) return unary(*u, frame);
-  return binary(std::get<Expression::Binary>(expr), frame);
+  const auto& b = std::get<Expression::Binary>(expr);
+  if (std::holds_alternative<Op::Matches>(b.o)) return matches_compute(expr, b, frame);
+  return binary(b, frame);
 }
 
 }  // namespace tolvane::eval

@@ -14,6 +14,7 @@
 #include "engine/eval/compute.h"
 #include "engine/fnc/builtins.h"
 #include "engine/fnc/decode_args.h"
+#include "engine/fnc/search_functions.h"
 #include "engine/fnc/session_fields.h"
 #include "engine/rt/sleep.h"
 #include "engine/sql/ast/idiom.h"
@@ -26,10 +27,6 @@ struct Entry {
   std::string_view name;
   Builtin run;
 };
-
-std::unexpected<EngineError> not_yet(std::string_view name) {
-  return fail(err::Unimplemented{fmt::format("the built-in function {}() is not available yet", name)});
-}
 
 std::unexpected<EngineError> no_such(std::string_view name) {
   return fail(err::InvalidFunction{std::string(name), "no such builtin function"});
@@ -355,18 +352,6 @@ Result<sql::Value> async_dispatch(const dbs::Frame& frame, std::string_view name
     Shape decode;
   };
   // The arguments of each are decoded first, so a wrong call is reported as such.
-  static constexpr auto kOne = [](std::string_view n, Args& a) -> Result<void> {
-    TRY(decode_args<arg::Any>(n, std::move(a)));
-    return {};
-  };
-  static constexpr auto kTwo = [](std::string_view n, Args& a) -> Result<void> {
-    TRY(decode_args<arg::Any, arg::Any>(n, std::move(a)));
-    return {};
-  };
-  static constexpr auto kThree = [](std::string_view n, Args& a) -> Result<void> {
-    TRY(decode_args<arg::Any, arg::Any, arg::Any>(n, std::move(a)));
-    return {};
-  };
   static constexpr auto kUpToTwo = [](std::string_view n, Args& a) -> Result<void> {
     TRY(decode_args<arg::Any, arg::Opt<arg::Any>>(n, std::move(a)));
     return {};
@@ -382,12 +367,21 @@ Result<sql::Value> async_dispatch(const dbs::Frame& frame, std::string_view name
       Entry{"crypto::pbkdf2::compare", crypto_pbkdf2_compare}, Entry{"crypto::pbkdf2::generate", crypto_pbkdf2_generate},
       Entry{"crypto::scrypt::compare", crypto_scrypt_compare}, Entry{"crypto::scrypt::generate", crypto_scrypt_generate},
   };
-  static constexpr std::array<Waiting, 10> kWaiting = {{
+  static constexpr std::array<Waiting, 6> kWaiting = {{
       {"http::delete", kUpToTwo},             {"http::get", kUpToTwo},
       {"http::head", kUpToTwo},               {"http::patch", kUpToThree},
       {"http::post", kUpToThree},             {"http::put", kUpToThree},
-      {"search::analyze", kTwo},              {"search::highlight", kThree},
-      {"search::offsets", kOne},              {"search::score", kOne},
+  }};
+  // The search built-ins read the statement's full-text indexes through the frame.
+  struct Search {
+    std::string_view name;
+    Result<sql::Value> (*run)(const dbs::Frame&, std::string_view, std::vector<sql::Value>);
+  };
+  static constexpr std::array<Search, 4> kSearch = {{
+      {"search::analyze", search_analyze},
+      {"search::highlight", search_highlight},
+      {"search::offsets", search_offsets},
+      {"search::score", search_score},
   }};
   if (name == "sleep") {
     auto [duration] = TRY(decode_args<arg::Duration>(name, std::move(args)));
@@ -407,12 +401,14 @@ Result<sql::Value> async_dispatch(const dbs::Frame& frame, std::string_view name
   if (const auto* p = std::ranges::find(kPassword, name, &Entry::name); p != kPassword.end()) {
     return p->run(name, std::move(args));
   }
+  if (const auto* f = std::ranges::find(kSearch, name, &Search::name); f != kSearch.end()) {
+    return f->run(frame, name, std::move(args));
+  }
   const auto* it = std::ranges::find(kWaiting, name, &Waiting::name);
   if (it == kWaiting.end()) return no_such(name);
   TRY(it->decode(name, args));
   // Remote requests are not part of this system: refused whatever the arguments.
-  if (starts_with(name, "http::")) return fail(err::HttpDisabled{});
-  return not_yet(name);
+  return fail(err::HttpDisabled{});
 }
 
 }  // namespace tolvane::fnc

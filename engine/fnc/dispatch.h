@@ -15,8 +15,8 @@
 // the context's deadline) and gives NONE; the six http:: functions are refused with HttpDisabled;
 // type::field and type::fields parse their texts as paths and give the paths themselves, or, when
 // the options compute projections, their values in the current document; the password functions
-// hash on the CPU executor (engine/fnc/crypto_password.cpp); the search functions answer
-// Unimplemented naming the function.
+// hash on the CPU executor (engine/fnc/crypto_password.cpp); the search functions read the
+// statement's full-text indexes (engine/fnc/search_functions.h).
 //
 // Both consume the arguments on every path, keep no state and may run on any thread.
 #pragma once

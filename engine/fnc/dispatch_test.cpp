@@ -185,11 +185,9 @@ TEST_F(BuiltinTest, ArgumentsAreEvaluatedFirst) {
 }
 
 TEST_F(BuiltinTest, NamesThatAreNotImplementedOrUnknown) {
-  // A built-in that exists but is not built yet says which one.
   EXPECT_EQ(eval("string::len('abc')"), "3");
-  EXPECT_EQ(call(sql::Function::Normal{"search::score", {num(1)}}),
-            "Unimplemented: Unimplemented functionality: the built-in function search::score() is not "
-            "available yet");
+  // A search function outside a statement that processes records finds no condition.
+  EXPECT_EQ(call(sql::Function::Normal{"search::score", {num(1)}}), "NONE");
   // No built-in bears these names: exact spelling only.
   for (const char* name : {"math::sample", "Math::sum", "math::su", "math::summ", "", "sleepy"}) {
     EXPECT_EQ(call(sql::Function::Normal{name, {num(1)}}),

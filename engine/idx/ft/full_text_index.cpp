@@ -1,10 +1,14 @@
 #include "engine/idx/ft/full_text_index.h"
 
 #include <map>
+#include <set>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "engine/err/engine_error.h"
+#include "engine/idx/ft/highlight_state.h"
+#include "engine/idx/ft/search_output.h"
 #include "engine/kvs/catalogue.h"
 #include "engine/kvs/definition_kinds.h"
 #include "engine/sql/stored/record_bytes.h"
@@ -21,6 +25,24 @@ std::shared_ptr<Guarded<T>> full_text_guarded(T value) {
 // Counters below zero only come from a state that is already inconsistent: they stop at zero.
 void full_text_lower(std::uint64_t& counter, std::uint64_t by) { counter = counter > by ? counter - by : 0; }
 void full_text_lower(sql::stored::u128& counter, std::uint64_t by) { counter = counter > by ? counter - by : 0; }
+
+// A query token's identity: its own text (or none for a range of the text) and its four positions.
+using QueryTokenKey = std::tuple<std::optional<std::string>, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t>;
+
+// The stored occurrences of each known query term in `doc`, filed by text number.
+Result<void> full_text_gather_offsets(kvs::Transaction& tx, const Offsets& offsets, DocId doc,
+                                      const QueryTerms& terms, HighlightState& into) {
+  for (const std::optional<TermId>& term : terms) {
+    if (!term) continue;
+    auto stored = TRY(offsets.get_offsets(tx, doc, *term));
+    if (!stored) continue;
+    std::vector<TermOffset> list;
+    list.reserve(stored->list.size());
+    for (const Offset& o : stored->list) list.push_back(TermOffset{o.index, o.start, o.end});
+    highlight_add_offsets(into, std::move(list));
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -207,6 +229,67 @@ Result<FullTextStatistics> FullTextIndex::statistics(kvs::SharedTransaction& txn
   auto postings_guard = postings_->lock.read();
   out.postings = TRY(postings_->value.statistics(tx));
   return out;
+}
+
+Result<QueryTerms> FullTextIndex::extract_query_terms(kvs::SharedTransaction& txn, const rt::Cancellation& cancel,
+                                                     std::string text) const {
+  auto terms_guard = terms_->lock.read();
+  const Tokens tokens = TRY(analyzer_.analyze(std::move(text)));
+  std::set<QueryTokenKey> seen;
+  std::vector<const Token*> distinct;
+  distinct.reserve(tokens.list.size());
+  for (const Token& token : tokens.list) {
+    if (seen.emplace(token.own, token.char_start, token.char_end, token.byte_start, token.byte_end).second) {
+      distinct.push_back(&token);
+    }
+  }
+  QueryTerms out;
+  out.reserve(distinct.size());
+  auto g = TRY(txn.lock(cancel));
+  for (const Token* token : distinct) {
+    const std::string_view term = TRY(token_text(*token, tokens.text));
+    out.push_back(TRY(terms_->value.get_term_id(*g, term)));
+  }
+  return out;
+}
+
+Result<TermsDocs> FullTextIndex::get_terms_docs(kvs::Transaction& tx, const QueryTerms& terms) const {
+  TermsDocs out;
+  out.reserve(terms.size());
+  for (const std::optional<TermId>& term : terms) {
+    if (!term) {
+      out.emplace_back(std::nullopt);
+      continue;
+    }
+    std::optional<DocIdBitmap> docs = TRY(term_docs_.get_docs(tx, *term));
+    out.emplace_back(std::pair{*term, docs ? std::move(*docs) : DocIdBitmap{}});
+  }
+  return out;
+}
+
+Result<std::optional<DocId>> FullTextIndex::get_doc_id(kvs::Transaction& tx, const sql::Thing& rid) const {
+  const kvs::Val doc_key = TRY(sql::stored::thing_key_bytes(rid));
+  auto ids_guard = doc_ids_->lock.read();
+  return doc_ids_->value.get_doc_id(tx, doc_key);
+}
+
+Result<sql::Value> FullTextIndex::highlight(kvs::Transaction& tx, const sql::Thing& rid, const QueryTerms& terms,
+                                            sql::Value prefix, sql::Value suffix, const sql::Idiom& path,
+                                            const sql::Value& document) const {
+  const std::optional<DocId> doc = TRY(get_doc_id(tx, rid));
+  if (!doc) return sql::Value(sql::Value::None{});
+  HighlightState state = highlight_state_new(std::move(prefix), std::move(suffix), path, document);
+  TRY(full_text_gather_offsets(tx, offsets_, *doc, terms, state));
+  return highlight_output(std::move(state));
+}
+
+Result<sql::Value> FullTextIndex::extract_offsets(kvs::Transaction& tx, const sql::Thing& rid,
+                                                  const QueryTerms& terms) const {
+  const std::optional<DocId> doc = TRY(get_doc_id(tx, rid));
+  if (!doc) return sql::Value(sql::Value::None{});
+  HighlightState state = highlight_state_new(sql::Value(), sql::Value(), sql::Idiom{}, sql::Value());
+  TRY(full_text_gather_offsets(tx, offsets_, *doc, terms, state));
+  return offsets_output(state);
 }
 
 }  // namespace tolvane::idx

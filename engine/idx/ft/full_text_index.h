@@ -29,11 +29,14 @@
 #include "engine/idx/ft/offsets.h"
 #include "engine/idx/ft/postings.h"
 #include "engine/idx/ft/term_docs.h"
+#include "engine/idx/ft/terms_docs.h"
 #include "engine/idx/ft/terms.h"
 #include "engine/kvs/shared_transaction.h"
 #include "engine/rt/cancel.h"
 #include "engine/rt/rw_lock.h"
 #include "engine/sql/ast/index.h"
+#include "engine/sql/ast/idiom_base.h"
+#include "engine/sql/value/thing.h"
 #include "engine/sql/value/value.h"
 
 namespace tolvane::idx {
@@ -67,6 +70,22 @@ class FullTextIndex {
   Result<void> finish(kvs::SharedTransaction& txn, const rt::Cancellation& cancel);
 
   Result<FullTextStatistics> statistics(kvs::SharedTransaction& txn, const rt::Cancellation& cancel) const;
+
+  // The query side, which writes nothing. A search text is analysed as a document is; tokens equal
+  // in text and position collapse (a word written twice stays twice), and a word the dictionary
+  // does not hold gives an empty slot. Slots follow the tokens' order.
+  Result<QueryTerms> extract_query_terms(kvs::SharedTransaction& txn, const rt::Cancellation& cancel,
+                                         std::string text) const;
+  // One slot per query term; the caller holds the transaction's lock.
+  Result<TermsDocs> get_terms_docs(kvs::Transaction& tx, const QueryTerms& terms) const;
+  // The record's document id; none when the index does not hold the record.
+  Result<std::optional<DocId>> get_doc_id(kvs::Transaction& tx, const sql::Thing& rid) const;
+  // search::highlight of the record: NONE when the index does not hold it. Locked transaction.
+  Result<sql::Value> highlight(kvs::Transaction& tx, const sql::Thing& rid, const QueryTerms& terms,
+                               sql::Value prefix, sql::Value suffix, const sql::Idiom& path,
+                               const sql::Value& document) const;
+  // search::offsets of the record: NONE when the index does not hold it or found no occurrence.
+  Result<sql::Value> extract_offsets(kvs::Transaction& tx, const sql::Thing& rid, const QueryTerms& terms) const;
 
   const FullTextState& state() const { return state_; }
   const std::optional<Bm25Params>& bm25() const { return bm25_; }

@@ -1,8 +1,11 @@
 // A SEARCH index over a real store: random sequences of indexing, re-indexing and removal checked
 // after every step against a plain model of the documents (also across commits, so the structures
-// read back from the store), and the edge cases of opening, removal, highlights and statistics.
+// read back from the store), and the edge cases of opening, removal, highlights and statistics;
+// the query side: search terms, their documents, the scorer set-up and the hit iterator.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <random>
 #include <set>
@@ -10,12 +13,15 @@
 #include <vector>
 
 #include "engine/err/engine_error.h"
+#include "engine/idx/ft/bm25_scorer.h"
 #include "engine/idx/ft/full_text_index.h"
+#include "engine/idx/planner/text_match_iterator.h"
 #include "engine/key/database.h"
 #include "engine/key/index.h"
 #include "engine/kvs/definitions_from_kv.h"
 #include "engine/sql/ast/statement.h"
 #include "engine/sql/stored/record_bytes.h"
+#include "engine/sql/text/display.h"
 #include "engine/syn/frame/entries.h"
 #include "testing/iteration_fixture.h"
 
@@ -350,6 +356,117 @@ TEST_F(FullTextIndexTest, StatisticsOfTheFourTrees) {
   std::vector<std::string> keys;
   for (const auto& [k, v] : outer) keys.push_back(k);
   EXPECT_EQ(keys, (std::vector<std::string>{"doc_ids", "doc_lengths", "postings", "terms"}));
+}
+
+TEST_F(FullTextIndexTest, QueryTermsAndTheirDocuments) {
+  ASSERT_TRUE(step_text(thing("post", 1), "oak elm").has_value());
+  ASSERT_TRUE(step_text(thing("post", 2), "Oak fir").has_value());
+  auto index = open(TreeStoreMode::Read).value();
+  const auto id_of = [&](std::string_view w) { return index.terms()->value.get_term_id(*txn_->lock(), w).value(); };
+  const auto docs_of = [&](const QueryTerms& terms) { return index.get_terms_docs(*txn_->lock(), terms).value(); };
+  // A word written twice keeps two slots; an unknown word an empty one; case follows the filter.
+  const QueryTerms terms = index.extract_query_terms(*txn_, ctx_.cancellation(), "OAK ash oak").value();
+  EXPECT_EQ(terms, (QueryTerms{id_of("oak"), std::nullopt, id_of("oak")}));
+  const TermsDocs docs = docs_of(terms);
+  ASSERT_EQ(docs.size(), 3u);
+  ASSERT_TRUE(docs[0].has_value());
+  EXPECT_EQ(docs[0]->second.ids(), (std::vector<DocId>{0, 1}));
+  EXPECT_FALSE(docs[1].has_value());
+  EXPECT_EQ(docs[2], docs[0]);
+  for (const char* empty : {"", "   "}) {
+    EXPECT_TRUE(index.extract_query_terms(*txn_, ctx_.cancellation(), empty).value().empty()) << empty;
+  }
+  // A known term whose document list is gone holds no document; a damaged list is Io.
+  const TermId elm = *id_of("elm");
+  const auto list_key = key::index_term_doc_list_key(*names_, elm).value();
+  ASSERT_TRUE(txn_->lock()->del(list_key).has_value());
+  const TermsDocs gone = docs_of(QueryTerms{elm});
+  ASSERT_TRUE(gone.at(0).has_value());
+  EXPECT_TRUE(gone[0]->second.is_empty());
+  put_raw(list_key, {1, 2, 3});
+  const auto damaged = index.get_terms_docs(*txn_->lock(), QueryTerms{elm});
+  ASSERT_FALSE(damaged.has_value());
+  EXPECT_TRUE(damaged.error().is<err::Io>());
+  // Nothing was written.
+  const auto before = dump();
+  (void)index.extract_query_terms(*txn_, ctx_.cancellation(), "pine cedar oak");
+  EXPECT_EQ(dump(), before);
+}
+
+TEST_F(FullTextIndexTest, ScorerSetUp) {
+  auto empty = open(TreeStoreMode::Read).value();
+  const auto none = std::make_shared<const TermsDocs>();
+  const auto unscored = bm25_scorer_for(empty, none);
+  ASSERT_TRUE(unscored.has_value());
+  EXPECT_TRUE(std::isnan(unscored->average_doc_length()));
+  EXPECT_EQ(unscored->doc_count(), 0.0F);
+  ASSERT_TRUE(step_text(thing("post", 1), "oak elm fir").has_value());
+  ASSERT_TRUE(step_text(thing("post", 2), "oak").has_value());
+  auto index = open(TreeStoreMode::Read).value();
+  const auto scorer = bm25_scorer_for(index, none);
+  ASSERT_TRUE(scorer.has_value());
+  EXPECT_EQ(scorer->average_doc_length(), 2.0F);
+  EXPECT_EQ(scorer->doc_count(), 2.0F);
+  EXPECT_EQ(scorer->k1(), 1.2F);
+  EXPECT_EQ(scorer->b(), 0.75F);
+  // Each slot the document holds adds its term's value: "oak" twice is twice one "oak".
+  const TermId oak = *index.terms()->value.get_term_id(*txn_->lock(), "oak").value();
+  const TermsDocs docs = index.get_terms_docs(*txn_->lock(), QueryTerms{oak}).value();
+  const Bm25Scorer once(index.postings(), std::make_shared<const TermsDocs>(docs), index.doc_lengths(), 1.2F, 0.75F,
+                        2.0F, 2.0F);
+  const Bm25Scorer twice(index.postings(), std::make_shared<const TermsDocs>(TermsDocs{docs[0], docs[0]}),
+                         index.doc_lengths(), 1.2F, 0.75F, 2.0F, 2.0F);
+  const float one = once.document_score(*txn_->lock(), 1).value();
+  EXPECT_FLOAT_EQ(one, once.score(1.0F, 2.0F, 1.0F));
+  EXPECT_FLOAT_EQ(twice.document_score(*txn_->lock(), 1).value(), one + one);
+  // A document outside every set scores 0.
+  EXPECT_EQ(once.document_score(*txn_->lock(), 7).value(), 0.0F);
+  params_.sc = sql::Scoring::Vs{};
+  EXPECT_FALSE(bm25_scorer_for(open(TreeStoreMode::Read).value(), none).has_value());
+}
+
+TEST_F(FullTextIndexTest, HitsAreTheDocumentsOfEveryTerm) {
+  for (std::int64_t n = 1; n <= 4; ++n) ASSERT_TRUE(step_text(thing("post", n), n % 2 == 0 ? "oak elm" : "oak").has_value());
+  auto index = open(TreeStoreMode::Read).value();
+  const auto entry_for = [&](std::string text) {
+    FullTextEntry entry;
+    entry.terms = index.extract_query_terms(*txn_, ctx_.cancellation(), std::move(text)).value();
+    entry.terms_docs = std::make_shared<const TermsDocs>(index.get_terms_docs(*txn_->lock(), entry.terms).value());
+    entry.doc_ids = index.doc_ids();
+    return entry;
+  };
+  const auto drain = [&](const FullTextEntry& entry, std::uint32_t limit) {
+    TextMatchIterator it(entry);
+    std::vector<std::string> out;
+    while (true) {
+      const auto batch = it.next_batch(*txn_, limit).value();
+      if (batch.empty()) return out;
+      EXPECT_LE(batch.size(), limit);
+      for (const auto& [rid, doc] : batch) out.push_back(fmt::format("{}:{}", sql::display(rid), doc.value()));
+    }
+  };
+  struct Case {
+    std::string text;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"oak", {"post:1:0", "post:2:1", "post:3:2", "post:4:3"}},
+      {"elm oak", {"post:2:1", "post:4:3"}},
+      {"elm ash", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(drain(entry_for(c.text), 50), c.expected) << c.text;
+    EXPECT_EQ(drain(entry_for(c.text), 1), c.expected) << c.text;
+  }
+  // A document whose record left the document ids is passed over.
+  FullTextEntry stale = entry_for("oak");
+  DocIdBitmap with_gone = stale.terms_docs->at(0)->second;
+  with_gone.insert(9);
+  stale.terms_docs = std::make_shared<const TermsDocs>(TermsDocs{std::pair{stale.terms_docs->at(0)->first, with_gone}});
+  TextMatchIterator it(stale);
+  EXPECT_EQ(it.next_batch(*txn_, 4).value().size(), 4u);
+  EXPECT_TRUE(it.next_batch(*txn_, 4).value().empty());
 }
 
 }  // namespace

@@ -65,30 +65,23 @@ bool range_misses_empty_values(const RangeBound& lower) {
   return !std::holds_alternative<sql::Value::None>(lower.value.variant());
 }
 
-Result<QueryExecutor> QueryExecutor::create(const dbs::Frame&, std::string table, PlanIndexes indexes,
+Result<QueryExecutor> QueryExecutor::create(const dbs::Frame& frame, std::string table, PlanIndexes indexes,
                                             ExpressionMap<NearestRequest> nearest_requests) {
-  std::unordered_set<std::uint8_t> match_refs;
-  bool text_search = false;
   bool vector_search = false;
   for (const auto& [exp, access] : indexes.options) {
     if (access->index_ref >= indexes.definitions.size()) continue;
     const sql::Index& kind = indexes.definitions[access->index_ref].index;
-    if (std::holds_alternative<sql::SearchParams>(kind)) {
-      const auto* m = std::get_if<AccessOperator::TextMatch>(&access->op);
-      if (m == nullptr) continue;
-      if (m->reference && !match_refs.insert(*m->reference).second) {
-        return fail(err::DuplicatedMatchRef{*m->reference});
-      }
-      text_search = true;
-    } else if (std::holds_alternative<sql::MTreeParams>(kind)) {
+    if (std::holds_alternative<sql::MTreeParams>(kind)) {
       if (std::holds_alternative<AccessOperator::Nearest>(access->op)) vector_search = true;
     }
   }
-  if (text_search) return fail(err::Unimplemented{"full-text index search is not available yet"});
+  FullTextSearches text_search = TRY(FullTextSearches::create(frame, indexes));
   if (vector_search || !nearest_requests.empty()) {
     return fail(err::Unimplemented{"nearest-neighbour search is not available yet"});
   }
-  return QueryExecutor(std::move(table), std::move(indexes.definitions), std::move(nearest_requests));
+  QueryExecutor out(std::move(table), std::move(indexes.definitions), std::move(nearest_requests));
+  out.text_search_ = std::move(text_search);
+  return out;
 }
 
 Result<std::uint16_t> QueryExecutor::add_iterator(IteratorSpec spec) {
@@ -137,6 +130,10 @@ Result<std::unique_ptr<dbs::IndexIterator>> QueryExecutor::new_iterator(const db
       static_cast<const IteratorSpec::variant&>(spec));
   if (ref >= definitions_.size()) return nullptr;
   const sql::DefineIndexStatement& ix = definitions_[ref];
+  if (std::holds_alternative<sql::SearchParams>(ix.index)) {
+    const auto* single = std::get_if<IteratorSpec::Single>(&spec);
+    return single == nullptr ? nullptr : text_search_.new_iterator(*single->exp);
+  }
   const bool plain = std::holds_alternative<sql::Index::Idx>(ix.index);
   const bool unique = std::holds_alternative<sql::Index::Uniq>(ix.index);
   if (!plain && !unique) return nullptr;

@@ -16,6 +16,7 @@
 #include "engine/err/result.h"
 #include "engine/idx/index_iterator.h"
 #include "engine/idx/planner/cond_tree.h"
+#include "engine/idx/planner/full_text_searches.h"
 
 namespace tolvane::idx {
 
@@ -47,8 +48,9 @@ bool range_misses_empty_values(const RangeBound& lower);
 
 class QueryExecutor {
  public:
-  // Takes over the tree's indexes and nearest requests. Full-text and vector searches are not
-  // served yet: a plan that needs one fails with Unimplemented (after the match-reference check).
+  // Takes over the tree's indexes and nearest requests; opens the full-text indexes its MATCHES
+  // conditions use. Vector searches are not served yet: a plan that needs one fails with
+  // Unimplemented.
   static Result<QueryExecutor> create(const dbs::Frame& frame, std::string table, PlanIndexes indexes,
                                       ExpressionMap<NearestRequest> nearest_requests);
 
@@ -67,6 +69,7 @@ class QueryExecutor {
   const std::string& table() const { return table_; }
   const std::vector<IteratorSpec>& iterator_specs() const { return iterator_specs_; }
   const std::vector<sql::DefineIndexStatement>& definitions() const { return definitions_; }
+  const FullTextSearches& text_search() const { return text_search_; }
 
  private:
   QueryExecutor(std::string table, std::vector<sql::DefineIndexStatement> definitions,
@@ -79,6 +82,7 @@ class QueryExecutor {
   std::vector<IteratorSpec> iterator_specs_;
   std::vector<sql::DefineIndexStatement> definitions_;
   ExpressionMap<NearestRequest> nearest_requests_;
+  FullTextSearches text_search_;
 };
 
 }  // namespace tolvane::idx

@@ -131,6 +131,18 @@ bool DocIdBitmap::contains(std::uint64_t id) const {
   return found != parts_.end() && roaring_bitmap_contains(found->second.get(), static_cast<std::uint32_t>(id));
 }
 
+void DocIdBitmap::intersect(const DocIdBitmap& other) {
+  for (auto it = parts_.begin(); it != parts_.end();) {
+    auto found = other.parts_.find(it->first);
+    if (found != other.parts_.end()) roaring_bitmap_and_inplace(it->second.get(), found->second.get());
+    if (found == other.parts_.end() || roaring_bitmap_is_empty(it->second.get())) {
+      it = parts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 std::uint64_t DocIdBitmap::len() const {
   std::uint64_t n = 0;
   for (const auto& [high, part] : parts_) n += roaring_bitmap_get_cardinality(part.get());

@@ -42,6 +42,8 @@ class DocIdBitmap {
   bool insert(std::uint64_t id);
   bool remove(std::uint64_t id);
   bool contains(std::uint64_t id) const;
+  // Keeps only the ids `other` holds too.
+  void intersect(const DocIdBitmap& other);
   std::uint64_t len() const;
   bool is_empty() const { return parts_.empty(); }
   std::vector<std::uint64_t> ids() const;  // ascending
