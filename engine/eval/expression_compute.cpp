@@ -10,6 +10,8 @@
 #include "engine/dbs/frame.h"
 #include "engine/eval/compute.h"
 #include "engine/eval/current_doc.h"
+#include "engine/dbs/planner_calls.h"
+#include "engine/idx/planner/query_executor.h"
 #include "engine/sql/ast/expression.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/value_ops/arithmetic.h"
@@ -176,11 +178,31 @@ Result<Value> binary(const Expression::Binary& e, const dbs::Frame& frame) {
   return apply(e.o, std::move(l), std::move(r), frame.ctx(), frame.doc());
 }
 
+// A KNN condition: both operands are computed (their errors count), then the executor of the
+// record's table answers whether the record is among the nearest.
+Result<Value> knn_binary(const Expression& expr, const Expression::Binary& e, const dbs::Frame& frame) {
+  (void)TRY(compute(e.l, frame));
+  (void)TRY(compute(e.r, frame));
+  const CurrentDoc* doc = frame.doc();
+  if (doc == nullptr || !doc->rid.has_value()) return Value(false);
+  std::shared_ptr<idx::QueryExecutor> executor;
+  if (const auto& current = frame.ctx().query_executor(); current && current->table() == doc->rid->tb) {
+    executor = current;
+  } else if (const auto* planner = frame.ctx().query_planner()) {
+    executor = TRY(dbs::planner_executor_for_table(*planner, doc->rid->tb));
+  }
+  if (!executor) return Value(false);
+  if (doc->ir && executor->is_iterator_condition(*doc->ir, expr)) return Value(true);
+  return Value(TRY(executor->record_in_knn(frame, *doc->rid, expr)));
+}
+
 }  // namespace
 
 Result<Value> expression_compute(const Expression& expr, const dbs::Frame& frame) {
   if (const auto* u = std::get_if<Expression::Unary>(&expr)) return unary(*u, frame);
-  return binary(std::get<Expression::Binary>(expr), frame);
+  const auto& b = std::get<Expression::Binary>(expr);
+  if (std::holds_alternative<Op::Knn>(b.o)) return knn_binary(expr, b, frame);
+  return binary(b, frame);
 }
 
 }  // namespace tolvane::eval
