@@ -25,7 +25,7 @@ Result<MTreeHandle> MTreeHandle::open(IndexStoreRegistry& stores, kvs::Transacti
   auto stored = TRY(tx.get(state_key));
   const MState state = stored ? TRY(MState::try_from_val(*stored)) : TRY(MState::fresh(params.capacity));
   MTreeStore store = stores.tree_store<MTreeNode>({key::TreeNodeKind::Vector, std::move(names)}, state.generation,
-                                                  params.mtree_cache, mode);
+                                                  params.mtree_cache, mode, tx);
   return MTreeHandle(std::move(state_key), std::make_shared<DocIds>(std::move(doc_ids)),
                      MTree(state, mtree_distance_of(params.distance)), std::move(store), params.dimension,
                      mtree_vector_type_of(params.vector_type));

@@ -68,6 +68,14 @@ TEST_F(MTreeIndexStep, StateFollowsTheWrites) {
   EXPECT_EQ(nearest({0, 0}, 10), std::vector<std::string>{});
 }
 
+// A search inside the writing transaction reads nodes nobody has committed yet: they must not
+// reach a cache other transactions share.
+TEST_F(MTreeIndexStep, SearchesInAWritingTransactionFileNoCache) {
+  ASSERT_EQ(answer("CREATE cam:1 SET v = [1, 2]; CREATE cam:2 SET v = [3, 4]; NONE"), "NONE");
+  EXPECT_EQ(nearest({1, 2}, 1), (std::vector<std::string>{"0"}));
+  EXPECT_EQ(ctx_.index_stores()->len(), 0u);
+}
+
 TEST_F(MTreeIndexStep, RefusedValues) {
   const struct {
     std::string set;

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <fmt/ranges.h>
+
 #include "engine/util/log.h"
 
 namespace tolvane::idx {
@@ -50,7 +52,7 @@ std::vector<std::uint64_t> KnnCandidates::into_doc_ids() && {
     for (const std::uint64_t id : docs.ids()) out.push_back(id);
     if (out.size() >= k_) break;
   }
-  if (log::enabled()) log::debug(kKnnCandidatesTarget, "sorted_docs: {} ids", out.size());
+  if (log::enabled()) log::debug(kKnnCandidatesTarget, "sorted_docs: [{}]", fmt::join(out, ", "));
   return out;
 }
 

@@ -306,14 +306,57 @@ TEST_F(MTreeTest, SplitPromotesTheFarthestPair) {
   EXPECT_EQ(entries.begin()->second, (RoutingProperties{0, 0.0, 1.0}));
   EXPECT_EQ(*std::next(entries.begin())->first, *f64({6.0}));
   EXPECT_EQ(std::next(entries.begin())->second, (RoutingProperties{1, 0.0, 2.0}));
-  const auto& kept = std::get<MTreeNode::Leaf>(node(0).shape).entries;
+  const MTreeNode kept_node = node(0);
+  const auto& kept = std::get<MTreeNode::Leaf>(kept_node.shape).entries;
   ASSERT_EQ(kept.size(), 2u);
   EXPECT_EQ(kept.begin()->second.parent_dist, 0.0);
   EXPECT_EQ(std::next(kept.begin())->second.parent_dist, 1.0);
-  const auto& moved = std::get<MTreeNode::Leaf>(node(1).shape).entries;
+  const MTreeNode moved_node = node(1);
+  const auto& moved = std::get<MTreeNode::Leaf>(moved_node.shape).entries;
   ASSERT_EQ(moved.size(), 2u);
   EXPECT_EQ(moved.begin()->second.parent_dist, 2.0);
   EXPECT_EQ(std::next(moved.begin())->second.parent_dist, 0.0);
+}
+
+TEST(MTree, MinimumIsHalfTheCapacityRoundedUp) {
+  const std::pair<std::uint16_t, std::uint16_t> cases[] = {{2, 1}, {3, 2}, {40, 20}, {65535, 32768}};
+  for (const auto& [capacity, minimum] : cases) {
+    EXPECT_EQ(MTree(MState::fresh(capacity).value(), Distance{}).minimum(), minimum) << capacity;
+  }
+}
+
+// From the split example: deleting [4] leaves its leaf underfull; it moves into its sibling and
+// the root, left with one child, gives way to it.
+TEST_F(MTreeTest, UnderfullLeafMergesAndTheRootShrinks) {
+  MTree tree(MState::fresh(3).value(), Distance{});
+  for (const double x : {0.0, 1.0, 4.0, 6.0}) insert(tree, f64({x}), static_cast<std::uint64_t>(x));
+  EXPECT_TRUE(remove(tree, f64({4.0}), 4));
+  EXPECT_EQ(tree.state().root, 0u);
+  EXPECT_FALSE(stored(1));
+  EXPECT_FALSE(stored(2));
+  const MTreeNode merged = node(0);
+  const auto& leaf = std::get<MTreeNode::Leaf>(merged.shape).entries;
+  ASSERT_EQ(leaf.size(), 3u);
+  for (const auto& [object, props] : leaf) EXPECT_EQ(props.parent_dist, 0.0);
+  check(tree, {{{0.0}, {0}}, {{1.0}, {1}}, {{6.0}, {6}}});
+}
+
+// An underfull leaf whose sibling is too full for both: the two are pooled and split again, the
+// underfull leaf's node keeping the first half and a new node taking the second.
+TEST_F(MTreeTest, UnderfullLeafRedistributesWithAFullSibling) {
+  MTree tree(MState::fresh(3).value(), Distance{});
+  for (const double x : {0.0, 1.0, 4.0, 6.0, 7.0}) insert(tree, f64({x}), static_cast<std::uint64_t>(x));
+  EXPECT_TRUE(remove(tree, f64({0.0}), 0));
+  EXPECT_EQ(tree.state().root, 2u);
+  EXPECT_FALSE(stored(1));
+  const MTreeNode root = node(2);
+  const auto& entries = std::get<MTreeNode::Internal>(root.shape).entries;
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(*entries.begin()->first, *f64({1.0}));
+  EXPECT_EQ(entries.begin()->second, (RoutingProperties{0, 0.0, 3.0}));
+  EXPECT_EQ(*std::next(entries.begin())->first, *f64({7.0}));
+  EXPECT_EQ(std::next(entries.begin())->second, (RoutingProperties{3, 0.0, 1.0}));
+  check(tree, {{{1.0}, {1}}, {{4.0}, {4}}, {{6.0}, {6}}, {{7.0}, {7}}});
 }
 
 TEST_F(MTreeTest, NodesOfZeroDistancesStillSplit) {
