@@ -1,6 +1,5 @@
 #include "engine/idx/planner/query_executor.h"
 
-#include <algorithm>
 #include <limits>
 #include <unordered_set>
 #include <utility>
@@ -109,6 +108,7 @@ Result<ExpressionMap<std::shared_ptr<const KnnEntry>>> executor_knn_searches(con
         TRY(MTreeHandle::open(*frame.ctx().index_stores(), tx, std::move(names), *params, TreeStoreMode::Read));
     KnnEntry entry;
     entry.res = TRY(handle.knn(tx, nearest->vector, nearest->k));
+    entry.members.insert(entry.res.begin(), entry.res.end());
     entry.doc_ids = handle.shared_doc_ids();
     out.insert_or_assign(exp, std::make_shared<const KnnEntry>(std::move(entry)));
   }
@@ -180,7 +180,7 @@ Result<bool> QueryExecutor::record_in_knn(const dbs::Frame& frame, const sql::Th
       doc = TRY(found->second->doc_ids->get_doc_id(*g, doc_key));
     }
     if (!doc) return false;
-    return std::find(found->second->res.begin(), found->second->res.end(), *doc) != found->second->res.end();
+    return found->second->members.contains(*doc);
   }
   const auto& stage = frame.ctx().stage();
   if (stage) {

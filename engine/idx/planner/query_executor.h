@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -52,6 +53,7 @@ bool range_misses_empty_values(const RangeBound& lower);
 // executor was built, nearest first, with the index's doc ids to turn them into records.
 struct KnnEntry {
   std::vector<std::uint64_t> res;
+  std::unordered_set<std::uint64_t> members;  // the same ids, for the test of one record
   std::shared_ptr<const DocIds> doc_ids;
 };
 
