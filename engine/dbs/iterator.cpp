@@ -59,6 +59,9 @@ Result<void> Iterator::collect_pass(const Frame& frame, const IterationStatement
   // A flag of its own: a limit reached or a record failing here must not cut the main pass short.
   const Context pass = Context::new_child(frame.ctx());
   Iterator copy = stage_copy();
+  // Every record must be offered to the nearest-neighbour lists: no LIMIT or START cuts this pass.
+  copy.limit.reset();
+  copy.start.reset();
   copy.cancellation = pass.add_cancel();
   TRY(copy.iterate(frame.with(pass), stm));
   if (copy.error) return fail(std::move(*copy.error));

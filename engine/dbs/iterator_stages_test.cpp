@@ -220,9 +220,10 @@ TEST_F(StagesTest, OrderRunsBeforeStartAndLimit) {
 
 // ---- the nearest-neighbour collection pass ----
 
-// The pass runs under a flag of its own: reaching the limit there leaves the main pass whole,
-// and nothing the pass collected reaches the results.
-TEST_F(StagesTest, CollectPassKeepsItsLimitToItself) {
+// The pass runs under a flag of its own and offers every record whatever the limit (the nearest
+// records may come last): the main pass stays whole, and nothing the pass collected reaches the
+// results.
+TEST_F(StagesTest, CollectPassSeesEveryRecordAndKeepsToItself) {
   Iterator it(pipeline_);
   for (int i = 0; i < 3; ++i) it.push(Iterable::Value{val(std::to_string(i))});
   it.limit = 1;
@@ -233,7 +234,8 @@ TEST_F(StagesTest, CollectPassKeepsItsLimitToItself) {
   EXPECT_FALSE(child.should_stop());
   EXPECT_TRUE(it.results.empty());
   EXPECT_EQ(it.iterables.size(), 3u);
-  EXPECT_EQ(pipeline_.seen.size(), 1u);
+  EXPECT_EQ(it.limit, 1u);
+  EXPECT_EQ(pipeline_.seen.size(), 3u);
 }
 
 // A record failing in the pass is answered, not dropped with the copy.

@@ -18,6 +18,7 @@
 #include "engine/eval/compute.h"
 #include "engine/idx/ft/full_text_index.h"
 #include "engine/idx/index_entry.h"
+#include "engine/idx/mtree_handle.h"
 #include "engine/idx/value_combinations.h"
 #include "engine/kvs/shared_transaction.h"
 #include "engine/sql/ast/statements/define/index.h"
@@ -103,6 +104,22 @@ Result<void> index_step_full_text(const dbs::Frame& frame, const sql::DefineInde
   return index.finish(frame.txn(), cancel);
 }
 
+// An MTREE index: the record's old vectors leave the tree, its new ones join it, all under the
+// statement's transaction, locked for the whole step.
+Result<void> index_step_mtree(const dbs::Frame& frame, const sql::DefineIndexStatement& ix,
+                              const sql::MTreeParams& params, const sql::Thing& rid, const ColumnValues& old_values,
+                              const ColumnValues& new_values) {
+  const std::string_view ns = TRY(frame.opt().ns());
+  const std::string_view db = TRY(frame.opt().db());
+  auto g = TRY(frame.txn().lock(frame.ctx().cancellation()));
+  kvs::Transaction& tx = *g;
+  auto index = TRY(idx::MTreeHandle::open(*frame.ctx().index_stores(), tx, key::index_key_names_new(ns, db, ix),
+                                          params, idx::TreeStoreMode::Write));
+  if (old_values) TRY(index.remove_record(tx, rid, *old_values));
+  if (new_values) TRY(index.add_record(tx, rid, *new_values));
+  return index.finish(tx);
+}
+
 }  // namespace
 
 Result<void> Document::index(const Frame& frame, const Stm&) {
@@ -134,8 +151,10 @@ Result<void> Document::index(const Frame& frame, const Stm&) {
       TRY(index_step_full_text(frame, ix, *params, *id, std::move(new_values)));
       continue;
     }
-    if (std::holds_alternative<sql::MTreeParams>(ix.index))
-      return fail(err::Unimplemented{"vector index maintenance is not available yet"});
+    if (const auto* params = std::get_if<sql::MTreeParams>(&ix.index)) {
+      TRY(index_step_mtree(frame, ix, *params, *id, old_values, new_values));
+      continue;
+    }
     TRY(index_step_update(frame, ix, *id, std::move(old_values), std::move(new_values)));
   }
   return {};

@@ -12,6 +12,7 @@
 #include "engine/dbs/frame.h"
 #include "engine/eval/compute.h"
 #include "engine/eval/current_doc.h"
+#include "engine/dbs/planner_calls.h"
 #include "engine/idx/planner/query_executor.h"
 #include "engine/idx/planner/statement_planner.h"
 #include "engine/sql/ast/expression.h"
@@ -44,26 +45,6 @@ Value ordering(const Value& l, const Value& r, Accept accept) {
 std::unexpected<EngineError> no_evaluation(const Operator& o, std::string_view form) {
   return fail(err::Unreachable{"operator " + to_text(o).value_or("?") + " in " + std::string(form) +
                                " expression"});
-}
-
-// Where the index executor of the current record's table stands for MATCHES and KNN.
-enum class ExecutorOption : std::uint8_t { kNoExecutor, kAlreadyMatched, kEvaluate };
-
-Result<ExecutorOption> executor_option(const dbs::Context& ctx, const CurrentDoc* doc) {
-  if (doc == nullptr || !doc->rid.has_value()) return ExecutorOption::kNoExecutor;
-  if (ctx.query_executor() == nullptr && ctx.query_planner() == nullptr) {
-    return ExecutorOption::kNoExecutor;
-  }
-  return fail(err::Unimplemented{"index-backed MATCHES and KNN tests are not available yet"});
-}
-
-Result<Value> index_backed(const dbs::Context& ctx, const CurrentDoc* doc) {
-  switch (TRY(executor_option(ctx, doc))) {
-    case ExecutorOption::kNoExecutor: return Value(false);
-    case ExecutorOption::kAlreadyMatched: return Value(true);
-    case ExecutorOption::kEvaluate: break;
-  }
-  return fail(err::Unimplemented{"index-backed MATCHES and KNN tests are not available yet"});
 }
 
 // The executor of the record's table for a MATCHES test: the context's own when it is that
@@ -107,8 +88,7 @@ Result<Value> unary(const Expression::Unary& e, const dbs::Frame& frame) {
 }
 
 // The operator applied to both computed operands.
-Result<Value> apply(const Operator& o, Value l, Value r, const dbs::Context& ctx,
-                    const CurrentDoc* doc) {
+Result<Value> apply(const Operator& o, Value l, Value r) {
   return std::visit(
       [&](const auto& op) -> Result<Value> {
         using T = std::decay_t<decltype(op)>;
@@ -146,8 +126,6 @@ Result<Value> apply(const Operator& o, Value l, Value r, const dbs::Context& ctx
           return operate_all_like(l, r);
         } else if constexpr (std::is_same_v<T, Op::AnyLike>) {
           return operate_any_like(l, r);
-        } else if constexpr (std::is_same_v<T, Op::Matches> || std::is_same_v<T, Op::Knn>) {
-          return index_backed(ctx, doc);
         } else if constexpr (std::is_same_v<T, Op::LessThan>) {
           return ordering(l, r, [](auto c) { return c < 0; });
         } else if constexpr (std::is_same_v<T, Op::LessThanOrEqual>) {
@@ -184,7 +162,8 @@ Result<Value> apply(const Operator& o, Value l, Value r, const dbs::Context& ctx
           const bool meet = TRY(geometry_intersects(*a, *b));
           return Value(kOutside ? !meet : meet);
         } else {
-          // Neg, Not, Inc, Dec, Ext: no two-operand evaluation.
+          // Neg, Not, Inc, Dec, Ext: no two-operand evaluation; MATCHES and KNN are tested
+          // before their operands are computed.
           return no_evaluation(o, "a two-operand");
         }
       },
@@ -209,7 +188,25 @@ Result<Value> binary(const Expression::Binary& e, const dbs::Frame& frame) {
       static_cast<const OperatorVariant&>(e.o));
   if (stop) return l;
   Value r = TRY(compute(e.r, frame));
-  return apply(e.o, std::move(l), std::move(r), frame.ctx(), frame.doc());
+  return apply(e.o, std::move(l), std::move(r));
+}
+
+// A KNN condition: both operands are computed (their errors count), then the executor of the
+// record's table answers whether the record is among the nearest.
+Result<Value> knn_binary(const Expression& expr, const Expression::Binary& e, const dbs::Frame& frame) {
+  (void)TRY(compute(e.l, frame));
+  (void)TRY(compute(e.r, frame));
+  const CurrentDoc* doc = frame.doc();
+  if (doc == nullptr || !doc->rid.has_value()) return Value(false);
+  std::shared_ptr<idx::QueryExecutor> executor;
+  if (const auto& current = frame.ctx().query_executor(); current && current->table() == doc->rid->tb) {
+    executor = current;
+  } else if (const auto* planner = frame.ctx().query_planner()) {
+    executor = TRY(dbs::planner_executor_for_table(*planner, doc->rid->tb));
+  }
+  if (!executor) return Value(false);
+  if (doc->ir && executor->is_iterator_condition(*doc->ir, expr)) return Value(true);
+  return Value(TRY(executor->record_in_knn(frame, *doc->rid, expr)));
 }
 
 }  // namespace
@@ -218,6 +215,7 @@ Result<Value> expression_compute(const Expression& expr, const dbs::Frame& frame
   if (const auto* u = std::get_if<Expression::Unary>(&expr)) return unary(*u, frame);
   const auto& b = std::get<Expression::Binary>(expr);
   if (std::holds_alternative<Op::Matches>(b.o)) return matches_compute(expr, b, frame);
+  if (std::holds_alternative<Op::Knn>(b.o)) return knn_binary(expr, b, frame);
   return binary(b, frame);
 }
 

@@ -22,7 +22,7 @@ Result<DocIds> DocIds::open(IndexStoreRegistry& stores, kvs::Transaction& tx,
   docids::State state = stored ? TRY(docids::State::try_from_val(*stored)) : TRY(docids::State::fresh(default_order));
   TrieTree btree = TRY(TrieTree::from_state(state.btree));
   TrieStore store = stores.tree_store<TrieTree::Node>({key::TreeNodeKind::DocIds, names}, state.btree.generation,
-                                                      cache_size, mode);
+                                                      cache_size, mode, tx);
   return DocIds(std::move(names), std::move(state_key), std::move(state), std::move(btree), std::move(store));
 }
 

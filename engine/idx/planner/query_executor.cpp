@@ -4,8 +4,19 @@
 #include <unordered_set>
 #include <utility>
 
+#include "engine/dbs/context.h"
+#include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
+#include "engine/eval/compute.h"
+#include "engine/fnc/knn_operand.h"
+#include "engine/fnc/vector_distance.h"
+#include "engine/idx/mtree_handle.h"
+#include "engine/kvs/shared_transaction.h"
 #include "engine/sql/ast/idiom.h"
+#include "engine/sql/stored/reader.h"
+#include "engine/sql/stored/record_bytes.h"
+#include "engine/sql/stored/revisioned.h"
+#include "engine/sql/stored/value_codec.h"
 
 namespace tolvane::idx {
 namespace {
@@ -52,6 +63,61 @@ class ChainedIndexIterator final : public dbs::IndexIterator {
   bool first_done_ = false;
 };
 
+// The records of a nearest-neighbour search, nearest first, in batches.
+class KnnIndexIterator final : public dbs::IndexIterator {
+ public:
+  explicit KnnIndexIterator(std::shared_ptr<const KnnEntry> entry) : entry_(std::move(entry)) {}
+  Result<std::vector<dbs::IndexHit>> next_batch(kvs::SharedTransaction& txn, std::uint32_t limit) override {
+    std::vector<dbs::IndexHit> out;
+    if (next_ >= entry_->res.size()) return out;
+    auto g = txn.lock();
+    while (next_ < entry_->res.size() && out.size() < limit) {
+      const std::uint64_t doc = entry_->res[next_++];
+      auto doc_key = TRY(entry_->doc_ids->get_doc_key(*g, doc));
+      // A doc id whose record has gone since the search finds nothing.
+      if (!doc_key) continue;
+      sql::stored::StoredReader in{std::span<const std::uint8_t>(*doc_key)};
+      auto thing = sql::stored::stored_read<sql::Thing>(in);
+      if (!thing) return fail(sql::stored::to_engine_error(std::move(thing).error()));
+      out.emplace_back(std::move(*thing), std::nullopt);
+    }
+    return out;
+  }
+
+ private:
+  std::shared_ptr<const KnnEntry> entry_;
+  std::size_t next_ = 0;
+};
+
+// The searches of the nearest-neighbour conditions an MTREE index serves, run under one lock of
+// the statement's transaction.
+Result<ExpressionMap<std::shared_ptr<const KnnEntry>>> executor_knn_searches(const dbs::Frame& frame,
+                                                                              const PlanIndexes& indexes) {
+  ExpressionMap<std::shared_ptr<const KnnEntry>> out;
+  std::optional<kvs::SharedTransaction::Guard> g;
+  for (const auto& [exp, access] : indexes.options) {
+    if (access->index_ref >= indexes.definitions.size()) continue;
+    const sql::DefineIndexStatement& ix = indexes.definitions[access->index_ref];
+    const auto* params = std::get_if<sql::MTreeParams>(&ix.index);
+    const auto* nearest = std::get_if<AccessOperator::Nearest>(&access->op);
+    if (params == nullptr || nearest == nullptr || out.contains(exp)) continue;
+    if (!g) g.emplace(TRY(frame.txn().lock(frame.ctx().cancellation())));
+    kvs::Transaction& tx = **g;
+    auto names = key::index_key_names_new(TRY(frame.opt().ns()), TRY(frame.opt().db()), ix);
+    const MTreeHandle handle =
+        TRY(MTreeHandle::open(*frame.ctx().index_stores(), tx, std::move(names), *params, TreeStoreMode::Read));
+    KnnEntry entry;
+    entry.res = TRY(handle.knn(tx, nearest->vector, nearest->k));
+    entry.members.insert(entry.res.begin(), entry.res.end());
+    entry.doc_ids = handle.shared_doc_ids();
+    out.insert_or_assign(exp, std::make_shared<const KnnEntry>(std::move(entry)));
+  }
+  return out;
+}
+
+// A lookup key for an expression the caller holds: shares nothing, owns nothing.
+ExpressionPtr executor_borrowed(const sql::Expression& exp) { return ExpressionPtr(std::shared_ptr<void>(), &exp); }
+
 sql::Value executor_range_end(const RangeBound& end) {
   sql::Object out;
   out.entries.insert_or_assign("inclusive", sql::Value(end.inclusive));
@@ -76,11 +142,62 @@ Result<QueryExecutor> QueryExecutor::create(const dbs::Frame& frame, std::string
     }
   }
   FullTextSearches text_search = TRY(FullTextSearches::create(frame, indexes));
-  if (vector_search || !nearest_requests.empty()) {
-    return fail(err::Unimplemented{"nearest-neighbour search is not available yet"});
+  ExpressionMap<std::shared_ptr<const KnnEntry>> knn_entries;
+  if (vector_search) knn_entries = TRY(executor_knn_searches(frame, indexes));
+  ExpressionMap<KnnScanEntry> knn_scans;
+  for (auto& [exp, request] : nearest_requests) {
+    if (knn_entries.contains(exp)) continue;
+    knn_scans.insert_or_assign(exp, KnnScanEntry{std::make_shared<KnnScanList>(request.k), std::move(request.idiom),
+                                                 std::move(request.vector), std::move(request.distance)});
   }
-  QueryExecutor out(std::move(table), std::move(indexes.definitions), std::move(nearest_requests));
+  QueryExecutor out(std::move(table), std::move(indexes.definitions), std::move(knn_entries), std::move(knn_scans));
   out.text_search_ = std::move(text_search);
+  return out;
+}
+
+bool QueryExecutor::is_iterator_condition(std::uint16_t iterator_ref, const sql::Expression& exp) const {
+  if (iterator_ref >= iterator_specs_.size()) return false;
+  const auto* single = std::get_if<IteratorSpec::Single>(&iterator_specs_[iterator_ref]);
+  return single != nullptr && single->exp && *single->exp == exp;
+}
+
+Result<bool> QueryExecutor::record_in_knn(const dbs::Frame& frame, const sql::Thing& rid,
+                                          const sql::Expression& exp) const {
+  const ExpressionPtr key = executor_borrowed(exp);
+  if (auto found = knn_entries_.find(key); found != knn_entries_.end()) {
+    if (rid.tb != table_) return false;
+    const kvs::Val doc_key = TRY(sql::stored::thing_key_bytes(rid));
+    std::optional<std::uint64_t> doc;
+    {
+      auto g = TRY(frame.txn().lock(frame.ctx().cancellation()));
+      doc = TRY(found->second->doc_ids->get_doc_id(*g, doc_key));
+    }
+    if (!doc) return false;
+    return found->second->members.contains(*doc);
+  }
+  const auto& stage = frame.ctx().stage();
+  if (stage) {
+    if (const auto* answering = std::get_if<dbs::PlannerStage::Iterate>(&*stage)) {
+      if (!answering->results) return false;
+      auto table = answering->results->tables.find(rid.tb);
+      if (table == answering->results->tables.end()) return false;
+      auto kept = table->second.find(key);
+      return kept != table->second.end() && kept->second.contains(rid);
+    }
+  }
+  auto scan = knn_scans_.find(key);
+  if (scan == knn_scans_.end()) return true;
+  const sql::Value field = TRY(eval::compute(*scan->second.idiom, frame));
+  std::vector<sql::Number> vector = TRY(fnc::knn_vector_from_value(field));
+  const sql::Number d = TRY(fnc::vector_distance(frame.ctx(), scan->second.distance, std::move(vector),
+                                                 *scan->second.vector));
+  scan->second.list->offer(d, rid);
+  return true;
+}
+
+ExpressionMap<KnnThingSet> QueryExecutor::knn_scan_results() const {
+  ExpressionMap<KnnThingSet> out;
+  for (const auto& [exp, scan] : knn_scans_) out.insert_or_assign(exp, scan.list->nearest_set());
   return out;
 }
 
@@ -130,6 +247,12 @@ Result<std::unique_ptr<dbs::IndexIterator>> QueryExecutor::new_iterator(const db
       static_cast<const IteratorSpec::variant&>(spec));
   if (ref >= definitions_.size()) return nullptr;
   const sql::DefineIndexStatement& ix = definitions_[ref];
+  if (const auto* single = std::get_if<IteratorSpec::Single>(&spec);
+      single != nullptr && std::holds_alternative<AccessOperator::Nearest>(single->access->op)) {
+    auto found = knn_entries_.find(single->exp);
+    if (found == knn_entries_.end()) return nullptr;
+    return std::make_unique<KnnIndexIterator>(found->second);
+  }
   if (std::holds_alternative<sql::SearchParams>(ix.index)) {
     const auto* single = std::get_if<IteratorSpec::Single>(&spec);
     return single == nullptr ? nullptr : text_search_.new_iterator(*single->exp);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -15,8 +16,11 @@
 #include "engine/dbs/planner_calls.h"
 #include "engine/err/result.h"
 #include "engine/idx/index_iterator.h"
+#include "engine/idx/docids/doc_ids.h"
 #include "engine/idx/planner/cond_tree.h"
 #include "engine/idx/planner/full_text_searches.h"
+#include "engine/idx/planner/knn_results.h"
+#include "engine/idx/planner/knn_scan_list.h"
 
 namespace tolvane::idx {
 
@@ -46,11 +50,28 @@ struct IteratorSpec : std::variant<arms::iterator_spec::Single, arms::iterator_s
 // comparison accepts: so for any lower bound but an open one.
 bool range_misses_empty_values(const RangeBound& lower);
 
+// A nearest-neighbour condition an MTREE index answers: the doc ids of the search, run when the
+// executor was built, nearest first, with the index's doc ids to turn them into records.
+struct KnnEntry {
+  std::vector<std::uint64_t> res;
+  std::unordered_set<std::uint64_t> members;  // the same ids, for the test of one record
+  std::shared_ptr<const DocIds> doc_ids;
+};
+
+// A nearest-neighbour condition answered by comparing every record: its list, the field to
+// compare, the query vector and the distance.
+struct KnnScanEntry {
+  std::shared_ptr<KnnScanList> list;
+  std::shared_ptr<const sql::Idiom> idiom;
+  std::shared_ptr<const std::vector<sql::Number>> vector;
+  sql::Distance distance;
+};
+
 class QueryExecutor {
  public:
-  // Takes over the tree's indexes and nearest requests; opens the full-text indexes its MATCHES
-  // conditions use. Vector searches are not served yet: a plan that needs one fails with
-  // Unimplemented.
+  // Takes over the tree's indexes and nearest requests: every nearest-neighbour condition an
+  // MTREE index serves is searched at once, the others get a scan list; the full-text indexes its
+  // MATCHES conditions use are opened.
   static Result<QueryExecutor> create(const dbs::Frame& frame, std::string table, PlanIndexes indexes,
                                       ExpressionMap<NearestRequest> nearest_requests);
 
@@ -64,7 +85,17 @@ class QueryExecutor {
   Result<std::unique_ptr<dbs::IndexIterator>> new_iterator(const dbs::Options& opt, std::uint16_t iterator_ref) const;
 
   // Whether no brute-force nearest-neighbour comparison waits for this table.
-  bool knn_table_empty() const { return nearest_requests_.empty(); }
+  bool knn_table_empty() const { return knn_scans_.empty(); }
+
+  // Whether iterator `iterator_ref` was built for the condition `exp` itself.
+  bool is_iterator_condition(std::uint16_t iterator_ref, const sql::Expression& exp) const;
+  // The nearest-neighbour test of the record in `frame` (its id `rid`) for the condition `exp`:
+  // an index-served condition holds for the records its search found; a compared one, in the
+  // answering pass, for the records the gathering pass kept, and in any other pass it offers the
+  // record to its list and holds.
+  Result<bool> record_in_knn(const dbs::Frame& frame, const sql::Thing& rid, const sql::Expression& exp) const;
+  // The records each compared condition kept, for the answering pass.
+  ExpressionMap<KnnThingSet> knn_scan_results() const;
 
   const std::string& table() const { return table_; }
   const std::vector<IteratorSpec>& iterator_specs() const { return iterator_specs_; }
@@ -73,16 +104,18 @@ class QueryExecutor {
 
  private:
   QueryExecutor(std::string table, std::vector<sql::DefineIndexStatement> definitions,
-                ExpressionMap<NearestRequest> nearest_requests)
+                ExpressionMap<std::shared_ptr<const KnnEntry>> knn_entries, ExpressionMap<KnnScanEntry> knn_scans)
       : table_(std::move(table)),
         definitions_(std::move(definitions)),
-        nearest_requests_(std::move(nearest_requests)) {}
+        knn_entries_(std::move(knn_entries)),
+        knn_scans_(std::move(knn_scans)) {}
 
   std::string table_;
   std::vector<IteratorSpec> iterator_specs_;
   std::vector<sql::DefineIndexStatement> definitions_;
-  ExpressionMap<NearestRequest> nearest_requests_;
   FullTextSearches text_search_;
+  ExpressionMap<std::shared_ptr<const KnnEntry>> knn_entries_;
+  ExpressionMap<KnnScanEntry> knn_scans_;
 };
 
 }  // namespace tolvane::idx

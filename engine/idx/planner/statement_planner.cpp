@@ -33,9 +33,9 @@ Result<void> StatementPlanner::plan_table(const dbs::Frame& frame, dbs::Iterator
     it.push(dbs::Iterable::Table{table});
   } else {
     CondTree tree = TRY(plan_tree_build(frame, table, *cond_, with_));
-    uses_nearest = !tree.nearest_requests.empty();
     auto executor = std::make_shared<QueryExecutor>(TRY(QueryExecutor::create(
         frame, table, std::move(tree.indexes), std::move(tree.nearest_requests))));
+    uses_nearest = !executor->knn_table_empty();
     AccessPlan plan = plan_choose(*tree.root, with_, tree.with_index_refs);
     // Specifications first, iterables after: a failure leaves nothing behind for this table.
     std::vector<dbs::Iterable> pushed;
@@ -74,9 +74,12 @@ Result<void> StatementPlanner::plan_table(const dbs::Frame& frame, dbs::Iterator
     add_executor(table, std::move(executor));
     for (dbs::Iterable& item : pushed) it.push(std::move(item));
   }
-  if (uses_nearest && table_scan) {
+  // Compared nearest-neighbour conditions need their gathering pass, whatever the plan reads and
+  // whichever table of the statement holds them.
+  (void)table_scan;
+  if (uses_nearest) {
     phases_ = {IterationPhase::kCollectNearest, IterationPhase::kBuildNearest};
-  } else {
+  } else if (phases_.empty()) {
     phases_ = {IterationPhase::kIterate};
   }
   return {};
@@ -90,8 +93,13 @@ std::optional<dbs::PlannerStage> StatementPlanner::next_phase() const {
   } while (!phase_index_.compare_exchange_weak(at, static_cast<std::uint8_t>(at + 1)));
   switch (phases_[at]) {
     case IterationPhase::kCollectNearest: return dbs::PlannerStage::Collect{};
-    // The brute-force results are built by the executors' nearest scans; none exist without them.
-    case IterationPhase::kBuildNearest: return dbs::PlannerStage::Iterate{nullptr};
+    case IterationPhase::kBuildNearest: {
+      auto results = std::make_shared<KnnResults>();
+      for (const auto& [table, executor] : executors_) {
+        if (!executor->knn_table_empty()) results->tables.insert_or_assign(table, executor->knn_scan_results());
+      }
+      return dbs::PlannerStage::Iterate{std::move(results)};
+    }
     case IterationPhase::kIterate: break;
   }
   return dbs::PlannerStage::Iterate{nullptr};

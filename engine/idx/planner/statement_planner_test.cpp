@@ -101,9 +101,9 @@ TEST_F(StatementPlannerTest, PhasesAreHandedOutOnce) {
   for (int i = 0; i < 300; ++i) EXPECT_FALSE(planner.next_phase().has_value());
 }
 
-TEST_F(StatementPlannerTest, NearestSearchesAndTextMatchesAnswerAClearError) {
+TEST_F(StatementPlannerTest, NearestSearchWithoutAnIndexComparesEveryRecord) {
   ASSERT_EQ(answer("CREATE person:1 SET v = [1, 2], a = 1"), "[{ a: 1, id: person:1, v: [1, 2] }]");
-  EXPECT_EQ(answer("SELECT * FROM person WHERE v <|1|> [1, 2]"), "Unimplemented functionality: nearest-neighbour search is not available yet");
+  EXPECT_EQ(answer("SELECT * FROM person WHERE v <|1|> [1, 2]"), "[{ a: 1, id: person:1, v: [1, 2] }]");
 }
 
 TEST(RangeCollectorTest, TheLooserBoundOfEachSideWins) {

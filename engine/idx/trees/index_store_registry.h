@@ -69,6 +69,15 @@ class IndexStoreRegistry {
     return TreeStore<N>(std::move(keys), std::move(cache), mode);
   }
 
+  // The same for a use inside `tx`: a writable transaction may read what it has not committed,
+  // so it shares a filed cache of its generation but never files one.
+  template <class N>
+  TreeStore<N> tree_store(key::TreeNodeProvider keys, std::uint64_t generation, std::uint32_t cache_size,
+                          TreeStoreMode mode, const kvs::Transaction& tx) {
+    auto cache = cache_for<N>(keys, generation, cache_size, tx.is_writable() ? TreeStoreMode::Write : mode);
+    return TreeStore<N>(std::move(keys), std::move(cache), mode);
+  }
+
   // Drops the tree's entry, if any; holders of its cache keep it.
   void drop_cache(const key::TreeNodeProvider& keys) {
     auto name = tree_name(keys);

@@ -52,7 +52,8 @@ Result<MTreeNode> MTreeNode::try_from_val(kvs::Val val) {
       props.node = TRY(mtree_read(in.le<std::uint64_t>()));
       props.parent_dist = TRY(mtree_read(in.le<double>()));
       props.radius = TRY(mtree_read(in.le<double>()));
-      fresh = internal.entries.emplace(std::move(object), props).second;
+      internal.entries.emplace(std::move(object), props);
+      fresh = true;
     }
     if (!fresh) return fail(err::CorruptedIndex{"MTreeNode::try_from_val"});
   }
@@ -81,6 +82,38 @@ Result<kvs::Val> MTreeNode::try_to_val() const {
   }
   if (!written) return fail(err::BinaryCodec{std::move(written).error()});
   return out;
+}
+
+std::size_t MTreeNode::len() const {
+  return std::visit([](const auto& node) { return node.entries.size(); }, shape);
+}
+
+Result<MTreeNode::LeafMap> MTreeNode::leaf() && {
+  auto* node = std::get_if<Leaf>(&shape);
+  if (node == nullptr) return fail(err::Unreachable{"MTreeNode::lead"});
+  return std::move(node->entries);
+}
+
+Result<MTreeNode::InternalMap> MTreeNode::internal() && {
+  auto* node = std::get_if<Internal>(&shape);
+  if (node == nullptr) return fail(err::Unreachable{"MTreeNode::internal"});
+  return std::move(node->entries);
+}
+
+Result<void> MTreeNode::merge(MTreeNode other) {
+  if (shape.index() != other.shape.index()) return fail(err::Unreachable{"MTreeNode::merge"});
+  if (auto* leaf = std::get_if<Leaf>(&shape)) {
+    for (auto& [object, props] : std::get<Leaf>(other.shape).entries) {
+      auto [at, fresh] = leaf->entries.try_emplace(object, props);
+      if (!fresh) {
+        for (const std::uint64_t id : props.docs.ids()) at->second.docs.insert(id);
+      }
+    }
+    return {};
+  }
+  auto& mine = std::get<Internal>(shape).entries;
+  for (auto& entry : std::get<Internal>(other.shape).entries) mine.insert(entry);
+  return {};
 }
 
 bool operator==(const MTreeNode& a, const MTreeNode& b) {

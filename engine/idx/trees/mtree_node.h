@@ -10,8 +10,10 @@
 //   leaf     := vector parent_dist:f64 doc_ids:(len:u64 DocIdBitmap)
 //   internal := vector node:u64 parent_dist:f64 radius:f64
 // (vectors as in engine/idx/trees/vector_codec.h). Another kind byte is CorruptedIndex
-// "MTreeNode::try_from_val", and so is an object stored twice in one node. A plain value; the
-// vectors are shared and never change.
+// "MTreeNode::try_from_val", and so is an object stored twice in one leaf. An internal node may
+// hold equal routing objects side by side (each covers a subtree of its own, so neither may be
+// dropped); they keep the order they were added or stored in. A plain value; the vectors are
+// shared and never change.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +46,7 @@ struct ObjectProperties {
 };
 
 struct MTreeNode {
-  using InternalMap = std::map<VectorHandle, RoutingProperties, VectorHandleOrder>;
+  using InternalMap = std::multimap<VectorHandle, RoutingProperties, VectorHandleOrder>;
   using LeafMap = std::map<VectorHandle, ObjectProperties, VectorHandleOrder>;
   struct Internal {
     InternalMap entries;
@@ -56,6 +58,16 @@ struct MTreeNode {
   std::variant<Internal, Leaf> shape;
 
   bool is_leaf() const { return std::holds_alternative<Leaf>(shape); }
+  std::size_t len() const;
+
+  // The entries of the expected kind, taken out; the other kind is Unreachable "MTreeNode::lead"
+  // (asked for a leaf) or "MTreeNode::internal".
+  Result<LeafMap> leaf() &&;
+  Result<InternalMap> internal() &&;
+  // Takes over the entries of a node of the same kind: an object held by both leaves keeps this
+  // node's parent distance and joins the two doc-id sets; routing entries are all kept. Another
+  // kind is Unreachable "MTreeNode::merge" and leaves this node as it was.
+  Result<void> merge(MTreeNode other);
 
   static Result<MTreeNode> try_from_val(kvs::Val val);
   Result<kvs::Val> try_to_val() const;

@@ -1,0 +1,76 @@
+// MTreeHandle: one MTREE index opened inside a transaction, for one document step (write) or one
+// nearest-neighbour search (read), then dropped. Opening reads the doc-id state and the tree's
+// state record (a fresh tree of the definition's capacity when none is stored) and takes the
+// node cache of the tree's generation from the registry; it writes nothing.
+//
+// A document step removes the old vectors of a record (when it had a doc id), adds the new ones,
+// then finish writes the doc ids, every changed node once and, when a node changed, the state
+// with its generation raised by one. A handle dropped without finish writes no node.
+//
+// Every method takes the transaction its caller has locked. One owner at a time; the doc ids a
+// search hands out stay readable after the handle is gone.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/err/result.h"
+#include "engine/idx/docids/doc_ids.h"
+#include "engine/idx/trees/index_store_registry.h"
+#include "engine/idx/trees/mtree.h"
+#include "engine/key/index_key_names.h"
+#include "engine/kvs/transaction.h"
+#include "engine/sql/ast/index.h"
+#include "engine/sql/value/value.h"
+
+namespace tolvane::idx {
+
+// The index's distance and element type as the tree computes with them.
+Distance mtree_distance_of(const sql::Distance& distance);
+VectorType mtree_vector_type_of(sql::VectorType type);
+
+class MTreeHandle {
+ public:
+  static Result<MTreeHandle> open(IndexStoreRegistry& stores, kvs::Transaction& tx,
+                                  std::shared_ptr<const key::IndexKeyNames> names, const sql::MTreeParams& params,
+                                  TreeStoreMode mode);
+
+  // Takes the record's vectors out of the tree and gives up its doc id; a record without a doc
+  // id changes nothing in the tree.
+  Result<void> remove_record(kvs::Transaction& tx, const sql::Thing& rid, const std::vector<sql::Value>& values);
+  // Puts the record's vectors into the tree under its doc id (the one it has, or a new one).
+  Result<void> add_record(kvs::Transaction& tx, const sql::Thing& rid, const std::vector<sql::Value>& values);
+  Result<void> finish(kvs::Transaction& tx);
+
+  // The query vector of a search: the array's length must be the dimension, every element a
+  // number.
+  Result<VectorHandle> query_vector(sql::Array literal) const;
+  // The doc ids nearest to the literal's vector (store opened for reading).
+  Result<std::vector<std::uint64_t>> knn(kvs::Transaction& tx, sql::Array literal, std::uint64_t k) const;
+  std::shared_ptr<const DocIds> shared_doc_ids() const { return doc_ids_; }
+
+  const MTree& mtree() const { return mtree_; }
+  const MTreeStore& store() const { return store_; }
+
+ private:
+  MTreeHandle(kvs::Key state_key, std::shared_ptr<DocIds> doc_ids, MTree mtree, MTreeStore store,
+              std::size_t dimension, VectorType vector_type)
+      : state_key_(std::move(state_key)),
+        doc_ids_(std::move(doc_ids)),
+        mtree_(std::move(mtree)),
+        store_(std::move(store)),
+        dimension_(dimension),
+        vector_type_(vector_type) {}
+
+  Result<VectorHandle> record_vector(const sql::Value& value) const;
+
+  kvs::Key state_key_;
+  std::shared_ptr<DocIds> doc_ids_;
+  MTree mtree_;
+  MTreeStore store_;
+  std::size_t dimension_;
+  VectorType vector_type_;
+};
+
+}  // namespace tolvane::idx

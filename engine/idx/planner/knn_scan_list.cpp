@@ -1,0 +1,51 @@
+#include "engine/idx/planner/knn_scan_list.h"
+
+#include <iterator>
+
+#include "engine/sql/value_ops/compare.h"
+#include "engine/util/log.h"
+
+namespace tolvane::idx {
+
+bool ThingLess::operator()(const sql::Thing& a, const sql::Thing& b) const { return sql::thing_partial_cmp(a, b) < 0; }
+
+bool KnnScanList::admits(const sql::Number& d) const {
+  if (distance_of_.size() < k_ || buckets_.empty()) return true;
+  return sql::number_cmp(d, buckets_.rbegin()->first) <= 0;
+}
+
+void KnnScanList::offer(const sql::Number& d, const sql::Thing& rid) {
+  const std::lock_guard lock(mutex_);
+  if (k_ == 0 || !admits(d)) return;
+  auto [at, fresh] = distance_of_.try_emplace(rid, d);
+  if (!fresh) {
+    if (sql::number_cmp(d, at->second) >= 0) return;
+    auto old = buckets_.find(at->second);
+    if (old != buckets_.end()) {
+      old->second.erase(rid);
+      if (old->second.empty()) buckets_.erase(old);
+    }
+    at->second = d;
+  }
+  buckets_[d].insert(rid);
+  while (distance_of_.size() > k_ && !buckets_.empty()) {
+    auto last = std::prev(buckets_.end());
+    if (distance_of_.size() - last->second.size() < k_) break;
+    for (const sql::Thing& gone : last->second) distance_of_.erase(gone);
+    buckets_.erase(last);
+  }
+}
+
+KnnThingSet KnnScanList::nearest_set() const {
+  const std::lock_guard lock(mutex_);
+  KnnThingSet out;
+  if (k_ == 0) return out;
+  for (const auto& [d, things] : buckets_) {
+    out.insert(things.begin(), things.end());
+    if (out.size() >= k_) break;
+  }
+  if (log::enabled()) log::debug("idx::planner::knn", "sorted_docs: {} records", out.size());
+  return out;
+}
+
+}  // namespace tolvane::idx

@@ -1,0 +1,50 @@
+// KnnScanList: the candidate list of a nearest-neighbour condition that no vector index serves,
+// filled record by record during the gathering pass over the table and read once before the
+// answering pass: the record ids nearest to the query so far, grouped by distance (Number order).
+//
+// A record is kept once, at the nearest distance it was offered at. Ties with the k-th distance
+// are kept: a distance equal to the farthest kept one is admitted once the list is full, a group
+// leaves only whole, and the nearest set holds every kept record up to and including the group
+// that reaches k. Shared by the executor and the record evaluations; every operation takes the
+// list's own lock, so parallel record tasks may offer at once.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "engine/sql/value/number.h"
+#include "engine/sql/value/thing.h"
+
+namespace tolvane::idx {
+
+struct ThingLess {
+  bool operator()(const sql::Thing& a, const sql::Thing& b) const;
+};
+using KnnThingSet = std::set<sql::Thing, ThingLess>;
+
+class KnnScanList {
+ public:
+  explicit KnnScanList(std::uint64_t k) : k_(k) {}
+
+  // Offers a record at distance `d`; kept when it may be among the nearest.
+  void offer(const sql::Number& d, const sql::Thing& rid);
+  // The records nearest to the query; the list keeps its contents.
+  KnnThingSet nearest_set() const;
+
+ private:
+  struct NumberLess {
+    bool operator()(const sql::Number& a, const sql::Number& b) const { return sql::number_cmp(a, b) < 0; }
+  };
+
+  bool admits(const sql::Number& d) const;
+
+  mutable std::mutex mutex_;
+  std::uint64_t k_;
+  std::map<sql::Thing, sql::Number, ThingLess> distance_of_;
+  std::map<sql::Number, KnnThingSet, NumberLess> buckets_;
+};
+
+}  // namespace tolvane::idx

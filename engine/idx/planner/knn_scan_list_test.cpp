@@ -1,0 +1,88 @@
+// The candidate list of compared nearest-neighbour conditions, and index searches against the
+// comparison of every record on random data.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/idx/planner/knn_scan_list.h"
+#include "testing/statement_fixture.h"
+
+namespace tolvane::idx {
+namespace {
+
+sql::Thing rec(std::int64_t n) { return sql::Thing{"pt", sql::Id(n)}; }
+
+TEST(KnnScanList, KeepsTheNearestWithTheirTies) {
+  const struct {
+    std::string name;
+    std::uint64_t k;
+    std::vector<std::pair<std::int64_t, std::int64_t>> offers;  // distance, record
+    std::vector<std::int64_t> want;
+  } cases[] = {
+      {"k 0", 0, {{1, 1}}, {}},
+      {"nothing offered", 3, {}, {}},
+      {"fewer than k", 3, {{4, 1}, {2, 2}}, {1, 2}},
+      {"farther group dropped", 2, {{5, 1}, {1, 2}, {3, 3}}, {2, 3}},
+      {"ties at the k-th distance", 2, {{5, 1}, {5, 2}, {5, 3}}, {1, 2, 3}},
+      {"group too big to drop", 2, {{2, 2}, {2, 3}, {1, 1}}, {1, 2, 3}},
+      {"farther than a full list", 2, {{1, 1}, {1, 2}, {2, 3}}, {1, 2}},
+      {"record offered twice", 2, {{1, 1}, {3, 2}, {2, 1}, {4, 3}}, {1, 2}},
+  };
+  for (const auto& c : cases) {
+    KnnScanList list(c.k);
+    for (const auto& [d, r] : c.offers) list.offer(sql::Number(d), rec(r));
+    KnnThingSet want;
+    for (const auto r : c.want) want.insert(rec(r));
+    EXPECT_EQ(list.nearest_set(), want) << c.name;
+    EXPECT_EQ(list.nearest_set(), want) << c.name << " (read twice)";
+  }
+}
+
+class KnnSearch : public test::StatementTest {};
+
+// The same conditions through the index and through the comparison of every record, on random
+// vectors and queries, at several capacities and distances.
+TEST_F(KnnSearch, IndexEqualsComparisonOnRandomData) {
+  std::mt19937_64 rng(20261216);
+  std::uniform_real_distribution<double> coord(-10.0, 10.0);
+  const struct {
+    std::string table;
+    std::string dist;
+    int capacity;
+  } indexes[] = {{"pa", "EUCLIDEAN", 2}, {"pb", "EUCLIDEAN", 5}, {"pc", "MANHATTAN", 3}};
+  for (const auto& ix : indexes) {
+    ASSERT_EQ(answer("DEFINE INDEX ix ON " + ix.table + " FIELDS v MTREE DIMENSION 3 DIST " + ix.dist + " CAPACITY " +
+                     std::to_string(ix.capacity)),
+              "NONE");
+    for (int i = 0; i < 120; ++i) {
+      const std::string v = fmt::format("[{}, {}, {}]", coord(rng), coord(rng), coord(rng));
+      ASSERT_NE(answer(fmt::format("CREATE {}:{} SET v = {}", ix.table, i, v)).find("id"), std::string::npos);
+    }
+    // Some records move and some leave, so the search also meets repaired trees.
+    for (int i = 0; i < 120; i += 7) {
+      ASSERT_NE(answer(fmt::format("UPDATE {}:{} SET v = [{}, {}, {}]", ix.table, i, coord(rng), coord(rng), coord(rng)))
+                    .find("id"),
+                std::string::npos);
+    }
+    for (int i = 3; i < 120; i += 11) answer(fmt::format("DELETE {}:{}", ix.table, i));
+    for (int q = 0; q < 12; ++q) {
+      const int k = static_cast<int>(rng() % 15);
+      const std::string cond =
+          fmt::format("v <|{},{}|> [{}, {}, {}]", k, ix.dist, coord(rng), coord(rng), coord(rng));
+      const std::string through_index = answer("SELECT VALUE id FROM " + ix.table + " WHERE " + cond + " ORDER BY id");
+      const std::string compared =
+          answer("SELECT VALUE id FROM " + ix.table + " WITH NOINDEX WHERE " + cond + " ORDER BY id");
+      EXPECT_EQ(through_index, compared) << cond;
+      EXPECT_EQ(through_index == "[]", k == 0) << cond;
+      EXPECT_NE(answer("SELECT VALUE id FROM " + ix.table + " WHERE " + cond + " EXPLAIN").find("ix"),
+                std::string::npos);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tolvane::idx

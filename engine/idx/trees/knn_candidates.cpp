@@ -1,0 +1,59 @@
+#include "engine/idx/trees/knn_candidates.h"
+
+#include <utility>
+
+#include <fmt/ranges.h>
+
+#include "engine/util/log.h"
+
+namespace tolvane::idx {
+
+namespace {
+constexpr std::string_view kKnnCandidatesTarget = "idx::trees::mtree";
+}  // namespace
+
+bool KnnCandidates::accepts(double d) const {
+  if (len() < k_) return true;
+  if (buckets_.empty()) return true;
+  return d <= buckets_.rbegin()->first;
+}
+
+void KnnCandidates::admit(double d, const DocIdBitmap& docs) {
+  for (const std::uint64_t id : docs.ids()) {
+    auto [at, fresh] = distance_of_.try_emplace(id, d);
+    if (!fresh) {
+      if (!DistanceKeyLess{}(d, at->second)) continue;
+      auto old = buckets_.find(at->second);
+      if (old != buckets_.end()) {
+        old->second.remove(id);
+        if (old->second.is_empty()) buckets_.erase(old);
+      }
+      at->second = d;
+    }
+    buckets_[d].insert(id);
+  }
+  evict();
+}
+
+void KnnCandidates::evict() {
+  while (len() > k_ && !buckets_.empty()) {
+    auto last = std::prev(buckets_.end());
+    const std::uint64_t size = last->second.len();
+    if (len() - size < k_) return;
+    for (const std::uint64_t id : last->second.ids()) distance_of_.erase(id);
+    buckets_.erase(last);
+  }
+}
+
+std::vector<std::uint64_t> KnnCandidates::into_doc_ids() && {
+  std::vector<std::uint64_t> out;
+  if (k_ == 0) return out;
+  for (const auto& [d, docs] : buckets_) {
+    for (const std::uint64_t id : docs.ids()) out.push_back(id);
+    if (out.size() >= k_) break;
+  }
+  if (log::enabled()) log::debug(kKnnCandidatesTarget, "sorted_docs: [{}]", fmt::join(out, ", "));
+  return out;
+}
+
+}  // namespace tolvane::idx

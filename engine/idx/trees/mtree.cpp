@@ -1,0 +1,507 @@
+#include "engine/idx/trees/mtree.h"
+
+#include <algorithm>
+#include <cmath>
+#include <compare>
+#include <functional>
+#include <limits>
+#include <queue>
+#include <unordered_set>
+#include <utility>
+
+#include "engine/err/engine_error.h"
+#include "engine/idx/trees/knn_candidates.h"
+#include "engine/idx/trees/vector_distance.h"
+#include "engine/util/log.h"
+
+namespace tolvane::idx {
+
+namespace {
+
+constexpr std::string_view kMTreeTarget = "idx::trees::mtree";
+// Far deeper than any tree of at least two entries per node can grow: only a damaged tree whose
+// child ids loop gets there.
+constexpr unsigned kMTreeMaxDepth = 256;
+
+// The larger of two radii; NaN never wins.
+double mtree_max(double current, double candidate) { return candidate > current ? candidate : current; }
+
+// The distances between the objects of a node being split, by position in key order.
+class PairDistances {
+ public:
+  explicit PairDistances(std::size_t n) : n_(n), d_(n * n, 0.0) {}
+  double at(std::size_t i, std::size_t j) const { return d_[i * n_ + j]; }
+  void set(std::size_t i, std::size_t j, double d) {
+    d_[i * n_ + j] = d;
+    d_[j * n_ + i] = d;
+  }
+
+ private:
+  std::size_t n_;
+  std::vector<double> d_;
+};
+
+template <class Props>
+using MTreeSlots = std::vector<std::optional<std::pair<VectorHandle, Props>>>;
+
+// Moves the listed entries out of `slots` into a new node around the entry at `routing`: each
+// takes its distance to the routing object as parent distance. Also the new node's covering
+// radius (the entry's own radius added for routing entries).
+template <class Map, class Props>
+Result<std::pair<Map, double>> mtree_extract_node(MTreeSlots<Props>& slots, const PairDistances& pairs,
+                                                  std::size_t routing, const std::vector<std::size_t>& members,
+                                                  const char* missing) {
+  Map out;
+  double radius = 0;
+  for (const std::size_t m : members) {
+    if (m >= slots.size() || !slots[m]) return fail(err::Unreachable{missing});
+    auto entry = std::move(*slots[m]);
+    slots[m].reset();
+    const double d = m == routing ? 0.0 : pairs.at(m, routing);
+    entry.second.parent_dist = d;
+    if constexpr (std::is_same_v<Props, RoutingProperties>) {
+      radius = mtree_max(radius, d + entry.second.radius);
+    } else {
+      radius = mtree_max(radius, d);
+    }
+    out.emplace(std::move(entry.first), std::move(entry.second));
+  }
+  return std::pair<Map, double>{std::move(out), radius};
+}
+
+struct MTreeQueued {
+  double bound = 0;
+  NodeId id = 0;
+  // The queue pops its greatest element: the smallest bound, then the smallest id.
+  bool operator<(const MTreeQueued& o) const {
+    if (bound != o.bound) return bound > o.bound;
+    return id > o.id;
+  }
+};
+
+}  // namespace
+
+Result<double> MTree::distance_between(const VectorHandle& a, const VectorHandle& b) const {
+  return idx::distance_between(distance_, a, b);
+}
+
+// ---- insertion ----
+
+Result<void> MTree::insert(kvs::Transaction& tx, MTreeStore& store, const VectorHandle& object, std::uint64_t doc) {
+  if (TRY(add_to_existing(tx, store, object, doc))) return {};
+  if (!state_.root) {
+    MTreeNode::Leaf leaf;
+    ObjectProperties props;
+    props.docs.insert(doc);
+    leaf.entries.emplace(object, std::move(props));
+    return make_root(store, MTreeNode{std::move(leaf)});
+  }
+  auto root = TRY(store.get_node_mut(tx, *state_.root));
+  InsertOutcome out = TRY(insert_below(tx, store, std::move(root), nullptr, object, doc, 0));
+  if (auto* split = std::get_if<Split>(&out)) {
+    MTreeNode::Internal internal;
+    internal.entries.emplace(std::move(split->outcome.o1), split->outcome.e1);
+    internal.entries.emplace(std::move(split->outcome.o2), split->outcome.e2);
+    return make_root(store, MTreeNode{std::move(internal)});
+  }
+  return {};
+}
+
+Result<void> MTree::make_root(MTreeStore& store, MTreeNode node) {
+  const NodeId id = state_.next_node_id++;
+  auto made = TRY(store.new_node(id, std::move(node)));
+  TRY(store.set_node(std::move(made), true));
+  state_.root = id;
+  return {};
+}
+
+Result<bool> MTree::add_to_existing(kvs::Transaction& tx, MTreeStore& store, const VectorHandle& object,
+                                    std::uint64_t doc) {
+  if (!state_.root) return false;
+  std::priority_queue<NodeId> queue;
+  std::unordered_set<NodeId> seen;
+  queue.push(*state_.root);
+  while (!queue.empty()) {
+    const NodeId id = queue.top();
+    queue.pop();
+    if (!seen.insert(id).second) return fail(err::CorruptedIndex{"MTree::add_to_existing"});
+    auto node = TRY(store.get_node_mut(tx, id));
+    if (auto* internal = std::get_if<MTreeNode::Internal>(&node.node.shape)) {
+      for (const auto& [routing, props] : internal->entries) {
+        const double d = TRY(distance_between(routing, object));
+        if (props.radius >= d) queue.push(props.node);
+      }
+      TRY(store.set_node(std::move(node), false));
+      continue;
+    }
+    auto& leaf = std::get<MTreeNode::Leaf>(node.node.shape);
+    auto found = leaf.entries.find(object);
+    if (found != leaf.entries.end()) {
+      found->second.docs.insert(doc);
+      TRY(store.set_node(std::move(node), true));
+      return true;
+    }
+    TRY(store.set_node(std::move(node), false));
+  }
+  return false;
+}
+
+Result<MTree::InsertOutcome> MTree::insert_below(kvs::Transaction& tx, MTreeStore& store, StoredNode<MTreeNode> node,
+                                                 const VectorHandle& parent, const VectorHandle& object,
+                                                 std::uint64_t doc, unsigned depth) {
+  if (depth > kMTreeMaxDepth) return fail(err::CorruptedIndex{"MTree::insert"});
+  if (node.node.is_leaf()) return insert_in_leaf(store, std::move(node), parent, object, doc);
+  return insert_in_internal(tx, store, std::move(node), parent, object, doc, depth);
+}
+
+Result<MTree::InsertOutcome> MTree::insert_in_leaf(MTreeStore& store, StoredNode<MTreeNode> node,
+                                                   const VectorHandle& parent, const VectorHandle& object,
+                                                   std::uint64_t doc) {
+  auto& entries = std::get<MTreeNode::Leaf>(node.node.shape).entries;
+  if (auto found = entries.find(object); found != entries.end()) {
+    found->second.docs.insert(doc);
+    TRY(store.set_node(std::move(node), true));
+    return InsertOutcome{Joined{}};
+  }
+  ObjectProperties props;
+  props.parent_dist = parent ? TRY(distance_between(parent, object)) : 0.0;
+  props.docs.insert(doc);
+  entries.emplace(object, std::move(props));
+  if (entries.size() > state_.capacity) return InsertOutcome{Split{TRY(split_full_node(store, std::move(node)))}};
+  const double r = TRY(leaf_covering_radius(entries, parent));
+  TRY(store.set_node(std::move(node), true));
+  return InsertOutcome{NewRadius{r}};
+}
+
+Result<MTree::InsertOutcome> MTree::insert_in_internal(kvs::Transaction& tx, MTreeStore& store,
+                                                       StoredNode<MTreeNode> node, const VectorHandle& parent,
+                                                       const VectorHandle& object, std::uint64_t doc, unsigned depth) {
+  auto& entries = std::get<MTreeNode::Internal>(node.node.shape).entries;
+  // The nearest routing object; the first in key order among equals.
+  auto closest = entries.end();
+  double best = std::numeric_limits<double>::max();
+  for (auto at = entries.begin(); at != entries.end(); ++at) {
+    const double d = TRY(distance_between(at->first, object));
+    if (d < best) {
+      best = d;
+      closest = at;
+    }
+  }
+  if (closest == entries.end()) return fail(err::Unreachable{"MTree::find_closest"});
+  const VectorHandle routing = closest->first;
+  auto child = TRY(store.get_node_mut(tx, closest->second.node));
+  InsertOutcome below = TRY(insert_below(tx, store, std::move(child), routing, object, doc, depth + 1));
+  if (std::holds_alternative<Joined>(below)) {
+    TRY(store.set_node(std::move(node), false));
+    return InsertOutcome{Joined{}};
+  }
+  if (const auto* grown = std::get_if<NewRadius>(&below)) {
+    const bool raised = grown->radius > closest->second.radius;
+    if (raised) closest->second.radius = grown->radius;
+    const double r = internal_covering_radius(entries);
+    TRY(store.set_node(std::move(node), raised));
+    return InsertOutcome{NewRadius{r}};
+  }
+  SplitOutcome split = std::move(std::get<Split>(below).outcome);
+  entries.erase(closest);
+  // Every routing entry is kept, equal routing objects too: each covers a subtree of its own.
+  if (entries.size() + 2 > state_.capacity) {
+    entries.emplace(std::move(split.o1), split.e1);
+    entries.emplace(std::move(split.o2), split.e2);
+    return InsertOutcome{Split{TRY(split_full_node(store, std::move(node)))}};
+  }
+  split.e1.parent_dist = parent ? TRY(distance_between(split.o1, parent)) : 0.0;
+  split.e2.parent_dist = parent ? TRY(distance_between(split.o2, parent)) : 0.0;
+  entries.emplace(std::move(split.o1), split.e1);
+  entries.emplace(std::move(split.o2), split.e2);
+  const double r = internal_covering_radius(entries);
+  TRY(store.set_node(std::move(node), true));
+  return InsertOutcome{NewRadius{r}};
+}
+
+Result<double> MTree::leaf_covering_radius(const MTreeNode::LeafMap& entries, const VectorHandle& parent) const {
+  double radius = 0;
+  if (!parent) return radius;
+  for (const auto& [object, props] : entries) radius = mtree_max(radius, TRY(distance_between(parent, object)));
+  return radius;
+}
+
+double MTree::internal_covering_radius(const MTreeNode::InternalMap& entries) {
+  double radius = 0;
+  for (const auto& [routing, props] : entries) radius = mtree_max(radius, props.parent_dist + props.radius);
+  return radius;
+}
+
+// ---- split ----
+
+Result<SplitOutcome> MTree::split_full_node(MTreeStore& store, StoredNode<MTreeNode> node) {
+  return std::visit(
+      [&]<class Shape>(Shape& shape) -> Result<SplitOutcome> {
+        using Map = decltype(shape.entries);
+        using Props = typename Map::mapped_type;
+        constexpr bool kLeaf = std::is_same_v<Props, ObjectProperties>;
+        MTreeSlots<Props> slots;
+        slots.reserve(shape.entries.size());
+        for (auto& entry : shape.entries) slots.emplace_back(std::pair<VectorHandle, Props>(entry.first, std::move(entry.second)));
+        shape.entries.clear();
+        const std::size_t n = slots.size();
+        // Promotion: the farthest pair, the first reached among equals; when every distance is
+        // 0.0 the first two objects.
+        PairDistances pairs(n);
+        std::optional<std::pair<std::size_t, std::size_t>> promoted;
+        double largest = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+          for (std::size_t j = i + 1; j < n; ++j) {
+            const double d = TRY(distance_between(slots[i]->first, slots[j]->first));
+            pairs.set(i, j, d);
+            if (d > largest) {
+              largest = d;
+              promoted = {i, j};
+            }
+          }
+        }
+        if (!promoted && n >= 2) promoted = {0, 1};
+        if (!promoted) return fail(err::Unreachable{"MTree::compute_distances_and_promoted_objects"});
+        const auto [p1, p2] = *promoted;
+        std::vector<std::size_t> order(n);
+        for (std::size_t i = 0; i < n; ++i) order[i] = i;
+        const auto to_p1 = [&](std::size_t i) { return i == p1 ? 0.0 : pairs.at(p1, i); };
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+          return std::strong_order(to_p1(a), to_p1(b)) < 0;
+        });
+        const std::size_t half = n / 2;
+        const std::vector<std::size_t> first(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(half));
+        const std::vector<std::size_t> second(order.begin() + static_cast<std::ptrdiff_t>(half), order.end());
+        const char* missing = kLeaf ? "NodeVectors/LeafNode::extract_node)" : "NodeVectors/InternalNode::extract_node";
+        VectorHandle o1 = slots[p1]->first;
+        VectorHandle o2 = slots[p2]->first;
+        auto [map1, r1] = TRY((mtree_extract_node<Map, Props>(slots, pairs, p1, first, missing)));
+        auto [map2, r2] = TRY((mtree_extract_node<Map, Props>(slots, pairs, p2, second, missing)));
+        const NodeId new_id = state_.next_node_id++;
+        const NodeId own_id = node.id;
+        shape.entries = std::move(map1);
+        TRY(store.set_node(std::move(node), true));
+        Shape other;
+        other.entries = std::move(map2);
+        auto made = TRY(store.new_node(new_id, MTreeNode{std::move(other)}));
+        TRY(store.set_node(std::move(made), true));
+        return SplitOutcome{std::move(o1), RoutingProperties{own_id, 0.0, r1}, std::move(o2),
+                            RoutingProperties{new_id, 0.0, r2}};
+      },
+      node.node.shape);
+}
+
+// ---- deletion ----
+
+Result<bool> MTree::delete_object(kvs::Transaction& tx, MTreeStore& store, const VectorHandle& object,
+                                  std::uint64_t doc) {
+  bool removed = false;
+  if (!state_.root) return removed;
+  auto root = TRY(store.get_node_mut(tx, *state_.root));
+  DeleteOutcome out = TRY(delete_below(tx, store, std::move(root), nullptr, object, doc, removed, 0));
+  auto* under = std::get_if<Underfull>(&out);
+  if (under == nullptr) return removed;
+  StoredNode<MTreeNode>& node = under->node;
+  if (auto* internal = std::get_if<MTreeNode::Internal>(&node.node.shape); internal && internal->entries.size() <= 1) {
+    std::optional<NodeId> child;
+    if (!internal->entries.empty()) child = internal->entries.begin()->second.node;
+    TRY(store.remove_node(node.id, std::move(node.key)));
+    state_.root = child;
+    if (child) {
+      // The new root has no parent object: its entries' parent distances become 0.0.
+      auto root = TRY(store.get_node_mut(tx, *child));
+      std::visit([](auto& shape) {
+        for (auto& entry : shape.entries) entry.second.parent_dist = 0.0;
+      }, root.node.shape);
+      TRY(store.set_node(std::move(root), true));
+    }
+    return removed;
+  }
+  if (node.node.is_leaf() && node.node.len() == 0) {
+    TRY(store.remove_node(node.id, std::move(node.key)));
+    state_.root.reset();
+    return removed;
+  }
+  TRY(store.set_node(std::move(node), under->updated));
+  return removed;
+}
+
+Result<MTree::DeleteOutcome> MTree::delete_below(kvs::Transaction& tx, MTreeStore& store, StoredNode<MTreeNode> node,
+                                                 const VectorHandle& parent, const VectorHandle& object,
+                                                 std::uint64_t doc, bool& removed, unsigned depth) {
+  if (depth > kMTreeMaxDepth) return fail(err::CorruptedIndex{"MTree::delete"});
+  if (node.node.is_leaf()) return delete_in_leaf(store, std::move(node), parent, object, doc, removed);
+  return delete_in_internal(tx, store, std::move(node), parent, object, doc, removed, depth);
+}
+
+Result<MTree::DeleteOutcome> MTree::delete_in_leaf(MTreeStore& store, StoredNode<MTreeNode> node,
+                                                   const VectorHandle& parent, const VectorHandle& object,
+                                                   std::uint64_t doc, bool& removed) {
+  auto& entries = std::get<MTreeNode::Leaf>(node.node.shape).entries;
+  auto found = entries.find(object);
+  if (found == entries.end()) {
+    TRY(store.set_node(std::move(node), false));
+    return DeleteOutcome{NotFound{}};
+  }
+  if (found->second.docs.remove(doc)) removed = true;
+  if (!found->second.docs.is_empty()) {
+    TRY(store.set_node(std::move(node), true));
+    return DeleteOutcome{DocRemoved{}};
+  }
+  entries.erase(found);
+  if (entries.size() < minimum_) return DeleteOutcome{Underfull{std::move(node), true}};
+  const double r = TRY(leaf_covering_radius(entries, parent));
+  TRY(store.set_node(std::move(node), true));
+  return DeleteOutcome{RadiusChanged{r}};
+}
+
+Result<MTree::DeleteOutcome> MTree::delete_in_internal(kvs::Transaction& tx, MTreeStore& store,
+                                                       StoredNode<MTreeNode> node, const VectorHandle& parent,
+                                                       const VectorHandle& object, std::uint64_t doc, bool& removed,
+                                                       unsigned depth) {
+  auto& entries = std::get<MTreeNode::Internal>(node.node.shape).entries;
+  std::vector<MTreeNode::InternalMap::iterator> candidates;
+  for (auto at = entries.begin(); at != entries.end(); ++at) {
+    const double d = TRY(distance_between(at->first, object));
+    if (at->second.radius >= d) candidates.push_back(at);
+  }
+  bool updated = false;
+  for (const auto at : candidates) {
+    auto child = TRY(store.get_node_mut(tx, at->second.node));
+    const VectorHandle routing = at->first;
+    DeleteOutcome below = TRY(delete_below(tx, store, std::move(child), routing, object, doc, removed, depth + 1));
+    if (const auto* changed = std::get_if<RadiusChanged>(&below)) {
+      if (changed->radius > at->second.radius) {
+        at->second.radius = changed->radius;
+        updated = true;
+      }
+    } else if (auto* under = std::get_if<Underfull>(&below)) {
+      if (TRY(repair_underfull_child(tx, store, entries, parent, std::move(under->node), under->updated, at))) {
+        updated = true;
+        break;
+      }
+    }
+  }
+  if (entries.size() < minimum_) return DeleteOutcome{Underfull{std::move(node), updated}};
+  const double r = internal_covering_radius(entries);
+  TRY(store.set_node(std::move(node), updated));
+  return DeleteOutcome{RadiusChanged{r}};
+}
+
+Result<bool> MTree::repair_underfull_child(kvs::Transaction& tx, MTreeStore& store, MTreeNode::InternalMap& entries,
+                                           const VectorHandle& parent, StoredNode<MTreeNode> child, bool child_updated,
+                                           MTreeNode::InternalMap::iterator child_entry) {
+  auto sibling = entries.end();
+  double best = 0;
+  for (auto at = entries.begin(); at != entries.end(); ++at) {
+    if (at == child_entry || at->second.node == child.id) continue;
+    const double d = TRY(distance_between(child_entry->first, at->first));
+    if (sibling == entries.end() || d < best) {
+      best = d;
+      sibling = at;
+    }
+  }
+  if (sibling == entries.end()) {
+    // An emptied only child goes with its entry, so no empty subtree stays behind; the node is
+    // then underfull in its own turn.
+    if (child.node.len() == 0) {
+      entries.erase(child_entry);
+      TRY(store.remove_node(child.id, std::move(child.key)));
+      return true;
+    }
+    TRY(store.set_node(std::move(child), child_updated));
+    return false;
+  }
+  auto sibling_node = TRY(store.get_node_mut(tx, sibling->second.node));
+  if (sibling_node.node.len() + child.node.len() <= state_.capacity) {
+    TRY(merge_into_sibling(store, entries, child_entry, std::move(child), sibling, std::move(sibling_node)));
+  } else {
+    TRY(redistribute_with_sibling(store, entries, parent, child_entry, std::move(child), sibling,
+                                  std::move(sibling_node)));
+  }
+  return true;
+}
+
+Result<void> MTree::merge_into_sibling(MTreeStore& store, MTreeNode::InternalMap& entries,
+                                       MTreeNode::InternalMap::iterator child_entry, StoredNode<MTreeNode> child,
+                                       MTreeNode::InternalMap::iterator sibling_entry, StoredNode<MTreeNode> sibling) {
+  const VectorHandle routing = sibling_entry->first;
+  entries.erase(child_entry);
+  double radius = 0;
+  if (auto* leaf = std::get_if<MTreeNode::Leaf>(&sibling.node.shape)) {
+    MTreeNode::LeafMap moved = TRY(std::move(child.node).leaf());
+    for (auto& [object, props] : moved) {
+      props.parent_dist = TRY(distance_between(object, routing));
+      auto [at, fresh] = leaf->entries.try_emplace(object, props);
+      if (!fresh) {
+        for (const std::uint64_t id : props.docs.ids()) at->second.docs.insert(id);
+      }
+    }
+    for (const auto& [object, props] : leaf->entries) radius = mtree_max(radius, props.parent_dist);
+  } else {
+    auto& internal = std::get<MTreeNode::Internal>(sibling.node.shape);
+    MTreeNode::InternalMap moved = TRY(std::move(child.node).internal());
+    for (auto& [object, props] : moved) {
+      props.parent_dist = TRY(distance_between(object, routing));
+      internal.entries.emplace(object, props);
+    }
+    radius = internal_covering_radius(internal.entries);
+  }
+  sibling_entry->second.radius = radius;
+  TRY(store.remove_node(child.id, std::move(child.key)));
+  TRY(store.set_node(std::move(sibling), true));
+  return {};
+}
+
+Result<void> MTree::redistribute_with_sibling(MTreeStore& store, MTreeNode::InternalMap& entries,
+                                              const VectorHandle& parent, MTreeNode::InternalMap::iterator child_entry,
+                                              StoredNode<MTreeNode> child,
+                                              MTreeNode::InternalMap::iterator sibling_entry,
+                                              StoredNode<MTreeNode> sibling) {
+  entries.erase(child_entry);
+  entries.erase(sibling_entry);
+  TRY(child.node.merge(std::move(sibling.node)));
+  SplitOutcome split = TRY(split_full_node(store, std::move(child)));
+  split.e1.parent_dist = parent ? TRY(distance_between(split.o1, parent)) : 0.0;
+  split.e2.parent_dist = parent ? TRY(distance_between(split.o2, parent)) : 0.0;
+  entries.emplace(std::move(split.o1), split.e1);
+  entries.emplace(std::move(split.o2), split.e2);
+  TRY(store.remove_node(sibling.id, std::move(sibling.key)));
+  return {};
+}
+
+// ---- search ----
+
+Result<std::vector<std::uint64_t>> MTree::knn(kvs::Transaction& tx, const MTreeStore& store,
+                                              const VectorHandle& query, std::uint64_t k) const {
+  KnnCandidates candidates(k);
+  if (k == 0) return std::move(candidates).into_doc_ids();
+  std::priority_queue<MTreeQueued> queue;
+  std::unordered_set<NodeId> seen;
+  if (state_.root) queue.push({0.0, *state_.root});
+  while (!queue.empty()) {
+    const MTreeQueued next = queue.top();
+    queue.pop();
+    if (!seen.insert(next.id).second) return fail(err::CorruptedIndex{"MTree::knn"});
+    const SharedNode<MTreeNode> node = TRY(store.get_node(tx, next.id));
+    if (const auto* leaf = std::get_if<MTreeNode::Leaf>(&node->node.shape)) {
+      for (const auto& [object, props] : leaf->entries) {
+        const double d = TRY(distance_between(object, query));
+        if (candidates.accepts(d)) candidates.admit(d, props.docs);
+      }
+      continue;
+    }
+    for (const auto& [routing, props] : std::get<MTreeNode::Internal>(node->node.shape).entries) {
+      const double d = TRY(distance_between(routing, query));
+      double bound = d - props.radius;
+      if (!(bound >= 0)) bound = 0;
+      if (candidates.accepts(bound)) {
+        if (log::enabled()) log::debug(kMTreeTarget, "Queue add - dist: {} - node: {}", bound, props.node);
+        queue.push({bound, props.node});
+      }
+    }
+  }
+  return std::move(candidates).into_doc_ids();
+}
+
+}  // namespace tolvane::idx

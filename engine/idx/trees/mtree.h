@@ -1,0 +1,128 @@
+// MTree: the metric tree of a vector index, over the nodes of its TreeStore. Leaves map objects
+// (vectors) to the doc ids that carry them; internal nodes map routing objects to the child they
+// cover with a covering radius: no object below the child lies farther from the routing object.
+//
+// - insert: a doc id joins an equal object wherever one is stored; otherwise the object goes
+//   down to the nearest routing object at each level, radii grow on the way back, a node of more
+//   than `capacity` entries splits around its two farthest objects (the nearer half of the entries
+//   to the first, by a stable sort, stays in the node; the rest move to a new node), and a split
+//   root grows a new root.
+// - delete_object: takes a doc id from an object (the object goes with its last id), following
+//   every child whose ball holds the object; a node left below `minimum` (half the capacity,
+//   rounded up) moves into its nearest sibling, or, when both would not fit in one node, the two
+//   are pooled and split again. An internal root left with one child gives way to it.
+// - knn: best-first search from the root by lower bound, into KnnCandidates.
+//
+// Node writes wait in the store until its owner finishes it; a failure leaves the caller to drop
+// the store. Radii stored in routing entries only grow, except where a split or merge rebuilds an
+// entry. Distances that every pair of a node shares (all 0.0) still split it: the first two
+// objects are promoted. One owner at a time; a read-only search may share it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "engine/err/result.h"
+#include "engine/idx/trees/mtree_node.h"
+#include "engine/idx/trees/mtree_state.h"
+#include "engine/idx/trees/tree_store.h"
+#include "engine/idx/trees/vector.h"
+#include "engine/kvs/transaction.h"
+
+namespace tolvane::idx {
+
+using MTreeStore = TreeStore<MTreeNode>;
+
+// The two routing entries a split hands to the level above: o1 for the node's own id, o2 for the
+// new node; both with parent distance 0.0 for the caller to set.
+struct SplitOutcome {
+  VectorHandle o1;
+  RoutingProperties e1;
+  VectorHandle o2;
+  RoutingProperties e2;
+};
+
+class MTree {
+ public:
+  MTree(MState state, Distance distance)
+      : state_(state), distance_(distance), minimum_(static_cast<std::uint16_t>((state.capacity + 1) / 2)) {}
+
+  const MState& state() const { return state_; }
+  MState& state() { return state_; }
+  const Distance& distance() const { return distance_; }
+  std::uint16_t minimum() const { return minimum_; }
+
+  Result<void> insert(kvs::Transaction& tx, MTreeStore& store, const VectorHandle& object, std::uint64_t doc);
+  // Whether the doc id was held by the object.
+  Result<bool> delete_object(kvs::Transaction& tx, MTreeStore& store, const VectorHandle& object, std::uint64_t doc);
+  // The doc ids nearest to `query` (store opened for reading), see KnnCandidates.
+  Result<std::vector<std::uint64_t>> knn(kvs::Transaction& tx, const MTreeStore& store, const VectorHandle& query,
+                                         std::uint64_t k) const;
+
+  // Splits a node of at least two entries into itself and a new node (taking the next node id);
+  // both go back to the store marked updated.
+  Result<SplitOutcome> split_full_node(MTreeStore& store, StoredNode<MTreeNode> node);
+
+  Result<double> distance_between(const VectorHandle& a, const VectorHandle& b) const;
+
+ private:
+  struct Joined {};
+  struct NewRadius {
+    double radius = 0;
+  };
+  struct Split {
+    SplitOutcome outcome;
+  };
+  using InsertOutcome = std::variant<Joined, NewRadius, Split>;
+
+  struct NotFound {};
+  struct DocRemoved {};
+  struct RadiusChanged {
+    double radius = 0;
+  };
+  struct Underfull {
+    StoredNode<MTreeNode> node;
+    bool updated = false;
+  };
+  using DeleteOutcome = std::variant<NotFound, DocRemoved, RadiusChanged, Underfull>;
+
+  Result<bool> add_to_existing(kvs::Transaction& tx, MTreeStore& store, const VectorHandle& object, std::uint64_t doc);
+  Result<InsertOutcome> insert_below(kvs::Transaction& tx, MTreeStore& store, StoredNode<MTreeNode> node,
+                                     const VectorHandle& parent, const VectorHandle& object, std::uint64_t doc,
+                                     unsigned depth);
+  Result<InsertOutcome> insert_in_leaf(MTreeStore& store, StoredNode<MTreeNode> node, const VectorHandle& parent,
+                                       const VectorHandle& object, std::uint64_t doc);
+  Result<InsertOutcome> insert_in_internal(kvs::Transaction& tx, MTreeStore& store, StoredNode<MTreeNode> node,
+                                           const VectorHandle& parent, const VectorHandle& object, std::uint64_t doc,
+                                           unsigned depth);
+  Result<DeleteOutcome> delete_below(kvs::Transaction& tx, MTreeStore& store, StoredNode<MTreeNode> node,
+                                     const VectorHandle& parent, const VectorHandle& object, std::uint64_t doc,
+                                     bool& removed, unsigned depth);
+  Result<DeleteOutcome> delete_in_leaf(MTreeStore& store, StoredNode<MTreeNode> node, const VectorHandle& parent,
+                                       const VectorHandle& object, std::uint64_t doc, bool& removed);
+  Result<DeleteOutcome> delete_in_internal(kvs::Transaction& tx, MTreeStore& store, StoredNode<MTreeNode> node,
+                                           const VectorHandle& parent, const VectorHandle& object, std::uint64_t doc,
+                                           bool& removed, unsigned depth);
+  // True when it changed `entries` (the child was merged or redistributed).
+  Result<bool> repair_underfull_child(kvs::Transaction& tx, MTreeStore& store, MTreeNode::InternalMap& entries,
+                                      const VectorHandle& parent, StoredNode<MTreeNode> child, bool child_updated,
+                                      MTreeNode::InternalMap::iterator child_entry);
+  Result<void> merge_into_sibling(MTreeStore& store, MTreeNode::InternalMap& entries,
+                                  MTreeNode::InternalMap::iterator child_entry, StoredNode<MTreeNode> child,
+                                  MTreeNode::InternalMap::iterator sibling_entry, StoredNode<MTreeNode> sibling);
+  Result<void> redistribute_with_sibling(MTreeStore& store, MTreeNode::InternalMap& entries, const VectorHandle& parent,
+                                         MTreeNode::InternalMap::iterator child_entry, StoredNode<MTreeNode> child,
+                                         MTreeNode::InternalMap::iterator sibling_entry,
+                                         StoredNode<MTreeNode> sibling);
+  Result<double> leaf_covering_radius(const MTreeNode::LeafMap& entries, const VectorHandle& parent) const;
+  static double internal_covering_radius(const MTreeNode::InternalMap& entries);
+  Result<void> make_root(MTreeStore& store, MTreeNode node);
+
+  MState state_;
+  Distance distance_;
+  std::uint16_t minimum_;
+};
+
+}  // namespace tolvane::idx
