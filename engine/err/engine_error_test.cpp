@@ -328,6 +328,14 @@ TEST(EngineError, MultiLineDebugPutsEachPartOnItsOwnLine) {
   for (const auto& [error, debug] : cases) EXPECT_EQ(debug_multi_line(error), debug) << error.name();
 }
 
+TEST(EngineError, CompactDebugIsUnchangedAroundAMultiLineOne) {
+  const EngineError e = err::Io{err::IoError::unexpected_eof()};
+  const std::string before = e.debug();
+  (void)debug_multi_line(e);
+  EXPECT_EQ(e.debug(), before);
+  EXPECT_EQ(before, R"(Io(Error { kind: UnexpectedEof, message: "failed to fill whole buffer" }))");
+}
+
 TEST(EngineError, ParseErrorDebugNestsEverySnippet) {
   auto rendered = sample_parse_error();
   rendered.snippets.push_back({"(a", err::Truncation::Both, {2, 60}, 10, 1, "expected this delimiter to be closed"});
