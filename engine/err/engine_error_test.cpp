@@ -324,6 +324,27 @@ TEST(EngineError, MultiLineDebugPutsEachPartOnItsOwnLine) {
       {err::InvalidQuery{err::RenderedError{"msg", {}}},
        "InvalidQuery(\n    RenderedError {\n        text: \"msg\",\n        snippets: [],\n    },\n)"},
       {err::CorruptedVersionstampInKey{}, "CorruptedVersionstampInKey(\n    invalid versionstamp,\n)"},
+      {err::InvalidQuery{err::RenderedError{"msg", {{"(a", err::Truncation::Both, {2, 60}, 10, 1, "closed"}}}},
+       "InvalidQuery(\n"
+       "    RenderedError {\n"
+       "        text: \"msg\",\n"
+       "        snippets: [\n"
+       "            Snippet {\n"
+       "                source: \"(a\",\n"
+       "                truncation: Both,\n"
+       "                location: Location {\n"
+       "                    line: 2,\n"
+       "                    column: 60,\n"
+       "                },\n"
+       "                offset: 10,\n"
+       "                length: 1,\n"
+       "                explain: Some(\n"
+       "                    \"closed\",\n"
+       "                ),\n"
+       "            },\n"
+       "        ],\n"
+       "    },\n"
+       ")"},
   };
   for (const auto& [error, debug] : cases) EXPECT_EQ(debug_multi_line(error), debug) << error.name();
 }

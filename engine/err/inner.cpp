@@ -34,7 +34,6 @@ IoErrorKind kind_of_errno(int code) {
   }
 }
 
-
 // The debug forms, written once through the shared builder so that the compact and the multi-line
 // layouts follow from the same calls.
 void inner_text(util::DebugOut& o, std::string_view text) { o.write(util::quoted(text)); }
@@ -202,13 +201,11 @@ IoError IoError::unexpected_eof() { return custom(IoErrorKind::UnexpectedEof, "f
 
 std::string IoError::to_string() const { return message; }
 
-
 std::string KeyEncodeError::to_string() const {
   return std::visit(Overloaded{[](const Message& m) { return m.text; },
                                [](const IoError& e) { return e.to_string(); }},
                     kind);
 }
-
 
 std::string KeyDecodeError::to_string() const {
   return std::visit(
@@ -220,7 +217,6 @@ std::string KeyDecodeError::to_string() const {
       kind);
 }
 
-
 std::string RevisionError::to_string() const {
   return std::visit(
       Overloaded{[](const Io& e) { return fmt::format("An IO error occured: {}", e.code); },
@@ -229,7 +225,6 @@ std::string RevisionError::to_string() const {
                  [](const Conversion& e) { return "A user generated conversion error occured: " + e.text; }},
       kind);
 }
-
 
 std::string BinaryCodecError::to_string() const {
   return std::visit(
@@ -250,12 +245,10 @@ std::string BinaryCodecError::to_string() const {
       kind);
 }
 
-
 std::string FstFailure::to_string() const {
   return std::visit(Overloaded{[](const Fst& e) { return e.text; }, [](const IoError& e) { return e.to_string(); }},
                     kind);
 }
-
 
 std::optional<FromUtf8Error> FromUtf8Error::check(std::string_view bytes) {
   auto failure = util::utf8_check(bytes);
@@ -265,15 +258,11 @@ std::optional<FromUtf8Error> FromUtf8Error::check(std::string_view bytes) {
 
 std::string FromUtf8Error::to_string() const { return error.to_string(); }
 
-
-
-
 std::string AccessError::to_string() const {
   return std::visit(Overloaded{[](const InvalidRole& e) { return "Invalid role '" + e.role + "'"; },
                                [](const NotAllowed&) { return std::string("Not enough permissions to perform this action"); }},
                     kind);
 }
-
 
 #define TOLVANE_INNER_DEBUG(Type, writer) \
   std::string Type::debug() const {        \

@@ -24,7 +24,6 @@ const char* truncation_name(Truncation t) {
   return "None";
 }
 
-
 void rendered_snippet_debug(util::DebugOut& o, const Snippet& s) {
   const auto number = [](std::uint64_t n) { return [n](util::DebugOut& w) { w.write(fmt::format("{}", n)); }; };
   util::DebugRecord(o, "Snippet")
@@ -83,7 +82,6 @@ std::string Snippet::to_string() const {
   return out;
 }
 
-
 std::string RenderedError::to_string() const {
   std::string out = text;
   out += '\n';
@@ -93,7 +91,6 @@ std::string RenderedError::to_string() const {
   }
   return out;
 }
-
 
 // In the layout the whole text was asked for (engine/util/debug_layout.h).
 std::string Snippet::debug() const {

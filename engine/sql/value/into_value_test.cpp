@@ -57,7 +57,6 @@ TEST(IntoValue, EveryTreeBearingVariantComesBackWhole) {
     std::string what;
   };
   const std::vector<Case> cases = {
-      {returned("{type: 'Polygon', coordinates: [[[0, 0], [1, 0], [1, 1]]]}"), 10, "polygon, ring closed"},
       {returned("person:rand()"), 12, "record id still to be generated (rand)"},
       {returned("person:ulid()"), 12, "record id still to be generated (ulid)"},
       {returned("person:uuid()"), 12, "record id still to be generated (uuid)"},
@@ -78,6 +77,15 @@ TEST(IntoValue, EveryTreeBearingVariantComesBackWhole) {
       {returned("ml::detector<1.0.0>(1, 2)"), 28, "model call"},
   };
   for (const auto& c : cases) expect_same(c.in, c.variant, c.what);
+}
+
+TEST(IntoValue, PolygonKeepsItsClosedRing) {
+  const Value in = returned("{type: 'Polygon', coordinates: [[[0, 0], [1, 0], [1, 1]]]}");
+  const Result<Value> out = into_value(in);
+  ASSERT_TRUE(out.has_value());
+  // The open ring was closed when it was read; the copy keeps the closing point.
+  EXPECT_EQ(*out, in);
+  EXPECT_EQ(display(*out), "{ type: 'Polygon', coordinates: [[[0, 0], [1, 0], [1, 1], [0, 0]]] }");
 }
 
 TEST(IntoValue, DefineAndRemoveInsideASubqueryConvert) {
