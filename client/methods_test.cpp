@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/sql/value/into_value.h"
 #include "testing/fake_router.h"
 
 namespace tolvane::client::methods_fixture {
@@ -43,6 +44,9 @@ sql::Value room_value(const char* id, const char* name) {
 }
 Room room(const char* id, const char* name) { return Room{sql::Thing{"room", sql::Id(std::string(id))}, name}; }
 sql::Value table(const char* name) { return sql::Value(sql::Table{name}); }
+
+// An engine value is content by itself: it converts to itself by copy.
+static_assert(ContentRecord<sql::Value>);
 
 const DbClientError kColon = cerr::TableColonId{"room", "1"};
 const DbClientError kEncode = err::Encode{err::KeyEncodeError::message("cannot serialise")};

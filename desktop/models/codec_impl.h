@@ -3,7 +3,7 @@
 //
 //   decode<T>(json)        by keys or by position, with the decoder's exact messages
 //   encode_value(x)        engine value: records -> Object (keys sorted by the engine), lists ->
-//                          Array, texts -> Strand, unsigned -> Int, f32 -> Float widened exactly,
+//                          Array, texts -> Strand, unsigned -> Int (same bits), f32 -> Float widened exactly,
 //                          Thing -> Thing, absent optionals None or left out (kLeavesOutAbsent)
 //   write_json(x, out)     compact reply text, every key in field order, absent as null
 #pragma once
@@ -86,7 +86,8 @@ Result<sql::Value> encode_value(const T& x) {
   } else if constexpr (std::is_same_v<T, bool>) {
     return sql::Value(x);
   } else if constexpr (std::is_integral_v<T>) {
-    static_assert(std::is_unsigned_v<T> && sizeof(T) <= 4, "app counters fit an Int");
+    static_assert(std::is_unsigned_v<T>, "app counters are unsigned");
+    // Same bits: a 64-bit counter from 2^63 up reads back as a negative Int, nothing is refused.
     return sql::Value(sql::Number(static_cast<std::int64_t>(x)));
   } else if constexpr (std::is_same_v<T, float>) {
     return sql::Value(sql::Number(static_cast<double>(x)));  // exact widening

@@ -6,10 +6,58 @@
 #include <limits>
 #include <string>
 
+#include "desktop/models/codec_impl.h"
 #include "desktop/models/test_support.h"
 
 namespace tolvane::desktop::models {
+namespace codec_fixture {
+
+struct Counters {
+  std::uint8_t small = 0;
+  std::uint16_t port = 0;
+  std::uint32_t order = 0;
+  std::uint64_t big = 0;
+  float ratio = 0;
+  bool operator==(const Counters&) const = default;
+};
+TOLVANE_DESCRIBE_RECORD(Counters, (small, port, order, big, ratio))
+
+}  // namespace codec_fixture
+
 namespace {
+
+TEST(EngineValue, CountersKeepTheirBitsAndFloatsWidenExactly) {
+  struct Case {
+    codec_fixture::Counters in;
+    std::int64_t big;  // what the 64-bit counter reads as
+  };
+  const Case cases[] = {
+      {{0, 0, 0, 0, 0.0f}, 0},
+      {{255, 65535, 4294967295u, 9223372036854775807ull, 0.1f}, std::numeric_limits<std::int64_t>::max()},
+      {{1, 2, 3, 9223372036854775808ull, 1.5f}, std::numeric_limits<std::int64_t>::min()},
+      {{1, 2, 3, 18446744073709551615ull, -2.0f}, -1},
+  };
+  for (const auto& c : cases) {
+    const auto v = codec::encode_value(c.in);
+    ASSERT_TRUE(v.has_value());
+    const auto& o = std::get<sql::Object>(v->variant());
+    const auto number = [&](const char* key) { return std::get<sql::Number>(o.entries.at(key).variant()); };
+    EXPECT_EQ(number("small"), sql::Number(static_cast<std::int64_t>(c.in.small)));
+    EXPECT_EQ(number("port"), sql::Number(static_cast<std::int64_t>(c.in.port)));
+    EXPECT_EQ(number("order"), sql::Number(static_cast<std::int64_t>(c.in.order)));
+    const auto big = number("big");
+    ASSERT_TRUE(std::holds_alternative<std::int64_t>(big)) << c.big;
+    EXPECT_EQ(std::get<std::int64_t>(big), c.big);
+    // The f32 is widened, not re-read from its shortest text: 0.1f is 0.100000001490116...
+    const auto ratio = number("ratio");
+    ASSERT_TRUE(std::holds_alternative<double>(ratio));
+    EXPECT_EQ(std::get<double>(ratio), static_cast<double>(c.in.ratio));
+  }
+  const auto tenth = codec::encode_value(codec_fixture::Counters{0, 0, 0, 0, 0.1f});
+  ASSERT_TRUE(tenth.has_value());
+  EXPECT_NE(std::get<double>(std::get<sql::Number>(std::get<sql::Object>(tenth->variant()).entries.at("ratio").variant())),
+            0.1);
+}
 
 TEST(RecordIds, TextIdIsTakenVerbatim) {
   for (const std::string& text : testing::round_trip_ids()) {

@@ -4,7 +4,10 @@
 #include <bit>
 #include <ostream>
 
+#include "engine/err/engine_error_debug.h"
 #include "engine/err/render.h"
+#include "engine/util/debug_builder.h"
+#include "engine/util/debug_layout.h"
 
 namespace tolvane {
 namespace {
@@ -335,6 +338,40 @@ bool operator==(const EngineError& a, const EngineError& b) {
 }
 
 void PrintTo(const EngineError& error, std::ostream* out) { *out << error.debug(); }
+
+std::string debug_multi_line(const EngineError& error) {
+  // The parts are collected inside the scope, so that held values and the errors of other
+  // components lay themselves out too; each part's own lines are indented with it.
+  const util::MultiLineDebug scope;
+  Fields fields;
+  switch (error.index()) {
+#define ERR_CASE(N)                         \
+  case detail::kPayloadIndex<err::N>:       \
+    collect(*error.get_if<err::N>(), fields); \
+    break;
+#include "engine/err/engine_error_each.def"
+#undef ERR_CASE
+  }
+  util::DebugOut out(true);
+  switch (kShapes[error.index()]) {
+    case Shape::Unit:
+      out.write(error.name());
+      break;
+    case Shape::Tuple: {
+      util::DebugTuple tuple(out, error.name());
+      for (const auto& f : fields) tuple.field([&](util::DebugOut& o) { o.write(f.debug); });
+      tuple.finish();
+      break;
+    }
+    case Shape::Record: {
+      util::DebugRecord record(out, error.name());
+      for (const auto& f : fields) record.field(f.name, [&](util::DebugOut& o) { o.write(f.debug); });
+      record.finish();
+      break;
+    }
+  }
+  return out.take();
+}
 
 namespace err {
 

@@ -1,4 +1,5 @@
 #include "engine/err/engine_error.h"
+#include "engine/err/engine_error_debug.h"
 
 #include <gtest/gtest.h>
 
@@ -286,6 +287,74 @@ TEST(EngineError, DebugFormsFollowThePayloadShape) {
       {err::InvalidQuery{err::RenderedError{"msg", {}}}, R"(InvalidQuery(RenderedError { text: "msg", snippets: [] }))"},
   };
   for (const auto& [error, debug] : cases) EXPECT_EQ(error.debug(), debug) << error.name();
+}
+
+TEST(EngineError, MultiLineDebugPutsEachPartOnItsOwnLine) {
+  const std::pair<EngineError, std::string_view> cases[] = {
+      // No payload: the name alone, as in the compact form.
+      {err::ComputationDepthExceeded{}, "ComputationDepthExceeded"},
+      {err::TryAdd{"a", "b"}, "TryAdd(\n    \"a\",\n    \"b\",\n)"},
+      {err::ParamPermissions{"x"}, "ParamPermissions {\n    name: \"x\",\n}"},
+      {err::UserDbNotFound{"u", "n", "d"}, "UserDbNotFound {\n    value: \"u\",\n    ns: \"n\",\n    db: \"d\",\n}"},
+      // A quoted line feed stays escaped; only the layout adds lines.
+      {err::Tx{"a\nb"}, "Tx(\n    \"a\\nb\",\n)"},
+      // Nested errors of other components are laid out too, one level deeper.
+      {err::Io{err::IoError::unexpected_eof()},
+       "Io(\n    Error {\n        kind: UnexpectedEof,\n        message: \"failed to fill whole buffer\",\n    },\n)"},
+      {err::Decode{err::KeyDecodeError{err::KeyDecodeError::InvalidUtf8{}}}, "Decode(\n    InvalidUtf8,\n)"},
+      {err::Utf8Error{*err::FromUtf8Error::check("a\xff")},
+       "Utf8Error(\n"
+       "    FromUtf8Error {\n"
+       "        bytes: [\n"
+       "            97,\n"
+       "            255,\n"
+       "        ],\n"
+       "        error: Utf8Error {\n"
+       "            valid_up_to: 1,\n"
+       "            error_len: Some(\n"
+       "                1,\n"
+       "            ),\n"
+       "        },\n"
+       "    },\n"
+       ")"},
+      {err::IamError{err::AccessError::not_allowed("anonymous", "process", "query")},
+       "IamError(\n    NotAllowed {\n        actor: \"anonymous\",\n        action: \"process\",\n        resource: "
+       "\"query\",\n    },\n)"},
+      // An empty list stays [] and the fixed versionstamp text stays one line.
+      {err::InvalidQuery{err::RenderedError{"msg", {}}},
+       "InvalidQuery(\n    RenderedError {\n        text: \"msg\",\n        snippets: [],\n    },\n)"},
+      {err::CorruptedVersionstampInKey{}, "CorruptedVersionstampInKey(\n    invalid versionstamp,\n)"},
+      {err::InvalidQuery{err::RenderedError{"msg", {{"(a", err::Truncation::Both, {2, 60}, 10, 1, "closed"}}}},
+       "InvalidQuery(\n"
+       "    RenderedError {\n"
+       "        text: \"msg\",\n"
+       "        snippets: [\n"
+       "            Snippet {\n"
+       "                source: \"(a\",\n"
+       "                truncation: Both,\n"
+       "                location: Location {\n"
+       "                    line: 2,\n"
+       "                    column: 60,\n"
+       "                },\n"
+       "                offset: 10,\n"
+       "                length: 1,\n"
+       "                explain: Some(\n"
+       "                    \"closed\",\n"
+       "                ),\n"
+       "            },\n"
+       "        ],\n"
+       "    },\n"
+       ")"},
+  };
+  for (const auto& [error, debug] : cases) EXPECT_EQ(debug_multi_line(error), debug) << error.name();
+}
+
+TEST(EngineError, CompactDebugIsUnchangedAroundAMultiLineOne) {
+  const EngineError e = err::Io{err::IoError::unexpected_eof()};
+  const std::string before = e.debug();
+  (void)debug_multi_line(e);
+  EXPECT_EQ(e.debug(), before);
+  EXPECT_EQ(before, R"(Io(Error { kind: UnexpectedEof, message: "failed to fill whole buffer" }))");
 }
 
 TEST(EngineError, ParseErrorDebugNestsEverySnippet) {

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/util/debug_builder.h"
+#include "engine/util/debug_layout.h"
 #include "engine/util/debug_text.h"
 
 namespace tolvane::err {
@@ -30,6 +32,142 @@ IoErrorKind kind_of_errno(int code) {
     case ENOTSUP: return IoErrorKind::Unsupported;
     default: return IoErrorKind::Other;
   }
+}
+
+// The debug forms, written once through the shared builder so that the compact and the multi-line
+// layouts follow from the same calls.
+void inner_text(util::DebugOut& o, std::string_view text) { o.write(util::quoted(text)); }
+
+template <class N>
+void inner_number(util::DebugOut& o, N n) {
+  o.write(fmt::format("{}", n));
+}
+
+// Name("text")
+void inner_text_tuple(util::DebugOut& o, std::string_view name, std::string_view text) {
+  util::DebugTuple(o, name).field([&](util::DebugOut& w) { inner_text(w, text); }).finish();
+}
+
+void inner_io(util::DebugOut& o, const IoError& e) {
+  if (e.os_code) {
+    util::DebugRecord(o, "Os")
+        .field("code", [&](util::DebugOut& w) { inner_number(w, *e.os_code); })
+        .field("kind", [&](util::DebugOut& w) { w.write(name(e.kind)); })
+        .field("message", [&](util::DebugOut& w) { inner_text(w, e.message); })
+        .finish();
+    return;
+  }
+  util::DebugRecord(o, "Error")
+      .field("kind", [&](util::DebugOut& w) { w.write(name(e.kind)); })
+      .field("message", [&](util::DebugOut& w) { inner_text(w, e.message); })
+      .finish();
+}
+
+// Io(<the I/O error>)
+void inner_io_tuple(util::DebugOut& o, const IoError& e) {
+  util::DebugTuple(o, "Io").field([&](util::DebugOut& w) { inner_io(w, e); }).finish();
+}
+
+void inner_utf8(util::DebugOut& o, const util::Utf8Failure& f) {
+  util::DebugRecord(o, "Utf8Error")
+      .field("valid_up_to", [&](util::DebugOut& w) { inner_number(w, f.valid_up_to); })
+      .field("error_len",
+             [&](util::DebugOut& w) {
+               if (!f.error_len) {
+                 w.write("None");
+                 return;
+               }
+               util::DebugTuple(w, "Some").field([&](util::DebugOut& v) { inner_number(v, *f.error_len); }).finish();
+             })
+      .finish();
+}
+
+// In the layout the whole text was asked for (engine/util/debug_layout.h).
+template <class F>
+std::string inner_render(F&& write) {
+  util::DebugOut o(util::multi_line_debug_requested());
+  write(o);
+  return o.take();
+}
+
+void inner_key_encode(util::DebugOut& o, const KeyEncodeError& e) {
+  std::visit(Overloaded{[&](const KeyEncodeError::Message& m) { inner_text_tuple(o, "Message", m.text); },
+                        [&](const IoError& io) { inner_io_tuple(o, io); }},
+             e.kind);
+}
+
+void inner_key_decode(util::DebugOut& o, const KeyDecodeError& e) {
+  std::visit(Overloaded{[&](const KeyDecodeError::DeserializeAnyUnsupported&) { o.write("DeserializeAnyUnsupported"); },
+                        [&](const KeyDecodeError::UnexpectedEof&) { o.write("UnexpectedEof"); },
+                        [&](const KeyDecodeError::InvalidUtf8&) { o.write("InvalidUtf8"); },
+                        [&](const KeyDecodeError::Message& m) { inner_text_tuple(o, "Message", m.text); },
+                        [&](const IoError& io) { inner_io_tuple(o, io); }},
+             e.kind);
+}
+
+void inner_revision(util::DebugOut& o, const RevisionError& e) {
+  std::visit(Overloaded{[&](const RevisionError::Io& io) {
+                          util::DebugTuple(o, "Io").field([&](util::DebugOut& w) { inner_number(w, io.code); }).finish();
+                        },
+                        [&](const RevisionError::Serialize& x) { inner_text_tuple(o, "Serialize", x.text); },
+                        [&](const RevisionError::Deserialize& x) { inner_text_tuple(o, "Deserialize", x.text); },
+                        [&](const RevisionError::Conversion& x) { inner_text_tuple(o, "Conversion", x.text); }},
+             e.kind);
+}
+
+void inner_binary(util::DebugOut& o, const BinaryCodecError& e) {
+  using B = BinaryCodecError;
+  std::visit(
+      Overloaded{[&](const IoError& io) { inner_io_tuple(o, io); },
+                 [&](const B::InvalidUtf8Encoding& x) {
+                   util::DebugTuple(o, "InvalidUtf8Encoding")
+                       .field([&](util::DebugOut& w) { inner_utf8(w, x.failure); })
+                       .finish();
+                 },
+                 [&](const B::InvalidBoolEncoding& x) {
+                   util::DebugTuple(o, "InvalidBoolEncoding")
+                       .field([&](util::DebugOut& w) { inner_number(w, x.value); })
+                       .finish();
+                 },
+                 [&](const B::InvalidCharEncoding&) { o.write("InvalidCharEncoding"); },
+                 [&](const B::InvalidTagEncoding& x) {
+                   util::DebugTuple(o, "InvalidTagEncoding").field([&](util::DebugOut& w) { inner_number(w, x.tag); }).finish();
+                 },
+                 [&](const B::DeserializeAnyNotSupported&) { o.write("DeserializeAnyNotSupported"); },
+                 [&](const B::SizeLimit&) { o.write("SizeLimit"); },
+                 [&](const B::SequenceMustHaveLength&) { o.write("SequenceMustHaveLength"); },
+                 [&](const B::Custom& x) { inner_text_tuple(o, "Custom", x.text); }},
+      e.kind);
+}
+
+void inner_fst(util::DebugOut& o, const FstFailure& e) {
+  std::visit(Overloaded{[&](const FstFailure::Fst& x) { inner_text_tuple(o, "Fst", x.text); },
+                        [&](const IoError& io) { inner_io_tuple(o, io); }},
+             e.kind);
+}
+
+void inner_from_utf8(util::DebugOut& o, const FromUtf8Error& e) {
+  util::DebugRecord(o, "FromUtf8Error")
+      .field("bytes",
+             [&](util::DebugOut& w) {
+               util::DebugList list(w);
+               for (const auto b : e.bytes) list.entry([&](util::DebugOut& v) { inner_number(v, b); });
+               list.finish();
+             })
+      .field("error", [&](util::DebugOut& w) { inner_utf8(w, e.error); })
+      .finish();
+}
+
+void inner_access(util::DebugOut& o, const AccessError& e) {
+  std::visit(Overloaded{[&](const AccessError::InvalidRole& x) { inner_text_tuple(o, "InvalidRole", x.role); },
+                        [&](const AccessError::NotAllowed& x) {
+                          util::DebugRecord(o, "NotAllowed")
+                              .field("actor", [&](util::DebugOut& w) { inner_text(w, x.actor); })
+                              .field("action", [&](util::DebugOut& w) { inner_text(w, x.action); })
+                              .field("resource", [&](util::DebugOut& w) { inner_text(w, x.resource); })
+                              .finish();
+                        }},
+             e.kind);
 }
 
 }  // namespace
@@ -63,22 +201,9 @@ IoError IoError::unexpected_eof() { return custom(IoErrorKind::UnexpectedEof, "f
 
 std::string IoError::to_string() const { return message; }
 
-std::string IoError::debug() const {
-  if (os_code) {
-    return fmt::format("Os {{ code: {}, kind: {}, message: {} }}", *os_code, name(kind), util::quoted(message));
-  }
-  return fmt::format("Error {{ kind: {}, message: {} }}", name(kind), util::quoted(message));
-}
-
 std::string KeyEncodeError::to_string() const {
   return std::visit(Overloaded{[](const Message& m) { return m.text; },
                                [](const IoError& e) { return e.to_string(); }},
-                    kind);
-}
-
-std::string KeyEncodeError::debug() const {
-  return std::visit(Overloaded{[](const Message& m) { return "Message(" + util::quoted(m.text) + ")"; },
-                               [](const IoError& e) { return "Io(" + e.debug() + ")"; }},
                     kind);
 }
 
@@ -92,15 +217,6 @@ std::string KeyDecodeError::to_string() const {
       kind);
 }
 
-std::string KeyDecodeError::debug() const {
-  return std::visit(Overloaded{[](const DeserializeAnyUnsupported&) { return std::string("DeserializeAnyUnsupported"); },
-                               [](const UnexpectedEof&) { return std::string("UnexpectedEof"); },
-                               [](const InvalidUtf8&) { return std::string("InvalidUtf8"); },
-                               [](const Message& m) { return "Message(" + util::quoted(m.text) + ")"; },
-                               [](const IoError& e) { return "Io(" + e.debug() + ")"; }},
-                    kind);
-}
-
 std::string RevisionError::to_string() const {
   return std::visit(
       Overloaded{[](const Io& e) { return fmt::format("An IO error occured: {}", e.code); },
@@ -108,14 +224,6 @@ std::string RevisionError::to_string() const {
                  [](const Deserialize& e) { return "A deserialization error occured: " + e.text; },
                  [](const Conversion& e) { return "A user generated conversion error occured: " + e.text; }},
       kind);
-}
-
-std::string RevisionError::debug() const {
-  return std::visit(Overloaded{[](const Io& e) { return fmt::format("Io({})", e.code); },
-                               [](const Serialize& e) { return "Serialize(" + util::quoted(e.text) + ")"; },
-                               [](const Deserialize& e) { return "Deserialize(" + util::quoted(e.text) + ")"; },
-                               [](const Conversion& e) { return "Conversion(" + util::quoted(e.text) + ")"; }},
-                    kind);
 }
 
 std::string BinaryCodecError::to_string() const {
@@ -137,28 +245,8 @@ std::string BinaryCodecError::to_string() const {
       kind);
 }
 
-std::string BinaryCodecError::debug() const {
-  return std::visit(
-      Overloaded{[](const IoError& e) { return "Io(" + e.debug() + ")"; },
-                 [](const InvalidUtf8Encoding& e) { return "InvalidUtf8Encoding(" + err::debug(e.failure) + ")"; },
-                 [](const InvalidBoolEncoding& e) { return fmt::format("InvalidBoolEncoding({})", e.value); },
-                 [](const InvalidCharEncoding&) { return std::string("InvalidCharEncoding"); },
-                 [](const InvalidTagEncoding& e) { return fmt::format("InvalidTagEncoding({})", e.tag); },
-                 [](const DeserializeAnyNotSupported&) { return std::string("DeserializeAnyNotSupported"); },
-                 [](const SizeLimit&) { return std::string("SizeLimit"); },
-                 [](const SequenceMustHaveLength&) { return std::string("SequenceMustHaveLength"); },
-                 [](const Custom& e) { return "Custom(" + util::quoted(e.text) + ")"; }},
-      kind);
-}
-
 std::string FstFailure::to_string() const {
   return std::visit(Overloaded{[](const Fst& e) { return e.text; }, [](const IoError& e) { return e.to_string(); }},
-                    kind);
-}
-
-std::string FstFailure::debug() const {
-  return std::visit(Overloaded{[](const Fst& e) { return "Fst(" + util::quoted(e.text) + ")"; },
-                               [](const IoError& e) { return "Io(" + e.debug() + ")"; }},
                     kind);
 }
 
@@ -170,36 +258,32 @@ std::optional<FromUtf8Error> FromUtf8Error::check(std::string_view bytes) {
 
 std::string FromUtf8Error::to_string() const { return error.to_string(); }
 
-std::string FromUtf8Error::debug() const {
-  std::string list;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i) list += ", ";
-    list += fmt::format("{}", bytes[i]);
-  }
-  return fmt::format("FromUtf8Error {{ bytes: [{}], error: {} }}", list, err::debug(error));
-}
-
-std::string debug(const util::Utf8Failure& failure) {
-  return fmt::format("Utf8Error {{ valid_up_to: {}, error_len: {} }}", failure.valid_up_to,
-                     failure.error_len ? fmt::format("Some({})", *failure.error_len) : std::string("None"));
-}
-
-std::string ObjectStoreError::debug() const { return "Generic(" + util::quoted(message) + ")"; }
-
 std::string AccessError::to_string() const {
   return std::visit(Overloaded{[](const InvalidRole& e) { return "Invalid role '" + e.role + "'"; },
                                [](const NotAllowed&) { return std::string("Not enough permissions to perform this action"); }},
                     kind);
 }
 
-std::string AccessError::debug() const {
-  return std::visit(
-      Overloaded{[](const InvalidRole& e) { return "InvalidRole(" + util::quoted(e.role) + ")"; },
-                 [](const NotAllowed& e) {
-                   return fmt::format("NotAllowed {{ actor: {}, action: {}, resource: {} }}", util::quoted(e.actor),
-                                      util::quoted(e.action), util::quoted(e.resource));
-                 }},
-      kind);
+#define TOLVANE_INNER_DEBUG(Type, writer) \
+  std::string Type::debug() const {        \
+    return inner_render([&](util::DebugOut& o) { writer(o, *this); }); \
+  }
+TOLVANE_INNER_DEBUG(IoError, inner_io)
+TOLVANE_INNER_DEBUG(KeyEncodeError, inner_key_encode)
+TOLVANE_INNER_DEBUG(KeyDecodeError, inner_key_decode)
+TOLVANE_INNER_DEBUG(RevisionError, inner_revision)
+TOLVANE_INNER_DEBUG(BinaryCodecError, inner_binary)
+TOLVANE_INNER_DEBUG(FstFailure, inner_fst)
+TOLVANE_INNER_DEBUG(FromUtf8Error, inner_from_utf8)
+TOLVANE_INNER_DEBUG(AccessError, inner_access)
+#undef TOLVANE_INNER_DEBUG
+
+std::string ObjectStoreError::debug() const {
+  return inner_render([&](util::DebugOut& o) { inner_text_tuple(o, "Generic", message); });
+}
+
+std::string debug(const util::Utf8Failure& failure) {
+  return inner_render([&](util::DebugOut& o) { inner_utf8(o, failure); });
 }
 
 }  // namespace tolvane::err

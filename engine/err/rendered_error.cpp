@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/util/debug_builder.h"
+#include "engine/util/debug_layout.h"
 #include "engine/util/debug_text.h"
 
 namespace tolvane::err {
@@ -20,6 +22,43 @@ const char* truncation_name(Truncation t) {
     case Truncation::Both: return "Both";
   }
   return "None";
+}
+
+void rendered_snippet_debug(util::DebugOut& o, const Snippet& s) {
+  const auto number = [](std::uint64_t n) { return [n](util::DebugOut& w) { w.write(fmt::format("{}", n)); }; };
+  util::DebugRecord(o, "Snippet")
+      .field("source", [&](util::DebugOut& w) { w.write(util::quoted(s.source)); })
+      .field("truncation", [&](util::DebugOut& w) { w.write(truncation_name(s.truncation)); })
+      .field("location",
+             [&](util::DebugOut& w) {
+               util::DebugRecord(w, "Location")
+                   .field("line", number(s.location.line))
+                   .field("column", number(s.location.column))
+                   .finish();
+             })
+      .field("offset", number(s.offset))
+      .field("length", number(s.length))
+      .field("explain",
+             [&](util::DebugOut& w) {
+               if (!s.explain) {
+                 w.write("None");
+                 return;
+               }
+               util::DebugTuple(w, "Some").field([&](util::DebugOut& v) { v.write(util::quoted(*s.explain)); }).finish();
+             })
+      .finish();
+}
+
+void rendered_error_debug(util::DebugOut& o, const RenderedError& e) {
+  util::DebugRecord(o, "RenderedError")
+      .field("text", [&](util::DebugOut& w) { w.write(util::quoted(e.text)); })
+      .field("snippets",
+             [&](util::DebugOut& w) {
+               util::DebugList list(w);
+               for (const auto& s : e.snippets) list.entry([&](util::DebugOut& v) { rendered_snippet_debug(v, s); });
+               list.finish();
+             })
+      .finish();
 }
 
 }  // namespace
@@ -43,14 +82,6 @@ std::string Snippet::to_string() const {
   return out;
 }
 
-std::string Snippet::debug() const {
-  return fmt::format(
-      "Snippet {{ source: {}, truncation: {}, location: Location {{ line: {}, column: {} }}, offset: {}, "
-      "length: {}, explain: {} }}",
-      util::quoted(source), truncation_name(truncation), location.line, location.column, offset, length,
-      explain ? "Some(" + util::quoted(*explain) + ")" : std::string("None"));
-}
-
 std::string RenderedError::to_string() const {
   std::string out = text;
   out += '\n';
@@ -61,13 +92,17 @@ std::string RenderedError::to_string() const {
   return out;
 }
 
+// In the layout the whole text was asked for (engine/util/debug_layout.h).
+std::string Snippet::debug() const {
+  util::DebugOut o(util::multi_line_debug_requested());
+  rendered_snippet_debug(o, *this);
+  return o.take();
+}
+
 std::string RenderedError::debug() const {
-  std::string list;
-  for (std::size_t i = 0; i < snippets.size(); ++i) {
-    if (i) list += ", ";
-    list += snippets[i].debug();
-  }
-  return fmt::format("RenderedError {{ text: {}, snippets: [{}] }}", util::quoted(text), list);
+  util::DebugOut o(util::multi_line_debug_requested());
+  rendered_error_debug(o, *this);
+  return o.take();
 }
 
 }  // namespace tolvane::err

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/err/engine_error.h"
+#include "engine/err/engine_error_debug.h"
 #include "engine/sql/ast/idiom.h"
 #include "engine/sql/value/error_payloads.h"
 #include "engine/sql/value/thing.h"
@@ -33,6 +34,27 @@ TEST(ValueErrorText, CopiesOwnTheirValueAndCompareEqual) {
   EXPECT_EQ(b.debug(), R"(CoerceTo { from: Bool(true), into: "int" })");
   EXPECT_EQ(EngineError(err::RetryWithId{person(1)}).debug(),
             R"(RetryWithId(Thing { tb: "person", id: Number(1) }))");
+}
+
+TEST(ValueErrorText, MultiLineDebugLaysOutTheHeldValueToo) {
+  EXPECT_EQ(debug_multi_line(EngineError(err::CoerceTo{sql::Value(true), "int"})),
+            "CoerceTo {\n"
+            "    from: Bool(\n"
+            "        true,\n"
+            "    ),\n"
+            "    into: \"int\",\n"
+            "}");
+  EXPECT_EQ(debug_multi_line(EngineError(err::RetryWithId{person(1)})),
+            "RetryWithId(\n"
+            "    Thing {\n"
+            "        tb: \"person\",\n"
+            "        id: Number(\n"
+            "            1,\n"
+            "        ),\n"
+            "    },\n"
+            ")");
+  // The compact form of a held None is unchanged by the new layout.
+  EXPECT_EQ(EngineError(err::InvalidContent{sql::Value()}).debug(), "InvalidContent { value: None }");
 }
 
 }  // namespace
