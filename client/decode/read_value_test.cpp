@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,10 @@ inline sql::Decoded<Checked> json_decode(sql::DecodeTag<Checked>, sql::Json&& j,
   if (r && r->name == "bad") return sql::decode_text::custom("bad name");
   return r;
 }
-inline bool value_read_check(sql::DecodeTag<Checked>, const Checked& x) { return x.name != "bad"; }
+inline bool value_read_check(sql::DecodeTag<Checked>, const sql::Object& o) {
+  const auto name = o.entries.find("name");
+  return name == o.entries.end() || name->second != sql::Value(sql::Strand{"bad"});
+}
 
 // A record with a decoder of its own and no check: never read on the quick road.
 struct Opaque {
@@ -133,11 +137,12 @@ TEST(ReadValue, TheQuickRoadGivesWhatTheJsonRoadGivesOrStepsAside) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const sql::Value before = c.value;
-    auto quick = read_value<Camera>(c.value);
+    sql::Value taken = c.value;
+    auto quick = read_value<Camera>(taken);
     EXPECT_EQ(quick.has_value(), c.quick);
-    EXPECT_EQ(c.value, before);  // only read
-    if (quick) {
+    if (!quick) {
+      EXPECT_EQ(taken, c.value);  // whole for the JSON road
+    } else {
       auto slow = by_json<Camera>(c.value);
       ASSERT_TRUE(slow.has_value());
       EXPECT_EQ(*quick, *slow);
@@ -145,8 +150,9 @@ TEST(ReadValue, TheQuickRoadGivesWhatTheJsonRoadGivesOrStepsAside) {
   }
 }
 
-TEST(ReadValue, ReadsTheFieldsThemselves) {
-  auto cam = read_value<Camera>(camera_with("note", sql::Value(sql::Value::None{})));
+TEST(ReadValue, TakesTheFieldsThemselves) {
+  sql::Value value = camera_with("note", sql::Value(sql::Value::None{}));
+  auto cam = read_value<Camera>(value);
   ASSERT_TRUE(cam.has_value());
   EXPECT_EQ(cam->id, (sql::Thing{"camera", sql::Id(std::string("cam_a"))}));
   EXPECT_EQ(cam->name, "North door");
@@ -155,8 +161,8 @@ TEST(ReadValue, ReadsTheFieldsThemselves) {
   EXPECT_EQ(cam->lenses, (std::vector<Lens>{{"wide", 1.5f}, {"tele", 4.0f}}));
   EXPECT_TRUE(cam->active);
 
-  auto list = read_value<std::vector<std::optional<std::int32_t>>>(
-      sql::Value(sql::Array{{integer(-5), sql::Value(sql::Value::Null{}), integer(9)}}));
+  sql::Value numbers(sql::Array{{integer(-5), sql::Value(sql::Value::Null{}), integer(9)}});
+  auto list = read_value<std::vector<std::optional<std::int32_t>>>(numbers);
   ASSERT_TRUE(list.has_value());
   EXPECT_EQ(*list, (std::vector<std::optional<std::int32_t>>{-5, std::nullopt, 9}));
 }
@@ -164,14 +170,15 @@ TEST(ReadValue, ReadsTheFieldsThemselves) {
 TEST(ReadValue, NulFreeTextsAndOwnDecodersFollowTheJsonRules) {
   // A Strand's text refuses NUL on the JSON road; a plain string field does not.
   const std::string with_nul("a\0b", 3);
-  EXPECT_EQ(read_value<std::string>(text(with_nul)), with_nul);
-  EXPECT_FALSE(read_value<sql::Strand>(text(with_nul)).has_value());
+  auto quick = [](auto type, sql::Value v) { return read_value<typename decltype(type)::type>(v); };
+  EXPECT_EQ(quick(std::type_identity<std::string>{}, text(with_nul)), with_nul);
+  EXPECT_FALSE(quick(std::type_identity<sql::Strand>{}, text(with_nul)).has_value());
 
-  EXPECT_EQ(read_value<Checked>(object({{"name", text("good")}})), (Checked{"good"}));
-  EXPECT_FALSE(read_value<Checked>(object({{"name", text("bad")}})).has_value());
+  EXPECT_EQ(quick(std::type_identity<Checked>{}, object({{"name", text("good")}})), (Checked{"good"}));
+  EXPECT_FALSE(quick(std::type_identity<Checked>{}, object({{"name", text("bad")}})).has_value());
   EXPECT_FALSE(by_json<Checked>(object({{"name", text("bad")}})).has_value());
 
-  EXPECT_FALSE(read_value<Opaque>(object({{"name", text("good")}})).has_value());
+  EXPECT_FALSE(quick(std::type_identity<Opaque>{}, object({{"name", text("good")}})).has_value());
   EXPECT_EQ(by_json<Opaque>(object({{"name", text("good")}})), (Opaque{"good"}));
 }
 

@@ -153,7 +153,8 @@ TEST(RoomRecords, StraightFromTheEngineValue) {
   const RoomModel m = room_entity_to_model(std::move(*e));
   auto v = room_model_to_value(m);
   ASSERT_TRUE(v);
-  ASSERT_TRUE(client::read_value<RoomModel>(*v).has_value());
+  sql::Value taken = *v;
+  EXPECT_EQ(client::read_value<RoomModel>(taken), std::optional<RoomModel>(m));
   EXPECT_EQ(client::from_value<RoomModel>(*v), client::DbResult<RoomModel>(m));
 
   for (bool in_camera : {false, true}) {
@@ -162,7 +163,9 @@ TEST(RoomRecords, StraightFromTheEngineValue) {
     (in_camera ? bad.cameras[0].id : bad.id).id = sql::Id(std::string("a\0b", 3));
     auto bad_value = room_model_to_value(bad);
     ASSERT_TRUE(bad_value);
-    EXPECT_FALSE(client::read_value<RoomModel>(*bad_value).has_value());
+    sql::Value untouched = *bad_value;
+    EXPECT_FALSE(client::read_value<RoomModel>(untouched).has_value());
+    EXPECT_EQ(untouched, *bad_value);
     auto r = client::from_value<RoomModel>(*bad_value);
     ASSERT_FALSE(r.has_value());
     const auto* payload = r.error().api()->get_if<client::cerr::FromValue>();
