@@ -263,6 +263,8 @@ int main(int argc, char** argv) {
   RatioReporter reporter("App / SQLite", "_App", {"_Sqlite"});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_ratios();
+  // The store closes while the router's bookkeeping is still alive, not among the static ends.
+  fixture().app.reset();
   benchmark::Shutdown();
   return 0;
 }

@@ -4,6 +4,9 @@
 //   SelectAll  select of a 100 000-record table  vs  a kvs::Transaction range scan of the same
 //              records' pairs, and vs SQLite reading the same records stored as JSON text
 //   Get        select of one record by id  vs  a kvs::Transaction get of its record key
+// and the calling thread's share of a whole-table select alone: the reply value of the 100 000
+// records turned into records (RecordsFromReply), beside the same through the value's JSON form
+// (RecordsFromReplyByJson).
 // The client store is filled through the client before the first timing; the floor store is a copy
 // of its directory, so both hold the same keys and values. After the run it prints, per method, the
 // ratio of the client's time to each floor's.
@@ -25,6 +28,8 @@
 #include "bench/ratio_reporter.h"
 #include "client/connection.h"
 #include "client/methods.h"
+#include "engine/sql/json/decode.h"
+#include "engine/sql/json/value_json.h"
 #include "engine/key/thing.h"
 #include "engine/kvs/rocksdb/db.h"
 #include "engine/kvs/transaction.h"
@@ -280,6 +285,57 @@ void Get_Raw(benchmark::State& state) {
   }
 }
 
+// The reply of a whole-table select as the router hands it to the calling thread, fetched once.
+sql::Value whole_table_reply(Fixture& f) {
+  auto router = client::client_router_get(f.db);
+  if (!router) die("router");
+  auto first = client::resource_param(client::resource_from_table("person"), std::nullopt);
+  if (!first) die("resource");
+  std::vector<sql::Value> values;
+  values.push_back(std::move(*first));
+  client::LocalEngineConnection conn{client::RequestMethod::Select};
+  auto reply = client::router_execute_value(conn, **router, client::request_params_new(std::move(values)));
+  if (!reply) die("select: " + reply.error().to_string());
+  return client::detail::as_list(std::move(*reply));
+}
+
+// What select<Person>(...).get() does with that reply on the calling thread. The copy of the
+// reply, which the real call does not make, is left out of the timing.
+void RecordsFromReply(benchmark::State& state) {
+  Fixture& f = fixture();
+  const sql::Value reply = whole_table_reply(f);
+  for (auto _ : state) {
+    state.PauseTiming();
+    sql::Value copy = reply;
+    state.ResumeTiming();
+    auto all = client::from_value<std::vector<Person>>(std::move(copy));
+    if (!all || all->size() != kRecords) state.SkipWithError("records failed");
+    benchmark::DoNotOptimize(all);
+    state.PauseTiming();
+    all = {};
+    copy = sql::Value();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRecords));
+}
+
+// The same through the value's JSON form, the road every reply took before.
+void RecordsFromReplyByJson(benchmark::State& state) {
+  Fixture& f = fixture();
+  const sql::Value reply = whole_table_reply(f);
+  for (auto _ : state) {
+    auto json = sql::value_into_json(reply, false);
+    if (!json) state.SkipWithError("json failed");
+    auto all = sql::from_json<std::vector<Person>>(std::move(*json));
+    if (!all || all->size() != kRecords) state.SkipWithError("records failed");
+    benchmark::DoNotOptimize(all);
+    state.PauseTiming();
+    all = {};
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRecords));
+}
+
 BENCHMARK(Create_Client)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Create_Raw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SelectAll_Client)->Unit(benchmark::kMillisecond);
@@ -287,6 +343,8 @@ BENCHMARK(SelectAll_Raw)->Unit(benchmark::kMillisecond);
 BENCHMARK(SelectAll_Sqlite)->Unit(benchmark::kMillisecond);
 BENCHMARK(Get_Client)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Get_Raw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RecordsFromReply)->Unit(benchmark::kMillisecond);
+BENCHMARK(RecordsFromReplyByJson)->Unit(benchmark::kMillisecond);
 
 
 }  // namespace

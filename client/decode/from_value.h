@@ -1,6 +1,8 @@
-// Caller types from engine results: the result Value becomes JSON in the plain form (readable =
-// false, so record ids arrive as {"tb": ..., "id": {"String": ...}}) and the caller's type is
-// decoded from that JSON by its field table (engine/sql/json/decode.h).
+// Caller types from engine results: read straight from the value by the type's field table where
+// the value has the plain shape the type reads (read_value.h); otherwise the result Value becomes
+// JSON in the plain form (readable = false, so record ids arrive as {"tb": ..., "id": {"String":
+// ...}}) and the caller's type is decoded from that JSON by its field table
+// (engine/sql/json/decode.h). Both roads give the same record; only the second words failures.
 //
 //   struct CameraModel { sql::Thing id; std::string name; ... };
 //   TOLVANE_DESCRIBE_RECORD(CameraModel, (id, name, ...))
@@ -12,6 +14,7 @@
 
 #include <utility>
 
+#include "client/decode/read_value.h"
 #include "client/error.h"
 #include "engine/sql/json/decode.h"
 #include "engine/sql/json/value_json.h"
@@ -21,6 +24,7 @@ namespace tolvane::client {
 
 template <class T>
 DbResult<T> from_value(sql::Value value) {
+  if (auto direct = read_value<T>(value)) return std::move(*direct);
   auto json = sql::value_into_json(value, false);
   if (!json) return fail(cerr::FromValue(std::move(value), json.error().to_string()));
   auto decoded = sql::from_json<T>(std::move(*json));

@@ -1,25 +1,22 @@
 #include "desktop/commands/device_commands.h"
 
-#include "desktop/datasource/device_repository_impl.h"
+#include "desktop/datasource/stored_table.h"
 
 namespace tolvane::desktop::commands {
 
-using datasource::DeviceRepositoryImpl;
-
 CommandResult save_devices(datasource::DatasourceCell& cell, std::vector<models::DeviceEntity> data) {
-  auto repo = DeviceRepositoryImpl::open(cell);
-  if (!repo) return command_failed("save_devices", repo.error());
-  auto saved = repo->save_devices(std::move(data));
+  std::vector<models::DeviceModel> devices;
+  devices.reserve(data.size());
+  for (auto& device : data) devices.push_back(models::device_entity_to_model(std::move(device)));
+  auto saved = datasource::save_table(cell, devices);
   if (!saved) return command_failed("save_devices", saved.error());
   return std::string(kNullReply);
 }
 
 CommandResult get_devices(datasource::DatasourceCell& cell) {
-  auto repo = DeviceRepositoryImpl::open(cell);
-  if (!repo) return command_failed("get_devices", repo.error());
-  auto devices = repo->get_devices();
+  auto devices = datasource::read_table<models::DeviceModel>(cell);
   if (!devices) return command_failed("get_devices", devices.error());
-  return models::device_entities_to_json(*devices);
+  return models::device_entities_to_json(models::device_models_to_entities(std::move(*devices)));
 }
 
 }  // namespace tolvane::desktop::commands

@@ -1,25 +1,22 @@
 #include "desktop/commands/room_commands.h"
 
-#include "desktop/datasource/room_repository_impl.h"
+#include "desktop/datasource/stored_table.h"
 
 namespace tolvane::desktop::commands {
 
-using datasource::RoomRepositoryImpl;
-
 CommandResult save_rooms(datasource::DatasourceCell& cell, std::vector<models::RoomEntity> data) {
-  auto repo = RoomRepositoryImpl::open(cell);
-  if (!repo) return command_failed("save_rooms", repo.error());
-  auto saved = repo->save_rooms(std::move(data));
+  std::vector<models::RoomModel> rooms;
+  rooms.reserve(data.size());
+  for (auto& room : data) rooms.push_back(models::room_entity_to_model(std::move(room)));
+  auto saved = datasource::save_table(cell, rooms);
   if (!saved) return command_failed("save_rooms", saved.error());
   return std::string(kNullReply);
 }
 
 CommandResult get_rooms(datasource::DatasourceCell& cell) {
-  auto repo = RoomRepositoryImpl::open(cell);
-  if (!repo) return command_failed("get_rooms", repo.error());
-  auto rooms = repo->get_rooms();
+  auto rooms = datasource::read_table<models::RoomModel>(cell);
   if (!rooms) return command_failed("get_rooms", rooms.error());
-  return models::room_entities_to_json(*rooms);
+  return models::room_entities_to_json(models::room_models_to_entities(std::move(*rooms)));
 }
 
 }  // namespace tolvane::desktop::commands

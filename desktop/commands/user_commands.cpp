@@ -1,25 +1,22 @@
 #include "desktop/commands/user_commands.h"
 
-#include "desktop/datasource/user_repository_impl.h"
+#include "desktop/datasource/stored_table.h"
 
 namespace tolvane::desktop::commands {
 
-using datasource::UserRepositoryImpl;
-
 CommandResult save_user(datasource::DatasourceCell& cell, models::UserEntity data) {
-  auto repo = UserRepositoryImpl::open(cell);
-  if (!repo) return command_failed("save_user", repo.error());
-  auto saved = repo->save_user(std::move(data));
+  const std::vector<models::UserModel> one{models::user_entity_to_model(std::move(data))};
+  auto saved = datasource::save_table(cell, one);
   if (!saved) return command_failed("save_user", saved.error());
   return std::string(kNullReply);
 }
 
 CommandResult get_user(datasource::DatasourceCell& cell) {
-  auto repo = UserRepositoryImpl::open(cell);
-  if (!repo) return command_failed("get_user", repo.error());
-  auto user = repo->get_user();
-  if (!user) return command_failed("get_user", user.error());
-  return models::user_entity_to_json(*user);
+  auto users = datasource::read_table<models::UserModel>(cell);
+  if (!users) return command_failed("get_user", users.error());
+  // The first record of the selection.
+  if (users->empty()) return command_failed("get_user", datasource::DataError::not_found());
+  return models::user_entity_to_json(models::user_model_to_entity(std::move(users->front())));
 }
 
 }  // namespace tolvane::desktop::commands

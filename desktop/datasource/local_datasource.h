@@ -1,5 +1,5 @@
 // LocalDatasource: the app's one connection to its embedded engine, with the namespace and the
-// database already selected, and the record operations the repositories use.
+// database already selected, and the record operations of the stored tables (stored_table.h).
 //
 //   auto ds = LocalDatasource::open(DatasourceConfig{});          // "./tolvanedb.db"
 //   DataResult<std::vector<RoomModel>> rooms = ds->select_all<RoomModel>("room");

@@ -12,6 +12,9 @@ Decoded<CameraEntity> json_decode(sql::DecodeTag<CameraEntity>, Json&& j, sql::D
 Decoded<CameraModel> json_decode(sql::DecodeTag<CameraModel>, Json&& j, sql::DecodeContext& c) {
   return codec::decode_checked_id<CameraModel>(std::move(j), c);
 }
+bool value_read_check(sql::DecodeTag<CameraModel>, const sql::Object& record) {
+  return !codec::record_id_has_nul(record);
+}
 
 Decoded<CameraEntity> camera_entity_from_json(Json j) { return codec::decode<CameraEntity>(std::move(j)); }
 Decoded<std::vector<CameraEntity>> camera_entities_from_json(Json j) {

@@ -63,6 +63,8 @@ TOLVANE_DESCRIBE_RECORD(CameraEntity, (id, name, protocol, login_password, ip_ad
 // Ids with NUL are refused, also inside a room's camera list.
 Decoded<CameraEntity> json_decode(sql::DecodeTag<CameraEntity>, Json&& j, sql::DecodeContext& c);
 Decoded<CameraModel> json_decode(sql::DecodeTag<CameraModel>, Json&& j, sql::DecodeContext& c);
+// Read straight from an engine value by the same rules: its id must be free of NUL.
+bool value_read_check(sql::DecodeTag<CameraModel>, const sql::Object& record);
 
 Decoded<CameraEntity> camera_entity_from_json(Json j);
 Decoded<std::vector<CameraEntity>> camera_entities_from_json(Json j);

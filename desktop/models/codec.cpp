@@ -69,6 +69,13 @@ bool id_has_nul(const sql::Thing& id) {
   return text != nullptr && id_has_nul(*text);
 }
 
+bool record_id_has_nul(const sql::Object& record) {
+  const auto found = record.entries.find("id");
+  if (found == record.entries.end()) return false;
+  const auto* id = std::get_if<sql::Thing>(&found->second.variant());
+  return id != nullptr && id_has_nul(*id);
+}
+
 DecodeError nul_id_error() { return DecodeError{"invalid value: an id containing a NUL byte, expected an id text"}; }
 
 }  // namespace codec

@@ -57,6 +57,8 @@ void write_json_f32(float x, std::string& out);
 // An id holding NUL cannot be stored unambiguously.
 bool id_has_nul(std::string_view id);
 bool id_has_nul(const sql::Thing& id);
+// The same of the "id" entry of a stored record's engine value, when it is a record id.
+bool record_id_has_nul(const sql::Object& record);
 DecodeError nul_id_error();
 
 }  // namespace codec

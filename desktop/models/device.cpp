@@ -12,6 +12,9 @@ Decoded<DeviceEntity> json_decode(sql::DecodeTag<DeviceEntity>, Json&& j, sql::D
 Decoded<DeviceModel> json_decode(sql::DecodeTag<DeviceModel>, Json&& j, sql::DecodeContext& c) {
   return codec::decode_checked_id<DeviceModel>(std::move(j), c);
 }
+bool value_read_check(sql::DecodeTag<DeviceModel>, const sql::Object& record) {
+  return !codec::record_id_has_nul(record);
+}
 
 Decoded<DeviceEntity> device_entity_from_json(Json j) { return codec::decode<DeviceEntity>(std::move(j)); }
 Decoded<std::vector<DeviceEntity>> device_entities_from_json(Json j) {

@@ -48,6 +48,8 @@ TOLVANE_DESCRIBE_RECORD(DeviceEntity, (id, token, ip, port, streaming_port, devi
 
 Decoded<DeviceEntity> json_decode(sql::DecodeTag<DeviceEntity>, Json&& j, sql::DecodeContext& c);
 Decoded<DeviceModel> json_decode(sql::DecodeTag<DeviceModel>, Json&& j, sql::DecodeContext& c);
+// Read straight from an engine value by the same rules: its id must be free of NUL.
+bool value_read_check(sql::DecodeTag<DeviceModel>, const sql::Object& record);
 
 Decoded<DeviceEntity> device_entity_from_json(Json j);
 Decoded<std::vector<DeviceEntity>> device_entities_from_json(Json j);

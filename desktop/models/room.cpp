@@ -12,6 +12,9 @@ Decoded<RoomEntity> json_decode(sql::DecodeTag<RoomEntity>, Json&& j, sql::Decod
 Decoded<RoomModel> json_decode(sql::DecodeTag<RoomModel>, Json&& j, sql::DecodeContext& c) {
   return codec::decode_checked_id<RoomModel>(std::move(j), c);
 }
+bool value_read_check(sql::DecodeTag<RoomModel>, const sql::Object& record) {
+  return !codec::record_id_has_nul(record);
+}
 
 Decoded<RoomEntity> room_entity_from_json(Json j) { return codec::decode<RoomEntity>(std::move(j)); }
 Decoded<std::vector<RoomEntity>> room_entities_from_json(Json j) {

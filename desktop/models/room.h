@@ -44,6 +44,8 @@ inline constexpr bool kLeavesOutAbsent<RoomModel> = true;
 
 Decoded<RoomEntity> json_decode(sql::DecodeTag<RoomEntity>, Json&& j, sql::DecodeContext& c);
 Decoded<RoomModel> json_decode(sql::DecodeTag<RoomModel>, Json&& j, sql::DecodeContext& c);
+// Read straight from an engine value by the same rules: its id must be free of NUL.
+bool value_read_check(sql::DecodeTag<RoomModel>, const sql::Object& record);
 
 Decoded<RoomEntity> room_entity_from_json(Json j);
 Decoded<std::vector<RoomEntity>> room_entities_from_json(Json j);

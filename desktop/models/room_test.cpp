@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "client/decode/from_value.h"
 #include "desktop/models/test_support.h"
 
 namespace tolvane::desktop::models {
@@ -140,6 +141,36 @@ TEST(RoomRecords, IdRoundTrip) {
     EXPECT_EQ(back[0].cameras[0].id, id);
     EXPECT_EQ(back[0].cameras[0].room_id, back[0].id);
     EXPECT_FALSE(back[0].updated_at);
+  }
+}
+
+// A stored room read back from its engine value straight, as the replies are: the same record as
+// its JSON road gives, and an id holding NUL (in the room or in one of its cameras) refused with
+// the JSON road's message.
+TEST(RoomRecords, StraightFromTheEngineValue) {
+  auto e = room_entity_from_json(room_json());
+  ASSERT_TRUE(e);
+  const RoomModel m = room_entity_to_model(std::move(*e));
+  auto v = room_model_to_value(m);
+  ASSERT_TRUE(v);
+  sql::Value taken = *v;
+  EXPECT_EQ(client::read_value<RoomModel>(taken), std::optional<RoomModel>(m));
+  EXPECT_EQ(client::from_value<RoomModel>(*v), client::DbResult<RoomModel>(m));
+
+  for (bool in_camera : {false, true}) {
+    SCOPED_TRACE(in_camera ? "camera id" : "room id");
+    RoomModel bad = m;
+    (in_camera ? bad.cameras[0].id : bad.id).id = sql::Id(std::string("a\0b", 3));
+    auto bad_value = room_model_to_value(bad);
+    ASSERT_TRUE(bad_value);
+    sql::Value untouched = *bad_value;
+    EXPECT_FALSE(client::read_value<RoomModel>(untouched).has_value());
+    EXPECT_EQ(untouched, *bad_value);
+    auto r = client::from_value<RoomModel>(*bad_value);
+    ASSERT_FALSE(r.has_value());
+    const auto* payload = r.error().api()->get_if<client::cerr::FromValue>();
+    ASSERT_NE(payload, nullptr);
+    EXPECT_EQ(payload->error, "invalid value: an id containing a NUL byte, expected an id text");
   }
 }
 

@@ -12,6 +12,9 @@ Decoded<UserEntity> json_decode(sql::DecodeTag<UserEntity>, Json&& j, sql::Decod
 Decoded<UserModel> json_decode(sql::DecodeTag<UserModel>, Json&& j, sql::DecodeContext& c) {
   return codec::decode_checked_id<UserModel>(std::move(j), c);
 }
+bool value_read_check(sql::DecodeTag<UserModel>, const sql::Object& record) {
+  return !codec::record_id_has_nul(record);
+}
 
 Decoded<UserEntity> user_entity_from_json(Json j) { return codec::decode<UserEntity>(std::move(j)); }
 Decoded<UserModel> user_model_from_json(Json j) { return codec::decode<UserModel>(std::move(j)); }

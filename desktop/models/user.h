@@ -47,6 +47,8 @@ inline constexpr bool kLeavesOutAbsent<UserModel> = true;
 
 Decoded<UserEntity> json_decode(sql::DecodeTag<UserEntity>, Json&& j, sql::DecodeContext& c);
 Decoded<UserModel> json_decode(sql::DecodeTag<UserModel>, Json&& j, sql::DecodeContext& c);
+// Read straight from an engine value by the same rules: its id must be free of NUL.
+bool value_read_check(sql::DecodeTag<UserModel>, const sql::Object& record);
 
 Decoded<UserEntity> user_entity_from_json(Json j);
 Decoded<UserModel> user_model_from_json(Json j);

@@ -1,0 +1,82 @@
+// The stored kinds, one row each (the table a record type lives in), and the three ways the
+// commands reach them: the whole table, one record by id, or the table replaced.
+//
+//   DataResult<std::vector<RoomModel>> rooms = read_table<RoomModel>(cell);
+//   DataResult<CameraModel> cam = read_record<CameraModel>(cell, "cam_a");
+//   DataResult<void> saved = save_table<RoomModel>(cell, std::move(rooms));
+//
+// Each opens the shared datasource on first use and answers its failure as its own. A save
+// serialises every record before anything is sent, so a record that cannot be serialised leaves
+// the table as it was; so does a failed delete, create or commit (one transaction,
+// LocalDatasource::replace_all). Threads: any.
+#pragma once
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "desktop/datasource/datasource_cell.h"
+#include "desktop/models/auth.h"
+#include "desktop/models/camera.h"
+#include "desktop/models/content_value.h"
+#include "desktop/models/counts.h"
+#include "desktop/models/device.h"
+#include "desktop/models/room.h"
+#include "desktop/models/user.h"
+
+namespace tolvane::desktop::datasource {
+
+inline constexpr std::string_view kAuthTable = "auth";
+inline constexpr std::string_view kCountsTable = "counts";
+
+// The table of each stored kind.
+template <class Model>
+inline constexpr std::string_view kTableOf = std::string_view{};
+template <>
+inline constexpr std::string_view kTableOf<models::UserModel> = models::kUserTable;
+template <>
+inline constexpr std::string_view kTableOf<models::AuthModel> = kAuthTable;
+template <>
+inline constexpr std::string_view kTableOf<models::RoomModel> = models::kRoomTable;
+template <>
+inline constexpr std::string_view kTableOf<models::CameraModel> = models::kCameraTable;
+template <>
+inline constexpr std::string_view kTableOf<models::DeviceModel> = models::kDeviceTable;
+template <>
+inline constexpr std::string_view kTableOf<models::CountsModel> = kCountsTable;
+
+template <class Model>
+concept StoredKind = !kTableOf<Model>.empty();
+
+// Every record of the kind's table, in the engine's order.
+template <StoredKind Model>
+DataResult<std::vector<Model>> read_table(DatasourceCell& cell) {
+  auto ds = cell.get();
+  if (!ds) return data_fail(std::move(ds).error());
+  return (*ds)->select_all<Model>(kTableOf<Model>);
+}
+
+// The record whose id part is `id` (a text id, verbatim); DBOperationError when there is none.
+template <StoredKind Model>
+DataResult<Model> read_record(DatasourceCell& cell, std::string_view id) {
+  auto ds = cell.get();
+  if (!ds) return data_fail(std::move(ds).error());
+  return (*ds)->select_one<Model>(kTableOf<Model>, id);
+}
+
+// The kind's table replaced by `records`, whole or not at all.
+template <StoredKind Model>
+DataResult<void> save_table(DatasourceCell& cell, const std::vector<Model>& records) {
+  auto ds = cell.get();
+  if (!ds) return data_fail(std::move(ds).error());
+  std::vector<sql::Value> contents;
+  contents.reserve(records.size());
+  for (const Model& record : records) {
+    auto value = into_value(record);
+    if (!value) return data_fail(DataError::nimbra(client::DbClientError(std::move(value).error())));
+    contents.push_back(std::move(*value));
+  }
+  return (*ds)->replace_all(kTableOf<Model>, std::move(contents));
+}
+
+}  // namespace tolvane::desktop::datasource
