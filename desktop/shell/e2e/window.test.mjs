@@ -1,17 +1,16 @@
 // Drives the real desktop window over the DevTools protocol: the app runs under Xvfb (started here
-// when there is no display) with remote debugging on a loopback port, and puppeteer-core only
-// connects to it; it never starts a browser of its own.
+// when there is no display) with remote debugging on a loopback port (window-kit.mjs).
 // Usage: TOLVANE_DESKTOP_BIN=<path to tolvane-desktop> node --test window.test.mjs
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
 import { mkdtempSync, writeFileSync, existsSync, readdirSync, mkdirSync, rmSync } from 'node:fs'
-import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
-import puppeteer from 'puppeteer-core'
+import { alarmState, appEnv, freePort, launchApp, signIn, signOut, startXvfb, stopApp, waitForExit, watchMedia } from './window-kit.mjs'
 import { startCloud } from '../../../web/tests/stand-ins/cloud-server.js'
-import { makeDevice } from '../../../web/tests/stand-ins/fixtures.js'
+import { startDevice } from '../../../web/tests/stand-ins/device-server.js'
+import { deviceAddress, makeDevice, makeRecord } from '../../../web/tests/stand-ins/fixtures.js'
 
 const bin = resolve(process.env.TOLVANE_DESKTOP_BIN ?? '../../../build/tolvane-desktop')
 const shots = process.env.TOLVANE_SCREENSHOT_DIR ?? tmpdir()
@@ -19,101 +18,19 @@ const work = mkdtempSync(join(tmpdir(), 'tolvane-e2e-'))
 let display = process.env.DISPLAY
 let xvfb = null
 
-function freePort() {
-  return new Promise((ok, fail) => {
-    const server = createServer()
-    server.once('error', fail)
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address()
-      server.close(() => ok(port))
-    })
-  })
-}
-
-// Xvfb picks a free display itself and writes its number to the given descriptor.
-function startXvfb(screen = '1280x960x24') {
-  return new Promise((ok, fail) => {
-    const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', screen, '-nolisten', 'tcp'], {
-      stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
-    })
-    let text = ''
-    child.once('error', fail)
-    child.stdio[3].on('data', (chunk) => {
-      text += chunk
-      if (text.includes('\n')) ok({ child, display: `:${text.trim()}` })
-    })
-    setTimeout(() => fail(new Error('Xvfb did not report a display')), 20000).unref()
-  })
-}
-
-function appEnv(extra = {}) {
-  const env = { ...process.env, ...extra }
-  delete env.WAYLAND_DISPLAY
-  return env
-}
-
-function waitForExit(child, ms) {
-  return new Promise((ok) => {
-    if (child.exitCode !== null || child.signalCode !== null) return ok({ code: child.exitCode, signal: child.signalCode })
-    const timer = setTimeout(() => {
-      child.kill('SIGKILL')
-    }, ms)
-    child.once('exit', (code, signal) => {
-      clearTimeout(timer)
-      ok({ code, signal })
-    })
-  })
-}
-
-async function waitForDevtools(port, child, log) {
-  const deadline = Date.now() + 90000
-  while (Date.now() < deadline) {
-    if (child.exitCode !== null) throw new Error(`the app ended with ${child.exitCode}:\n${log()}`)
-    try {
-      const r = await fetch(`http://127.0.0.1:${port}/json/version`)
-      if (r.ok) return
-    } catch {}
-    await new Promise((r) => setTimeout(r, 250))
-  }
-  throw new Error(`no DevTools endpoint on port ${port}:\n${log()}`)
-}
-
 // One run of the app on the shared profile directory; resolves once the sign-in page is up.
-async function startApp(on = display) {
-  const port = await freePort()
-  let output = ''
-  const child = spawn(bin, ['--ignored-argument'], {
+function startApp(on = display) {
+  return launchApp({
+    bin,
+    display: on,
     cwd: join(work, 'cwd'),
-    env: appEnv({
-      DISPLAY: on,
-      QTWEBENGINE_DISABLE_SANDBOX: '1',
-      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+    env: {
       XDG_DATA_HOME: join(work, 'data'),
       XDG_CONFIG_HOME: join(work, 'config'),
       XDG_RUNTIME_DIR: join(work, 'runtime'),
       TOLVANE_CLOUD_URL: cloudUrl,
-    }),
-    stdio: ['ignore', 'pipe', 'pipe'],
+    },
   })
-  child.stdout.on('data', (c) => (output += c))
-  child.stderr.on('data', (c) => (output += c))
-  await waitForDevtools(port, child, () => output)
-  const browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null })
-  let page = null
-  const deadline = Date.now() + 60000
-  while (!page && Date.now() < deadline) {
-    for (const p of await browser.pages()) if (p.url().startsWith('tolvane://')) page = p
-    if (!page) await new Promise((r) => setTimeout(r, 250))
-  }
-  assert.ok(page, 'the window shows a page from the app scheme')
-  await page.waitForSelector('input[type=password]', { timeout: 60000 })
-  return { child, browser, page, output: () => output }
-}
-
-async function stopApp(app) {
-  await app.browser.disconnect()
-  app.child.kill('SIGTERM')
-  return waitForExit(app.child, 30000)
 }
 
 const invoke = (page, command, args) =>
@@ -236,16 +153,6 @@ test('local storage survives a restart, and start-up creates no database', async
   assert.deepEqual(readdirSync(join(work, 'cwd')), [])
 })
 
-// Signs in from the sign-in page with what the operator types.
-async function signIn(page, username, password) {
-  await page.waitForSelector('input[name=username]')
-  await page.$eval('input[name=username]', (e) => (e.value = ''))
-  await page.$eval('input[name=password]', (e) => (e.value = ''))
-  await page.type('input[name=username]', username)
-  await page.type('input[name=password]', password)
-  await page.click('[data-role=sign-in]')
-}
-
 // The newest toast's text and whether the operator can see it: inside the window, and on top at
 // its centre.
 async function shownToast(page, text) {
@@ -287,6 +194,56 @@ test('a sign-in the cloud cannot answer says so, in a toast inside the window', 
   await signIn(app.page, 'operator', 'wrong')
   assert.deepEqual(await shownToast(app.page, 'Invalid password or username!'), { inside: true, onTop: true })
   await closeToasts(app.page)
+})
+
+test('Hide silences the alarm in the window; a detection after it sounds again', async () => {
+  // A device that really pushes detections, for this sign-in only.
+  const dev = await startDevice({ id: 'dev_1', cameras: ['cam_1'] })
+  const devices = cloud.state.devices
+  cloud.state.devices = [makeDevice({ id: 'dev_1', ...deviceAddress(dev) })]
+  const page = app.page
+  const sounding = () => page.waitForFunction(() => window.__media.some((m) => m.src.endsWith('/alarm-beeps.mp3') && !m.paused), { timeout: 15000 })
+  const toasts = () => page.evaluate(() => document.querySelectorAll('.Vue-Toastification__toast--error').length)
+  try {
+    await watchMedia(page)
+    await signIn(page, 'operator', 'secret')
+    await page.waitForFunction(() => location.pathname === '/watching', { timeout: 20000 })
+    await dev.waitForSockets('notification', 1)
+
+    dev.notify(makeRecord({ camera_id: 'cam_1', fire: 0.9 }))
+    dev.notify(makeRecord({ camera_id: 'cam_1', smoke: 0.8 }))
+    await sounding()
+    await page.waitForFunction(() => document.querySelectorAll('.Vue-Toastification__toast--error').length === 2)
+    await page.waitForSelector('[data-role=fire-banner]')
+
+    await (await page.waitForSelector('[data-role=hide-notifications]', { visible: true })).click()
+    await page.waitForSelector('[data-role=fire-banner]', { hidden: true })
+    assert.deepEqual(await alarmState(page), { paused: true })
+    // Silent it stays: past where the clip would have ended and started over, it has not moved;
+    // both toasts are still there.
+    const sound = () => page.evaluate(() => {
+      const m = window.__media.find((e) => e.src.endsWith('/alarm-beeps.mp3'))
+      return { at: m.currentTime, left: (m.duration || 0) - m.currentTime }
+    })
+    const paused = await sound()
+    await new Promise((r) => setTimeout(r, Math.min(4000, paused.left * 1000 + 500)))
+    assert.deepEqual(await alarmState(page), { paused: true })
+    assert.equal((await sound()).at, paused.at)
+    assert.equal(await toasts(), 2)
+
+    // The next detection raises the alarm again: sound, banner, its own toast.
+    dev.notify(makeRecord({ camera_id: 'cam_1', fire: 0.7 }))
+    await sounding()
+    await page.waitForSelector('[data-role=fire-banner]')
+    await page.waitForFunction(() => document.querySelectorAll('.Vue-Toastification__toast--error').length === 3)
+
+    await closeToasts(page)
+    assert.deepEqual(await alarmState(page), { paused: true })
+    await signOut(page)
+  } finally {
+    cloud.state.devices = devices
+    await dev.stop()
+  }
 })
 
 test('signed in once, the operator signs in from the local copy with the cloud stopped', async () => {

@@ -1,0 +1,292 @@
+// The soak: the real window against the stand-in cloud and one stand-in device for a long run
+// (an hour by default), the way an operator uses it: detections arriving, every page visited in
+// turn, toasts closed, the alarm hidden, now and then a sign-out and a new sign-in. Each minute it
+// measures the app with its web processes (RSS, PSS, open descriptors, threads) and the page's
+// script heap; at the end it says whether every detection the device sent was shown and whether
+// the figures stayed flat. Too long for CI: run it by hand (scripts/soak.sh).
+//
+//   TOLVANE_DESKTOP_BIN=build/tolvane-desktop SOAK_MINUTES=60 SOAK_OUT=build/soak node soak.mjs
+//
+// Writes samples.csv (one line a minute) and summary.json to SOAK_OUT; exits 1 when a detection
+// went unseen or a figure grew.
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join, resolve } from 'node:path'
+import { alarmState, launchApp, signIn, signOut, startXvfb, stopApp, waitForExit, watchMedia } from './window-kit.mjs'
+import { startCloud } from '../../../web/tests/stand-ins/cloud-server.js'
+import { startDevice } from '../../../web/tests/stand-ins/device-server.js'
+import { deviceAddress, makeCamera, makeCounts, makeDevice, makeRecord, makeRoom } from '../../../web/tests/stand-ins/fixtures.js'
+
+const bin = resolve(process.env.TOLVANE_DESKTOP_BIN ?? '../../../build/tolvane-desktop')
+const minutes = Number(process.env.SOAK_MINUTES ?? 60)
+const out = resolve(process.env.SOAK_OUT ?? join(tmpdir(), 'tolvane-soak'))
+// The first minutes fill caches and load every page once; the baseline is taken after them.
+const warmupMinutes = Math.min(5, Math.max(1, Math.floor(minutes / 6)))
+const account = { username: 'operator', password: 'secret' }
+const cameraIds = ['cam_north', 'cam_south', 'cam_gate']
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
+const log = (text) => console.log(`${new Date().toISOString().slice(11, 19)} ${text}`)
+
+// ---- measuring the app's process tree ----
+
+function childrenTable() {
+  const table = new Map()
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8')
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1])
+      if (!table.has(ppid)) table.set(ppid, [])
+      table.get(ppid).push(Number(name))
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  return table
+}
+
+function processTree(root) {
+  const table = childrenTable()
+  const all = []
+  const todo = [root]
+  while (todo.length) {
+    const pid = todo.pop()
+    all.push(pid)
+    todo.push(...(table.get(pid) ?? []))
+  }
+  return all
+}
+
+const kib = (text, field) => Number(new RegExp(`^${field}:\\s+(\\d+) kB`, 'm').exec(text)?.[1] ?? 0)
+
+function measureTree(root) {
+  const sum = { processes: 0, rssMiB: 0, pssMiB: 0, fds: 0, threads: 0 }
+  for (const pid of processTree(root)) {
+    try {
+      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8')
+      const status = readFileSync(`/proc/${pid}/status`, 'utf8')
+      const fds = readdirSync(`/proc/${pid}/fd`).length
+      sum.processes += 1
+      sum.rssMiB += kib(rollup, 'Rss') / 1024
+      sum.pssMiB += kib(rollup, 'Pss') / 1024
+      sum.fds += fds
+      sum.threads += Number(/^Threads:\s+(\d+)/m.exec(status)?.[1] ?? 0)
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  sum.rssMiB = Math.round(sum.rssMiB * 10) / 10
+  sum.pssMiB = Math.round(sum.pssMiB * 10) / 10
+  return sum
+}
+
+async function pageHeapMiB(page) {
+  const m = await page.metrics()
+  return Math.round((m.JSHeapUsedSize / 2 ** 20) * 10) / 10
+}
+
+// ---- what the page shows ----
+
+// Every detection the page ever lists, by its image id (each record has its own), whatever
+// hides the list later.
+function watchDetections(page) {
+  return page.evaluate(() => {
+    if (window.__soakSeen !== undefined) return
+    window.__soakSeen = new Set()
+    const note = (node) => {
+      if (!(node instanceof Element)) return
+      const images = node.matches('#i-0 img') ? [node] : [...node.querySelectorAll('#i-0 img')]
+      for (const img of images) {
+        const id = /\/media\/image\/([^/?#]+)/.exec(img.getAttribute('src') ?? '')?.[1]
+        if (id) window.__soakSeen.add(decodeURIComponent(id))
+      }
+    }
+    note(document.body)
+    new MutationObserver((changes) => changes.forEach((c) => c.addedNodes.forEach(note))).observe(document.body, { childList: true, subtree: true })
+  })
+}
+
+const seenCount = (page) => page.evaluate(() => window.__soakSeen.size)
+const toastCount = (page) => page.evaluate(() => document.querySelectorAll('.Vue-Toastification__toast--error').length)
+
+async function go(page, path) {
+  // The app's router, as its own links use it; the page then loads what it shows.
+  await page.evaluate((p) => document.getElementById('app').__vue_app__.config.globalProperties.$router.push(p), path)
+  await page.waitForFunction((p) => location.pathname === p, { timeout: 10000 }, path)
+}
+
+async function closeToasts(page) {
+  await page.evaluate(() => document.querySelectorAll('.Vue-Toastification__close-button').forEach((b) => b.click()))
+  await page.waitForFunction(() => document.querySelectorAll('.Vue-Toastification__toast').length === 0, { timeout: 10000 })
+}
+
+// ---- the run ----
+
+async function main() {
+  mkdirSync(out, { recursive: true })
+  const work = mkdtempSync(join(tmpdir(), 'tolvane-soak-'))
+  for (const d of ['cwd', 'data', 'config']) mkdirSync(join(work, d))
+  mkdirSync(join(work, 'runtime'), { mode: 0o700 })
+
+  const dev = await startDevice({ id: 'dev_north', cameras: cameraIds })
+  const cameras = cameraIds.map((id, i) => makeCamera({ id, name: `Camera ${i + 1}`, room_id: 'room_north', device_id: 'dev_north' }))
+  const cloud = await startCloud({
+    account,
+    rooms: [makeRoom({ id: 'room_north', name: 'North', cameras })],
+    devices: [makeDevice({ id: 'dev_north', ...deviceAddress(dev) })],
+    counts: makeCounts({ camera: cameras.length, room: 1, device: 1 }),
+  })
+  const x = process.env.DISPLAY ? null : await startXvfb()
+  const app = await launchApp({
+    bin,
+    display: x?.display ?? process.env.DISPLAY,
+    cwd: join(work, 'cwd'),
+    env: {
+      XDG_DATA_HOME: join(work, 'data'),
+      XDG_CONFIG_HOME: join(work, 'config'),
+      XDG_RUNTIME_DIR: join(work, 'runtime'),
+      TOLVANE_CLOUD_URL: cloud.url,
+      // Nobody answers there: the candidates stay on the machine.
+      TOLVANE_STUN_SERVER: 'stun:127.0.0.1:9',
+    },
+  })
+  const { page } = app
+  const problems = []
+  page.on('pageerror', (e) => problems.push(String(e)))
+
+  await page.evaluate(() => localStorage.setItem('lang', 'en'))
+  await page.reload()
+  await page.waitForSelector('input[type=password]')
+  await watchDetections(page)
+  await watchMedia(page)
+
+  const samples = []
+  const started = Date.now()
+  const endAt = started + minutes * 60000
+  let nextSample = started
+  let sent = 0
+  let missed = 0
+  let signIns = 0
+  let rounds = 0
+  let hides = 0
+  let alarmLeftOn = 0
+  let toastMismatch = 0
+
+  const sample = async () => {
+    const s = {
+      minute: Math.round((Date.now() - started) / 60000),
+      ...measureTree(app.child.pid),
+      jsHeapMiB: await pageHeapMiB(page),
+      sent,
+      seen: await seenCount(page),
+    }
+    samples.push(s)
+    log(`minute ${s.minute}: ${s.processes} processes, RSS ${s.rssMiB} MiB, PSS ${s.pssMiB} MiB, ${s.fds} fds, ${s.threads} threads, heap ${s.jsHeapMiB} MiB, ${s.seen}/${s.sent} seen`)
+  }
+
+  const signedIn = async () => {
+    await signIn(page, account.username, account.password)
+    await page.waitForFunction(() => location.pathname === '/watching', { timeout: 30000 })
+    signIns += 1
+  }
+
+  await signedIn()
+  const pages = ['/watching', `/watching/camera/${cameraIds[0]}`, '/archive', '/profile', '/settings']
+  while (Date.now() < endAt) {
+    rounds += 1
+    // Detections reach only an open socket: the app reopens it after each sign-in.
+    await dev.waitForSockets('notification', 1)
+    const before = await seenCount(page)
+    const burst = 1 + (rounds % 3)
+    for (let i = 0; i < burst; i++) {
+      const record = makeRecord({ camera_id: cameraIds[(sent + i) % cameraIds.length], fire: 0.9, smoke: 0.4, created_at: new Date().toISOString() })
+      dev.state.records.push(record)
+      dev.notify(record)
+    }
+    sent += burst
+    // The device's archive keeps the last 200 records, so each page shows as much every hour.
+    if (dev.state.records.length > 200) dev.state.records.splice(0, dev.state.records.length - 200)
+    try {
+      await page.waitForFunction((want) => window.__soakSeen.size >= want, { timeout: 15000 }, before + burst)
+    } catch {
+      missed += before + burst - (await seenCount(page))
+      log(`round ${rounds}: ${before + burst - (await seenCount(page))} detections not shown within 15 s`)
+    }
+    // One toast for each, none lost, none twice.
+    if ((await toastCount(page)) !== burst) {
+      toastMismatch += 1
+      log(`round ${rounds}: ${await toastCount(page)} toasts for ${burst} detections`)
+    }
+
+    // Every page in turn, a moment on each: what an operator does between alarms.
+    for (const path of pages) {
+      await go(page, path)
+      await sleep(2500)
+    }
+    await go(page, '/watching')
+
+    // Hide silences the alarm every other round; the toasts are closed every round.
+    if (rounds % 2 === 0) {
+      await (await page.waitForSelector('[data-role=hide-notifications]', { visible: true, timeout: 10000 })).click()
+      hides += 1
+    }
+    await closeToasts(page)
+    if ((await alarmState(page))?.paused === false) alarmLeftOn += 1
+
+    if (rounds % 10 === 0) {
+      await signOut(page)
+      await sleep(1000)
+      await signedIn()
+    }
+    if (Date.now() >= nextSample) {
+      await sample()
+      nextSample += 60000
+    }
+  }
+  await sample()
+
+  // Baseline: the mean of the minutes right after the warm-up; end: the mean of the last ones.
+  const mean = (list, key) => Math.round((list.reduce((a, s) => a + s[key], 0) / Math.max(1, list.length)) * 10) / 10
+  const span = Math.max(1, warmupMinutes)
+  const baseList = samples.filter((s) => s.minute >= warmupMinutes && s.minute < warmupMinutes + span)
+  const endList = samples.slice(-span)
+  const keys = ['rssMiB', 'pssMiB', 'fds', 'threads', 'jsHeapMiB']
+  const figures = Object.fromEntries(
+    keys.map((k) => [k, { baseline: mean(baseList, k), end: mean(endList, k), peak: Math.max(...samples.map((s) => s[k])) }]),
+  )
+  // Flat: the end within 10 % (and a small absolute margin) of the baseline.
+  const margin = { rssMiB: 30, pssMiB: 30, fds: 10, threads: 5, jsHeapMiB: 5 }
+  const grew = keys.filter((k) => figures[k].end > figures[k].baseline * 1.1 + margin[k])
+  const seen = await seenCount(page)
+  const summary = { minutes, rounds, signIns, hides, sent, seen, missed, toastMismatch, alarmLeftOn, problems, figures, grew }
+  writeFileSync(join(out, 'summary.json'), `${JSON.stringify(summary, null, 2)}\n`)
+  writeFileSync(
+    join(out, 'samples.csv'),
+    ['minute,processes,rss_mib,pss_mib,fds,threads,js_heap_mib,sent,seen', ...samples.map((s) => [s.minute, s.processes, s.rssMiB, s.pssMiB, s.fds, s.threads, s.jsHeapMiB, s.sent, s.seen].join(','))].join('\n') + '\n',
+  )
+
+  await stopApp(app)
+  await cloud.stop()
+  await dev.stop()
+  if (x) {
+    x.child.kill('SIGTERM')
+    await waitForExit(x.child, 10000)
+  }
+
+  log(`${rounds} rounds, ${signIns} sign-ins, ${hides} hides; ${seen} of ${sent} detections shown, ${missed} missed, ${toastMismatch} rounds with a wrong toast count; alarm left sounding ${alarmLeftOn} times`)
+  for (const k of keys) log(`${k}: baseline ${figures[k].baseline}, end ${figures[k].end}, peak ${figures[k].peak}`)
+  if (problems.length) log(`page errors: ${problems.length}: ${problems.slice(0, 3).join(' | ')}`)
+  const ok = missed === 0 && seen === sent && toastMismatch === 0 && grew.length === 0 && alarmLeftOn === 0 && problems.length === 0
+  log(ok ? 'flat: every detection shown, nothing grew' : `not flat: ${grew.join(', ') || 'see the counts above'}`)
+  log(`samples and summary in ${out}`)
+  return ok
+}
+
+main().then(
+  (ok) => process.exit(ok ? 0 : 1),
+  (e) => {
+    console.error(e)
+    process.exit(2)
+  },
+)

@@ -1,0 +1,146 @@
+// What the window's test and its soak share: a virtual screen, the app started with its DevTools
+// endpoint on a loopback port, puppeteer-core connected to it (it never starts a browser of its
+// own), and the app stopped again.
+//
+//   const x = await startXvfb()                       // { child, display: ':7' }
+//   const app = await launchApp({ bin, display: x.display, cwd, env: { XDG_DATA_HOME: ... } })
+//   await app.page.click(...)                          // the page from the app scheme
+//   await stopApp(app)                                 // { code, signal }
+import { spawn } from 'node:child_process'
+import { createServer } from 'node:net'
+import assert from 'node:assert/strict'
+import puppeteer from 'puppeteer-core'
+
+export function freePort() {
+  return new Promise((ok, fail) => {
+    const server = createServer()
+    server.once('error', fail)
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address()
+      server.close(() => ok(port))
+    })
+  })
+}
+
+// Xvfb picks a free display itself and writes its number to the given descriptor.
+export function startXvfb(screen = '1280x960x24') {
+  return new Promise((ok, fail) => {
+    const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', screen, '-nolisten', 'tcp'], {
+      stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+    })
+    let text = ''
+    child.once('error', fail)
+    child.stdio[3].on('data', (chunk) => {
+      text += chunk
+      if (text.includes('\n')) ok({ child, display: `:${text.trim()}` })
+    })
+    setTimeout(() => fail(new Error('Xvfb did not report a display')), 20000).unref()
+  })
+}
+
+export function appEnv(extra = {}) {
+  const env = { ...process.env, ...extra }
+  delete env.WAYLAND_DISPLAY
+  return env
+}
+
+export function waitForExit(child, ms) {
+  return new Promise((ok) => {
+    if (child.exitCode !== null || child.signalCode !== null) return ok({ code: child.exitCode, signal: child.signalCode })
+    const timer = setTimeout(() => {
+      child.kill('SIGKILL')
+    }, ms)
+    child.once('exit', (code, signal) => {
+      clearTimeout(timer)
+      ok({ code, signal })
+    })
+  })
+}
+
+async function waitForDevtools(port, child, log) {
+  const deadline = Date.now() + 90000
+  while (Date.now() < deadline) {
+    if (child.exitCode !== null) throw new Error(`the app ended with ${child.exitCode}:\n${log()}`)
+    try {
+      const r = await fetch(`http://127.0.0.1:${port}/json/version`)
+      if (r.ok) return
+    } catch {}
+    await new Promise((r) => setTimeout(r, 250))
+  }
+  throw new Error(`no DevTools endpoint on port ${port}:\n${log()}`)
+}
+
+// One run of the app on `display` from `cwd`, `env` added to the sandbox-less environment;
+// resolves once the sign-in page is up.
+export async function launchApp({ bin, display, cwd, env = {} }) {
+  const port = await freePort()
+  let output = ''
+  const child = spawn(bin, ['--ignored-argument'], {
+    cwd,
+    env: appEnv({
+      DISPLAY: display,
+      QTWEBENGINE_DISABLE_SANDBOX: '1',
+      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+      ...env,
+    }),
+    stdio: ['ignore', 'pipe', 'pipe'],
+  })
+  child.stdout.on('data', (c) => (output += c))
+  child.stderr.on('data', (c) => (output += c))
+  await waitForDevtools(port, child, () => output)
+  const browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null })
+  let page = null
+  const deadline = Date.now() + 60000
+  while (!page && Date.now() < deadline) {
+    for (const p of await browser.pages()) if (p.url().startsWith('tolvane://')) page = p
+    if (!page) await new Promise((r) => setTimeout(r, 250))
+  }
+  assert.ok(page, 'the window shows a page from the app scheme')
+  await page.waitForSelector('input[type=password]', { timeout: 60000 })
+  return { child, browser, page, output: () => output }
+}
+
+export async function stopApp(app) {
+  await app.browser.disconnect()
+  app.child.kill('SIGTERM')
+  return waitForExit(app.child, 30000)
+}
+
+// Signs in from the sign-in page with what the operator types.
+export async function signIn(page, username, password) {
+  await page.waitForSelector('input[name=username]')
+  await page.$eval('input[name=username]', (e) => (e.value = ''))
+  await page.$eval('input[name=password]', (e) => (e.value = ''))
+  await page.type('input[name=username]', username)
+  await page.type('input[name=password]', password)
+  await page.click('[data-role=sign-in]')
+}
+
+export async function signOut(page) {
+  await (await page.waitForSelector('[data-role=sign-out]')).click()
+  await page.waitForFunction(() => location.pathname === '/auth')
+}
+
+// Records every media element the page plays or pauses, so a test can read the alarm's state
+// (the alarm's Audio element is never in the document). Once per document.
+export function watchMedia(page) {
+  return page.evaluate(() => {
+    if (window.__media) return
+    window.__media = []
+    for (const name of ['play', 'pause']) {
+      const original = HTMLMediaElement.prototype[name]
+      HTMLMediaElement.prototype[name] = function (...args) {
+        if (!window.__media.includes(this)) window.__media.push(this)
+        return original.apply(this, args)
+      }
+    }
+  })
+}
+
+// The alarm sound's state: null before it first played.
+export function alarmState(page) {
+  return page.evaluate(() => {
+    const sound = window.__media.find((m) => m.src.endsWith('/alarm-beeps.mp3'))
+    return sound ? { paused: sound.paused } : null
+  })
+}
