@@ -114,7 +114,7 @@ const std::vector<std::string>& sqlite_corpus() {
   static const std::vector<std::string> statements = {
       "SELECT * FROM person WHERE age > 18 AND name != 'Oaken' ORDER BY name LIMIT 10 OFFSET 20;",
       "SELECT count(*) AS total, sum(amount) FROM orders GROUP BY customer;",
-      "INSERT INTO person (id, name, company, skills) VALUES ('oaken', 'Oaken', 'Tolvane', json_array('Rust', 'Go'));",
+      "INSERT INTO person (id, name, company, skills) VALUES ('oaken', 'Oaken', 'Tolvane', json_array('knots', 'ropes'));",
       "UPDATE person SET age = age + 1 WHERE birthday = datetime('now') RETURNING *;",
       "DELETE FROM camera WHERE room = 'room:kitchen' /* stale */;",
       "INSERT INTO product (name, price) VALUES ('apple', 1.2), ('pear', 0.8);",
