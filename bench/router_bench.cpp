@@ -4,6 +4,10 @@
 //   SelectAll  select of a 100 000-record table  vs  a kvs::Transaction range scan of the same
 //              records' pairs, and vs SQLite reading the same records stored as JSON text
 //   Get        select of one record by id  vs  a kvs::Transaction get of its record key
+//   SelectWhere  a SELECT with WHERE on an indexed field (about 100 of the 100 000 records)
+// Each method also runs against SQLite over the same records as JSON text (one table of (id, doc),
+// an index on the JSON field for SelectWhere): a statement prepared per call, as the client's
+// statement is made per call, in WAL mode with synchronous=NORMAL (no sync per commit, as the store).
 // and the calling thread's share of a whole-table select alone: the reply value of the 100 000
 // records turned into records (RecordsFromReply), beside the same through the value's JSON form
 // (RecordsFromReplyByJson).
@@ -30,6 +34,7 @@
 #include "client/methods.h"
 #include "engine/sql/json/decode.h"
 #include "engine/sql/json/value_json.h"
+#include "client/query.h"
 #include "engine/key/thing.h"
 #include "engine/kvs/rocksdb/db.h"
 #include "engine/kvs/transaction.h"
@@ -122,6 +127,10 @@ struct Fixture {
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     auto all = client::select<Person>(db, "person").get();
     if (!all || all->size() != kRecords) die("select all");
+    {  // a query's answer holds a handle of the client: let it go before the store is closed
+      auto indexed = client::query(db, "DEFINE INDEX person_city ON person FIELDS city");
+      if (!indexed || !indexed->results.at(0).second) die("define the city index");
+    }
 
     // The floor store: a copy of the client's directory, taken while nobody has it open.
     db = {};
@@ -152,8 +161,12 @@ struct Fixture {
   // One table of (id, doc) with the records' JSON text, written in one transaction.
   void fill_sqlite(const std::vector<Person>& all) {
     if (sqlite3_open(dir.sub("lite.db").c_str(), &lite) != SQLITE_OK) die("sqlite open");
-    if (sqlite3_exec(lite, "CREATE TABLE person (id TEXT PRIMARY KEY, doc TEXT NOT NULL); BEGIN", nullptr, nullptr,
-                     nullptr) != SQLITE_OK)
+    if (sqlite3_exec(lite,
+                     "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                     "CREATE TABLE person (id TEXT PRIMARY KEY, doc TEXT NOT NULL);"
+                     "CREATE TABLE guest (id TEXT PRIMARY KEY, doc TEXT NOT NULL);"
+                     "CREATE INDEX person_city ON person (json_extract(doc, '$.city')); BEGIN",
+                     nullptr, nullptr, nullptr) != SQLITE_OK)
       die(sqlite3_errmsg(lite));
     sqlite3_stmt* ins = nullptr;
     if (sqlite3_prepare_v2(lite, "INSERT INTO person VALUES (?1, ?2)", -1, &ins, nullptr) != SQLITE_OK)
@@ -205,6 +218,26 @@ void Create_Raw(benchmark::State& state) {
     auto key = key::thing_key_new(kNs, kDb, "guest", sql::Id(std::to_string(n++))).encode();
     Transaction tx = Transaction::begin(f.raw, true).value();
     if (!key || !tx.set(*key, val) || !tx.commit()) state.SkipWithError("write failed");
+  }
+}
+
+// One insert of the record's JSON text, committed on its own.
+void Create_Sqlite(benchmark::State& state) {
+  Fixture& f = fixture();
+  static std::size_t i = 0;  // across the benchmark's runs, so that each id is new
+  for (auto _ : state) {
+    const Person p = person(i);
+    const std::string id = "guest:" + std::to_string(i++);
+    const std::string doc = nlohmann::json{{"id", id}, {"name", p.name}, {"email", p.email}, {"city", p.city}}.dump();
+    sqlite3_stmt* ins = nullptr;
+    if (sqlite3_prepare_v2(f.lite, "INSERT INTO guest VALUES (?1, ?2)", -1, &ins, nullptr) != SQLITE_OK) {
+      state.SkipWithError(sqlite3_errmsg(f.lite));
+      break;
+    }
+    sqlite3_bind_text(ins, 1, id.data(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(ins, 2, doc.data(), static_cast<int>(doc.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(ins) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(f.lite));
+    sqlite3_finalize(ins);
   }
 }
 
@@ -336,8 +369,66 @@ void RecordsFromReplyByJson(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRecords));
 }
 
+// The texts of every row a prepared statement gives, copied out; -1 when it cannot be prepared.
+long sqlite_docs(sqlite3* lite, const char* sql, const std::string* bound, std::vector<std::string>& docs) {
+  sqlite3_stmt* sel = nullptr;
+  if (sqlite3_prepare_v2(lite, sql, -1, &sel, nullptr) != SQLITE_OK) return -1;
+  if (bound != nullptr) sqlite3_bind_text(sel, 1, bound->data(), static_cast<int>(bound->size()), SQLITE_STATIC);
+  long n = 0;
+  while (sqlite3_step(sel) == SQLITE_ROW) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(sel, 0));
+    docs.emplace_back(text, static_cast<std::size_t>(sqlite3_column_bytes(sel, 0)));
+    ++n;
+  }
+  sqlite3_finalize(sel);
+  return n;
+}
+
+void Get_Sqlite(benchmark::State& state) {
+  Fixture& f = fixture();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const std::string id = "person:" + f.ids[(i++ * 7919) % kRecords];
+    std::vector<std::string> docs;
+    if (sqlite_docs(f.lite, "SELECT doc FROM person WHERE id = ?1", &id, docs) != 1) state.SkipWithError("sqlite get");
+    benchmark::DoNotOptimize(docs);
+  }
+}
+
+// The city of every 977th record is the same, so each of these finds about 102 records.
+std::string city_text(std::size_t i) { return "City " + std::to_string(i % 977); }
+
+void SelectWhere_Client(benchmark::State& state) {
+  Fixture& f = fixture();
+  std::size_t i = 0, found = 0;
+  for (auto _ : state) {
+    auto r = client::query(f.db, "SELECT * FROM person WHERE city = '" + city_text(i++ * 31) + "'");
+    const sql::Array* rows = nullptr;
+    if (r && r->results.at(0).second) rows = std::get_if<sql::Array>(&r->results.at(0).second->variant());
+    if (rows == nullptr || rows->values.empty()) state.SkipWithError("select where failed");
+    else found += rows->values.size();
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(found));
+}
+
+void SelectWhere_Sqlite(benchmark::State& state) {
+  Fixture& f = fixture();
+  std::size_t i = 0, found = 0;
+  for (auto _ : state) {
+    const std::string city = city_text(i++ * 31);
+    std::vector<std::string> docs;
+    const long n = sqlite_docs(f.lite, "SELECT doc FROM person WHERE json_extract(doc, '$.city') = ?1", &city, docs);
+    if (n <= 0) state.SkipWithError("sqlite select where");
+    else found += static_cast<std::size_t>(n);
+    benchmark::DoNotOptimize(docs);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(found));
+}
+
 BENCHMARK(Create_Client)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Create_Raw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Create_Sqlite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SelectAll_Client)->Unit(benchmark::kMillisecond);
 BENCHMARK(SelectAll_Raw)->Unit(benchmark::kMillisecond);
 BENCHMARK(SelectAll_Sqlite)->Unit(benchmark::kMillisecond);
@@ -345,6 +436,9 @@ BENCHMARK(Get_Client)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Get_Raw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RecordsFromReply)->Unit(benchmark::kMillisecond);
 BENCHMARK(RecordsFromReplyByJson)->Unit(benchmark::kMillisecond);
+BENCHMARK(Get_Sqlite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SelectWhere_Client)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SelectWhere_Sqlite)->Unit(benchmark::kMicrosecond);
 
 
 }  // namespace

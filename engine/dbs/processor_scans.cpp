@@ -23,8 +23,8 @@ kvs::Key after(kvs::Key key) {
 // A record key read back into its record id and the stored value decoded: what a table or range
 // scan hands on.
 Result<ProcessedRecord> scanned_record(kvs::KeyVal pair) {
-  const key::KeyThing k = TRY(key::thing_key_read(pair.first));
-  sql::Thing thing{std::string(k.tb), k.id};
+  key::KeyThing k = TRY(key::thing_key_read(pair.first));
+  sql::Thing thing{std::string(k.tb), std::move(k.id)};
   sql::Value current = TRY(decode_record(std::move(pair.second)));
   return ProcessedRecord::of(std::move(current), std::move(thing));
 }

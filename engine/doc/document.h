@@ -41,9 +41,10 @@ namespace tolvane::doc {
 // about where it came from.
 class DocumentVersion {
  public:
-  DocumentVersion(const sql::Value& value, std::optional<sql::Thing> rid, std::optional<std::uint64_t> doc_id,
+  // `rid` is borrowed like the value: the record it comes from outlives the version.
+  DocumentVersion(const sql::Value& value, const std::optional<sql::Thing>& rid, std::optional<std::uint64_t> doc_id,
                   std::optional<std::uint16_t> ir)
-      : value_(&value), rid(std::move(rid)), doc_id(doc_id), ir(ir) {}
+      : value_(&value), rid_(&rid), doc_id(doc_id), ir(ir) {}
 
   const sql::Value& value() const {
     if (const auto* p = std::get_if<const sql::Value*>(&value_)) return **p;
@@ -59,7 +60,7 @@ class DocumentVersion {
 
   // The version as evaluation sees it (borrowed: the version must outlive the view).
   eval::CurrentDoc cursor() const {
-    auto d = eval::CurrentDoc::borrowed(value(), rid);
+    auto d = eval::CurrentDoc::borrowed(value(), *rid_);
     d.ir = ir;
     d.doc_id = doc_id;
     return d;
@@ -67,9 +68,9 @@ class DocumentVersion {
 
  private:
   std::variant<const sql::Value*, sql::Value> value_;
+  const std::optional<sql::Thing>* rid_;
 
  public:
-  std::optional<sql::Thing> rid;
   std::optional<std::uint64_t> doc_id;
   std::optional<std::uint16_t> ir;
 };
@@ -152,6 +153,8 @@ class Document {
   Result<void> erase(const Frame& frame, const Stm& stm);
   Result<void> purge(const Frame& frame, const Stm& stm);
   Result<sql::Value> pluck(const Frame& frame, const Stm& stm);
+  // pluck of a SELECT of `*` over a record that evaluates to itself.
+  Result<sql::Value> pluck_record(const Frame& frame, const sql::SelectStatement& s);
 
   // ---- live queries (lives.cpp) ----
   // The live queries on the record's table, in id order, through the transaction's cache.
@@ -180,6 +183,9 @@ class Document {
   DocumentVersion current;
   DocumentWork work;
   std::optional<sql::Thing> id;
+  // The record's value when its owner gives it up after this document: the output step may move
+  // it into the output instead of copying it, while `current` still views it.
+  sql::Value* spare = nullptr;
 };
 
 }  // namespace tolvane::doc

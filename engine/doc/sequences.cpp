@@ -83,6 +83,7 @@ Result<sql::Value> Document::process(const Frame& frame, const Stm& stm, dbs::Pr
     sql::Thing thing;
     {
       Document doc(record);
+      if (stm.kind() == dbs::IterationKind::Select) doc.spare = std::get_if<sql::Value>(&record.value);
       auto out = run_sequence(doc, frame, stm);
       if (out || !out.error().is<err::RetryWithId>()) return out;
       // Only a unique index naming a record that is not stored can ask twice.

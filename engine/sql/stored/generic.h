@@ -301,9 +301,16 @@ class Codec {
       for (std::uint64_t i = 0; i < n; ++i) {
         typename T::key_type k;
         TRY(read(r, k));
-        typename T::mapped_type v;
-        TRY(read(r, v));
-        x.insert_or_assign(std::move(k), std::move(v));
+        // Keys come in order, so the end is the place; a new entry's value is read where it lives.
+        const std::size_t before = x.size();
+        auto at = x.try_emplace(x.end(), std::move(k));
+        if (x.size() != before) {
+          TRY(read(r, at->second));
+        } else {  // a repeated key: the later value wins
+          typename T::mapped_type v;
+          TRY(read(r, v));
+          at->second = std::move(v);
+        }
       }
     } else if constexpr (describe::IsTuple<T>::value) {
       RevisionResult<void> res;
@@ -443,9 +450,9 @@ class Codec {
       } else if constexpr (is_unit<A>()) {
         x = Value(A{});
       } else {
-        A payload{};
-        TRY(read(r, payload));
-        x = Value(std::move(payload));
+        // Made empty in place, then read into: no move of the payload afterwards.
+        x = Value(A{});
+        TRY(read(r, *std::get_if<A>(&x.variant())));
       }
     } else if constexpr (is_arm<A>()) {
       A a{};

@@ -1,5 +1,9 @@
 #include "engine/sql/value/id_gen.h"
 
+#include <array>
+#include <cstdint>
+#include <string>
+
 #include "engine/sql/text/display.h"
 #include "engine/sql/value/ulid.h"
 #include "engine/sql/value/uuid_gen.h"
@@ -7,7 +11,32 @@
 
 namespace tolvane::sql {
 
-Id id_rand() { return Id(util::random_string(kRandomIdLength, kRandomIdAlphabet)); }
+namespace {
+
+// The characters of a random id, each uniform over the alphabet: bytes of the operating system's
+// randomness at or above the largest multiple of the alphabet's size are skipped, and the bytes are
+// drawn a batch at a time, so that an id costs one call to the random source, not one per character.
+std::string random_id_text() {
+  constexpr std::size_t kBase = kRandomIdAlphabet.size();
+  constexpr unsigned kLimit = 256 - 256 % kBase;
+  std::array<std::uint8_t, kRandomIdLength + 12> pool;
+  std::size_t used = pool.size();
+  std::string out;
+  out.reserve(kRandomIdLength);
+  while (out.size() < kRandomIdLength) {
+    if (used == pool.size()) {
+      util::random_fill(pool);
+      used = 0;
+    }
+    const std::uint8_t b = pool[used++];
+    if (b < kLimit) out.push_back(kRandomIdAlphabet[b % kBase]);
+  }
+  return out;
+}
+
+}  // namespace
+
+Id id_rand() { return Id(random_id_text()); }
 
 Id id_uuid() { return Id(uuid_text(uuid_v7())); }
 

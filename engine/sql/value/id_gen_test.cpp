@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -29,6 +30,20 @@ TEST(IdGen, RandomIdsAreTwentyCharactersOfDigitsAndLowerCase) {
     seen.insert(id);
   }
   EXPECT_EQ(seen.size(), 200u);
+}
+
+TEST(IdGen, RandomIdCharactersCoverTheAlphabetEvenly) {
+  // 2000 ids of 20 characters: about 1111 of each of the 36; the bounds are far outside chance.
+  std::map<char, int> counts;
+  for (int i = 0; i < 2000; ++i) {
+    const Id id = id_rand();
+    for (char c : std::get<std::string>(id)) ++counts[c];
+  }
+  ASSERT_EQ(counts.size(), kRandomIdAlphabet.size());
+  for (const auto& [c, n] : counts) {
+    EXPECT_GT(n, 800) << c;
+    EXPECT_LT(n, 1450) << c;
+  }
 }
 
 TEST(IdGen, RandomCodesAreLettersAndDigits) {

@@ -26,12 +26,12 @@ Leaf text(std::string_view t, Op op) { return {Leaf::How::Text, t, op}; }
 Leaf ch(std::string_view t, Op op) { return {Leaf::How::Char, t, op}; }
 Leaf word(std::string_view t, Op op) { return {Leaf::How::Word, t, op}; }
 
-Outcome<Op> run_leaf(Input in, const Leaf& leaf) {
+// The input bytes the leaf matches, or kNoMatch.
+std::size_t leaf_length(Input in, const Leaf& leaf) {
   // A single character is the same comparison as its UTF-8 bytes: a whole character either
   // starts the input or does not.
-  auto r = leaf.how == Leaf::How::Word ? tag_no_case(in, leaf.text) : tag(in, leaf.text);
-  if (!r.has_value()) return pass(std::move(r).error());
-  return success(r->rest, leaf.op);
+  if (leaf.how == Leaf::How::Word) return no_case_prefix(in, leaf.text);
+  return in.starts_with(leaf.text) ? leaf.text.size() : kNoMatch;
 }
 
 // Symbols before the two payload forms (MATCHES, KNN) and after them.
@@ -104,15 +104,15 @@ const std::array<Leaf, 4> kAssignments = {{
     text("+?=", Op::Ext{}),
 }};
 
-// The leaves in order: the first success wins, a failure ends the search, else the last error.
+// The leaves in order: the first that matches wins, else a Plain error at the input (which is
+// what each leaf's own miss is).
 template <std::size_t N>
 Outcome<Op> first_leaf(Input in, const std::array<Leaf, N>& leaves) {
-  Outcome<Op> last = plain(in);
   for (const Leaf& leaf : leaves) {
-    last = run_leaf(in, leaf);
-    if (last.has_value()) return last;
+    const std::size_t n = leaf_length(in, leaf);
+    if (n != kNoMatch) return success(in.substr(n), leaf.op);
   }
-  return last;
+  return plain(in);
 }
 
 Outcome<Op> symbol_branch(Input in) {

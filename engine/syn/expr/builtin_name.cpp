@@ -259,8 +259,9 @@ constexpr std::string_view kPathSeparator = "a path separator `::`";
 constexpr std::string_view kIdentifier = "a identifier";
 
 Outcome<BuiltinMatch> match_group(Input in, const Group& group) {
-  auto [after_word, word] = PARSE(tag_no_case(in, group.word()));
-  (void)word;
+  const std::size_t word_len = no_case_prefix(in, group.word());
+  if (word_len == kNoMatch) return plain(in);
+  const Input after_word = in.substr(word_len);
   if (!after_word.starts_with("::")) {
     if (group.is_name) return success(after_word, BuiltinMatch{BuiltinMatch::Name{group.path}});
     return recoverable(ParseError::Expectation{after_word, kPathSeparator});
@@ -272,10 +273,10 @@ Outcome<BuiltinMatch> match_group(Input in, const Group& group) {
       if (r.has_value() || r.error().is_failure()) return r;
       continue;
     }
-    auto r = tag_no_case(q, m.word());
-    if (!r.has_value()) continue;
-    if (m.is_constant) return success(r->rest, BuiltinMatch{m.constant});
-    return success(r->rest, BuiltinMatch{BuiltinMatch::Name{m.name}});
+    const std::size_t n = no_case_prefix(q, m.word());
+    if (n == kNoMatch) continue;
+    if (m.is_constant) return success(q.substr(n), BuiltinMatch{m.constant});
+    return success(q.substr(n), BuiltinMatch{BuiltinMatch::Name{m.name}});
   }
   // Only to tell the two failures apart; the identifier read is dropped.
   auto ident = optional_ident(q);
@@ -302,7 +303,8 @@ Outcome<BuiltinMatch> builtin_name(Input in) {
     if (r.has_value() || r.error().is_failure()) return r;
   }
   for (const std::string_view name : kBareNames) {
-    if (auto r = tag_no_case(in, name); r.has_value()) return success(r->rest, BuiltinMatch{BuiltinMatch::Name{name}});
+    if (const std::size_t n = no_case_prefix(in, name); n != kNoMatch)
+      return success(in.substr(n), BuiltinMatch{BuiltinMatch::Name{name}});
   }
   return plain(in);
 }

@@ -66,12 +66,10 @@ Outcome<sql::Subquery> parenthesised_expression(Input in) {
 }  // namespace
 
 Outcome<std::string_view> disallowed_statement_keyword(Input in) {
-  Outcome<std::string_view> last = plain(in);
   for (const std::string_view k : kRefusedKeywords) {
-    last = tag_no_case(in, k);
-    if (last.has_value()) return last;
+    if (const std::size_t n = no_case_prefix(in, k); n != kNoMatch) return success(in.substr(n), in.substr(0, n));
   }
-  return last;
+  return plain(in);
 }
 
 Outcome<sql::Subquery> subquery_expression(Input in) {

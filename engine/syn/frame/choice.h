@@ -29,9 +29,9 @@ namespace detail {
 template <class T, class Match>
 Outcome<T> choose(Input in, std::span<const ChoiceRow<T>> rows, Match&& match) {
   for (const ChoiceRow<T>& row : rows) {
-    auto r = match(in, row.word);
-    if (r.has_value()) {
-      Outcome<T> out(std::in_place, r->rest, row.value);
+    const std::size_t n = match(in, row.word);
+    if (n != kNoMatch) {
+      Outcome<T> out(std::in_place, in.substr(n), row.value);
       return out;
     }
   }
@@ -42,12 +42,12 @@ Outcome<T> choose(Input in, std::span<const ChoiceRow<T>> rows, Match&& match) {
 
 template <class T>
 Outcome<T> keyword_choice(Input in, std::span<const ChoiceRow<T>> rows) {
-  return detail::choose(in, rows, [](Input i, std::string_view w) { return tag_no_case(i, w); });
+  return detail::choose(in, rows, [](Input i, std::string_view w) { return no_case_prefix(i, w); });
 }
 
 template <class T>
 Outcome<T> tag_choice(Input in, std::span<const ChoiceRow<T>> rows) {
-  return detail::choose(in, rows, [](Input i, std::string_view w) { return tag(i, w); });
+  return detail::choose(in, rows, [](Input i, std::string_view w) { return i.starts_with(w) ? w.size() : kNoMatch; });
 }
 
 }  // namespace tolvane::syn

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -141,6 +142,17 @@ struct ParseError {
     requires std::is_constructible_v<Variant, K&&>
   ParseError(K&& kind) : value(std::forward<K>(kind)) {}  // NOLINT: implicit from any kind
 
+  // Every missed alternative makes and passes on an error, so the kinds of plain positions and
+  // static texts move without the variant's general dispatch.
+  ParseError(const ParseError&) = default;
+  ParseError& operator=(const ParseError&) = default;
+  ParseError(ParseError&& other) noexcept : value(moved(other.value)) {}
+  ParseError& operator=(ParseError&& other) noexcept {
+    if (this != &other) value.~Variant(), std::construct_at(&value, moved(other.value));
+    return *this;
+  }
+  ~ParseError() = default;
+
   ParseErrorKind kind() const { return static_cast<ParseErrorKind>(value.index()); }
   // The place the error points at: the position, the tried text's start, or, for an unclosed
   // delimiter, where the closer was sought.
@@ -149,6 +161,16 @@ struct ParseError {
   template <class K>
   const K* get_if() const {
     return std::get_if<K>(&value);
+  }
+
+  static Variant moved(Variant& v) noexcept {
+    switch (v.index()) {
+      case 0: return Variant(std::in_place_index<0>, *std::get_if<0>(&v));
+      case 1: return Variant(std::in_place_index<1>, *std::get_if<1>(&v));
+      case 2: return Variant(std::in_place_index<2>, *std::get_if<2>(&v));
+      case 3: return Variant(std::in_place_index<3>, *std::get_if<3>(&v));
+      default: return Variant(std::move(v));
+    }
   }
 
   // Debug form, e.g. Expectation { at: 12, expected: "a duration" } with positions as the number

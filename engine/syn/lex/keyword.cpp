@@ -27,26 +27,32 @@ Outcome<std::string_view> tag(Input in, std::string_view literal) {
   return success(in.substr(literal.size()), in.substr(0, literal.size()));
 }
 
-Outcome<std::string_view> tag_no_case(Input in, std::string_view literal) {
+std::size_t no_case_prefix(Input in, std::string_view literal) {
   std::size_t used = 0;
   std::string_view lit = literal;
   while (!lit.empty()) {
-    if (used >= in.size()) return plain(in);
+    if (used >= in.size()) return kNoMatch;
     // Fast path for the usual case of two ASCII bytes.
     const auto a = static_cast<unsigned char>(in[used]);
     const auto b = static_cast<unsigned char>(lit[0]);
     if (a < 0x80 && b < 0x80) {
-      if (ascii_lower(a) != ascii_lower(b)) return plain(in);
+      if (ascii_lower(a) != ascii_lower(b)) return kNoMatch;
       ++used;
       lit.remove_prefix(1);
       continue;
     }
     const DecodedChar ic = decode_char(in.substr(used));
     const DecodedChar lc = decode_char(lit);
-    if (!same_lower(ic.cp, lc.cp)) return plain(in);
+    if (!same_lower(ic.cp, lc.cp)) return kNoMatch;
     used += ic.len;
     lit.remove_prefix(lc.len);
   }
+  return used;
+}
+
+Outcome<std::string_view> tag_no_case(Input in, std::string_view literal) {
+  const std::size_t used = no_case_prefix(in, literal);
+  if (used == kNoMatch) return plain(in);
   return success(in.substr(used), in.substr(0, used));
 }
 

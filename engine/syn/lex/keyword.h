@@ -4,6 +4,7 @@
 // literals match byte for byte with `tag`.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "engine/syn/frame/outcome.h"
@@ -19,6 +20,11 @@ Outcome<std::string_view> tag(Input in, std::string_view literal);
 // The grammar's literals are ASCII; for an ASCII letter the only other character whose full
 // lower-case form is that letter is the Kelvin sign (for "k").
 Outcome<std::string_view> tag_no_case(Input in, std::string_view literal);
+
+// The test of tag_no_case without an outcome, for searches over many words: the number of input
+// bytes that match `literal`, or kNoMatch.
+inline constexpr std::size_t kNoMatch = static_cast<std::size_t>(-1);
+std::size_t no_case_prefix(Input in, std::string_view literal);
 
 // The first of the literals that matches, tried in order; else the error of the last one.
 Outcome<std::string_view> keyword_alt2(Input in, std::string_view a, std::string_view b);
