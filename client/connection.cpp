@@ -152,8 +152,9 @@ std::size_t ExtraFeatureHash::operator()(ExtraFeature f) const noexcept {
   return std::hash<std::size_t>{}(process_hash_seed() ^ static_cast<std::size_t>(f));
 }
 
-ClientRouter::ClientRouter(RouteSender sender, std::unordered_set<ExtraFeature, ExtraFeatureHash> features)
-    : sender_(std::move(sender)), features_(std::move(features)) {}
+ClientRouter::ClientRouter(RouteSender sender, std::unordered_set<ExtraFeature, ExtraFeatureHash> features,
+                           rt::Cancellation closing)
+    : sender_(std::move(sender)), closing_(std::move(closing)), features_(std::move(features)) {}
 
 ClientRouter::~ClientRouter() {
   // The stop message: with the unbounded route channel it never waits; a bounded full one, or a
@@ -162,6 +163,8 @@ ClientRouter::~ClientRouter() {
   // that at exit. Only a stop message the router will take counts.
   if (waits_for_close_) router_close_begun();
   if (!sender_.try_send(RouteMessage()).has_value() && waits_for_close_) router_close_done();
+  // No handle is left to wait for an answer: what the router still runs is abandoned.
+  closing_.cancel();
 }
 
 RouterCell::RouterCell(std::unique_ptr<ClientRouter> router) : router_(std::move(router)) {}
@@ -200,6 +203,8 @@ DbResult<DbClient> connect_local_engine(Endpoint endpoint, std::size_t capacity,
                                         const rt::Cancellation& cancel) {
   auto routes = capacity == 0 ? rt::Channel<RouteMessage>::unbounded() : rt::Channel<RouteMessage>::bounded(capacity);
   auto verdict = rt::Channel<ConnectionResult>::bounded(1);
+  if (endpoint.closing.is_inert()) endpoint.closing = rt::Cancellation::create();
+  rt::Cancellation closing = endpoint.closing;
   spawn(std::move(endpoint), std::move(verdict.sender), std::move(routes.receiver));
   // On any failure below, routes.sender goes on return: a router still running sees the channel
   // close and ends.
@@ -214,7 +219,7 @@ DbResult<DbClient> connect_local_engine(Endpoint endpoint, std::size_t capacity,
   std::unordered_set<ExtraFeature, ExtraFeatureHash> features;
   features.insert(ExtraFeature::Backups);
   features.insert(ExtraFeature::LiveQueries);
-  auto router = std::make_unique<ClientRouter>(std::move(routes.sender), std::move(features));
+  auto router = std::make_unique<ClientRouter>(std::move(routes.sender), std::move(features), std::move(closing));
   using SpawnFunction = void (*)(Endpoint, ConnectionResultSender, RouteReceiver);
   const auto* spawned = spawn.target<SpawnFunction>();
   router->set_waits_for_close(spawned != nullptr && *spawned == &spawn_router_task);

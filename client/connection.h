@@ -39,10 +39,12 @@ struct ExtraFeatureHash {
 // The client's side of the router task. Owned by the router cell; released with the last handle.
 class ClientRouter {
  public:
-  ClientRouter(RouteSender sender, std::unordered_set<ExtraFeature, ExtraFeatureHash> features);
+  ClientRouter(RouteSender sender, std::unordered_set<ExtraFeature, ExtraFeatureHash> features,
+               rt::Cancellation closing = {});
   ClientRouter(const ClientRouter&) = delete;
   ClientRouter& operator=(const ClientRouter&) = delete;
-  // Sends the stop message (an absent route) and releases the route sender.
+  // Sends the stop message (an absent route), ends the request the router is running (the closing
+  // level) and releases the route sender.
   ~ClientRouter();
 
   const RouteSender& sender() const { return sender_; }
@@ -51,9 +53,13 @@ class ClientRouter {
   const std::unordered_set<ExtraFeature, ExtraFeatureHash>& features() const { return features_; }
   // Set for the embedded router task, whose closing the process waits for at exit.
   void set_waits_for_close(bool waits) { waits_for_close_ = waits; }
+  // Ends the request the router is running, and every later one, with QueryCancelled: the app
+  // calls it when it closes, before it waits for its running commands.
+  void cancel_running() const { closing_.cancel(); }
 
  private:
   RouteSender sender_;
+  rt::Cancellation closing_;
   bool waits_for_close_ = false;
   mutable std::atomic<std::int64_t> last_id_{0};
   std::unordered_set<ExtraFeature, ExtraFeatureHash> features_;

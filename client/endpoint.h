@@ -15,6 +15,7 @@
 
 #include "engine/cnf/capabilities.h"
 #include "engine/iam/types/level.h"
+#include "engine/rt/cancel.h"
 #include "engine/sql/value/duration.h"
 
 namespace tolvane::client {
@@ -84,6 +85,9 @@ struct Endpoint {
   std::string path;  // the storage address the router opens
   EndpointConfig config;
   bool versioned_server = false;  // set by the version check of a remote endpoint
+  // Raised by the client when its last handle goes: the router's datastore makes every request
+  // below it, so a statement still running ends with QueryCancelled. Made by the connection.
+  rt::Cancellation closing;
 };
 
 // The endpoint of a storage directory: the URL "speedb://" and the path "speedb://" followed by

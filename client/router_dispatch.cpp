@@ -288,11 +288,7 @@ RouteReply route_request(RouterState& state, RouterRequest request) {
     case RequestMethod::Version:
       return answer(sql::Value(sql::Strand{std::string(kEngineVersion)}));
     case RequestMethod::Invalidate:
-      // Back to the anonymous actor; where the session points and when it ends stay.
-      state.session.auth = std::make_shared<const iam::Auth>();
-      state.session.tk.reset();
-      state.session.sc.reset();
-      state.session.sd.reset();
+      iam::session_reset(state.session);
       return answer_none();
     case RequestMethod::Query:
       return query(state, std::move(request.params.query));

@@ -10,6 +10,10 @@
 
 #include "engine/dbs/database_export.h"
 #include "engine/dbs/datastore.h"
+#include "engine/kvs/catalogue.h"
+#include "engine/sql/ast/query.h"
+#include "engine/sql/ast/statement.h"
+#include "engine/sql/ast/statements/define.h"
 #include "engine/rt/task.h"
 #include "engine/sql/value/uuid_gen.h"
 #include "engine/util/encoding.h"
@@ -96,6 +100,31 @@ void export_to_channel(RouterState& state, rt::Sender<DbResult<dbs::ExportChunk>
   });
 }
 
+// An import writes its records with the index step off, so the indexes of the database it filled
+// are defined once more afterwards, which builds each over the records now stored.
+Result<void> rebuild_imported_indexes(RouterState& state) {
+  if (!state.session.ns || !state.session.db) return {};
+  const std::string& ns = *state.session.ns;
+  const std::string& db = *state.session.db;
+  std::vector<sql::Statement> list;
+  {
+    kvs::Transaction tx = TRY(state.datastore->transaction(false));
+    const auto tables = TRY(kvs::catalogue::list<kvs::def::Table>(tx, ns, db));
+    for (const auto& table : *tables) {
+      const auto indexes = TRY(kvs::catalogue::list<kvs::def::Index>(tx, ns, db, table.name.value));
+      for (const auto& index : *indexes) list.emplace_back(sql::DefineStatement(index));
+    }
+    (void)tx.cancel();
+  }
+  if (list.empty()) return {};
+  auto responses = TRY(state.datastore->process(sql::Query{sql::Statements(std::move(list))}, state.session,
+                                                dbs::Variables(state.vars.begin(), state.vars.end())));
+  for (auto& response : responses) {
+    if (!response.result) return fail(std::move(response.result).error());
+  }
+  return {};
+}
+
 }  // namespace
 
 RouteReply export_method(RouterState& state, RequestParams& params) {
@@ -124,6 +153,7 @@ RouteReply import_method(RouterState& state, RequestParams& params) {
   for (auto& response : *responses) {
     if (!response.result) return export_refused(std::move(response.result).error());
   }
+  if (auto rebuilt = rebuild_imported_indexes(state); !rebuilt) return export_refused(std::move(rebuilt).error());
   return export_answered();
 }
 

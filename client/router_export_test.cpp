@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/dbs/datastore.h"
+#include "engine/sql/text/display.h"
 #include "testing/temp_dir.h"
 
 namespace tolvane::client {
@@ -136,6 +137,76 @@ TEST_F(RouterExport, ImportRunsTheFileAndAnswersTheFirstFailure) {
   auto absent = with_file(RequestMethod::Import, dir_.sub("absent.query"));
   ASSERT_FALSE(absent.has_value());
   EXPECT_EQ(absent.error().to_string().rfind("Failed to open `", 0), 0u);
+}
+
+// Every kind of definition an export writes, and records of plain, view and edge tables.
+constexpr std::string_view kPopulated = R"(
+DEFINE USER operator ON DATABASE PASSWORD 'secret-one' ROLES EDITOR COMMENT 'night shift';
+DEFINE TOKEN device_key ON DATABASE TYPE HS512 VALUE 'token-key-one';
+DEFINE PARAM $threshold VALUE 50;
+DEFINE FUNCTION fn::hot($t: number) { RETURN $t > $threshold; } COMMENT 'above the threshold';
+DEFINE ANALYZER words TOKENIZERS blank,class FILTERS lowercase,ascii;
+DEFINE SCOPE viewer SESSION 1h SIGNIN (SELECT * FROM person WHERE name = $name) SIGNUP (CREATE person SET name = $name);
+DEFINE TOKEN scope_key ON SCOPE viewer TYPE HS512 VALUE 'token-key-two';
+DEFINE TABLE room SCHEMAFULL PERMISSIONS FOR select FULL, FOR create, update, delete NONE;
+DEFINE FIELD name ON room TYPE string ASSERT $value != NONE;
+DEFINE FIELD cams ON room TYPE array<record<cam>> DEFAULT [];
+DEFINE INDEX room_name ON room FIELDS name UNIQUE;
+DEFINE TABLE cam SCHEMALESS CHANGEFEED 1h;
+DEFINE FIELD temp ON cam TYPE option<float>;
+DEFINE INDEX cam_label ON cam FIELDS label SEARCH ANALYZER words BM25 HIGHLIGHTS;
+DEFINE INDEX cam_temp ON cam FIELDS temp;
+DEFINE EVENT hot ON cam WHEN $after.temp > 70 THEN (UPDATE alert:last SET cam = $after.id);
+DEFINE TABLE cam_count AS SELECT count() AS total FROM cam GROUP ALL;
+DEFINE TABLE sees SCHEMALESS;
+CREATE room:north SET name = 'north', cams = [cam:a];
+CREATE cam:a SET label = 'north door', temp = 21.5;
+CREATE cam:b SET label = 'yard gate', temp = 75.0;
+CREATE cam:⟨with space⟩ SET label = 'it\'s "quoted"', tags = ['a', 'b'], at = d'2026-01-01T00:00:00Z';
+RELATE cam:a->sees->room:north SET since = d'2026-01-02T03:04:05Z';
+)";
+
+// What an export and import must keep: the database's and each table's definitions and records.
+std::vector<std::string> database_state(RouterState& state) {
+  std::vector<std::string> out;
+  auto answers = state.datastore->execute(
+      "INFO FOR DB; INFO FOR SCOPE viewer; INFO FOR TABLE room; INFO FOR TABLE cam; INFO FOR TABLE cam_count;"
+      "INFO FOR TABLE sees; SELECT * FROM room; SELECT * FROM cam; SELECT * FROM cam_count; SELECT * FROM sees;"
+      "SELECT * FROM alert; SELECT id FROM cam WHERE temp = 21.5; SELECT id FROM room WHERE name = 'north';",
+      state.session, std::nullopt);
+  if (!answers) return {"failed: " + answers.error().to_string()};
+  for (const auto& a : *answers) out.push_back(a.result ? sql::display(*a.result) : "error: " + a.result.error().to_string());
+  return out;
+}
+
+TEST_F(RouterExport, AnExportImportedIntoAFreshStoreGivesTheSameDatabaseAndTheSameExport) {
+  const std::string setup = dir_.sub("setup.query");
+  write_file(setup, kPopulated);
+  auto made = with_file(RequestMethod::Import, setup);
+  ASSERT_TRUE(made.has_value()) << made.error().to_string();
+  const std::string first = dir_.sub("first.query");
+  auto exported = with_file(RequestMethod::Export, first);
+  ASSERT_TRUE(exported.has_value()) << exported.error().to_string();
+  const std::vector<std::string> before = database_state(state_);
+  for (const auto& answer : before) ASSERT_EQ(answer.rfind("error", 0), std::string::npos) << answer;
+
+  RouterState fresh;
+  fresh.datastore = dbs::Datastore::open("speedb://" + dir_.sub("fresh")).value();
+  fresh.session.realtime = true;
+  auto use = route_request(fresh, RouterRequest{0, RequestMethod::Use,
+                                                RequestParams::from_values(values(text_value("app"), text_value("main")))});
+  ASSERT_TRUE(use.has_value());
+  RequestParams import;
+  import.file = FilePath{first};
+  auto imported = route_request(fresh, RouterRequest{0, RequestMethod::Import, std::move(import)});
+  ASSERT_TRUE(imported.has_value()) << imported.error().to_string();
+
+  EXPECT_EQ(database_state(fresh), before);
+  const std::string second = dir_.sub("second.query");
+  RequestParams again;
+  again.file = FilePath{second};
+  ASSERT_TRUE(route_request(fresh, RouterRequest{0, RequestMethod::Export, std::move(again)}).has_value());
+  EXPECT_EQ(file_text(second), file_text(first));
 }
 
 }  // namespace

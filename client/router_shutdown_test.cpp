@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "client/connection.h"
+#include "client/query.h"
 #include "engine/cnf/feature_flags.h"
 #include "engine/dbs/datastore.h"
 #include "engine/rt/task.h"
+#include "engine/syn/frame/entries.h"
 #include "engine/util/log.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
@@ -41,6 +45,70 @@ TEST(RouterShutdown, BothMaintenanceTasksHaveEndedBeforeTheRouterEnds) {
   EXPECT_TRUE(reopened.has_value()) << "every holder of the datastore is gone: " << reopened.error().to_string();
   EXPECT_FALSE(sink.contains(log::Level::Error, "Error sending shutdown signal to task: sending on a closed channel"))
       << "both tasks were still running when the router stopped them";
+}
+
+constexpr std::string_view kCancelled = "The query was not executed due to a cancelled transaction";
+
+// The router on a task the test can join.
+struct JoinableRouter {
+  rt::Task task;
+  RouterSpawn spawn() {
+    return [this](Endpoint endpoint, ConnectionResultSender result, RouteReceiver routes) {
+      task = rt::spawn([endpoint = std::move(endpoint), result = std::move(result), routes = std::move(routes)]() mutable {
+        router_task(std::move(endpoint), std::move(result), std::move(routes));
+      });
+    };
+  }
+};
+
+TEST(RouterShutdown, TheAppClosingEndsARunningSleepWithTheCancelError) {
+  test::TempDir dir;
+  JoinableRouter router;
+  std::optional<DbResult<DbClient>> db = connect_local_engine(storage_endpoint_from_path(dir.sub("store")), 0, router.spawn());
+  ASSERT_TRUE(db->has_value()) << db->error().to_string();
+  ASSERT_TRUE(use_ns_db(**db, "app", "main").has_value());
+
+  std::optional<DbResult<QueryResponse>> answer;
+  std::thread caller([&] { answer = query(**db, "SLEEP 1000y; RETURN 1"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // most likely asleep by now
+  (*client_router_get(**db))->cancel_running();
+  caller.join();
+  ASSERT_TRUE(answer->has_value()) << answer->error().to_string();
+  ASSERT_EQ((*answer)->results.size(), 2u);
+  for (const auto& [index, result] : (*answer)->results) {
+    ASSERT_FALSE(result.second.has_value()) << index;
+    EXPECT_EQ(result.second.error().to_string(), kCancelled) << index;
+  }
+  answer.reset();  // a response holds a handle too
+  db.reset();
+  ASSERT_TRUE(router.task.join().has_value());
+}
+
+TEST(RouterShutdown, ReleasingTheLastHandleEndsTheStatementTheRouterRuns) {
+  test::TempDir dir;
+  JoinableRouter router;
+  std::optional<DbResult<DbClient>> db = connect_local_engine(storage_endpoint_from_path(dir.sub("store")), 0, router.spawn());
+  ASSERT_TRUE(db->has_value()) << db->error().to_string();
+  // A request whose caller went away without waiting for it.
+  auto parsed = syn::parse_query("SLEEP 1000y");
+  ASSERT_TRUE(parsed.has_value());
+  auto reply = rt::Channel<RouteReply>::reply();
+  RouterRequest request{0, RequestMethod::Query, RequestParams{}};
+  request.params.query = QueryWithBindings{std::move(*parsed), {}};
+  {
+    RouteSender routes = (*client_router_get(**db))->sender();
+    ASSERT_TRUE(routes.send(RouteMessage(Route{std::move(request), std::move(reply.sender)})).has_value());
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+  db.reset();  // the last handle: the stop message, and the sleep ends
+  ASSERT_TRUE(router.task.join().has_value());
+  auto answered = reply.receiver.recv();
+  ASSERT_TRUE(answered.has_value() && answered->has_value());
+  const auto& results = std::get<QueryResponse>(**answered).results;
+  ASSERT_EQ(results.size(), 1u);
+  ASSERT_FALSE(results.at(0).second.has_value());
+  EXPECT_EQ(results.at(0).second.error().to_string(), kCancelled);
 }
 
 }  // namespace

@@ -68,6 +68,7 @@ void router_task(Endpoint endpoint, ConnectionResultSender result, RouteReceiver
     return;
   }
   configure_datastore(**started, endpoint.config);
+  (*started)->set_closing(endpoint.closing);
   (void)result.send(ConnectionResult());
 
   RouterState state;

@@ -178,6 +178,13 @@ Dispatcher::Dispatcher(datasource::DatasourceConfig config)
 Dispatcher::~Dispatcher() {
   // The store is closed before the dispatcher is gone: every task has let go of the datasource,
   // the last client handle goes here, and its router has released the store when this returns.
+  // A command in a long statement (a SLEEP, a lock wait) would hold the app open for ever.
+  bool idle = false;
+  {
+    std::unique_lock lk(running_->mu);
+    idle = running_->idle.wait_for(lk, kCloseGrace, [&] { return running_->count == 0; });
+  }
+  if (!idle) shared_->cell.cancel_running();
   wait_idle();
   shared_.reset();
   client::wait_routers_closed();

@@ -17,6 +17,7 @@
 // and rejections of unknown names) or on the command's own thread.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <ostream>
@@ -48,9 +49,13 @@ std::string command_not_found_text(std::string_view command);
 
 class Dispatcher {
  public:
+  // How long a closing app lets its running commands finish before it cancels them.
+  static constexpr std::chrono::milliseconds kCloseGrace{2000};
+
   explicit Dispatcher(datasource::DatasourceConfig config = {});
-  // Waits for the running data commands, releases the datasource and waits until its store is
-  // closed, so that nothing touches the store once the dispatcher is gone.
+  // Waits for the running data commands (one still running after kCloseGrace has its engine
+  // request cancelled), releases the datasource and waits until its store is closed, so that
+  // nothing touches the store once the dispatcher is gone.
   ~Dispatcher();
   Dispatcher(const Dispatcher&) = delete;
   Dispatcher& operator=(const Dispatcher&) = delete;

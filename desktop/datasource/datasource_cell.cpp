@@ -18,4 +18,9 @@ DataResult<std::shared_ptr<const LocalDatasource>> DatasourceCell::get() {
   return value_;
 }
 
+void DatasourceCell::cancel_running() const {
+  if (!set_.load(std::memory_order_acquire)) return;
+  if (auto router = client::client_router_get(value_->client())) (*router)->cancel_running();
+}
+
 }  // namespace tolvane::desktop::datasource

@@ -32,6 +32,9 @@ class DatasourceCell {
   DataResult<std::shared_ptr<const LocalDatasource>> get();
 
   bool is_set() const { return set_.load(std::memory_order_acquire); }
+  // Ends the engine request running for a command now, and every later one, with the engine's
+  // cancel error (the app closing); nothing when the datasource was never opened.
+  void cancel_running() const;
   // How many callers are waiting for the permit right now (for tests that stage a race).
   std::size_t waiting() const { return waiting_.load(std::memory_order_acquire); }
   // How many opens have been started so far.

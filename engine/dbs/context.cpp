@@ -61,6 +61,11 @@ Result<Context> Context::from_ds(std::optional<sql::Duration> timeout, cnf::Capa
   return ctx;
 }
 
+void Context::add_closing(const rt::Cancellation& above) {
+  cancelled_ = above.child();
+  if (deadline_) cancelled_.set_deadline(*deadline_);
+}
+
 Context Context::new_child(const Context& parent) { return Context(ChildTag{}, parent); }
 
 std::optional<ContextValue> Context::values_insert(ContextKey key, ContextValue value) {

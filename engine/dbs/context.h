@@ -90,6 +90,9 @@ class Context {
 
   // --- stopping ---
 
+  // Puts this root's cancellation below `above` (the datastore's closing level): raising `above`
+  // stops this context and its children. For a root, before any child or deadline is made.
+  void add_closing(const rt::Cancellation& above);
   // Sets the deadline to now plus `timeout` unless this context already has an earlier one, so
   // the earliest deadline wins. InvalidTimeout (with the whole seconds of `timeout`) when that
   // instant is beyond the monotonic clock's range; then nothing changes.

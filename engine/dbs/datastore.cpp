@@ -87,6 +87,11 @@ Datastore& Datastore::set_query_timeout(std::optional<sql::Duration> timeout) {
   return *this;
 }
 
+Datastore& Datastore::set_closing(rt::Cancellation closing) {
+  closing_ = closing.is_inert() ? rt::Cancellation::create() : std::move(closing);
+  return *this;
+}
+
 Datastore& Datastore::set_transaction_timeout(std::optional<sql::Duration> timeout) {
   transaction_timeout_ = timeout;
   return *this;
@@ -158,6 +163,7 @@ Result<std::vector<Response>> Datastore::process(sql::Query query, const iam::Se
   }
   Options opt = options_for(session);
   Context ctx = TRY(Context::from_ds(query_timeout_, capabilities_, index_stores_));
+  ctx.add_closing(closing_);
   if (notifications_) ctx.add_notifications(notifications_->sender);
   add_session_values(ctx, session);
   TRY(attach_variables(ctx, std::move(vars)));
@@ -187,8 +193,10 @@ Result<sql::Value> Datastore::evaluate(sql::Value value, const iam::Session& ses
 
 Result<sql::Value> Datastore::compute_value(sql::Value value, const iam::Session& session,
                                             std::optional<Variables> vars) {
+  if (closing_.is_cancelled()) return fail(err::QueryCancelled{});
   Options opt = options_for(session);
   Context ctx;
+  ctx.add_closing(closing_);
   ctx.add_capabilities(capabilities_);
   if (query_timeout_) TRY(ctx.add_timeout(*query_timeout_));
   if (notifications_) ctx.add_notifications(notifications_->sender);

@@ -145,6 +145,9 @@ class Datastore final : public TransactionSource {
   Datastore& set_auth_enabled(bool enabled);
   Datastore& set_query_timeout(std::optional<sql::Duration> timeout);
   Datastore& set_transaction_timeout(std::optional<sql::Duration> timeout);
+  // The level every request's context is made below: raising it (the client closing) ends the
+  // running statement's waits and loops with QueryCancelled, and every later request at once.
+  Datastore& set_closing(rt::Cancellation closing);
   // The node id of this process (tests and a caller that keeps its own).
   Datastore& set_node_id(kvs::NodeId id);
   // The clock transactions and the node bookkeeping read.
@@ -164,6 +167,7 @@ class Datastore final : public TransactionSource {
   bool strict() const { return strict_; }
   bool auth_enabled() const { return auth_enabled_; }
   const std::optional<sql::Duration>& query_timeout() const { return query_timeout_; }
+  const rt::Cancellation& closing() const { return closing_; }
   const std::optional<sql::Duration>& transaction_timeout() const { return transaction_timeout_; }
   const std::shared_ptr<idx::IndexStoreRegistry>& index_stores() const { return index_stores_; }
   // Shared with the live-query agent.
@@ -243,6 +247,7 @@ class Datastore final : public TransactionSource {
   kvs::NodeId node_id_;
   EngineOptions engine_options_;
   std::optional<sql::Duration> query_timeout_;
+  rt::Cancellation closing_ = rt::Cancellation::create();
   std::optional<sql::Duration> transaction_timeout_;
   cnf::Capabilities capabilities_;
   std::optional<rt::Channel<Notification>> notifications_;

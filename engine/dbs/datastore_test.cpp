@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -402,6 +403,32 @@ TEST_F(DatastoreTest, AnOpenBlockIsCancelledAndAnsweredAtTheEndOfTheCall) {
   EXPECT_EQ(dropped, 0) << "cancelled, not dropped";
   EXPECT_EQ(stored("before"), "v");
   EXPECT_EQ(stored("inside"), "-");
+}
+
+TEST_F(DatastoreTest, RaisingTheClosingLevelEndsARunningSleepAndEveryLaterRequest) {
+  const rt::Cancellation closing = rt::Cancellation::create();
+  ds_->set_closing(closing);
+  const sql::Duration forever{std::uint64_t{1} << 60, 0};
+  Result<std::vector<Response>> out = fail(err::Unreachable{"not run"});
+  std::thread running([&] {
+    out = ds_->process(query({Statement(sql::SleepStatement{forever}), stm(num(1))}), iam::Session(), std::nullopt);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // most likely asleep by now
+  closing.cancel();
+  running.join();
+  ASSERT_TRUE(out.has_value()) << out.error().to_string();
+  ASSERT_EQ(out->size(), 2u);
+  for (const auto& r : *out) {
+    ASSERT_FALSE(r.result.has_value());
+    EXPECT_EQ(r.result.error().kind(), EngineErrorKind::QueryCancelled);
+  }
+  // Nothing runs any more, a single value included.
+  EXPECT_EQ(shown(ds_->process(query({stm(num(2))}), iam::Session(), std::nullopt))[0].rfind("QueryCancelled", 0), 0u);
+  EXPECT_EQ(ds_->compute(num(3), iam::Session(), std::nullopt).error().kind(), EngineErrorKind::QueryCancelled);
+
+  // A datastore of its own level is not reached by another's.
+  Datastore other(db_);
+  EXPECT_EQ(shown(other.process(query({stm(num(4))}), iam::Session(), std::nullopt)), std::vector<std::string>{"4"});
 }
 
 TEST_F(DatastoreTest, ComputeEndsItsTransaction) {

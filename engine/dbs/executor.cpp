@@ -268,6 +268,8 @@ struct Executor::Run {
 
   // The statement's compute in a child context, then the deadline test.
   Result<sql::Value> compute(const sql::Statement& stm) {
+    // The datastore is closing: what is left of the query is not started.
+    if (ctx.cancellation().check() == rt::Status::Cancelled) return fail(err::QueryCancelled{});
     Context child = Context::new_child(ctx);
     if (const auto timeout = statement_timeout(stm)) {
       if (auto added = child.add_timeout(*timeout); !added) return fail(std::move(added).error());

@@ -2,14 +2,19 @@
 
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "engine/dbs/context.h"
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
 #include "engine/dbs/processor_reads.h"
+#include "engine/dbs/statement_view.h"
 #include "engine/key/thing.h"
 #include "engine/kvs/catalogue.h"
 #include "engine/kvs/shared_transaction.h"
+#include "engine/sql/ast/statements/delete.h"
 #include "engine/sql/stored/value_codec.h"
+#include "engine/sql/text/display.h"
 
 namespace tolvane::dbs {
 
@@ -23,15 +28,24 @@ Result<void> check_table(const Options& opt, kvs::SharedTransaction& txn, std::s
   return kvs::catalogue::check_target_defined(*tx, ns, db, table, true);
 }
 
-Result<sql::Value> decode_record(kvs::Val bytes) {
+Result<sql::Value> decode_record(kvs::Val bytes, const sql::Thing& thing, const IterationStatement* stm) {
   auto value = sql::stored::value_from_stored_bytes(std::move(bytes));
   if (value) return std::move(*value);
-  // A record the engine did not write: report it as undecodable data, never crash on it.
-  return fail(err::Decode{err::KeyDecodeError::message(value.error().to_string())});
+  if (stm != nullptr && stm->kind() == IterationKind::Delete) {
+    const bool unconditional = stm->visit([](const auto& s) {
+      if constexpr (requires { s.cond; }) return !s.cond.has_value();
+      return false;
+    });
+    if (unconditional) return sql::Value(sql::Object{});
+  }
+  // A record the engine did not write: report it as undecodable data, never crash on it, and
+  // never hide which record it is.
+  return fail(err::Decode{err::KeyDecodeError::message(
+      fmt::format("the stored record {} cannot be read: {}", sql::display(thing), value.error().to_string()))});
 }
 
 Result<sql::Value> read_record(const Options& opt, kvs::SharedTransaction& txn, std::string_view table,
-                               const sql::Id& id) {
+                               const sql::Id& id, const IterationStatement* stm) {
   const std::string_view ns = TRY(opt.ns());
   const std::string_view db = TRY(opt.db());
   const kvs::Key key = TRY(key::thing_key_new(ns, db, table, id).encode());
@@ -41,7 +55,7 @@ Result<sql::Value> read_record(const Options& opt, kvs::SharedTransaction& txn, 
     stored = TRY(tx->get(key));
   }
   if (!stored) return sql::Value();
-  return decode_record(std::move(*stored));
+  return decode_record(std::move(*stored), sql::Thing{std::string(table), id}, stm);
 }
 
 Result<void> scan_pages(const Context& ctx, kvs::SharedTransaction& txn, kvs::RangeCursor range,
@@ -116,7 +130,7 @@ Result<void> Processor::process_value(const Frame& frame, const IterationStateme
 
 Result<void> Processor::process_thing(const Frame& frame, const IterationStatement& stm, sql::Thing t) {
   TRY(check_table(frame.opt(), frame.txn(), t.tb));
-  sql::Value current = TRY(read_record(frame.opt(), frame.txn(), t.tb, t.id));
+  sql::Value current = TRY(read_record(frame.opt(), frame.txn(), t.tb, t.id, &stm));
   return process_record(frame, stm, ProcessedRecord::of(std::move(current), std::move(t)));
 }
 
@@ -127,7 +141,7 @@ Result<void> Processor::process_defer(const Frame& frame, const IterationStateme
 
 Result<void> Processor::process_mergeable(const Frame& frame, const IterationStatement& stm, sql::Thing t, sql::Value data) {
   TRY(check_table(frame.opt(), frame.txn(), t.tb));
-  sql::Value current = TRY(read_record(frame.opt(), frame.txn(), t.tb, t.id));
+  sql::Value current = TRY(read_record(frame.opt(), frame.txn(), t.tb, t.id, &stm));
   return process_record(
       frame, stm,
       ProcessedRecord::of(RecordValue::Merge{std::move(current), std::move(data)}, std::move(t)));
@@ -136,7 +150,7 @@ Result<void> Processor::process_mergeable(const Frame& frame, const IterationSta
 Result<void> Processor::process_relatable(const Frame& frame, const IterationStatement& stm, sql::Thing from, sql::Thing t,
                                           sql::Thing with) {
   TRY(check_table(frame.opt(), frame.txn(), t.tb));
-  sql::Value current = TRY(read_record(frame.opt(), frame.txn(), t.tb, t.id));
+  sql::Value current = TRY(read_record(frame.opt(), frame.txn(), t.tb, t.id, &stm));
   return process_record(
       frame, stm,
       ProcessedRecord::of(RecordValue::Relate{std::move(from), std::move(current), std::move(with)}, std::move(t)));

@@ -28,7 +28,7 @@ Result<void> Processor::drain_index_iterator(const Frame& frame, const Iteration
       // A stopped iteration ends here at once; no further batch is pulled.
       if (frame.ctx().should_stop()) return {};
       if (thing.tb != table) continue;
-      sql::Value current = TRY(read_record(frame.opt(), frame.txn(), table, thing.id));
+      sql::Value current = TRY(read_record(frame.opt(), frame.txn(), table, thing.id, &stm));
       TRY(process_record(frame, stm,
                          ProcessedRecord{.doc_id = doc_id,
                                          .value = std::move(current),

@@ -22,10 +22,10 @@ kvs::Key after(kvs::Key key) {
 
 // A record key read back into its record id and the stored value decoded: what a table or range
 // scan hands on.
-Result<ProcessedRecord> scanned_record(kvs::KeyVal pair) {
+Result<ProcessedRecord> scanned_record(kvs::KeyVal pair, const IterationStatement& stm) {
   key::KeyThing k = TRY(key::thing_key_read(pair.first));
   sql::Thing thing{std::string(k.tb), std::move(k.id)};
-  sql::Value current = TRY(decode_record(std::move(pair.second)));
+  sql::Value current = TRY(decode_record(std::move(pair.second), thing, &stm));
   return ProcessedRecord::of(std::move(current), std::move(thing));
 }
 
@@ -51,7 +51,7 @@ Result<void> Processor::process_table(const Frame& frame, const IterationStateme
   const std::string_view db = TRY(frame.opt().db());
   kvs::RangeCursor range{TRY(key::key_thing_prefix(ns, db, table)), TRY(key::key_thing_suffix(ns, db, table))};
   return scan_pages(frame.ctx(), frame.txn(), std::move(range), [&](kvs::KeyVal pair) -> Result<void> {
-    return process_record(frame, stm, TRY(scanned_record(std::move(pair))));
+    return process_record(frame, stm, TRY(scanned_record(std::move(pair), stm)));
   });
 }
 
@@ -61,7 +61,7 @@ Result<void> Processor::process_range(const Frame& frame, const IterationStateme
   const std::string_view db = TRY(frame.opt().db());
   kvs::RangeCursor range{TRY(begin_key(ns, db, r)), TRY(end_key(ns, db, r))};
   return scan_pages(frame.ctx(), frame.txn(), std::move(range), [&](kvs::KeyVal pair) -> Result<void> {
-    return process_record(frame, stm, TRY(scanned_record(std::move(pair))));
+    return process_record(frame, stm, TRY(scanned_record(std::move(pair), stm)));
   });
 }
 
@@ -104,7 +104,7 @@ Result<void> Processor::process_edges(const Frame& frame, const IterationStateme
     TRY(scan_pages(frame.ctx(), frame.txn(), std::move(range), [&](kvs::KeyVal pair) -> Result<void> {
       const key::KeyGraph k = TRY(key::graph_key_read(pair.first));
       sql::Thing foreign{std::string(k.ft), k.fk};
-      sql::Value current = TRY(read_record(frame.opt(), frame.txn(), foreign.tb, foreign.id));
+      sql::Value current = TRY(read_record(frame.opt(), frame.txn(), foreign.tb, foreign.id, &stm));
       return process_record(frame, stm, ProcessedRecord::of(std::move(current), std::move(foreign)));
     }));
   }

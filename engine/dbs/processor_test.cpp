@@ -162,9 +162,12 @@ TEST_F(ProcessorTest, UndecodableKeysAndRecordsAreDecodeErrors) {
   auto r = run(Iterable::Table{"bad"});
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().kind(), EngineErrorKind::Decode);
+  EXPECT_NE(r.error().to_string().find("the stored record bad:1 cannot be read: "), std::string::npos)
+      << r.error().to_string();
   r = run(Iterable::Thing{thing("bad", 1)});
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().kind(), EngineErrorKind::Decode);
+  EXPECT_NE(r.error().to_string().find("bad:1"), std::string::npos) << r.error().to_string();
 
   // A key inside a record's edge range that is not an edge key.
   kvs::Key junk = key::key_graph_prefix("test", "test", "person", sql::Id{std::int64_t{9}}).value();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/dbs/force.h"
+#include "engine/key/decode.h"
 #include "engine/key/thing.h"
 #include "engine/util/md5.h"
 #include "testing/statement_fixture.h"
@@ -24,7 +25,8 @@ class TableViewTest : public StatementTest {
     std::string out;
     for (const auto& [k, v] : pairs) {
       if (!out.empty()) out += "; ";
-      out += sql::display(dbs::decode_record(v).value());
+      const auto key = key::thing_key_read(k).value();
+      out += sql::display(dbs::decode_record(v, sql::Thing{std::string(key.tb), key.id}).value());
     }
     return out;
   }

@@ -39,6 +39,13 @@ Session session_with_db(Session session, std::string_view name) {
   return session;
 }
 
+void session_reset(Session& session) {
+  session.auth = std::make_shared<const Auth>();
+  session.tk.reset();
+  session.sc.reset();
+  session.sd.reset();
+}
+
 std::shared_ptr<const std::string> session_ns(const Session& session) {
   return session.ns ? std::make_shared<const std::string>(*session.ns) : nullptr;
 }

@@ -56,6 +56,10 @@ struct Session {
 Session session_with_ns(Session session, std::string_view name);
 Session session_with_db(Session session, std::string_view name);
 
+// Back to the anonymous actor: a fresh default `auth`, and no token, scope or scope data. Where the
+// session points (namespace, database) and its other fields stay.
+void session_reset(Session& session);
+
 // The selected namespace (or database) as a shared text for the execution options; null when
 // none is selected.
 std::shared_ptr<const std::string> session_ns(const Session& session);

@@ -176,6 +176,35 @@ TEST(Session, NamespaceAndDatabaseUtilities) {
   EXPECT_EQ(*session_db(changed), "main");
 }
 
+TEST(SessionReset, AnonymousAgainWithItsPlaceKept) {
+  Session session = session_for_level(Level::Database{"app", "main"}, Role::Owner);
+  session.exp = 1'700'000'000;
+  session.ip = "127.0.0.1";
+  session.id = "conn-1";
+  session.sc = "account";
+  session.tk = text("claims");
+  session.sd = Value(sql::Thing{"person", sql::Id(std::string("one"))});
+  session.realtime = true;
+  const auto before = session.auth;
+
+  session_reset(session);
+  ASSERT_NE(session.auth, nullptr);
+  EXPECT_NE(session.auth, before);  // a new shared auth: options built earlier keep theirs
+  EXPECT_EQ(*session.auth, Auth{});
+  EXPECT_FALSE(session.sc || session.tk || session.sd);
+  EXPECT_EQ(session.ns, "app");
+  EXPECT_EQ(session.db, "main");
+  EXPECT_EQ(session.exp, 1'700'000'000);
+  EXPECT_EQ(session.ip, "127.0.0.1");
+  EXPECT_EQ(session.id, "conn-1");
+  EXPECT_TRUE(session.realtime);
+  EXPECT_EQ(before->actor.to_string().find("Anonymous"), std::string::npos);
+
+  // Resetting an anonymous session leaves it anonymous.
+  session_reset(session);
+  EXPECT_EQ(*session.auth, Auth{});
+}
+
 TEST(ExportTarget, TheNamespaceIsAskedForFirst) {
   Session s;
   s.db = "main";
