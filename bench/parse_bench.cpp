@@ -31,7 +31,7 @@ const std::vector<std::string>& corpus() {
   static const std::vector<std::string> statements = {
       "SELECT * FROM person WHERE age > 18 AND name != 'Oaken' ORDER BY name LIMIT 10 START 20;",
       "SELECT count() AS total, math::sum(amount) FROM order GROUP BY customer;",
-      "CREATE person:oaken SET name = 'Oaken', company = 'Tolvane', skills = ['Rust', 'Go'];",
+      "CREATE person:oaken SET name = 'Oaken', company = 'Tolvane', skills = ['wiring', 'optics'];",
       "UPDATE person SET age += 1 WHERE birthday = time::now() RETURN AFTER;",
       "DELETE camera WHERE room = room:kitchen /* stale */ RETURN NONE;",
       "INSERT INTO product (name, price) VALUES ('apple', 1.2), ('pear', 0.8);",
