@@ -19,7 +19,7 @@ Result<std::pair<TrieTree, TrieStore>> open_trie_tree(IndexStoreRegistry& stores
   auto stored = TRY(tx.get(state_key));
   const BState state = stored ? TRY(BState::try_from_val(*stored)) : TRY(BState::fresh(default_order));
   TrieTree btree = TRY(TrieTree::from_state(state));
-  TrieStore store = stores.tree_store<TrieTree::Node>(std::move(provider), state.generation, cache_size, mode);
+  TrieStore store = stores.tree_store<TrieTree::Node>(std::move(provider), state.generation, cache_size, mode, tx);
   return std::pair<TrieTree, TrieStore>(std::move(btree), std::move(store));
 }
 

@@ -263,6 +263,42 @@ TEST_F(FullTextIndexTest, StoredTreesKeepTheirDegreeAndRaiseTheirGeneration) {
   EXPECT_EQ(untouched(), before);
 }
 
+// A search inside a writing transaction reads trees that transaction changed. Once it is
+// cancelled and a later writer commits other changes at the same generations, a reader in a
+// fresh transaction must see the committed trees, not nodes read by the cancelled one.
+TEST_F(FullTextIndexTest, ACancelledWritersSearchLeavesNothingForLaterReaders) {
+  ASSERT_TRUE(step_text(thing("post", 1), "oak").has_value());
+  commit_and_reopen();
+  ASSERT_TRUE(step_text(thing("post", 2), "pine pine pine").has_value());
+  {
+    auto index = open(TreeStoreMode::Read);
+    ASSERT_TRUE(index.has_value()) << index.error().to_string();
+    expect_matches(*this, *index, {{1, {"oak"}}, {2, {"pine", "pine", "pine"}}}, false);
+  }
+  EXPECT_EQ(ctx_.index_stores()->len(), 0u);
+  ASSERT_TRUE(txn_->lock()->cancel().has_value());
+  txn_ = kvs::Transaction::enclose(kvs::Transaction::begin(db_, true).value());
+
+  // The same trees, raised to the same generations, with other content: post:3 takes the
+  // document id post:2 had.
+  ASSERT_TRUE(step_text(thing("post", 3), "elm").has_value());
+  ASSERT_TRUE(txn_->lock()->commit().has_value());
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "first reader" : "second reader, on the filed caches");
+    txn_ = kvs::Transaction::enclose(kvs::Transaction::begin(db_, false).value());
+    auto index = open(TreeStoreMode::Read);
+    ASSERT_TRUE(index.has_value()) << index.error().to_string();
+    {
+      auto& tx = *txn_->lock();
+      ASSERT_TRUE(index->terms()->value.get_term_id(tx, "elm").value().has_value());
+      EXPECT_FALSE(index->terms()->value.get_term_id(tx, "pine").value().has_value());
+    }
+    expect_matches(*this, *index, {{1, {"oak"}}, {3, {"elm"}}}, false);
+    ASSERT_TRUE(txn_->lock()->cancel().has_value());
+  }
+  EXPECT_GT(ctx_.index_stores()->len(), 0u);  // read transactions do file their caches
+}
+
 TEST_F(FullTextIndexTest, RemovingARecordNeverIndexedWritesNothing) {
   ASSERT_TRUE(step_text(thing("post", 1), "oak elm").has_value());
   const auto before = dump();

@@ -24,7 +24,8 @@ Result<Terms> Terms::open(IndexStoreRegistry& stores, kvs::Transaction& tx,
   docids::State state = stored ? TRY(docids::State::try_from_val(*stored)) : TRY(docids::State::fresh(default_order));
   FstTree btree = TRY(FstTree::from_state(state.btree));
   FstStore store =
-      stores.tree_store<FstTree::Node>({key::TreeNodeKind::Terms, names}, state.btree.generation, cache_size, mode);
+      stores.tree_store<FstTree::Node>({key::TreeNodeKind::Terms, names}, state.btree.generation, cache_size,
+                                       mode, tx);
   return Terms(std::move(names), std::move(state_key), std::move(state), std::move(btree), std::move(store));
 }
 
