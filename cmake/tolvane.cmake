@@ -3,6 +3,17 @@
 # *_bench.cpp, and except the sub-folders named after EXCLUDE, which belong to another library.
 # Globbing keeps new files from touching the build scripts.
 #
+# Every library and test program precompiles the standard and third-party headers that nearly every
+# file includes: GCC loads the precompiled form in half the time it takes to parse them, on every
+# unity batch and every test file. Only headers from outside the project are listed: they declare
+# nothing in our namespaces, so a file that does not include one of them compiles the same with it.
+# (-DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON turns them off.)
+set(TOLVANE_PRECOMPILED
+  <algorithm> <array> <chrono> <cmath> <compare> <cstddef> <cstdint> <expected> <functional> <limits>
+  <map> <memory> <optional> <ranges> <span> <string> <string_view> <tuple> <type_traits> <utility>
+  <variant> <vector> <fmt/format.h>)
+set(TOLVANE_TEST_PRECOMPILED ${TOLVANE_PRECOMPILED} <gtest/gtest.h>)
+#
 #   tolvane_library(<name> <root> DIRS <dir>... [EXCLUDE <dir>...])
 #   tolvane_library(<name> <root>)            # the whole root folder
 function(tolvane_library name root)
@@ -34,6 +45,7 @@ function(tolvane_library name root)
   endif()
   add_library(${name} STATIC ${_srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_precompile_headers(${name} PRIVATE ${TOLVANE_PRECOMPILED})
   if(TOLVANE_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   endif()
@@ -41,14 +53,15 @@ function(tolvane_library name root)
 endfunction()
 
 # Builds <name>_tests from the *_test.cpp files of the given libraries (default: <name> alone),
-# links it against <link> (default: <name>) and registers it with CTest as <name>.
+# links it against <link> (default: <name>) and registers it with CTest as <name>, or as
+# <name>.0 ... <name>.<n-1> when it runs in n shards.
 #
-#   tolvane_tests(<name> [LIBRARIES <lib>...] [LINK <target>])
+#   tolvane_tests(<name> [LIBRARIES <lib>...] [LINK <target>] [SHARDS <n>])
 function(tolvane_tests name)
   if(NOT TOLVANE_TESTS OR NOT TOLVANE_UNIT_TESTS)
     return()
   endif()
-  cmake_parse_arguments(PARSE_ARGV 1 _arg "" "LINK" "LIBRARIES")
+  cmake_parse_arguments(PARSE_ARGV 1 _arg "" "LINK;SHARDS" "LIBRARIES")
   if(NOT _arg_LIBRARIES)
     set(_arg_LIBRARIES ${name})
   endif()
@@ -73,6 +86,18 @@ function(tolvane_tests name)
   if(TOLVANE_SANITIZE)
     target_compile_options(${name}_tests PRIVATE -fno-sanitize=undefined)
   endif()
-  add_test(NAME ${name} COMMAND ${name}_tests --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+  target_precompile_headers(${name}_tests PRIVATE ${TOLVANE_TEST_PRECOMPILED})
+  # A large program runs as SHARDS processes, each taking every SHARDS-th test (Google Test's own
+  # sharding), so CTest spreads it over the cores instead of waiting on one.
+  if(NOT _arg_SHARDS OR _arg_SHARDS LESS 2)
+    add_test(NAME ${name} COMMAND ${name}_tests --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+    return()
+  endif()
+  math(EXPR _last "${_arg_SHARDS} - 1")
+  foreach(i RANGE ${_last})
+    add_test(NAME ${name}.${i} COMMAND ${name}_tests --gtest_brief=1)
+    set_tests_properties(${name}.${i} PROPERTIES ENVIRONMENT
+      "GTEST_TOTAL_SHARDS=${_arg_SHARDS};GTEST_SHARD_INDEX=${i};ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+  endforeach()
 endfunction()

@@ -14,6 +14,19 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/tolvane-ccache}
 ccache --zero-stats >/dev/null 2>&1 || true
 jobs=${JOBS:-$(nproc)}
 
+# The sanitizer tree: the libraries' test programs and the query files under AddressSanitizer +
+# UndefinedBehaviorSanitizer (the crash test runs in the release tree). It shares nothing with the
+# release tree, so it builds in the background from the start, at a lower priority: the UI builds,
+# the release tests, the window tests and the fuzz runs below leave cores idle, and it fills them.
+# Line tables are enough for the sanitizers' stack traces and keep the tree small; -O1 is the
+# optimisation the sanitizers are made for.
+mkdir -p build-asan
+setsid nice -n 10 bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \
+  -DTOLVANE_SANITIZE=ON -DTOLVANE_DESKTOP=OFF -DTOLVANE_CRASH_TEST=OFF >build-asan/build.log 2>&1 &
+asan_build=$!
+# A failed step ends the run: the background build goes with it.
+trap 'kill -- -$asan_build 2>/dev/null || true' EXIT
+
 # The UI is built first: the app embeds the built files.
 if [[ -f web/package.json ]]; then
   (cd web && npm ci --no-audit --no-fund && npm run build)
@@ -45,11 +58,11 @@ if ! FUZZ_GCC_BUILD=build bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}" >build/fuzz
 fi
 tail -n 1 build/fuzz.log
 
-# Line tables are enough for the sanitizers' stack traces and keep the tree small; -O1 is the
-# optimisation the sanitizers are made for.
-# The crash test ran in the release tree; here the libraries' test programs and the query files.
-bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \
-  -DTOLVANE_SANITIZE=ON -DTOLVANE_DESKTOP=OFF -DTOLVANE_CRASH_TEST=OFF
+if ! wait $asan_build; then
+  tail -n 80 build-asan/build.log
+  echo "the sanitizer tree failed to build (log: build-asan/build.log)" >&2
+  exit 1
+fi
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 ccache --show-stats 2>/dev/null | grep -iE "hit|miss" || true
 echo "all tests passed"
