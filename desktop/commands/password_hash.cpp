@@ -1,6 +1,7 @@
 #include "desktop/commands/password_hash.h"
 
 #include <argon2.h>
+#include <sys/mman.h>
 
 #include <array>
 #include <charconv>
@@ -50,6 +51,44 @@ std::vector<std::string_view> split(std::string_view s, char sep) {
     if (at == std::string_view::npos) return out;
     s.remove_prefix(at + 1);
   }
+}
+
+// The hash's working memory (19 MiB at our costs) is mapped for each hash and unmapped at once.
+// From the heap, the freed block stays in the arena of whichever worker thread ran the hash, so
+// each sign-in that lands on another worker kept another 19 MiB for good.
+int map_hash_memory(std::uint8_t** memory, std::size_t bytes) {
+  void* at = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (at == MAP_FAILED) return ARGON2_MEMORY_ALLOCATION_ERROR;
+  *memory = static_cast<std::uint8_t*>(at);
+  return ARGON2_OK;
+}
+
+void unmap_hash_memory(std::uint8_t* memory, std::size_t bytes) { ::munmap(memory, bytes); }
+
+int argon2_mapped(std::uint32_t t_cost, std::uint32_t m_cost, std::uint32_t lanes, std::string_view password,
+                  std::span<const std::uint8_t> salt, std::span<std::uint8_t> out, argon2_type type,
+                  std::uint32_t version) {
+  argon2_context ctx{};
+  ctx.out = out.data();
+  ctx.outlen = static_cast<std::uint32_t>(out.size());
+  // Read only: the flags below never ask the library to wipe the inputs.
+  ctx.pwd = reinterpret_cast<std::uint8_t*>(const_cast<char*>(password.data()));
+  ctx.pwdlen = static_cast<std::uint32_t>(password.size());
+  ctx.salt = const_cast<std::uint8_t*>(salt.data());
+  ctx.saltlen = static_cast<std::uint32_t>(salt.size());
+  ctx.t_cost = t_cost;
+  ctx.m_cost = m_cost;
+  ctx.lanes = lanes;
+  ctx.threads = lanes;
+  ctx.version = version;
+  ctx.allocate_cbk = map_hash_memory;
+  ctx.free_cbk = unmap_hash_memory;
+  ctx.flags = ARGON2_DEFAULT_FLAGS;
+  // Lengths beyond 32 bits would be cut short above: refused as the library refuses them.
+  if (out.size() > ARGON2_MAX_OUTLEN) return ARGON2_OUTPUT_TOO_LONG;
+  if (password.size() > ARGON2_MAX_PWD_LENGTH) return ARGON2_PWD_TOO_LONG;
+  if (salt.size() > ARGON2_MAX_SALT_LENGTH) return ARGON2_SALT_TOO_LONG;
+  return argon2_ctx(&ctx, type);
 }
 
 std::unexpected<std::string> malformed(std::string_view why) {
@@ -112,8 +151,8 @@ std::expected<PhcString, std::string> parse_phc(std::string_view text) {
 std::expected<std::string, std::string> hash_password_with_salt(std::string_view password,
                                                                 std::span<const std::uint8_t> salt) {
   std::array<std::uint8_t, kHashBytes> hash{};
-  int rc = argon2_hash(kArgonPasses, kArgonMemoryKib, kArgonLanes, password.data(), password.size(), salt.data(),
-                       salt.size(), hash.data(), hash.size(), nullptr, 0, Argon2_id, ARGON2_VERSION_13);
+  int rc = argon2_mapped(kArgonPasses, kArgonMemoryKib, kArgonLanes, password, salt, hash, Argon2_id,
+                         ARGON2_VERSION_13);
   if (rc != ARGON2_OK) return std::unexpected(std::string("password hashing failed: ") + argon2_error_message(rc));
   std::string out = "$argon2id$v=" + std::to_string(kVersion13) + "$m=" + std::to_string(kArgonMemoryKib) +
                     ",t=" + std::to_string(kArgonPasses) + ",p=" + std::to_string(kArgonLanes) + "$";
@@ -147,8 +186,7 @@ bool verify_password(const PhcString& phc, std::string_view password) {
   if (!salt || !expected || expected->empty()) return false;
   std::vector<std::uint8_t> actual(expected->size());
   // libargon2 refuses out-of-range costs, lengths and lanes with an error code.
-  int rc = argon2_hash(*t, *m, *p, password.data(), password.size(), salt->data(), salt->size(), actual.data(),
-                       actual.size(), nullptr, 0, *type, version);
+  int rc = argon2_mapped(*t, *m, *p, password, *salt, actual, *type, version);
   if (rc != ARGON2_OK) return false;
   return equal_constant_time(actual, *expected);
 }

@@ -3,8 +3,10 @@
 #include <argon2.h>
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tolvane::desktop::commands {
@@ -137,6 +139,24 @@ TEST(PasswordHash, GivenSaltGivesKnownShape) {
   ASSERT_TRUE(parsed);
   EXPECT_TRUE(verify_password(*parsed, ""));
   EXPECT_FALSE(verify_password(*parsed, " "));
+}
+
+// Sign-ins run on the command workers, each hash on whichever worker is free. The 19 MiB the hash
+// works in must go back to the system afterwards, not stay behind as free heap in the workers'
+// arenas, where the app's memory grew by 19 MiB per sign-in.
+TEST(PasswordHash, HashMemoryIsGivenBackAfterEachHash) {
+  const PhcString stored = *parse_phc(*hash_password("secret"));
+  const std::size_t free_before = mallinfo2().fordblks;
+  for (int round = 0; round < 3; ++round) {
+    std::thread worker([&] {
+      EXPECT_TRUE(hash_password("secret").has_value());
+      EXPECT_TRUE(verify_password(stored, "secret"));
+    });
+    worker.join();
+  }
+  const std::size_t free_after = mallinfo2().fordblks;
+  const std::size_t kept = free_after > free_before ? free_after - free_before : 0;
+  EXPECT_LT(kept, std::size_t{8} << 20) << "free heap kept after hashing: " << kept << " bytes";
 }
 
 }  // namespace

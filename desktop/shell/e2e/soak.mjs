@@ -12,7 +12,7 @@
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
-import { alarmState, launchApp, signIn, signOut, startXvfb, stopApp, waitForExit, watchMedia } from './window-kit.mjs'
+import { alarmState, clickWhenShown, launchApp, signIn, signOut, startXvfb, stopApp, waitForExit, waitShown, watchMedia } from './window-kit.mjs'
 import { startCloud } from '../../../web/tests/stand-ins/cloud-server.js'
 import { startDevice } from '../../../web/tests/stand-ins/device-server.js'
 import { deviceAddress, makeCamera, makeCounts, makeDevice, makeRecord, makeRoom } from '../../../web/tests/stand-ins/fixtures.js'
@@ -157,7 +157,7 @@ async function main() {
 
   await page.evaluate(() => localStorage.setItem('lang', 'en'))
   await page.reload()
-  await page.waitForSelector('input[type=password]')
+  await waitShown(page, 'input[type=password]')
   await watchDetections(page)
   await watchMedia(page)
 
@@ -228,7 +228,7 @@ async function main() {
 
     // Hide silences the alarm every other round; the toasts are closed every round.
     if (rounds % 2 === 0) {
-      await (await page.waitForSelector('[data-role=hide-notifications]', { visible: true, timeout: 10000 })).click()
+      await clickWhenShown(page, '[data-role=hide-notifications]', { visible: true, timeout: 10000 })
       hides += 1
     }
     await closeToasts(page)

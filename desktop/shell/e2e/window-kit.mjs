@@ -96,7 +96,7 @@ export async function launchApp({ bin, display, cwd, env = {} }) {
     if (!page) await new Promise((r) => setTimeout(r, 250))
   }
   assert.ok(page, 'the window shows a page from the app scheme')
-  await page.waitForSelector('input[type=password]', { timeout: 60000 })
+  await waitShown(page, 'input[type=password]', { timeout: 60000 })
   return { child, browser, page, output: () => output }
 }
 
@@ -106,9 +106,26 @@ export async function stopApp(app) {
   return waitForExit(app.child, 30000)
 }
 
+// A handle to a page element keeps the element, and with it the whole tree and the components it
+// belonged to, alive in the page until it is disposed: a long run that kept one per sign-out
+// measured the old layouts it held, not the app. These wait, act and let go.
+export async function waitShown(page, selector, options) {
+  const handle = await page.waitForSelector(selector, options)
+  await handle?.dispose()
+}
+
+export async function clickWhenShown(page, selector, options) {
+  const handle = await page.waitForSelector(selector, options)
+  try {
+    await handle.click()
+  } finally {
+    await handle.dispose()
+  }
+}
+
 // Signs in from the sign-in page with what the operator types.
 export async function signIn(page, username, password) {
-  await page.waitForSelector('input[name=username]')
+  await waitShown(page, 'input[name=username]')
   await page.$eval('input[name=username]', (e) => (e.value = ''))
   await page.$eval('input[name=password]', (e) => (e.value = ''))
   await page.type('input[name=username]', username)
@@ -117,7 +134,7 @@ export async function signIn(page, username, password) {
 }
 
 export async function signOut(page) {
-  await (await page.waitForSelector('[data-role=sign-out]')).click()
+  await clickWhenShown(page, '[data-role=sign-out]')
   await page.waitForFunction(() => location.pathname === '/auth')
 }
 
