@@ -439,8 +439,7 @@ TEST_F(MTreeTest, RandomInsertsAndDeletesMatchBruteForce) {
         std::sort(all.begin(), all.end());
         std::vector<std::uint64_t> expected;
         for (const auto& [d, doc] : all) {
-          if (expected.size() >= k && d > all[k - 1].first) break;
-          if (k == 0) break;
+          if (k == 0 || (expected.size() >= k && d > all[k - 1].first)) break;
           expected.push_back(doc);
         }
         EXPECT_EQ(knn(tree, q, k), expected) << "step " << step << " k " << k;
