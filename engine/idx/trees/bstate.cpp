@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "engine/err/engine_error.h"
-#include "engine/sql/stored/varint.h"
+#include "engine/sql/stored/revision_read.h"
 
 namespace tolvane::idx {
 
@@ -12,29 +12,13 @@ namespace {
 
 using sql::stored::RevisionResult;
 using sql::stored::StoredReader;
-
-template <class T>
-RevisionResult<T> bstate_field(sql::stored::CodecResult<T> read) {
-  if (!read) return std::unexpected(sql::stored::revision_deserialize_error(std::move(read).error()));
-  return std::move(*read);
-}
-
-RevisionResult<std::uint64_t> bstate_varint(StoredReader& in) { return bstate_field(sql::stored::varint_read(in)); }
+using sql::stored::revision_field;
+using sql::stored::revision_varint;
 
 RevisionResult<std::uint32_t> bstate_u32(StoredReader& in) {
-  auto wide = bstate_varint(in);
+  auto wide = revision_varint(in);
   if (!wide) return std::unexpected(std::move(wide).error());
-  return bstate_field(sql::stored::narrow_u32(*wide));
-}
-
-RevisionResult<std::optional<NodeId>> bstate_root(StoredReader& in) {
-  auto tag = bstate_field(in.byte());
-  if (!tag) return std::unexpected(std::move(tag).error());
-  if (*tag == 0) return std::optional<NodeId>();
-  if (*tag != 1) return std::unexpected(sql::stored::invalid_option_error(*tag));
-  auto id = bstate_varint(in);
-  if (!id) return std::unexpected(std::move(id).error());
-  return std::optional<NodeId>(*id);
+  return revision_field(sql::stored::narrow_u32(*wide));
 }
 
 constexpr std::string_view bstate_layout_name(BStateLayout layout) {
@@ -54,9 +38,9 @@ Result<BState> BState::fresh(std::uint32_t minimum_degree) {
 }
 
 RevisionResult<BState> BState::decode_from(StoredReader& in, BStateLayout layout) {
-  auto wide = bstate_varint(in);
+  auto wide = revision_varint(in);
   if (!wide) return std::unexpected(std::move(wide).error());
-  auto revision = bstate_field(sql::stored::narrow_u16(*wide));
+  auto revision = revision_field(sql::stored::narrow_u16(*wide));
   if (!revision) return std::unexpected(std::move(revision).error());
   const bool known = *revision == 1 || (*revision == 2 && layout == BStateLayout::Current);
   if (!known) return std::unexpected(sql::stored::unknown_variant_error(bstate_layout_name(layout), *revision));
@@ -64,19 +48,19 @@ RevisionResult<BState> BState::decode_from(StoredReader& in, BStateLayout layout
   auto degree = bstate_u32(in);
   if (!degree) return std::unexpected(std::move(degree).error());
   state.minimum_degree = *degree;
-  auto root = bstate_root(in);
+  auto root = sql::stored::revision_optional_varint(in);
   if (!root) return std::unexpected(std::move(root).error());
   state.root = *root;
-  auto next = bstate_varint(in);
+  auto next = revision_varint(in);
   if (!next) return std::unexpected(std::move(next).error());
   state.next_node_id = *next;
   if (*revision == 2) {
-    auto generation = bstate_varint(in);
+    auto generation = revision_varint(in);
     if (!generation) return std::unexpected(std::move(generation).error());
     state.generation = *generation;
   }
   if (layout == BStateLayout::V1Skip) {
-    auto flag = bstate_field(in.byte());
+    auto flag = revision_field(in.byte());
     if (!flag) return std::unexpected(std::move(flag).error());
     if (*flag > 1) {
       return std::unexpected(sql::stored::revision_deserialize_error(

@@ -3,9 +3,7 @@
 #include <utility>
 
 #include "engine/err/engine_error.h"
-#include "engine/sql/stored/reader.h"
-#include "engine/sql/stored/revision_error.h"
-#include "engine/sql/stored/varint.h"
+#include "engine/sql/stored/revision_read.h"
 
 namespace tolvane::idx {
 
@@ -13,19 +11,13 @@ namespace {
 
 using sql::stored::RevisionResult;
 using sql::stored::StoredReader;
-
-template <class T>
-RevisionResult<T> mstate_field(sql::stored::CodecResult<T> read) {
-  if (!read) return std::unexpected(sql::stored::revision_deserialize_error(std::move(read).error()));
-  return std::move(*read);
-}
-
-RevisionResult<std::uint64_t> mstate_varint(StoredReader& in) { return mstate_field(sql::stored::varint_read(in)); }
+using sql::stored::revision_field;
+using sql::stored::revision_varint;
 
 RevisionResult<std::uint16_t> mstate_u16(StoredReader& in) {
-  auto wide = mstate_varint(in);
+  auto wide = revision_varint(in);
   if (!wide) return std::unexpected(std::move(wide).error());
-  return mstate_field(sql::stored::narrow_u16(*wide));
+  return revision_field(sql::stored::narrow_u16(*wide));
 }
 
 RevisionResult<MState> mstate_decode(StoredReader& in) {
@@ -36,19 +28,14 @@ RevisionResult<MState> mstate_decode(StoredReader& in) {
   auto capacity = mstate_u16(in);
   if (!capacity) return std::unexpected(std::move(capacity).error());
   state.capacity = *capacity;
-  auto tag = mstate_field(in.byte());
-  if (!tag) return std::unexpected(std::move(tag).error());
-  if (*tag > 1) return std::unexpected(sql::stored::invalid_option_error(*tag));
-  if (*tag == 1) {
-    auto root = mstate_varint(in);
-    if (!root) return std::unexpected(std::move(root).error());
-    state.root = *root;
-  }
-  auto next = mstate_varint(in);
+  auto root = sql::stored::revision_optional_varint(in);
+  if (!root) return std::unexpected(std::move(root).error());
+  state.root = *root;
+  auto next = revision_varint(in);
   if (!next) return std::unexpected(std::move(next).error());
   state.next_node_id = *next;
   if (*revision == 2) {
-    auto generation = mstate_varint(in);
+    auto generation = revision_varint(in);
     if (!generation) return std::unexpected(std::move(generation).error());
     state.generation = *generation;
   }
