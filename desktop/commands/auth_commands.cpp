@@ -19,7 +19,7 @@ CommandResult save_auth_data(datasource::DatasourceCell& cell, models::AuthEntit
   if (!hash) return failed("save_auth_data", hash.error());
   // The typed password goes here; only its hash is kept.
   // Only the latest online credential may sign in offline: older records go.
-  const std::vector<models::AuthModel> one{models::auth_entity_to_model(std::move(data), std::move(*hash))};
+  const std::vector<models::AuthModel> one{models::stored_credential(std::move(data), std::move(*hash))};
   auto saved = datasource::save_table(cell, one);
   if (!saved) return failed("save_auth_data", "the sign-in record cannot be stored");
   return std::string(kNullReply);

@@ -1,11 +1,13 @@
 #include "desktop/commands/counts_commands.h"
 
+#include "desktop/commands/text_form_reply.h"
 #include "desktop/datasource/stored_table.h"
+#include "desktop/models/id_form.h"
 
 namespace tolvane::desktop::commands {
 
 CommandResult save_counts(datasource::DatasourceCell& cell, models::CountsEntity data) {
-  const std::vector<models::CountsModel> one{models::counts_entity_to_model(std::move(data))};
+  const std::vector<models::CountsModel> one{models::to_id_form<models::StoredId>(std::move(data))};
   auto saved = datasource::save_table(cell, one);
   if (!saved) return command_failed("save_counts", saved.error());
   return std::string(kNullReply);
@@ -16,7 +18,7 @@ CommandResult get_counts(datasource::DatasourceCell& cell) {
   if (!counts) return command_failed("get_counts", counts.error());
   // The last record of the selection.
   if (counts->empty()) return command_failed("get_counts", datasource::DataError::not_found());
-  return models::counts_entity_to_json(models::counts_model_to_entity(std::move(counts->back())));
+  return reply_in_text_form(std::move(counts->back()));
 }
 
 }  // namespace tolvane::desktop::commands

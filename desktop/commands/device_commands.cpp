@@ -1,13 +1,15 @@
 #include "desktop/commands/device_commands.h"
 
+#include "desktop/commands/text_form_reply.h"
 #include "desktop/datasource/stored_table.h"
+#include "desktop/models/id_form.h"
 
 namespace tolvane::desktop::commands {
 
 CommandResult save_devices(datasource::DatasourceCell& cell, std::vector<models::DeviceEntity> data) {
   std::vector<models::DeviceModel> devices;
   devices.reserve(data.size());
-  for (auto& device : data) devices.push_back(models::device_entity_to_model(std::move(device)));
+  for (auto& device : data) devices.push_back(models::to_id_form<models::StoredId>(std::move(device)));
   auto saved = datasource::save_table(cell, devices);
   if (!saved) return command_failed("save_devices", saved.error());
   return std::string(kNullReply);
@@ -16,7 +18,7 @@ CommandResult save_devices(datasource::DatasourceCell& cell, std::vector<models:
 CommandResult get_devices(datasource::DatasourceCell& cell) {
   auto devices = datasource::read_table<models::DeviceModel>(cell);
   if (!devices) return command_failed("get_devices", devices.error());
-  return models::device_entities_to_json(models::device_models_to_entities(std::move(*devices)));
+  return reply_in_text_form(std::move(*devices));
 }
 
 }  // namespace tolvane::desktop::commands

@@ -95,12 +95,12 @@ const std::array<TaskCommand, 12> kTaskCommands{{
     {"get_user", [](DatasourceCell& c, std::string_view, InvokePayload&) { return get_user(c); }},
     {"save_user",
      [](DatasourceCell& c, std::string_view n, InvokePayload& p) {
-       return with_data<models::UserEntity>(n, p, c, models::user_entity_from_json, save_user);
+       return with_data<models::UserEntity>(n, p, c, models::from_json<models::UserEntity>, save_user);
      }},
     {"get_rooms", [](DatasourceCell& c, std::string_view, InvokePayload&) { return get_rooms(c); }},
     {"save_rooms",
      [](DatasourceCell& c, std::string_view n, InvokePayload& p) {
-       return with_data<std::vector<models::RoomEntity>>(n, p, c, models::room_entities_from_json, save_rooms);
+       return with_data<std::vector<models::RoomEntity>>(n, p, c, models::from_json<std::vector<models::RoomEntity>>, save_rooms);
      }},
     {"get_camera_by_id",
      [](DatasourceCell& c, std::string_view n, InvokePayload& p) -> CommandResult {
@@ -111,22 +111,22 @@ const std::array<TaskCommand, 12> kTaskCommands{{
     {"get_cameras", [](DatasourceCell& c, std::string_view, InvokePayload&) { return get_cameras(c); }},
     {"check_auth",
      [](DatasourceCell& c, std::string_view n, InvokePayload& p) {
-       return with_data<models::AuthEntity>(n, p, c, models::auth_entity_from_json, check_auth);
+       return with_data<models::AuthEntity>(n, p, c, models::from_json<models::AuthEntity>, check_auth);
      }},
     {"get_counts", [](DatasourceCell& c, std::string_view, InvokePayload&) { return get_counts(c); }},
     {"save_counts",
      [](DatasourceCell& c, std::string_view n, InvokePayload& p) {
-       return with_data<models::CountsEntity>(n, p, c, models::counts_entity_from_json, save_counts);
+       return with_data<models::CountsEntity>(n, p, c, models::from_json<models::CountsEntity>, save_counts);
      }},
     {"get_devices", [](DatasourceCell& c, std::string_view, InvokePayload&) { return get_devices(c); }},
     {"save_devices",
      [](DatasourceCell& c, std::string_view n, InvokePayload& p) {
-       return with_data<std::vector<models::DeviceEntity>>(n, p, c, models::device_entities_from_json,
+       return with_data<std::vector<models::DeviceEntity>>(n, p, c, models::from_json<std::vector<models::DeviceEntity>>,
                                                            save_devices);
      }},
     {"save_auth_data",
      [](DatasourceCell& c, std::string_view n, InvokePayload& p) {
-       return with_data<models::AuthEntity>(n, p, c, models::auth_entity_from_json, save_auth_data);
+       return with_data<models::AuthEntity>(n, p, c, models::from_json<models::AuthEntity>, save_auth_data);
      }},
 }};
 

@@ -1,4 +1,4 @@
-// The stored kinds, one row each (the table a record type lives in), and the three ways the
+// The stored kinds (each family names its table, models::kTableOf) and the three ways the
 // commands reach them: the whole table, one record by id, or the table replaced.
 //
 //   DataResult<std::vector<RoomModel>> rooms = read_table<RoomModel>(cell);
@@ -26,34 +26,16 @@
 
 namespace tolvane::desktop::datasource {
 
-inline constexpr std::string_view kAuthTable = "auth";
-inline constexpr std::string_view kCountsTable = "counts";
-
-// The table of each stored kind.
+// The stored form of a family that has a table of its own.
 template <class Model>
-inline constexpr std::string_view kTableOf = std::string_view{};
-template <>
-inline constexpr std::string_view kTableOf<models::UserModel> = models::kUserTable;
-template <>
-inline constexpr std::string_view kTableOf<models::AuthModel> = kAuthTable;
-template <>
-inline constexpr std::string_view kTableOf<models::RoomModel> = models::kRoomTable;
-template <>
-inline constexpr std::string_view kTableOf<models::CameraModel> = models::kCameraTable;
-template <>
-inline constexpr std::string_view kTableOf<models::DeviceModel> = models::kDeviceTable;
-template <>
-inline constexpr std::string_view kTableOf<models::CountsModel> = kCountsTable;
-
-template <class Model>
-concept StoredKind = !kTableOf<Model>.empty();
+concept StoredKind = models::StoredRecord<Model> && !models::kTableOf<Model>.empty();
 
 // Every record of the kind's table, in the engine's order.
 template <StoredKind Model>
 DataResult<std::vector<Model>> read_table(DatasourceCell& cell) {
   auto ds = cell.get();
   if (!ds) return data_fail(std::move(ds).error());
-  return (*ds)->select_all<Model>(kTableOf<Model>);
+  return (*ds)->select_all<Model>(models::kTableOf<Model>);
 }
 
 // The record whose id part is `id` (a text id, verbatim); DBOperationError when there is none.
@@ -61,7 +43,7 @@ template <StoredKind Model>
 DataResult<Model> read_record(DatasourceCell& cell, std::string_view id) {
   auto ds = cell.get();
   if (!ds) return data_fail(std::move(ds).error());
-  return (*ds)->select_one<Model>(kTableOf<Model>, id);
+  return (*ds)->select_one<Model>(models::kTableOf<Model>, id);
 }
 
 // The kind's table replaced by `records`, whole or not at all.
@@ -76,7 +58,7 @@ DataResult<void> save_table(DatasourceCell& cell, const std::vector<Model>& reco
     if (!value) return data_fail(DataError::nimbra(client::DbClientError(std::move(value).error())));
     contents.push_back(std::move(*value));
   }
-  return (*ds)->replace_all(kTableOf<Model>, std::move(contents));
+  return (*ds)->replace_all(models::kTableOf<Model>, std::move(contents));
 }
 
 }  // namespace tolvane::desktop::datasource

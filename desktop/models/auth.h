@@ -1,5 +1,5 @@
-// The local sign-in credential: the name as typed and, when stored, the password's hash string.
-// Table "auth". Never written as a reply.
+// The local sign-in credential: the name as typed and the password. Table "auth". Never written
+// as a reply.
 #pragma once
 
 #include <string>
@@ -9,28 +9,30 @@
 
 namespace tolvane::desktop::models {
 
-struct AuthModel {
+inline constexpr std::string_view kAuthTable = "auth";
+
+// The text form is the credential as typed; the stored form holds the password's hash string,
+// never the password itself.
+template <class IdForm>
+struct Auth {
+  using Form = IdForm;
   std::string username;
-  std::string password;  // the hash string, never the password itself
-  bool operator==(const AuthModel&) const = default;
+  std::string password;
+  bool operator==(const Auth&) const = default;
+  TOLVANE_DESCRIBE_TEMPLATE_RECORD(Auth, kRecordName, (username, password))
 };
-TOLVANE_DESCRIBE_RECORD(AuthModel, (username, password))
 
-struct AuthEntity {
-  std::string username;
-  std::string password;  // as typed
-  bool operator==(const AuthEntity&) const = default;
-};
-TOLVANE_DESCRIBE_RECORD(AuthEntity, (username, password))
-
-Decoded<AuthEntity> auth_entity_from_json(Json j);
-Decoded<AuthModel> auth_model_from_json(Json j);
-Decoded<std::vector<AuthModel>> auth_models_from_json(Json j);
-
-Result<sql::Value> auth_model_to_value(const AuthModel& a);
+using AuthModel = Auth<StoredId>;
+using AuthEntity = Auth<TextId>;
+template <>
+inline constexpr std::string_view kRecordName<AuthModel> = "AuthModel";
+template <>
+inline constexpr std::string_view kRecordName<AuthEntity> = "AuthEntity";
+template <class IdForm>
+inline constexpr std::string_view kTableOf<Auth<IdForm>> = kAuthTable;
 
 // The stored credential: the name copied, the password replaced by `password_hash` (made by the
 // sign-in code, which owns the hashing).
-AuthModel auth_entity_to_model(AuthEntity a, std::string password_hash);
+AuthModel stored_credential(AuthEntity a, std::string password_hash);
 
 }  // namespace tolvane::desktop::models

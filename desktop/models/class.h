@@ -2,32 +2,26 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "desktop/models/codec.h"
 
 namespace tolvane::desktop::models {
 
-struct ClassModel {
+// No id of its own: the form is its camera's.
+template <class IdForm>
+struct Class {
+  using Form = IdForm;
   std::string class_type;
   float threshold = 0;
-  bool operator==(const ClassModel&) const = default;
+  bool operator==(const Class&) const = default;
+  TOLVANE_DESCRIBE_TEMPLATE_RECORD(Class, kRecordName, (class_type, threshold))
 };
-TOLVANE_DESCRIBE_RECORD(ClassModel, (class_type, threshold))
 
-struct ClassEntity {
-  std::string class_type;
-  float threshold = 0;
-  bool operator==(const ClassEntity&) const = default;
-};
-TOLVANE_DESCRIBE_RECORD(ClassEntity, (class_type, threshold))
-
-Decoded<ClassEntity> class_entity_from_json(Json j);
-Decoded<ClassModel> class_model_from_json(Json j);
-Result<sql::Value> class_model_to_value(const ClassModel& c);
-Result<sql::Value> class_models_to_value(const std::vector<ClassModel>& cs);
-void class_entity_to_json(const ClassEntity& c, std::string& out);
-ClassModel class_entity_to_model(ClassEntity c);
-ClassEntity class_model_to_entity(ClassModel c);
+using ClassModel = Class<StoredId>;
+using ClassEntity = Class<TextId>;
+template <>
+inline constexpr std::string_view kRecordName<ClassModel> = "ClassModel";
+template <>
+inline constexpr std::string_view kRecordName<ClassEntity> = "ClassEntity";
 
 }  // namespace tolvane::desktop::models

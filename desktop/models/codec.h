@@ -7,11 +7,13 @@
 // thread-safe.
 #pragma once
 
+#include <concepts>
 #include <string>
 #include <string_view>
 
 #include "engine/err/result.h"
 #include "engine/sql/describe/core.h"
+#include "engine/sql/describe/template_record.h"
 #include "engine/sql/json/decode_error.h"
 #include "engine/sql/value/value.h"
 
@@ -26,6 +28,33 @@ namespace tolvane::desktop::models {
 using sql::Decoded;
 using sql::DecodeError;
 using sql::Json;
+
+// The two id forms every record family comes in: stored (the engine's record id, what the tables
+// hold) and text (the id as the page sends and receives it). A family without an id of its own is
+// still parameterised by the form, so a nested record follows its owner's and each form keeps its
+// own name in decode errors.
+using StoredId = sql::Thing;
+using TextId = std::string;
+
+// The name of each instantiation in decode errors ("struct RoomEntity"): one specialisation per
+// family and form, next to the family.
+template <class R>
+inline constexpr std::string_view kRecordName = std::string_view{};
+
+// The table a family's records are stored in; empty for a family kept only inside another.
+template <class R>
+inline constexpr std::string_view kTableOf = std::string_view{};
+
+// An instantiation of a record family: it names its form.
+template <class R>
+concept RecordForm = sql::describe::Described<R> && requires { typename R::Form; };
+
+template <class R>
+concept StoredRecord = RecordForm<R> && std::same_as<typename R::Form, StoredId>;
+
+// A record with an id of its own, which must be free of NUL.
+template <class R>
+concept KeyedRecord = RecordForm<R> && requires { requires std::same_as<decltype(R::id), typename R::Form>; };
 
 // Whether a stored record leaves an absent optional field out of its engine value (true) or
 // writes it as None (false, the default).
@@ -44,6 +73,40 @@ std::string id_display(const sql::Id& id);
 // UI compares (a camera's room_id against its room's id) still match after a read. Other id
 // kinds, which the app never writes, get their engine text.
 std::string entity_id_text(const sql::Id& id);
+
+// Decoded from JSON by the field table (records by keys or by position, lists of them), with
+// the decoder's exact messages.
+template <class T>
+Decoded<T> from_json(Json j);
+// The compact reply text: every key in field order, absent optionals as null.
+template <class T>
+void to_json(const T& x, std::string& out);
+template <class T>
+std::string to_json(const T& x);
+// The engine value a stored record is saved as.
+template <class T>
+Result<sql::Value> to_value(const T& x);
+
+// A keyed record decodes by the field-table rules, then refuses an id holding NUL; read straight
+// from an engine value, its stored form checks the same of the value's "id" entry.
+template <KeyedRecord R>
+Decoded<R> json_decode(sql::DecodeTag<R>, Json&& j, sql::DecodeContext& c);
+
+namespace codec {
+bool record_id_has_nul(const sql::Object& record);
+}  // namespace codec
+
+template <KeyedRecord R>
+  requires StoredRecord<R>
+bool value_read_check(sql::DecodeTag<R>, const sql::Object& record) {
+  return !codec::record_id_has_nul(record);
+}
+
+// The client's content hook: a stored record is created from its engine value.
+template <StoredRecord R>
+Result<sql::Value> into_value(const R& r) {
+  return to_value(r);
+}
 
 namespace codec {
 

@@ -156,10 +156,50 @@ std::string to_json_text(const T& x) {
   return out;
 }
 
-// The two shapes of one record name the same fields in the same order.
-template <class A, class B>
-constexpr bool same_fields() {
-  return sql::describe::field_names<A>() == sql::describe::field_names<B>();
+}  // namespace tolvane::desktop::models::codec
+
+namespace tolvane::desktop::models {
+
+template <class T>
+Decoded<T> from_json(Json j) {
+  return codec::decode<T>(std::move(j));
+}
+template <class T>
+void to_json(const T& x, std::string& out) {
+  codec::write_json(x, out);
+}
+template <class T>
+std::string to_json(const T& x) {
+  return codec::to_json_text(x);
+}
+template <class T>
+Result<sql::Value> to_value(const T& x) {
+  return codec::encode_value(x);
+}
+template <KeyedRecord R>
+Decoded<R> json_decode(sql::DecodeTag<R>, Json&& j, sql::DecodeContext& c) {
+  return codec::decode_checked_id<R>(std::move(j), c);
 }
 
-}  // namespace tolvane::desktop::models::codec
+}  // namespace tolvane::desktop::models
+
+// The codecs of one family, made once in the family's own .cpp: both forms and lists of them
+// from JSON and as reply text, the stored form and its lists as engine values.
+#define TOLVANE_MODELS_FAMILY_CODECS(Family)                                                         \
+  template Decoded<Family<StoredId>> from_json<Family<StoredId>>(Json);                              \
+  template Decoded<Family<TextId>> from_json<Family<TextId>>(Json);                                  \
+  template Decoded<std::vector<Family<StoredId>>> from_json<std::vector<Family<StoredId>>>(Json);    \
+  template Decoded<std::vector<Family<TextId>>> from_json<std::vector<Family<TextId>>>(Json);        \
+  template void to_json<Family<TextId>>(const Family<TextId>&, std::string&);                        \
+  template std::string to_json<Family<TextId>>(const Family<TextId>&);                               \
+  template void to_json<std::vector<Family<TextId>>>(const std::vector<Family<TextId>>&, std::string&); \
+  template std::string to_json<std::vector<Family<TextId>>>(const std::vector<Family<TextId>>&);     \
+  template Result<sql::Value> to_value<Family<StoredId>>(const Family<StoredId>&);                    \
+  template Result<sql::Value> to_value<std::vector<Family<StoredId>>>(const std::vector<Family<StoredId>>&)
+
+// And the id rule of a keyed family's decoder, for both forms.
+#define TOLVANE_MODELS_KEYED_DECODERS(Family)                                                          \
+  template Decoded<Family<StoredId>> json_decode<Family<StoredId>>(sql::DecodeTag<Family<StoredId>>, Json&&, \
+                                                                   sql::DecodeContext&);             \
+  template Decoded<Family<TextId>> json_decode<Family<TextId>>(sql::DecodeTag<Family<TextId>>, Json&&,       \
+                                                               sql::DecodeContext&)

@@ -2,42 +2,33 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "desktop/models/codec.h"
 
 namespace tolvane::desktop::models {
 
+inline constexpr std::string_view kCountsTable = "counts";
+
 // Every counter takes a full u32: a site may have more than 255 cameras, rooms or devices.
-struct CountsModel {
+template <class IdForm>
+struct Counts {
+  using Form = IdForm;
   std::uint32_t device = 0;
   std::uint32_t camera = 0;
   std::uint32_t room = 0;
   std::uint32_t notification = 0;
-  bool operator==(const CountsModel&) const = default;
+  bool operator==(const Counts&) const = default;
+  TOLVANE_DESCRIBE_TEMPLATE_RECORD(Counts, kRecordName, (device, camera, room, notification))
 };
-TOLVANE_DESCRIBE_RECORD(CountsModel, (device, camera, room, notification))
 
-struct CountsEntity {
-  std::uint32_t device = 0;
-  std::uint32_t camera = 0;
-  std::uint32_t room = 0;
-  std::uint32_t notification = 0;
-  bool operator==(const CountsEntity&) const = default;
-};
-TOLVANE_DESCRIBE_RECORD(CountsEntity, (device, camera, room, notification))
-
-Decoded<CountsEntity> counts_entity_from_json(Json j);
-Decoded<CountsModel> counts_model_from_json(Json j);
-Decoded<std::vector<CountsModel>> counts_models_from_json(Json j);
-
-void counts_entity_to_json(const CountsEntity& c, std::string& out);
-std::string counts_entity_to_json(const CountsEntity& c);
-
-Result<sql::Value> counts_model_to_value(const CountsModel& c);
-
-CountsModel counts_entity_to_model(CountsEntity c);
-CountsEntity counts_model_to_entity(CountsModel c);
+using CountsModel = Counts<StoredId>;
+using CountsEntity = Counts<TextId>;
+template <>
+inline constexpr std::string_view kRecordName<CountsModel> = "CountsModel";
+template <>
+inline constexpr std::string_view kRecordName<CountsEntity> = "CountsEntity";
+template <class IdForm>
+inline constexpr std::string_view kTableOf<Counts<IdForm>> = kCountsTable;
 
 }  // namespace tolvane::desktop::models

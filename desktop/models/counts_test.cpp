@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/models/auth.h"
+#include "desktop/models/id_form.h"
 #include "desktop/models/test_support.h"
 
 namespace tolvane::desktop::models {
@@ -39,38 +40,38 @@ TEST(CountsRecords, DecodeCases) {
       {R"("counts")", "invalid type: string \"counts\", expected struct CountsEntity"},
       {R"(null)", "invalid type: null, expected struct CountsEntity"},
   };
-  for (const auto& c : cases) EXPECT_EQ(outcome(counts_entity_from_json(json(c.json))), c.expected) << c.json;
+  for (const auto& c : cases) EXPECT_EQ(outcome(from_json<CountsEntity>(json(c.json))), c.expected) << c.json;
 
-  EXPECT_EQ(outcome(counts_model_from_json(json("7"))), "invalid type: integer `7`, expected struct CountsModel");
-  EXPECT_EQ(outcome(counts_model_from_json(json("[1]"))),
+  EXPECT_EQ(outcome(from_json<CountsModel>(json("7"))), "invalid type: integer `7`, expected struct CountsModel");
+  EXPECT_EQ(outcome(from_json<CountsModel>(json("[1]"))),
             "invalid length 1, expected struct CountsModel with 4 elements");
 }
 
 TEST(CountsRecords, ArrayFormIsDeclarationOrder) {
-  auto c = counts_entity_from_json(json("[3,12,2,480]"));
+  auto c = from_json<CountsEntity>(json("[3,12,2,480]"));
   ASSERT_TRUE(c);
   EXPECT_EQ(*c, (CountsEntity{3, 12, 2, 480}));
 }
 
 TEST(CountsRecords, ReplyKeyOrder) {
-  EXPECT_EQ(counts_entity_to_json(CountsEntity{3, 12, 2, 480}), R"({"device":3,"camera":12,"room":2,"notification":480})");
-  EXPECT_EQ(counts_entity_to_json(CountsEntity{}), R"({"device":0,"camera":0,"room":0,"notification":0})");
-  EXPECT_EQ(counts_entity_to_json(CountsEntity{0, 0, 0, 4294967295u}),
+  EXPECT_EQ(to_json(CountsEntity{3, 12, 2, 480}), R"({"device":3,"camera":12,"room":2,"notification":480})");
+  EXPECT_EQ(to_json(CountsEntity{}), R"({"device":0,"camera":0,"room":0,"notification":0})");
+  EXPECT_EQ(to_json(CountsEntity{0, 0, 0, 4294967295u}),
             R"({"device":0,"camera":0,"room":0,"notification":4294967295})");
 }
 
 TEST(CountsRecords, StoredKeysAndStoredRoundTrip) {
-  const CountsModel m = counts_entity_to_model(CountsEntity{300, 12, 2, 480});
-  auto v = counts_model_to_value(m);
+  const CountsModel m = to_id_form<StoredId>(CountsEntity{300, 12, 2, 480});
+  auto v = to_value(m);
   ASSERT_TRUE(v);
   EXPECT_EQ(testing::keys_of(*v), (std::vector<std::string>{"camera", "device", "notification", "room"}));
   EXPECT_EQ(testing::as<sql::Number>(testing::member(*v, "device")), sql::Number(std::int64_t{300}));
   // As a stored record comes back: sorted keys, with the engine's own id.
-  auto back = counts_models_from_json(json(
+  auto back = from_json<std::vector<CountsModel>>(json(
       R"([{"camera":12,"device":300,"id":{"tb":"counts","id":{"String":"x1"}},"notification":480,"room":2}])"));
   ASSERT_TRUE(back) << back.error().message;
   ASSERT_EQ(back->size(), 1u);
-  EXPECT_EQ(counts_model_to_entity((*back)[0]), (CountsEntity{300, 12, 2, 480}));
+  EXPECT_EQ(to_id_form<TextId>((*back)[0]), (CountsEntity{300, 12, 2, 480}));
 }
 
 TEST(AuthRecords, DecodeCases) {
@@ -90,23 +91,23 @@ TEST(AuthRecords, DecodeCases) {
       {R"(["op","pw","x"])", "invalid length 3, expected fewer elements in array"},
       {R"(true)", "invalid type: boolean `true`, expected struct AuthEntity"},
   };
-  for (const auto& c : cases) EXPECT_EQ(outcome(auth_entity_from_json(json(c.json))), c.expected) << c.json;
-  EXPECT_EQ(outcome(auth_model_from_json(json("1.5"))), "invalid type: floating point `1.5`, expected struct AuthModel");
-  EXPECT_EQ(outcome(auth_model_from_json(json("[]"))), "invalid length 0, expected struct AuthModel with 2 elements");
+  for (const auto& c : cases) EXPECT_EQ(outcome(from_json<AuthEntity>(json(c.json))), c.expected) << c.json;
+  EXPECT_EQ(outcome(from_json<AuthModel>(json("1.5"))), "invalid type: floating point `1.5`, expected struct AuthModel");
+  EXPECT_EQ(outcome(from_json<AuthModel>(json("[]"))), "invalid length 0, expected struct AuthModel with 2 elements");
 
-  auto a = auth_entity_from_json(json(R"(["op","pw"])"));
+  auto a = from_json<AuthEntity>(json(R"(["op","pw"])"));
   ASSERT_TRUE(a);
   EXPECT_EQ(*a, (AuthEntity{"op", "pw"}));
 }
 
 TEST(AuthRecords, StoredShapeHoldsTheHashOnly) {
-  const AuthModel m = auth_entity_to_model(AuthEntity{"op", "secret"}, "$argon2id$hash");
+  const AuthModel m = stored_credential(AuthEntity{"op", "secret"}, "$argon2id$hash");
   EXPECT_EQ(m, (AuthModel{"op", "$argon2id$hash"}));
-  auto v = auth_model_to_value(m);
+  auto v = to_value(m);
   ASSERT_TRUE(v);
   EXPECT_EQ(testing::keys_of(*v), (std::vector<std::string>{"password", "username"}));
   EXPECT_EQ(testing::as<sql::Strand>(testing::member(*v, "password")).value, "$argon2id$hash");
-  auto back = auth_models_from_json(
+  auto back = from_json<std::vector<AuthModel>>(
       json(R"([{"id":{"tb":"auth","id":{"String":"k"}},"password":"$argon2id$hash","username":"op"}])"));
   ASSERT_TRUE(back) << back.error().message;
   EXPECT_EQ((*back)[0], m);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "desktop/models/id_form.h"
 #include "desktop/models/test_support.h"
 
 namespace tolvane::desktop::models {
@@ -45,35 +46,35 @@ TEST(DeviceRecords, DecodeByKeys) {
   };
   for (const auto& c : cases) {
     const Json j = testing::patched(json(kDevice), c.patch);
-    EXPECT_EQ(outcome(device_entity_from_json(j)), c.expected) << j.dump();
+    EXPECT_EQ(outcome(from_json<DeviceEntity>(j)), c.expected) << j.dump();
   }
 }
 
 TEST(DeviceRecords, DecodeByPositionAndLists) {
   Json full = testing::positional(json(kDevice));
   ASSERT_EQ(full.size(), 11u);
-  EXPECT_EQ(outcome(device_entity_from_json(full)), "ok");
+  EXPECT_EQ(outcome(from_json<DeviceEntity>(full)), "ok");
   Json ten = full;
   ten.erase(10);
-  EXPECT_EQ(outcome(device_entity_from_json(ten)), "invalid length 10, expected struct DeviceEntity with 11 elements");
+  EXPECT_EQ(outcome(from_json<DeviceEntity>(ten)), "invalid length 10, expected struct DeviceEntity with 11 elements");
   Json twelve = full;
   twelve.push_back(1);
-  EXPECT_EQ(outcome(device_entity_from_json(twelve)), "invalid length 12, expected fewer elements in array");
-  EXPECT_EQ(outcome(device_model_from_json(json("[]"))), "invalid length 0, expected struct DeviceModel with 11 elements");
-  EXPECT_EQ(outcome(device_entity_from_json(json("3"))), "invalid type: integer `3`, expected struct DeviceEntity");
-  EXPECT_EQ(outcome(device_entities_from_json(json(kDevice))), "invalid type: map, expected a sequence");
+  EXPECT_EQ(outcome(from_json<DeviceEntity>(twelve)), "invalid length 12, expected fewer elements in array");
+  EXPECT_EQ(outcome(from_json<DeviceModel>(json("[]"))), "invalid length 0, expected struct DeviceModel with 11 elements");
+  EXPECT_EQ(outcome(from_json<DeviceEntity>(json("3"))), "invalid type: integer `3`, expected struct DeviceEntity");
+  EXPECT_EQ(outcome(from_json<std::vector<DeviceEntity>>(json(kDevice))), "invalid type: map, expected a sequence");
   Json list = Json::array({json(kDevice), json(kDevice), testing::patched(json(kDevice), {"{}", {"ip"}})});
-  EXPECT_EQ(outcome(device_entities_from_json(list)), "missing field `ip`");
-  auto two = device_entities_from_json(Json::array({json(kDevice), testing::patched(json(kDevice), {R"({"id":"b"})"})}));
+  EXPECT_EQ(outcome(from_json<std::vector<DeviceEntity>>(list)), "missing field `ip`");
+  auto two = from_json<std::vector<DeviceEntity>>(Json::array({json(kDevice), testing::patched(json(kDevice), {R"({"id":"b"})"})}));
   ASSERT_TRUE(two);
   ASSERT_EQ(two->size(), 2u);
   EXPECT_EQ((*two)[1].id, "b");
 }
 
 TEST(DeviceRecords, StoredKeysWriteNoneForAbsent) {
-  auto e = device_entity_from_json(testing::patched(json(kDevice), {R"({"created_at":null})", {"updated_at"}}));
+  auto e = from_json<DeviceEntity>(testing::patched(json(kDevice), {R"({"created_at":null})", {"updated_at"}}));
   ASSERT_TRUE(e);
-  auto v = device_model_to_value(device_entity_to_model(std::move(*e)));
+  auto v = to_value(to_id_form<StoredId>(std::move(*e)));
   ASSERT_TRUE(v);
   EXPECT_EQ(testing::keys_of(*v),
             (std::vector<std::string>{"branch_id", "created_at", "device_target", "device_type", "id", "ip",
@@ -85,29 +86,29 @@ TEST(DeviceRecords, StoredKeysWriteNoneForAbsent) {
 }
 
 TEST(DeviceRecords, ReplyKeyOrder) {
-  auto e = device_entity_from_json(testing::patched(json(kDevice), {"{}", {"created_at", "updated_at"}}));
+  auto e = from_json<DeviceEntity>(testing::patched(json(kDevice), {"{}", {"created_at", "updated_at"}}));
   ASSERT_TRUE(e);
-  EXPECT_EQ(device_entities_to_json({*e}),
+  EXPECT_EQ(to_json(std::vector<DeviceEntity>{*e}),
             R"([{"id":"dev_01","token":"tok","ip":"10.0.0.9","port":8080,"streaming_port":8554,"device_type":"edge",)"
             R"("device_target":"fire","organization_id":"o1","branch_id":"b1","created_at":null,"updated_at":null}])");
-  EXPECT_EQ(device_entities_to_json({}), "[]");
+  EXPECT_EQ(to_json(std::vector<DeviceEntity>{}), "[]");
 }
 
 TEST(DeviceRecords, IdRoundTrip) {
   for (const std::string& id : testing::round_trip_ids()) {
     Json j = json(kDevice);
     j["id"] = id;
-    auto e = device_entity_from_json(j);
+    auto e = from_json<DeviceEntity>(j);
     ASSERT_TRUE(e) << id;
-    EXPECT_EQ(device_entity_to_model(std::move(*e)).id, thing_from_text_id("device", id));
+    EXPECT_EQ(to_id_form<StoredId>(std::move(*e)).id, thing_from_text_id("device", id));
     // As a read returns it: sorted keys, absent optionals null or missing.
     Json stored = json(kDevice);
     stored["id"] = {{"tb", "device"}, {"id", {{"String", id}}}};
     stored["created_at"] = nullptr;
     stored.erase("updated_at");
-    auto models = device_models_from_json(Json::array({stored}));
+    auto models = from_json<std::vector<DeviceModel>>(Json::array({stored}));
     ASSERT_TRUE(models) << models.error().message;
-    auto back = device_models_to_entities(std::move(*models));
+    auto back = to_id_form<TextId>(std::move(*models));
     EXPECT_EQ(back.at(0).id, id);
     EXPECT_FALSE(back.at(0).created_at);
     EXPECT_FALSE(back.at(0).updated_at);

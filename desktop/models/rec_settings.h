@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "desktop/models/class.h"
@@ -11,35 +10,27 @@
 
 namespace tolvane::desktop::models {
 
-struct RecSettingsModel {
+// No id of its own: the form is its camera's.
+template <class IdForm>
+struct RecSettings {
+  using Form = IdForm;
   std::uint16_t input_width = 0;
   std::uint16_t input_height = 0;
   float nms_threshold = 0;
   float score_threshold = 0;
   float confidence_threshold = 0;
-  std::vector<ClassModel> classes;
-  bool operator==(const RecSettingsModel&) const = default;
+  std::vector<Class<IdForm>> classes;
+  bool operator==(const RecSettings&) const = default;
+  TOLVANE_DESCRIBE_TEMPLATE_RECORD(RecSettings, kRecordName,
+                                   (input_width, input_height, nms_threshold, score_threshold, confidence_threshold,
+                                    classes))
 };
-TOLVANE_DESCRIBE_RECORD(RecSettingsModel,
-                        (input_width, input_height, nms_threshold, score_threshold, confidence_threshold, classes))
 
-struct RecSettingsEntity {
-  std::uint16_t input_width = 0;
-  std::uint16_t input_height = 0;
-  float nms_threshold = 0;
-  float score_threshold = 0;
-  float confidence_threshold = 0;
-  std::vector<ClassEntity> classes;
-  bool operator==(const RecSettingsEntity&) const = default;
-};
-TOLVANE_DESCRIBE_RECORD(RecSettingsEntity,
-                        (input_width, input_height, nms_threshold, score_threshold, confidence_threshold, classes))
-
-Decoded<RecSettingsEntity> rec_settings_entity_from_json(Json j);
-Decoded<RecSettingsModel> rec_settings_model_from_json(Json j);
-Result<sql::Value> rec_settings_model_to_value(const RecSettingsModel& r);
-void rec_settings_entity_to_json(const RecSettingsEntity& r, std::string& out);
-RecSettingsModel rec_settings_entity_to_model(RecSettingsEntity r);
-RecSettingsEntity rec_settings_model_to_entity(RecSettingsModel r);
+using RecSettingsModel = RecSettings<StoredId>;
+using RecSettingsEntity = RecSettings<TextId>;
+template <>
+inline constexpr std::string_view kRecordName<RecSettingsModel> = "RecSettingsModel";
+template <>
+inline constexpr std::string_view kRecordName<RecSettingsEntity> = "RecSettingsEntity";
 
 }  // namespace tolvane::desktop::models

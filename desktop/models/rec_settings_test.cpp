@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "desktop/models/id_form.h"
 #include "desktop/models/test_support.h"
 
 namespace tolvane::desktop::models {
@@ -45,11 +46,11 @@ TEST(RecSettingsRecords, DecodeByKeys) {
   };
   for (const auto& c : cases) {
     const Json j = testing::patched(json(kSettings), c.patch);
-    EXPECT_EQ(outcome(rec_settings_entity_from_json(j)), c.expected) << j.dump();
+    EXPECT_EQ(outcome(from_json<RecSettingsEntity>(j)), c.expected) << j.dump();
     // The stored shape names its own nested record.
     std::string model = c.expected;
     if (const auto at = model.find("ClassEntity"); at != std::string::npos) model.replace(at, 11, "ClassModel");
-    EXPECT_EQ(outcome(rec_settings_model_from_json(j)), model) << j.dump();
+    EXPECT_EQ(outcome(from_json<RecSettingsModel>(j)), model) << j.dump();
   }
 }
 
@@ -71,17 +72,17 @@ TEST(RecSettingsRecords, DecodeByPosition) {
        "invalid type: null, expected struct RecSettingsModel"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(outcome(rec_settings_entity_from_json(json(c.json))), c.entity) << c.json;
-    EXPECT_EQ(outcome(rec_settings_model_from_json(json(c.json))), c.model) << c.json;
+    EXPECT_EQ(outcome(from_json<RecSettingsEntity>(json(c.json))), c.entity) << c.json;
+    EXPECT_EQ(outcome(from_json<RecSettingsModel>(json(c.json))), c.model) << c.json;
   }
-  EXPECT_EQ(outcome(class_model_from_json(json("[]"))), "invalid length 0, expected struct ClassModel with 2 elements");
-  EXPECT_EQ(outcome(class_entity_from_json(json("1"))), "invalid type: integer `1`, expected struct ClassEntity");
+  EXPECT_EQ(outcome(from_json<ClassModel>(json("[]"))), "invalid length 0, expected struct ClassModel with 2 elements");
+  EXPECT_EQ(outcome(from_json<ClassEntity>(json("1"))), "invalid type: integer `1`, expected struct ClassEntity");
 }
 
 TEST(RecSettingsRecords, StoredValueWidensFloatsExactly) {
-  auto e = rec_settings_entity_from_json(json(kSettings));
+  auto e = from_json<RecSettingsEntity>(json(kSettings));
   ASSERT_TRUE(e);
-  auto v = rec_settings_model_to_value(rec_settings_entity_to_model(*e));
+  auto v = to_value(to_id_form<StoredId>(*e));
   ASSERT_TRUE(v);
   EXPECT_EQ(testing::keys_of(*v), (std::vector<std::string>{"classes", "confidence_threshold", "input_height",
                                                             "input_width", "nms_threshold", "score_threshold"}));
@@ -95,17 +96,17 @@ TEST(RecSettingsRecords, StoredValueWidensFloatsExactly) {
   EXPECT_EQ(testing::keys_of(classes.values[0]), (std::vector<std::string>{"class_type", "threshold"}));
   EXPECT_EQ(testing::as<sql::Strand>(testing::member(classes.values[1], "class_type")).value, "Smoke");
 
-  auto empty = class_models_to_value({});
+  auto empty = to_value(std::vector<ClassModel>{});
   ASSERT_TRUE(empty);
   EXPECT_TRUE(testing::as<sql::Array>(*empty).values.empty());
 }
 
 TEST(RecSettingsRecords, ReplyKeyOrderAndFloats) {
-  auto e = rec_settings_entity_from_json(json(kSettings));
+  auto e = from_json<RecSettingsEntity>(json(kSettings));
   ASSERT_TRUE(e);
-  const RecSettingsEntity back = rec_settings_model_to_entity(rec_settings_entity_to_model(std::move(*e)));
+  const RecSettingsEntity back = to_id_form<TextId>(to_id_form<StoredId>(std::move(*e)));
   std::string out;
-  rec_settings_entity_to_json(back, out);
+  to_json(back, out);
   EXPECT_EQ(out,
             R"({"input_width":640,"input_height":480,"nms_threshold":0.45,"score_threshold":0.5,)"
             R"("confidence_threshold":0.25,"classes":[{"class_type":"Fire","threshold":0.3},)"

@@ -12,55 +12,34 @@ namespace tolvane::desktop::models {
 
 inline constexpr std::string_view kRoomTable = "room";
 
-struct RoomModel {
-  sql::Thing id;
+template <class IdForm>
+struct Room {
+  using Form = IdForm;
+  IdForm id;
   std::string name;
   std::string room_type;
   std::string organization_id;
   std::string branch_id;
-  std::vector<CameraModel> cameras;
+  std::vector<Camera<IdForm>> cameras;
   std::string created_at;
   std::optional<std::string> updated_at;
-  bool operator==(const RoomModel&) const = default;
+  bool operator==(const Room&) const = default;
+  TOLVANE_DESCRIBE_TEMPLATE_RECORD(Room, kRecordName,
+                                   (id, name, room_type, organization_id, branch_id, cameras, created_at,
+                                    updated_at))
 };
-TOLVANE_DESCRIBE_RECORD(RoomModel, (id, name, room_type, organization_id, branch_id, cameras, created_at, updated_at))
 
-struct RoomEntity {
-  std::string id;
-  std::string name;
-  std::string room_type;
-  std::string organization_id;
-  std::string branch_id;
-  std::vector<CameraEntity> cameras;
-  std::string created_at;
-  std::optional<std::string> updated_at;
-  bool operator==(const RoomEntity&) const = default;
-};
-TOLVANE_DESCRIBE_RECORD(RoomEntity, (id, name, room_type, organization_id, branch_id, cameras, created_at, updated_at))
+using RoomModel = Room<StoredId>;
+using RoomEntity = Room<TextId>;
+template <>
+inline constexpr std::string_view kRecordName<RoomModel> = "RoomModel";
+template <>
+inline constexpr std::string_view kRecordName<RoomEntity> = "RoomEntity";
+template <class IdForm>
+inline constexpr std::string_view kTableOf<Room<IdForm>> = kRoomTable;
 
 // A stored room has no updated_at key while it is absent.
 template <>
 inline constexpr bool kLeavesOutAbsent<RoomModel> = true;
-
-Decoded<RoomEntity> json_decode(sql::DecodeTag<RoomEntity>, Json&& j, sql::DecodeContext& c);
-Decoded<RoomModel> json_decode(sql::DecodeTag<RoomModel>, Json&& j, sql::DecodeContext& c);
-// Read straight from an engine value by the same rules: its id must be free of NUL.
-bool value_read_check(sql::DecodeTag<RoomModel>, const sql::Object& record);
-
-Decoded<RoomEntity> room_entity_from_json(Json j);
-Decoded<std::vector<RoomEntity>> room_entities_from_json(Json j);
-Decoded<RoomModel> room_model_from_json(Json j);
-Decoded<std::vector<RoomModel>> room_models_from_json(Json j);
-
-void room_entity_to_json(const RoomEntity& r, std::string& out);
-std::string room_entity_to_json(const RoomEntity& r);
-void room_entities_to_json(const std::vector<RoomEntity>& rs, std::string& out);
-std::string room_entities_to_json(const std::vector<RoomEntity>& rs);
-
-Result<sql::Value> room_model_to_value(const RoomModel& r);
-
-RoomModel room_entity_to_model(RoomEntity r);
-RoomEntity room_model_to_entity(RoomModel r);
-std::vector<RoomEntity> room_models_to_entities(std::vector<RoomModel> rs);
 
 }  // namespace tolvane::desktop::models

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "client/decode/from_value.h"
+#include "desktop/models/id_form.h"
 #include "desktop/models/test_support.h"
 
 namespace tolvane::desktop::models {
@@ -52,32 +53,32 @@ TEST(RoomRecords, DecodeByKeys) {
   };
   for (const auto& c : cases) {
     const Json j = testing::patched(room_json(), c.patch);
-    EXPECT_EQ(outcome(room_entity_from_json(j)), c.expected) << j.dump();
+    EXPECT_EQ(outcome(from_json<RoomEntity>(j)), c.expected) << j.dump();
   }
 }
 
 TEST(RoomRecords, DecodeByPositionAndLists) {
   Json full = testing::positional(room_json());
   ASSERT_EQ(full.size(), 8u);
-  EXPECT_EQ(outcome(room_entity_from_json(full)), "ok");
+  EXPECT_EQ(outcome(from_json<RoomEntity>(full)), "ok");
   Json null_updated = full;
   null_updated[7] = nullptr;
-  EXPECT_EQ(outcome(room_entity_from_json(null_updated)), "ok");
+  EXPECT_EQ(outcome(from_json<RoomEntity>(null_updated)), "ok");
   Json seven = full;
   seven.erase(7);
-  EXPECT_EQ(outcome(room_entity_from_json(seven)), "invalid length 7, expected struct RoomEntity with 8 elements");
+  EXPECT_EQ(outcome(from_json<RoomEntity>(seven)), "invalid length 7, expected struct RoomEntity with 8 elements");
   Json nine = full;
   nine.push_back(nullptr);
-  EXPECT_EQ(outcome(room_entity_from_json(nine)), "invalid length 9, expected fewer elements in array");
-  EXPECT_EQ(outcome(room_entity_from_json(json("false"))), "invalid type: boolean `false`, expected struct RoomEntity");
-  EXPECT_EQ(outcome(room_model_from_json(json("[]"))), "invalid length 0, expected struct RoomModel with 8 elements");
+  EXPECT_EQ(outcome(from_json<RoomEntity>(nine)), "invalid length 9, expected fewer elements in array");
+  EXPECT_EQ(outcome(from_json<RoomEntity>(json("false"))), "invalid type: boolean `false`, expected struct RoomEntity");
+  EXPECT_EQ(outcome(from_json<RoomModel>(json("[]"))), "invalid length 0, expected struct RoomModel with 8 elements");
 
-  auto empty = room_entities_from_json(json("[]"));
+  auto empty = from_json<std::vector<RoomEntity>>(json("[]"));
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->empty());
-  EXPECT_EQ(outcome(room_entities_from_json(room_json())), "invalid type: map, expected a sequence");
+  EXPECT_EQ(outcome(from_json<std::vector<RoomEntity>>(room_json())), "invalid type: map, expected a sequence");
   Json list = Json::array({room_json(), testing::patched(room_json(), {"{}", {"created_at"}}), room_json()});
-  EXPECT_EQ(outcome(room_entities_from_json(list)), "missing field `created_at`");
+  EXPECT_EQ(outcome(from_json<std::vector<RoomEntity>>(list)), "missing field `created_at`");
 }
 
 TEST(RoomRecords, StoredKeySets) {
@@ -91,9 +92,9 @@ TEST(RoomRecords, StoredKeySets) {
       {{R"({"updated_at":null})"}, {"branch_id", "cameras", "created_at", "id", "name", "organization_id", "room_type"}},
   };
   for (const auto& c : cases) {
-    auto e = room_entity_from_json(testing::patched(room_json(), c.patch));
+    auto e = from_json<RoomEntity>(testing::patched(room_json(), c.patch));
     ASSERT_TRUE(e);
-    auto v = room_model_to_value(room_entity_to_model(std::move(*e)));
+    auto v = to_value(to_id_form<StoredId>(std::move(*e)));
     ASSERT_TRUE(v);
     EXPECT_EQ(testing::keys_of(*v), c.keys);
     EXPECT_EQ(testing::as<sql::Thing>(testing::member(*v, "id")), thing_from_text_id("room", "r1"));
@@ -106,13 +107,13 @@ TEST(RoomRecords, StoredKeySets) {
 }
 
 TEST(RoomRecords, ReplyKeyOrder) {
-  auto e = room_entity_from_json(testing::patched(room_json(), {R"({"cameras":[]})", {"updated_at"}}));
+  auto e = from_json<RoomEntity>(testing::patched(room_json(), {R"({"cameras":[]})", {"updated_at"}}));
   ASSERT_TRUE(e);
-  EXPECT_EQ(room_entity_to_json(*e),
+  EXPECT_EQ(to_json(*e),
             R"({"id":"r1","name":"Lobby","room_type":"hall","organization_id":"o1","branch_id":"b1",)"
             R"("cameras":[],"created_at":"2024-01-01","updated_at":null})");
-  EXPECT_EQ(room_entities_to_json({*e, *e}).front(), '[');
-  EXPECT_EQ(room_entities_to_json({}), "[]");
+  EXPECT_EQ(to_json(std::vector<RoomEntity>{*e, *e}).front(), '[');
+  EXPECT_EQ(to_json(std::vector<RoomEntity>{}), "[]");
 }
 
 // Save and read back through the engine's JSON of the stored room: ids come back as saved, so a
@@ -123,9 +124,9 @@ TEST(RoomRecords, IdRoundTrip) {
     j["id"] = id;
     j["cameras"][0]["room_id"] = id;
     j["cameras"][0]["id"] = id;
-    auto e = room_entity_from_json(j);
+    auto e = from_json<RoomEntity>(j);
     ASSERT_TRUE(e) << id;
-    RoomModel m = room_entity_to_model(std::move(*e));
+    RoomModel m = to_id_form<StoredId>(std::move(*e));
     EXPECT_EQ(m.id, thing_from_text_id("room", id));
     Json stored = j;
     stored.erase("updated_at");
@@ -133,9 +134,9 @@ TEST(RoomRecords, IdRoundTrip) {
     stored["cameras"][0]["id"] = {{"tb", "camera"}, {"id", {{"String", id}}}};
     stored["cameras"][0]["login_password"] = nullptr;
     stored["cameras"][0]["updated_at"] = nullptr;
-    auto models = room_models_from_json(Json::array({stored}));
+    auto models = from_json<std::vector<RoomModel>>(Json::array({stored}));
     ASSERT_TRUE(models) << models.error().message;
-    auto back = room_models_to_entities(std::move(*models));
+    auto back = to_id_form<TextId>(std::move(*models));
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].id, id);
     EXPECT_EQ(back[0].cameras[0].id, id);
@@ -148,10 +149,10 @@ TEST(RoomRecords, IdRoundTrip) {
 // its JSON road gives, and an id holding NUL (in the room or in one of its cameras) refused with
 // the JSON road's message.
 TEST(RoomRecords, StraightFromTheEngineValue) {
-  auto e = room_entity_from_json(room_json());
+  auto e = from_json<RoomEntity>(room_json());
   ASSERT_TRUE(e);
-  const RoomModel m = room_entity_to_model(std::move(*e));
-  auto v = room_model_to_value(m);
+  const RoomModel m = to_id_form<StoredId>(std::move(*e));
+  auto v = to_value(m);
   ASSERT_TRUE(v);
   sql::Value taken = *v;
   EXPECT_EQ(client::read_value<RoomModel>(taken), std::optional<RoomModel>(m));
@@ -161,7 +162,7 @@ TEST(RoomRecords, StraightFromTheEngineValue) {
     SCOPED_TRACE(in_camera ? "camera id" : "room id");
     RoomModel bad = m;
     (in_camera ? bad.cameras[0].id : bad.id).id = sql::Id(std::string("a\0b", 3));
-    auto bad_value = room_model_to_value(bad);
+    auto bad_value = to_value(bad);
     ASSERT_TRUE(bad_value);
     sql::Value untouched = *bad_value;
     EXPECT_FALSE(client::read_value<RoomModel>(untouched).has_value());

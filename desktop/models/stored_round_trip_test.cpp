@@ -5,6 +5,7 @@
 #include "client/decode/from_value.h"
 #include "desktop/models/counts.h"
 #include "desktop/models/device.h"
+#include "desktop/models/id_form.h"
 #include "desktop/models/room.h"
 #include "desktop/models/test_support.h"
 #include "desktop/models/user.h"
@@ -42,13 +43,13 @@ RoomModel sample_room(std::string id) {
 TEST(StoredRecords, RoomWithCamerasComesBackWhole) {
   for (const std::string& id : testing::round_trip_ids()) {
     RoomModel room = sample_room(id);
-    EXPECT_EQ(through_store<RoomModel>(room_model_to_value(room)), room) << id;
+    EXPECT_EQ(through_store<RoomModel>(to_value(room)), room) << id;
     room.updated_at = "2024-02-01";
     room.cameras[0].login_password = std::vector<std::string>{"admin"};
     room.cameras[0].updated_at = "t";
-    const RoomModel back = through_store<RoomModel>(room_model_to_value(room));
+    const RoomModel back = through_store<RoomModel>(to_value(room));
     EXPECT_EQ(back, room) << id;
-    const RoomEntity e = room_model_to_entity(back);
+    const RoomEntity e = to_id_form<TextId>(back);
     EXPECT_EQ(e.id, id);
     EXPECT_EQ(e.cameras.at(0).room_id, e.id);
   }
@@ -57,11 +58,11 @@ TEST(StoredRecords, RoomWithCamerasComesBackWhole) {
 TEST(StoredRecords, DeviceUserCountsComeBackWhole) {
   DeviceModel d{thing_from_text_id(kDeviceTable, "42"), "tok", "10.0.0.9", 65535, 0, "edge", "fire", "o", "b",
                 std::nullopt, "u"};
-  EXPECT_EQ(through_store<DeviceModel>(device_model_to_value(d)), d);
+  EXPECT_EQ(through_store<DeviceModel>(to_value(d)), d);
   UserModel u{thing_from_text_id(kUserTable, "3f0c-77a1"), std::nullopt, "o", "op", "1", "", "", "e", std::nullopt};
-  EXPECT_EQ(through_store<UserModel>(user_model_to_value(u)), u);
+  EXPECT_EQ(through_store<UserModel>(to_value(u)), u);
   CountsModel c{300, 4000, 70000, 4294967295u};
-  EXPECT_EQ(through_store<CountsModel>(counts_model_to_value(c)), c);
+  EXPECT_EQ(through_store<CountsModel>(to_value(c)), c);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "desktop/models/id_form.h"
 #include "desktop/models/test_support.h"
 
 namespace tolvane::desktop::models {
@@ -38,25 +39,25 @@ TEST(UserRecords, DecodeByKeys) {
   };
   for (const auto& c : cases) {
     const Json j = testing::patched(json(kUser), c.patch);
-    EXPECT_EQ(outcome(user_entity_from_json(j)), c.expected) << j.dump();
+    EXPECT_EQ(outcome(from_json<UserEntity>(j)), c.expected) << j.dump();
   }
 }
 
 TEST(UserRecords, DecodeByPosition) {
   Json full = testing::positional(json(kUser));
   ASSERT_EQ(full.size(), 9u);
-  EXPECT_EQ(outcome(user_entity_from_json(full)), "ok");
+  EXPECT_EQ(outcome(from_json<UserEntity>(full)), "ok");
   Json eight = full;
   eight.erase(8);
-  EXPECT_EQ(outcome(user_entity_from_json(eight)), "invalid length 8, expected struct UserEntity with 9 elements");
+  EXPECT_EQ(outcome(from_json<UserEntity>(eight)), "invalid length 8, expected struct UserEntity with 9 elements");
   Json ten = full;
   ten.push_back(nullptr);
-  EXPECT_EQ(outcome(user_entity_from_json(ten)), "invalid length 10, expected fewer elements in array");
+  EXPECT_EQ(outcome(from_json<UserEntity>(ten)), "invalid length 10, expected fewer elements in array");
   // A list of users is the positional form of one, whose first element is not the id text.
-  EXPECT_EQ(outcome(user_entity_from_json(Json::array({json(kUser)}))), "invalid type: map, expected a string");
-  EXPECT_EQ(outcome(user_entity_from_json(json(R"("u")"))), "invalid type: string \"u\", expected struct UserEntity");
-  EXPECT_EQ(outcome(user_model_from_json(json("[]"))), "invalid length 0, expected struct UserModel with 9 elements");
-  EXPECT_EQ(outcome(user_models_from_json(json("{}"))), "invalid type: map, expected a sequence");
+  EXPECT_EQ(outcome(from_json<UserEntity>(Json::array({json(kUser)}))), "invalid type: map, expected a string");
+  EXPECT_EQ(outcome(from_json<UserEntity>(json(R"("u")"))), "invalid type: string \"u\", expected struct UserEntity");
+  EXPECT_EQ(outcome(from_json<UserModel>(json("[]"))), "invalid length 0, expected struct UserModel with 9 elements");
+  EXPECT_EQ(outcome(from_json<std::vector<UserModel>>(json("{}"))), "invalid type: map, expected a sequence");
 }
 
 TEST(UserRecords, StoredKeySetsAndReply) {
@@ -84,10 +85,10 @@ TEST(UserRecords, StoredKeySetsAndReply) {
        R"("first_name":"Ann","last_name":"Lee","email":"a@example.org","role":"admin"})"},
   };
   for (const auto& c : cases) {
-    auto e = user_entity_from_json(testing::patched(json(kUser), c.patch));
+    auto e = from_json<UserEntity>(testing::patched(json(kUser), c.patch));
     ASSERT_TRUE(e);
-    const UserModel m = user_entity_to_model(std::move(*e));
-    auto v = user_model_to_value(m);
+    const UserModel m = to_id_form<StoredId>(std::move(*e));
+    auto v = to_value(m);
     ASSERT_TRUE(v);
     EXPECT_EQ(testing::keys_of(*v), c.keys);
     EXPECT_EQ(testing::as<sql::Thing>(testing::member(*v, "id")), thing_from_text_id("user", "u_17"));
@@ -96,10 +97,10 @@ TEST(UserRecords, StoredKeySetsAndReply) {
     for (const auto& k : c.keys) stored[k] = k == "id" ? Json{{"tb", "user"}, {"id", {{"String", "u_17"}}}} : Json();
     for (const auto& k : c.keys)
       if (k != "id") stored[k] = testing::patched(json(kUser), c.patch)[k];
-    auto back = user_models_from_json(Json::array({stored}));
+    auto back = from_json<std::vector<UserModel>>(Json::array({stored}));
     ASSERT_TRUE(back) << back.error().message;
     EXPECT_EQ(back->at(0), m);
-    EXPECT_EQ(user_entity_to_json(user_model_to_entity(back->at(0))), c.reply);
+    EXPECT_EQ(to_json(to_id_form<TextId>(back->at(0))), c.reply);
   }
 }
 
@@ -107,11 +108,11 @@ TEST(UserRecords, IdRoundTrip) {
   for (const std::string& id : testing::round_trip_ids()) {
     Json j = json(kUser);
     j["id"] = id;
-    auto e = user_entity_from_json(j);
+    auto e = from_json<UserEntity>(j);
     ASSERT_TRUE(e) << id;
-    UserModel m = user_entity_to_model(std::move(*e));
+    UserModel m = to_id_form<StoredId>(std::move(*e));
     EXPECT_EQ(m.id, thing_from_text_id("user", id));
-    EXPECT_EQ(user_model_to_entity(std::move(m)).id, id);
+    EXPECT_EQ(to_id_form<TextId>(std::move(m)).id, id);
   }
 }
 
