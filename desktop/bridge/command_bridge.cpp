@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <atomic>
 
 namespace tolvane::desktop::bridge {
 
@@ -26,34 +25,6 @@ bool starts_with_ignore_case(std::string_view s, std::string_view prefix) {
 }
 
 }  // namespace
-
-struct Responder::State {
-  std::string command;
-  Sink sink;
-  std::atomic<bool> answered{false};
-
-  // The first answer wins; the sink runs outside any lock of ours.
-  void answer(Answer a) {
-    if (answered.exchange(true)) return;
-    if (sink) sink(std::move(a));
-  }
-  ~State() {
-    if (!answered.load()) {
-      answer({false, nlohmann::json("Command " + command + " ended without an answer").dump()});
-    }
-  }
-};
-
-Responder::Responder(std::string command, Sink sink) : state_(std::make_shared<State>()) {
-  state_->command = std::move(command);
-  state_->sink = std::move(sink);
-}
-
-void Responder::reply(std::string json_text) const { state_->answer({true, std::move(json_text)}); }
-void Responder::reject_json(std::string json_value) const { state_->answer({false, std::move(json_value)}); }
-void Responder::reject(std::string_view message) const { reject_json(nlohmann::json(std::string(message)).dump()); }
-bool Responder::answered() const { return state_->answered.load(); }
-const std::string& Responder::command() const { return state_->command; }
 
 std::string not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
 

@@ -1,10 +1,6 @@
 // The command bridge between the web UI and the native side, free of any GUI toolkit.
 //
-// Every call the page makes ends in exactly one answer: a reply (JSON text) or an error (a JSON
-// value). `Responder` carries that promise: copies share one answer slot, the first answer wins and
-// later ones are dropped, and when the last copy is released unanswered the call is rejected (so a
-// command that ends without answering never leaves the page waiting). A responder may be answered
-// from any thread; the sink it was made with decides where the answer is delivered.
+// Every call the page makes ends in exactly one answer, through a `Responder` (responder.h).
 //
 // `CommandBridge::call` runs on the window thread. Names beginning with "plugin:" go to the
 // command authority and then to the shell's own plugin commands; every other name goes to the
@@ -16,43 +12,15 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "desktop/bridge/responder.h"
 #include "desktop/config/acl.h"
 
 namespace tolvane::desktop::bridge {
-
-// One answer: `ok` with a reply as JSON text, or not `ok` with an error as JSON text. The commands
-// answer with the same type (commands::InvokeAnswer), so an answer crosses into the window as it is.
-struct Answer {
-  bool ok = false;
-  std::string json;
-  bool operator==(const Answer&) const = default;
-  friend void PrintTo(const Answer& a, std::ostream* out) { *out << (a.ok ? "ok " : "rejected ") << a.json; }
-};
-
-class Responder {
- public:
-  using Sink = std::function<void(Answer)>;
-  Responder(std::string command, Sink sink);
-
-  // The reply, as JSON text ("true", "null", an object ...).
-  void reply(std::string json_text) const;
-  // An error; `json_value` is already JSON (for instance a quoted string).
-  void reject_json(std::string json_value) const;
-  // An error message, sent as one JSON string.
-  void reject(std::string_view message) const;
-  bool answered() const;
-  const std::string& command() const;
-
- private:
-  struct State;
-  std::shared_ptr<State> state_;
-};
 
 // The app's commands. `handle` is called on the window thread for every call that is not a
 // plugin command, with the arguments parsed once, in the page's key order, and handed over. It

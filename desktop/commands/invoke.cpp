@@ -12,7 +12,6 @@
 #include "desktop/commands/device_commands.h"
 #include "desktop/commands/room_commands.h"
 #include "desktop/commands/user_commands.h"
-#include "desktop/models/codec.h"
 #include "engine/rt/task.h"
 
 namespace tolvane::desktop::commands {
@@ -36,43 +35,14 @@ namespace {
 
 using datasource::DatasourceCell;
 
-std::string json_string(std::string_view text) {
-  std::string out;
-  models::codec::write_json_string(text, out);
-  return out;
+// Sends a command body's outcome: the reply, or the rejection as one JSON string.
+void answer_command_result(const bridge::Responder& responder, CommandResult r) {
+  if (r) {
+    responder.reply(std::move(*r));
+  } else {
+    responder.reject(r.error());
+  }
 }
-
-// Answers its call once; released unanswered, it rejects the call so the page never waits for ever.
-class Responder {
- public:
-  Responder(std::string command, AnswerSink sink) : command_(std::move(command)), sink_(std::move(sink)) {}
-  Responder(Responder&& o) noexcept : command_(std::move(o.command_)), sink_(std::exchange(o.sink_, nullptr)) {}
-  Responder& operator=(Responder&&) = delete;
-  Responder(const Responder&) = delete;
-  ~Responder() {
-    if (sink_) reject("command " + command_ + " ended without a reply");
-  }
-
-  void reply(std::string json) { send(InvokeAnswer{true, std::move(json)}); }
-  void reject(std::string_view message) { send(InvokeAnswer{false, json_string(message)}); }
-  void answer(CommandResult r) {
-    if (r) {
-      reply(std::move(*r));
-    } else {
-      reject(r.error());
-    }
-  }
-
- private:
-  void send(InvokeAnswer a) {
-    if (!sink_) return;
-    AnswerSink sink = std::exchange(sink_, nullptr);
-    sink(std::move(a));
-  }
-
-  std::string command_;
-  AnswerSink sink_;
-};
 
 // A data command: decodes its argument (if any) and runs its body, on the task's thread.
 using Body = CommandResult (*)(DatasourceCell&, std::string_view name, InvokePayload& payload);
@@ -142,6 +112,16 @@ const std::array<InlineCommand, 2> kInlineCommands{{
     {"open_hide_right_sidebar", open_hide_right_sidebar},
 }};
 
+bool dispatcher_takes(std::string_view command) {
+  for (const auto& c : kInlineCommands) {
+    if (c.name == command) return true;
+  }
+  for (const auto& c : kTaskCommands) {
+    if (c.name == command) return true;
+  }
+  return false;
+}
+
 // Counts a running task for wait_idle; the count drops when the task's captures go, after the
 // task's share of the datasource has gone.
 class RunningMark {
@@ -193,11 +173,12 @@ Dispatcher::~Dispatcher() {
 SidebarsStates& Dispatcher::sidebars() { return shared_->sidebars; }
 datasource::DatasourceCell& Dispatcher::datasource() { return shared_->cell; }
 
-bool Dispatcher::invoke_dispatch(InvokeCall call) {
+bool Dispatcher::invoke_dispatch(std::string_view command, InvokePayload payload, bridge::Responder responder) {
+  if (!dispatcher_takes(command)) return false;
+  responder.set_unanswered_text("command " + std::string(command) + " ended without a reply");
   for (const auto& c : kInlineCommands) {
-    if (c.name != call.command) continue;
-    Responder responder(std::move(call.command), std::move(call.answer));
-    auto state = current_state_arg(c.name, call.payload);
+    if (c.name != command) continue;
+    auto state = current_state_arg(c.name, payload);
     if (!state) {
       responder.reject(state.error());
     } else {
@@ -206,26 +187,27 @@ bool Dispatcher::invoke_dispatch(InvokeCall call) {
     return true;
   }
   for (const auto& c : kTaskCommands) {
-    if (c.name != call.command) continue;
+    if (c.name != command) continue;
     RunningMark mark(shared_, running_);
-    rt::spawn_detached([mark = std::move(mark), body = c.body, name = c.name,
-                        responder = Responder(std::move(call.command), std::move(call.answer)),
-                        payload = std::move(call.payload)]() mutable {
-      responder.answer(body(mark.shared().cell, name, payload));
+    rt::spawn_detached([mark = std::move(mark), body = c.body, name = c.name, responder = std::move(responder),
+                        payload = std::move(payload)]() mutable {
+      answer_command_result(responder, body(mark.shared().cell, name, payload));
     });
     return true;
   }
   return false;
 }
 
+bool Dispatcher::invoke_dispatch(InvokeCall call) {
+  if (!dispatcher_takes(call.command)) return false;
+  bridge::Responder responder(call.command, std::move(call.answer));
+  return invoke_dispatch(call.command, std::move(call.payload), std::move(responder));
+}
+
 void Dispatcher::dispatch_or_reject(InvokeCall call) {
-  std::string name = call.command;
-  auto answer = std::make_shared<AnswerSink>(std::move(call.answer));
-  call.answer = [answer](InvokeAnswer a) { (*answer)(std::move(a)); };
-  if (invoke_dispatch(std::move(call))) return;
-  std::string text;
-  models::codec::write_json_string(command_not_found_text(name), text);
-  (*answer)(InvokeAnswer{false, std::move(text)});
+  bridge::Responder responder(call.command, std::move(call.answer));
+  if (invoke_dispatch(call.command, std::move(call.payload), responder)) return;
+  responder.reject(command_not_found_text(call.command));
 }
 
 void Dispatcher::wait_idle() const {

@@ -8,8 +8,8 @@
 // calling thread; the twelve data commands each run on a thread of their own, decode their
 // argument there, run their body and answer, so the caller never waits for the database.
 // Every accepted call is answered exactly once: with its reply, or rejected with one JSON string
-// (an argument that does not decode, or a read or save that failed). An answer slot released
-// unanswered rejects the call with "command <name> ended without a reply".
+// (an argument that does not decode, or a read or save that failed). A call taken and released
+// unanswered is rejected with "command <name> ended without a reply".
 //
 // Ownership: a task owns its call; the sidebar flags and the shared datasource belong to the
 // dispatcher's state, which the tasks share while they run; the dispatcher's end waits for them.
@@ -32,11 +32,11 @@
 
 namespace tolvane::desktop::commands {
 
-// One answer of a call: the reply (JSON text) when ok, else the rejection (a JSON value's text);
-// the bridge's answer type, so the window passes it on unchanged.
+// One answer of a call: the reply (JSON text) when ok, else the rejection (a JSON value's text).
+// Answer and responder are the bridge's, so the window hands its responder on unchanged.
 using InvokeAnswer = bridge::Answer;
 
-using AnswerSink = std::move_only_function<void(InvokeAnswer)>;
+using AnswerSink = bridge::Responder::Sink;
 
 struct InvokeCall {
   std::string command;
@@ -61,7 +61,9 @@ class Dispatcher {
   Dispatcher& operator=(const Dispatcher&) = delete;
 
   // True when the name is one of the fourteen (the call is then answered, at once or later);
-  // false otherwise, with the call released unanswered for the shell to reject.
+  // false otherwise, with the responder left unused for the shell to reject.
+  bool invoke_dispatch(std::string_view command, InvokePayload payload, bridge::Responder responder);
+  // The same with a sink; a name it does not take leaves the sink uncalled.
   bool invoke_dispatch(InvokeCall call);
   // invoke_dispatch, rejecting a name it does not take with command_not_found_text.
   void dispatch_or_reject(InvokeCall call);

@@ -58,6 +58,29 @@ class Commands : public ::testing::Test {
   void TearDown() override { app.wait_idle(); }
 };
 
+// The window hands its own responder to the dispatcher: answered through it, or left unused for
+// the window to reject.
+TEST_F(Commands, ThePagesResponderIsAnsweredAsItIs) {
+  std::vector<InvokeAnswer> answers;
+  {
+    bridge::Responder page("open_hide_left_sidebar", [&](InvokeAnswer a) { answers.push_back(std::move(a)); });
+    EXPECT_TRUE(app.invoke_dispatch("open_hide_left_sidebar", Json::parse(R"({"currentState":false})"), page));
+    EXPECT_TRUE(page.answered());
+  }
+  {
+    bridge::Responder page("get_users", [&](InvokeAnswer a) { answers.push_back(std::move(a)); });
+    EXPECT_FALSE(app.invoke_dispatch("get_users", Json::object(), page));
+    EXPECT_FALSE(page.answered());
+    page.reject(bridge::not_found("get_users"));
+  }
+  EXPECT_EQ(answers, (std::vector<InvokeAnswer>{ok("false"), rejected("Command get_users not found")}));
+  std::promise<InvokeAnswer> p;
+  auto f = p.get_future();
+  EXPECT_TRUE(app.invoke_dispatch("get_rooms", Json::object(),
+                                  bridge::Responder("get_rooms", [&p](InvokeAnswer a) { p.set_value(std::move(a)); })));
+  EXPECT_EQ(f.get(), ok("[]"));
+}
+
 TEST_F(Commands, NamesMatchExactly) {
   for (const char* name : {"Get_user", "get_user ", "GET_ROOMS", "get_room", "", "open_hide_left_sidebar2",
                            "save_auth_data\n", "check_auth_"}) {

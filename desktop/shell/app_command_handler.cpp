@@ -12,15 +12,9 @@ class AppCommandHandler final : public bridge::CommandHandler {
   explicit AppCommandHandler(std::string database_path) : dispatcher_(datasource::DatasourceConfig{std::move(database_path)}) {}
 
   bool handle(std::string_view name, nlohmann::ordered_json args, bridge::Responder responder) override {
-    // The parsed arguments move on as they are: no second text form, no second parse.
-    commands::InvokeCall call{std::string(name), std::move(args), [responder](commands::InvokeAnswer answer) {
-                                if (answer.ok) {
-                                  responder.reply(std::move(answer.json));
-                                } else {
-                                  responder.reject_json(std::move(answer.json));
-                                }
-                              }};
-    return dispatcher_.invoke_dispatch(std::move(call));
+    // The parsed arguments and the page's responder move on as they are: no second text form, no
+    // second parse, no second responder.
+    return dispatcher_.invoke_dispatch(name, std::move(args), std::move(responder));
   }
 
  private:

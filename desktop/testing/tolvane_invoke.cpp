@@ -23,11 +23,7 @@ using tolvane::desktop::commands::Dispatcher;
 using tolvane::desktop::commands::InvokeAnswer;
 using tolvane::desktop::commands::Json;
 
-std::string json_string(std::string_view text) {
-  std::string out;
-  tolvane::desktop::models::codec::write_json_string(text, out);
-  return out;
-}
+using tolvane::desktop::bridge::json_string;
 
 // One line of input without its end; false at the end of the input. Past the limit the rest of
 // the line is skipped and `too_large` set.
