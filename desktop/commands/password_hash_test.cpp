@@ -118,12 +118,17 @@ TEST(PasswordHash, WritesArgon2idV19WithFixedCostsIn97Characters) {
   ASSERT_TRUE(a && b);
   EXPECT_EQ(a->size(), kPhcLength);
   EXPECT_TRUE(a->starts_with("$argon2id$v=19$m=19456,t=2,p=1$")) << *a;
+  const std::string_view written(*a);
+  const std::string_view salt_text = written.substr(31, 22);
+  const std::string_view hash_text = written.substr(54);
+  EXPECT_EQ(written[53], '$');
+  EXPECT_EQ(hash_text.size(), 43u);
+  EXPECT_EQ(salt_text.find('='), std::string::npos);
+  EXPECT_EQ(hash_text.find('='), std::string::npos);
   auto parsed = parse_phc(*a);
   ASSERT_TRUE(parsed);
-  EXPECT_EQ(parsed->salt->size(), 22u);
-  EXPECT_EQ(parsed->hash->size(), 43u);
-  EXPECT_EQ(parsed->salt->find('='), std::string::npos);
-  EXPECT_EQ(parsed->hash->find('='), std::string::npos);
+  EXPECT_EQ(parsed->salt->size(), kSaltBytes);
+  EXPECT_EQ(parsed->hash->size(), kHashBytes);
   EXPECT_NE(*a, *b) << "fresh salt each time";
   EXPECT_TRUE(verify_password(*parsed, "secret"));
   EXPECT_FALSE(verify_password(*parsed, "Secret"));
@@ -139,6 +144,32 @@ TEST(PasswordHash, GivenSaltGivesKnownShape) {
   ASSERT_TRUE(parsed);
   EXPECT_TRUE(verify_password(*parsed, ""));
   EXPECT_FALSE(verify_password(*parsed, " "));
+}
+
+// Strings the reference library wrote: what the app stored before still signs in, and a hash
+// with the same salt is the same string.
+TEST(PasswordHash, KnownAnswers) {
+  std::vector<std::uint8_t> salt(kSaltBytes);
+  for (std::size_t i = 0; i < salt.size(); ++i) salt[i] = static_cast<std::uint8_t>(i);
+  const char* const kStored =
+      "$argon2id$v=19$m=19456,t=2,p=1$AAECAwQFBgcICQoLDA0ODw$1Vu+T8TL7wWBtLbpAAadHZ0KUOERiaQZWTWY8kDThgU";
+  EXPECT_EQ(hash_password_with_salt("room_north", salt).value_or("failed"), kStored);
+  const struct {
+    const char* phc;
+    const char* password;
+    bool verifies;
+  } cases[] = {
+      {kStored, "room_north", true},
+      {kStored, "room_south", false},
+      {"$argon2i$v=19$m=64,t=2,p=1$AAECAwQFBgcICQoLDA0ODw$J02zqvoO4wIlKDQ3KREjhYOa0LY1hbLfWbaIpOldnYk", "room_north",
+       true},
+      {"$argon2d$v=16$m=64,t=3,p=2$AAECAwQFBgcICQoLDA0ODw$78iX0jar5P6I44hKDbOrCI/0qkGNQ97PKLkxf8XoWm0", "room_north",
+       true},
+      // Without its version a string is of version 19 here.
+      {"$argon2d$m=64,t=3,p=2$AAECAwQFBgcICQoLDA0ODw$78iX0jar5P6I44hKDbOrCI/0qkGNQ97PKLkxf8XoWm0", "room_north",
+       false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(verifies(c.phc, c.password), c.verifies) << c.phc;
 }
 
 // Sign-ins run on the command workers, each hash on whichever worker is free. The 19 MiB the hash

@@ -15,7 +15,6 @@
 
 #include "desktop/bridge/command_bridge.h"
 #include "desktop/commands/invoke.h"
-#include "desktop/models/codec.h"
 
 namespace {
 

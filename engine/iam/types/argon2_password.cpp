@@ -1,13 +1,13 @@
 #include "engine/iam/types/argon2_password.h"
 
 #include <argon2.h>
+#include <sys/mman.h>
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-#include "engine/iam/types/phc_string.h"
 #include "engine/util/constant_time.h"
 #include "engine/util/encoding.h"
 #include "engine/util/random.h"
@@ -15,60 +15,36 @@
 namespace tolvane::iam {
 namespace {
 
-constexpr std::uint32_t kArgon2Passes = 2;
-constexpr std::uint32_t kArgon2MemoryKib = 19456;
-constexpr std::uint32_t kArgon2Lanes = 1;
-constexpr std::size_t kArgon2SaltLength = 16;
-constexpr std::size_t kArgon2HashLength = 32;
-
-struct Argon2Input {
-  argon2_type type = Argon2_id;
-  std::uint32_t version = ARGON2_VERSION_13;
-  std::uint32_t m = kArgon2MemoryKib, t = kArgon2Passes, p = kArgon2Lanes;
-  std::vector<std::uint8_t> data;  // associated data
-};
-
-// The raw hash of `password`, or nothing when the hasher refuses the parameters.
-std::optional<std::vector<std::uint8_t>> argon2_raw(const Argon2Input& in, std::string_view password,
-                                                    std::vector<std::uint8_t> salt, std::size_t length) {
-  std::vector<std::uint8_t> out(length);
-  std::vector<std::uint8_t> pwd(password.begin(), password.end());
-  std::vector<std::uint8_t> ad = in.data;
-  argon2_context ctx{};
-  ctx.out = out.data();
-  ctx.outlen = static_cast<std::uint32_t>(out.size());
-  ctx.pwd = pwd.empty() ? nullptr : pwd.data();
-  ctx.pwdlen = static_cast<std::uint32_t>(pwd.size());
-  ctx.salt = salt.data();
-  ctx.saltlen = static_cast<std::uint32_t>(salt.size());
-  ctx.ad = ad.empty() ? nullptr : ad.data();
-  ctx.adlen = static_cast<std::uint32_t>(ad.size());
-  ctx.t_cost = in.t;
-  ctx.m_cost = in.m;
-  ctx.lanes = in.p;
-  ctx.threads = 1;  // the lanes run on the calling thread
-  ctx.version = in.version;
-  ctx.flags = ARGON2_DEFAULT_FLAGS;
-  if (argon2_ctx(&ctx, in.type) != ARGON2_OK) return std::nullopt;
-  return out;
+// Mapped per hash and unmapped at once: from the heap, the freed block stays in the arena of the
+// thread that ran the hash, and each hash on another thread kept another 19 MiB for good.
+int argon2_map_memory(std::uint8_t** memory, std::size_t bytes) {
+  void* at = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (at == MAP_FAILED) return ARGON2_MEMORY_ALLOCATION_ERROR;
+  *memory = static_cast<std::uint8_t*>(at);
+  return ARGON2_OK;
 }
 
-std::optional<argon2_type> argon2_type_of(std::string_view id) {
-  if (id == "argon2d") return Argon2_d;
-  if (id == "argon2i") return Argon2_i;
-  if (id == "argon2id") return Argon2_id;
-  return std::nullopt;
+void argon2_unmap_memory(std::uint8_t* memory, std::size_t bytes) { ::munmap(memory, bytes); }
+
+argon2_type argon2_library_type(Argon2Variant v) {
+  switch (v) {
+    case Argon2Variant::kD: return Argon2_d;
+    case Argon2Variant::kI: return Argon2_i;
+    case Argon2Variant::kId: break;
+  }
+  return Argon2_id;
 }
 
-// The parameters of a stored string; nothing when one is unknown or unreadable.
-std::optional<Argon2Input> argon2_input_of(const PhcString& phc) {
-  Argon2Input in;
-  const auto type = argon2_type_of(phc.id);
-  if (!type) return std::nullopt;
-  in.type = *type;
+// The parameters of a stored string by the engine's rules; nothing when one is unknown or
+// unreadable.
+std::optional<Argon2Params> argon2_engine_params(const PhcString& phc) {
+  Argon2Params in;
+  const auto variant = argon2_variant(phc.id);
+  if (!variant) return std::nullopt;
+  in.variant = *variant;
   // A string without a version is of the first published version.
-  in.version = phc.version.value_or(ARGON2_VERSION_10);
-  if (in.version != ARGON2_VERSION_10 && in.version != ARGON2_VERSION_13) return std::nullopt;
+  in.version = phc.version.value_or(kArgon2Version10);
+  if (in.version != kArgon2Version10 && in.version != kArgon2Version13) return std::nullopt;
   for (const auto& [name, value] : phc.params) {
     if (name == "m" || name == "t" || name == "p") {
       const auto n = phc_decimal(value);
@@ -89,28 +65,76 @@ std::optional<Argon2Input> argon2_input_of(const PhcString& phc) {
 
 }  // namespace
 
-std::string argon2_generate(std::string_view password) {
-  std::vector<std::uint8_t> salt = util::random_bytes(kArgon2SaltLength);
-  auto hash = argon2_raw(Argon2Input{}, password, salt, kArgon2HashLength);
-  if (!hash) return {};
+std::optional<Argon2Variant> argon2_variant(std::string_view phc_id) {
+  if (phc_id == "argon2d") return Argon2Variant::kD;
+  if (phc_id == "argon2i") return Argon2Variant::kI;
+  if (phc_id == "argon2id") return Argon2Variant::kId;
+  return std::nullopt;
+}
+
+std::expected<void, std::string> argon2_hash_into(const Argon2Params& params, std::string_view password,
+                                                  std::span<const std::uint8_t> salt, std::span<std::uint8_t> out) {
+  auto refused = [](int rc) { return std::unexpected(std::string(argon2_error_message(rc))); };
+  // Lengths beyond 32 bits would be cut short below: refused as the library refuses them.
+  if (out.size() > ARGON2_MAX_OUTLEN) return refused(ARGON2_OUTPUT_TOO_LONG);
+  if (password.size() > ARGON2_MAX_PWD_LENGTH) return refused(ARGON2_PWD_TOO_LONG);
+  if (salt.size() > ARGON2_MAX_SALT_LENGTH) return refused(ARGON2_SALT_TOO_LONG);
+  if (params.data.size() > ARGON2_MAX_AD_LENGTH) return refused(ARGON2_AD_TOO_LONG);
+  argon2_context ctx{};
+  ctx.out = out.data();
+  ctx.outlen = static_cast<std::uint32_t>(out.size());
+  // Read only: the flags below never ask the library to wipe the inputs.
+  ctx.pwd = password.empty() ? nullptr : reinterpret_cast<std::uint8_t*>(const_cast<char*>(password.data()));
+  ctx.pwdlen = static_cast<std::uint32_t>(password.size());
+  ctx.salt = const_cast<std::uint8_t*>(salt.data());
+  ctx.saltlen = static_cast<std::uint32_t>(salt.size());
+  ctx.ad = params.data.empty() ? nullptr : const_cast<std::uint8_t*>(params.data.data());
+  ctx.adlen = static_cast<std::uint32_t>(params.data.size());
+  ctx.t_cost = params.t;
+  ctx.m_cost = params.m;
+  ctx.lanes = params.p;
+  ctx.threads = 1;  // the lanes run on the calling thread
+  ctx.version = params.version;
+  ctx.allocate_cbk = argon2_map_memory;
+  ctx.free_cbk = argon2_unmap_memory;
+  ctx.flags = ARGON2_DEFAULT_FLAGS;
+  const int rc = argon2_ctx(&ctx, argon2_library_type(params.variant));
+  if (rc != ARGON2_OK) return refused(rc);
+  return {};
+}
+
+std::expected<std::string, std::string> argon2id_phc(std::string_view password,
+                                                     std::optional<std::span<const std::uint8_t>> salt) {
+  std::vector<std::uint8_t> salt_bytes =
+      salt ? std::vector<std::uint8_t>(salt->begin(), salt->end()) : util::random_bytes(kArgon2SaltLength);
+  std::vector<std::uint8_t> hash(kArgon2HashLength);
+  const Argon2Params params;
+  auto made = argon2_hash_into(params, password, salt_bytes, hash);
+  if (!made) return std::unexpected(std::move(made).error());
   PhcString phc{"argon2id",
-                ARGON2_VERSION_13,
-                {{"m", std::to_string(kArgon2MemoryKib)},
-                 {"t", std::to_string(kArgon2Passes)},
-                 {"p", std::to_string(kArgon2Lanes)}},
-                std::move(salt),
-                std::move(*hash)};
+                params.version,
+                {{"m", std::to_string(params.m)}, {"t", std::to_string(params.t)}, {"p", std::to_string(params.p)}},
+                std::move(salt_bytes),
+                std::move(hash)};
   return phc.to_string();
 }
+
+bool argon2_matches(const Argon2Params& params, const PhcString& phc, std::string_view password) {
+  if (!phc.salt || !phc.hash || phc.hash->empty()) return false;
+  std::vector<std::uint8_t> again(phc.hash->size());
+  if (!argon2_hash_into(params, password, *phc.salt, again)) return false;
+  return util::constant_time_equal(again, *phc.hash);
+}
+
+std::string argon2_generate(std::string_view password) { return argon2id_phc(password).value_or(std::string()); }
 
 bool argon2_compare(std::string_view text, std::string_view password) {
   const auto phc = parse_phc(text);
   if (!phc || !phc->salt || !phc->hash) return false;
-  const auto in = argon2_input_of(*phc);
+  const auto in = argon2_engine_params(*phc);
   if (!in) return false;
   if (in->m > kArgon2MaxMemoryKib || in->t > kArgon2MaxPasses || in->p > kArgon2MaxLanes) return false;
-  const auto again = argon2_raw(*in, password, *phc->salt, phc->hash->size());
-  return again && util::constant_time_equal(*again, *phc->hash);
+  return argon2_matches(*in, *phc, password);
 }
 
 }  // namespace tolvane::iam

@@ -1,13 +1,27 @@
-// Argon2 password hashes as PHC strings. New hashes are Argon2id, version 19, m=19456 KiB, t=2,
-// p=1, a 16-byte salt from the operating system's random source and a 32-byte output. Checking
-// takes Argon2d, Argon2i and Argon2id strings, but refuses before any hashing a string that asks
-// for more than m=77824, t=8 or p=4, so a stored hash cannot make a check arbitrarily costly.
+// Argon2 password hashes as PHC strings, for the engine's users and the app's local sign-in alike.
+//
+// New hashes are Argon2id, version 19, m=19456 KiB, t=2, p=1, a 16-byte salt from the operating
+// system's random source and a 32-byte output (a 97-character string). The engine's check
+// (argon2_compare) takes Argon2d, Argon2i and Argon2id strings, but refuses before any hashing a
+// string that asks for more than m=77824, t=8 or p=4, so a stored hash cannot make a check
+// arbitrarily costly. Other readers of PHC strings read the parameters by their own rules and
+// check with argon2_matches.
+//
+// Every hash maps its working memory itself and unmaps it when done, so the 19 MiB of a hash do
+// not stay behind as free heap in the arena of whichever thread ran it.
 // Slow by design: callers run these off the threads that serve queries. Any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "engine/iam/types/phc_string.h"
 
 namespace tolvane::iam {
 
@@ -15,11 +29,50 @@ inline constexpr std::uint32_t kArgon2MaxMemoryKib = 77824;
 inline constexpr std::uint32_t kArgon2MaxPasses = 8;
 inline constexpr std::uint32_t kArgon2MaxLanes = 4;
 
+inline constexpr std::uint32_t kArgon2Version10 = 0x10;
+inline constexpr std::uint32_t kArgon2Version13 = 0x13;
+inline constexpr std::uint32_t kArgon2MemoryKib = 19456;
+inline constexpr std::uint32_t kArgon2Passes = 2;
+inline constexpr std::uint32_t kArgon2Lanes = 1;
+inline constexpr std::size_t kArgon2SaltLength = 16;
+inline constexpr std::size_t kArgon2HashLength = 32;
+
+enum class Argon2Variant : std::uint8_t { kD, kI, kId };
+
+// The variant a PHC id names ("argon2d", "argon2i", "argon2id").
+std::optional<Argon2Variant> argon2_variant(std::string_view phc_id);
+
+// What one hash is computed with.
+struct Argon2Params {
+  Argon2Variant variant = Argon2Variant::kId;
+  std::uint32_t version = kArgon2Version13;
+  std::uint32_t m = kArgon2MemoryKib;
+  std::uint32_t t = kArgon2Passes;
+  std::uint32_t p = kArgon2Lanes;
+  std::vector<std::uint8_t> data;  // associated data
+  bool operator==(const Argon2Params&) const = default;
+};
+
+// The raw hash of `password` with `salt` into `out`, or the hasher's reason for refusing the
+// parameters or lengths.
+std::expected<void, std::string> argon2_hash_into(const Argon2Params& params, std::string_view password,
+                                                  std::span<const std::uint8_t> salt, std::span<std::uint8_t> out);
+
+// The PHC string of an Argon2id hash with the default parameters and the given salt (a fresh one
+// from the operating system when none is given).
+std::expected<std::string, std::string> argon2id_phc(std::string_view password,
+                                                     std::optional<std::span<const std::uint8_t>> salt = std::nullopt);
+
+// Whether `password` hashed with `params` and `phc`'s salt gives `phc`'s hash, compared in
+// constant time; false when either is absent or the hasher refuses.
+bool argon2_matches(const Argon2Params& params, const PhcString& phc, std::string_view password);
+
 // The PHC string of a fresh hash of the password's bytes; empty only if the hasher fails.
 std::string argon2_generate(std::string_view password);
 
 // Whether `password` hashes to `phc`. Never fails: a malformed, unsupported or too costly string
-// is false. The hashes are compared in constant time.
+// is false. A string without a version is of version 16; m, t and p left out are the generation
+// settings; keyid and data are read.
 bool argon2_compare(std::string_view phc, std::string_view password);
 
 }  // namespace tolvane::iam

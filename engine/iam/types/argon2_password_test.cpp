@@ -76,5 +76,27 @@ TEST(Argon2Password, RefusesCostlyAndMalformedStrings) {
   EXPECT_TRUE(argon2_compare(bare, "pw")) << bare;
 }
 
+// Strings the reference library wrote, read by the engine's rules (no version is version 16),
+// and the string a given salt makes.
+TEST(Argon2Password, KnownAnswers) {
+  std::vector<std::uint8_t> salt(kArgon2SaltLength);
+  for (std::size_t i = 0; i < salt.size(); ++i) salt[i] = static_cast<std::uint8_t>(i);
+  const std::string stored =
+      "$argon2id$v=19$m=19456,t=2,p=1$AAECAwQFBgcICQoLDA0ODw$1Vu+T8TL7wWBtLbpAAadHZ0KUOERiaQZWTWY8kDThgU";
+  EXPECT_EQ(argon2id_phc("room_north", salt).value_or("failed"), stored);
+  const struct {
+    const char* phc;
+    bool verifies;
+  } cases[] = {
+      {"$argon2i$v=19$m=64,t=2,p=1$AAECAwQFBgcICQoLDA0ODw$J02zqvoO4wIlKDQ3KREjhYOa0LY1hbLfWbaIpOldnYk", true},
+      {"$argon2d$v=16$m=64,t=3,p=2$AAECAwQFBgcICQoLDA0ODw$78iX0jar5P6I44hKDbOrCI/0qkGNQ97PKLkxf8XoWm0", true},
+      {"$argon2d$m=64,t=3,p=2$AAECAwQFBgcICQoLDA0ODw$78iX0jar5P6I44hKDbOrCI/0qkGNQ97PKLkxf8XoWm0", true},
+      {"$argon2d$v=19$m=64,t=3,p=2$AAECAwQFBgcICQoLDA0ODw$78iX0jar5P6I44hKDbOrCI/0qkGNQ97PKLkxf8XoWm0", false},
+  };
+  EXPECT_TRUE(argon2_compare(stored, "room_north"));
+  EXPECT_FALSE(argon2_compare(stored, "room_south"));
+  for (const auto& c : cases) EXPECT_EQ(argon2_compare(c.phc, "room_north"), c.verifies) << c.phc;
+}
+
 }  // namespace
 }  // namespace tolvane::iam
