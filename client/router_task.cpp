@@ -18,6 +18,7 @@
 #include "client/router_dispatch.h"
 #include "engine/dbs/datastore.h"
 #include "engine/kvs/cluster_bookkeeping.h"
+#include "engine/rt/heap_retention.h"
 #include "engine/rt/task.h"
 #include "engine/rt/wake_signal.h"
 #include "engine/util/log.h"
@@ -31,6 +32,7 @@ ConnectionResult start_failure(EngineError error) { return std::unexpected(DbCli
 Result<std::shared_ptr<dbs::Datastore>> start_datastore(const Endpoint& endpoint) {
   // A tikv endpoint names its store by the whole address; every other kind by its path.
   const std::string path = endpoint.url.scheme == "tikv" ? endpoint.url.text() : endpoint.path;
+  rt::retain_freed_memory();
   auto ds = dbs::Datastore::open(path);
   if (!ds) return fail(std::move(ds).error());
   auto booted = kvs::bootstrap((*ds)->store(), (*ds)->node_id(), (*ds)->clock());

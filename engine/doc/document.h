@@ -182,7 +182,8 @@ class Document {
   DocumentVersion initial;
   DocumentVersion current;
   DocumentWork work;
-  std::optional<sql::Thing> id;
+  // Borrowed from the record, like the versions' values: the record outlives the document.
+  const std::optional<sql::Thing>& id;
   // The record's value when its owner gives it up after this document: the output step may move
   // it into the output instead of copying it, while `current` still views it.
   sql::Value* spare = nullptr;

@@ -3,7 +3,9 @@
 #include <memory>
 #include <vector>
 
+#include <rocksdb/cache.h>
 #include <rocksdb/options.h>
+#include <rocksdb/table.h>
 #include <rocksdb/utilities/optimistic_transaction_db.h>
 
 #include "engine/kvs/rocksdb/error.h"
@@ -39,6 +41,12 @@ namespace {
   o.min_blob_size = storage_min_blob_size();
   o.compression_per_level = {::rocksdb::kNoCompression, ::rocksdb::kNoCompression, ::rocksdb::kLZ4HCCompression,
                              ::rocksdb::kLZ4HCCompression, ::rocksdb::kLZ4HCCompression};
+  // Reads that miss the block cache go back to the files (and decompress) for every block; a
+  // whole-table scan through the library's small default cache evicted the blocks the next
+  // point reads and index lookups needed.
+  ::rocksdb::BlockBasedTableOptions table;
+  table.block_cache = ::rocksdb::NewLRUCache(storage_block_cache_size());
+  o.table_factory.reset(::rocksdb::NewBlockBasedTableFactory(table));
   return o;
 }
 

@@ -23,6 +23,7 @@ TEST(StoreTuning, SettingsHaveTheirFixedValues) {
   EXPECT_TRUE(storage_enable_blob_files());
   EXPECT_EQ(storage_min_blob_size(), 4096u);
   EXPECT_EQ(storage_occ_lock_buckets(), 1024u);
+  EXPECT_EQ(storage_block_cache_size(), 134217728u);
   const unsigned hw = std::thread::hardware_concurrency();
   EXPECT_EQ(storage_thread_count(), hw == 0 ? 1 : static_cast<std::int32_t>(hw));
   EXPECT_EQ(storage_thread_count(), storage_thread_count());

@@ -25,5 +25,7 @@ bool storage_enable_blob_files() { return true; }
 std::uint64_t storage_min_blob_size() { return 4096; }
 // The router commits one transaction at a time; a few buckets keep commits from sharing a lock.
 std::uint32_t storage_occ_lock_buckets() { return 1024; }
+// A limit, not a reservation: the cache holds only blocks that were read.
+std::uint64_t storage_block_cache_size() { return 128ull * 1024 * 1024; }
 
 }  // namespace tolvane::kvs::rocksdb

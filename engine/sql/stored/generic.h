@@ -119,10 +119,17 @@ std::size_t reservation(std::uint64_t count, const StoredReader& in) {
   return static_cast<std::size_t>(std::min<std::uint64_t>(count, cap));
 }
 
+// The failure half of `de`, out of line so that the success half inlines into every reader.
 template <class T>
-RevisionResult<T> de(CodecResult<T> r) {
-  if (!r) return std::unexpected(revision_deserialize_error(std::move(r).error()));
-  return std::move(*r);
+[[gnu::noinline]] RevisionResult<T> de_failure(err::BinaryCodecError e) {
+  return std::unexpected(revision_deserialize_error(std::move(e)));
+}
+
+template <class T>
+[[gnu::always_inline]] inline RevisionResult<T> de(CodecResult<T> r) {
+  if (r) [[likely]]
+    return std::move(*r);
+  return de_failure<T>(std::move(r).error());
 }
 
 template <class T>

@@ -60,11 +60,8 @@ void varint128_write(u128 v, StoredBytes& out) {
   w.le(static_cast<std::uint64_t>(v >> 64));
 }
 
-CodecResult<std::uint64_t> varint_read(StoredReader& in) {
-  auto b = in.byte();
-  if (!b) return std::unexpected(std::move(b).error());
-  if (*b <= 250) return *b;
-  return read_prefixed64(in, *b);
+CodecResult<std::uint64_t> varint_read_prefixed(StoredReader& in, std::uint8_t first) {
+  return read_prefixed64(in, first);
 }
 
 CodecResult<u128> varint_read_u128(StoredReader& in) {
@@ -91,20 +88,14 @@ CodecResult<std::int64_t> zigzag_read(StoredReader& in) {
   return zigzag_decode(*v);
 }
 
-CodecResult<std::uint16_t> narrow_u16(std::uint64_t v) {
-  if (v > UINT16_MAX) {
-    return std::unexpected(
-        err::BinaryCodecError::custom(fmt::format("Invalid u16 {}: you may have a version disagreement?", v)));
-  }
-  return static_cast<std::uint16_t>(v);
+CodecResult<std::uint16_t> narrow_u16_failure(std::uint64_t v) {
+  return std::unexpected(
+      err::BinaryCodecError::custom(fmt::format("Invalid u16 {}: you may have a version disagreement?", v)));
 }
 
-CodecResult<std::uint32_t> narrow_u32(std::uint64_t v) {
-  if (v > UINT32_MAX) {
-    return std::unexpected(
-        err::BinaryCodecError::custom(fmt::format("Invalid u32 {}: you may have a version disagreement?", v)));
-  }
-  return static_cast<std::uint32_t>(v);
+CodecResult<std::uint32_t> narrow_u32_failure(std::uint64_t v) {
+  return std::unexpected(
+      err::BinaryCodecError::custom(fmt::format("Invalid u32 {}: you may have a version disagreement?", v)));
 }
 
 err::BinaryCodecError codec_error_from_display(std::string_view text) {

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "engine/sql/stored/reader.h"
 #include "engine/sql/stored/writer.h"
@@ -40,7 +41,19 @@ inline constexpr std::string_view kExtensionPointText =
 void varint_write(std::uint64_t v, StoredBytes& out);
 void varint128_write(u128 v, StoredBytes& out);
 
-CodecResult<std::uint64_t> varint_read(StoredReader& in);
+// The forms after the first byte (`first` > 250), and the failures of narrowing: out of line,
+// so that the one-byte form and the in-range narrowing stay inline in every reader.
+CodecResult<std::uint64_t> varint_read_prefixed(StoredReader& in, std::uint8_t first);
+CodecResult<std::uint16_t> narrow_u16_failure(std::uint64_t v);
+CodecResult<std::uint32_t> narrow_u32_failure(std::uint64_t v);
+
+inline CodecResult<std::uint64_t> varint_read(StoredReader& in) {
+  auto b = in.byte();
+  if (b && *b <= 250) [[likely]]
+    return *b;
+  if (!b) return std::unexpected(std::move(b).error());
+  return varint_read_prefixed(in, *b);
+}
 CodecResult<u128> varint_read_u128(StoredReader& in);
 
 constexpr std::uint64_t zigzag_encode(std::int64_t n) {
@@ -54,8 +67,16 @@ void zigzag_write(std::int64_t n, StoredBytes& out);
 CodecResult<std::int64_t> zigzag_read(StoredReader& in);
 
 // Narrowing of a value read at full width.
-CodecResult<std::uint16_t> narrow_u16(std::uint64_t v);
-CodecResult<std::uint32_t> narrow_u32(std::uint64_t v);
+inline CodecResult<std::uint16_t> narrow_u16(std::uint64_t v) {
+  if (v <= UINT16_MAX) [[likely]]
+    return static_cast<std::uint16_t>(v);
+  return narrow_u16_failure(v);
+}
+inline CodecResult<std::uint32_t> narrow_u32(std::uint64_t v) {
+  if (v <= UINT32_MAX) [[likely]]
+    return static_cast<std::uint32_t>(v);
+  return narrow_u32_failure(v);
+}
 
 // A Custom failure with the text of a displayable value, or a formatted text.
 err::BinaryCodecError codec_error_from_display(std::string_view text);
