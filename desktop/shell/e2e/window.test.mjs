@@ -7,9 +7,23 @@ import { spawn } from 'node:child_process'
 import { mkdtempSync, writeFileSync, existsSync, readdirSync, mkdirSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
-import { alarmState, appEnv, freePort, launchApp, signIn, signOut, startXvfb, stopApp, waitForExit, watchMedia } from './window-kit.mjs'
+import {
+  alarmState,
+  appEnv,
+  clickWhenShown,
+  freePort,
+  launchApp,
+  signIn,
+  signOut,
+  startXvfb,
+  stopApp,
+  waitForExit,
+  waitShown,
+  watchMedia,
+} from './window-kit.mjs'
 import { startCloud } from '../../../web/tests/stand-ins/cloud-server.js'
 import { startDevice } from '../../../web/tests/stand-ins/device-server.js'
+import { attachWebRtcPeer } from '../../../web/tests/stand-ins/webrtc-peer.js'
 import { deviceAddress, makeDevice, makeRecord } from '../../../web/tests/stand-ins/fixtures.js'
 
 const bin = resolve(process.env.TOLVANE_DESKTOP_BIN ?? '../../../build/tolvane-desktop')
@@ -29,6 +43,8 @@ function startApp(on = display) {
       XDG_CONFIG_HOME: join(work, 'config'),
       XDG_RUNTIME_DIR: join(work, 'runtime'),
       TOLVANE_CLOUD_URL: cloudUrl,
+      // An unreachable STUN server keeps the cameras' candidates to the machine's own addresses.
+      TOLVANE_STUN_SERVER: 'stun:127.0.0.1:9',
     },
   })
 }
@@ -242,6 +258,83 @@ test('Hide silences the alarm in the window; a detection after it sounds again',
     await signOut(page)
   } finally {
     cloud.state.devices = devices
+    await dev.stop()
+  }
+})
+
+test('the operator watches a camera live in the window and sees a detection pushed by its device', async () => {
+  // A device whose signalling socket a real WebRTC stack answers with a moving picture.
+  const dev = await startDevice({ id: 'dev_1', cameras: ['cam_1'] })
+  const peer = await attachWebRtcPeer(dev)
+  const devices = cloud.state.devices
+  cloud.state.devices = [makeDevice({ id: 'dev_1', ...deviceAddress(dev) })]
+  const page = app.page
+  // What the page says about its connections, for a failure's message.
+  const said = []
+  const listen = (m) => said.push(m.text())
+  page.on('console', listen)
+  try {
+    await watchMedia(page)
+    await signIn(page, 'operator', 'secret')
+    await page.waitForFunction(() => location.pathname === '/watching', { timeout: 20000 })
+    await clickWhenShown(page, '[data-role=watching-panel] [data-role=room-select-all]')
+    await waitShown(page, '[data-role=camera-item][data-camera-id=cam_1] video')
+
+    // Playing: a picture of the stream's size, and time and decoded frames moving on.
+    const video = () =>
+      page.evaluate(() => {
+        const v = document.getElementById('cam_1')
+        return {
+          width: v.videoWidth,
+          height: v.videoHeight,
+          at: v.currentTime,
+          frames: v.getVideoPlaybackQuality().totalVideoFrames,
+          paused: v.paused,
+          track: v.srcObject?.getVideoTracks?.()[0]?.readyState ?? null,
+        }
+      })
+    await page
+      .waitForFunction(() => document.getElementById('cam_1')?.videoWidth > 0, { timeout: 30000 })
+      .catch((e) => {
+        const frames = dev.signals.map((s) => Object.keys(s.message)[0])
+        throw new Error(`no video in the window: ${e.message}\nsignals: ${frames}\npeer: ${peer.stderr}\npage: ${said.join('\n')}`)
+      })
+    const first = await video()
+    assert.deepEqual([first.width, first.height, first.paused, first.track], [320, 240, false, 'live'])
+    await page.waitForFunction(
+      (at, frames) => {
+        const v = document.getElementById('cam_1')
+        return v.currentTime > at && v.getVideoPlaybackQuality().totalVideoFrames > frames
+      },
+      { timeout: 15000 },
+      first.at,
+      first.frames,
+    )
+    const offers = dev.signals.filter((s) => s.message.SignalOffer).map((s) => s.message.SignalOffer.camera_id)
+    assert.deepEqual(offers, ['cam_1'])
+    assert.doesNotMatch(peer.stderr, /failed/)
+
+    // A detection the device pushes: the banner, a toast naming room and camera, inside the window
+    // and on top, and the alarm sound, while the video plays on.
+    await dev.waitForSockets('notification', 1)
+    dev.notify(makeRecord({ camera_id: 'cam_1', fire: 0.9 }))
+    await waitShown(page, '[data-role=fire-banner]', { visible: true, timeout: 15000 })
+    assert.deepEqual(await shownToast(page, 'Gate 1'), { inside: true, onTop: true })
+    const toast = await page.$eval('.Vue-Toastification__toast--error', (t) => t.innerText.replace(/\s+/g, ' ').trim())
+    assert.match(toast, /Hall/)
+    await page.waitForFunction(() => window.__media.some((m) => m.src.endsWith('/alarm-beeps.mp3') && !m.paused), { timeout: 15000 })
+    mkdirSync(shots, { recursive: true })
+    await page.screenshot({ path: join(shots, 'tolvane-desktop-live-detection.png') })
+    const later = await video()
+    assert.ok(later.frames > first.frames && later.track === 'live', `the video plays on (${JSON.stringify(later)})`)
+
+    await closeToasts(page)
+    assert.deepEqual(await alarmState(page), { paused: true })
+    await signOut(page)
+  } finally {
+    page.off('console', listen)
+    cloud.state.devices = devices
+    await peer.stop()
     await dev.stop()
   }
 })
