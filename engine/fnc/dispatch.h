@@ -5,12 +5,13 @@
 //   hashing functions)                               -> async_dispatch
 //   every other name                                 -> sync_dispatch
 //
-// sync_dispatch knows the 261 other names, each with its argument shape; it runs the implemented
-// built-ins (engine/fnc/builtins.h; the session:: ones read the context, engine/fnc/session_fields.h),
-// and one that is not implemented yet decodes its arguments and
-// then answers Unimplemented naming it; a name that no built-in bears (it can
-// arrive in a stored value), or one of the waiting names, answers InvalidFunction "no such builtin
-// function". Argument errors are InvalidArguments naming the function (engine/fnc/decode_args.h).
+// sync_dispatch knows the 261 other names, each with its argument shape, and runs them
+// (engine/fnc/builtins.h; the session:: ones read the context, engine/fnc/session_fields.h). Five
+// measures the language leaves unmeasured (string::distance::hamming and ::levenshtein,
+// string::similarity::jaro, vector::distance::mahalanobis, vector::similarity::spearman) decode
+// their arguments and answer FeatureNotYetImplemented naming themselves; a name that no built-in
+// bears (it can arrive in a stored value), or one of the waiting names, answers InvalidFunction
+// "no such builtin function". Argument errors are InvalidArguments naming the function (engine/fnc/decode_args.h).
 // async_dispatch knows the 21 waiting names and decodes their arguments first: sleep waits (up to
 // the context's deadline) and gives NONE; the six http:: functions are refused with HttpDisabled;
 // type::field and type::fields parse their texts as paths and give the paths themselves, or, when

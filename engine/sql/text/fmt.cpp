@@ -20,7 +20,7 @@ constexpr std::string_view kTabs = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
 }  // namespace
 
 std::string FmtError::message() const {
-  if (!missing.empty()) return "the text form of " + std::string(missing) + " is not built yet";
+  if (!limit.empty()) return "no text form is written for " + std::string(limit);
   return "a Display implementation returned an error unexpectedly: Error";
 }
 

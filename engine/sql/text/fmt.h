@@ -22,19 +22,20 @@
 
 namespace tolvane::sql {
 
-// A refused write. `missing` names a text form that is not built yet, when that is the cause.
+// A refused write. `limit` names the limit a value went past, when that is the cause (the sink
+// refusing is the other).
 struct FmtError {
-  std::string_view missing;
+  std::string_view limit;
   bool operator==(const FmtError&) const = default;
-  // "a Display implementation returned an error unexpectedly: Error", or for a missing form the
-  // text saying which form is missing.
+  // "a Display implementation returned an error unexpectedly: Error", or for a value past a limit
+  // the text naming the limit.
   std::string message() const;
 };
 
 using FmtResult = std::expected<void, FmtError>;
 
-inline std::unexpected<FmtError> fmt_missing(std::string_view what) {
-  return std::unexpected<FmtError>(FmtError{what});
+inline std::unexpected<FmtError> fmt_beyond_limit(std::string_view limit) {
+  return std::unexpected<FmtError>(FmtError{limit});
 }
 
 class TextSink {

@@ -40,7 +40,7 @@ FmtResult write_polygon_rings(const geo::Polygon& p, Formatter& f) {
 
 FmtResult write_geometry(const Geometry& g, Formatter& f) {
   DepthGuard depth;
-  if (!depth.ok()) return fmt_missing(kTooDeep);
+  if (!depth.ok()) return fmt_beyond_limit(kTooDeep);
   switch (g.index()) {
     case 0: {
       const auto& p = std::get<geo::Point>(g);

@@ -70,7 +70,7 @@ FmtResult write_part(const Part& part, Formatter& f) {
 // The first part: a field name alone, without its dot; then every part as it is.
 FmtResult write_idiom(const Idiom& idiom, Formatter& f) {
   DepthGuard depth;
-  if (!depth.ok()) return fmt_missing(kTooDeep);
+  if (!depth.ok()) return fmt_beyond_limit(kTooDeep);
   bool first = true;
   for (const Part& part : idiom.parts) {
     if (first && part.index() == 4) {
@@ -122,7 +122,7 @@ FmtResult write_start(const Start& s, Formatter& f) {
 // other clauses then go unwritten. Long form: the arrow and everything in parentheses.
 FmtResult write_graph(const Graph& g, Formatter& f) {
   DepthGuard depth;
-  if (!depth.ok()) return fmt_missing(kTooDeep);
+  if (!depth.ok()) return fmt_beyond_limit(kTooDeep);
   TEXT_TRY(f.write(arrow(g.dir)));
   if (g.what.tables.size() <= 1 && !g.cond && !g.alias) {
     if (g.what.tables.empty()) return f.write("?");

@@ -116,7 +116,7 @@ FmtResult write_kind(const Kind& kind, Formatter& f) {
       "float",  "int",    "number", "object", "point",   "string",  "uuid"};
   if (kind.index() < kUnit.size()) return f.write(kUnit[kind.index()]);
   DepthGuard depth;
-  if (!depth.ok()) return fmt_missing(kTooDeep);
+  if (!depth.ok()) return fmt_beyond_limit(kTooDeep);
   if (const auto* r = std::get_if<Kind::Record>(&kind)) {
     if (r->tables.empty()) return f.write("record");
     TEXT_TRY(f.write("record<"));

@@ -72,7 +72,7 @@ FmtResult write_object(const Object& object, Formatter& f) {
 
 FmtResult write_value(const Value& v, Formatter& f) {
   DepthGuard depth;
-  if (!depth.ok()) return fmt_missing(kTooDeep);
+  if (!depth.ok()) return fmt_beyond_limit(kTooDeep);
   if (v.valueless_by_exception()) return f.write("NONE");
   return std::visit(
       [&](const auto& payload) -> FmtResult {

@@ -376,7 +376,8 @@ TEST(ValueText, DeepNestingIsRefusedNotOverflowed) {
   for (int i = 0; i < 100000; ++i) v = nest(std::move(v));
   const auto t = to_text(v);
   ASSERT_FALSE(t.has_value());
-  EXPECT_EQ(t.error().missing, "values nested deeper than 256 levels");
+  EXPECT_EQ(t.error().limit, "values nested deeper than 256 levels");
+  EXPECT_EQ(t.error().message(), "no text form is written for values nested deeper than 256 levels");
   Value shallow = integer(1);
   for (int i = 0; i < 200; ++i) shallow = nest(std::move(shallow));
   EXPECT_TRUE(to_text(shallow).has_value());
