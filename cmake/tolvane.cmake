@@ -1,3 +1,11 @@
+# Clang (the fuzz targets' compiler) implements what libstdc++ 12's <expected> uses, but releases
+# before 19 announce an older concepts level than the one that header asks for before it offers
+# std::expected; the build states the level instead (a built-in macro, hence the warning switch).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-U__cpp_concepts -D__cpp_concepts=202002L>"
+    -Wno-builtin-macro-redefined)
+endif()
+
 # One static library per folder set: every .cpp below the folders belongs to it, except *_test.cpp
 # (gathered into one test executable per library, or per group of libraries) and *_fuzz.cpp /
 # *_bench.cpp, and except the sub-folders named after EXCLUDE, which belong to another library.

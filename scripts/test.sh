@@ -37,6 +37,15 @@ fi
 # memory use as well; building them twice was half of the compile time. Without debug information:
 # the tree stays small beside the sanitizer tree.
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=Release -DTOLVANE_UNIT_TESTS=OFF
+
+# The fuzz targets' tree (clang, coverage + AddressSanitizer + UndefinedBehaviorSanitizer on every
+# engine source, scripts/fuzz.sh) builds in the background too, from here on, as the sanitizer tree
+# does: the release tests and the UI's and window tests below leave cores idle.
+mkdir -p build-fuzz
+FUZZ_BUILD_ONLY=1 setsid nice -n 10 bash scripts/fuzz.sh >build-fuzz/build.log 2>&1 &
+fuzz_build=$!
+trap 'kill -- -$asan_build 2>/dev/null || true; kill -- -$fuzz_build 2>/dev/null || true' EXIT
+
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 # The UI's tests after the release build: some run the UI over the real commands through its
@@ -49,14 +58,18 @@ fi
 (cd desktop/shell/e2e && npm ci --no-audit --no-fund &&
   TOLVANE_DESKTOP_BIN="$root/build/tolvane-desktop" TOLVANE_SCREENSHOT_DIR="$root/build" npm test)
 
-# The query parser and the index key-set readers under libFuzzer for a bounded time, linked against
-# the release build's engine.
-if ! FUZZ_GCC_BUILD=build bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}" >build/fuzz.log 2>&1; then
-  tail -n 60 build/fuzz.log
-  echo "the fuzz runs failed (log: build/fuzz.log)" >&2
+# Each fuzz target under libFuzzer for a bounded time.
+if ! wait $fuzz_build; then
+  tail -n 80 build-fuzz/build.log
+  echo "the fuzz targets failed to build (log: build-fuzz/build.log)" >&2
   exit 1
 fi
-tail -n 1 build/fuzz.log
+if ! FUZZ_BUILD=build-fuzz bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}" >build-fuzz/fuzz.log 2>&1; then
+  tail -n 60 build-fuzz/fuzz.log
+  echo "the fuzz runs failed (log: build-fuzz/fuzz.log)" >&2
+  exit 1
+fi
+tail -n 1 build-fuzz/fuzz.log
 
 if ! wait $asan_build; then
   tail -n 80 build-asan/build.log

@@ -33,8 +33,9 @@ std::unexpected<EngineError> no_such(std::string_view name) {
 }
 
 // Every synchronous built-in, sorted by name (checked at compile time below) for the binary
-// search. The session:: rows are found here but computed with the context (sync_dispatch).
-constexpr std::array kSync = {
+// search. The session:: rows are found here but computed with the context (sync_dispatch). The
+// size is written out: deducing it from 261 elements passes clang's template nesting limit.
+constexpr std::array<Entry, 261> kSync = {
     Entry{"array::add", array_add},
     Entry{"array::all", array_all},
     Entry{"array::any", array_any},

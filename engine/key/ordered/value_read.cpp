@@ -200,11 +200,18 @@ class Decoder {
     using V = std::remove_reference_t<decltype(v)>;
     constexpr std::size_t kCount = std::variant_size_v<V>;
     const std::uint32_t index = TRY(in_.read_variant_index(static_cast<std::uint32_t>(kCount)));
+    // A regex is read apart from the dispatch: it is built from its text (the test sits outside the
+    // lambda so that only a Value's reader ever sees the assignment).
+    if constexpr (std::is_same_v<U, sql::Value>) {
+      if (index == kRegexVariant) {
+        x = sql::Value(TRY(read_regex(in_)));
+        return {};
+      }
+    }
     return boost::mp11::mp_with_index<kCount>(index, [&](auto i) -> DecodeResult<void> {
       constexpr std::size_t I = decltype(i)::value;
       if constexpr (std::is_same_v<U, sql::Value> && I == kRegexVariant) {
-        x = sql::Value(TRY(read_regex(in_)));
-        return {};
+        return {};  // read above
       } else {
         auto& alternative = v.template emplace<I>();
         return read_into(alternative);

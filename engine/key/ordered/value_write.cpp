@@ -88,7 +88,10 @@ class Encoder {
     return std::visit([&](const auto& a) { return write(a); }, v);
   }
 
-  EncodeResult<void> write_bound(const sql::Bound& b) {
+  // A template, as its callers are: clang 16 left write_inner<Id>, reached only from this lambda,
+  // uninstantiated while the member was an ordinary function.
+  template <class B>
+  EncodeResult<void> write_bound(const B& b) {
     return std::visit(
         [&](const auto& a) -> EncodeResult<void> {
           using A = std::decay_t<decltype(a)>;

@@ -15,7 +15,9 @@ namespace tolvane::sql {
 
 struct Object {
   std::map<std::string, Value> entries;
-  bool operator==(const Object&) const = default;
+  // Defaulted in engine/sql/value/value.h, where Value is complete: comparing the entries needs
+  // std::pair<const std::string, Value>, which cannot be formed while Value is still incomplete.
+  bool operator==(const Object&) const;
 };
 
 }  // namespace tolvane::sql
