@@ -1,8 +1,8 @@
 // The soak: the real window against the stand-in cloud and one stand-in device for a long run
 // (an hour by default), the way an operator uses it: detections arriving, every page visited in
 // turn, toasts closed, the alarm hidden, now and then a sign-out and a new sign-in. Each minute it
-// measures the app with its web processes (RSS, PSS, open descriptors, threads) and the page's
-// script heap; at the end it says whether every detection the device sent was shown and whether
+// measures the app with its web processes (RSS, PSS, open descriptors, threads; RSS and PSS also
+// for each kind of process) and the page's script heap; at the end it says whether every detection the device sent was shown and whether
 // the figures stayed flat. Too long for CI: run it by hand (scripts/soak.sh).
 //
 //   TOLVANE_DESKTOP_BIN=build/tolvane-desktop SOAK_MINUTES=60 SOAK_OUT=build/soak node soak.mjs
@@ -216,9 +216,21 @@ async function main() {
     log(`  ${Object.entries(s.kinds).map(([k, v]) => `${k} ${v.rssMiB}/${v.pssMiB}`).join(', ')} (RSS/PSS MiB)`)
   }
 
+  // On a loaded machine a sign-in can miss its 30 s; it is tried once more, and the summary counts
+  // every such retry.
+  let signInRetries = 0
   const signedIn = async () => {
-    await signIn(page, account.username, account.password)
-    await page.waitForFunction(() => location.pathname === '/watching', { timeout: 30000 })
+    for (let attempt = 1; ; attempt++) {
+      await signIn(page, account.username, account.password)
+      try {
+        await page.waitForFunction(() => location.pathname === '/watching', { timeout: 30000 })
+        break
+      } catch (e) {
+        if (attempt === 2) throw e
+        signInRetries += 1
+        log(`sign-in ${signIns + 1}: not signed in within 30 s (${await page.evaluate(() => location.pathname)}), trying once more`)
+      }
+    }
     signIns += 1
   }
 
@@ -303,7 +315,7 @@ async function main() {
     ]),
   )
   const seen = await seenCount(page)
-  const summary = { minutes, rounds, signIns, hides, sent, seen, missed, toastMismatch, alarmLeftOn, problems, figures, byKind, grew }
+  const summary = { minutes, rounds, signIns, signInRetries, hides, sent, seen, missed, toastMismatch, alarmLeftOn, problems, figures, byKind, grew }
   writeFileSync(join(out, 'summary.json'), `${JSON.stringify(summary, null, 2)}\n`)
   writeFileSync(
     join(out, 'samples.csv'),
@@ -323,7 +335,7 @@ async function main() {
     await waitForExit(x.child, 10000)
   }
 
-  log(`${rounds} rounds, ${signIns} sign-ins, ${hides} hides; ${seen} of ${sent} detections shown, ${missed} missed, ${toastMismatch} rounds with a wrong toast count; alarm left sounding ${alarmLeftOn} times`)
+  log(`${rounds} rounds, ${signIns} sign-ins (${signInRetries} retried), ${hides} hides; ${seen} of ${sent} detections shown, ${missed} missed, ${toastMismatch} rounds with a wrong toast count; alarm left sounding ${alarmLeftOn} times`)
   for (const k of keys) log(`${k}: baseline ${figures[k].baseline}, end ${figures[k].end}, peak ${figures[k].peak}`)
   for (const [kind, f] of Object.entries(byKind)) {
     log(`${kind}: RSS ${f.rssMiB.first} -> ${f.rssMiB.baseline} -> ${f.rssMiB.end}, PSS ${f.pssMiB.first} -> ${f.pssMiB.baseline} -> ${f.pssMiB.end} MiB (first, baseline, end)`)
