@@ -1,8 +1,8 @@
 // The soak: the real window against the stand-in cloud and one stand-in device for a long run
 // (an hour by default), the way an operator uses it: detections arriving, every page visited in
 // turn, toasts closed, the alarm hidden, now and then a sign-out and a new sign-in. Each minute it
-// measures the app with its web processes (RSS, PSS, open descriptors, threads) and the page's
-// script heap; at the end it says whether every detection the device sent was shown and whether
+// measures the app with its web processes (RSS, PSS, open descriptors, threads; RSS and PSS also
+// for each kind of process) and the page's script heap; at the end it says whether every detection the device sent was shown and whether
 // the figures stayed flat. Too long for CI: run it by hand (scripts/soak.sh).
 //
 //   TOLVANE_DESKTOP_BIN=build/tolvane-desktop SOAK_MINUTES=60 SOAK_OUT=build/soak node soak.mjs
@@ -60,8 +60,28 @@ function processTree(root) {
 
 const kib = (text, field) => Number(new RegExp(`^${field}:\\s+(\\d+) kB`, 'm').exec(text)?.[1] ?? 0)
 
+// What a process of the tree is: the app itself, or one of the web engine's helpers by its --type.
+function processKind(pid, root) {
+  if (pid === root) return 'app'
+  try {
+    const args = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')
+    const type = args.find((a) => a.startsWith('--type='))?.slice('--type='.length)
+    if (!type) return 'other'
+    // A renderer is forked from a zygote and keeps its command line.
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8')
+    const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1])
+    return type === 'zygote' && ppid !== root ? 'renderer' : type.replace(/-process$/, '')
+  } catch {
+    return 'other'
+  }
+}
+
+const round1 = (n) => Math.round(n * 10) / 10
+
 function measureTree(root) {
   const sum = { processes: 0, rssMiB: 0, pssMiB: 0, fds: 0, threads: 0 }
+  // RSS and PSS of each kind of process, so growth can be laid at one door.
+  const kinds = {}
   for (const pid of processTree(root)) {
     try {
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8')
@@ -72,12 +92,22 @@ function measureTree(root) {
       sum.pssMiB += kib(rollup, 'Pss') / 1024
       sum.fds += fds
       sum.threads += Number(/^Threads:\s+(\d+)/m.exec(status)?.[1] ?? 0)
+      const kind = processKind(pid, root)
+      const k = (kinds[kind] ??= { rssMiB: 0, pssMiB: 0, threads: 0 })
+      k.rssMiB += kib(rollup, 'Rss') / 1024
+      k.pssMiB += kib(rollup, 'Pss') / 1024
+      k.threads += Number(/^Threads:\s+(\d+)/m.exec(status)?.[1] ?? 0)
     } catch {
       // the process ended meanwhile
     }
   }
-  sum.rssMiB = Math.round(sum.rssMiB * 10) / 10
-  sum.pssMiB = Math.round(sum.pssMiB * 10) / 10
+  sum.rssMiB = round1(sum.rssMiB)
+  sum.pssMiB = round1(sum.pssMiB)
+  for (const k of Object.values(kinds)) {
+    k.rssMiB = round1(k.rssMiB)
+    k.pssMiB = round1(k.pssMiB)
+  }
+  sum.kinds = kinds
   return sum
 }
 
@@ -183,11 +213,24 @@ async function main() {
     }
     samples.push(s)
     log(`minute ${s.minute}: ${s.processes} processes, RSS ${s.rssMiB} MiB, PSS ${s.pssMiB} MiB, ${s.fds} fds, ${s.threads} threads, heap ${s.jsHeapMiB} MiB, ${s.seen}/${s.sent} seen`)
+    log(`  ${Object.entries(s.kinds).map(([k, v]) => `${k} ${v.rssMiB}/${v.pssMiB}`).join(', ')} (RSS/PSS MiB)`)
   }
 
+  // On a loaded machine a sign-in can miss its 30 s; it is tried once more, and the summary counts
+  // every such retry.
+  let signInRetries = 0
   const signedIn = async () => {
-    await signIn(page, account.username, account.password)
-    await page.waitForFunction(() => location.pathname === '/watching', { timeout: 30000 })
+    for (let attempt = 1; ; attempt++) {
+      await signIn(page, account.username, account.password)
+      try {
+        await page.waitForFunction(() => location.pathname === '/watching', { timeout: 30000 })
+        break
+      } catch (e) {
+        if (attempt === 2) throw e
+        signInRetries += 1
+        log(`sign-in ${signIns + 1}: not signed in within 30 s (${await page.evaluate(() => location.pathname)}), trying once more`)
+      }
+    }
     signIns += 1
   }
 
@@ -258,12 +301,30 @@ async function main() {
   // Flat: the end within 10 % (and a small absolute margin) of the baseline.
   const margin = { rssMiB: 30, pssMiB: 30, fds: 10, threads: 5, jsHeapMiB: 5 }
   const grew = keys.filter((k) => figures[k].end > figures[k].baseline * 1.1 + margin[k])
+  const kindNames = [...new Set(samples.flatMap((s) => Object.keys(s.kinds)))].sort()
+  const kindMean = (list, kind, key) => mean(list.map((s) => ({ v: s.kinds[kind]?.[key] ?? 0 })), 'v')
+  const byKind = Object.fromEntries(
+    kindNames.map((kind) => [
+      kind,
+      Object.fromEntries(
+        ['rssMiB', 'pssMiB', 'threads'].map((key) => [
+          key,
+          { first: samples[0].kinds[kind]?.[key] ?? 0, baseline: kindMean(baseList, kind, key), end: kindMean(endList, kind, key) },
+        ]),
+      ),
+    ]),
+  )
   const seen = await seenCount(page)
-  const summary = { minutes, rounds, signIns, hides, sent, seen, missed, toastMismatch, alarmLeftOn, problems, figures, grew }
+  const summary = { minutes, rounds, signIns, signInRetries, hides, sent, seen, missed, toastMismatch, alarmLeftOn, problems, figures, byKind, grew }
   writeFileSync(join(out, 'summary.json'), `${JSON.stringify(summary, null, 2)}\n`)
   writeFileSync(
     join(out, 'samples.csv'),
-    ['minute,processes,rss_mib,pss_mib,fds,threads,js_heap_mib,sent,seen', ...samples.map((s) => [s.minute, s.processes, s.rssMiB, s.pssMiB, s.fds, s.threads, s.jsHeapMiB, s.sent, s.seen].join(','))].join('\n') + '\n',
+    [
+      ['minute,processes,rss_mib,pss_mib,fds,threads,js_heap_mib,sent,seen', ...kindNames.flatMap((k) => [`${k}_rss_mib`, `${k}_pss_mib`])].join(','),
+      ...samples.map((s) =>
+        [s.minute, s.processes, s.rssMiB, s.pssMiB, s.fds, s.threads, s.jsHeapMiB, s.sent, s.seen, ...kindNames.flatMap((k) => [s.kinds[k]?.rssMiB ?? 0, s.kinds[k]?.pssMiB ?? 0])].join(','),
+      ),
+    ].join('\n') + '\n',
   )
 
   await stopApp(app)
@@ -274,8 +335,11 @@ async function main() {
     await waitForExit(x.child, 10000)
   }
 
-  log(`${rounds} rounds, ${signIns} sign-ins, ${hides} hides; ${seen} of ${sent} detections shown, ${missed} missed, ${toastMismatch} rounds with a wrong toast count; alarm left sounding ${alarmLeftOn} times`)
+  log(`${rounds} rounds, ${signIns} sign-ins (${signInRetries} retried), ${hides} hides; ${seen} of ${sent} detections shown, ${missed} missed, ${toastMismatch} rounds with a wrong toast count; alarm left sounding ${alarmLeftOn} times`)
   for (const k of keys) log(`${k}: baseline ${figures[k].baseline}, end ${figures[k].end}, peak ${figures[k].peak}`)
+  for (const [kind, f] of Object.entries(byKind)) {
+    log(`${kind}: RSS ${f.rssMiB.first} -> ${f.rssMiB.baseline} -> ${f.rssMiB.end}, PSS ${f.pssMiB.first} -> ${f.pssMiB.baseline} -> ${f.pssMiB.end} MiB (first, baseline, end)`)
+  }
   if (problems.length) log(`page errors: ${problems.length}: ${problems.slice(0, 3).join(' | ')}`)
   const ok = missed === 0 && seen === sent && toastMismatch === 0 && grew.length === 0 && alarmLeftOn === 0 && problems.length === 0
   log(ok ? 'flat: every detection shown, nothing grew' : `not flat: ${grew.join(', ') || 'see the counts above'}`)
