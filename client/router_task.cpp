@@ -18,7 +18,7 @@
 #include "client/router_dispatch.h"
 #include "engine/dbs/datastore.h"
 #include "engine/kvs/cluster_bookkeeping.h"
-#include "engine/rt/heap_retention.h"
+#include "engine/rt/heap_policy.h"
 #include "engine/rt/task.h"
 #include "engine/rt/wake_signal.h"
 #include "engine/util/log.h"

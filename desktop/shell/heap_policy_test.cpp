@@ -1,4 +1,4 @@
-#include "desktop/shell/heap_policy.h"
+#include "engine/rt/heap_policy.h"
 
 #include <malloc.h>
 
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tolvane::desktop::shell {
+namespace tolvane::rt {
 namespace {
 
 // Keeps the compiler from dropping an allocation nobody reads.
@@ -19,9 +19,12 @@ void touch(void* p, std::size_t n) {
 std::size_t mapped_blocks() { return mallinfo2().hblks; }
 
 // A large free used to lift the threshold to its size, so the next, smaller large block came
-// from the heap and stayed there. With the threshold fixed it is still mapped on its own.
+// from the heap and stayed there. With the threshold fixed it is still mapped on its own, and the
+// engine's later request for its own policy (the router's, when it opens its store) changes nothing.
 TEST(HeapPolicy, LargeBlocksStayMappedAfterALargerFree) {
   ASSERT_TRUE(map_large_blocks());
+  retain_freed_memory();
+  EXPECT_FALSE(map_large_blocks());
   constexpr std::size_t kLarge = 8 * 1024 * 1024;
   void* large = std::malloc(kLarge);
   ASSERT_NE(large, nullptr);
@@ -44,4 +47,4 @@ TEST(HeapPolicy, LargeBlocksStayMappedAfterALargerFree) {
 }
 
 }  // namespace
-}  // namespace tolvane::desktop::shell
+}  // namespace tolvane::rt

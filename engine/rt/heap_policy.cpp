@@ -1,6 +1,6 @@
-#include "engine/rt/heap_retention.h"
+#include "engine/rt/heap_policy.h"
 
-#include <mutex>
+#include <atomic>
 
 #include <malloc.h>
 
@@ -11,19 +11,26 @@ namespace {
 constexpr int kTrimThreshold = 128 << 20;
 // Blocks below this size come from the heap (and are reused) rather than from their own mapping;
 // the library's largest allowed value on 64-bit systems.
-constexpr int kMmapThreshold = 32 << 20;
+constexpr int kRetainedMmapThreshold = 32 << 20;
 // Extra room taken with each growth of the heap, so that growth is rare.
 constexpr int kTopPad = 16 << 20;
+
+std::atomic<bool> g_chosen{false};
+
+bool choose() { return !g_chosen.exchange(true); }
 
 }  // namespace
 
 void retain_freed_memory() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    (void)mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
-    (void)mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
-    (void)mallopt(M_TOP_PAD, kTopPad);
-  });
+  if (!choose()) return;
+  (void)mallopt(M_MMAP_THRESHOLD, kRetainedMmapThreshold);
+  (void)mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+  (void)mallopt(M_TOP_PAD, kTopPad);
+}
+
+bool map_large_blocks() {
+  if (!choose()) return false;
+  return mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMappedBlockSize)) == 1;
 }
 
 }  // namespace tolvane::rt
