@@ -100,6 +100,16 @@ TEST_F(SharedDefinitionsTest, ALaterTransactionAnswersFromWhatAnEarlierOneRead) 
   EXPECT_EQ(fields(second).get(), read.get());  // the same shared list, not read again
 }
 
+TEST_F(SharedDefinitionsTest, AnEndedTransactionTakesNothingShared) {
+  define_field("name");
+  ASSERT_EQ(field_count(), 1u);  // now shared
+  Transaction ended = begin(false);
+  ASSERT_TRUE(ended.cancel().has_value());
+  auto listed = catalogue::list<def::Field>(ended, "app"sv, "main"sv, "cam"sv);
+  ASSERT_FALSE(listed.has_value());
+  EXPECT_EQ(listed.error().kind(), EngineErrorKind::TxFinished);
+}
+
 TEST_F(SharedDefinitionsTest, WritingDataKeepsTheSharedDefinitions) {
   define_field("name");
   ASSERT_EQ(field_count(), 1u);

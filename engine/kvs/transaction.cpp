@@ -203,11 +203,16 @@ Result<std::optional<TimestampEntry>> Transaction::timestamp_entry_for(std::uint
 
 Result<void> Transaction::commit() {
   auto* adapter = TOLVANE_TX_ADAPTER();
+  impl_->cache.stop_sharing();  // an ended transaction reads nothing more, not even shared entries
   if (!impl_->wrote_definitions || !adapter->writable() || adapter->done()) return adapter->commit();
   return impl_->shared->commit_definitions([&] { return adapter->commit(); });
 }
 
-Result<void> Transaction::cancel() { return TOLVANE_TX_ADAPTER()->cancel(); }
+Result<void> Transaction::cancel() {
+  auto* adapter = TOLVANE_TX_ADAPTER();
+  impl_->cache.stop_sharing();
+  return adapter->cancel();
+}
 
 DefinitionCache& Transaction::cache() {
   if (impl_ != nullptr) return impl_->cache;
