@@ -12,6 +12,7 @@
 #include "engine/dbs/options.h"
 #include "engine/eval/compute.h"
 #include "engine/eval/compute_delegates.h"
+#include "engine/eval/computes_to_itself.h"
 #include "engine/eval/convert.h"
 #include "engine/eval/current_doc.h"
 #include "engine/eval/paths/path.h"
@@ -175,6 +176,9 @@ Result<std::vector<Value>> idiom_compute_all(std::span<const sql::Idiom> idioms,
 }
 
 Result<Value> compute(const Value& value, const dbs::Frame& outer) {
+  // Plain data computes to an equal copy: make it at once, not node by node with a deeper copy of
+  // the options for each.
+  if (computes_to_itself(value, outer.opt())) return value;
   const dbs::Options opt = TRY(outer.opt().dive(1));
   const dbs::Frame frame = outer.with(opt);
   return std::visit(

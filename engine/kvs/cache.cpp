@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/kvs/shared_definition_cache.h"
 #include "engine/kvs/transaction.h"
 #include "engine/util/random.h"
 #include "engine/util/sip_hash.h"
@@ -16,15 +17,23 @@ std::size_t DefinitionCache::KeyHash::operator()(KeyRef key) const {
 DefinitionCache::DefinitionCache() : map_(0, KeyHash{util::random_u64(), util::random_u64()}) {}
 
 std::optional<CacheEntry> DefinitionCache::get(KeyRef key) const {
-  if (map_.empty()) return std::nullopt;  // the common case early in a transaction: no hashing
-  const auto it = map_.find(key);
-  if (it == map_.end()) return std::nullopt;
-  return it->second;
+  if (!map_.empty()) {  // the common case early in a transaction: no hashing
+    const auto it = map_.find(key);
+    if (it != map_.end()) return it->second;
+  }
+  if (shared_ == nullptr) return std::nullopt;
+  std::optional<CacheEntry> hit = shared_->get(generation_, key);
+  if (hit) map_.insert_or_assign(Key(key.begin(), key.end()), *hit);
+  return hit;
 }
 
-void DefinitionCache::set(Key key, CacheEntry entry) { map_.insert_or_assign(std::move(key), std::move(entry)); }
+void DefinitionCache::set(Key key, CacheEntry entry) {
+  if (shared_ != nullptr) shared_->publish(generation_, key, entry);
+  map_.insert_or_assign(std::move(key), std::move(entry));
+}
 
 std::optional<CacheEntry> DefinitionCache::remove(KeyRef key) {
+  shared_ = nullptr;
   if (map_.empty()) return std::nullopt;
   const auto it = map_.find(key);
   if (it == map_.end()) return std::nullopt;
@@ -33,7 +42,10 @@ std::optional<CacheEntry> DefinitionCache::remove(KeyRef key) {
   return out;
 }
 
-void DefinitionCache::clear() { map_.clear(); }
+void DefinitionCache::clear() {
+  shared_ = nullptr;
+  map_.clear();
+}
 
 std::optional<CacheEntry> tx_cache_get(const DefinitionCache& cache, KeyRef key) { return cache.get(key); }
 void tx_cache_set(DefinitionCache& cache, Key key, CacheEntry entry) { cache.set(std::move(key), std::move(entry)); }

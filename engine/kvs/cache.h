@@ -12,6 +12,11 @@
 // cancel leave it alone, so answers cached before them stay available. Handles taken out of the
 // cache outlive it as long as their holders keep them.
 //
+// A transaction's cache is linked to its store's shared cache (kvs/shared_definition_cache.h): a
+// miss here is looked up there before the caller reads the store, and what the caller stores is
+// offered there too, until the first clear or removal (or a write of a definition key by the
+// transaction) ends the link for good.
+//
 // Threads: none of its own; it is reached only through a Transaction its caller holds
 // exclusively. The operations cannot fail.
 #pragma once
@@ -42,8 +47,17 @@ class DefinitionCache {
   void set(Key key, CacheEntry entry);
   // Takes the entry out, or nothing when there is none.
   std::optional<CacheEntry> remove(KeyRef key);
-  // Releases every entry; the table keeps its storage for reuse.
+  // Releases every entry; the table keeps its storage for reuse. Ends the shared link.
   void clear();
+
+  // Links the cache to the shared one for a transaction of `generation`.
+  void share(SharedDefinitionCache* shared, std::uint64_t generation) {
+    shared_ = shared;
+    generation_ = generation;
+  }
+  // Ends the shared link for the rest of this cache's life.
+  void stop_sharing() { shared_ = nullptr; }
+  bool sharing() const { return shared_ != nullptr; }
 
   std::size_t size() const { return map_.size(); }
   bool empty() const { return map_.empty(); }
@@ -60,7 +74,10 @@ class DefinitionCache {
     using is_transparent = void;
     bool operator()(KeyRef a, KeyRef b) const { return std::ranges::equal(a, b); }
   };
-  std::unordered_map<Key, CacheEntry, KeyHash, KeyEq> map_;
+  // Mutable: a shared hit is kept here, so that the next lookup takes no lock.
+  mutable std::unordered_map<Key, CacheEntry, KeyHash, KeyEq> map_;
+  SharedDefinitionCache* shared_ = nullptr;
+  std::uint64_t generation_ = 0;
 };
 
 // The cache operations under their usual names.

@@ -200,12 +200,18 @@ TEST_F(DefsTest, ACachedLookupReadsTheStoreOncePerTransaction) {
     auto second = c.get(tx);
     ASSERT_TRUE(second.has_value());
     EXPECT_EQ(second->get(), first->get());  // the same decoded record, one more holder
-    // A new transaction reads the store again, and the next one sees it.
+    // A new transaction shares what the first read from committed state, not its uncommitted delete.
     Transaction other = begin(false);
     auto third = c.get(other);
     ASSERT_TRUE(third.has_value());
-    EXPECT_NE(third->get(), first->get());
+    EXPECT_EQ(third->get(), first->get());
     ASSERT_TRUE(tx.cancel().has_value());
+    // After a committed write of the definition, a new transaction reads the store again.
+    seed({{c.key, c.stored}});
+    Transaction after = begin(false);
+    auto fourth = c.get(after);
+    ASSERT_TRUE(fourth.has_value());
+    EXPECT_NE(fourth->get(), first->get());
   }
 }
 
@@ -489,7 +495,7 @@ TEST_F(DefsTest, HandedOutDefinitionsOutliveTheirTransaction) {
     table = kvs::catalogue::get_cached<kvs::def::Table>(tx, "n", "d", "t").value();
     EXPECT_EQ(kvs::catalogue::list<kvs::def::Field>(tx, "n", "d", "t").value(), fields);
   }
-  EXPECT_EQ(fields.use_count(), 1);  // the cache's reference went with the transaction
+  EXPECT_EQ(fields.use_count(), 2);  // the transaction's reference went with it; the store's shared one stays
   EXPECT_EQ(fields->size(), 1u);
   EXPECT_EQ(table->name.value, "t");
 }

@@ -16,6 +16,7 @@ class Transaction;
 class SharedTransaction;
 // The per-transaction cache of definitions (engine/kvs/cache.h).
 class DefinitionCache;
+class SharedDefinitionCache;
 // A live query registered by a statement, waiting for its transaction to commit.
 struct PendingLiveQuery;
 class ChangeFeedBuffer;

@@ -10,7 +10,9 @@
 #include "engine/kvs/cache.h"
 #include "engine/kvs/change_feed_buffer.h"
 #include "engine/kvs/pending_live_query.h"
+#include "engine/kvs/rocksdb/db.h"
 #include "engine/kvs/rocksdb/transaction.h"
+#include "engine/kvs/shared_definition_cache.h"
 
 namespace tolvane::kvs {
 
@@ -35,9 +37,18 @@ Key key_after(const Key& key) {
 }  // namespace
 
 struct Transaction::Impl {
-  Impl(std::shared_ptr<rocksdb::Db> store, bool write) : adapter(std::move(store), write) {}
-  rocksdb::SpeedbTransaction adapter;
+  SharedDefinitionCache* shared = nullptr;            // the store's, which outlives the adapter
+  std::optional<rocksdb::SpeedbTransaction> adapter;  // set at begin, never empty afterwards
   DefinitionCache cache;  // released with the transaction; commit and cancel leave it alone
+  bool wrote_definitions = false;  // its commit starts a new generation of the shared definitions
+
+  // Every write passes here first: one of a definition key ends the shared view of definitions.
+  void note_write(KeyRef key) {
+    if (!wrote_definitions && key_holds_definitions(key)) {
+      wrote_definitions = true;
+      cache.stop_sharing();
+    }
+  }
   std::vector<PendingLiveQuery> pending_live_queries;
   ChangeFeedBuffer change_feeds;
 };
@@ -49,16 +60,20 @@ Transaction::~Transaction() = default;
 
 Result<Transaction> Transaction::begin(std::shared_ptr<rocksdb::Db> store, bool write, LockMode) {
   if (store == nullptr) return fail(err::Unreachable{"a transaction was begun without a store"});
-  return Transaction(std::make_unique<Impl>(std::move(store), write));
+  auto impl = std::make_unique<Impl>();
+  impl->shared = &store->definitions();
+  const std::uint64_t generation = impl->shared->begin([&] { impl->adapter.emplace(std::move(store), write); });
+  impl->cache.share(impl->shared, generation);
+  return Transaction(std::move(impl));
 }
 
-bool Transaction::is_done() const { return impl_ == nullptr || impl_->adapter.done(); }
-bool Transaction::is_writable() const { return impl_ != nullptr && impl_->adapter.writable(); }
+bool Transaction::is_done() const { return impl_ == nullptr || impl_->adapter->done(); }
+bool Transaction::is_writable() const { return impl_ != nullptr && impl_->adapter->writable(); }
 
 #define TOLVANE_TX_ADAPTER()                                    \
   ({                                                            \
     if (impl_ == nullptr) return fail(err::TxFinished{});       \
-    &impl_->adapter;                                            \
+    &*impl_->adapter;                                           \
   })
 
 Result<void> Transaction::add_pending_live_query(PendingLiveQuery lq) {
@@ -86,20 +101,34 @@ std::vector<PendingLiveQuery> Transaction::take_pending_live_queries() {
 
 Result<std::optional<Val>> Transaction::get(KeyRef key) { return TOLVANE_TX_ADAPTER()->get(key); }
 
-Result<void> Transaction::set(KeyRef key, ValRef val) { return TOLVANE_TX_ADAPTER()->set(key, val); }
+Result<void> Transaction::set(KeyRef key, ValRef val) {
+  auto* adapter = TOLVANE_TX_ADAPTER();
+  impl_->note_write(key);
+  return adapter->set(key, val);
+}
 
 Result<void> Transaction::put_new(key::KeyCategory category, KeyRef key, ValRef val) {
-  return TOLVANE_TX_ADAPTER()->put_new(category, key, val);
+  auto* adapter = TOLVANE_TX_ADAPTER();
+  impl_->note_write(key);
+  return adapter->put_new(category, key, val);
 }
 
 Result<void> Transaction::put_if(KeyRef key, ValRef val, std::optional<ValRef> expected) {
-  return TOLVANE_TX_ADAPTER()->put_if(key, val, expected);
+  auto* adapter = TOLVANE_TX_ADAPTER();
+  impl_->note_write(key);
+  return adapter->put_if(key, val, expected);
 }
 
-Result<void> Transaction::del(KeyRef key) { return TOLVANE_TX_ADAPTER()->del(key); }
+Result<void> Transaction::del(KeyRef key) {
+  auto* adapter = TOLVANE_TX_ADAPTER();
+  impl_->note_write(key);
+  return adapter->del(key);
+}
 
 Result<void> Transaction::delete_if(KeyRef key, std::optional<ValRef> expected) {
-  return TOLVANE_TX_ADAPTER()->delete_if(key, expected);
+  auto* adapter = TOLVANE_TX_ADAPTER();
+  impl_->note_write(key);
+  return adapter->delete_if(key, expected);
 }
 
 Result<ScanBatch> Transaction::scan(const RangeCursor& range, std::uint32_t batch) {
@@ -172,9 +201,18 @@ Result<std::optional<TimestampEntry>> Transaction::timestamp_entry_for(std::uint
   return std::optional<TimestampEntry>(entry);
 }
 
-Result<void> Transaction::commit() { return TOLVANE_TX_ADAPTER()->commit(); }
+Result<void> Transaction::commit() {
+  auto* adapter = TOLVANE_TX_ADAPTER();
+  impl_->cache.stop_sharing();  // an ended transaction reads nothing more, not even shared entries
+  if (!impl_->wrote_definitions || !adapter->writable() || adapter->done()) return adapter->commit();
+  return impl_->shared->commit_definitions([&] { return adapter->commit(); });
+}
 
-Result<void> Transaction::cancel() { return TOLVANE_TX_ADAPTER()->cancel(); }
+Result<void> Transaction::cancel() {
+  auto* adapter = TOLVANE_TX_ADAPTER();
+  impl_->cache.stop_sharing();
+  return adapter->cancel();
+}
 
 DefinitionCache& Transaction::cache() {
   if (impl_ != nullptr) return impl_->cache;

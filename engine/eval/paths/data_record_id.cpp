@@ -2,6 +2,7 @@
 // targets a whole table and must choose the id of the record it creates.
 #include "engine/dbs/frame.h"
 #include "engine/eval/compute.h"
+#include "engine/eval/computes_to_itself.h"
 #include "engine/eval/paths/path.h"
 #include "engine/sql/ast/data.h"
 #include "engine/sql/ast/idiom_paths.h"
@@ -34,6 +35,8 @@ Result<std::optional<Value>> data_record_id(const Data& data, const dbs::Frame& 
   if (const auto* r = std::get_if<Data::ReplaceExpression>(&data)) clause = &r->value;
   if (const auto* c = std::get_if<Data::ContentExpression>(&data)) clause = &c->value;
   if (clause == nullptr) return std::nullopt;
+  // Plain content names its id as it stands: no copy of the whole clause to read one field.
+  if (computes_to_itself(*clause, no_doc.opt())) return unless_none(sql::value_rid(*clause));
   const Value computed = TRY(compute(*clause, no_doc));
   return unless_none(sql::value_rid(computed));
 }

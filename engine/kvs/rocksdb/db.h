@@ -3,7 +3,7 @@
 // Ownership: shared. The datastore holds one handle and every transaction takes another, so the
 // store stays open while any transaction lives, whatever the datastore does; the last release
 // closes it through the library. Thread-safe: the library serialises its own state, and the
-// handle is never changed after open.
+// handle is never changed after open; the shared definition cache locks its own.
 #pragma once
 
 #include <memory>
@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "engine/err/result.h"
+#include "engine/kvs/shared_definition_cache.h"
 
 struct rocksdb_optimistictransactiondb_t;
 
@@ -33,12 +34,15 @@ class Db {
 
   rocksdb_optimistictransactiondb_t* raw() const { return db_; }
   const std::string& path() const { return path_; }
+  // The definitions its transactions share (kvs/shared_definition_cache.h).
+  SharedDefinitionCache& definitions() const { return definitions_; }
 
  private:
   Db(rocksdb_optimistictransactiondb_t* db, std::string path) : db_(db), path_(std::move(path)) {}
 
   rocksdb_optimistictransactiondb_t* db_;
   std::string path_;
+  mutable SharedDefinitionCache definitions_;
 };
 
 }  // namespace tolvane::kvs::rocksdb

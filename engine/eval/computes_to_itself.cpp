@@ -1,0 +1,67 @@
+#include "engine/eval/computes_to_itself.h"
+
+#include <type_traits>
+#include <variant>
+
+#include "engine/cnf/max_computation_depth.h"
+#include "engine/dbs/options.h"
+#include "engine/sql/value/value.h"
+
+namespace tolvane::eval {
+namespace {
+
+// `level` is the nesting of `v` below the computation's start (the value itself at 1); `room` the
+// deepest level the depth limit lets a computation reach.
+bool plain_to_level(const sql::Value& v, unsigned level, unsigned room);
+
+bool plain_id_to_level(const sql::Id& id, unsigned level, unsigned room) {
+  if (const auto* a = std::get_if<sql::Array>(&id)) {
+    for (const sql::Value& e : a->values)
+      if (!plain_to_level(e, level + 1, room)) return false;
+    return true;
+  }
+  if (const auto* o = std::get_if<sql::Object>(&id)) {
+    for (const auto& [key, e] : o->entries)
+      if (!plain_to_level(e, level + 1, room)) return false;
+    return true;
+  }
+  return !std::holds_alternative<sql::Gen>(id);
+}
+
+bool plain_to_level(const sql::Value& v, unsigned level, unsigned room) {
+  if (level > room) return false;  // the computation reports the depth: leave it to it
+  return std::visit(
+      [&](const auto& x) -> bool {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, sql::Array>) {
+          for (const sql::Value& e : x.values)
+            if (!plain_to_level(e, level + 1, room)) return false;
+          return true;
+        } else if constexpr (std::is_same_v<T, sql::Object>) {
+          for (const auto& [key, e] : x.entries)
+            if (!plain_to_level(e, level + 1, room)) return false;
+          return true;
+        } else if constexpr (std::is_same_v<T, sql::Thing>) {
+          return plain_id_to_level(x.id, level, room);
+        } else {
+          return std::is_same_v<T, sql::Value::None> || std::is_same_v<T, sql::Value::Null> ||
+                 std::is_same_v<T, bool> || std::is_same_v<T, sql::Number> || std::is_same_v<T, sql::Strand> ||
+                 std::is_same_v<T, sql::Duration> || std::is_same_v<T, sql::Datetime> ||
+                 std::is_same_v<T, sql::Uuid> || std::is_same_v<T, sql::Geometry> || std::is_same_v<T, sql::Bytes> ||
+                 std::is_same_v<T, sql::Table> || std::is_same_v<T, sql::Mock> || std::is_same_v<T, sql::Regex> ||
+                 std::is_same_v<T, sql::Query>;
+        }
+      },
+      v.variant());
+}
+
+}  // namespace
+
+bool computes_to_itself(const sql::Value& value, const dbs::Options& opt) {
+  const unsigned limit = cnf::max_computation_depth();
+  const unsigned depth = opt.depth();
+  if (depth >= limit) return false;
+  return plain_to_level(value, 1, limit - depth);
+}
+
+}  // namespace tolvane::eval
