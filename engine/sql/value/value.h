@@ -147,7 +147,4 @@ struct Value : ValueVariant {
 
 static_assert(std::variant_size_v<ValueVariant> == Value::kVariantCount);
 
-// Entry by entry, keys and values (engine/sql/value/detail/object.h says why it is defaulted here).
-inline bool Object::operator==(const Object&) const = default;
-
 }  // namespace tolvane::sql

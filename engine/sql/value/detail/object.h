@@ -6,6 +6,7 @@
 // The definition only: Value holds it in place, so value.h includes this before Value is complete.
 // Code that uses it includes engine/sql/value/object.h (which is value.h).
 
+#include <concepts>
 #include <map>
 #include <string>
 
@@ -15,9 +16,13 @@ namespace tolvane::sql {
 
 struct Object {
   std::map<std::string, Value> entries;
-  // Defaulted in engine/sql/value/value.h, where Value is complete: comparing the entries needs
-  // std::pair<const std::string, Value>, which cannot be formed while Value is still incomplete.
-  bool operator==(const Object&) const;
+  // A template, so that it is formed where it is used, with Value complete: comparing the entries
+  // needs std::pair<const std::string, Value>, which some compilers form at once for a defaulted
+  // comparison, while Value is still incomplete here.
+  template <std::same_as<Object> O>
+  friend bool operator==(const O& a, const O& b) {
+    return a.entries == b.entries;
+  }
 };
 
 }  // namespace tolvane::sql
