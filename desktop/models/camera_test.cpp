@@ -5,7 +5,7 @@
 #include "desktop/models/test_support.h"
 
 namespace tolvane::desktop::models {
-namespace {
+namespace desktop_models_camera_test {
 
 using testing::json;
 using testing::outcome;
@@ -164,5 +164,5 @@ TEST(CameraRecords, IdRoundTrip) {
   EXPECT_EQ(outcome(camera_model_from_json(bad)), "invalid type: string \"cam_01\", expected struct Thing");
 }
 
-}  // namespace
+}  // namespace desktop_models_camera_test
 }  // namespace tolvane::desktop::models

@@ -6,7 +6,7 @@
 #include "desktop/models/test_support.h"
 
 namespace tolvane::desktop::models {
-namespace {
+namespace desktop_models_counts_test {
 
 using testing::json;
 using testing::outcome;
@@ -112,5 +112,5 @@ TEST(AuthRecords, StoredShapeHoldsTheHashOnly) {
   EXPECT_EQ((*back)[0], m);
 }
 
-}  // namespace
+}  // namespace desktop_models_counts_test
 }  // namespace tolvane::desktop::models

@@ -10,7 +10,7 @@
 #include "desktop/models/user.h"
 
 namespace tolvane::desktop::models {
-namespace {
+namespace desktop_models_stored_round_trip_test {
 
 template <class M>
 M through_store(const Result<sql::Value>& content) {
@@ -64,5 +64,5 @@ TEST(StoredRecords, DeviceUserCountsComeBackWhole) {
   EXPECT_EQ(through_store<CountsModel>(counts_model_to_value(c)), c);
 }
 
-}  // namespace
+}  // namespace desktop_models_stored_round_trip_test
 }  // namespace tolvane::desktop::models

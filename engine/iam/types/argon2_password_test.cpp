@@ -8,7 +8,7 @@
 #include "engine/iam/types/password_hash.h"
 
 namespace tolvane::iam {
-namespace {
+namespace engine_iam_types_argon2_password_test {
 
 // An encoded hash made by the library's own encoder, with small costs.
 std::string library_hash(argon2_type type, std::uint32_t t, std::uint32_t m, std::uint32_t p, const char* password) {
@@ -76,5 +76,5 @@ TEST(Argon2Password, RefusesCostlyAndMalformedStrings) {
   EXPECT_TRUE(argon2_compare(bare, "pw")) << bare;
 }
 
-}  // namespace
+}  // namespace engine_iam_types_argon2_password_test
 }  // namespace tolvane::iam
