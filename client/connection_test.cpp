@@ -9,7 +9,7 @@
 #include "testing/fake_router.h"
 
 namespace tolvane::client {
-namespace {
+namespace client_connection_test {
 
 using testing::FakeRouter;
 
@@ -196,5 +196,5 @@ TEST(VersionCheck, RemoteEndpoints) {
   }
 }
 
-}  // namespace
+}  // namespace client_connection_test
 }  // namespace tolvane::client

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace tolvane::client {
-namespace {
+namespace client_endpoint_test {
 
 // Sets (or unsets) an environment variable for one scope and puts the old value back.
 class ScopedEnv {
@@ -122,5 +122,5 @@ TEST(Url, SchemeIsLowerCasedAndValidated) {
   EXPECT_EQ(parse_url("a b://x"), std::nullopt);
 }
 
-}  // namespace
+}  // namespace client_endpoint_test
 }  // namespace tolvane::client

@@ -5,7 +5,7 @@
 #include <set>
 
 namespace tolvane::client {
-namespace {
+namespace client_error_test {
 
 struct TextCase {
   ClientError error;
@@ -156,5 +156,5 @@ TEST(ClientError, CopiesMovesAndPayloadAccess) {
   EXPECT_EQ(c.get_if<cerr::Query>(), nullptr);
 }
 
-}  // namespace
+}  // namespace client_error_test
 }  // namespace tolvane::client

@@ -18,7 +18,7 @@
 #include "testing/temp_dir.h"
 
 namespace tolvane::client {
-namespace {
+namespace client_live_stream_test {
 
 using testing::FakeRouter;
 
@@ -165,5 +165,5 @@ TEST_F(LiveThroughTheClient, AKillStatementThroughTheClientEndsTheLiveQuery) {
   EXPECT_NE(bad.error().to_string().find("Failed to parse query"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace client_live_stream_test
 }  // namespace tolvane::client

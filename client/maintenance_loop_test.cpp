@@ -17,9 +17,11 @@
 #include "testing/manual_interval_clock.h"
 
 namespace tolvane::client {
-namespace {
+namespace client_maintenance_loop_test {
 
 using namespace std::chrono_literals;
+// The engine's fail(), not the client's (client/error.h), which a neighbour in a batch may bring in.
+using tolvane::fail;
 
 struct Loop {
   explicit Loop(std::chrono::nanoseconds period, MaintenanceStep step = {}) {
@@ -224,5 +226,5 @@ TEST(MaintenanceLoopTiming, AFailedStepEndsTheLoopOrIsFollowedByTheNextTick) {
   }
 }
 
-}  // namespace
+}  // namespace client_maintenance_loop_test
 }  // namespace tolvane::client

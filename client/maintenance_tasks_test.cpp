@@ -20,7 +20,7 @@
 #include "testing/temp_dir.h"
 
 namespace tolvane::client {
-namespace {
+namespace client_maintenance_tasks_test {
 
 using namespace std::chrono_literals;
 
@@ -91,5 +91,5 @@ TEST_F(MaintenanceTasksTest, TheNodeAgentRecordsOneTimestampPerSecondWhateverIts
   EXPECT_TRUE(sink.contains(log::Level::Error, kClosedShutdown));
 }
 
-}  // namespace
+}  // namespace client_maintenance_tasks_test
 }  // namespace tolvane::client

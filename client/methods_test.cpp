@@ -31,7 +31,7 @@ inline Result<sql::Value> into_value(const Room& r) {
 }  // namespace tolvane::client::methods_fixture
 
 namespace tolvane::client {
-namespace {
+namespace client_methods_test {
 
 using methods_fixture::Room;
 using testing::FakeRouter;
@@ -161,5 +161,5 @@ TEST(SelectDelete, UnreadableReplyReportsTheEngineValue) {
   EXPECT_EQ(e->error, "missing field `name`");
 }
 
-}  // namespace
+}  // namespace client_methods_test
 }  // namespace tolvane::client

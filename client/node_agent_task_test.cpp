@@ -20,7 +20,7 @@
 #include "testing/temp_dir.h"
 
 namespace tolvane::client {
-namespace {
+namespace client_node_agent_task_test {
 
 using namespace std::chrono_literals;
 using std::chrono::milliseconds;
@@ -113,5 +113,5 @@ TEST(NodeAgentTask, EachTickRecordsItsSecondAndAFailedTickDoesNotEndTheAgent) {
   }
 }
 
-}  // namespace
+}  // namespace client_node_agent_task_test
 }  // namespace tolvane::client

@@ -21,7 +21,7 @@ TOLVANE_DESCRIBE_RECORD(Cam, (id, name))
 }  // namespace tolvane::client::request_fixture
 
 namespace tolvane::client {
-namespace {
+namespace client_request_test {
 
 using request_fixture::Cam;
 using testing::FakeRouter;
@@ -248,11 +248,11 @@ TEST(RequestPath, UndeliveredRouteClosesItsReplyChannel) {
   EXPECT_EQ(router_receive_response(std::move(reply_rx)), DbResult<sql::Value>(std::unexpected(reply_receive_failure())));
 }
 
-}  // namespace
+}  // namespace client_request_test
 }  // namespace tolvane::client
 
 namespace tolvane::client {
-namespace {
+namespace client_request_test {
 
 struct EngineResponse {
   sql::Duration time;
@@ -280,11 +280,11 @@ TEST(RequestParams, FromValuesLeavesEveryOptionalPartAbsent) {
   EXPECT_FALSE(p.query || p.file || p.bytes_sender || p.notification_sender || p.ml_config);
 }
 
-}  // namespace
+}  // namespace client_request_test
 }  // namespace tolvane::client
 
 namespace tolvane::client {
-namespace {
+namespace client_request_test {
 
 TEST(RequestPath, WithdrawnReplySendIsNeverDelivered) {
   // A second reply on a one-slot channel waits for room; withdrawn, it comes back to its sender.
@@ -299,11 +299,11 @@ TEST(RequestPath, WithdrawnReplySendIsNeverDelivered) {
   EXPECT_EQ(router_receive_response(std::move(rx)), DbResult<sql::Value>(sql::Value(sql::Strand{"first"})));
 }
 
-}  // namespace
+}  // namespace client_request_test
 }  // namespace tolvane::client
 
 namespace tolvane::client {
-namespace {
+namespace client_request_test {
 
 TEST(ParamMap, ExtendCopiesAndReplaces) {
   ParamMap target{{"a", sql::Value(sql::Strand{"old"})}, {"keep", sql::Value(true)}};
@@ -314,5 +314,5 @@ TEST(ParamMap, ExtendCopiesAndReplaces) {
   EXPECT_EQ(source.at("a"), sql::Value(sql::Strand{"new"}));
 }
 
-}  // namespace
+}  // namespace client_request_test
 }  // namespace tolvane::client

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace tolvane::client {
-namespace {
+namespace client_resource_test {
 
 sql::Value table_value(std::string name) { return sql::Value(sql::Table{std::move(name)}); }
 
@@ -98,5 +98,5 @@ TEST(Resource, RefusedOutcomeWinsOverTheRange) {
   EXPECT_EQ(r.error(), DbClientError(cerr::TableColonId{"a", "b"}));
 }
 
-}  // namespace
+}  // namespace client_resource_test
 }  // namespace tolvane::client

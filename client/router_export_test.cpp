@@ -14,7 +14,7 @@
 #include "testing/temp_dir.h"
 
 namespace tolvane::client {
-namespace {
+namespace client_router_export_test {
 
 sql::Value text_value(std::string s) { return sql::Value(sql::Strand{std::move(s)}); }
 
@@ -209,5 +209,5 @@ TEST_F(RouterExport, AnExportImportedIntoAFreshStoreGivesTheSameDatabaseAndTheSa
   EXPECT_EQ(file_text(second), file_text(first));
 }
 
-}  // namespace
+}  // namespace client_router_export_test
 }  // namespace tolvane::client

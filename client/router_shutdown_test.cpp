@@ -21,7 +21,7 @@
 #include "testing/temp_dir.h"
 
 namespace tolvane::client {
-namespace {
+namespace client_router_shutdown_test {
 
 TEST(RouterShutdown, BothMaintenanceTasksHaveEndedBeforeTheRouterEnds) {
   // With the flag on, the live-query agent runs too and would keep the store open.
@@ -111,5 +111,5 @@ TEST(RouterShutdown, ReleasingTheLastHandleEndsTheStatementTheRouterRuns) {
   EXPECT_EQ(results.at(0).second.error().to_string(), kCancelled);
 }
 
-}  // namespace
+}  // namespace client_router_shutdown_test
 }  // namespace tolvane::client

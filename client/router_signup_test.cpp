@@ -22,7 +22,7 @@
 #include "testing/temp_dir.h"
 
 namespace tolvane::client {
-namespace {
+namespace client_router_signup_test {
 
 sql::Value strand(const char* s) { return sql::Value(sql::Strand{s}); }
 
@@ -214,5 +214,5 @@ TEST_F(Signup, OneElementArrayOfAnObjectWithARecordIdSignsIn) {
   EXPECT_EQ(state_.session.sd, sql::Value(sql::Thing{"user", sql::Id(std::string("ann"))}));
 }
 
-}  // namespace
+}  // namespace client_router_signup_test
 }  // namespace tolvane::client

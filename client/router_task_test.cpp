@@ -38,7 +38,7 @@ inline Result<sql::Value> into_value(const Person& p) {
 }  // namespace tolvane::client::router_fixture
 
 namespace tolvane::client {
-namespace {
+namespace client_router_task_test {
 
 using router_fixture::Person;
 
@@ -480,5 +480,5 @@ TEST(TakeSingleResult, Shapes) {
   EXPECT_EQ(*take_single_result(true, one(sql::Value(sql::Value::Null{}))), sql::Value());
 }
 
-}  // namespace
+}  // namespace client_router_task_test
 }  // namespace tolvane::client

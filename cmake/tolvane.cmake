@@ -60,6 +60,14 @@ function(tolvane_library name root)
   set_target_properties(${name} PROPERTIES TOLVANE_TEST_SOURCES "${_tests}")
 endfunction()
 
+# Test files that cannot share a batch with others (paths from the repository root).
+set(TOLVANE_TESTS_ALONE
+  # testing/cluster_store.h opens tolvane::kvs::test, which hides tolvane::test from the store's
+  # tests after them in a batch.
+  engine/kvs/cluster_bookkeeping_test.cpp
+  engine/kvs/cluster_entries_test.cpp
+)
+
 # Builds <name>_tests from the *_test.cpp files of the given libraries (default: <name> alone),
 # links it against <link> (default: <name>) and registers it with CTest as <name>, or as
 # <name>.0 ... <name>.<n-1> when it runs in n shards.
@@ -87,6 +95,25 @@ function(tolvane_tests name)
     return()
   endif()
   add_executable(${name}_tests ${_tests})
+  # Test files compile in batches of 8 as well (the front end, not the code, is most of a test file's
+  # cost), but one batch is one translation unit, so a test file's file-local names must not meet a
+  # neighbour's: a test file joins a batch only when it keeps its helpers and tests in a namespace
+  # named after its path (engine/sql/value/decimal_test.cpp: `namespace engine_sql_value_decimal_test`)
+  # instead of an anonymous one. Any other test file, a new one included, compiles on its own, as do
+  # the files in TOLVANE_TESTS_ALONE. What a file declares outside its own namespace (a specialisation,
+  # a using-declaration, a name from a header it includes) still reaches the files after it.
+  if(TOLVANE_UNITY)
+    set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    foreach(f IN LISTS _tests)
+      file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${f})
+      string(REGEX REPLACE "\\.cpp$" "" _own ${_rel})
+      string(REPLACE "/" "_" _own ${_own})
+      file(STRINGS ${f} _found REGEX "^namespace ${_own} {$")
+      if(NOT _found OR _rel IN_LIST TOLVANE_TESTS_ALONE)
+        set_source_files_properties(${f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endif()
   target_link_libraries(${name}_tests PRIVATE ${_arg_LINK} testing_fixtures GTest::gtest GTest::gtest_main GTest::gmock)
   # The sanitizer tree is there to check the libraries. The tests' own code is built with the
   # address checks only: the undefined-behaviour checks of the test bodies doubled their compile

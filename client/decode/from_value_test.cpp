@@ -19,7 +19,7 @@ TOLVANE_DESCRIBE_RECORD(RoomModel, (id, name, updated_at, floor))
 }  // namespace tolvane::client::from_value_fixture
 
 namespace tolvane::client {
-namespace {
+namespace client_decode_from_value_test {
 
 using from_value_fixture::RoomModel;
 
@@ -59,5 +59,5 @@ TEST(FromValue, FailureCarriesTheValueAndTheDecoderMessage) {
             R"(invalid type: string "x", expected struct RoomModel)");
 }
 
-}  // namespace
+}  // namespace client_decode_from_value_test
 }  // namespace tolvane::client

@@ -60,7 +60,7 @@ inline sql::Decoded<Opaque> json_decode(sql::DecodeTag<Opaque>, sql::Json&& j, s
 }  // namespace tolvane::client::read_value_fixture
 
 namespace tolvane::client {
-namespace {
+namespace client_decode_read_value_test {
 
 using read_value_fixture::Camera;
 using read_value_fixture::Checked;
@@ -182,5 +182,5 @@ TEST(ReadValue, NulFreeTextsAndOwnDecodersFollowTheJsonRules) {
   EXPECT_EQ(by_json<Opaque>(object({{"name", text("good")}})), (Opaque{"good"}));
 }
 
-}  // namespace
+}  // namespace client_decode_read_value_test
 }  // namespace tolvane::client

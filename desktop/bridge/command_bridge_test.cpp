@@ -9,7 +9,7 @@
 #include "desktop/config/acl.h"
 
 namespace tolvane::desktop::bridge {
-namespace {
+namespace desktop_bridge_command_bridge_test {
 
 using config::CallOrigin;
 using config::OriginKind;
@@ -184,5 +184,5 @@ TEST_F(BridgeTest, ExactlyOneAnswerPerCall) {
   EXPECT_EQ(dropped.json, js("Command silent ended without an answer"));
 }
 
-}  // namespace
+}  // namespace desktop_bridge_command_bridge_test
 }  // namespace tolvane::desktop::bridge

@@ -9,7 +9,7 @@
 #include "testing/temp_dir.h"
 
 namespace tolvane::desktop::commands {
-namespace {
+namespace desktop_commands_engine_commands_test {
 
 using datasource::DatasourceConfig;
 
@@ -146,5 +146,5 @@ TEST(EngineDatasource, UnopenableDirectoryThenRetry) {
   app.wait_idle();
 }
 
-}  // namespace
+}  // namespace desktop_commands_engine_commands_test
 }  // namespace tolvane::desktop::commands

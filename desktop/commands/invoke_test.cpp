@@ -15,7 +15,7 @@
 #include "testing/eventually.h"
 
 namespace tolvane::desktop::commands {
-namespace {
+namespace desktop_commands_invoke_test {
 
 using client::RequestMethod;
 using datasource::DatasourceConfig;
@@ -395,5 +395,5 @@ TEST(Datasource, FailedNamespaceSelectionLeavesTheCellEmpty) {
   app.wait_idle();
 }
 
-}  // namespace
+}  // namespace desktop_commands_invoke_test
 }  // namespace tolvane::desktop::commands

@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace tolvane::desktop::commands {
-namespace {
+namespace desktop_commands_password_hash_test {
 
 // A PHC string made by libargon2 itself, with small costs so the table runs quickly.
 std::string reference(argon2_type type, std::uint32_t version, std::string_view password) {
@@ -190,5 +190,5 @@ TEST(PasswordHash, HashMemoryIsGivenBackAfterEachHash) {
   EXPECT_LT(kept, std::size_t{8} << 20) << "free heap kept after hashing: " << kept << " bytes";
 }
 
-}  // namespace
+}  // namespace desktop_commands_password_hash_test
 }  // namespace tolvane::desktop::commands

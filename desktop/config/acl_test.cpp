@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 namespace tolvane::desktop::config {
-namespace {
+namespace desktop_config_acl_test {
 
 const std::vector<std::string> kGrantedKeys = {
     "plugin:app|name", "plugin:app|shell_version", "plugin:app|version",
@@ -226,5 +226,5 @@ TEST(LabelPattern, GlobOverWholeLabel) {
   EXPECT_TRUE(LabelPattern::compile("a**").value().is_recursive());
 }
 
-}  // namespace
+}  // namespace desktop_config_acl_test
 }  // namespace tolvane::desktop::config

@@ -5,7 +5,7 @@
 #include "desktop/config/app_context.h"
 
 namespace tolvane::desktop::config {
-namespace {
+namespace desktop_config_app_config_test {
 
 TEST(AppConfig, MainWindowAndTopLevel) {
   auto c = build_app_config();
@@ -133,5 +133,5 @@ TEST(AppContext, HoldsEveryMember) {
   EXPECT_EQ(ctx->config.app.windows.at(0).label, "main");
 }
 
-}  // namespace
+}  // namespace desktop_config_app_config_test
 }  // namespace tolvane::desktop::config

@@ -8,7 +8,7 @@
 #include "testing/temp_dir.h"
 
 namespace tolvane::desktop::config {
-namespace {
+namespace desktop_config_client_settings_test {
 
 EnvLookup env_of(std::map<std::string, std::string> vars) {
   return [vars = std::move(vars)](std::string_view name) -> std::optional<std::string> {
@@ -82,5 +82,5 @@ TEST(ClientSettings, TheScriptCarriesValuesAsJsonText) {
             R"({"cloudBaseUrl":"https://cloud.test/a'b\"c\u2028</script>","stunServer":"stun:127.0.0.1:3478"}) });)");
 }
 
-}  // namespace
+}  // namespace desktop_config_client_settings_test
 }  // namespace tolvane::desktop::config

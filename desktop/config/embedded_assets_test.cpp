@@ -7,7 +7,7 @@
 #include <random>
 
 namespace tolvane::desktop::config {
-namespace {
+namespace desktop_config_embedded_assets_test {
 
 std::vector<std::uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
 
@@ -168,5 +168,5 @@ TEST(MimeType, ByExtensionThenContent) {
   EXPECT_EQ(mime_type_of("/x.unknown", {}), "application/octet-stream");
 }
 
-}  // namespace
+}  // namespace desktop_config_embedded_assets_test
 }  // namespace tolvane::desktop::config

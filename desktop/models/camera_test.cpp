@@ -6,7 +6,7 @@
 #include "desktop/models/test_support.h"
 
 namespace tolvane::desktop::models {
-namespace {
+namespace desktop_models_camera_test {
 
 using testing::json;
 using testing::outcome;
@@ -165,5 +165,5 @@ TEST(CameraRecords, IdRoundTrip) {
   EXPECT_EQ(outcome(from_json<CameraModel>(bad)), "invalid type: string \"cam_01\", expected struct Thing");
 }
 
-}  // namespace
+}  // namespace desktop_models_camera_test
 }  // namespace tolvane::desktop::models

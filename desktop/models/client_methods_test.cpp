@@ -10,7 +10,7 @@
 #include "testing/fake_router.h"
 
 namespace tolvane::desktop::models {
-namespace {
+namespace desktop_models_client_methods_test {
 
 using client::DbResponse;
 using client::RequestMethod;
@@ -67,5 +67,5 @@ TEST(ClientMethods, CreateThenSelectRoomsAndCameras) {
   EXPECT_EQ(client::select<AuthModel>(db, "auth").get(), client::DbResult<std::vector<AuthModel>>({auth}));
 }
 
-}  // namespace
+}  // namespace desktop_models_client_methods_test
 }  // namespace tolvane::desktop::models

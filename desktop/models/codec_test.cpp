@@ -24,7 +24,7 @@ TOLVANE_DESCRIBE_RECORD(Counters, (small, port, order, big, ratio))
 
 }  // namespace codec_fixture
 
-namespace {
+namespace desktop_models_codec_test {
 
 TEST(EngineValue, CountersKeepTheirBitsAndFloatsWidenExactly) {
   struct Case {
@@ -135,5 +135,5 @@ TEST(ReplyWriter, FloatsShortestRoundTrip) {
   }
 }
 
-}  // namespace
+}  // namespace desktop_models_codec_test
 }  // namespace tolvane::desktop::models

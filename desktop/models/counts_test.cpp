@@ -7,7 +7,7 @@
 #include "desktop/models/test_support.h"
 
 namespace tolvane::desktop::models {
-namespace {
+namespace desktop_models_counts_test {
 
 using testing::json;
 using testing::outcome;
@@ -113,5 +113,5 @@ TEST(AuthRecords, StoredShapeHoldsTheHashOnly) {
   EXPECT_EQ((*back)[0], m);
 }
 
-}  // namespace
+}  // namespace desktop_models_counts_test
 }  // namespace tolvane::desktop::models

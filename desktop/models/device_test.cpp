@@ -6,7 +6,7 @@
 #include "desktop/models/test_support.h"
 
 namespace tolvane::desktop::models {
-namespace {
+namespace desktop_models_device_test {
 
 using testing::json;
 using testing::outcome;
@@ -115,5 +115,5 @@ TEST(DeviceRecords, IdRoundTrip) {
   }
 }
 
-}  // namespace
+}  // namespace desktop_models_device_test
 }  // namespace tolvane::desktop::models

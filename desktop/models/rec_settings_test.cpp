@@ -6,7 +6,7 @@
 #include "desktop/models/test_support.h"
 
 namespace tolvane::desktop::models {
-namespace {
+namespace desktop_models_rec_settings_test {
 
 using testing::json;
 using testing::outcome;
@@ -113,5 +113,5 @@ TEST(RecSettingsRecords, ReplyKeyOrderAndFloats) {
             R"({"class_type":"Smoke","threshold":1.0}]})");
 }
 
-}  // namespace
+}  // namespace desktop_models_rec_settings_test
 }  // namespace tolvane::desktop::models

@@ -7,7 +7,7 @@
 #include "desktop/models/test_support.h"
 
 namespace tolvane::desktop::models {
-namespace {
+namespace desktop_models_room_test {
 
 using testing::json;
 using testing::outcome;
@@ -175,5 +175,5 @@ TEST(RoomRecords, StraightFromTheEngineValue) {
   }
 }
 
-}  // namespace
+}  // namespace desktop_models_room_test
 }  // namespace tolvane::desktop::models

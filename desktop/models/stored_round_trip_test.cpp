@@ -11,7 +11,7 @@
 #include "desktop/models/user.h"
 
 namespace tolvane::desktop::models {
-namespace {
+namespace desktop_models_stored_round_trip_test {
 
 template <class M>
 M through_store(const Result<sql::Value>& content) {
@@ -65,5 +65,5 @@ TEST(StoredRecords, DeviceUserCountsComeBackWhole) {
   EXPECT_EQ(through_store<CountsModel>(to_value(c)), c);
 }
 
-}  // namespace
+}  // namespace desktop_models_stored_round_trip_test
 }  // namespace tolvane::desktop::models

@@ -6,7 +6,7 @@
 #include "desktop/models/test_support.h"
 
 namespace tolvane::desktop::models {
-namespace {
+namespace desktop_models_user_test {
 
 using testing::json;
 using testing::outcome;
@@ -116,5 +116,5 @@ TEST(UserRecords, IdRoundTrip) {
   }
 }
 
-}  // namespace
+}  // namespace desktop_models_user_test
 }  // namespace tolvane::desktop::models

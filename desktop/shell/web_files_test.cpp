@@ -9,7 +9,7 @@
 #include <string>
 
 namespace tolvane::desktop::shell {
-namespace {
+namespace desktop_shell_web_files_test {
 
 std::string hash_source(const std::vector<std::uint8_t>& bytes) {
   unsigned char digest[SHA256_DIGEST_LENGTH];
@@ -54,5 +54,5 @@ TEST(WebFiles, EntryPagePlaceholderAndFallback) {
   EXPECT_FALSE(assets.get_file("/").has_value());
 }
 
-}  // namespace
+}  // namespace desktop_shell_web_files_test
 }  // namespace tolvane::desktop::shell

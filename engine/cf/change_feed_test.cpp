@@ -16,7 +16,7 @@
 #include "testing/temp_dir.h"
 
 namespace tolvane::cf {
-namespace {
+namespace engine_cf_change_feed_test {
 
 using kvs::Key;
 using kvs::Transaction;
@@ -195,5 +195,5 @@ TEST_F(ChangeFeedReadTest, AnUndecodableEntryIsInternal) {
   EXPECT_EQ(got.error().kind(), EngineErrorKind::Internal);
 }
 
-}  // namespace
+}  // namespace engine_cf_change_feed_test
 }  // namespace tolvane::cf

@@ -5,7 +5,7 @@
 #include <vector>
 
 namespace tolvane::cf {
-namespace {
+namespace engine_cf_changes_value_test {
 
 using sql::Value;
 
@@ -107,5 +107,5 @@ TEST(ChangesValue, AChangeSetShowsItsChangesBeforeItsVersionstamp) {
   EXPECT_EQ(obj->entries.at("versionstamp"), num(3 * 65536));
 }
 
-}  // namespace
+}  // namespace engine_cf_changes_value_test
 }  // namespace tolvane::cf

@@ -15,7 +15,7 @@
 #include "testing/temp_dir.h"
 
 namespace tolvane::cf {
-namespace {
+namespace engine_cf_show_changes_test {
 
 class ShowChangesTest : public ::testing::Test {
  protected:
@@ -91,5 +91,5 @@ TEST_F(ShowChangesTest, NeedsASelectedDatabase) {
   EXPECT_EQ(out->at(0).result.error().kind(), EngineErrorKind::DbEmpty);
 }
 
-}  // namespace
+}  // namespace engine_cf_show_changes_test
 }  // namespace tolvane::cf

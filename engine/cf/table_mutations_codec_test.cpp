@@ -8,7 +8,7 @@
 #include "engine/err/engine_error.h"
 
 namespace tolvane::cf {
-namespace {
+namespace engine_cf_table_mutations_codec_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -74,5 +74,5 @@ TEST(TableMutationsCodec, RefusesTruncatedInput) {
   EXPECT_FALSE(table_mutations_decode(Bytes{0x01, 0x00, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}));
 }
 
-}  // namespace
+}  // namespace engine_cf_table_mutations_codec_test
 }  // namespace tolvane::cf

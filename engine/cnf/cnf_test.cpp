@@ -6,7 +6,7 @@
 #include "engine/cnf/feature_flags.h"
 
 namespace tolvane::cnf {
-namespace {
+namespace engine_cnf_cnf_test {
 
 TEST(FeatureFlags, ReadingTable) {
   const struct {
@@ -92,5 +92,5 @@ TEST(Capabilities, Matching) {
   EXPECT_TRUE(caps.allows_function_name("string::lowercase"));
 }
 
-}  // namespace
+}  // namespace engine_cnf_cnf_test
 }  // namespace tolvane::cnf

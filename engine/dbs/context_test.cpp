@@ -11,7 +11,7 @@
 #include "engine/sql/value/value.h"
 
 namespace tolvane::dbs {
-namespace {
+namespace engine_dbs_context_test {
 
 using std::chrono::seconds;
 
@@ -410,5 +410,5 @@ TEST(Context, AnEmptyAllowListAdmitsNothing) {
   EXPECT_FALSE(capabilities_check_function(ctx, "string::len").has_value());
 }
 
-}  // namespace
+}  // namespace engine_dbs_context_test
 }  // namespace tolvane::dbs

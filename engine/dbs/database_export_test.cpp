@@ -16,7 +16,7 @@
 #include "testing/temp_dir.h"
 
 namespace tolvane::dbs {
-namespace {
+namespace engine_dbs_database_export_test {
 
 iam::Session app_main() {
   iam::Session s;
@@ -130,5 +130,5 @@ TEST(DatabaseExport, RefusedSessionsAndACutOffExport) {
   EXPECT_EQ(done.error().to_string(), "There was an error processing a value in parallel: sending into a closed channel");
 }
 
-}  // namespace
+}  // namespace engine_dbs_database_export_test
 }  // namespace tolvane::dbs

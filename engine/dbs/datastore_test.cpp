@@ -27,7 +27,7 @@
 #include "testing/temp_dir.h"
 
 namespace tolvane::dbs {
-namespace {
+namespace engine_dbs_datastore_test {
 
 using sql::Statement;
 using sql::Value;
@@ -588,5 +588,5 @@ TEST(Variables, AttachStopsAtTheFirstProtectedName) {
   EXPECT_EQ(*fresh.value("a"), num(2)) << "a later value replaces one of the same name";
 }
 
-}  // namespace
+}  // namespace engine_dbs_datastore_test
 }  // namespace tolvane::dbs

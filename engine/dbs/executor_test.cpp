@@ -19,7 +19,7 @@
 #include "testing/temp_dir.h"
 
 namespace tolvane::dbs {
-namespace {
+namespace engine_dbs_executor_test {
 
 using sql::Statement;
 using sql::Value;
@@ -557,5 +557,5 @@ TEST_F(ExecutorTest, TransactionOperations) {
   EXPECT_EQ(stored("k"), "v");
 }
 
-}  // namespace
+}  // namespace engine_dbs_executor_test
 }  // namespace tolvane::dbs

@@ -12,7 +12,7 @@
 #include "testing/iteration_fixture.h"
 
 namespace tolvane::dbs {
-namespace {
+namespace engine_dbs_forced_definition_test {
 
 template <class D>
 D forced_parse(std::string_view text) {
@@ -58,5 +58,5 @@ TEST(ForcedDefinition, AnIndexListAppliesWhenItsFirstIndexIsOnTheRecordsTable) {
   EXPECT_FALSE(forced_index_applies(&ix, nullptr));
 }
 
-}  // namespace
+}  // namespace engine_dbs_forced_definition_test
 }  // namespace tolvane::dbs

@@ -12,7 +12,7 @@
 #include "testing/compute_fixture.h"
 
 namespace tolvane::dbs {
-namespace {
+namespace engine_dbs_frame_test {
 
 // A frame only borrows: a temporary context or options would be gone before the frame is used.
 static_assert(!std::is_constructible_v<Frame, Context, const Options&, kvs::SharedTransaction&>);
@@ -64,5 +64,5 @@ TEST_F(FrameTest, EachHelperChangesOnePartAndLeavesTheFrameItCameFrom) {
   EXPECT_EQ(all_changed.with_doc(nullptr).doc(), nullptr);
 }
 
-}  // namespace
+}  // namespace engine_dbs_frame_test
 }  // namespace tolvane::dbs

@@ -15,7 +15,7 @@
 #include "testing/iteration_fixture.h"
 
 namespace tolvane::dbs {
-namespace {
+namespace engine_dbs_iterator_group_test {
 
 using sql::Value;
 
@@ -129,5 +129,5 @@ TEST_F(GroupTest, StatementsOtherThanSelectPassThrough) {
   EXPECT_EQ(sql::display(*r), "[{ b: 1 }, { a: 1 }]");
 }
 
-}  // namespace
+}  // namespace engine_dbs_iterator_group_test
 }  // namespace tolvane::dbs

@@ -13,7 +13,7 @@
 #include "testing/iteration_fixture.h"
 
 namespace tolvane::dbs {
-namespace {
+namespace engine_dbs_iterator_ingest_test {
 
 using sql::Value;
 using test::thing;
@@ -197,5 +197,5 @@ TEST_F(IngestTest, RefusedElementsAndObjects) {
             " | error InvalidStatementTarget: Can not execute statement using value '[]'");
 }
 
-}  // namespace
+}  // namespace engine_dbs_iterator_ingest_test
 }  // namespace tolvane::dbs

@@ -19,7 +19,7 @@
 #include "testing/path_fixture.h"
 
 namespace tolvane::dbs {
-namespace {
+namespace engine_dbs_iterator_stages_test {
 
 using sql::Value;
 using test::path;
@@ -387,5 +387,5 @@ TEST(Explanation, OutputAppendsOneObjectPerEntry) {
   EXPECT_EQ(out[2], val("{detail: {count: 7}, operation: 'Fetch'}"));
 }
 
-}  // namespace
+}  // namespace engine_dbs_iterator_stages_test
 }  // namespace tolvane::dbs

@@ -12,7 +12,7 @@
 #include "testing/iteration_fixture.h"
 
 namespace tolvane::dbs {
-namespace {
+namespace engine_dbs_iterator_test {
 
 using sql::Value;
 using test::thing;
@@ -182,5 +182,5 @@ TEST_F(OutputTest, StageCopyCopiesTheItemsAndNotTheFlag) {
   EXPECT_FALSE(c.should_stop());
 }
 
-}  // namespace
+}  // namespace engine_dbs_iterator_test
 }  // namespace tolvane::dbs

@@ -19,7 +19,7 @@
 #include "testing/temp_dir.h"
 
 namespace tolvane::dbs {
-namespace {
+namespace engine_dbs_live_query_agent_tick_test {
 
 constexpr const char* kChannels = "Channels is none, short-circuiting";
 constexpr const char* kNoLive = "No live queries, short-circuiting";
@@ -59,11 +59,11 @@ TEST(LiveQueryAgentTick, EndsEarlyWithoutWork) {
   }
 }
 
-}  // namespace
+}  // namespace engine_dbs_live_query_agent_tick_test
 }  // namespace tolvane::dbs
 
 namespace tolvane::dbs {
-namespace {
+namespace engine_dbs_live_query_agent_tick_test {
 
 std::string lq_action(NotificationAction a) {
   switch (a) {
@@ -193,5 +193,5 @@ TEST(LqRegistrationsOf, CopiesTheRegistrationsOfOneTableInOrder) {
   EXPECT_TRUE(lq_registrations_of(registry, LqSelector{"app", "main", "room_north"}).empty());
 }
 
-}  // namespace
+}  // namespace engine_dbs_live_query_agent_tick_test
 }  // namespace tolvane::dbs

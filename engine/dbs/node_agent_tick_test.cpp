@@ -18,7 +18,7 @@
 #include "testing/temp_dir.h"
 
 namespace tolvane::dbs {
-namespace {
+namespace engine_dbs_node_agent_tick_test {
 
 using std::chrono::seconds;
 using std::chrono::system_clock;
@@ -330,5 +330,5 @@ TEST_F(NodeTickTest, ARecordingPhaseReleasedOpenLeavesNothingAndIsReportedOnce) 
   EXPECT_EQ(counter("app", "a"), bytes_of(stamp(1)));
 }
 
-}  // namespace
+}  // namespace engine_dbs_node_agent_tick_test
 }  // namespace tolvane::dbs

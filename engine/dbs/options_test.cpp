@@ -10,7 +10,7 @@
 #include "engine/util/log.h"
 
 namespace tolvane::dbs {
-namespace {
+namespace engine_dbs_options_test {
 
 using iam::Action;
 using iam::Level;
@@ -322,5 +322,5 @@ TEST(Options, TheDatastoresSetUpOrder) {
   EXPECT_TRUE(opt.import());
 }
 
-}  // namespace
+}  // namespace engine_dbs_options_test
 }  // namespace tolvane::dbs

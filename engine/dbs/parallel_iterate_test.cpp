@@ -9,7 +9,7 @@
 #include "testing/iteration_fixture.h"
 
 namespace tolvane::dbs {
-namespace {
+namespace engine_dbs_parallel_iterate_test {
 
 using sql::Value;
 using test::thing;
@@ -130,5 +130,5 @@ TEST_F(ParallelIterateTest, ADoneContextAnswersNothing) {
   EXPECT_FALSE(ctx_.should_stop());
 }
 
-}  // namespace
+}  // namespace engine_dbs_parallel_iterate_test
 }  // namespace tolvane::dbs

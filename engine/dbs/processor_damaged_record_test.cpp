@@ -13,7 +13,7 @@
 #include "testing/temp_dir.h"
 
 namespace tolvane::dbs {
-namespace {
+namespace engine_dbs_processor_damaged_record_test {
 
 class DamagedRecord : public ::testing::Test {
  protected:
@@ -87,5 +87,5 @@ TEST_F(DamagedRecord, ItCanBeDeletedByIdOrWithItsTable) {
   EXPECT_EQ(run("DELETE cam_a; SELECT * FROM cam_a"), (std::vector<std::string>{"[]", "[]"}));
 }
 
-}  // namespace
+}  // namespace engine_dbs_processor_damaged_record_test
 }  // namespace tolvane::dbs

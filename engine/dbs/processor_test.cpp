@@ -12,7 +12,7 @@
 #include "testing/iteration_fixture.h"
 
 namespace tolvane::dbs {
-namespace {
+namespace engine_dbs_processor_test {
 
 using sql::Value;
 using test::thing;
@@ -316,5 +316,5 @@ TEST_F(ProcessorTest, DuplicateFilter) {
   EXPECT_EQ(things(), (std::vector<std::string>{"d:1", "d:1"}));
 }
 
-}  // namespace
+}  // namespace engine_dbs_processor_test
 }  // namespace tolvane::dbs

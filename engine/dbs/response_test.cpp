@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace tolvane::dbs {
-namespace {
+namespace engine_dbs_response_test {
 
 using sql::Value;
 
@@ -68,5 +68,5 @@ TEST(Response, Time) {
   EXPECT_EQ(response_time(seconds(3)), (sql::Duration{3, 0}));
 }
 
-}  // namespace
+}  // namespace engine_dbs_response_test
 }  // namespace tolvane::dbs

@@ -13,7 +13,7 @@
 #include "testing/scoped_env.h"
 
 namespace tolvane::test {
-namespace {
+namespace engine_doc_changefeeds_test {
 
 using cf::TableMutation;
 
@@ -93,5 +93,5 @@ TEST_F(ChangeFeedStepTest, TheFlagAddsThePreviousValue) {
   }
 }
 
-}  // namespace
+}  // namespace engine_doc_changefeeds_test
 }  // namespace tolvane::test

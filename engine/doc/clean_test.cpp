@@ -7,7 +7,7 @@
 #include "testing/pipeline_fixture.h"
 
 namespace tolvane::test {
-namespace {
+namespace engine_doc_clean_test {
 
 using CleanStepTest = PipelineTest;
 
@@ -67,5 +67,5 @@ TEST_F(CleanStepTest, AnEdgeKeepsItsEnds) {
             "{ __: true, id: likes:1, in: person:1, out: person:2 }");
 }
 
-}  // namespace
+}  // namespace engine_doc_clean_test
 }  // namespace tolvane::test

@@ -19,7 +19,7 @@
 #include "testing/iteration_fixture.h"
 
 namespace tolvane::doc {
-namespace {
+namespace engine_doc_document_test {
 
 using sql::Value;
 using test::thing;
@@ -578,5 +578,5 @@ TEST_F(DocumentTest, IteratorRunsThePipelineForEveryRecord) {
   EXPECT_EQ(stored(thing("person", 2)), "{ id: person:2, n: 12 }");
 }
 
-}  // namespace
+}  // namespace engine_doc_document_test
 }  // namespace tolvane::doc

@@ -9,7 +9,7 @@
 #include "testing/pipeline_fixture.h"
 
 namespace tolvane::test {
-namespace {
+namespace engine_doc_edges_test {
 
 class EdgesStepTest : public PipelineTest {
  protected:
@@ -92,5 +92,5 @@ TEST_F(EdgesStepTest, AReadOnlyTransactionFailsAtTheFirstKey) {
   EXPECT_EQ(last("RELATE person:a->likes:e->person:b"), "Couldn't write to a read only transaction");
 }
 
-}  // namespace
+}  // namespace engine_doc_edges_test
 }  // namespace tolvane::test

@@ -6,7 +6,7 @@
 #include "testing/pipeline_fixture.h"
 
 namespace tolvane::test {
-namespace {
+namespace engine_doc_event_test {
 
 using EventStepTest = PipelineTest;
 
@@ -91,5 +91,5 @@ TEST_F(EventStepTest, InsertOverAStoredRecordIsAnUpdateAndRelateACreate) {
   EXPECT_EQ(last("SELECT VALUE event FROM log ORDER BY event"), "['CREATE', 'UPDATE']");
 }
 
-}  // namespace
+}  // namespace engine_doc_event_test
 }  // namespace tolvane::test

@@ -9,7 +9,7 @@
 #include "testing/pipeline_fixture.h"
 
 namespace tolvane::test {
-namespace {
+namespace engine_doc_field_test {
 
 using FieldStepTest = PipelineTest;
 
@@ -158,5 +158,5 @@ TEST_F(FieldStepTest, ImportSkipsEveryDefinition) {
             "Found 'old' for field `age`, with record `person:2`, but expected a int");
 }
 
-}  // namespace
+}  // namespace engine_doc_field_test
 }  // namespace tolvane::test

@@ -22,7 +22,7 @@
 #include "testing/iteration_fixture.h"
 
 namespace tolvane::doc {
-namespace {
+namespace engine_doc_index_test {
 
 using sql::Value;
 using test::thing;
@@ -218,5 +218,5 @@ TEST_F(IndexStepTest, FullTextIndexWithoutItsAnalyzerFailsTheWrite) {
             "AzNotFound: The analyzer 'gone' does not exist");
 }
 
-}  // namespace
+}  // namespace engine_doc_index_test
 }  // namespace tolvane::doc

@@ -26,7 +26,7 @@
 #include "testing/temp_dir.h"
 
 namespace tolvane::doc {
-namespace {
+namespace engine_doc_lives_test {
 
 constexpr std::string_view kFlag = "RAZAZIDU_RORIVA_RODE_RIZE_VOROZEZ";
 
@@ -277,5 +277,5 @@ TEST_F(LiveQueryTest, FollowingChangeFeedsLiveWritesNoEntryAndIsTrackedAfterComm
   // The live-query step is off: the agent serves these live queries.
 }
 
-}  // namespace
+}  // namespace engine_doc_lives_test
 }  // namespace tolvane::doc

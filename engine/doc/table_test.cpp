@@ -13,7 +13,7 @@
 #include "testing/statement_fixture.h"
 
 namespace tolvane::test {
-namespace {
+namespace engine_doc_table_test {
 
 class TableViewTest : public StatementTest {
  protected:
@@ -137,5 +137,5 @@ TEST_F(TableViewTest, AViewOfAViewFollowsTheFirst) {
   EXPECT_EQ(records("sizes"), "{ __: { c: 1 }, id: sizes:[3], n: 3, rooms: 1 }");
 }
 
-}  // namespace
+}  // namespace engine_doc_table_test
 }  // namespace tolvane::test

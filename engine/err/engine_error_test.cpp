@@ -13,7 +13,7 @@
 #include "engine/key/category.h"
 
 namespace tolvane {
-namespace {
+namespace engine_err_engine_error_test {
 
 idx::VectorHandle f64(std::vector<double> v) { return std::make_shared<idx::Vector>(idx::Vector{std::move(v)}); }
 
@@ -493,5 +493,5 @@ TEST(Conversions, OutsideFailuresBecomeTheirEngineErrors) {
   EXPECT_EQ(channel.to_string(), "There was an error processing a value in parallel: sending into a closed channel");
 }
 
-}  // namespace
+}  // namespace engine_err_engine_error_test
 }  // namespace tolvane

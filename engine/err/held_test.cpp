@@ -7,7 +7,7 @@
 #include <utility>
 
 namespace tolvane::err {
-namespace {
+namespace engine_err_held_test {
 
 // Stand-ins for the higher layers' types: one compared by its own ==, one by its HeldText, and a
 // counter of live copies to see that the holder owns exactly one.
@@ -25,22 +25,24 @@ struct Shared {
   std::shared_ptr<const int> p;
 };
 
-}  // namespace
+}  // namespace engine_err_held_test
 
 template <>
-struct HeldText<Name> {
-  static std::string display(const Name& n) { return n.text; }
-  static std::string debug(const Name& n) { return "Name(" + n.text + ")"; }
+struct HeldText<engine_err_held_test::Name> {
+  static std::string display(const engine_err_held_test::Name& n) { return n.text; }
+  static std::string debug(const engine_err_held_test::Name& n) { return "Name(" + n.text + ")"; }
 };
 
 template <>
-struct HeldText<Shared> {
-  static std::string display(const Shared& s) { return std::to_string(*s.p); }
-  static std::string debug(const Shared& s) { return "Shared(" + std::to_string(*s.p) + ")"; }
-  static bool equal(const Shared& a, const Shared& b) { return a.p == b.p || *a.p == *b.p; }
+struct HeldText<engine_err_held_test::Shared> {
+  static std::string display(const engine_err_held_test::Shared& s) { return std::to_string(*s.p); }
+  static std::string debug(const engine_err_held_test::Shared& s) { return "Shared(" + std::to_string(*s.p) + ")"; }
+  static bool equal(const engine_err_held_test::Shared& a, const engine_err_held_test::Shared& b) {
+    return a.p == b.p || *a.p == *b.p;
+  }
 };
 
-namespace {
+namespace engine_err_held_test {
 
 TEST(Held, ShowsAndReadsBackThroughTheTableItWasMadeWith) {
   const Held h = Name("ada");
@@ -87,5 +89,5 @@ TEST(Held, MovesHandTheValueOverAndLeaveAnEmptyHolder) {
   EXPECT_EQ(live, 1);
 }
 
-}  // namespace
+}  // namespace engine_err_held_test
 }  // namespace tolvane::err

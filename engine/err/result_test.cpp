@@ -5,7 +5,7 @@
 #include <memory>
 
 namespace tolvane {
-namespace {
+namespace engine_err_result_test {
 
 Result<int> parse_positive(int v) {
   if (v <= 0) return fail(err::InvalidLimit{std::to_string(v)});
@@ -56,5 +56,5 @@ TEST(Result, TryPassesAnEngineErrorIntoAWiderErrorType) {
   EXPECT_EQ(f(0).error().inner, EngineError(err::InvalidLimit{"0"}));
 }
 
-}  // namespace
+}  // namespace engine_err_result_test
 }  // namespace tolvane

@@ -9,7 +9,7 @@
 #include "engine/sql/value/value.h"
 
 namespace tolvane {
-namespace {
+namespace engine_err_value_error_text_test {
 
 sql::Thing person(std::int64_t id) { return sql::Thing{"person", sql::Id(id)}; }
 
@@ -57,5 +57,5 @@ TEST(ValueErrorText, MultiLineDebugLaysOutTheHeldValueToo) {
   EXPECT_EQ(EngineError(err::InvalidContent{sql::Value()}).debug(), "InvalidContent { value: None }");
 }
 
-}  // namespace
+}  // namespace engine_err_value_error_text_test
 }  // namespace tolvane

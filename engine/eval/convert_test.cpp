@@ -14,7 +14,7 @@
 #include "testing/compute_fixture.h"
 
 namespace tolvane::eval {
-namespace {
+namespace engine_eval_convert_test {
 
 using sql::Value;
 
@@ -232,5 +232,5 @@ TEST_F(ConvertTest, RefusedValueComesBackWhole) {
   EXPECT_EQ(r.error().get_if<err::ConvertTo>()->from.get<Value>(), given);
 }
 
-}  // namespace
+}  // namespace engine_eval_convert_test
 }  // namespace tolvane::eval

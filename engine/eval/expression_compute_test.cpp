@@ -7,7 +7,7 @@
 #include "testing/compute_fixture.h"
 
 namespace tolvane::eval {
-namespace {
+namespace engine_eval_expression_compute_test {
 
 using namespace sql;  // the values and syntax trees under test
 
@@ -201,5 +201,5 @@ TEST_F(ExpressionCompute, IndexOperatorsWithoutAnExecutorAreFalse) {
   }
 }
 
-}  // namespace
+}  // namespace engine_eval_expression_compute_test
 }  // namespace tolvane::eval

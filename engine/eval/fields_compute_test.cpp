@@ -13,7 +13,7 @@
 #include "testing/compute_fixture.h"
 
 namespace tolvane::test {
-namespace {
+namespace engine_eval_fields_compute_test {
 
 using sql::Value;
 
@@ -144,5 +144,5 @@ TEST_F(FieldsTest, ComputedFieldNamesEvaluateTheCallFirst) {
   EXPECT_EQ(project("type::field('a..')", "{}").rfind("error InvalidQuery", 0), 0u);
 }
 
-}  // namespace
+}  // namespace engine_eval_fields_compute_test
 }  // namespace tolvane::test

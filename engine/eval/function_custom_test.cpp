@@ -15,7 +15,7 @@
 #include "testing/iteration_fixture.h"
 
 namespace tolvane::test {
-namespace {
+namespace engine_eval_function_custom_test {
 
 class CustomFunctionTest : public IterationTest {
  protected:
@@ -59,5 +59,5 @@ TEST_F(CustomFunctionTest, PermissionsDecideBeforeTheArguments) {
   EXPECT_EQ(call("fn::gated(1)"), "2");
 }
 
-}  // namespace
+}  // namespace engine_eval_function_custom_test
 }  // namespace tolvane::test

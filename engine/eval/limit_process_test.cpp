@@ -10,7 +10,7 @@
 #include "testing/compute_fixture.h"
 
 namespace tolvane::test {
-namespace {
+namespace engine_eval_limit_process_test {
 
 using sql::Value;
 
@@ -61,5 +61,5 @@ TEST_F(LimitTest, StartIsCountedTheSameWayWithItsOwnError) {
   EXPECT_TRUE(bad.error().is<err::InvalidStart>());
 }
 
-}  // namespace
+}  // namespace engine_eval_limit_process_test
 }  // namespace tolvane::test

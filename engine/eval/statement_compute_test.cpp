@@ -12,7 +12,7 @@
 #include "testing/compute_fixture.h"
 
 namespace tolvane::eval {
-namespace {
+namespace engine_eval_statement_compute_test {
 
 using namespace sql;  // the values and syntax trees under test
 
@@ -220,5 +220,5 @@ TEST(OnlyOutput, SingleResultRule) {
   }
 }
 
-}  // namespace
+}  // namespace engine_eval_statement_compute_test
 }  // namespace tolvane::eval

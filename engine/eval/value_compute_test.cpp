@@ -19,7 +19,7 @@
 #include "testing/compute_fixture.h"
 
 namespace tolvane::eval {
-namespace {
+namespace engine_eval_value_compute_test {
 
 using namespace sql;  // the values and syntax trees under test
 
@@ -386,5 +386,5 @@ TEST_F(ValueCompute, PathsIntoNoDocumentAreNone) {
   EXPECT_TRUE(idiom_compute_all({}, dbs::Frame(ctx_, opt_, *txn_))->empty());
 }
 
-}  // namespace
+}  // namespace engine_eval_value_compute_test
 }  // namespace tolvane::eval

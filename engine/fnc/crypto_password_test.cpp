@@ -13,7 +13,7 @@
 #include "testing/iteration_fixture.h"
 
 namespace tolvane::fnc {
-namespace {
+namespace engine_fnc_crypto_password_test {
 
 // Salt "somesalt01234567"; the hashes were computed with `openssl kdf` (PBKDF2, SCRYPT).
 constexpr const char* kSalt = "c29tZXNhbHQwMTIzNDU2Nw";
@@ -201,5 +201,5 @@ TEST_F(PasswordBuiltinTest, StringSliceArguments) {
   }
 }
 
-}  // namespace
+}  // namespace engine_fnc_crypto_password_test
 }  // namespace tolvane::fnc

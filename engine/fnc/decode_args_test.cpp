@@ -10,7 +10,7 @@
 #include "engine/sql/value/error_payloads.h"
 
 namespace tolvane::fnc {
-namespace {
+namespace engine_fnc_decode_args_test {
 
 using sql::Value;
 
@@ -105,5 +105,5 @@ TEST(DecodeArgs, Kinds) {
   EXPECT_EQ(error_of(arg::Bytes::take(str("a"))), "Expected a bytes but found 'a'");
 }
 
-}  // namespace
+}  // namespace engine_fnc_decode_args_test
 }  // namespace tolvane::fnc

@@ -17,7 +17,7 @@
 #include "testing/iteration_fixture.h"
 
 namespace tolvane::fnc {
-namespace {
+namespace engine_fnc_dispatch_test {
 
 using sql::Value;
 
@@ -226,11 +226,11 @@ TEST(BuiltinRouting, WaitingNames) {
   }
 }
 
-}  // namespace
+}  // namespace engine_fnc_dispatch_test
 }  // namespace tolvane::fnc
 
 namespace tolvane::fnc {
-namespace {
+namespace engine_fnc_dispatch_test {
 
 TEST_F(BuiltinTest, TypeCasts) {
   const Case cases[] = {
@@ -436,11 +436,11 @@ TEST_F(BuiltinTest, SleepStopsAtTheDeadline) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(1));
 }
 
-}  // namespace
+}  // namespace engine_fnc_dispatch_test
 }  // namespace tolvane::fnc
 
 namespace tolvane::fnc {
-namespace {
+namespace engine_fnc_dispatch_test {
 
 // Every name the parser knows reaches a built-in: none answers "no such builtin function".
 TEST_F(BuiltinTest, EveryKnownNameIsDispatched) {
@@ -509,11 +509,11 @@ TEST_F(BuiltinTest, ArgumentShapesOfBuiltinsNotBuiltYet) {
             head + "sleep(). Expected 1 argument.");
 }
 
-}  // namespace
+}  // namespace engine_fnc_dispatch_test
 }  // namespace tolvane::fnc
 
 namespace tolvane::fnc {
-namespace {
+namespace engine_fnc_dispatch_test {
 
 TEST_F(BuiltinTest, FieldsOfTheCurrentDocument) {
   const eval::CurrentDoc doc =
@@ -539,11 +539,11 @@ TEST_F(BuiltinTest, FieldsOfTheCurrentDocument) {
             "Expected a string but found 1");
 }
 
-}  // namespace
+}  // namespace engine_fnc_dispatch_test
 }  // namespace tolvane::fnc
 
 namespace tolvane::fnc {
-namespace {
+namespace engine_fnc_dispatch_test {
 
 TEST_F(BuiltinTest, ObjectFunctions) {
   const std::string head = "InvalidArguments: Incorrect arguments for function ";
@@ -619,11 +619,11 @@ TEST_F(BuiltinTest, ArraySorts) {
   for (const Case& c : cases) EXPECT_EQ(eval(c.text), c.expected) << c.text;
 }
 
-}  // namespace
+}  // namespace engine_fnc_dispatch_test
 }  // namespace tolvane::fnc
 
 namespace tolvane::fnc {
-namespace {
+namespace engine_fnc_dispatch_test {
 
 TEST_F(BuiltinTest, MathOfOneNumber) {
   const std::string head = "InvalidArguments: Incorrect arguments for function ";
@@ -684,11 +684,11 @@ TEST_F(BuiltinTest, MathOfOneNumber) {
   for (const MathCase& c : cases) EXPECT_EQ(eval(c.text), c.expected) << c.text;
 }
 
-}  // namespace
+}  // namespace engine_fnc_dispatch_test
 }  // namespace tolvane::fnc
 
 namespace tolvane::fnc {
-namespace {
+namespace engine_fnc_dispatch_test {
 
 TEST_F(BuiltinTest, ArrayAccessAndEditing) {
   const Case cases[] = {
@@ -756,11 +756,11 @@ TEST_F(BuiltinTest, ArrayAccessAndEditing) {
   for (const Case& c : cases) EXPECT_EQ(eval(c.text), c.expected) << c.text;
 }
 
-}  // namespace
+}  // namespace engine_fnc_dispatch_test
 }  // namespace tolvane::fnc
 
 namespace tolvane::fnc {
-namespace {
+namespace engine_fnc_dispatch_test {
 
 TEST_F(BuiltinTest, ArrayOrderAndTruth) {
   const Case cases[] = {
@@ -806,11 +806,11 @@ TEST_F(BuiltinTest, ArrayOrderAndTruth) {
   for (const Case& c : cases) EXPECT_EQ(eval(c.text), c.expected) << c.text;
 }
 
-}  // namespace
+}  // namespace engine_fnc_dispatch_test
 }  // namespace tolvane::fnc
 
 namespace tolvane::fnc {
-namespace {
+namespace engine_fnc_dispatch_test {
 
 TEST_F(BuiltinTest, ArraySetsAndReshaping) {
   const Case cases[] = {
@@ -849,5 +849,5 @@ TEST_F(BuiltinTest, ArraySetsAndReshaping) {
   for (const Case& c : cases) EXPECT_EQ(eval(c.text), c.expected) << c.text;
 }
 
-}  // namespace
+}  // namespace engine_fnc_dispatch_test
 }  // namespace tolvane::fnc

@@ -7,7 +7,7 @@
 #include "engine/sql/text/display.h"
 
 namespace tolvane::fnc {
-namespace {
+namespace engine_fnc_session_fields_test {
 
 std::string field(const dbs::Context& ctx, const char* name, std::vector<sql::Value> args = {}) {
   auto r = session_field(ctx, name, std::move(args));
@@ -42,5 +42,5 @@ TEST(SessionFields, NoSessionIsNone) {
   for (const char* name : {"session::ip", "session::token", "session::sd"}) EXPECT_EQ(field(ctx, name), "NONE");
 }
 
-}  // namespace
+}  // namespace engine_fnc_session_fields_test
 }  // namespace tolvane::fnc

@@ -7,7 +7,7 @@
 #include "testing/builtin_fixture.h"
 
 namespace tolvane::fnc {
-namespace {
+namespace engine_fnc_string_builtins_test {
 
 using sql::Value;
 using StringBuiltinTest = test::BuiltinCallTest;
@@ -404,5 +404,5 @@ TEST_F(StringBuiltinTest, SessionFields) {
   EXPECT_EQ(eval_in(odd, "session::db()"), "NONE");
 }
 
-}  // namespace
+}  // namespace engine_fnc_string_builtins_test
 }  // namespace tolvane::fnc

@@ -11,7 +11,7 @@
 #include "testing/scoped_env.h"
 
 namespace tolvane::fnc {
-namespace {
+namespace engine_fnc_time_builtins_test {
 
 using TimeBuiltinTest = test::BuiltinCallTest;
 
@@ -339,5 +339,5 @@ TEST_F(TimeBuiltinTest, UlidsOrderByTime) {
   EXPECT_LT(first, second);
 }
 
-}  // namespace
+}  // namespace engine_fnc_time_builtins_test
 }  // namespace tolvane::fnc

@@ -15,7 +15,7 @@
 #include "testing/iteration_fixture.h"
 
 namespace tolvane::fnc {
-namespace {
+namespace engine_fnc_vector_builtins_test {
 
 using sql::Value;
 
@@ -173,5 +173,5 @@ TEST(ArrayTransposeRow, RowsShiftLeftWithoutPadding) {
   }
 }
 
-}  // namespace
+}  // namespace engine_fnc_vector_builtins_test
 }  // namespace tolvane::fnc

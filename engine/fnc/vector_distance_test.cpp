@@ -11,7 +11,7 @@
 #include "testing/iteration_fixture.h"
 
 namespace tolvane::fnc {
-namespace {
+namespace engine_fnc_vector_distance_test {
 
 using sql::Distance;
 using sql::Number;
@@ -54,5 +54,5 @@ TEST_F(VectorDistanceTest, EachKindCallsItsBuiltinWithTheVectorsInOrder) {
   }
 }
 
-}  // namespace
+}  // namespace engine_fnc_vector_distance_test
 }  // namespace tolvane::fnc

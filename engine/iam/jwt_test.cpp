@@ -10,7 +10,7 @@
 #include "engine/util/encoding.h"
 
 namespace tolvane::iam {
-namespace {
+namespace engine_iam_jwt_test {
 
 constexpr std::int64_t kNow = 1'700'000'000;
 
@@ -207,5 +207,5 @@ TEST(Jwt, MalformedTokens) {
   for (const std::string& c : cases) EXPECT_FALSE(jwt_decode(c, key, off, kNow)) << c;
 }
 
-}  // namespace
+}  // namespace engine_iam_jwt_test
 }  // namespace tolvane::iam

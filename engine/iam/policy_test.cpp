@@ -7,7 +7,7 @@
 #include "engine/util/log.h"
 
 namespace tolvane::iam {
-namespace {
+namespace engine_iam_policy_test {
 
 using K = ResourceKind;
 using R = Role;
@@ -205,5 +205,5 @@ TEST(Policy, TextIsTheDocumentedPolicy) {
   EXPECT_EQ(kPolicyText.front(), '\n');
 }
 
-}  // namespace
+}  // namespace engine_iam_policy_test
 }  // namespace tolvane::iam

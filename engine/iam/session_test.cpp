@@ -9,7 +9,7 @@
 #include "engine/iam/policy.h"
 
 namespace tolvane::iam {
-namespace {
+namespace engine_iam_session_test {
 
 using sql::Value;
 
@@ -216,5 +216,5 @@ TEST(ExportTarget, TheNamespaceIsAskedForFirst) {
   EXPECT_EQ(export_target(s).value(), (std::pair<std::string, std::string>("app", "main")));
 }
 
-}  // namespace
+}  // namespace engine_iam_session_test
 }  // namespace tolvane::iam

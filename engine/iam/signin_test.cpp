@@ -14,7 +14,7 @@
 #include "testing/temp_dir.h"
 
 namespace tolvane::iam {
-namespace {
+namespace engine_iam_signin_test {
 
 sql::Value text(const char* s) { return sql::Value(sql::Strand{s}); }
 
@@ -199,5 +199,5 @@ TEST(SigninPieces, InitialRootUser) {
   EXPECT_TRUE(verify_pass("pw", b->hash));
 }
 
-}  // namespace
+}  // namespace engine_iam_signin_test
 }  // namespace tolvane::iam

@@ -7,7 +7,7 @@
 #include "engine/iam/types/level.h"
 
 namespace tolvane::iam {
-namespace {
+namespace engine_iam_system_actor_test {
 
 TEST(SystemActor, OneRoleAtItsLevel) {
   struct Case {
@@ -34,5 +34,5 @@ TEST(SystemActor, OneRoleAtItsLevel) {
   }
 }
 
-}  // namespace
+}  // namespace engine_iam_system_actor_test
 }  // namespace tolvane::iam

@@ -5,7 +5,7 @@
 #include "engine/sql/value/value.h"
 
 namespace tolvane::iam {
-namespace {
+namespace engine_iam_token_issue_test {
 
 TEST(TokenExpiry, DurationsAtTheEdgesOfTheRanges) {
   constexpr std::int64_t kNow = 1'700'000'000;
@@ -90,5 +90,5 @@ TEST(TokenIssue, SignedTokensCarryTheFixedHeaderAndVerify) {
   EXPECT_FALSE(jwt_decode(*token, JwtKey::hmac("other"), JwtValidation::only(JwtAlgorithm::Hs512), 1'700'000'000));
 }
 
-}  // namespace
+}  // namespace engine_iam_token_issue_test
 }  // namespace tolvane::iam

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace tolvane::iam {
-namespace {
+namespace engine_iam_token_key_config_test {
 
 std::string public_pem(EVP_PKEY* pkey) {
   BIO* bio = BIO_new(BIO_s_mem());
@@ -67,5 +67,5 @@ TEST(TokenKeyConfig, PublicKeysByFamily) {
   EVP_PKEY_free(ed);
 }
 
-}  // namespace
+}  // namespace engine_iam_token_key_config_test
 }  // namespace tolvane::iam

@@ -5,7 +5,7 @@
 #include <thread>
 
 namespace tolvane::iam {
-namespace {
+namespace engine_iam_token_peek_test {
 
 TEST(TokenPeek, AnEmptyHmacSecretAndHs256WithEveryCheckOff) {
   EXPECT_TRUE(token_peek_key().secret.empty());
@@ -25,5 +25,5 @@ TEST(TokenPeek, EveryReaderSeesTheOneValue) {
   EXPECT_EQ(&token_peek_key(), &token_peek_key());
 }
 
-}  // namespace
+}  // namespace engine_iam_token_peek_test
 }  // namespace tolvane::iam

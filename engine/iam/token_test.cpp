@@ -8,7 +8,7 @@
 #include "engine/sql/value/value.h"
 
 namespace tolvane::iam {
-namespace {
+namespace engine_iam_token_test {
 
 TEST(ClaimsJson, NamesAliasesAndLongForms) {
   const std::string p(kClaimPrefix);
@@ -83,5 +83,5 @@ TEST(ClaimsJson, ValueOfReadClaims) {
   EXPECT_EQ(sql::display(claims_to_value(*claims)), "{ NS: 'n', RL: [], exp: 7, obj: { k: 'v' } }");
 }
 
-}  // namespace
+}  // namespace engine_iam_token_test
 }  // namespace tolvane::iam

@@ -5,7 +5,7 @@
 #include <vector>
 
 namespace tolvane::iam {
-namespace {
+namespace engine_iam_user_test {
 
 sql::DefineUserStatement user(std::string name, std::vector<std::string> roles) {
   sql::DefineUserStatement definition;
@@ -45,5 +45,5 @@ TEST(UserActor, StoredNameThatIsNotARoleIsRefused) {
   EXPECT_EQ(actor.error().to_string(), "IAM error: Invalid role 'superuser'");
 }
 
-}  // namespace
+}  // namespace engine_iam_user_test
 }  // namespace tolvane::iam

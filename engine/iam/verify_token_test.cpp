@@ -15,7 +15,7 @@
 #include "testing/temp_dir.h"
 
 namespace tolvane::iam {
-namespace {
+namespace engine_iam_verify_token_test {
 
 class VerifyToken : public ::testing::Test {
  protected:
@@ -179,5 +179,5 @@ TEST_F(VerifyToken, TokenDefinitions) {
   EXPECT_EQ(sql::display(*session_.sd), "person:two");
 }
 
-}  // namespace
+}  // namespace engine_iam_verify_token_test
 }  // namespace tolvane::iam

@@ -11,7 +11,7 @@
 #include "testing/iteration_fixture.h"
 
 namespace tolvane::idx {
-namespace {
+namespace engine_idx_index_iterator_test {
 
 using sql::Value;
 using test::thing;
@@ -165,5 +165,5 @@ TEST(KeyIntervalTest, EachExclusionRejectsOneKeyOnce) {
   EXPECT_TRUE(r.accept_key(nine));
 }
 
-}  // namespace
+}  // namespace engine_idx_index_iterator_test
 }  // namespace tolvane::idx

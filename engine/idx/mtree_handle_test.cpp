@@ -11,7 +11,7 @@
 #include "testing/statement_fixture.h"
 
 namespace tolvane::idx {
-namespace {
+namespace engine_idx_mtree_handle_test {
 
 class MTreeIndexStep : public test::StatementTest {
  protected:
@@ -93,5 +93,5 @@ TEST_F(MTreeIndexStep, RefusedValues) {
   EXPECT_EQ(state(), std::nullopt);
 }
 
-}  // namespace
+}  // namespace engine_idx_mtree_handle_test
 }  // namespace tolvane::idx

@@ -11,7 +11,7 @@
 #include "engine/syn/frame/entries.h"
 
 namespace tolvane::idx {
-namespace {
+namespace engine_idx_value_combinations_test {
 
 // The combinations of the index's columns over the given column values (literals), as texts.
 std::vector<std::string> walk(std::string_view define, std::vector<std::string_view> values) {
@@ -52,5 +52,5 @@ TEST(ValueCombinationsTest, Table) {
   for (const auto& c : cases) EXPECT_EQ(walk(c.define, c.values), c.expected) << c.define;
 }
 
-}  // namespace
+}  // namespace engine_idx_value_combinations_test
 }  // namespace tolvane::idx

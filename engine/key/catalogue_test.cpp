@@ -17,7 +17,7 @@
 #include "engine/key/ts.h"
 
 namespace tolvane::key {
-namespace {
+namespace engine_key_catalogue_test {
 
 using ordered::testing::hex;
 using ordered::testing::to_hex;
@@ -199,5 +199,5 @@ TEST(KeyCatalogue, RefusedNamesAndUnwritableValuesAreEncodeErrorsNeverEmptyKeys)
   }
 }
 
-}  // namespace
+}  // namespace engine_key_catalogue_test
 }  // namespace tolvane::key

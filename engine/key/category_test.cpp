@@ -7,7 +7,7 @@
 #include "engine/err/engine_error.h"
 
 namespace tolvane::key {
-namespace {
+namespace engine_key_category_test {
 
 TEST(KeyCategory, EveryNameInItsFixedPlace) {
   constexpr std::string_view kExpected[] = {
@@ -41,5 +41,5 @@ TEST(KeyCategory, TheTakenKeyMessageNamesTheCategory) {
             "The key being inserted already exists: DatabaseTable");
 }
 
-}  // namespace
+}  // namespace engine_key_category_test
 }  // namespace tolvane::key

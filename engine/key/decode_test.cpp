@@ -10,7 +10,7 @@
 #include "engine/key/ordered/test_support.h"
 
 namespace tolvane::key {
-namespace {
+namespace engine_key_decode_test {
 
 using ordered::testing::cat;
 using ordered::testing::hex;
@@ -201,5 +201,5 @@ TEST(KeyDecode, EveryPrefixOfAWorkedKeyEndsInAnErrorOrARecordNeverACrash) {
   EXPECT_FALSE(ts(cut(hex(kTsHex), 1)).has_value());
 }
 
-}  // namespace
+}  // namespace engine_key_decode_test
 }  // namespace tolvane::key

@@ -18,7 +18,7 @@
 #include "engine/key/table.h"
 
 namespace tolvane::key {
-namespace {
+namespace engine_key_field_table_test {
 
 using ordered::testing::hex;
 using ordered::testing::to_hex;
@@ -192,5 +192,5 @@ TEST(KeyFieldTable, OwnerRecordsTakeTheirNamesInTableOrder) {
   EXPECT_EQ(range_begin(with_names<DatabaseTable>("n", "")).error().kind(), EngineErrorKind::Encode);
 }
 
-}  // namespace
+}  // namespace engine_key_field_table_test
 }  // namespace tolvane::key

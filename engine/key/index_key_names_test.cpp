@@ -8,7 +8,7 @@
 #include "engine/sql/ast/statements/define/index.h"
 
 namespace tolvane::key {
-namespace {
+namespace engine_key_index_key_names_test {
 
 using ordered::testing::hex;
 using ordered::testing::text_bytes;
@@ -85,5 +85,5 @@ TEST(TreeNodeKey, EveryProvider) {
   EXPECT_EQ(missing.error().kind(), EngineErrorKind::Unreachable);
 }
 
-}  // namespace
+}  // namespace engine_key_index_key_names_test
 }  // namespace tolvane::key

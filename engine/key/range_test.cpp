@@ -16,7 +16,7 @@
 #include "engine/key/ts.h"
 
 namespace tolvane::key {
-namespace {
+namespace engine_key_range_test {
 
 using ordered::testing::hex;
 using ordered::testing::to_hex;
@@ -209,5 +209,5 @@ TEST(KeyRanges, RecordAndEdgeConstructorsCopyTheirIds) {
             to_hex(hex("2F2A6E00 2A6400 2A706572736F6E00 7E 00000000 8000000000000001 00000001 6C696B657300 00000001 7800")));
 }
 
-}  // namespace
+}  // namespace engine_key_range_test
 }  // namespace tolvane::key

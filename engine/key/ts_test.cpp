@@ -5,7 +5,7 @@
 #include <algorithm>
 
 namespace tolvane::key {
-namespace {
+namespace engine_key_ts_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -46,5 +46,5 @@ TEST(TsKey, ANameWithANulByteIsRefused) {
   EXPECT_FALSE(database_timestamp_key_prefix("ns", std::string_view("d\0", 2)).has_value());
 }
 
-}  // namespace
+}  // namespace engine_key_ts_test
 }  // namespace tolvane::key

@@ -10,7 +10,7 @@
 #include "engine/sql/ast/statements/define/token.h"
 
 namespace tolvane::kvs {
-namespace {
+namespace engine_kvs_cache_test {
 
 using namespace std::string_view_literals;
 
@@ -123,5 +123,5 @@ TEST(DefinitionCache, KindsWithTheSamePayloadAreNotTakenForEachOther) {
   EXPECT_EQ(std::get_if<entry::ScopeTokens>(&*hit), nullptr);
 }
 
-}  // namespace
+}  // namespace engine_kvs_cache_test
 }  // namespace tolvane::kvs

@@ -9,7 +9,7 @@
 #include <string_view>
 
 namespace tolvane::kvs {
-namespace {
+namespace engine_kvs_catalogue_test {
 
 // Owner names "o" of the kind's level, the definition named "x"; the sibling owner's last name is "ob".
 template <class K>
@@ -79,5 +79,5 @@ TEST(Catalogue, NotFoundErrorsNameWhatIsMissing) {
             EngineErrorKind::UserDbNotFound);
 }
 
-}  // namespace
+}  // namespace engine_kvs_catalogue_test
 }  // namespace tolvane::kvs

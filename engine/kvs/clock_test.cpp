@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tolvane::kvs {
-namespace {
+namespace engine_kvs_clock_test {
 
 using std::chrono::nanoseconds;
 using std::chrono::system_clock;
@@ -31,5 +31,5 @@ TEST(Clock, NowIsRecent) {
   EXPECT_GT(now, 1'700'000'000'000u);  // after November 2023
 }
 
-}  // namespace
+}  // namespace engine_kvs_clock_test
 }  // namespace tolvane::kvs

@@ -12,7 +12,7 @@
 #include "testing/cluster_store.h"
 
 namespace tolvane::kvs {
-namespace {
+namespace engine_kvs_cluster_bookkeeping_test {
 
 using test::id;
 using test::id_text;
@@ -478,5 +478,5 @@ TEST_F(ClusterBookkeeping, AnAbandonedStepLeavesNothingAndSaysSo) {
   EXPECT_EQ(cleared, (Lines{"hb 1000 B", "nd B", "ndlq B q test/test/person", "tblq test/test/person q node=B"}));
 }
 
-}  // namespace
+}  // namespace engine_kvs_cluster_bookkeeping_test
 }  // namespace tolvane::kvs

@@ -13,7 +13,7 @@
 #include "testing/cluster_store.h"
 
 namespace tolvane::kvs {
-namespace {
+namespace engine_kvs_cluster_entries_test {
 
 using test::id;
 using test::id_text;
@@ -180,5 +180,5 @@ TEST_F(ClusterEntries, FinishedAndReadOnlyTransactionsAreRefused) {
   EXPECT_EQ(delete_node(ro, id('A')).error().to_string(), "Couldn't write to a read only transaction");
 }
 
-}  // namespace
+}  // namespace engine_kvs_cluster_entries_test
 }  // namespace tolvane::kvs

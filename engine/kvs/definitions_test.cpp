@@ -42,7 +42,7 @@
 #include "testing/temp_dir.h"
 
 namespace tolvane::kvs {
-namespace {
+namespace engine_kvs_definitions_test {
 
 namespace stored = sql::stored;
 using Kind = EngineErrorKind;
@@ -904,5 +904,5 @@ TEST(DefinitionsFromKv, DecodesInOrderIgnoringKeysAndFailsWhole) {
   EXPECT_EQ(broken.error().kind(), Kind::Revision);
 }
 
-}  // namespace
+}  // namespace engine_kvs_definitions_test
 }  // namespace tolvane::kvs

@@ -16,7 +16,7 @@
 #include "testing/temp_dir.h"
 
 namespace tolvane::kvs {
-namespace {
+namespace engine_kvs_id_generator_test {
 
 Val bytes(std::initializer_list<int> b) {
   Val out;
@@ -148,5 +148,5 @@ TEST_F(IdDrawTest, FailsOnAStoredStateThatDoesNotDecode) {
   ASSERT_TRUE(tx.cancel().has_value());
 }
 
-}  // namespace
+}  // namespace engine_kvs_id_generator_test
 }  // namespace tolvane::kvs

@@ -6,7 +6,7 @@
 #include "engine/sql/value/table.h"
 
 namespace tolvane::kvs {
-namespace {
+namespace engine_kvs_live_query_tracking_test {
 
 sql::LiveStatement live_on(std::string table, std::uint8_t id) {
   sql::LiveStatement lv;
@@ -27,5 +27,5 @@ TEST(LiveQueryTrackingKey, NamesTheTableByItsTextAndDiffersOnlyInTheId) {
   EXPECT_LT(b, live_query_tracking_key("test", "app", live_on("q", 0)));  // table before id
 }
 
-}  // namespace
+}  // namespace engine_kvs_live_query_tracking_test
 }  // namespace tolvane::kvs

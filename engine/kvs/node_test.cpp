@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace tolvane::kvs {
-namespace {
+namespace engine_kvs_node_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -110,5 +110,5 @@ TEST(VersionstampCounter, ReadsTheFirstEightBytesBigEndian) {
   EXPECT_EQ(versionstamp_counter(Versionstamp{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}), UINT64_MAX);
 }
 
-}  // namespace
+}  // namespace engine_kvs_node_test
 }  // namespace tolvane::kvs

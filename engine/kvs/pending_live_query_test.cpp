@@ -7,7 +7,7 @@
 #include "testing/temp_dir.h"
 
 namespace tolvane::kvs {
-namespace {
+namespace engine_kvs_pending_live_query_test {
 
 PendingLiveQuery registration(std::uint8_t n) {
   sql::LiveStatement live;
@@ -35,5 +35,5 @@ TEST(PendingLiveQueries, QueuedInOrderAndTakenWithoutWaiting) {
   EXPECT_EQ(refused.error().kind(), EngineErrorKind::TxFinished);
 }
 
-}  // namespace
+}  // namespace engine_kvs_pending_live_query_test
 }  // namespace tolvane::kvs

@@ -11,7 +11,7 @@
 #include "testing/temp_dir.h"
 
 namespace tolvane::kvs {
-namespace {
+namespace engine_kvs_shared_transaction_test {
 
 Key b(std::string_view s) { return Key(s.begin(), s.end()); }
 
@@ -89,5 +89,5 @@ TEST(SharedTx, TheLastHolderReleasesTheTransactionWithItsDropCheck) {
   EXPECT_FALSE(Transaction::begin(db, false).value().get(b("k")).value().has_value());
 }
 
-}  // namespace
+}  // namespace engine_kvs_shared_transaction_test
 }  // namespace tolvane::kvs

@@ -14,7 +14,7 @@
 #include "testing/temp_dir.h"
 
 namespace tolvane::kvs {
-namespace {
+namespace engine_kvs_transaction_test {
 
 using Kind = EngineErrorKind;
 
@@ -556,5 +556,5 @@ TEST_F(TxTest, TheStoreStaysOpenUntilItsLastTransactionIsReleased) {
   EXPECT_EQ(text(check.get(b("k")).value()), "v");
 }
 
-}  // namespace
+}  // namespace engine_kvs_transaction_test
 }  // namespace tolvane::kvs

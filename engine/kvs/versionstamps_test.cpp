@@ -11,7 +11,7 @@
 #include "testing/temp_dir.h"
 
 namespace tolvane::kvs {
-namespace {
+namespace engine_kvs_versionstamps_test {
 
 using Kind = EngineErrorKind;
 
@@ -111,5 +111,5 @@ TEST_F(VersionstampTest, TheSameOrAnEarlierSecondIsRefused) {
   }
 }
 
-}  // namespace
+}  // namespace engine_kvs_versionstamps_test
 }  // namespace tolvane::kvs

@@ -10,7 +10,7 @@
 #include "testing/eventually.h"
 
 namespace tolvane::rt {
-namespace {
+namespace engine_rt_cancel_test {
 
 using namespace std::chrono_literals;
 
@@ -131,5 +131,5 @@ TEST(Cancellation, DeadlineSetWhileWaitingIsObserved) {
   EXPECT_GE(SteadyClock::now(), at);
 }
 
-}  // namespace
+}  // namespace engine_rt_cancel_test
 }  // namespace tolvane::rt

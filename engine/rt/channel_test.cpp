@@ -14,7 +14,7 @@
 #include "testing/eventually.h"
 
 namespace tolvane::rt {
-namespace {
+namespace engine_rt_channel_test {
 
 using namespace std::chrono_literals;
 using Got = std::expected<int, Status>;
@@ -315,5 +315,5 @@ TEST(ChannelWatch, NoWakeUpIsLost) {
   EXPECT_EQ(wake->wait(quick), Status::TimedOut) << "raises before one wait count once";
 }
 
-}  // namespace
+}  // namespace engine_rt_channel_test
 }  // namespace tolvane::rt

@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace tolvane::rt {
-namespace {
+namespace engine_rt_cpu_executor_test {
 
 TEST(CpuExecutor, EachCallerGetsItsOwnResultAndAllWorkRunsOnOneOtherThread) {
   constexpr int kCallers = 4, kEach = 25;
@@ -143,5 +143,5 @@ TEST(CpuExecutor, HandleYieldsItsResultOnce) {
   EXPECT_FALSE(CpuTask<int>().wait().has_value());
 }
 
-}  // namespace
+}  // namespace engine_rt_cpu_executor_test
 }  // namespace tolvane::rt

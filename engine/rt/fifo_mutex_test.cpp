@@ -11,7 +11,7 @@
 #include "testing/eventually.h"
 
 namespace tolvane::rt {
-namespace {
+namespace engine_rt_fifo_mutex_test {
 
 using namespace std::chrono_literals;
 
@@ -132,5 +132,5 @@ TEST(FifoMutex, ExcludesUnderContention) {
   EXPECT_EQ(counter, 4000);
 }
 
-}  // namespace
+}  // namespace engine_rt_fifo_mutex_test
 }  // namespace tolvane::rt

@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace tolvane::rt {
-namespace {
+namespace engine_rt_interval_test {
 
 using namespace std::chrono_literals;
 
@@ -138,5 +138,5 @@ TEST(Interval, RealClockTickerWaitsAPeriodBeforeItsFirstTick) {
   EXPECT_GE(SteadyClock::now(), *t);
 }
 
-}  // namespace
+}  // namespace engine_rt_interval_test
 }  // namespace tolvane::rt

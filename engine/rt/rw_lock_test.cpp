@@ -10,7 +10,7 @@
 #include "testing/eventually.h"
 
 namespace tolvane::rt {
-namespace {
+namespace engine_rt_rw_lock_test {
 
 TEST(RwLock, ReadersShareAndAWriterExcludes) {
   RwLock l;
@@ -133,5 +133,5 @@ TEST(RwLock, NoReaderEverOverlapsAWriter) {
   EXPECT_FALSE(overlap);
 }
 
-}  // namespace
+}  // namespace engine_rt_rw_lock_test
 }  // namespace tolvane::rt

@@ -11,7 +11,7 @@
 #include "testing/eventually.h"
 
 namespace tolvane::rt {
-namespace {
+namespace engine_rt_sleep_test {
 
 using namespace std::chrono_literals;
 
@@ -87,5 +87,5 @@ TEST(Sleep, DeadlineAfterSaturatesAtThirtyYears) {
   EXPECT_LE(negative, SteadyClock::now());
 }
 
-}  // namespace
+}  // namespace engine_rt_sleep_test
 }  // namespace tolvane::rt

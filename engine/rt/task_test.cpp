@@ -14,7 +14,7 @@
 #include "engine/rt/sleep.h"
 
 namespace tolvane::rt {
-namespace {
+namespace engine_rt_task_test {
 
 using namespace std::chrono_literals;
 
@@ -86,5 +86,5 @@ TEST(Task, AbandonedHelperClosesTheCallersChannelWithoutAnErrorItem) {
   EXPECT_TRUE(t.join().has_value());
 }
 
-}  // namespace
+}  // namespace engine_rt_task_test
 }  // namespace tolvane::rt

@@ -8,7 +8,7 @@
 #include "testing/eventually.h"
 
 namespace tolvane::rt {
-namespace {
+namespace engine_rt_watch_test {
 
 TEST(Watch, InitialValueCountsAsSeen) {
   auto [tx, rx] = Watch<std::string>::make("connected");
@@ -74,5 +74,5 @@ TEST(Watch, WithdrawnWaitForAChangeReturnsCancelled) {
   EXPECT_EQ(rx.changed(c), Status::Ok);
 }
 
-}  // namespace
+}  // namespace engine_rt_watch_test
 }  // namespace tolvane::rt

@@ -7,7 +7,7 @@
 #include "engine/util/crc32c.h"
 
 namespace tolvane::util {
-namespace {
+namespace engine_util_crc32c_test {
 
 std::span<const std::uint8_t> bytes_of(std::string_view s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
@@ -39,5 +39,5 @@ TEST(Crc32c, Mask) {
   EXPECT_EQ(crc32c_mask(1), 0xa282ead8u + 0x00020000u);
 }
 
-}  // namespace
+}  // namespace engine_util_crc32c_test
 }  // namespace tolvane::util

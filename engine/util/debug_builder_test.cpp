@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace tolvane::util {
-namespace {
+namespace engine_util_debug_builder_test {
 
 using Writes = std::function<void(DebugOut&)>;
 
@@ -88,5 +88,5 @@ TEST(DebugBuilder, LinesInsideALeafAreIndentedWithTheirItem) {
   EXPECT_EQ(render(list({leaf("a\nb")}), true), "[\n    a\n    b,\n]");
 }
 
-}  // namespace
+}  // namespace engine_util_debug_builder_test
 }  // namespace tolvane::util

@@ -5,7 +5,7 @@
 #include <thread>
 
 namespace tolvane::util {
-namespace {
+namespace engine_util_debug_layout_test {
 
 TEST(DebugLayout, ScopesNestAndRestoreTheOuterRequest) {
   EXPECT_FALSE(multi_line_debug_requested());
@@ -31,5 +31,5 @@ TEST(DebugLayout, AScopeOnOneThreadLeavesOtherThreadsCompact) {
   EXPECT_TRUE(multi_line_debug_requested());
 }
 
-}  // namespace
+}  // namespace engine_util_debug_layout_test
 }  // namespace tolvane::util

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tolvane::util {
-namespace {
+namespace engine_util_debug_text_test {
 
 TEST(DebugText, QuotedEscapesOnlyWhatDoesNotPrint) {
   EXPECT_EQ(quoted(""), R"("")");
@@ -62,5 +62,5 @@ TEST(DebugText, LossyTextReplacesBadSequences) {
   EXPECT_EQ(utf8_lossy("a\xe2\x82"), "a\xef\xbf\xbd");
 }
 
-}  // namespace
+}  // namespace engine_util_debug_text_test
 }  // namespace tolvane::util

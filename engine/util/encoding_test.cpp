@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tolvane::util {
-namespace {
+namespace engine_util_encoding_test {
 
 std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
@@ -77,5 +77,5 @@ TEST(Utf8, ReportsWhereAndWhyBytesAreInvalid) {
   }
 }
 
-}  // namespace
+}  // namespace engine_util_encoding_test
 }  // namespace tolvane::util

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tolvane::log {
-namespace {
+namespace engine_util_log_test {
 
 TEST(Log, DiscardsEventsWithoutASink) {
   EXPECT_FALSE(enabled());
@@ -29,5 +29,5 @@ TEST(Log, CapturingSinkRecordsLevelTargetAndTextThenRestores) {
   EXPECT_FALSE(enabled());
 }
 
-}  // namespace
+}  // namespace engine_util_log_test
 }  // namespace tolvane::log

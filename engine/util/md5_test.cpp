@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tolvane::util {
-namespace {
+namespace engine_util_md5_test {
 
 // The test suite of RFC 1321, plus lengths around the padding boundary (55, 56, 64 bytes).
 TEST(Md5, ReferenceDigests) {
@@ -24,5 +24,5 @@ TEST(Md5, ReferenceDigests) {
   for (const auto& [text, hex] : cases) EXPECT_EQ(md5_hex(text), hex) << text.size();
 }
 
-}  // namespace
+}  // namespace engine_util_md5_test
 }  // namespace tolvane::util

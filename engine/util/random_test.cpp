@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace tolvane::util {
-namespace {
+namespace engine_util_random_test {
 
 TEST(Random, StringsUseOnlyTheAlphabetAndDiffer) {
   constexpr std::string_view kAlphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -25,5 +25,5 @@ TEST(Random, BelowStaysInRange) {
   EXPECT_EQ(random_below(0), 0u);
 }
 
-}  // namespace
+}  // namespace engine_util_random_test
 }  // namespace tolvane::util

@@ -6,7 +6,7 @@
 #include <string>
 
 namespace tolvane::util {
-namespace {
+namespace engine_util_sip_hash_test {
 
 TEST(SipHash, DependsOnKeyAndEveryByte) {
   const std::string text = "a name of some length, longer than eight bytes";
@@ -28,5 +28,5 @@ TEST(SipHash, LengthIsPartOfTheHash) {
   for (std::size_t n = 0; n <= 17; ++n) EXPECT_TRUE(seen.insert(sip_hash13(0, 0, std::string(n, '\0'))).second) << n;
 }
 
-}  // namespace
+}  // namespace engine_util_sip_hash_test
 }  // namespace tolvane::util

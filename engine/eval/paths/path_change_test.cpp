@@ -12,7 +12,7 @@
 #include "testing/path_fixture.h"
 
 namespace tolvane::eval {
-namespace {
+namespace engine_eval_paths_path_change_test {
 
 using namespace sql;  // the values and syntax trees under test
 
@@ -215,5 +215,5 @@ TEST(JoinAllBounded, StartsInOrderAndStopsAtTheFirstFailure) {
               }).has_value());
 }
 
-}  // namespace
+}  // namespace engine_eval_paths_path_change_test
 }  // namespace tolvane::eval

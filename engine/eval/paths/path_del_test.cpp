@@ -8,7 +8,7 @@
 #include "testing/path_fixture.h"
 
 namespace tolvane::eval {
-namespace {
+namespace engine_eval_paths_path_del_test {
 
 using namespace sql;  // the values and syntax trees under test
 
@@ -160,5 +160,5 @@ TEST(RemovePositions, RemovesInOnePassKeepingOrder) {
   }
 }
 
-}  // namespace
+}  // namespace engine_eval_paths_path_del_test
 }  // namespace tolvane::eval

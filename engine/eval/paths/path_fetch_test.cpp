@@ -6,7 +6,7 @@
 #include "testing/path_fixture.h"
 
 namespace tolvane::eval {
-namespace {
+namespace engine_eval_paths_path_fetch_test {
 
 using namespace sql;  // the values and syntax trees under test
 
@@ -93,5 +93,5 @@ TEST_F(PathFetch, AFailingConditionEndsTheWalk) {
   EXPECT_EQ(r.error().name(), "InvalidModel");
 }
 
-}  // namespace
+}  // namespace engine_eval_paths_path_fetch_test
 }  // namespace tolvane::eval

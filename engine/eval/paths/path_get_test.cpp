@@ -11,7 +11,7 @@
 #include "testing/path_fixture.h"
 
 namespace tolvane::eval {
-namespace {
+namespace engine_eval_paths_path_get_test {
 
 using namespace sql;  // the values and syntax trees under test
 
@@ -267,5 +267,5 @@ TEST_F(PathGet, DeeplyNestedArraysAreWalkedWithoutDeepRecursion) {
   EXPECT_EQ(*r, expected);
 }
 
-}  // namespace
+}  // namespace engine_eval_paths_path_get_test
 }  // namespace tolvane::eval

@@ -6,7 +6,7 @@
 #include "testing/path_fixture.h"
 
 namespace tolvane::eval {
-namespace {
+namespace engine_eval_paths_path_set_test {
 
 using namespace sql;  // the values and syntax trees under test
 
@@ -156,5 +156,5 @@ TEST_F(PathSet, VeryLongPathsFailInsteadOfExhaustingTheStack) {
   EXPECT_EQ(deep, val("{}")) << "the new objects go in only once written";
 }
 
-}  // namespace
+}  // namespace engine_eval_paths_path_set_test
 }  // namespace tolvane::eval

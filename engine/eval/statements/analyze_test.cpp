@@ -18,7 +18,7 @@
 #include "testing/iteration_fixture.h"
 
 namespace tolvane::eval {
-namespace {
+namespace engine_eval_statements_analyze_test {
 
 sql::Statement analyze_parse(std::string_view text) {
   auto q = syn::parse_query(text);
@@ -95,5 +95,5 @@ TEST_F(AnalyzeTest, Refusals) {
   EXPECT_EQ(run("ANALYZE INDEX email ON person", dbs::Options().with_auth(opt_.auth())).rfind("NsEmpty", 0), 0u);
 }
 
-}  // namespace
+}  // namespace engine_eval_statements_analyze_test
 }  // namespace tolvane::eval

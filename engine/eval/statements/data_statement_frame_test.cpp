@@ -20,7 +20,7 @@
 #include "testing/iteration_fixture.h"
 
 namespace tolvane::test {
-namespace {
+namespace engine_eval_statements_data_statement_frame_test {
 
 using sql::Value;
 
@@ -278,5 +278,5 @@ TEST(RenameTargetError, OnlyTheGeneralTargetErrorIsRenamed) {
   EXPECT_EQ(eval::rename_target_error(other, dbs::IterationKind::Create), other);
 }
 
-}  // namespace
+}  // namespace engine_eval_statements_data_statement_frame_test
 }  // namespace tolvane::test

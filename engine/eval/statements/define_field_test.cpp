@@ -14,7 +14,7 @@
 #include "testing/pipeline_fixture.h"
 
 namespace tolvane::test {
-namespace {
+namespace engine_eval_statements_define_field_test {
 
 class DefineFieldTest : public PipelineTest {
  protected:
@@ -171,5 +171,5 @@ TEST_F(DefineFieldTest, EventsAreStoredAsWrittenUnderTheirTable) {
   EXPECT_EQ(sql::display(events->front().when), "false");
 }
 
-}  // namespace
+}  // namespace engine_eval_statements_define_field_test
 }  // namespace tolvane::test

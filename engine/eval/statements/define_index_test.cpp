@@ -17,7 +17,7 @@
 #include "testing/statement_fixture.h"
 
 namespace tolvane::test {
-namespace {
+namespace engine_eval_statements_define_index_test {
 
 struct DefineIndexNode {
   std::vector<std::uint8_t> bytes;
@@ -121,5 +121,5 @@ TEST_F(DefineIndexTest, ASelectWithAWhereOverAnIndexedTableScansAndFilters) {
   EXPECT_EQ(answer("SELECT * FROM person WHERE age > 10"), "[]");
 }
 
-}  // namespace
+}  // namespace engine_eval_statements_define_index_test
 }  // namespace tolvane::test

@@ -16,7 +16,7 @@
 #include "testing/statement_fixture.h"
 
 namespace tolvane::test {
-namespace {
+namespace engine_eval_statements_define_table_test {
 
 kvs::Val table_bytes(std::initializer_list<int> b) {
   kvs::Val out;
@@ -149,5 +149,5 @@ TEST_F(DefineTableTest, AReadOnlyTransactionRefusesTheDefinition) {
   EXPECT_EQ(answer("DEFINE TABLE person COMMENT 'x'"), "Couldn't write to a read only transaction");
 }
 
-}  // namespace
+}  // namespace engine_eval_statements_define_table_test
 }  // namespace tolvane::test

@@ -16,7 +16,7 @@
 #include "testing/iteration_fixture.h"
 
 namespace tolvane::test {
-namespace {
+namespace engine_eval_statements_define_test {
 
 kvs::Val define_bytes(std::initializer_list<int> b) {
   kvs::Val out;
@@ -274,5 +274,5 @@ TEST_F(DefineTest, AStrictScopeTokenNeedsItsScope) {
   EXPECT_TRUE(scope->session.has_value()) << "the token leaves a defined scope as it was";
 }
 
-}  // namespace
+}  // namespace engine_eval_statements_define_test
 }  // namespace tolvane::test

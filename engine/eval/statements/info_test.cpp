@@ -13,7 +13,7 @@
 #include "testing/statement_fixture.h"
 
 namespace tolvane::test {
-namespace {
+namespace engine_eval_statements_info_test {
 
 class InfoTest : public StatementTest {
  protected:
@@ -108,5 +108,5 @@ TEST_F(InfoTest, EntriesAreKeyedByIdentifierTextInByteOrder) {
   EXPECT_EQ(keys, (std::vector<std::string>{"Zed", "_a", "`123`", "`a-b`", "abc"}));
 }
 
-}  // namespace
+}  // namespace engine_eval_statements_info_test
 }  // namespace tolvane::test

@@ -17,7 +17,7 @@
 #include "testing/iteration_fixture.h"
 
 namespace tolvane::test {
-namespace {
+namespace engine_eval_statements_insert_relate_test {
 
 using sql::Value;
 
@@ -161,5 +161,5 @@ TEST_F(InsertRelateTest, RelateSidesAndOnly) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(shown(relate(text)), expected) << text;
 }
 
-}  // namespace
+}  // namespace engine_eval_statements_insert_relate_test
 }  // namespace tolvane::test

@@ -22,7 +22,7 @@
 #include "testing/statement_fixture.h"
 
 namespace tolvane::test {
-namespace {
+namespace engine_eval_statements_remove_test {
 
 template <class K>
 kvs::Key rk(const K& k) {
@@ -263,5 +263,5 @@ TEST_F(RemoveTest, AReadOnlyTransactionRefusesTheFirstDelete) {
   EXPECT_TRUE(kvs::catalogue::get<kvs::def::Table>(*txn_->lock(), "test", "test", "a").has_value());
 }
 
-}  // namespace
+}  // namespace engine_eval_statements_remove_test
 }  // namespace tolvane::test

@@ -9,7 +9,7 @@
 #include "engine/util/encoding.h"
 
 namespace tolvane::iam {
-namespace {
+namespace engine_iam_types_access_forms_test {
 
 Actor root_owner() {
   return Actor{Resource{"root", ResourceKind::Actor, Level(Level::Root{})}, {Role::Owner}};
@@ -108,5 +108,5 @@ TEST(AccessForms, DamagedStoredActor) {
   }
 }
 
-}  // namespace
+}  // namespace engine_iam_types_access_forms_test
 }  // namespace tolvane::iam

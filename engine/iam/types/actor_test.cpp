@@ -7,7 +7,7 @@
 #include "engine/iam/types/auth.h"
 
 namespace tolvane::iam {
-namespace {
+namespace engine_iam_types_actor_test {
 
 Actor user(std::string id, Level level, std::vector<Role> roles) {
   return Actor{Resource{std::move(id), ResourceKind::Actor, std::move(level)}, std::move(roles)};
@@ -70,5 +70,5 @@ TEST(Resource, KindNames) {
   EXPECT_EQ(name(static_cast<ResourceKind>(kResourceKindCount)), "");
 }
 
-}  // namespace
+}  // namespace engine_iam_types_actor_test
 }  // namespace tolvane::iam

@@ -8,7 +8,7 @@
 #include "engine/iam/types/password_hash.h"
 
 namespace tolvane::iam {
-namespace {
+namespace engine_iam_types_argon2_password_test {
 
 // An encoded hash made by the library's own encoder, with small costs.
 std::string library_hash(argon2_type type, std::uint32_t t, std::uint32_t m, std::uint32_t p, const char* password) {
@@ -98,5 +98,5 @@ TEST(Argon2Password, KnownAnswers) {
   for (const auto& c : cases) EXPECT_EQ(argon2_compare(c.phc, "room_north"), c.verifies) << c.phc;
 }
 
-}  // namespace
+}  // namespace engine_iam_types_argon2_password_test
 }  // namespace tolvane::iam

@@ -5,7 +5,7 @@
 #include <vector>
 
 namespace tolvane::iam {
-namespace {
+namespace engine_iam_types_level_test {
 
 Level root() { return Level::Root{}; }
 Level ns(std::string n) { return Level::Namespace{std::move(n)}; }
@@ -93,5 +93,5 @@ TEST(Level, CopyOwnsItsNames) {
   EXPECT_EQ(copy, sc("app", "main", "web"));
 }
 
-}  // namespace
+}  // namespace engine_iam_types_level_test
 }  // namespace tolvane::iam

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tolvane::iam {
-namespace {
+namespace engine_iam_types_phc_string_test {
 
 TEST(PhcString, ReadsEveryPart) {
   const auto phc = parse_phc("$argon2id$v=19$m=19456,t=2,p=1$c29tZXNhbHQ$aGFzaGhhc2g");
@@ -54,5 +54,5 @@ TEST(PhcString, Decimals) {
   EXPECT_EQ(phc_decimal(""), std::nullopt);
 }
 
-}  // namespace
+}  // namespace engine_iam_types_phc_string_test
 }  // namespace tolvane::iam

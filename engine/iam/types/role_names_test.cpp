@@ -5,7 +5,7 @@
 #include <vector>
 
 namespace tolvane::iam {
-namespace {
+namespace engine_iam_types_role_names_test {
 
 TEST(RoleNames, Names) {
   EXPECT_EQ(name(Role::Viewer), "Viewer");
@@ -53,5 +53,5 @@ TEST(RoleNames, ListStopsAtTheFirstUnknownName) {
   EXPECT_EQ(roles.error(), EngineError(err::IamError{err::AccessError::invalid_role("admin")}));
 }
 
-}  // namespace
+}  // namespace engine_iam_types_role_names_test
 }  // namespace tolvane::iam

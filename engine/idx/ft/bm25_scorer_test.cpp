@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace tolvane::idx {
-namespace {
+namespace engine_idx_ft_bm25_scorer_test {
 
 Bm25Scorer scorer(float k1, float b, float average, float count) {
   return Bm25Scorer(nullptr, std::make_shared<const TermsDocs>(), nullptr, k1, b, average, count);
@@ -48,5 +48,5 @@ TEST(Bm25ScorerTest, NotANumber) {
   EXPECT_TRUE(std::isnan(empty));
 }
 
-}  // namespace
+}  // namespace engine_idx_ft_bm25_scorer_test
 }  // namespace tolvane::idx

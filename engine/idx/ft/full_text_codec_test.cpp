@@ -14,7 +14,7 @@
 #include "engine/idx/trees/doc_id_bitmap.h"
 
 namespace tolvane::idx {
-namespace {
+namespace engine_idx_ft_full_text_codec_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -272,5 +272,5 @@ TEST(OffsetRecordsCodec, DamagedValues) {
   }
 }
 
-}  // namespace
+}  // namespace engine_idx_ft_full_text_codec_test
 }  // namespace tolvane::idx

@@ -26,7 +26,7 @@
 #include "testing/iteration_fixture.h"
 
 namespace tolvane::idx {
-namespace {
+namespace engine_idx_ft_full_text_index_test {
 
 using sql::Value;
 using test::thing;
@@ -505,5 +505,5 @@ TEST_F(FullTextIndexTest, HitsAreTheDocumentsOfEveryTerm) {
   EXPECT_TRUE(it.next_batch(*txn_, 4).value().empty());
 }
 
-}  // namespace
+}  // namespace engine_idx_ft_full_text_index_test
 }  // namespace tolvane::idx

@@ -10,7 +10,7 @@
 #include "testing/path_fixture.h"
 
 namespace tolvane::idx {
-namespace {
+namespace engine_idx_ft_highlight_state_test {
 
 using test::path;
 using test::val;
@@ -67,5 +67,5 @@ TEST(HighlightState, CollectTextsInHighlightOrder) {
   EXPECT_TRUE(out.empty());
 }
 
-}  // namespace
+}  // namespace engine_idx_ft_highlight_state_test
 }  // namespace tolvane::idx

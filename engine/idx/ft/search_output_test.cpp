@@ -12,7 +12,7 @@
 #include "engine/syn/frame/entries.h"
 
 namespace tolvane::idx {
-namespace {
+namespace engine_idx_ft_search_output_test {
 
 using sql::Value;
 
@@ -113,5 +113,5 @@ TEST(SearchOutputTest, Analyze) {
             "A value can't be analyzed: Unable to extract the token. The offset position (1,4) is out of range (2).");
 }
 
-}  // namespace
+}  // namespace engine_idx_ft_search_output_test
 }  // namespace tolvane::idx

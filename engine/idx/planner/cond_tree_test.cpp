@@ -11,7 +11,7 @@
 #include "testing/statement_fixture.h"
 
 namespace tolvane::test {
-namespace {
+namespace engine_idx_planner_cond_tree_test {
 
 class CondTreeTest : public StatementTest {
  protected:
@@ -143,5 +143,5 @@ TEST_F(CondTreeTest, NearestConditionsAreRequestedWhereNoPlainIndexHoldsTheField
   EXPECT_TRUE(bad.error().to_string().starts_with("The value cannot be converted to a vector: ")) << bad.error().to_string();
 }
 
-}  // namespace
+}  // namespace engine_idx_planner_cond_tree_test
 }  // namespace tolvane::test

@@ -12,7 +12,7 @@
 #include "testing/statement_fixture.h"
 
 namespace tolvane::idx {
-namespace {
+namespace engine_idx_planner_knn_scan_list_test {
 
 sql::Thing rec(std::int64_t n) { return sql::Thing{"pt", sql::Id(n)}; }
 
@@ -84,5 +84,5 @@ TEST_F(KnnSearch, IndexEqualsComparisonOnRandomData) {
   }
 }
 
-}  // namespace
+}  // namespace engine_idx_planner_knn_scan_list_test
 }  // namespace tolvane::idx

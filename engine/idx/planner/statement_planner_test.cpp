@@ -16,7 +16,7 @@
 #include "testing/statement_fixture.h"
 
 namespace tolvane::test {
-namespace {
+namespace engine_idx_planner_statement_planner_test {
 
 class StatementPlannerTest : public StatementTest {
  protected:
@@ -174,5 +174,5 @@ TEST_F(StatementPlannerTest, IndexPlansAnswerWhatTableScansAnswer) {
   EXPECT_GT(planned, 50);
 }
 
-}  // namespace
+}  // namespace engine_idx_planner_statement_planner_test
 }  // namespace tolvane::test

@@ -13,7 +13,7 @@
 #include "engine/idx/trees/trie_keys.h"
 
 namespace tolvane::idx {
-namespace {
+namespace engine_idx_trees_bkeys_test {
 
 static_assert(BKeys<TrieKeys>);
 static_assert(BKeys<FSTKeys>);
@@ -196,5 +196,5 @@ TYPED_TEST(KeySetContract, RandomSetsMatchAnOrderedMap) {
   }
 }
 
-}  // namespace
+}  // namespace engine_idx_trees_bkeys_test
 }  // namespace tolvane::idx

@@ -9,7 +9,7 @@
 #include "engine/idx/trees/bstate.h"
 
 namespace tolvane::idx {
-namespace {
+namespace engine_idx_trees_bstate_test {
 
 TEST(BState, FreshStateAndItsBytes) {
   const BState fresh = BState::fresh(100).value();
@@ -84,5 +84,5 @@ TEST(BState, UnreadableStatesReportTheFirstAttempt) {
   }
 }
 
-}  // namespace
+}  // namespace engine_idx_trees_bstate_test
 }  // namespace tolvane::idx

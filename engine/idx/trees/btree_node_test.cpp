@@ -10,7 +10,7 @@
 #include "engine/idx/trees/snappy_frame.h"
 
 namespace tolvane::idx {
-namespace {
+namespace engine_idx_trees_btree_node_test {
 
 KeyBytes bytes_of(std::string_view s) { return KeyBytes(s.begin(), s.end()); }
 
@@ -175,5 +175,5 @@ TEST(BTreeNode, AppendMergesSiblingsOfOneShape) {
   }
 }
 
-}  // namespace
+}  // namespace engine_idx_trees_btree_node_test
 }  // namespace tolvane::idx

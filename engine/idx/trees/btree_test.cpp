@@ -17,7 +17,7 @@
 #include "testing/temp_dir.h"
 
 namespace tolvane::idx {
-namespace {
+namespace engine_idx_trees_btree_test {
 
 KeyBytes kb(std::string_view s) { return KeyBytes(s.begin(), s.end()); }
 std::string text_of(const KeyBytes& k) { return std::string(k.begin(), k.end()); }
@@ -652,5 +652,5 @@ TEST_F(BTreeModelTest, FstKeysAgainstAnOrderedMap) {
   for (const std::uint32_t degree : {2u, 3u}) run<FSTKeys>(degree, 250, 29 + degree);
 }
 
-}  // namespace
+}  // namespace engine_idx_trees_btree_test
 }  // namespace tolvane::idx

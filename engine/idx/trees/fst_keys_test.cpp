@@ -10,7 +10,7 @@
 #include "engine/idx/trees/fst_builder.h"
 
 namespace tolvane::idx {
-namespace {
+namespace engine_idx_trees_fst_keys_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -138,5 +138,5 @@ TEST(FSTKeys, DecodeRefuses) {
   }
 }
 
-}  // namespace
+}  // namespace engine_idx_trees_fst_keys_test
 }  // namespace tolvane::idx

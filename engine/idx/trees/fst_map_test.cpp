@@ -12,7 +12,7 @@
 #include "engine/util/encoding.h"
 
 namespace tolvane::idx {
-namespace {
+namespace engine_idx_trees_fst_map_test {
 
 KeySpan k(std::string_view s) { return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}; }
 
@@ -217,5 +217,5 @@ TEST(FstBuilder, RefusesKeysOutOfOrder) {
   EXPECT_FALSE(e.insert(k(""), 1).has_value());
 }
 
-}  // namespace
+}  // namespace engine_idx_trees_fst_map_test
 }  // namespace tolvane::idx

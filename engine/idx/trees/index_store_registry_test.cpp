@@ -16,7 +16,7 @@
 #include "testing/temp_dir.h"
 
 namespace tolvane::idx {
-namespace {
+namespace engine_idx_trees_index_store_registry_test {
 
 struct PlainNode {
   std::vector<std::uint8_t> bytes;
@@ -216,5 +216,5 @@ TEST_F(RegistryDropTest, DropsByDefinitionsAndNames) {
   EXPECT_EQ(fresh.len(), 1u);
 }
 
-}  // namespace
+}  // namespace engine_idx_trees_index_store_registry_test
 }  // namespace tolvane::idx

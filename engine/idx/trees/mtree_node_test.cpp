@@ -12,7 +12,7 @@
 #include "engine/idx/trees/vector_codec.h"
 
 namespace tolvane::idx {
-namespace {
+namespace engine_idx_trees_mtree_node_test {
 
 // Every node type of the index trees is one a tree store can load and write back.
 static_assert(TreeNodeCodec<MTreeNode> && TreeNodeCodec<TrieNode> && TreeNodeCodec<FstNode>);
@@ -159,11 +159,11 @@ TEST(MTreeNode, DamagedRecordsAreRefused) {
   }
 }
 
-}  // namespace
+}  // namespace engine_idx_trees_mtree_node_test
 }  // namespace tolvane::idx
 
 namespace tolvane::idx {
-namespace {
+namespace engine_idx_trees_mtree_node_test {
 
 // Every truncation and every single-byte change of a sound record decodes to a node or an
 // error, never past its input (the sanitizer builds watch the reads).
@@ -191,5 +191,5 @@ TEST(TreeNodeDecoders, DamagedRecordsNeverReadPastTheirInput) {
   decode_damaged_forms<FstNode>(FstNode::leaf(fst).try_to_val().value());
 }
 
-}  // namespace
+}  // namespace engine_idx_trees_mtree_node_test
 }  // namespace tolvane::idx

@@ -22,7 +22,7 @@
 #include "testing/temp_dir.h"
 
 namespace tolvane::idx {
-namespace {
+namespace engine_idx_trees_mtree_test {
 
 kvs::Val bytes(std::initializer_list<int> list) {
   kvs::Val out;
@@ -456,5 +456,5 @@ TEST_F(MTreeTest, RandomInsertsAndDeletesMatchBruteForce) {
   }
 }
 
-}  // namespace
+}  // namespace engine_idx_trees_mtree_test
 }  // namespace tolvane::idx

@@ -12,7 +12,7 @@
 #include "engine/util/encoding.h"
 
 namespace tolvane::idx {
-namespace {
+namespace engine_idx_trees_snappy_frame_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -100,5 +100,5 @@ TEST(SnappyFrame, DecoderRefuses) {
   }
 }
 
-}  // namespace
+}  // namespace engine_idx_trees_snappy_frame_test
 }  // namespace tolvane::idx

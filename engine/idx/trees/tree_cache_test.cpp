@@ -17,7 +17,7 @@
 #include "testing/temp_dir.h"
 
 namespace tolvane::idx {
-namespace {
+namespace engine_idx_trees_tree_cache_test {
 
 using Kind = EngineErrorKind;
 
@@ -324,5 +324,5 @@ TEST_F(TreeCacheTest, WriteBackFailureIsReturned) {
   EXPECT_EQ(finished.error().kind(), Kind::TxReadonly);
 }
 
-}  // namespace
+}  // namespace engine_idx_trees_tree_cache_test
 }  // namespace tolvane::idx

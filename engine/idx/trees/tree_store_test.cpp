@@ -12,7 +12,7 @@
 #include "engine/util/encoding.h"
 
 namespace tolvane::idx {
-namespace {
+namespace engine_idx_trees_tree_store_test {
 
 // A node that lets the test see whether the store still holds it.
 struct TrackedNode {
@@ -80,5 +80,5 @@ TEST(IndexStores, EachRegistryIsNewAndShared) {
   EXPECT_EQ(a.use_count(), 1);
 }
 
-}  // namespace
+}  // namespace engine_idx_trees_tree_store_test
 }  // namespace tolvane::idx

@@ -11,7 +11,7 @@
 #include "engine/util/encoding.h"
 
 namespace tolvane::idx {
-namespace {
+namespace engine_idx_trees_trie_keys_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -145,5 +145,5 @@ TEST(TrieKeys, RemoveKeepsTheRestReachable) {
   EXPECT_EQ(keys.to_string(), "");
 }
 
-}  // namespace
+}  // namespace engine_idx_trees_trie_keys_test
 }  // namespace tolvane::idx

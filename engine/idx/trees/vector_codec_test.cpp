@@ -15,7 +15,7 @@
 #include "engine/util/encoding.h"
 
 namespace tolvane::idx {
-namespace {
+namespace engine_idx_trees_vector_codec_test {
 
 using sql::stored::CodecResult;
 using sql::stored::StoredBytes;
@@ -75,5 +75,5 @@ TEST(VectorCodec, UnknownKindFailsAndAVectorReadsBackToItsEnd) {
   EXPECT_TRUE(back.empty());
 }
 
-}  // namespace
+}  // namespace engine_idx_trees_vector_codec_test
 }  // namespace tolvane::idx

@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace tolvane::idx {
-namespace {
+namespace engine_idx_trees_vector_distance_test {
 
 using D = Distance::Kind;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -137,5 +137,5 @@ TEST(VectorDistance, TheErrorSharesTheVectors) {
   EXPECT_TRUE(std::isnan(e.dist));
 }
 
-}  // namespace
+}  // namespace engine_idx_trees_vector_distance_test
 }  // namespace tolvane::idx

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace tolvane::idx {
-namespace {
+namespace engine_idx_trees_vector_normalise_test {
 
 TEST(VectorNormalise, EveryTypeDividesByTheNorm) {
   const std::vector<double> unit = {0.6, 0.8};
@@ -30,5 +30,5 @@ TEST(VectorNormalise, NoNormGivesZeros) {
   EXPECT_DOUBLE_EQ(vector_norm(Vector{std::vector<std::int16_t>{-32768, 0}}), 32768.0);
 }
 
-}  // namespace
+}  // namespace engine_idx_trees_vector_normalise_test
 }  // namespace tolvane::idx

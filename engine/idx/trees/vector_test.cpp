@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace tolvane {
-namespace {
+namespace engine_idx_trees_vector_test {
 
 TEST(Vector, DebugFormNamesTheKindAndKeepsFractions) {
   const std::pair<idx::Vector, std::string_view> cases[] = {
@@ -38,11 +38,11 @@ TEST(Vector, DistanceKeywords) {
   EXPECT_EQ((idx::Distance{K::Cosine, 1}), (idx::Distance{K::Cosine, 2}));
 }
 
-}  // namespace
+}  // namespace engine_idx_trees_vector_test
 }  // namespace tolvane
 
 namespace tolvane {
-namespace {
+namespace engine_idx_trees_vector_test {
 
 using sql::Number;
 using sql::Value;
@@ -127,5 +127,5 @@ TEST(Vector, OrderAndEquality) {
   EXPECT_NE((Vector{std::vector<double>{1}}), (Vector{std::vector<float>{1}}));
 }
 
-}  // namespace
+}  // namespace engine_idx_trees_vector_test
 }  // namespace tolvane

@@ -15,7 +15,7 @@
 #include "engine/sql/ast/statement.h"
 
 namespace tolvane::key::ordered {
-namespace {
+namespace engine_key_ordered_decode_errors_test {
 
 using testing::cat;
 using testing::hex;
@@ -194,5 +194,5 @@ TEST(OrderedKeyDecodeErrors, ArbitraryBytesNeverCrash) {
   }
 }
 
-}  // namespace
+}  // namespace engine_key_ordered_decode_errors_test
 }  // namespace tolvane::key::ordered

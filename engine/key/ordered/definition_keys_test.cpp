@@ -10,7 +10,7 @@
 #include "engine/sql/describe/model.h"
 
 namespace tolvane::key::ordered {
-namespace {
+namespace engine_key_ordered_definition_keys_test {
 
 using testing::hex;
 using testing::to_hex;
@@ -50,5 +50,5 @@ TEST(DefinitionKeys, Forms) {
   }
 }
 
-}  // namespace
+}  // namespace engine_key_ordered_definition_keys_test
 }  // namespace tolvane::key::ordered

@@ -12,7 +12,7 @@
 #include "engine/sql/describe/model.h"
 
 namespace tolvane::key::ordered {
-namespace {
+namespace engine_key_ordered_definition_read_test {
 
 using testing::hex;
 using testing::to_hex;
@@ -305,5 +305,5 @@ TEST(AccessKeys, NulInANameIsRefused) {
   EXPECT_FALSE(resource_ordered_write(iam::Resource{std::string("\0", 1), iam::ResourceKind::Any, {}}, out).has_value());
 }
 
-}  // namespace
+}  // namespace engine_key_ordered_definition_read_test
 }  // namespace tolvane::key::ordered

@@ -15,7 +15,7 @@
 #include "engine/sql/value/thing.h"
 
 namespace tolvane::key::ordered {
-namespace {
+namespace engine_key_ordered_order_test {
 
 constexpr int kSamples = 300;
 
@@ -193,5 +193,5 @@ TEST(OrderedKeyOrder, VariantAndKindIndexesDecideFirst) {
   EXPECT_LT(encode(sql::Value(a1)), encode(sql::Value(a1b1)));
 }
 
-}  // namespace
+}  // namespace engine_key_ordered_order_test
 }  // namespace tolvane::key::ordered

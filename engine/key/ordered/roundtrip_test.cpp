@@ -23,7 +23,7 @@
 #include "engine/sql/ast/subquery.h"
 
 namespace tolvane::key::ordered {
-namespace {
+namespace engine_key_ordered_roundtrip_test {
 
 using testing::to_hex;
 
@@ -273,5 +273,5 @@ TEST(OrderedKeyRoundTrip, ElementsThatOnlyLookCloseAreAccepted) {
   EXPECT_TRUE(value_ordered_write(sql::Value(sql::Array{{sql::Value(sql::Array{})}}), out).has_value());
 }
 
-}  // namespace
+}  // namespace engine_key_ordered_roundtrip_test
 }  // namespace tolvane::key::ordered

@@ -15,7 +15,7 @@
 #include "engine/sql/value_ops/compare.h"
 
 namespace tolvane::key::ordered {
-namespace {
+namespace engine_key_ordered_statement_records_test {
 
 using testing::hex;
 using testing::to_hex;
@@ -344,5 +344,5 @@ TEST(StatementKeys, LanguagesSortByIndex) {
   EXPECT_LT(english, turkish);
 }
 
-}  // namespace
+}  // namespace engine_key_ordered_statement_records_test
 }  // namespace tolvane::key::ordered

@@ -20,7 +20,7 @@
 #include "engine/sql/value/thing.h"
 
 namespace tolvane::key::ordered {
-namespace {
+namespace engine_key_ordered_vectors_test {
 
 using testing::cat;
 using testing::hex;
@@ -316,5 +316,5 @@ TEST(OrderedKeyVectors, EveryWorkedVector) {
   }
 }
 
-}  // namespace
+}  // namespace engine_key_ordered_vectors_test
 }  // namespace tolvane::key::ordered

@@ -10,7 +10,7 @@
 #include "testing/temp_dir.h"
 
 namespace tolvane::kvs::rocksdb {
-namespace {
+namespace engine_kvs_rocksdb_db_test {
 
 TEST(StoreTuning, SettingsHaveTheirFixedValues) {
   EXPECT_EQ(storage_keep_log_file_num(), 20u);
@@ -75,5 +75,5 @@ TEST(StoreErrors, LibraryTextsAreReadAsLossyUtf8) {
   EXPECT_EQ(store_error(nullptr), EngineError(err::Tx{""}));
 }
 
-}  // namespace
+}  // namespace engine_kvs_rocksdb_db_test
 }  // namespace tolvane::kvs::rocksdb

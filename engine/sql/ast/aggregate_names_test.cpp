@@ -10,7 +10,7 @@
 #include "engine/sql/value/value.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_ast_aggregate_names_test {
 
 TEST(AggregateNames, ExactNamesOnly) {
   EXPECT_TRUE(is_aggregate_name("count"));
@@ -54,5 +54,5 @@ TEST(AggregateNames, ViewAggregatesAreTheSevenFoldedPerRecord) {
   EXPECT_FALSE(is_view_aggregate(Function{Function::Script{}}));
 }
 
-}  // namespace
+}  // namespace engine_sql_ast_aggregate_names_test
 }  // namespace tolvane::sql

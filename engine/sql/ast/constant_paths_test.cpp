@@ -8,7 +8,7 @@
 #include "engine/sql/text/display.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_ast_constant_paths_test {
 
 TEST(ConstantPaths, OnePartFromText) {
   EXPECT_TRUE(std::holds_alternative<Part::Index>(make_constant_path("12").parts.at(0)));
@@ -34,5 +34,5 @@ TEST(ConstantPaths, BuiltOnceForEveryThread) {
   for (const Idiom* p : seen) EXPECT_EQ(p, &sd_path());
 }
 
-}  // namespace
+}  // namespace engine_sql_ast_constant_paths_test
 }  // namespace tolvane::sql

@@ -7,7 +7,7 @@
 #include "engine/util/md5.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_ast_idiom_paths_test {
 
 Part field(std::string name) { return Part(Part::Field{Ident{std::move(name)}}); }
 Part index(Number n) { return Part(Part::Index{std::move(n)}); }
@@ -94,5 +94,5 @@ TEST(IdiomPaths, IdentDebug) {
   EXPECT_EQ(ident_debug(Ident{"x"}, true), "Ident(\n    \"x\",\n)");
 }
 
-}  // namespace
+}  // namespace engine_sql_ast_idiom_paths_test
 }  // namespace tolvane::sql

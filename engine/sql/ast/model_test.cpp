@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_ast_model_test {
 
 using Names = std::vector<std::string_view>;
 
@@ -259,5 +259,5 @@ TEST(Model, GenericVisitorReadsAStatementThroughItsFieldTable) {
                                             "timeout=none", "parallel=true"}));
 }
 
-}  // namespace
+}  // namespace engine_sql_ast_model_test
 }  // namespace tolvane::sql

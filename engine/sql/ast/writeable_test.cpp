@@ -19,7 +19,7 @@
 #include "engine/sql/ast/subquery.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_ast_writeable_test {
 
 Value num(std::int64_t n) { return Value(Number(n)); }
 Value par(std::string name) { return Value(Param{Ident{std::move(name)}}); }
@@ -233,11 +233,11 @@ TEST(ValueIsStatic, ByVariant) {
   }
 }
 
-}  // namespace
+}  // namespace engine_sql_ast_writeable_test
 }  // namespace tolvane::sql
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_ast_writeable_test {
 
 TEST(BlockDisplay, CompactForms) {
   const std::vector<std::pair<Block, std::string>> cases = {
@@ -257,5 +257,5 @@ TEST(ParamDisplay, PlainAndQuotedNames) {
   EXPECT_EQ(to_text(Param{Ident{"a-b"}}).value(), "$`a-b`");
 }
 
-}  // namespace
+}  // namespace engine_sql_ast_writeable_test
 }  // namespace tolvane::sql

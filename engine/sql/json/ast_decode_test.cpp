@@ -27,7 +27,7 @@
 #include "engine/sql/value/value.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_json_ast_decode_test {
 
 Idiom path(std::string name) { return Idiom(std::vector<Part>{Part(Part::Field{Ident{std::move(name)}})}); }
 Value int_value(std::int64_t n) { return Value(Number(n)); }
@@ -421,5 +421,5 @@ TEST(AstDecode, FieldKeys) {
   }
 }
 
-}  // namespace
+}  // namespace engine_sql_json_ast_decode_test
 }  // namespace tolvane::sql

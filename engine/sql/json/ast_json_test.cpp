@@ -15,7 +15,7 @@
 #include "engine/sql/value/value.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_json_ast_json_test {
 
 Idiom path(std::string name) { return Idiom(std::vector<Part>{Part(Part::Field{Ident{std::move(name)}})}); }
 
@@ -125,5 +125,5 @@ TEST(AstJson, SecretsNeverReachAClient) {
             R"({"Define":{"User":{"name":"person_one","base":"Root","hash":null,"code":null,"roles":[],"comment":null}}})");
 }
 
-}  // namespace
+}  // namespace engine_sql_json_ast_json_test
 }  // namespace tolvane::sql

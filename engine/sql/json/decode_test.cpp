@@ -47,7 +47,7 @@ TOLVANE_DESCRIBE_RECORD(Auth, (token))
 }  // namespace tolvane::sql::decode_fixture
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_json_decode_test {
 
 using decode_fixture::Auth;
 using decode_fixture::Cam;
@@ -499,5 +499,5 @@ TEST(Decode, PlainFormIntoCallerRecord) {
   EXPECT_EQ(cams->front(), *from_json<Cam>(cam_object()));
 }
 
-}  // namespace
+}  // namespace engine_sql_json_decode_test
 }  // namespace tolvane::sql

@@ -9,7 +9,7 @@
 #include "engine/sql/json/value_json.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_json_definitions_json_test {
 
 std::string json_of(const DefineStatement& d) {
   auto j = to_json(Statement(d));
@@ -53,5 +53,5 @@ TEST(DefinitionJson, AnalyzeStatement) {
   EXPECT_EQ((*j)["Analyze"].dump(), R"({"Idx":["tb","ix"]})");
 }
 
-}  // namespace
+}  // namespace engine_sql_json_definitions_json_test
 }  // namespace tolvane::sql

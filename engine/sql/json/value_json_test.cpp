@@ -23,7 +23,7 @@
 #include "engine/sql/ast/subquery.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_json_value_json_test {
 
 Datetime at(std::string_view text) {
   auto dt = parse_datetime(text);
@@ -298,5 +298,5 @@ TEST(ValueIntoJson, DeepNestingIsRefusedNotACrash) {
   EXPECT_TRUE(value_into_json(shallow, false).has_value());
 }
 
-}  // namespace
+}  // namespace engine_sql_json_value_json_test
 }  // namespace tolvane::sql

@@ -9,7 +9,7 @@
 #include "engine/syn/frame/entries.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_patch_apply_test {
 
 Value v(std::string_view text) {
   auto parsed = syn::json_to_end(text);
@@ -187,5 +187,5 @@ TEST(MergeObject, Cases) {
   EXPECT_EQ(merged("{ a: 1 }", "'text'"), "Can not use 'text' in a MERGE clause");
 }
 
-}  // namespace
+}  // namespace engine_sql_patch_apply_test
 }  // namespace tolvane::sql

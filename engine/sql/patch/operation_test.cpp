@@ -9,7 +9,7 @@
 #include "engine/syn/frame/entries.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_patch_operation_test {
 
 Value v(std::string_view text) {
   auto parsed = syn::json_to_end(text);
@@ -204,5 +204,5 @@ TEST(PatchOperation, CollectArrays) {
   EXPECT_EQ(operations_to_value({}), v("[]"));
 }
 
-}  // namespace
+}  // namespace engine_sql_patch_operation_test
 }  // namespace tolvane::sql

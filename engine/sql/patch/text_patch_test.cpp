@@ -6,7 +6,7 @@
 #include <string>
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_patch_text_patch_test {
 
 std::string applied(std::string_view patch, std::string_view text) {
   const auto r = text_patch_apply(patch, text);
@@ -126,5 +126,5 @@ TEST(TextPatch, RandomEditsRoundTrip) {
   }
 }
 
-}  // namespace
+}  // namespace engine_sql_patch_text_patch_test
 }  // namespace tolvane::sql

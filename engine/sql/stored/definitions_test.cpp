@@ -15,7 +15,7 @@
 #include "engine/util/encoding.h"
 
 namespace tolvane::sql::stored {
-namespace {
+namespace engine_sql_stored_definitions_test {
 
 using testing::Bytes8;
 using testing::cat;
@@ -379,5 +379,5 @@ TEST(DefinitionBytes, DamagedDefinitionFailsTheLookup) {
       << r.error().to_string();
 }
 
-}  // namespace
+}  // namespace engine_sql_stored_definitions_test
 }  // namespace tolvane::sql::stored

@@ -17,7 +17,7 @@
 #include "engine/util/encoding.h"
 
 namespace tolvane::sql::stored {
-namespace {
+namespace engine_sql_stored_stored_errors_test {
 
 using testing::Bytes8;
 using testing::hex;
@@ -286,5 +286,5 @@ TEST(StoredErrors, DamagedEncodingsNeverCrash) {
   }
 }
 
-}  // namespace
+}  // namespace engine_sql_stored_stored_errors_test
 }  // namespace tolvane::sql::stored

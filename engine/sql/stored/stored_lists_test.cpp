@@ -11,7 +11,7 @@
 #include "engine/util/encoding.h"
 
 namespace tolvane::sql::stored {
-namespace {
+namespace engine_sql_stored_stored_lists_test {
 
 using testing::hex;
 
@@ -100,5 +100,5 @@ TEST(StoredLists, OptionReaders) {
   EXPECT_EQ(out, hex("00"));
 }
 
-}  // namespace
+}  // namespace engine_sql_stored_stored_lists_test
 }  // namespace tolvane::sql::stored

@@ -14,7 +14,7 @@
 #include "engine/util/random.h"
 
 namespace tolvane::sql::stored {
-namespace {
+namespace engine_sql_stored_stored_roundtrip_test {
 
 std::uint64_t below(std::uint64_t n) { return util::random_below(n); }
 bool coin() { return below(2) == 0; }
@@ -428,5 +428,5 @@ TEST(StoredRoundTrip, StatementsAndDefinitions) {
   round_trip(RemoveStatement(RemoveModelStatement{Ident{"m"}, "1.0"}), "remove model");
 }
 
-}  // namespace
+}  // namespace engine_sql_stored_stored_roundtrip_test
 }  // namespace tolvane::sql::stored

@@ -14,7 +14,7 @@
 #include "engine/util/encoding.h"
 
 namespace tolvane::sql::stored {
-namespace {
+namespace engine_sql_stored_stored_small_records_test {
 
 using testing::Bytes8;
 using testing::hex;
@@ -188,5 +188,5 @@ TEST(StoredSmallRecords, NamedStatementForms) {
   EXPECT_EQ(util::hex_encode(idiom_bytes), util::hex_encode(hex("01 01 01 04 01 01 61")));
 }
 
-}  // namespace
+}  // namespace engine_sql_stored_stored_small_records_test
 }  // namespace tolvane::sql::stored

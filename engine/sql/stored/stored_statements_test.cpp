@@ -13,7 +13,7 @@
 #include "engine/util/encoding.h"
 
 namespace tolvane::sql::stored {
-namespace {
+namespace engine_sql_stored_stored_statements_test {
 
 using testing::Bytes8;
 using testing::cat;
@@ -266,5 +266,5 @@ TEST(StoredStatements, DamagedRecords) {
   }
 }
 
-}  // namespace
+}  // namespace engine_sql_stored_stored_statements_test
 }  // namespace tolvane::sql::stored

@@ -20,7 +20,7 @@
 #include "engine/util/encoding.h"
 
 namespace tolvane::sql::stored {
-namespace {
+namespace engine_sql_stored_stored_vectors_test {
 
 using testing::Bytes8;
 using testing::cat;
@@ -327,5 +327,5 @@ TEST(StoredVectors, CastOfAnotherRevisionIsRefused) {
   EXPECT_EQ(v.error().to_string(), "A deserialization error occured: Unknown 'Cast' variant 2.");
 }
 
-}  // namespace
+}  // namespace engine_sql_stored_stored_vectors_test
 }  // namespace tolvane::sql::stored

@@ -5,7 +5,7 @@
 #include <optional>
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_text_datetime_text_test {
 
 using Kind = DatetimeError::Kind;
 
@@ -144,5 +144,5 @@ TEST(DatetimeText, BuildChecksLeapSecondsAndRange) {
   EXPECT_FALSE(datetime_build({kDatetimeMaxYear, 12, 31}, {23, 0, 0}, 0, -3600).has_value());
 }
 
-}  // namespace
+}  // namespace engine_sql_text_datetime_text_test
 }  // namespace tolvane::sql

@@ -7,7 +7,7 @@
 #include "engine/sql/value/value.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_text_debug_forms_test {
 
 Value cast_to(Kind k) { return Value(Cast{std::move(k), Value()}); }
 
@@ -32,5 +32,5 @@ TEST(DebugForms, PartsBesideValue) {
   for (const auto& [v, text] : cases) EXPECT_EQ(debug(v), text);
 }
 
-}  // namespace
+}  // namespace engine_sql_text_debug_forms_test
 }  // namespace tolvane::sql

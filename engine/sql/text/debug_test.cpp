@@ -16,7 +16,7 @@
 #include "engine/sql/value/value.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_text_debug_test {
 
 TEST(Debug, ValuesShowVariantNameAndPayload) {
   Object obj;
@@ -128,5 +128,5 @@ TEST(Debug, StatementsNeverShowSecrets) {
   }
 }
 
-}  // namespace
+}  // namespace engine_sql_text_debug_test
 }  // namespace tolvane::sql

@@ -10,7 +10,7 @@
 #include "engine/sql/describe/model.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_text_definition_forms_test {
 
 std::string dumped(const Result<Json>& j) { return j ? j->dump() : "error: " + j.error().to_string(); }
 
@@ -72,5 +72,5 @@ TEST(DefinitionForms, Debug) {
             "doc_ids_order: 0, doc_ids_cache: 0, mtree_cache: 0 })");
 }
 
-}  // namespace
+}  // namespace engine_sql_text_definition_forms_test
 }  // namespace tolvane::sql

@@ -6,7 +6,7 @@
 #include "engine/sql/value/value.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_text_display_test {
 
 Value integer(std::int64_t i) { return Value(Number(i)); }
 
@@ -81,5 +81,5 @@ TEST(Display, Paths) {
   EXPECT_EQ(display(Idiom{}), "");
 }
 
-}  // namespace
+}  // namespace engine_sql_text_display_test
 }  // namespace tolvane::sql

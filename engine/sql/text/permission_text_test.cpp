@@ -12,7 +12,7 @@
 #include "engine/sql/value_ops/compare.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_text_permission_text_test {
 
 std::string text(const Permissions& p, bool pretty) {
   std::string out;
@@ -125,5 +125,5 @@ TEST(PermissionText, SecretsStayOutOfDebugText) {
   }
 }
 
-}  // namespace
+}  // namespace engine_sql_text_permission_text_test
 }  // namespace tolvane::sql

@@ -12,7 +12,7 @@
 #include "engine/sql/value/value.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_text_pretty_test {
 
 Value integer(std::int64_t i) { return Value(Number(i)); }
 
@@ -131,5 +131,5 @@ TEST(PrettyText, ThreadsDoNotShareTheState) {
   for (const auto& r : results) EXPECT_EQ(r, alone);
 }
 
-}  // namespace
+}  // namespace engine_sql_text_pretty_test
 }  // namespace tolvane::sql

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_text_record_id_reader_test {
 
 // Puts a reader in the slot for one test and the previous one back after it.
 class ReaderSwap {
@@ -56,5 +56,5 @@ TEST(RecordIdReader, AnEmptySlotCountsEveryColon) {
   EXPECT_FALSE(reads_as_record_id("plain text"));
 }
 
-}  // namespace
+}  // namespace engine_sql_text_record_id_reader_test
 }  // namespace tolvane::sql

@@ -15,7 +15,7 @@
 #include "engine/syn/frame/entries.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_text_statement_text_test {
 
 // Signing keys are drawn afresh whenever a user or scope definition is read, and a live query's
 // id whenever LIVE is read: they are no part of the text, so they are left out of the comparison.
@@ -360,11 +360,11 @@ TEST(StatementText, ARefusedWriteStopsTheTextAndGivesThePrettyStateBack) {
   }
 }
 
-}  // namespace
+}  // namespace engine_sql_text_statement_text_test
 }  // namespace tolvane::sql
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_text_statement_text_test {
 
 TEST(StatementText, ItemTextLists) {
   EXPECT_EQ(tokenizer_texts({Tokenizer::Blank, Tokenizer::Class}), (std::vector<std::string>{"BLANK", "CLASS"}));
@@ -374,5 +374,5 @@ TEST(StatementText, ItemTextLists) {
   EXPECT_TRUE(tokenizer_texts({}).empty());
 }
 
-}  // namespace
+}  // namespace engine_sql_text_statement_text_test
 }  // namespace tolvane::sql

@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_text_uuid_text_reader_test {
 
 TEST(UuidTextReader, ReadsTheBytesInOrder) {
   const auto uuid = read_uuid_text("0189D6E3-8eac-703a-9a48-1730aa2d9e85 and more");
@@ -43,5 +43,5 @@ TEST(UuidTextReader, WholeTextTable) {
   }
 }
 
-}  // namespace
+}  // namespace engine_sql_text_uuid_text_reader_test
 }  // namespace tolvane::sql

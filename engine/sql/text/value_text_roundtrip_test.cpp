@@ -32,7 +32,7 @@
 #include "engine/syn/literal/uuid_literal.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_text_value_text_roundtrip_test {
 
 using None = arms::value::None;
 using Null = arms::value::Null;
@@ -313,5 +313,5 @@ TEST(ValueTextRoundTrip, CompositeValues) {
   }
 }
 
-}  // namespace
+}  // namespace engine_sql_text_value_text_roundtrip_test
 }  // namespace tolvane::sql

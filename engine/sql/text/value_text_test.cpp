@@ -25,7 +25,7 @@
 #include "engine/sql/value/value_into_array.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_text_value_text_test {
 
 Value integer(std::int64_t i) { return Value(Number(i)); }
 Value text(std::string s) { return Value(Strand{std::move(s)}); }
@@ -416,11 +416,11 @@ TEST(ValueText, TextIsStableAndLeavesTheValueAlone) {
   EXPECT_EQ(v, copy);
 }
 
-}  // namespace
+}  // namespace engine_sql_text_value_text_test
 }  // namespace tolvane::sql
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_text_value_text_test {
 
 TEST(ValueText, BasesAndLists) {
   EXPECT_EQ(display(Base(Base::Root{})), "ROOT");
@@ -442,5 +442,5 @@ TEST(ValueText, BasesAndLists) {
   EXPECT_EQ(out, "71 ELSE 2");
 }
 
-}  // namespace
+}  // namespace engine_sql_text_value_text_test
 }  // namespace tolvane::sql

@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_value_decimal_test {
 
 constexpr const char* kNone = "none";
 constexpr const char* kMax = "79228162514264337593543950335";
@@ -604,5 +604,5 @@ TEST(DecimalPower, SquareRoot) {
   for (const auto& c : cases) EXPECT_EQ(text_of(dec(c.in).sqrt()), c.out) << c.in;
 }
 
-}  // namespace
+}  // namespace engine_sql_value_decimal_test
 }  // namespace tolvane::sql

@@ -5,7 +5,7 @@
 #include "engine/sql/value/geometry.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_value_geometry_type_test {
 
 TEST(GeometryType, GeoJsonNames) {
   EXPECT_EQ(geometry_as_type(Geometry(geo::Point{1, 2})), "Point");
@@ -17,5 +17,5 @@ TEST(GeometryType, GeoJsonNames) {
   EXPECT_EQ(geometry_as_type(Geometry(geo::Collection{})), "GeometryCollection");
 }
 
-}  // namespace
+}  // namespace engine_sql_value_geometry_type_test
 }  // namespace tolvane::sql

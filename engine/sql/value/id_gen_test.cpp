@@ -13,7 +13,7 @@
 #include "engine/sql/value/uuid_gen.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_value_id_gen_test {
 
 bool all_in(std::string_view text, std::string_view alphabet) {
   return std::all_of(text.begin(), text.end(), [&](char c) { return alphabet.find(c) != std::string_view::npos; });
@@ -145,5 +145,5 @@ TEST(MockIter, CountsAndRanges) {
             (std::vector<std::int64_t>{std::int64_t(max - 1), std::int64_t(max)}));
 }
 
-}  // namespace
+}  // namespace engine_sql_value_id_gen_test
 }  // namespace tolvane::sql

@@ -22,7 +22,7 @@
 #include "engine/syn/frame/entries.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_value_into_value_test {
 
 Query parsed(const std::string& text) {
   auto q = syn::parse_query(text);
@@ -162,5 +162,5 @@ TEST(IntoValue, PlainValuesAreCopiesThatOwnTheirData) {
   EXPECT_EQ(display(*out), "{ at: '2026-01-02T03:04:05Z', name: 'cam_a', tags: ['north', 'ptz'] }");
 }
 
-}  // namespace
+}  // namespace engine_sql_value_into_value_test
 }  // namespace tolvane::sql

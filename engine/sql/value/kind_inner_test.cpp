@@ -9,7 +9,7 @@
 #include "engine/sql/value/range_ser_end.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_value_kind_inner_test {
 
 Kind array_of(Kind k) { return Kind(Kind::Array{std::move(k), std::nullopt}); }
 
@@ -45,5 +45,5 @@ TEST(RangeSerEnd, NeedsAllThreeFields) {
   EXPECT_NE(missing.error().to_string().find("`Range` missing required field(s)"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace engine_sql_value_kind_inner_test
 }  // namespace tolvane::sql

@@ -11,7 +11,7 @@
 #include "engine/err/result.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_value_number_test {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -307,5 +307,5 @@ TEST(NumberStats, MedianPercentileTrimean) {
   EXPECT_TRUE(std::isnan(trimean(empty)));
 }
 
-}  // namespace
+}  // namespace engine_sql_value_number_test
 }  // namespace tolvane::sql

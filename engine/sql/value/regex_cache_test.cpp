@@ -11,7 +11,7 @@
 #include "engine/sql/text/text_patterns.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_value_regex_cache_test {
 
 TEST(RegexCache, CapacityFromTheVariable) {
   const struct {
@@ -129,5 +129,5 @@ TEST(TextPatterns, SlugPatterns) {
   EXPECT_EQ(text, "hello-world-");
 }
 
-}  // namespace
+}  // namespace engine_sql_value_regex_cache_test
 }  // namespace tolvane::sql

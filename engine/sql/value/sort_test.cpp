@@ -14,7 +14,7 @@
 #include "engine/sql/value_ops/compare.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_value_sort_test {
 
 Value I(std::int64_t i) { return Value(Number(i)); }
 Value F(double d) { return Value(Number(d)); }
@@ -80,5 +80,5 @@ TEST(SortValues, NumbersAcrossKindsStable) {
   EXPECT_EQ(values[5].index(), 0u);
 }
 
-}  // namespace
+}  // namespace engine_sql_value_sort_test
 }  // namespace tolvane::sql

@@ -11,7 +11,7 @@
 #include "engine/sql/value/id_gen.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_value_value_into_thing_test {
 
 // The record id as text, or "IdInvalid: <text>".
 std::string into(Value v, std::string tb = "person", bool retable = false) {
@@ -64,5 +64,5 @@ TEST(ValueIntoThing, RefusedValuesShowTheirText) {
   }
 }
 
-}  // namespace
+}  // namespace engine_sql_value_value_into_thing_test
 }  // namespace tolvane::sql

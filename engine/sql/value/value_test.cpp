@@ -17,7 +17,7 @@
 #include "engine/sql/ast/subquery.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_value_value_test {
 
 Value integer(std::int64_t i) { return Value(Number(i)); }
 Value text(std::string s) { return Value(Strand{std::move(s)}); }
@@ -339,5 +339,5 @@ TEST(Value, GeometryCoordinatesCompareAsFloats) {
   EXPECT_NE(odd, odd);
 }
 
-}  // namespace
+}  // namespace engine_sql_value_value_test
 }  // namespace tolvane::sql

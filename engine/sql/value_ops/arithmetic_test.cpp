@@ -11,7 +11,7 @@
 #include "engine/sql/value/value.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_value_ops_arithmetic_test {
 
 Value num(std::int64_t v) { return Value(Number(v)); }
 Value str(std::string s) { return Value(Strand{std::move(s)}); }
@@ -186,5 +186,5 @@ TEST(ValueExtract, TypedPayloadOrTryFrom) {
             "Cannot convert from 'NONE' to 'Datetime'");
 }
 
-}  // namespace
+}  // namespace engine_sql_value_ops_arithmetic_test
 }  // namespace tolvane::sql

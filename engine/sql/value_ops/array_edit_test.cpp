@@ -10,7 +10,7 @@
 #include "engine/sql/value/value.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_value_ops_array_edit_test {
 
 Array ints(std::initializer_list<std::int64_t> xs) {
   Array a;
@@ -40,5 +40,5 @@ TEST(ArrayEdit, AddAndSubtract) {
   for (const Case& c : cases) EXPECT_EQ(text(c.got), c.want) << c.what;
 }
 
-}  // namespace
+}  // namespace engine_sql_value_ops_array_edit_test
 }  // namespace tolvane::sql

@@ -18,7 +18,7 @@
 #include "testing/compute_fixture.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_value_ops_coerce_test {
 
 struct Case {
   const char* text;
@@ -205,5 +205,5 @@ TEST_F(CoerceTest, ArrayType) {
   EXPECT_EQ(shown_result(coerce_to_array_type(value("1"), integer)), "CoerceTo: Expected a array but found 1");
 }
 
-}  // namespace
+}  // namespace engine_sql_value_ops_coerce_test
 }  // namespace tolvane::sql

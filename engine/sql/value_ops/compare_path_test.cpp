@@ -8,7 +8,7 @@
 #include "testing/path_fixture.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_value_ops_compare_path_test {
 
 using test::path;
 using test::val;
@@ -137,5 +137,5 @@ TEST(ValueCompareAtPath, DeepNestingIsWalkedWithoutRecursion) {
   EXPECT_EQ(shown(value_compare_at_path(b, a, p.parts, false, false)), ">");
 }
 
-}  // namespace
+}  // namespace engine_sql_value_ops_compare_path_test
 }  // namespace tolvane::sql

@@ -28,7 +28,7 @@
 #include "engine/sql/ast/subquery.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_value_ops_compare_test {
 
 // ---- building values ----------------------------------------------------------------------------
 
@@ -702,5 +702,5 @@ TEST(ValueCompare, DeepKindsOnASmallStack) {
   });
 }
 
-}  // namespace
+}  // namespace engine_sql_value_ops_compare_test
 }  // namespace tolvane::sql

@@ -5,7 +5,7 @@
 #include <string>
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_value_ops_geohash_test {
 
 TEST(Geohash, Encode) {
   struct Case {
@@ -58,5 +58,5 @@ TEST(Geohash, TwelveCharactersRoundTrip) {
   }
 }
 
-}  // namespace
+}  // namespace engine_sql_value_ops_geohash_test
 }  // namespace tolvane::sql

@@ -9,7 +9,7 @@
 #include "engine/sql/value/geometry.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_value_ops_geometry_ops_test {
 
 geo::Point pt(double x, double y) { return geo::Point{x, y}; }
 geo::Line ring(std::vector<geo::Point> points) { return geo::Line{std::move(points)}; }
@@ -97,5 +97,5 @@ TEST(GeometryOps, ShapesTheLibraryRefusesAnswerFalse) {
   EXPECT_FALSE(*geometry_intersects(nan_ring, pt(0, 0)));
 }
 
-}  // namespace
+}  // namespace engine_sql_value_ops_geometry_ops_test
 }  // namespace tolvane::sql

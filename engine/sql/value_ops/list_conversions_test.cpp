@@ -5,7 +5,7 @@
 #include "engine/sql/value/datetime.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_value_ops_list_conversions_test {
 
 TEST(ListConversions, TextsBecomeStrandsInOrder) {
   EXPECT_EQ(texts_to_strands({"a", "b"}), (std::vector<Value>{Value(Strand{"a"}), Value(Strand{"b"})}));
@@ -87,5 +87,5 @@ TEST(ListConversions, EveryNamedActionGetsItsOwnPermission) {
   EXPECT_EQ(pairs[1].second, where) << "the copies are independent";
 }
 
-}  // namespace
+}  // namespace engine_sql_value_ops_list_conversions_test
 }  // namespace tolvane::sql

@@ -13,7 +13,7 @@
 #include "engine/sql/value/value.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_value_ops_object_utils_test {
 
 Value num(std::int64_t v) { return Value(Number(v)); }
 Value str(std::string s) { return Value(Strand{std::move(s)}); }
@@ -81,5 +81,5 @@ TEST(ObjectUtils, UuidText) {
   EXPECT_TRUE(value_seq_begin(std::nullopt).empty());
 }
 
-}  // namespace
+}  // namespace engine_sql_value_ops_object_utils_test
 }  // namespace tolvane::sql

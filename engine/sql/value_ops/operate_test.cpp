@@ -10,7 +10,7 @@
 #include "engine/sql/value/value.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_value_ops_operate_test {
 
 Value num(std::int64_t v) { return Value(Number(v)); }
 Value str(std::string s) { return Value(Strand{std::move(s)}); }
@@ -144,5 +144,5 @@ TEST(VectorOperand, NumbersOnly) {
   }
 }
 
-}  // namespace
+}  // namespace engine_sql_value_ops_operate_test
 }  // namespace tolvane::sql

@@ -9,7 +9,7 @@
 #include "engine/syn/frame/entries.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_value_ops_path_edit_test {
 
 Value v(std::string_view text) {
   auto parsed = syn::json_to_end(text);
@@ -113,5 +113,5 @@ TEST(PathEdit, LongPathsNeedNoDeepStack) {
   EXPECT_EQ(value_pick(value, parts), Value());
 }
 
-}  // namespace
+}  // namespace engine_sql_value_ops_path_edit_test
 }  // namespace tolvane::sql

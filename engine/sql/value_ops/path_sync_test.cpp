@@ -7,7 +7,7 @@
 #include "testing/path_fixture.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_value_ops_path_sync_test {
 
 using test::arr;
 using test::num;
@@ -229,5 +229,5 @@ TEST(PathAll, DeepValuesAreWalkedWithoutRecursion) {
   EXPECT_EQ(paths[0].parts.size(), 3000u);
 }
 
-}  // namespace
+}  // namespace engine_sql_value_ops_path_sync_test
 }  // namespace tolvane::sql

@@ -5,7 +5,7 @@
 #include "engine/sql/value/value.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_value_ops_value_record_test {
 
 Value with_id(Value id) {
   Object o;
@@ -29,5 +29,5 @@ TEST(ValueRecord, RecordOfResults) {
   EXPECT_EQ(value_record(Value()), std::nullopt);
 }
 
-}  // namespace
+}  // namespace engine_sql_value_ops_value_record_test
 }  // namespace tolvane::sql

@@ -15,7 +15,7 @@
 #include "engine/sql/value/value.h"
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_value_ops_value_utils_test {
 
 Value num(std::int64_t v) { return Value(Number(v)); }
 Value flt(double v) { return Value(Number(v)); }
@@ -145,5 +145,5 @@ TEST(ValueUtils, TotalOrderOptionListAndIds) {
   EXPECT_EQ(std::get<Strand>(value_from_id(Id(Gen::Uuid)).variant()).value.size(), 36u);
 }
 
-}  // namespace
+}  // namespace engine_sql_value_ops_value_utils_test
 }  // namespace tolvane::sql

@@ -27,7 +27,7 @@
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_define_define_index_test {
 
 struct Case {
   std::string text;
@@ -402,5 +402,5 @@ TEST(DefineAnalyzer, SnowballLanguages) {
   EXPECT_EQ((*def->value.filters)[1], sql::Filter(sql::Filter::Snowball{sql::Language::English}));
 }
 
-}  // namespace
+}  // namespace engine_syn_define_define_index_test
 }  // namespace tolvane::syn

@@ -18,7 +18,7 @@
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_define_define_statement_test {
 
 struct Case {
   std::string text;
@@ -475,5 +475,5 @@ TEST(RemoveStatement, EveryKind) {
   }
 }
 
-}  // namespace
+}  // namespace engine_syn_define_define_statement_test
 }  // namespace tolvane::syn

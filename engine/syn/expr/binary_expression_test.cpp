@@ -17,7 +17,7 @@
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_expr_binary_expression_test {
 
 struct Case {
   std::string text;
@@ -197,5 +197,5 @@ TEST(BinaryExpression, QueriesOfExpressionsParseAndReadBack) {
   }
 }
 
-}  // namespace
+}  // namespace engine_syn_expr_binary_expression_test
 }  // namespace tolvane::syn

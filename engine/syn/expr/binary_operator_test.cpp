@@ -11,7 +11,7 @@
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_expr_binary_operator_test {
 
 // "Op | rest", or "rec"/"fail" and the rendered message.
 template <class F>
@@ -136,5 +136,5 @@ TEST(BinaryOperator, BrokenMatchFormEndsTheParse) {
       });
 }
 
-}  // namespace
+}  // namespace engine_syn_expr_binary_operator_test
 }  // namespace tolvane::syn

@@ -11,7 +11,7 @@
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_expr_builtin_name_test {
 
 // "name | rest", "const <text> | rest", or "rec"/"fail" and the rendered message.
 std::string outcome(std::string_view text) {
@@ -109,5 +109,5 @@ TEST(BuiltinName, PrefixesCaseAndFailureKinds) {
   for (const Case& c : cases) EXPECT_EQ(outcome(c.text), c.expected) << c.text;
 }
 
-}  // namespace
+}  // namespace engine_syn_expr_builtin_name_test
 }  // namespace tolvane::syn

@@ -13,7 +13,7 @@
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_expr_call_value_test {
 
 struct Case {
   std::string text;
@@ -89,5 +89,5 @@ TEST(CallValue, ModelCalls) {
   EXPECT_EQ(m.args.size(), 1u);
 }
 
-}  // namespace
+}  // namespace engine_syn_expr_call_value_test
 }  // namespace tolvane::syn

@@ -17,7 +17,7 @@
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_expr_if_else_test {
 
 // "[cond => value, ...] else value | rest", or the error.
 std::string read(std::string_view text) {
@@ -170,5 +170,5 @@ TEST(SubqueryExpression, StatementEndExpected) {
   }
 }
 
-}  // namespace
+}  // namespace engine_syn_expr_if_else_test
 }  // namespace tolvane::syn

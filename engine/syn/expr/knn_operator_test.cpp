@@ -14,7 +14,7 @@
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_expr_knn_operator_test {
 
 std::string outcome(Outcome<sql::Operator> (*rule)(Input), std::string_view text) {
   auto r = rule(text);
@@ -132,5 +132,5 @@ TEST(MatchOperator, ReferenceNumbers) {
   for (const Case& c : cases) EXPECT_EQ(outcome(match_operator, c.text), c.expected) << c.text;
 }
 
-}  // namespace
+}  // namespace engine_syn_expr_knn_operator_test
 }  // namespace tolvane::syn

@@ -17,7 +17,7 @@
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_expr_operand_test {
 
 struct Case {
   std::string text;
@@ -181,5 +181,5 @@ TEST(JsonValue, RestrictedValues) {
   ASSERT_TRUE(whole.has_value());
 }
 
-}  // namespace
+}  // namespace engine_syn_expr_operand_test
 }  // namespace tolvane::syn

@@ -12,7 +12,7 @@
 #include "engine/syn/frame/explanations.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_expr_prefix_test {
 
 TEST(Prefix, UnaryOperators) {
   struct Row {
@@ -91,5 +91,5 @@ TEST(Prefix, ExplanationProbes) {
   EXPECT_EQ(h->hint, "graphs are not allowed in a local idioms.");
 }
 
-}  // namespace
+}  // namespace engine_syn_expr_prefix_test
 }  // namespace tolvane::syn

@@ -10,7 +10,7 @@
 #include "engine/syn/lex/separator.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_frame_combinators_test {
 
 using Text = Outcome<std::string_view>;
 
@@ -221,5 +221,5 @@ TEST(Combinators, MapTransformsTheValue) {
   EXPECT_EQ(r->value, 3u);
 }
 
-}  // namespace
+}  // namespace engine_syn_frame_combinators_test
 }  // namespace tolvane::syn

@@ -8,7 +8,7 @@
 #include "engine/syn/frame/session.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_frame_depth_test {
 
 TEST(Depth, ThirtyLevelsFitAndTheThirtyFirstFails) {
   ParseSession session("x");
@@ -144,5 +144,5 @@ TEST(Memo, ARuleRunsOncePerPositionAndDepthWithIdenticalResults) {
   EXPECT_EQ(e1.error().severity, e2.error().severity);
 }
 
-}  // namespace
+}  // namespace engine_syn_frame_depth_test
 }  // namespace tolvane::syn

@@ -20,7 +20,7 @@
 #include "engine/util/log.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_frame_entries_test {
 
 template <class T>
 std::string error_text(const Result<T>& r) {
@@ -205,5 +205,5 @@ TEST(Entries, ParseQueryOpensTheParserSpan) {
   EXPECT_EQ(sink.events().size(), 6u);  // no span around the single-value entries
 }
 
-}  // namespace
+}  // namespace engine_syn_frame_entries_test
 }  // namespace tolvane::syn

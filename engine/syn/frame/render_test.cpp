@@ -8,7 +8,7 @@
 #include "engine/syn/lex/location.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_frame_render_test {
 
 // A position `at` bytes into `text`.
 Input pos(const std::string& text, std::size_t at) { return Input(text).substr(at); }
@@ -361,5 +361,5 @@ TEST(Render, SecretsOfPasswordClausesAreMasked) {
   EXPECT_EQ(out.snippets[0].offset, 5u);
 }
 
-}  // namespace
+}  // namespace engine_syn_frame_render_test
 }  // namespace tolvane::syn

@@ -12,7 +12,7 @@
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_idiom_basic_idiom_test {
 
 using test::fail_at;
 using test::rec_at;
@@ -117,5 +117,5 @@ TEST(BasicIdiom, WhereSelectorsSayWhy) {
   run_shapes("basic_idiom", basic_idiom, {{"a[? b > 1]", "ok a | [? b > 1]"}, {"a->b", "ok a | ->b"}});
 }
 
-}  // namespace
+}  // namespace engine_syn_idiom_basic_idiom_test
 }  // namespace tolvane::syn

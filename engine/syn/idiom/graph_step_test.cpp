@@ -10,7 +10,7 @@
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_idiom_graph_step_test {
 
 using test::fail_at;
 using test::rec_at;
@@ -141,5 +141,5 @@ TEST(GraphStep, Conditions) {
              });
 }
 
-}  // namespace
+}  // namespace engine_syn_idiom_graph_step_test
 }  // namespace tolvane::syn

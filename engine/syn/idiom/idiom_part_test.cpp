@@ -10,7 +10,7 @@
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_idiom_idiom_part_test {
 
 using test::fail_at;
 using test::rec_at;
@@ -190,5 +190,5 @@ TEST(IdiomParts, NameEndsBeforeAnOperator) {
              });
 }
 
-}  // namespace
+}  // namespace engine_syn_idiom_idiom_part_test
 }  // namespace tolvane::syn

@@ -21,7 +21,7 @@
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_idiom_idiom_test {
 
 using test::fail_at;
 using test::rec_at;
@@ -231,5 +231,5 @@ TEST(IdiomForms, OperandsContinueIntoPaths) {
              });
 }
 
-}  // namespace
+}  // namespace engine_syn_idiom_idiom_test
 }  // namespace tolvane::syn

@@ -11,7 +11,7 @@
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_idiom_local_idiom_test {
 
 using test::fail_at;
 using test::rec_at;
@@ -82,5 +82,5 @@ TEST(LocalIdiom, ArrowAfterTheFirstPartIsLeft) {
   run_shapes("local_idiom", local_idiom, {{"a->edge", "ok a | ->edge"}, {"a.b<-edge", "ok a b | <-edge"}});
 }
 
-}  // namespace
+}  // namespace engine_syn_idiom_local_idiom_test
 }  // namespace tolvane::syn

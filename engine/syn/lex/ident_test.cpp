@@ -9,7 +9,7 @@
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_lex_ident_test {
 
 using test::fail_at;
 using test::rec_at;
@@ -104,5 +104,5 @@ TEST(Ident, EscapeAndOptionalIdent) {
             });
 }
 
-}  // namespace
+}  // namespace engine_syn_lex_ident_test
 }  // namespace tolvane::syn

@@ -18,7 +18,7 @@
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_lex_literal_ending_test {
 
 std::string accepted_by(std::string_view text) {
   std::string out;
@@ -103,5 +103,5 @@ TEST(LiteralEnding, OperatorsEndEveryLiteral) {
   test::run_table("range_start_bound", range_start_bound, {{"1>..5", "ok excl 1 | ..5"}});
 }
 
-}  // namespace
+}  // namespace engine_syn_lex_literal_ending_test
 }  // namespace tolvane::syn

@@ -16,7 +16,7 @@
 #include "engine/syn/stmt/statement_ending.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_lex_primitives_test {
 
 std::string show(std::string_view v) { return std::string(v); }
 std::string show(Unit) { return ""; }
@@ -200,5 +200,5 @@ TEST(Primitives, KelvinSignConsumesBothCharacters) {
   EXPECT_TRUE(r->rest.empty());
 }
 
-}  // namespace
+}  // namespace engine_syn_lex_primitives_test
 }  // namespace tolvane::syn

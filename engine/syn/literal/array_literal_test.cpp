@@ -13,7 +13,7 @@
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_literal_array_literal_test {
 
 using test::fail_at;
 using test::rec_at;
@@ -117,5 +117,5 @@ TEST(RoleName, Table) {
             });
 }
 
-}  // namespace
+}  // namespace engine_syn_literal_array_literal_test
 }  // namespace tolvane::syn

@@ -10,7 +10,7 @@
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_literal_datetime_literal_test {
 
 using test::fail_at;
 using test::rec_at;
@@ -92,5 +92,5 @@ TEST(DatetimeLiteral, ParseEntry) {
   EXPECT_TRUE(parse_datetime("2024-02-30").error().is<err::InvalidQuery>());
 }
 
-}  // namespace
+}  // namespace engine_syn_literal_datetime_literal_test
 }  // namespace tolvane::syn

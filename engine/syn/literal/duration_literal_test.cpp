@@ -9,7 +9,7 @@
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_literal_duration_literal_test {
 
 using test::rec_at;
 using test::run_table;
@@ -112,5 +112,5 @@ TEST(DurationLiteral, SaturatingAdd) {
   EXPECT_EQ(duration_saturating_add({UINT64_MAX - 1, 500'000'000}, {0, 500'000'000}), (sql::Duration{UINT64_MAX, 0}));
 }
 
-}  // namespace
+}  // namespace engine_syn_literal_duration_literal_test
 }  // namespace tolvane::syn

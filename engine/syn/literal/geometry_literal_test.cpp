@@ -10,7 +10,7 @@
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_literal_geometry_literal_test {
 
 using test::fail_at;
 using test::rec_at;
@@ -140,5 +140,5 @@ TEST(GeometryLiteral, CollectionsNestUpToTheDepthLimit) {
   EXPECT_EQ(parse_depth(), 0);
 }
 
-}  // namespace
+}  // namespace engine_syn_literal_geometry_literal_test
 }  // namespace tolvane::syn

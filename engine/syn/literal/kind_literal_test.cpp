@@ -11,7 +11,7 @@
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_literal_kind_literal_test {
 
 using test::fail_at;
 using test::rec_at;
@@ -141,5 +141,5 @@ TEST(KindLiteral, NestingIsBoundedByTheDepthLimit) {
   EXPECT_EQ(parse_depth(), 0);
 }
 
-}  // namespace
+}  // namespace engine_syn_literal_kind_literal_test
 }  // namespace tolvane::syn

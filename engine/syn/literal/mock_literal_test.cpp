@@ -7,7 +7,7 @@
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_literal_mock_literal_test {
 
 using test::rec_at;
 using test::run_table;
@@ -37,5 +37,5 @@ TEST(MockLiteral, Table) {
             });
 }
 
-}  // namespace
+}  // namespace engine_syn_literal_mock_literal_test
 }  // namespace tolvane::syn

@@ -7,7 +7,7 @@
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_literal_number_literal_test {
 
 using test::fail_at;
 using test::rec_at;
@@ -104,5 +104,5 @@ TEST(NumberLiteral, IntegerReaders) {
             });
 }
 
-}  // namespace
+}  // namespace engine_syn_literal_number_literal_test
 }  // namespace tolvane::syn

@@ -18,7 +18,7 @@
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_literal_object_literal_test {
 
 using test::fail_at;
 using test::rec_at;
@@ -190,5 +190,5 @@ TEST(ObjectLiteral, MemoisedWithinAParse) {
   EXPECT_EQ(session.memo_hits(), 1u);
 }
 
-}  // namespace
+}  // namespace engine_syn_literal_object_literal_test
 }  // namespace tolvane::syn

@@ -8,7 +8,7 @@
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_literal_range_literal_test {
 
 using test::rec_at;
 using test::run_table;
@@ -63,5 +63,5 @@ TEST(RangeLiteral, ValueWrapsTheRange) {
                                              sql::Bound::Excluded{sql::Id(std::int64_t{2})}}));
 }
 
-}  // namespace
+}  // namespace engine_syn_literal_range_literal_test
 }  // namespace tolvane::syn

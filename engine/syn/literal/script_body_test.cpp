@@ -13,7 +13,7 @@
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_literal_script_body_test {
 
 using test::fail_at;
 using test::rec_at;
@@ -93,5 +93,5 @@ TEST(ArgumentList, TheGrammarRuleReadsExpressions) {
   EXPECT_TRUE(argument_list("(,)", ')').error().is_failure());
 }
 
-}  // namespace
+}  // namespace engine_syn_literal_script_body_test
 }  // namespace tolvane::syn

@@ -9,7 +9,7 @@
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_literal_text_literal_test {
 
 using test::outcome_text;
 using test::rec_at;
@@ -156,5 +156,5 @@ TEST(TextLiteral, RegexTable) {
             });
 }
 
-}  // namespace
+}  // namespace engine_syn_literal_text_literal_test
 }  // namespace tolvane::syn

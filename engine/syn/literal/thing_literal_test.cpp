@@ -11,7 +11,7 @@
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_literal_thing_literal_test {
 
 using test::fail_at;
 using test::rec_at;
@@ -114,5 +114,5 @@ TEST(ThingLiteral, TargetListEndsBeforeATrailingComma) {
   EXPECT_EQ(r->rest, ",");
 }
 
-}  // namespace
+}  // namespace engine_syn_literal_thing_literal_test
 }  // namespace tolvane::syn

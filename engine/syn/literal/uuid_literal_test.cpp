@@ -7,7 +7,7 @@
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_literal_uuid_literal_test {
 
 using test::fail_at;
 using test::rec_at;
@@ -59,5 +59,5 @@ TEST(UuidLiteral, TextTable) {
             });
 }
 
-}  // namespace
+}  // namespace engine_syn_literal_uuid_literal_test
 }  // namespace tolvane::syn

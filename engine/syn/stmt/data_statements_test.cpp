@@ -15,7 +15,7 @@
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_stmt_data_statements_test {
 
 struct Case {
   std::string text;
@@ -230,5 +230,5 @@ TEST(SmallStatements, ForAndTransactions) {
   EXPECT_EQ(rest_of(continue_statement("CONTINUE;")), ";");
 }
 
-}  // namespace
+}  // namespace engine_syn_stmt_data_statements_test
 }  // namespace tolvane::syn

@@ -8,7 +8,7 @@
 #include "engine/sql/ast/start.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_stmt_list_rules_test {
 
 TEST(ListRules, FunctionClausesEndBeforeAnAbsentKeyword) {
   for (const char* t : {"", " WHERE x", ";", "COMMENT 'x'"}) {
@@ -62,5 +62,5 @@ TEST(ListRules, SpacedClausesNeedTheirLeadingSpace) {
   EXPECT_TRUE(s.error().is_recoverable());
 }
 
-}  // namespace
+}  // namespace engine_syn_stmt_list_rules_test
 }  // namespace tolvane::syn

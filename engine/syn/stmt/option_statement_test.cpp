@@ -11,7 +11,7 @@
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_stmt_option_statement_test {
 
 struct Case {
   std::string text;
@@ -53,5 +53,5 @@ TEST(OmitClause, PathsAfterTheKeyword) {
   for (const Case& c : cases) EXPECT_EQ(read_omit(c.text), c.expected) << c.text;
 }
 
-}  // namespace
+}  // namespace engine_syn_stmt_option_statement_test
 }  // namespace tolvane::syn

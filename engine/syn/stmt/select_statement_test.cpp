@@ -13,7 +13,7 @@
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_stmt_select_statement_test {
 
 struct Case {
   std::string text;
@@ -167,5 +167,5 @@ TEST(SelectStatement, ProjectionChecks) {
   for (const Case& c : cases) EXPECT_EQ(read(c.text), c.expected) << c.text;
 }
 
-}  // namespace
+}  // namespace engine_syn_stmt_select_statement_test
 }  // namespace tolvane::syn

@@ -6,7 +6,7 @@
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_stmt_spaced_clause_test {
 
 using test::fail_at;
 using test::rec_at;
@@ -60,5 +60,5 @@ TEST(SpacedClause, UnsignedInteger32) {
             });
 }
 
-}  // namespace
+}  // namespace engine_syn_stmt_spaced_clause_test
 }  // namespace tolvane::syn

@@ -15,7 +15,7 @@
 #include "engine/syn/stmt/statement_list.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_stmt_statement_alternatives_test {
 
 constexpr const char* kKinds[] = {"Value", "Analyze", "Begin",  "Break",  "Continue", "Cancel", "Commit",
                                   "Create", "Define",  "Delete", "Foreach", "Ifelse", "Info",   "Insert",
@@ -148,5 +148,5 @@ TEST(StatementAlternatives, SubqueryStatements) {
   EXPECT_FALSE(subquery_statement("LET $x = 1").has_value());
 }
 
-}  // namespace
+}  // namespace engine_syn_stmt_statement_alternatives_test
 }  // namespace tolvane::syn

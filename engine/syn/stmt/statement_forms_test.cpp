@@ -19,7 +19,7 @@
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_stmt_statement_forms_test {
 
 struct Case {
   std::string text;
@@ -205,5 +205,5 @@ TEST(ShowStatement, Table) {
   for (const Case& c : cases) EXPECT_EQ(read_with(show_statement, c.text, show_text), c.expected) << c.text;
 }
 
-}  // namespace
+}  // namespace engine_syn_stmt_statement_forms_test
 }  // namespace tolvane::syn

@@ -10,7 +10,7 @@
 #include "engine/syn/lex/space.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_stmt_statement_list_test {
 
 Outcome<std::string_view> word_statement(Input in) {
   const Input at = optional_space(in);
@@ -90,5 +90,5 @@ TEST(StatementList, StatementsAndBlocks) {
   EXPECT_TRUE(std::holds_alternative<sql::Value>(blk->value[2]));
 }
 
-}  // namespace
+}  // namespace engine_syn_stmt_statement_list_test
 }  // namespace tolvane::syn

@@ -9,7 +9,7 @@
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_stmt_view_select_test {
 
 // "fields=N[ single] from=a,b[ where][ group] | rest", or the error line.
 std::string summary(std::string_view text, const Outcome<sql::View>& r) {
@@ -65,5 +65,5 @@ TEST(ViewSelect, BareOrInParentheses) {
       });
 }
 
-}  // namespace
+}  // namespace engine_syn_stmt_view_select_test
 }  // namespace tolvane::syn

@@ -24,7 +24,7 @@
 #include "testing/literal_cases.h"
 
 namespace tolvane::syn {
-namespace {
+namespace engine_syn_stmt_word_choices_test {
 
 struct Case {
   std::string text;
@@ -150,5 +150,5 @@ TEST(WordChoice, IdGenerator) {
        {"42", "key t:42 | "}});
 }
 
-}  // namespace
+}  // namespace engine_syn_stmt_word_choices_test
 }  // namespace tolvane::syn

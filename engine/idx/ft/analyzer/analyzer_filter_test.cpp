@@ -8,7 +8,7 @@
 #include "engine/sql/ast/language_names.h"
 
 namespace tolvane::idx {
-namespace {
+namespace engine_idx_ft_analyzer_analyzer_filter_test {
 
 using K = AnalyzerFilter::Kind;
 
@@ -162,5 +162,5 @@ TEST(LanguageNames, TextFormIsTheFullName) {
   EXPECT_EQ(sql::language_names(sql::Language::Swedish).code2, "SV");
 }
 
-}  // namespace
+}  // namespace engine_idx_ft_analyzer_analyzer_filter_test
 }  // namespace tolvane::idx

@@ -11,7 +11,7 @@
 #include "testing/path_fixture.h"
 
 namespace tolvane::idx {
-namespace {
+namespace engine_idx_ft_analyzer_analyzer_test {
 
 using test::val;
 
@@ -122,5 +122,5 @@ TEST(Analyzer, CollectValueTokensWalksDeepNestingWithoutRecursion) {
   EXPECT_EQ(terms(out), "leaf");
 }
 
-}  // namespace
+}  // namespace engine_idx_ft_analyzer_analyzer_test
 }  // namespace tolvane::idx

@@ -8,7 +8,7 @@
 #include "engine/idx/ft/analyzer/analyzer_filter.h"
 
 namespace tolvane::idx {
-namespace {
+namespace engine_idx_ft_analyzer_tokenizer_test {
 
 using T = sql::Tokenizer;
 
@@ -126,5 +126,5 @@ TEST(TokensFilter, SeveralTermsKeepTheTokenOnceAndTakeItsRanges) {
   EXPECT_EQ(r->list[2].own, "ab");
 }
 
-}  // namespace
+}  // namespace engine_idx_ft_analyzer_tokenizer_test
 }  // namespace tolvane::idx

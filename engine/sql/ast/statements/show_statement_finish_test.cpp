@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tolvane::sql {
-namespace {
+namespace engine_sql_ast_statements_show_statement_finish_test {
 
 TEST(ShowStatementFinish, SinceIsTheOneRequiredField) {
   const ShowSince since(ShowSince::Versionstamp{5});
@@ -24,5 +24,5 @@ TEST(ShowStatementFinish, SinceIsTheOneRequiredField) {
   }
 }
 
-}  // namespace
+}  // namespace engine_sql_ast_statements_show_statement_finish_test
 }  // namespace tolvane::sql
