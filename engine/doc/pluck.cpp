@@ -3,9 +3,7 @@
 // then the fields the session may not read are removed (each field definition's select
 // permission, while permissions apply), then SELECT's OMIT paths, and always the edge marker
 // "__" at the top level. Futures held by the record are evaluated in the output.
-#include <type_traits>
 
-#include "engine/cnf/max_computation_depth.h"
 #include "engine/dbs/context.h"
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
@@ -13,6 +11,7 @@
 #include "engine/doc/reserved_fields.h"
 #include "engine/eval/compute.h"
 #include "engine/eval/compute_delegates.h"
+#include "engine/eval/computes_to_itself.h"
 #include "engine/eval/paths/path.h"
 #include "engine/sql/ast/output.h"
 #include "engine/sql/ast/permission.h"
@@ -30,52 +29,6 @@ const sql::Output* return_clause(const dbs::IterationStatement& stm) {
   });
 }
 
-bool pluck_inert(const sql::Value& v, unsigned level, unsigned limit);
-
-// Whether a record id evaluates to itself (an id to generate does not), at `level` of nesting.
-bool pluck_inert_id(const sql::Id& id, unsigned level, unsigned limit) {
-  if (const auto* a = std::get_if<sql::Array>(&id)) {
-    for (const sql::Value& v : a->values)
-      if (!pluck_inert(v, level + 1, limit)) return false;
-    return true;
-  }
-  if (const auto* o = std::get_if<sql::Object>(&id)) {
-    for (const auto& [key, v] : o->entries)
-      if (!pluck_inert(v, level + 1, limit)) return false;
-    return true;
-  }
-  return !std::holds_alternative<sql::Gen>(id);
-}
-
-// Whether evaluating `v` at nesting `level` (the root at 1) gives `v` back unchanged and within
-// the computation depth `limit`: plain data all the way down, as stored records usually are.
-bool pluck_inert(const sql::Value& v, unsigned level, unsigned limit) {
-  if (level > limit) return false;  // the evaluation reports the depth; leave it to it
-  return std::visit(
-      [&](const auto& x) -> bool {
-        using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, sql::Array>) {
-          for (const sql::Value& e : x.values)
-            if (!pluck_inert(e, level + 1, limit)) return false;
-          return true;
-        } else if constexpr (std::is_same_v<T, sql::Object>) {
-          for (const auto& [key, e] : x.entries)
-            if (!pluck_inert(e, level + 1, limit)) return false;
-          return true;
-        } else if constexpr (std::is_same_v<T, sql::Thing>) {
-          return pluck_inert_id(x.id, level, limit);
-        } else {
-          return std::is_same_v<T, sql::Value::None> || std::is_same_v<T, sql::Value::Null> ||
-                 std::is_same_v<T, bool> || std::is_same_v<T, sql::Number> || std::is_same_v<T, sql::Strand> ||
-                 std::is_same_v<T, sql::Duration> || std::is_same_v<T, sql::Datetime> ||
-                 std::is_same_v<T, sql::Uuid> || std::is_same_v<T, sql::Geometry> || std::is_same_v<T, sql::Bytes> ||
-                 std::is_same_v<T, sql::Table> || std::is_same_v<T, sql::Mock> || std::is_same_v<T, sql::Regex> ||
-                 std::is_same_v<T, sql::Query>;
-        }
-      },
-      v.variant());
-}
-
 // A SELECT of `*` alone, whose projection is the record itself.
 bool selects_whole_record(const sql::SelectStatement& s) {
   return s.expr.fields.size() == 1 && std::holds_alternative<sql::Field::All>(s.expr.fields.front()) && !s.group;
@@ -87,7 +40,7 @@ Result<sql::Value> Document::pluck(const Frame& frame, const Stm& stm) {
   const dbs::Options& opt = frame.opt();
   const sql::SelectStatement* whole = stm.select();
   if (whole != nullptr && selects_whole_record(*whole) &&
-      pluck_inert(current.value(), opt.depth() + 1u, cnf::max_computation_depth())) {
+      eval::computes_to_itself(current.value(), opt)) {
     return pluck_record(frame, *whole);
   }
   const dbs::Options fopt = opt.with_futures(true);
