@@ -11,6 +11,7 @@
 #include "client/router_closing.h"
 #include "desktop/datasource/datasource_cell.h"
 #include "desktop/models/camera.h"
+#include "desktop/models/id_form.h"
 
 namespace {
 
@@ -23,15 +24,15 @@ int seed_cameras() {
     std::cerr << "camera-seed: the input is not JSON\n";
     return 1;
   }
-  auto cameras = models::camera_entities_from_json(std::move(json));
+  auto cameras = models::from_json<std::vector<models::CameraEntity>>(std::move(json));
   if (!cameras) {
     std::cerr << "camera-seed: " << cameras.error().message << "\n";
     return 1;
   }
   // Every record is made into its stored value before anything is sent: a bad one stores nothing.
   std::vector<tolvane::sql::Value> contents;
-  for (const auto& camera : models::camera_entities_to_models(std::move(*cameras))) {
-    auto value = models::camera_model_to_value(camera);
+  for (const auto& camera : models::to_id_form<models::StoredId>(std::move(*cameras))) {
+    auto value = models::to_value(camera);
     if (!value) {
       std::cerr << "camera-seed: " << value.error().to_string() << "\n";
       return 1;
