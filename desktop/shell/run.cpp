@@ -25,7 +25,6 @@
 
 #include "desktop/config/client_settings.h"
 #include "desktop/shell/app_command_handler.h"
-#include "engine/rt/heap_policy.h"
 #include "desktop/shell/web_files.h"
 #include "desktop/shell/web_shell.h"
 
@@ -111,7 +110,6 @@ std::expected<config::AppContext, std::string> generated_context() {
 }
 
 int run() {
-  rt::map_large_blocks();
   qInstallMessageHandler(&on_qt_message);
   config::AppContext context = context_on_own_thread();
 

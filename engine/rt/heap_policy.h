@@ -9,7 +9,10 @@
 // fault on first touch, which on a virtual machine outweighs the work done on the page. Raised trim
 // and mapping thresholds let the next run reuse the pages it already has.
 //
-// map_large_blocks, the window's: a process that runs for days keeps its memory flat instead. The
+// map_large_blocks, for a process that runs for days and keeps its memory flat instead. The window
+// does not choose it yet: with it, the window's sign-in request to the cloud timed out (the page
+// reported the cloud as unreachable) while the same build without it signed in; until that is
+// understood the window runs with the engine's default. The
 // allocator's moving default raises the mapping threshold to the size of the largest block freed
 // so far, after which every later large block comes from the heap and the holes it leaves are never
 // returned; fixing the threshold maps each large block apart and gives it back when freed.
