@@ -22,12 +22,7 @@ struct Auth {
   TOLVANE_DESCRIBE_TEMPLATE_RECORD(Auth, kRecordName, (username, password))
 };
 
-using AuthModel = Auth<StoredId>;
-using AuthEntity = Auth<TextId>;
-template <>
-inline constexpr std::string_view kRecordName<AuthModel> = "AuthModel";
-template <>
-inline constexpr std::string_view kRecordName<AuthEntity> = "AuthEntity";
+TOLVANE_RECORD_FORMS(Auth)
 template <class IdForm>
 inline constexpr std::string_view kTableOf<Auth<IdForm>> = kAuthTable;
 

@@ -41,12 +41,7 @@ struct Camera {
                                     rec_settings))
 };
 
-using CameraModel = Camera<StoredId>;
-using CameraEntity = Camera<TextId>;
-template <>
-inline constexpr std::string_view kRecordName<CameraModel> = "CameraModel";
-template <>
-inline constexpr std::string_view kRecordName<CameraEntity> = "CameraEntity";
+TOLVANE_RECORD_FORMS(Camera)
 template <class IdForm>
 inline constexpr std::string_view kTableOf<Camera<IdForm>> = kCameraTable;
 

@@ -17,11 +17,6 @@ struct Class {
   TOLVANE_DESCRIBE_TEMPLATE_RECORD(Class, kRecordName, (class_type, threshold))
 };
 
-using ClassModel = Class<StoredId>;
-using ClassEntity = Class<TextId>;
-template <>
-inline constexpr std::string_view kRecordName<ClassModel> = "ClassModel";
-template <>
-inline constexpr std::string_view kRecordName<ClassEntity> = "ClassEntity";
+TOLVANE_RECORD_FORMS(Class)
 
 }  // namespace tolvane::desktop::models

@@ -41,6 +41,16 @@ using TextId = std::string;
 template <class R>
 inline constexpr std::string_view kRecordName = std::string_view{};
 
+// The two forms of a record family, named as the decoder's messages name them: FamilyModel (the
+// stored form) and FamilyEntity (the command-facing form).
+#define TOLVANE_RECORD_FORMS(Family)                                              \
+  using Family##Model = Family<StoredId>;                                          \
+  using Family##Entity = Family<TextId>;                                           \
+  template <>                                                                      \
+  inline constexpr std::string_view kRecordName<Family##Model> = #Family "Model";  \
+  template <>                                                                      \
+  inline constexpr std::string_view kRecordName<Family##Entity> = #Family "Entity";
+
 // The table a family's records are stored in; empty for a family kept only inside another.
 template <class R>
 inline constexpr std::string_view kTableOf = std::string_view{};

@@ -22,12 +22,7 @@ struct Counts {
   TOLVANE_DESCRIBE_TEMPLATE_RECORD(Counts, kRecordName, (device, camera, room, notification))
 };
 
-using CountsModel = Counts<StoredId>;
-using CountsEntity = Counts<TextId>;
-template <>
-inline constexpr std::string_view kRecordName<CountsModel> = "CountsModel";
-template <>
-inline constexpr std::string_view kRecordName<CountsEntity> = "CountsEntity";
+TOLVANE_RECORD_FORMS(Counts)
 template <class IdForm>
 inline constexpr std::string_view kTableOf<Counts<IdForm>> = kCountsTable;
 

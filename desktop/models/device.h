@@ -32,12 +32,7 @@ struct Device {
                                     organization_id, branch_id, created_at, updated_at))
 };
 
-using DeviceModel = Device<StoredId>;
-using DeviceEntity = Device<TextId>;
-template <>
-inline constexpr std::string_view kRecordName<DeviceModel> = "DeviceModel";
-template <>
-inline constexpr std::string_view kRecordName<DeviceEntity> = "DeviceEntity";
+TOLVANE_RECORD_FORMS(Device)
 template <class IdForm>
 inline constexpr std::string_view kTableOf<Device<IdForm>> = kDeviceTable;
 

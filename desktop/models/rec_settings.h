@@ -26,11 +26,6 @@ struct RecSettings {
                                     classes))
 };
 
-using RecSettingsModel = RecSettings<StoredId>;
-using RecSettingsEntity = RecSettings<TextId>;
-template <>
-inline constexpr std::string_view kRecordName<RecSettingsModel> = "RecSettingsModel";
-template <>
-inline constexpr std::string_view kRecordName<RecSettingsEntity> = "RecSettingsEntity";
+TOLVANE_RECORD_FORMS(RecSettings)
 
 }  // namespace tolvane::desktop::models

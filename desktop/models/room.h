@@ -29,12 +29,7 @@ struct Room {
                                     updated_at))
 };
 
-using RoomModel = Room<StoredId>;
-using RoomEntity = Room<TextId>;
-template <>
-inline constexpr std::string_view kRecordName<RoomModel> = "RoomModel";
-template <>
-inline constexpr std::string_view kRecordName<RoomEntity> = "RoomEntity";
+TOLVANE_RECORD_FORMS(Room)
 template <class IdForm>
 inline constexpr std::string_view kTableOf<Room<IdForm>> = kRoomTable;
 

@@ -29,12 +29,7 @@ struct User {
                                     email, role))
 };
 
-using UserModel = User<StoredId>;
-using UserEntity = User<TextId>;
-template <>
-inline constexpr std::string_view kRecordName<UserModel> = "UserModel";
-template <>
-inline constexpr std::string_view kRecordName<UserEntity> = "UserEntity";
+TOLVANE_RECORD_FORMS(User)
 template <class IdForm>
 inline constexpr std::string_view kTableOf<User<IdForm>> = kUserTable;
 
