@@ -91,18 +91,17 @@ struct Debug {
 }  // namespace
 
 Input ParseError::position() const {
-  return std::visit(
+  return visit(
       [](const auto& e) -> Input {
         if constexpr (requires { e.at; }) {
           return e.at;
         } else {
           return e.tried;
         }
-      },
-      value);
+      });
 }
 
-std::string ParseError::debug() const { return std::visit(Debug{}, value); }
+std::string ParseError::debug() const { return visit(Debug{}); }
 
 ParseError expect_error_as(std::string_view expected, ParseError error) {
   if (const auto* p = error.get_if<ParseError::Plain>()) return ParseError::Expectation{p->at, expected};

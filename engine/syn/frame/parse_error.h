@@ -58,6 +58,11 @@ struct Bound {
   friend bool operator==(const Bound&, const Bound&) = default;
 };
 
+template <class K, class V>
+inline constexpr bool variant_has = false;
+template <class K, class... Ts>
+inline constexpr bool variant_has<K, std::variant<Ts...>> = (std::is_same_v<K, Ts> || ...);
+
 struct ParseError {
   struct Plain {
     Input at;
@@ -136,47 +141,81 @@ struct ParseError {
                                UnknownRole, BadInteger, BadFloat, BadDecimal, BadRegex, IntegerOutOfRange,
                                BadUnicodeEscape, PathNotMember>;
 
-  Variant value;
-
   template <class K>
-    requires std::is_constructible_v<Variant, K&&>
-  ParseError(K&& kind) : value(std::forward<K>(kind)) {}  // NOLINT: implicit from any kind
+    requires variant_has<std::remove_cvref_t<K>, Variant>
+  ParseError(K&& kind) {  // NOLINT: implicit from any kind
+    using D = std::remove_cvref_t<K>;
+    if constexpr (is_light<D>) {
+      // The widest kind is set first, so that every byte a copy reads was written.
+      light_.template emplace<ExpectationHint>();
+      light_.template emplace<D>(std::forward<K>(kind));
+    } else {
+      owned_ = std::make_unique<Variant>(std::forward<K>(kind));
+    }
+  }
 
-  // Every missed alternative makes and passes on an error, so the kinds of plain positions and
-  // static texts move without the variant's general dispatch.
-  ParseError(const ParseError&) = default;
-  ParseError& operator=(const ParseError&) = default;
-  ParseError(ParseError&& other) noexcept : value(moved(other.value)) {}
-  ParseError& operator=(ParseError&& other) noexcept {
-    if (this != &other) value.~Variant(), std::construct_at(&value, moved(other.value));
+  // Every missed alternative makes and passes on an error, so the kinds that hold only positions
+  // and static texts are kept apart from the few that own text: they copy as plain bytes, and
+  // only an owning kind is allocated.
+  ParseError(const ParseError& other)
+      : light_(other.light_), owned_(other.owned_ ? std::make_unique<Variant>(*other.owned_) : nullptr) {}
+  ParseError& operator=(const ParseError& other) {
+    if (this != &other) {
+      light_ = other.light_;
+      owned_ = other.owned_ ? std::make_unique<Variant>(*other.owned_) : nullptr;
+    }
     return *this;
   }
+  ParseError(ParseError&&) noexcept = default;
+  ParseError& operator=(ParseError&&) noexcept = default;
   ~ParseError() = default;
 
-  ParseErrorKind kind() const { return static_cast<ParseErrorKind>(value.index()); }
+  ParseErrorKind kind() const {
+    if (owned_) return static_cast<ParseErrorKind>(owned_->index());
+    return kLightKinds[light_.index()];
+  }
   // The place the error points at: the position, the tried text's start, or, for an unclosed
   // delimiter, where the closer was sought.
   Input position() const;
 
   template <class K>
   const K* get_if() const {
-    return std::get_if<K>(&value);
+    if constexpr (is_light<K>) {
+      return owned_ ? nullptr : std::get_if<K>(&light_);
+    } else {
+      return owned_ ? std::get_if<K>(owned_.get()) : nullptr;
+    }
   }
 
-  static Variant moved(Variant& v) noexcept {
-    switch (v.index()) {
-      case 0: return Variant(std::in_place_index<0>, *std::get_if<0>(&v));
-      case 1: return Variant(std::in_place_index<1>, *std::get_if<1>(&v));
-      case 2: return Variant(std::in_place_index<2>, *std::get_if<2>(&v));
-      case 3: return Variant(std::in_place_index<3>, *std::get_if<3>(&v));
-      default: return Variant(std::move(v));
-    }
+  // Calls `visitor` with the kind held.
+  template <class V>
+  decltype(auto) visit(V&& visitor) const {
+    if (owned_) return std::visit(std::forward<V>(visitor), *owned_);
+    return std::visit(std::forward<V>(visitor), light_);
   }
 
   // Debug form, e.g. Expectation { at: 12, expected: "a duration" } with positions as the number
   // of bytes left from them to the end of the text.
   std::string debug() const;
+
+ private:
+  // The kinds without owned text, each trivially copyable.
+  using Light = std::variant<Plain, Expectation, Hint, ExpectationHint, UnclosedDelimiter, DepthLimit, BadInteger,
+                             BadFloat, BadDecimal, IntegerOutOfRange, BadUnicodeEscape, PathNotMember>;
+  static constexpr ParseErrorKind kLightKinds[] = {
+      ParseErrorKind::Plain,           ParseErrorKind::Expectation,      ParseErrorKind::Hint,
+      ParseErrorKind::ExpectationHint, ParseErrorKind::UnclosedDelimiter, ParseErrorKind::DepthLimit,
+      ParseErrorKind::BadInteger,      ParseErrorKind::BadFloat,          ParseErrorKind::BadDecimal,
+      ParseErrorKind::IntegerOutOfRange, ParseErrorKind::BadUnicodeEscape, ParseErrorKind::PathNotMember,
+  };
+  static_assert(std::is_trivially_copyable_v<Light>);
+  template <class K>
+  static constexpr bool is_light = variant_has<K, Light>;
+
+  Light light_;                     // the kind when owned_ is empty
+  std::unique_ptr<Variant> owned_;  // a kind that owns text
 };
+
 
 // Of the errors of two alternatives, the later one survives (the earlier is released).
 inline ParseError parse_error_or(ParseError earlier, ParseError later) {

@@ -126,7 +126,7 @@ std::string_view float_error_text(FloatErrorKind kind) {
 
 RenderedError parse_error_render(const ParseError& error, std::string_view whole) {
   Visitor v{whole, {}};
-  std::visit(v, error.value);
+  error.visit(v);
   return std::move(v.out);
 }
 
