@@ -299,6 +299,7 @@ void collect(const Group& group, bool constants, std::vector<std::string_view>& 
 
 Outcome<BuiltinMatch> builtin_name(Input in) {
   for (const Group* group : kTopLevel) {
+    if (!may_begin_no_case(in, group->word())) continue;  // the group's own miss, recoverable
     auto r = match_group(in, *group);
     if (r.has_value() || r.error().is_failure()) return r;
   }
@@ -307,6 +308,16 @@ Outcome<BuiltinMatch> builtin_name(Input in) {
       return success(in.substr(n), BuiltinMatch{BuiltinMatch::Name{name}});
   }
   return plain(in);
+}
+
+bool builtin_name_may_start(Input in) {
+  for (const Group* group : kTopLevel) {
+    if (may_begin_no_case(in, group->word())) return true;
+  }
+  for (const std::string_view name : kBareNames) {
+    if (may_begin_no_case(in, name)) return true;
+  }
+  return false;
 }
 
 std::vector<std::string_view> builtin_function_names() {

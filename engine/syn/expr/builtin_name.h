@@ -36,6 +36,8 @@ struct BuiltinMatch {
 };
 
 Outcome<BuiltinMatch> builtin_name(Input in);
+// False only where builtin_name surely misses recoverably: no name begins with the first character.
+bool builtin_name_may_start(Input in);
 
 // Every function name and every constant word of the tree ("math::PI"), in table order.
 std::vector<std::string_view> builtin_function_names();

@@ -63,6 +63,10 @@ constexpr std::array<KeywordValue, 4> kConstantKeywords = {{
 Outcome<sql::Value> keyword_value(Input in, std::span<const KeywordValue> keywords) {
   Outcome<sql::Value> last = plain(in);
   for (const KeywordValue& k : keywords) {
+    if (!may_begin_no_case(in, k.word)) {
+      last = plain(in);  // what the word's own miss would be
+      continue;
+    }
     auto word = tag_no_case(in, k.word);
     if (!word.has_value()) {
       last = pass(std::move(word).error());

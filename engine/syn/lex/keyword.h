@@ -26,6 +26,18 @@ Outcome<std::string_view> tag_no_case(Input in, std::string_view literal);
 inline constexpr std::size_t kNoMatch = static_cast<std::size_t>(-1);
 std::size_t no_case_prefix(Input in, std::string_view literal);
 
+// False only where no_case_prefix(in, literal) surely misses at the first character: both first
+// bytes ASCII and different without regard to case, or no input. A cheap test before the full one.
+constexpr bool may_begin_no_case(Input in, std::string_view literal) {
+  if (literal.empty()) return true;
+  if (in.empty()) return false;
+  const auto a = static_cast<unsigned char>(in[0]);
+  const auto b = static_cast<unsigned char>(literal[0]);
+  if (a >= 0x80 || b >= 0x80) return true;
+  const auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; };
+  return lower(a) == lower(b);
+}
+
 // The first of the literals that matches, tried in order; else the error of the last one.
 Outcome<std::string_view> keyword_alt2(Input in, std::string_view a, std::string_view b);
 Outcome<std::string_view> keyword_alt3(Input in, std::string_view a, std::string_view b, std::string_view c);
