@@ -142,7 +142,23 @@ Outcome<Op> symbolic_operator(Input in) {
 
 Outcome<Op> keyword_operator(Input in) { return first_leaf(in, kWords); }
 
+bool binary_operator_may_start(Input in) {
+  if (in.empty()) return false;
+  switch (in[0]) {
+    case ' ': case '\t': case '\n': case '\r':  // space before a word or symbol
+    case '#': case '/': case '-':                  // a comment, or a symbol itself
+    case '|': case '&': case '?': case '=': case '!': case '*': case '~': case '<': case '>': case '+':
+    case '@':            // MATCHES
+    case 'k': case 'K':  // KNN
+      return true;
+    default:
+      return static_cast<unsigned char>(in[0]) >= 0x80;  // the symbols beyond ASCII
+  }
+}
+
 Outcome<Op> binary_operator(Input in) {
+  // What both branches miss with: the word branch's missing space.
+  if (!binary_operator_may_start(in)) return plain(in);
   auto symbol = symbol_branch(in);
   if (symbol.has_value() || symbol.error().is_failure()) return symbol;
   return word_branch(in);

@@ -23,6 +23,9 @@ namespace tolvane::syn {
 
 // The symbol alternatives alone, no space around them; when none matches, the error of "⊄".
 Outcome<sql::Operator> symbolic_operator(Input in);
+// False only where binary_operator surely misses recoverably (Plain at the input): no space,
+// comment or operator symbol can begin here.
+bool binary_operator_may_start(Input in);
 // The word alternatives alone, no space around them; when none matches, the error of "IN".
 Outcome<sql::Operator> keyword_operator(Input in);
 

@@ -311,13 +311,18 @@ Outcome<BuiltinMatch> builtin_name(Input in) {
 }
 
 bool builtin_name_may_start(Input in) {
-  for (const Group* group : kTopLevel) {
-    if (may_begin_no_case(in, group->word())) return true;
-  }
-  for (const std::string_view name : kBareNames) {
-    if (may_begin_no_case(in, name)) return true;
-  }
-  return false;
+  // Which first bytes a name may begin with, worked out once from the tables.
+  static const std::array<bool, 256> kStarts = [] {
+    std::array<bool, 256> starts{};
+    for (unsigned b = 0; b < 256; ++b) {
+      const char c = static_cast<char>(b);
+      const Input one(&c, 1);
+      for (const Group* group : kTopLevel) starts[b] = starts[b] || may_begin_no_case(one, group->word());
+      for (const std::string_view name : kBareNames) starts[b] = starts[b] || may_begin_no_case(one, name);
+    }
+    return starts;
+  }();
+  return !in.empty() && kStarts[static_cast<unsigned char>(in[0])];
 }
 
 std::vector<std::string_view> builtin_function_names() {

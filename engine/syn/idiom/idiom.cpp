@@ -9,6 +9,8 @@
 #include "engine/syn/frame/grammar.h"
 #include "engine/syn/idiom/graph_step.h"
 #include "engine/syn/idiom/idiom_part.h"
+#include "engine/syn/expr/binary_operator.h"
+#include "engine/syn/lex/chars.h"
 #include "engine/syn/lex/keyword.h"
 
 namespace tolvane::syn {
@@ -51,7 +53,37 @@ Outcome<sql::Value> name_led(Input in) {
 
 Outcome<sql::Idiom> idiom(Input in, std::string_view expected) { return expect_as(expected, idiom_body(in)); }
 
-Outcome<sql::Value> idiom_without_start(Input in) { return alt(in, graph_led, name_led); }
+namespace {
+
+// A plain name that no part can follow, and whose end cannot be a failing operator: name_led
+// misses it recoverably, where the name ends, after reading the name twice (once for its
+// ending). The length of the name, or 0 where it may be more.
+std::size_t plain_name_alone(Input in) {
+  if (in.empty()) return 0;
+  const char c = in[0];
+  if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_')) return 0;
+  std::size_t n = 1;
+  while (n < in.size() && is_ident_char(in[n])) ++n;
+  const Input after = in.substr(n);
+  if (after.empty()) return n;
+  const char next = after[0];
+  if (next == '.' || next == '[' || static_cast<unsigned char>(next) >= 0x80) return 0;
+  return binary_operator_may_start(after) ? 0 : n;
+}
+
+Outcome<sql::Value> graph_or_name_led(Input in) {
+  if (in.starts_with('-') || in.starts_with('<')) return alt(in, graph_led, name_led);
+  return name_led(in);
+}
+
+}  // namespace
+
+// Every caller tries further alternatives after a recoverable miss here, so passing over a rule
+// that would miss changes only the time.
+Outcome<sql::Value> idiom_without_start(Input in) {
+  if (const std::size_t name = plain_name_alone(in)) return plain(in.substr(name));
+  return graph_or_name_led(in);
+}
 
 Outcome<sql::Value> idiom_value(Input in) {
   auto [after_head, head] = PARSE(first_part(in));

@@ -93,9 +93,13 @@ Outcome<sql::Ident> idiom_field_name(Input in) {
 }
 
 Outcome<sql::Part> first_part(Input in) {
-  auto n = part_number(in);
-  if (n.has_value()) return plain(in);
-  if (n.error().is_failure()) return pass(std::move(n).error());
+  // A number (or NaN) can only begin with these; elsewhere it misses recoverably.
+  const char c = in.empty() ? '\0' : in[0];
+  if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'N') {
+    auto n = part_number(in);
+    if (n.has_value()) return plain(in);
+    if (n.error().is_failure()) return pass(std::move(n).error());
+  }
   auto [rest, name] = PARSE(idiom_field_name(in));
   return success(rest, sql::Part(sql::Part::Field{std::move(name)}));
 }
