@@ -1,6 +1,7 @@
 #include "engine/syn/expr/operand.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "engine/sql/value/value.h"
@@ -87,12 +88,19 @@ Outcome<sql::Value> levelled(Input in) {
 bool geometry_start(Input in) { return first(in) == '(' || first(in) == '{'; }
 // IF, a parenthesis, or the word of a statement a subquery may hold.
 bool subquery_start(Input in) {
-  if (first(in) == '(') return true;
-  for (const std::string_view word :
-       {"IF", "RETURN", "SELECT", "CREATE", "UPDATE", "DELETE", "RELATE", "INSERT", "DEFINE", "REMOVE"}) {
-    if (may_begin_no_case(in, word)) return true;
-  }
-  return false;
+  static const std::array<bool, 256> kStarts = [] {
+    std::array<bool, 256> starts{};
+    starts['('] = true;
+    for (unsigned b = 0; b < 256; ++b) {
+      const char c = static_cast<char>(b);
+      for (const std::string_view word :
+           {"IF", "RETURN", "SELECT", "CREATE", "UPDATE", "DELETE", "RELATE", "INSERT", "DEFINE", "REMOVE"}) {
+        starts[b] = starts[b] || may_begin_no_case(Input(&c, 1), word);
+      }
+    }
+    return starts;
+  }();
+  return !in.empty() && kStarts[static_cast<unsigned char>(in[0])];
 }
 
 constexpr Alternative kAlternatives[] = {

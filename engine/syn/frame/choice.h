@@ -42,7 +42,9 @@ Outcome<T> choose(Input in, std::span<const ChoiceRow<T>> rows, Match&& match) {
 
 template <class T>
 Outcome<T> keyword_choice(Input in, std::span<const ChoiceRow<T>> rows) {
-  return detail::choose(in, rows, [](Input i, std::string_view w) { return no_case_prefix(i, w); });
+  return detail::choose(in, rows, [](Input i, std::string_view w) {
+    return may_begin_no_case(i, w) ? no_case_prefix(i, w) : kNoMatch;
+  });
 }
 
 template <class T>

@@ -22,14 +22,8 @@ bool same_lower(char32_t input, char32_t literal) {
 
 }  // namespace
 
-Outcome<std::string_view> tag(Input in, std::string_view literal) {
-  if (!in.starts_with(literal)) return plain(in);
-  return success(in.substr(literal.size()), in.substr(0, literal.size()));
-}
-
-std::size_t no_case_prefix(Input in, std::string_view literal) {
-  std::size_t used = 0;
-  std::string_view lit = literal;
+std::size_t no_case_prefix_from(Input in, std::string_view literal, std::size_t used, std::size_t matched) {
+  std::string_view lit = literal.substr(matched);
   while (!lit.empty()) {
     if (used >= in.size()) return kNoMatch;
     // Fast path for the usual case of two ASCII bytes.

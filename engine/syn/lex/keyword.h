@@ -13,7 +13,10 @@ namespace tolvane::syn {
 
 // `literal` exactly, byte for byte; the value is the matched input. Else a recoverable Plain at the
 // input.
-Outcome<std::string_view> tag(Input in, std::string_view literal);
+inline Outcome<std::string_view> tag(Input in, std::string_view literal) {
+  if (!in.starts_with(literal)) return plain(in);
+  return success(in.substr(literal.size()), in.substr(0, literal.size()));
+}
 
 // `literal` with letter case ignored: character by character, each side mapped to its full
 // lower-case form. The value is the input as written. Else a recoverable Plain at the input.
@@ -24,7 +27,22 @@ Outcome<std::string_view> tag_no_case(Input in, std::string_view literal);
 // The test of tag_no_case without an outcome, for searches over many words: the number of input
 // bytes that match `literal`, or kNoMatch.
 inline constexpr std::size_t kNoMatch = static_cast<std::size_t>(-1);
-std::size_t no_case_prefix(Input in, std::string_view literal);
+// The rest of no_case_prefix from `used` bytes of the input and `matched` bytes of the literal,
+// where a character beyond ASCII stands.
+std::size_t no_case_prefix_from(Input in, std::string_view literal, std::size_t used, std::size_t matched);
+inline std::size_t no_case_prefix(Input in, std::string_view literal) {
+  // The usual case of ASCII on both sides, here; the rest out of line.
+  const std::size_t n = literal.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i >= in.size()) return kNoMatch;
+    const auto a = static_cast<unsigned char>(in[i]);
+    const auto b = static_cast<unsigned char>(literal[i]);
+    if (a >= 0x80 || b >= 0x80) return no_case_prefix_from(in, literal, i, i);
+    if (a != b && (a | 0x20) != (b | 0x20)) return kNoMatch;
+    if (a != b && !((a | 0x20) >= 'a' && (a | 0x20) <= 'z')) return kNoMatch;
+  }
+  return n;
+}
 
 // False only where no_case_prefix(in, literal) surely misses at the first character: both first
 // bytes ASCII and different without regard to case, or no input. A cheap test before the full one.
