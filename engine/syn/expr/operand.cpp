@@ -64,16 +64,45 @@ bool ident_start(Input in) {
   return is_ident_char(static_cast<char>(c)) || c == '`' || c >= 0x80;
 }
 // A table name and a colon: a plain name must be followed by ":" directly; the quoted name forms
-// are left to the rule.
-bool table_colon_start(Input in) {
-  if (!ident_start(in)) return false;
-  if (!is_ident_char(in[0])) return true;
+// are left to the rule. The length of a plain name with its colon, or 0.
+std::size_t plain_table_colon(Input in) {
+  if (in.empty() || !is_ident_char(in[0])) return 0;
   std::size_t n = 1;
   while (n < in.size() && is_ident_char(in[n])) ++n;
-  return n < in.size() && in[n] == ':';
+  return n < in.size() && in[n] == ':' ? n + 1 : 0;
+}
+bool table_colon_start(Input in) {
+  if (!ident_start(in)) return false;
+  return !is_ident_char(in[0]) || plain_table_colon(in) > 0;
+}
+// After a plain table name and its colon, a key of word characters that holds a letter or "_"
+// ends where they end (an all-digit key is read as a number, whose ending may fail, so it is left
+// to the rule); the byte after such a key, or -1 where the key is of another form.
+int byte_after_word_key(Input in, std::size_t key_at) {
+  std::size_t m = key_at;
+  bool digits_only = true;
+  while (m < in.size() && is_ident_char(in[m])) digits_only = digits_only && is_digit(in[m]), ++m;
+  if (m == key_at || digits_only) return -1;
+  return m < in.size() ? static_cast<unsigned char>(in[m]) : 0;
 }
 bool prefixed_record_start(Input in) { return in.starts_with("r'") || in.starts_with("r\""); }
-bool edges_start(Input in) { return prefixed_record_start(in) || table_colon_start(in); }
+// A graph step must follow the record id; a word key followed by "(" may be a generator.
+bool edges_start(Input in) {
+  if (prefixed_record_start(in)) return true;
+  if (!table_colon_start(in)) return false;
+  const std::size_t key_at = plain_table_colon(in);
+  if (key_at == 0) return true;
+  const int next = byte_after_word_key(in, key_at);
+  return next == -1 || next == '-' || next == '<' || next == '(';
+}
+// The first bound must be followed by ">" or "..".
+bool range_start(Input in) {
+  if (!table_colon_start(in)) return false;
+  const std::size_t key_at = plain_table_colon(in);
+  if (key_at == 0) return true;
+  const int next = byte_after_word_key(in, key_at);
+  return next == -1 || next == '>' || next == '.';
+}
 bool thing_start(Input in) { return prefixed_record_start(in) || is_quote(first(in)) || table_colon_start(in); }
 
 // Geometry and subquery enter a nesting level before they look at the input, so where they are
@@ -121,7 +150,7 @@ constexpr Alternative kAlternatives[] = {
     {regex_value, regex_start},
     {mock_value, mock_start},
     {edges_value, edges_start},
-    {range_value, table_colon_start},
+    {range_value, range_start},
     {thing_value, thing_start},
     {strand_value, strand_start},
     {idiom_value, any_start},
