@@ -12,6 +12,7 @@
 #include "engine/syn/expr/call_value.h"
 #include "engine/syn/expr/operand.h"
 #include "engine/syn/expr/value_alternatives.h"
+#include "engine/syn/expr/value_gates.h"
 #include "engine/syn/frame/combinators.h"
 #include "engine/syn/frame/depth.h"
 #include "engine/syn/frame/grammar.h"
@@ -20,21 +21,39 @@
 namespace tolvane::syn {
 namespace {
 
-Outcome<sql::Value> select_source_first(Input in) {
-  return alt(in, expression_value, constant_keyword_value, idiom_without_start, future_value, cast_value,
-             callable_value, geometry_value, subquery_value, datetime_value, duration_value, uuid_value);
-}
+constexpr GatedRule kSources[] = {
+    {expression_value, unary_start},
+    {constant_keyword_value, any_start},
+    {idiom_without_start, any_start},
+    {future_value, chevron_start},
+    {cast_value, chevron_start},
+    {callable_value, callable_start},
+    {gated_geometry_value, any_start},
+    {gated_subquery_value, any_start},
+    {datetime_value, datetime_start},
+    {duration_value, duration_start},
+    {uuid_value, uuid_start},
+    {number_value, number_start},
+    {object_value, brace_start},
+    {array_value, bracket_start},
+    {block_value, brace_start},
+    {param_value, param_start},
+    {regex_value, regex_start},
+    {mock_value, mock_start},
+    {edges_value, edges_start},
+    {range_value, range_start},
+    {thing_value, thing_start},
+    {table_value, table_start},
+    {strand_value, any_start},
+};
 
-Outcome<sql::Value> select_source_last(Input in) {
-  return alt(in, number_value, object_value, array_value, block_value, param_value, regex_value, mock_value,
-             edges_value, range_value, thing_value, table_value, strand_value);
-}
+Outcome<sql::Value> select_source(Input in) { return first_that_may_start(in, kSources); }
 
 }  // namespace
 
 Outcome<sql::Value> select_from_target(Input in) {
   return with_depth(in, [](Input i) -> Outcome<sql::Value> {
-    auto [after_source, source] = PARSE(alt(i, select_source_first, select_source_last));
+    auto [after_source, source] = PARSE(select_source(i));
     auto [after_value, value] = PARSE(idiom_from_value_start(std::move(source), after_source));
     auto op = binary_operator(after_value);
     if (!op.has_value()) {
