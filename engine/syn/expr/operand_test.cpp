@@ -181,5 +181,30 @@ TEST(JsonValue, RestrictedValues) {
   ASSERT_TRUE(whole.has_value());
 }
 
+// The alternatives an operand passes over by its first byte include two that enter a nesting level
+// before reading: with room for the operand's own level only, any operand still ends in the
+// depth failure, and with room for one more the same texts read (those that hold no operand of
+// their own).
+TEST(Operand, LevelAfterTheOperandsOwnStillDecidesAtTheLimit) {
+  const unsigned limit = parse_depth_limit();
+  ASSERT_GE(limit, 2u * kDepthWeight);
+  for (const std::string text : {"abc", "1", "'text'", "$p", "person:one", "-1", "[1]"}) {
+    {
+      ParseSession session(text);
+      parse_depth_set(static_cast<std::uint8_t>(limit - kDepthWeight));
+      const auto r = operand(text);
+      ASSERT_FALSE(r.has_value()) << text;
+      EXPECT_TRUE(r.error().is_failure()) << text;
+      EXPECT_EQ(r.error().error.kind(), ParseErrorKind::DepthLimit) << text;
+      EXPECT_EQ(r.error().error.position().data(), text.data()) << text;
+    }
+    if (text != "[1]") {
+      ParseSession session(text);
+      parse_depth_set(static_cast<std::uint8_t>(limit - 2 * kDepthWeight));
+      EXPECT_TRUE(operand(text).has_value()) << text;
+    }
+  }
+}
+
 }  // namespace engine_syn_expr_operand_test
 }  // namespace tolvane::syn
