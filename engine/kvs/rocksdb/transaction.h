@@ -1,6 +1,7 @@
 // SpeedbTransaction: the storage adapter's transaction, the only code of the engine that calls the
 // library's transaction functions. It owns one optimistic library transaction (taken with a
-// snapshot at begin), the read options that pin that snapshot, and three flags.
+// snapshot at begin), the read options that pin that snapshot, and three flags; a read-only one
+// also the store's plain handle, through which its gets and scans read that snapshot directly.
 //
 // Operation frame, for every data operation, in this order:
 //   1. ended (done)                      -> TxFinished, before any lock or conversion
