@@ -46,6 +46,10 @@ namespace {
   // point reads and index lookups needed.
   ::rocksdb::BlockBasedTableOptions table;
   table.block_cache = ::rocksdb::NewLRUCache(storage_block_cache_size());
+  // Point reads (a record by id, the records behind an index) find their key in a data block by
+  // its hash instead of a binary search. Only blocks written from now on carry the hash; blocks
+  // without it are read as before.
+  table.data_block_index_type = ::rocksdb::BlockBasedTableOptions::kDataBlockBinaryAndHash;
   o.table_factory.reset(::rocksdb::NewBlockBasedTableFactory(table));
   return o;
 }

@@ -23,8 +23,9 @@ class Db {
   // fsync, warnings-only information log, 20 log files kept, missing column families created,
   // level compaction, background parallelism of the processor count, 32 write buffers of 256 MiB,
   // 512 MiB target file size, 4 buffers merged per flush, pipelined writes, blob files from 4096
-  // bytes, compression none, none, then LZ4HC on the deeper levels, commit-time validation over a
-  // lock table of 1024 buckets. The write-ahead log stays on.
+  // bytes, compression none, none, then LZ4HC on the deeper levels, a block cache of 128 MiB, data
+  // blocks with a hash index for point reads, commit-time validation over a lock table of 1024
+  // buckets. The write-ahead log stays on.
   // A failure of the open is Tx with the library's text.
   static Result<std::shared_ptr<Db>> open(std::string_view directory);
 

@@ -3,7 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
+
+#include <rocksdb/db.h>
+#include <rocksdb/options.h>
+
+#include "engine/kvs/transaction.h"
 
 #include "engine/kvs/rocksdb/error.h"
 #include "engine/kvs/rocksdb/tuning.h"
@@ -53,6 +60,47 @@ TEST(StoreOpen, FailuresAreErrors) {
   const auto with_nul = Db::open(std::string_view("a\0b", 3));
   ASSERT_FALSE(with_nul.has_value());
   EXPECT_EQ(with_nul.error().kind(), EngineErrorKind::Ds);
+}
+
+// A store whose table files were written with the library's default blocks (binary search only,
+// before the blocks carried a hash index) reads the same through the store's open, by key and by
+// range, also beside files written after it.
+TEST(StoreOpen, ReadsTableFilesWrittenWithoutTheBlockHashIndex) {
+  test::TempDir dir;
+  const std::string path = dir.sub("older");
+  const auto key_of = [](int i) { return "k" + std::to_string(1000 + i); };
+  {
+    ::rocksdb::Options o;
+    o.create_if_missing = true;
+    ::rocksdb::DB* raw = nullptr;
+    ASSERT_TRUE(::rocksdb::DB::Open(o, path, &raw).ok());
+    std::unique_ptr<::rocksdb::DB> old(raw);
+    for (int i = 0; i < 500; i += 2) ASSERT_TRUE(old->Put({}, key_of(i), "old" + std::to_string(i)).ok());
+    ASSERT_TRUE(old->Flush({}).ok());
+  }
+  const auto bytes = [](const std::string& s) { return Key(s.begin(), s.end()); };
+  {
+    auto db = Db::open(path);
+    ASSERT_TRUE(db.has_value()) << db.error().to_string();
+    Transaction tx = Transaction::begin(*db, true).value();
+    for (int i = 1; i < 500; i += 2) ASSERT_TRUE(tx.set(bytes(key_of(i)), bytes("new" + std::to_string(i))).has_value());
+    ASSERT_TRUE(tx.commit().has_value());
+  }
+  auto db = Db::open(path);  // the second half is flushed from the log into a file of the new form
+  ASSERT_TRUE(db.has_value()) << db.error().to_string();
+  for (const bool write : {false, true}) {
+    Transaction tx = Transaction::begin(*db, write).value();
+    for (int i = 0; i < 500; ++i) {
+      const auto got = tx.get(bytes(key_of(i)));
+      ASSERT_TRUE(got.has_value() && got->has_value()) << key_of(i);
+      EXPECT_EQ(std::string((*got)->begin(), (*got)->end()), (i % 2 == 0 ? "old" : "new") + std::to_string(i));
+    }
+    EXPECT_FALSE(tx.get(bytes("k0999")).value().has_value());
+    const auto all = tx.get_range(bytes("k"), bytes("l")).value();
+    ASSERT_EQ(all.size(), 500u);
+    for (int i = 0; i < 500; ++i) EXPECT_EQ(all[static_cast<std::size_t>(i)].first, bytes(key_of(i)));
+    (void)tx.cancel();
+  }
 }
 
 TEST(StoreErrors, LibraryTextsAreReadAsLossyUtf8) {

@@ -13,6 +13,7 @@ namespace tolvane::kvs::rocksdb {
 namespace detail {
 void TxnRelease::operator()(rocksdb_transaction_t* t) const noexcept { rocksdb_transaction_destroy(t); }
 void ReadOptionsRelease::operator()(rocksdb_readoptions_t* r) const noexcept { rocksdb_readoptions_destroy(r); }
+void BaseDbRelease::operator()(rocksdb_t* d) const noexcept { rocksdb_optimistictransactiondb_close_base_db(d); }
 }  // namespace detail
 
 namespace {
@@ -26,6 +27,10 @@ bool same_bytes(const char* data, std::size_t len, ValRef expected) {
                                               reinterpret_cast<const std::uint8_t*>(data));
 }
 
+// Pairs reserved up front for a scan: the engine's pages are of 1000 pairs, and growing the list
+// pair by pair copied it ten times over.
+constexpr std::uint32_t kScanReserve = 1000;
+
 EngineError missing_storage_transaction() {
   return err::Unreachable{"an open transaction holds no storage transaction"};
 }
@@ -35,6 +40,14 @@ EngineError missing_storage_transaction() {
 Result<PinnedPtr> read_pinned(rocksdb_transaction_t* txn, const rocksdb_readoptions_t* ro, KeyRef key) {
   ErrorSlot error;
   PinnedPtr pinned(rocksdb_transaction_get_pinned(txn, ro, chars(key.data()), key.size(), error.out()));
+  if (error.failed()) return fail(store_error(error.take().get()));
+  return pinned;
+}
+
+// The key in the store as of the read options' snapshot, pinned, or null when absent.
+Result<PinnedPtr> read_pinned_snapshot(rocksdb_t* db, const rocksdb_readoptions_t* ro, KeyRef key) {
+  ErrorSlot error;
+  PinnedPtr pinned(rocksdb_get_pinned(db, ro, chars(key.data()), key.size(), error.out()));
   if (error.failed()) return fail(store_error(error.take().get()));
   return pinned;
 }
@@ -71,6 +84,7 @@ SpeedbTransaction::SpeedbTransaction(std::shared_ptr<Db> db, bool write) : db_(s
   WriteOptionsPtr write_options(rocksdb_writeoptions_create());
   rocksdb_writeoptions_set_sync(write_options.get(), 0);  // commits do not wait for the disk
   txn_.reset(rocksdb_optimistictransaction_begin(db_->raw(), write_options.get(), txn_options.get(), nullptr));
+  if (!write_) base_.reset(rocksdb_optimistictransactiondb_get_base_db(db_->raw()));
   read_options_.reset(rocksdb_readoptions_create());
   const SnapshotPtr snapshot(rocksdb_transaction_get_snapshot(txn_.get()));
   rocksdb_readoptions_set_snapshot(read_options_.get(), snapshot.get());
@@ -100,7 +114,10 @@ Result<std::optional<Val>> SpeedbTransaction::get(KeyRef key) {
   TRY(admit(Op::Read));
   const auto guard = mutex_.lock();
   if (!txn_) return fail(missing_storage_transaction());
-  const PinnedPtr pinned = TRY(read_pinned(txn_.get(), read_options_.get(), key));
+  // A read-only transaction has no writes to look through first: the store answers from the
+  // snapshot directly.
+  const PinnedPtr pinned = write_ ? TRY(read_pinned(txn_.get(), read_options_.get(), key))
+                                  : TRY(read_pinned_snapshot(base_.get(), read_options_.get(), key));
   if (pinned == nullptr) return std::optional<Val>();
   std::size_t len = 0;
   const char* data = rocksdb_pinnableslice_value(pinned.get(), &len);
@@ -152,16 +169,26 @@ Result<std::vector<KeyVal>> SpeedbTransaction::scan(KeyRef begin, KeyRef end, st
   TRY(admit(Op::Read));
   const auto guard = mutex_.lock();
   if (!txn_) return fail(missing_storage_transaction());
-  // Fresh read options on the same snapshot; no iteration bounds, the range test below ends it.
+  // Fresh read options on the same snapshot. The range test below ends the scan; the upper bound
+  // also tells the store where to stop reading ahead.
   const ReadOptionsPtr read_options(rocksdb_readoptions_create());
   {
     const SnapshotPtr snapshot(rocksdb_transaction_get_snapshot(txn_.get()));
     rocksdb_readoptions_set_snapshot(read_options.get(), snapshot.get());
   }
-  // The transaction's own iterator: its writes and deletes over the snapshot.
-  const IteratorPtr it(rocksdb_transaction_create_iterator(txn_.get(), read_options.get()));
+  // A read-only transaction has no writes of its own: the store's iterator over the snapshot sees
+  // the same pairs without the merge over the transaction's (empty) write batch. A writable one
+  // iterates its own writes and deletes over the snapshot.
+  IteratorPtr it;
+  if (write_) {
+    it.reset(rocksdb_transaction_create_iterator(txn_.get(), read_options.get()));
+  } else {
+    rocksdb_readoptions_set_iterate_upper_bound(read_options.get(), chars(end.data()), end.size());
+    it.reset(rocksdb_create_iterator(base_.get(), read_options.get()));
+  }
   rocksdb_iter_seek(it.get(), chars(begin.data()), begin.size());
   std::vector<KeyVal> pairs;
+  pairs.reserve(std::min<std::uint32_t>(limit, kScanReserve));
   while (rocksdb_iter_valid(it.get()) != 0 && pairs.size() < limit) {
     std::size_t klen = 0, vlen = 0;
     const char* k = rocksdb_iter_key(it.get(), &klen);

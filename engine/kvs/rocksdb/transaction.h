@@ -1,6 +1,7 @@
 // SpeedbTransaction: the storage adapter's transaction, the only code of the engine that calls the
 // library's transaction functions. It owns one optimistic library transaction (taken with a
-// snapshot at begin), the read options that pin that snapshot, and three flags.
+// snapshot at begin), the read options that pin that snapshot, and three flags; a read-only one
+// also the store's plain handle, through which its gets and scans read that snapshot directly.
 //
 // Operation frame, for every data operation, in this order:
 //   1. ended (done)                      -> TxFinished, before any lock or conversion
@@ -35,6 +36,7 @@
 
 struct rocksdb_transaction_t;
 struct rocksdb_readoptions_t;
+struct rocksdb_t;
 
 namespace tolvane::kvs::rocksdb {
 
@@ -46,6 +48,10 @@ struct TxnRelease {
 };
 struct ReadOptionsRelease {
   void operator()(rocksdb_readoptions_t* r) const noexcept;
+};
+// The store's plain handle, as the optimistic database lends it: releasing it closes nothing.
+struct BaseDbRelease {
+  void operator()(rocksdb_t* d) const noexcept;
 };
 }  // namespace detail
 
@@ -90,6 +96,8 @@ class SpeedbTransaction {
   // Declared in reverse release order: the library transaction goes first, then the read options
   // that point at its snapshot, then the database handle.
   std::shared_ptr<Db> db_;
+  // A read-only transaction's scans read the snapshot through the store's own iterator.
+  std::unique_ptr<rocksdb_t, detail::BaseDbRelease> base_;
   std::unique_ptr<rocksdb_readoptions_t, detail::ReadOptionsRelease> read_options_;
   rt::FifoMutex mutex_;
   TxnPtr txn_;  // present from begin until commit or cancel, guarded by mutex_
