@@ -9,10 +9,12 @@
 #include <QDir>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlScheme>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +29,7 @@
 #include "desktop/shell/app_command_handler.h"
 #include "desktop/shell/web_files.h"
 #include "desktop/shell/web_shell.h"
+#include "engine/rt/heap_policy.h"
 
 namespace tolvane::desktop::shell {
 
@@ -34,6 +37,7 @@ namespace {
 
 constexpr std::size_t kContextStack = 8 * 1024 * 1024;
 constexpr int kFailureExit = 101;
+constexpr std::chrono::seconds kGiveBackInterval{60};
 
 [[noreturn]] void fail(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
@@ -161,6 +165,12 @@ int run() {
   static char* argv[] = {name, nullptr};
   QApplication app(argc, argv);
   quit_on_signals(app);
+
+  // Freed blocks stay in the heap for reuse, and holes in its middle would stay resident for
+  // ever; once a minute their pages go back (engine/rt/heap_policy.h says why not per block).
+  QTimer give_back;
+  QObject::connect(&give_back, &QTimer::timeout, [] { rt::give_back_freed_memory(); });
+  give_back.start(kGiveBackInterval);
 
   auto* profile = new QWebEngineProfile(QStringLiteral("tolvane"), &app);
   profile->setPersistentStoragePath(data_dir + QStringLiteral("/webview"));

@@ -33,4 +33,6 @@ bool map_large_blocks() {
   return mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMappedBlockSize)) == 1;
 }
 
+bool give_back_freed_memory() { return malloc_trim(0) == 1; }
+
 }  // namespace tolvane::rt

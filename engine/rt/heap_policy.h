@@ -1,7 +1,7 @@
 // The process's heap policy: how the C library's allocator keeps or gives back freed memory.
 //
-// A process has one policy, chosen once: the first of the two calls below wins and later calls of
-// either do nothing. A program's entry chooses before the libraries it starts ask for their default.
+// A process has one policy, chosen once: the first of retain_freed_memory and map_large_blocks wins
+// and later calls of either do nothing. A program's entry chooses before the libraries it starts ask for their default.
 //
 // retain_freed_memory, the engine's default (the router asks for it when it opens its store): a
 // statement over a large table allocates and frees tens of megabytes per run; with the library's
@@ -9,13 +9,18 @@
 // fault on first touch, which on a virtual machine outweighs the work done on the page. Raised trim
 // and mapping thresholds let the next run reuse the pages it already has.
 //
-// map_large_blocks, for a process that runs for days and keeps its memory flat instead. The window
-// does not choose it yet: with it, the window's sign-in request to the cloud timed out (the page
-// reported the cloud as unreachable) while the same build without it signed in; until that is
-// understood the window runs with the engine's default. The
-// allocator's moving default raises the mapping threshold to the size of the largest block freed
-// so far, after which every later large block comes from the heap and the holes it leaves are never
-// returned; fixing the threshold maps each large block apart and gives it back when freed.
+// map_large_blocks, for a process that allocates few large blocks: the allocator's moving default
+// raises the mapping threshold to the size of the largest block freed so far, after which every
+// later large block comes from the heap and the holes it leaves are never returned; fixing the
+// threshold maps each large block apart and gives it back when freed. The window does not choose
+// it: its web view allocates and frees a buffer the size of the window on every frame it paints
+// (3.4 MiB at 1280x690), and mapped apart each one is a fresh mapping whose every page faults on
+// first touch: the window's main thread spent its time in page faults (about 290 000 per
+// sign-in against 20 000) and the page's requests to the cloud passed their time-out.
+//
+// give_back_freed_memory, the window's instead (once a minute): the pages of every free block, in
+// the middle of a heap too, go back to the system, while blocks freed and taken again between two
+// calls are reused from the heap as before.
 //
 // Threads: any thread; the setting is process-wide.
 #pragma once
@@ -33,5 +38,9 @@ void retain_freed_memory();
 // Maps blocks from kMappedBlockSize on apart from the heap, unless the process chose its policy
 // already. False when the allocator refused or another policy was chosen first.
 bool map_large_blocks();
+
+// Returns the whole pages of the heaps' free blocks to the system, whatever the policy. False when
+// there was nothing to return.
+bool give_back_freed_memory();
 
 }  // namespace tolvane::rt
