@@ -8,6 +8,8 @@
 //   write_json(x, out)     compact reply text, every key in field order, absent as null
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -50,32 +52,64 @@ Result<sql::Value> encode_list(const std::vector<T>& xs) {
   return sql::Value(std::move(out));
 }
 
+// The field indices of T in the order of their names, which is the object's key order.
+template <class T>
+constexpr auto fields_in_key_order() {
+  constexpr auto names = sql::describe::field_names<T>();
+  std::array<std::size_t, names.size()> order{};
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
+  return order;
+}
+
+template <class T>
+constexpr bool field_names_unique() {
+  constexpr auto names = sql::describe::field_names<T>();
+  constexpr auto order = fields_in_key_order<T>();
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    if (names[order[i - 1]] == names[order[i]]) return false;
+  }
+  return true;
+}
+
 template <class T>
 Result<sql::Value> encode_record(const T& x) {
-  sql::Object out;
+  constexpr auto names = sql::describe::field_names<T>();
+  constexpr auto order = fields_in_key_order<T>();
+  static_assert(field_names_unique<T>(), "each key of a record's object comes from one field");
+  // Every field encoded in declaration order (the first failure wins), then the entries put into
+  // the object in key order, each at its end: no search of the tree per field.
+  std::array<sql::Value, names.size()> values;
+  std::array<bool, names.size()> present{};
   std::optional<EngineError> failed;
-  sql::describe::for_each_field(x, [&](std::string_view name, const auto& field) {
+  std::size_t i = 0;
+  sql::describe::for_each_field(x, [&](std::string_view, const auto& field) {
+    const std::size_t at = i++;
     if (failed) return;
     using F = std::remove_cvref_t<decltype(field)>;
-    Result<sql::Value> v = sql::Value();
-    if constexpr (sql::describe::IsOptional<F>::value) {
-      if (!field) {
-        if constexpr (kLeavesOutAbsent<T>) return;
-        v = sql::Value(sql::arms::value::None{});
+    Result<sql::Value> v = [&]() -> Result<sql::Value> {
+      if constexpr (sql::describe::IsOptional<F>::value) {
+        if (!field) return sql::Value(sql::arms::value::None{});
+        return encode_value(*field);
       } else {
-        v = encode_value(*field);
+        return encode_value(field);
       }
-    } else {
-      v = encode_value(field);
+    }();
+    if constexpr (sql::describe::IsOptional<F>::value && kLeavesOutAbsent<T>) {
+      if (!field) return;
     }
     if (!v) {
       failed = std::move(v.error());
       return;
     }
-    // Insert with overwrite: a later entry of the same key wins.
-    out.entries.insert_or_assign(std::string(name), std::move(*v));
+    values[at] = std::move(*v);
+    present[at] = true;
   });
   if (failed) return std::unexpected(std::move(*failed));
+  sql::Object out;
+  for (const std::size_t at : order) {
+    if (present[at]) out.entries.emplace_hint(out.entries.end(), std::string(names[at]), std::move(values[at]));
+  }
   return sql::Value(std::move(out));
 }
 

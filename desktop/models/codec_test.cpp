@@ -97,6 +97,8 @@ TEST(ReplyWriter, StringEscapes) {
   };
   const Case cases[] = {
       {"plain", "\"plain\""},
+      {"", "\"\""},
+      {"ab\"cd\nef\\", "\"ab\\\"cd\\nef\\\\\""},
       {"q\"b\\", "\"q\\\"b\\\\\""},
       {"\b\f\n\r\t", "\"\\b\\f\\n\\r\\t\""},
       {std::string("\x01\x1f\0", 3), "\"\\u0001\\u001f\\u0000\""},

@@ -80,9 +80,11 @@ Result<void> Document::field(const Frame& frame, const Stm&) {
   const dbs::Options& opt = frame.opt();
   if (opt.import()) return {};
   if (!id) return {};
+  const auto defs = TRY(field_defs(opt, frame.txn()));
+  // A table without field definitions leaves the record as it is: no changes to take.
+  if (defs->empty()) return {};
   // Taken before the first definition runs: "input" and "before" never follow the step's writes.
   const sql::Value changes = sql::changed_fields(initial.value(), current.value());
-  const auto defs = TRY(field_defs(opt, frame.txn()));
   const bool judged = opt.check_perms(iam::Action::Edit);
   const dbs::Options unchecked = opt.with_perms(false);
   const bool fresh = is_new();

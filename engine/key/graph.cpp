@@ -17,6 +17,12 @@ KeyGraph graph_key_new(std::string_view ns, std::string_view db, std::string_vie
   return KeyGraph{ns, db, tb, id, dir, foreign.tb, foreign.id};
 }
 
+Result<Key> key_graph_table_prefix(std::string_view ns, std::string_view db, std::string_view tb) {
+  return range_begin(with_names<KeyGraph>(ns, db, tb));
+}
+Result<Key> key_graph_table_suffix(std::string_view ns, std::string_view db, std::string_view tb) {
+  return range_end(with_names<KeyGraph>(ns, db, tb));
+}
 Result<Key> key_graph_prefix(std::string_view ns, std::string_view db, std::string_view tb, const sql::Id& id) {
   return edges_of(ns, db, tb, id).byte(kRangeStart).finish();
 }

@@ -43,6 +43,9 @@ struct KeyGraph {
 KeyGraph graph_key_new(std::string_view ns, std::string_view db, std::string_view tb, const sql::Id& id,
                        sql::Dir dir, const sql::Thing& foreign);
 
+// Every edge of every record of tb: [T "~" 0x00, T "~" 0xFF), as every id begins with 0x00.
+Result<Key> key_graph_table_prefix(std::string_view ns, std::string_view db, std::string_view tb);
+Result<Key> key_graph_table_suffix(std::string_view ns, std::string_view db, std::string_view tb);
 Result<Key> key_graph_prefix(std::string_view ns, std::string_view db, std::string_view tb, const sql::Id& id);
 Result<Key> key_graph_suffix(std::string_view ns, std::string_view db, std::string_view tb, const sql::Id& id);
 Result<Key> key_graph_dir_prefix(std::string_view ns, std::string_view db, std::string_view tb, const sql::Id& id,

@@ -5,6 +5,7 @@
 #include "engine/dbs/statement_view.h"
 #include "engine/eval/compute_delegates.h"
 #include "engine/eval/statements/data_statement_frame.h"
+#include "engine/eval/statements/delete_whole_table.h"
 #include "engine/sql/ast/statements/delete.h"
 
 namespace tolvane::eval {
@@ -17,6 +18,7 @@ Result<sql::Value> delete_compute(const sql::DeleteStatement& s, const dbs::Fram
 }
 
 Result<sql::Value> statement_compute(const sql::DeleteStatement& s, const dbs::Frame& frame) {
+  if (auto whole = TRY(delete_whole_table(s, frame))) return std::move(*whole);
   return delete_compute(s, frame, dbs::default_document_pipeline());
 }
 
