@@ -77,8 +77,17 @@ TEST_F(StatementPlannerTest, PlanChoice) {
       {"WHERE a < 10", {{"{ from: { inclusive: false, value: NONE }, index: 'ia', to: { inclusive: false, value: 10 } }"},
                         {},
                         false}},
-      {"WHERE a > 1 AND b = 2",
-       {{"{ from: { inclusive: false, value: 1 }, index: 'ia', to: { inclusive: false, value: NONE } }"}, {}, true}},
+      {"WHERE a > 1 AND a < 5",
+       {{"{ from: { inclusive: false, value: 1 }, index: 'ia', to: { inclusive: false, value: 5 } }"}, {}, true}},
+      // An array lies above every number, and its elements need not: a range open above, or
+      // bounded by an array, would miss it. Another access is taken, or the table scanned.
+      {"WHERE a > 1 AND b = 2", {{"{ index: 'ib', operator: '=', value: 2 }"}, {}, false}},
+      {"WHERE a CONTAINS 4 AND a >= 6 AND b INSIDE [0, 4]",
+       {{"{ index: 'ib', operator: 'union', value: [0, 4] }"}, {}, true}},
+      {"WHERE a > 1 AND b > 2 AND b < 4",
+       {{"{ from: { inclusive: false, value: 2 }, index: 'ib', to: { inclusive: false, value: 4 } }"}, {}, true}},
+      {"WHERE 5 < a", {{"table"}, {}, false}},
+      {"WHERE a < [5]", {{"table"}, {}, false}},
       // Of the ranges of two indexes, the one whose first bound comes first in the condition.
       {"WHERE b > 1 AND a > 2 AND b < 9",
        {{"{ from: { inclusive: false, value: 1 }, index: 'ib', to: { inclusive: false, value: 9 } }"}, {}, true}},
@@ -104,6 +113,26 @@ TEST_F(StatementPlannerTest, PhasesAreHandedOutOnce) {
 TEST_F(StatementPlannerTest, NearestSearchWithoutAnIndexComparesEveryRecord) {
   ASSERT_EQ(answer("CREATE person:1 SET v = [1, 2], a = 1"), "[{ a: 1, id: person:1, v: [1, 2] }]");
   EXPECT_EQ(answer("SELECT * FROM person WHERE v <|1|> [1, 2]"), "[{ a: 1, id: person:1, v: [1, 2] }]");
+}
+
+// An array field is indexed by its elements, while a bound weighs the whole array against a
+// number by kind: the array lies above every number.
+TEST_F(StatementPlannerTest, RangesFindArrayFieldsTheirElementsDoNotReach) {
+  ASSERT_TRUE(run("CREATE person:1 SET a = [4, 2], b = 0; CREATE person:2 SET a = 7, b = 4; "
+                  "CREATE person:3 SET a = 3, b = 0; CREATE person:4 SET a = [1, 9], b = 1")
+                  .has_value());
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a CONTAINS 4 AND a >= 6 AND b INSIDE [0, 4]", "[person:1]"},
+      {"a >= 6", "[person:1, person:2, person:4]"},
+      {"a > 2 AND b = 0", "[person:1, person:3]"},
+      {"a > 2 AND a < 8", "[person:2, person:3]"},
+      {"a < 5", "[person:3]"},
+      {"a >= [2]", "[person:1]"},
+  };
+  for (const auto& [cond, expected] : cases) {
+    EXPECT_EQ(answer("SELECT VALUE id FROM person WHERE " + cond + " ORDER BY id"), expected) << cond;
+    EXPECT_EQ(answer("SELECT VALUE id FROM person WITH NOINDEX WHERE " + cond + " ORDER BY id"), expected) << cond;
+  }
 }
 
 TEST(RangeCollectorTest, TheLooserBoundOfEachSideWins) {
