@@ -167,7 +167,8 @@ TEST(RangeCollectorTest, TheLooserBoundOfEachSideWins) {
 }
 
 // Random records (some fields missing, NULL or arrays) and random conditions: every plan answers
-// what the table scan answers.
+// what the table scan answers. Each draw is its own statement, as the order in which a call's
+// arguments are evaluated differs between compilers.
 TEST_F(StatementPlannerTest, IndexPlansAnswerWhatTableScansAnswer) {
   std::mt19937 rng(7);
   const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
@@ -177,7 +178,11 @@ TEST_F(StatementPlannerTest, IndexPlansAnswerWhatTableScansAnswer) {
     const int a = pick(12);
     if (a < 9) set += ", a = " + std::to_string(a);
     if (a == 9) set += ", a = NULL";
-    if (a == 10) set += fmt::format(", a = [{}, {}]", pick(9), pick(9));
+    if (a == 10) {
+      const int first = pick(9);
+      const int second = pick(9);
+      set += fmt::format(", a = [{}, {}]", first, second);
+    }
     if (pick(4) != 0) set += ", b = " + std::to_string(pick(5));
     writes += "CREATE person:" + std::to_string(i) + " SET " + set + ";";
   }
@@ -187,14 +192,24 @@ TEST_F(StatementPlannerTest, IndexPlansAnswerWhatTableScansAnswer) {
   const auto comparison = [&]() {
     const std::string& op = ops[pick(static_cast<int>(ops.size()))];
     const std::string& f = fields[pick(3)];
-    const std::string v = op == "INSIDE" ? fmt::format("[{}, {}]", pick(9), pick(9)) : fmt::format("{}", pick(9));
+    std::string v;
+    if (op == "INSIDE") {
+      const int first = pick(9);
+      const int second = pick(9);
+      v = fmt::format("[{}, {}]", first, second);
+    } else {
+      v = fmt::format("{}", pick(9));
+    }
     return pick(3) == 0 && op != "INSIDE" ? fmt::format("{} {} {}", v, op, f) : fmt::format("{} {} {}", f, op, v);
   };
   int planned = 0;
   for (int i = 0; i < 150; ++i) {
     std::string cond = comparison();
     const int more = pick(3);
-    for (int j = 0; j < more; ++j) cond += (pick(2) == 0 ? " AND " : " OR ") + comparison();
+    for (int j = 0; j < more; ++j) {
+      const std::string joint = pick(2) == 0 ? " AND " : " OR ";
+      cond += joint + comparison();
+    }
     const std::string indexed = answer("SELECT VALUE id FROM person WHERE " + cond + " ORDER BY id");
     const std::string scanned = answer("SELECT VALUE id FROM person WITH NOINDEX WHERE " + cond + " ORDER BY id");
     EXPECT_EQ(indexed, scanned) << cond;
