@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <compare>
+#include <ranges>
 
 namespace tolvane::idx {
 
@@ -42,6 +43,35 @@ void RangeCollector::add(const ExpressionPtr& exp, const sql::Operator& op, cons
 
 namespace {
 
+bool range_end_open(const RangeBound& b) { return std::holds_alternative<sql::Value::None>(b.value.variant()); }
+
+std::size_t array_variant_index() {
+  static const std::size_t kind = sql::Value(sql::Array{}).variant().index();
+  return kind;
+}
+
+// An index over a field that is not flattened holds an array's elements, never the array, while
+// a comparison weighs the whole array against a value of another kind by kind alone: an array
+// lies above every bound of a kind before it and below every bound of a kind after it (against
+// an array bound it may lie either side). A range whose two ends can both hold an array would
+// miss the records whose elements lie outside it.
+bool range_misses_arrays(const RangeCollector& r) {
+  if (range_end_open(r.lower) && range_end_open(r.upper)) return false;
+  const bool lower_holds = range_end_open(r.lower) || r.lower.value.variant().index() <= array_variant_index();
+  const bool upper_holds = range_end_open(r.upper) || r.upper.value.variant().index() >= array_variant_index();
+  return lower_holds && upper_holds;
+}
+
+bool indexes_elements(const sql::Idiom& idiom) {
+  return idiom.parts.empty() || !std::holds_alternative<sql::Part::Flatten>(idiom.parts.back());
+}
+
+struct IndexRange {
+  std::uint16_t index_ref = 0;
+  RangeCollector range;
+  bool elements = false;  // the index holds each element of an array value
+};
+
 class PlanChooserWalk {
  public:
   explicit PlanChooserWalk(const std::vector<std::uint16_t>& with_index_refs) : with_index_refs_(with_index_refs) {}
@@ -65,9 +95,13 @@ class PlanChooserWalk {
     if (counts) {
       options.emplace_back(b->exp, b->access);
       if (const auto* bound = std::get_if<AccessOperator::Bound>(&b->access->op)) {
-        auto at = std::ranges::find(ranges, b->access->index_ref, &std::pair<std::uint16_t, RangeCollector>::first);
-        if (at == ranges.end()) at = ranges.insert(ranges.end(), {b->access->index_ref, RangeCollector{}});
-        at->second.add(b->exp, bound->op, bound->value);
+        auto at = std::ranges::find(ranges, b->access->index_ref, &IndexRange::index_ref);
+        if (at == ranges.end()) {
+          at = ranges.insert(ranges.end(), IndexRange{.index_ref = b->access->index_ref,
+                                                      .range = {},
+                                                      .elements = !b->access->idiom || indexes_elements(*b->access->idiom)});
+        }
+        at->range.add(b->exp, bound->op, bound->value);
         has_bound = true;
       }
     } else if (!boolean) {
@@ -79,7 +113,7 @@ class PlanChooserWalk {
 
   std::vector<std::pair<ExpressionPtr, AccessPtr>> options;
   // In the order of each index's first bound: the first entry is the range taken.
-  std::vector<std::pair<std::uint16_t, RangeCollector>> ranges;
+  std::vector<IndexRange> ranges;
   bool all_and = true;
   bool all_indexed = true;
   bool has_bound = false;
@@ -97,11 +131,16 @@ AccessPlan plan_choose(const CondNode& root, const std::optional<sql::With>& wit
   if (auto reason = walk.collect(root)) return AccessPlan::TableScan{std::move(reason)};
   if (walk.options.empty()) return AccessPlan::TableScan{"NO INDEX FOUND"};
   if (walk.all_and) {
-    if (!walk.ranges.empty()) {
-      auto& [ref, range] = walk.ranges.front();
-      return AccessPlan::RangeAccess{ref, std::move(range)};
+    for (IndexRange& r : walk.ranges) {
+      if (!r.elements || !range_misses_arrays(r.range)) return AccessPlan::RangeAccess{r.index_ref, std::move(r.range)};
     }
-    return AccessPlan::SingleAccess{std::move(walk.options.back())};
+    // Without a sound range, the last access that is no bound; a bound alone is no iterable access.
+    for (auto& option : std::views::reverse(walk.options)) {
+      if (!std::holds_alternative<AccessOperator::Bound>(option.second->op)) {
+        return AccessPlan::SingleAccess{std::move(option)};
+      }
+    }
+    return AccessPlan::TableScan{};
   }
   if (walk.all_indexed && !walk.has_bound) return AccessPlan::UnionAccess{std::move(walk.options)};
   return AccessPlan::TableScan{};

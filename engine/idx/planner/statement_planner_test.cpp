@@ -77,8 +77,17 @@ TEST_F(StatementPlannerTest, PlanChoice) {
       {"WHERE a < 10", {{"{ from: { inclusive: false, value: NONE }, index: 'ia', to: { inclusive: false, value: 10 } }"},
                         {},
                         false}},
-      {"WHERE a > 1 AND b = 2",
-       {{"{ from: { inclusive: false, value: 1 }, index: 'ia', to: { inclusive: false, value: NONE } }"}, {}, true}},
+      {"WHERE a > 1 AND a < 5",
+       {{"{ from: { inclusive: false, value: 1 }, index: 'ia', to: { inclusive: false, value: 5 } }"}, {}, true}},
+      // An array lies above every number, and its elements need not: a range open above, or
+      // bounded by an array, would miss it. Another access is taken, or the table scanned.
+      {"WHERE a > 1 AND b = 2", {{"{ index: 'ib', operator: '=', value: 2 }"}, {}, false}},
+      {"WHERE a CONTAINS 4 AND a >= 6 AND b INSIDE [0, 4]",
+       {{"{ index: 'ib', operator: 'union', value: [0, 4] }"}, {}, true}},
+      {"WHERE a > 1 AND b > 2 AND b < 4",
+       {{"{ from: { inclusive: false, value: 2 }, index: 'ib', to: { inclusive: false, value: 4 } }"}, {}, true}},
+      {"WHERE 5 < a", {{"table"}, {}, false}},
+      {"WHERE a < [5]", {{"table"}, {}, false}},
       // Of the ranges of two indexes, the one whose first bound comes first in the condition.
       {"WHERE b > 1 AND a > 2 AND b < 9",
        {{"{ from: { inclusive: false, value: 1 }, index: 'ib', to: { inclusive: false, value: 9 } }"}, {}, true}},
@@ -104,6 +113,26 @@ TEST_F(StatementPlannerTest, PhasesAreHandedOutOnce) {
 TEST_F(StatementPlannerTest, NearestSearchWithoutAnIndexComparesEveryRecord) {
   ASSERT_EQ(answer("CREATE person:1 SET v = [1, 2], a = 1"), "[{ a: 1, id: person:1, v: [1, 2] }]");
   EXPECT_EQ(answer("SELECT * FROM person WHERE v <|1|> [1, 2]"), "[{ a: 1, id: person:1, v: [1, 2] }]");
+}
+
+// An array field is indexed by its elements, while a bound weighs the whole array against a
+// number by kind: the array lies above every number.
+TEST_F(StatementPlannerTest, RangesFindArrayFieldsTheirElementsDoNotReach) {
+  ASSERT_TRUE(run("CREATE person:1 SET a = [4, 2], b = 0; CREATE person:2 SET a = 7, b = 4; "
+                  "CREATE person:3 SET a = 3, b = 0; CREATE person:4 SET a = [1, 9], b = 1")
+                  .has_value());
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a CONTAINS 4 AND a >= 6 AND b INSIDE [0, 4]", "[person:1]"},
+      {"a >= 6", "[person:1, person:2, person:4]"},
+      {"a > 2 AND b = 0", "[person:1, person:3]"},
+      {"a > 2 AND a < 8", "[person:2, person:3]"},
+      {"a < 5", "[person:3]"},
+      {"a >= [2]", "[person:1]"},
+  };
+  for (const auto& [cond, expected] : cases) {
+    EXPECT_EQ(answer("SELECT VALUE id FROM person WHERE " + cond + " ORDER BY id"), expected) << cond;
+    EXPECT_EQ(answer("SELECT VALUE id FROM person WITH NOINDEX WHERE " + cond + " ORDER BY id"), expected) << cond;
+  }
 }
 
 TEST(RangeCollectorTest, TheLooserBoundOfEachSideWins) {
@@ -138,7 +167,8 @@ TEST(RangeCollectorTest, TheLooserBoundOfEachSideWins) {
 }
 
 // Random records (some fields missing, NULL or arrays) and random conditions: every plan answers
-// what the table scan answers.
+// what the table scan answers. Each draw is its own statement, as the order in which a call's
+// arguments are evaluated differs between compilers.
 TEST_F(StatementPlannerTest, IndexPlansAnswerWhatTableScansAnswer) {
   std::mt19937 rng(7);
   const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
@@ -148,7 +178,11 @@ TEST_F(StatementPlannerTest, IndexPlansAnswerWhatTableScansAnswer) {
     const int a = pick(12);
     if (a < 9) set += ", a = " + std::to_string(a);
     if (a == 9) set += ", a = NULL";
-    if (a == 10) set += fmt::format(", a = [{}, {}]", pick(9), pick(9));
+    if (a == 10) {
+      const int first = pick(9);
+      const int second = pick(9);
+      set += fmt::format(", a = [{}, {}]", first, second);
+    }
     if (pick(4) != 0) set += ", b = " + std::to_string(pick(5));
     writes += "CREATE person:" + std::to_string(i) + " SET " + set + ";";
   }
@@ -158,14 +192,24 @@ TEST_F(StatementPlannerTest, IndexPlansAnswerWhatTableScansAnswer) {
   const auto comparison = [&]() {
     const std::string& op = ops[pick(static_cast<int>(ops.size()))];
     const std::string& f = fields[pick(3)];
-    const std::string v = op == "INSIDE" ? fmt::format("[{}, {}]", pick(9), pick(9)) : fmt::format("{}", pick(9));
+    std::string v;
+    if (op == "INSIDE") {
+      const int first = pick(9);
+      const int second = pick(9);
+      v = fmt::format("[{}, {}]", first, second);
+    } else {
+      v = fmt::format("{}", pick(9));
+    }
     return pick(3) == 0 && op != "INSIDE" ? fmt::format("{} {} {}", v, op, f) : fmt::format("{} {} {}", f, op, v);
   };
   int planned = 0;
   for (int i = 0; i < 150; ++i) {
     std::string cond = comparison();
     const int more = pick(3);
-    for (int j = 0; j < more; ++j) cond += (pick(2) == 0 ? " AND " : " OR ") + comparison();
+    for (int j = 0; j < more; ++j) {
+      const std::string joint = pick(2) == 0 ? " AND " : " OR ";
+      cond += joint + comparison();
+    }
     const std::string indexed = answer("SELECT VALUE id FROM person WHERE " + cond + " ORDER BY id");
     const std::string scanned = answer("SELECT VALUE id FROM person WITH NOINDEX WHERE " + cond + " ORDER BY id");
     EXPECT_EQ(indexed, scanned) << cond;
