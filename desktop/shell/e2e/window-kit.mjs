@@ -114,12 +114,43 @@ export async function waitShown(page, selector, options) {
   await handle?.dispose()
 }
 
+// A pointer click lands where the element is when it is sent: one inside a panel that is still
+// sliding in (the sidebars animate their width) hits whatever is there instead, more often the
+// busier the machine. So the click waits until the element has kept its place for a few frames.
 export async function clickWhenShown(page, selector, options) {
   const handle = await page.waitForSelector(selector, options)
   try {
+    await handle.evaluate(
+      (e) =>
+        new Promise((settled) => {
+          let last = ''
+          let same = 0
+          const look = () => {
+            const r = e.getBoundingClientRect()
+            const at = `${r.x},${r.y},${r.width},${r.height}`
+            same = at === last && r.width > 0 ? same + 1 : 0
+            last = at
+            if (same >= 3) settled()
+            else requestAnimationFrame(look)
+          }
+          requestAnimationFrame(look)
+        }),
+    )
     await handle.click()
   } finally {
     await handle.dispose()
+  }
+}
+
+// Back on the sign-in page whatever a test left behind, so a failed test does not fail the ones
+// after it.
+export async function leaveSession(page) {
+  try {
+    if ((await page.evaluate(() => location.pathname)) === '/auth') return
+    await page.$eval('[data-role=sign-out]', (e) => e.click())
+    await page.waitForFunction(() => location.pathname === '/auth', { timeout: 10000 })
+  } catch {
+    // The next test's own wait says what is wrong.
   }
 }
 

@@ -1,7 +1,7 @@
 // Drives the real desktop window over the DevTools protocol: the app runs under Xvfb (started here
 // when there is no display) with remote debugging on a loopback port (window-kit.mjs).
 // Usage: TOLVANE_DESKTOP_BIN=<path to tolvane-desktop> node --test window.test.mjs
-import { test, before, after } from 'node:test'
+import { test, before, after, afterEach } from 'node:test'
 import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
 import { mkdtempSync, writeFileSync, existsSync, readdirSync, mkdirSync, rmSync } from 'node:fs'
@@ -13,6 +13,7 @@ import {
   clickWhenShown,
   freePort,
   launchApp,
+  leaveSession,
   signIn,
   signOut,
   startXvfb,
@@ -86,6 +87,11 @@ after(async () => {
     xvfb.kill('SIGTERM')
     await waitForExit(xvfb, 10000)
   }
+})
+
+// A test that fails while signed in would otherwise fail every later one at its sign-in.
+afterEach(async () => {
+  if (app) await leaveSession(app.page)
 })
 
 test('the window opens the sign-in page served from the app scheme', async () => {
@@ -277,6 +283,9 @@ test('the operator watches a camera live in the window and sees a detection push
     await watchMedia(page)
     await signIn(page, 'operator', 'secret')
     await page.waitForFunction(() => location.pathname === '/watching', { timeout: 20000 })
+    // The sidebar opens once the native side's flag has come back; until then its buttons are off
+    // the window's edge.
+    await waitShown(page, '[data-role=right-sidebar][data-open=true]')
     await clickWhenShown(page, '[data-role=watching-panel] [data-role=room-select-all]')
     await waitShown(page, '[data-role=camera-item][data-camera-id=cam_1] video')
 
