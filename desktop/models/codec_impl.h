@@ -87,14 +87,12 @@ Result<sql::Value> encode_record(const T& x) {
     const std::size_t at = i++;
     if (failed) return;
     using F = std::remove_cvref_t<decltype(field)>;
-    Result<sql::Value> v = [&]() -> Result<sql::Value> {
-      if constexpr (sql::describe::IsOptional<F>::value) {
-        if (!field) return sql::Value(sql::arms::value::None{});
-        return encode_value(*field);
-      } else {
-        return encode_value(field);
-      }
-    }();
+    Result<sql::Value> v = sql::Value(sql::arms::value::None{});
+    if constexpr (sql::describe::IsOptional<F>::value) {
+      if (field) v = encode_value(*field);
+    } else {
+      v = encode_value(field);
+    }
     if constexpr (sql::describe::IsOptional<F>::value && kLeavesOutAbsent<T>) {
       if (!field) return;
     }
