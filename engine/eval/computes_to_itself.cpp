@@ -1,5 +1,6 @@
 #include "engine/eval/computes_to_itself.h"
 
+#include <algorithm>
 #include <type_traits>
 #include <variant>
 
@@ -11,38 +12,39 @@ namespace tolvane::eval {
 namespace {
 
 // `level` is the nesting of `v` below the computation's start (the value itself at 1); `room` the
-// deepest level the depth limit lets a computation reach.
-bool plain_to_level(const sql::Value& v, unsigned level, unsigned room);
+// deepest level the depth limit lets a computation reach; `deepest` the deepest level met so far.
+bool plain_to_level(const sql::Value& v, unsigned level, unsigned room, unsigned& deepest);
 
-bool plain_id_to_level(const sql::Id& id, unsigned level, unsigned room) {
+bool plain_id_to_level(const sql::Id& id, unsigned level, unsigned room, unsigned& deepest) {
   if (const auto* a = std::get_if<sql::Array>(&id)) {
     for (const sql::Value& e : a->values)
-      if (!plain_to_level(e, level + 1, room)) return false;
+      if (!plain_to_level(e, level + 1, room, deepest)) return false;
     return true;
   }
   if (const auto* o = std::get_if<sql::Object>(&id)) {
     for (const auto& [key, e] : o->entries)
-      if (!plain_to_level(e, level + 1, room)) return false;
+      if (!plain_to_level(e, level + 1, room, deepest)) return false;
     return true;
   }
   return !std::holds_alternative<sql::Gen>(id);
 }
 
-bool plain_to_level(const sql::Value& v, unsigned level, unsigned room) {
+bool plain_to_level(const sql::Value& v, unsigned level, unsigned room, unsigned& deepest) {
   if (level > room) return false;  // the computation reports the depth: leave it to it
+  deepest = std::max(deepest, level);
   return std::visit(
       [&](const auto& x) -> bool {
         using T = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<T, sql::Array>) {
           for (const sql::Value& e : x.values)
-            if (!plain_to_level(e, level + 1, room)) return false;
+            if (!plain_to_level(e, level + 1, room, deepest)) return false;
           return true;
         } else if constexpr (std::is_same_v<T, sql::Object>) {
           for (const auto& [key, e] : x.entries)
-            if (!plain_to_level(e, level + 1, room)) return false;
+            if (!plain_to_level(e, level + 1, room, deepest)) return false;
           return true;
         } else if constexpr (std::is_same_v<T, sql::Thing>) {
-          return plain_id_to_level(x.id, level, room);
+          return plain_id_to_level(x.id, level, room, deepest);
         } else {
           return std::is_same_v<T, sql::Value::None> || std::is_same_v<T, sql::Value::Null> ||
                  std::is_same_v<T, bool> || std::is_same_v<T, sql::Number> || std::is_same_v<T, sql::Strand> ||
@@ -55,13 +57,31 @@ bool plain_to_level(const sql::Value& v, unsigned level, unsigned room) {
       v.variant());
 }
 
+thread_local RememberedPlainness* remembered = nullptr;
+
 }  // namespace
+
+RememberedPlainness::RememberedPlainness(const sql::Value* value) : value_(value), outer_(remembered) {
+  remembered = this;
+}
+
+RememberedPlainness::~RememberedPlainness() { remembered = outer_; }
 
 bool computes_to_itself(const sql::Value& value, const dbs::Options& opt) {
   const unsigned limit = cnf::max_computation_depth();
   const unsigned depth = opt.depth();
   if (depth >= limit) return false;
-  return plain_to_level(value, 1, limit - depth);
+  unsigned deepest = 0;
+  RememberedPlainness* memo = remembered;
+  if (memo == nullptr || memo->value_ != &value) return plain_to_level(value, 1, limit - depth, deepest);
+  // Walked once with the whole limit as room: plain data of nesting `deepest` fits any room that
+  // deep, and a value that is not plain, or deeper than the limit, fits none.
+  if (!memo->known_) {
+    memo->plain_ = plain_to_level(value, 1, limit, deepest);
+    memo->deepest_ = deepest;
+    memo->known_ = true;
+  }
+  return memo->plain_ && memo->deepest_ <= limit - depth;
 }
 
 }  // namespace tolvane::eval

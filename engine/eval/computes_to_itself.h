@@ -12,4 +12,24 @@ namespace tolvane::eval {
 // level of it stays within the computation depth left to the options.
 bool computes_to_itself(const sql::Value& value, const dbs::Options& opt);
 
+// While alive, this thread remembers the answer for one value its owner keeps alive and unchanged
+// for the scope (a CREATE's content, asked about by the id lookup and again by the data-clause
+// step), so a large content is walked once. Scopes nest; other values and threads ask afresh.
+class RememberedPlainness {
+ public:
+  explicit RememberedPlainness(const sql::Value* value);
+  ~RememberedPlainness();
+  RememberedPlainness(const RememberedPlainness&) = delete;
+  RememberedPlainness& operator=(const RememberedPlainness&) = delete;
+
+ private:
+  friend bool computes_to_itself(const sql::Value& value, const dbs::Options& opt);
+
+  const sql::Value* value_;
+  RememberedPlainness* outer_;
+  unsigned deepest_ = 0;  // the value's nesting, the value itself at 1
+  bool plain_ = false;      // plain data within the whole depth limit
+  bool known_ = false;
+};
+
 }  // namespace tolvane::eval

@@ -55,5 +55,26 @@ TEST(ComputesToItself, PlainDataOnlyAndWithinTheDepthLeft) {
   EXPECT_FALSE(computes_to_itself(num(1), *fresh.dive(120))) << "no depth left";
 }
 
+// The remembered answer is the one the walk gives, for the depth asked about, and an inner scope
+// leaves the outer one as it was.
+TEST(ComputesToItself, RememberedAnswerMatchesTheWalkAtEachDepth) {
+  const dbs::Options fresh;
+  const dbs::Options deep = *fresh.dive(100);
+  const Value content = nested_arrays(30);  // plain from depth 0, too deep from depth 100
+  const Value other = arr({param("room")});
+  const RememberedPlainness outer(&content);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(computes_to_itself(content, fresh));
+    EXPECT_FALSE(computes_to_itself(content, deep));
+    EXPECT_FALSE(computes_to_itself(other, fresh));
+    {
+      const RememberedPlainness inner(&other);
+      EXPECT_FALSE(computes_to_itself(other, fresh));
+      EXPECT_FALSE(computes_to_itself(content, deep));
+    }
+    EXPECT_TRUE(computes_to_itself(content, fresh));
+  }
+}
+
 }  // namespace
 }  // namespace tolvane::eval
