@@ -455,11 +455,10 @@ class Codec {
         TRY(read(r, payload));
         x = Value(std::move(payload));
       } else if constexpr (is_unit<A>()) {
-        x = Value(A{});
+        x.variant().template emplace<I>();
       } else {
-        // Made empty in place, then read into: no move of the payload afterwards.
-        x = Value(A{});
-        TRY(read(r, *std::get_if<A>(&x.variant())));
+        // Made empty in place, then read into: no temporary value, no move of the payload.
+        TRY(read(r, x.variant().template emplace<I>()));
       }
     } else if constexpr (is_arm<A>()) {
       A a{};
