@@ -455,22 +455,17 @@ class Codec {
         TRY(read(r, payload));
         x = Value(std::move(payload));
       } else if constexpr (is_unit<A>()) {
-        x = Value(A{});
+        x.variant().template emplace<I>();
       } else {
-        // Made empty in place, then read into: no move of the payload afterwards.
-        x = Value(A{});
-        TRY(read(r, *std::get_if<A>(&x.variant())));
+        // Made empty in place, then read into: no temporary value, no move of the payload.
+        TRY(read(r, x.variant().template emplace<I>()));
       }
     } else if constexpr (is_arm<A>()) {
-      A a{};
-      TRY(read_fields(r, a, 1));
-      x = U(std::in_place_index<I>, std::move(a));
+      TRY(read_fields(r, describe::as_variant(x).template emplace<I>(), 1));
     } else if constexpr (is_unit<A>()) {
-      x = U(std::in_place_index<I>);
+      describe::as_variant(x).template emplace<I>();
     } else {
-      A a{};
-      TRY(read(r, a));
-      x = U(std::in_place_index<I>, std::move(a));
+      TRY(read(r, describe::as_variant(x).template emplace<I>()));
     }
     return {};
   }
