@@ -156,8 +156,15 @@ int run() {
     } else {
       chromium_flags += (chromium_flags.isEmpty() ? "" : " ") + switch_name + "WebRtcHideLocalIpsWithMdns";
     }
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", chromium_flags);
   }
+  // Every detection brings a new picture, and the web engine keeps each decoded picture in its
+  // discardable memory until that budget is full (512 MiB on a desktop): nothing on Linux tells it
+  // memory is short, so the renderer grows for hours. Its low-end mode cuts the budget to an
+  // eighth; this engine has no switch for that budget alone.
+  if (!chromium_flags.contains("--enable-low-end-device-mode")) {
+    chromium_flags += (chromium_flags.isEmpty() ? "" : " ") + QByteArray("--enable-low-end-device-mode");
+  }
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", chromium_flags);
 
   // Command-line arguments are not the program's: Qt gets the program name only.
   static int argc = 1;

@@ -1,9 +1,13 @@
 // The soak: the real window against the stand-in cloud and one stand-in device for a long run
 // (an hour by default), the way an operator uses it: detections arriving, every page visited in
 // turn, toasts closed, the alarm hidden, now and then a sign-out and a new sign-in. Each minute it
-// measures the app with its web processes (RSS, PSS, open descriptors, threads; RSS and PSS also
-// for each kind of process) and the page's script heap; at the end it says whether every detection the device sent was shown and whether
-// the figures stayed flat. Too long for CI: run it by hand (scripts/soak.sh).
+// measures the app with its web processes (RSS, PSS, open descriptors, threads; RSS, PSS and
+// resident shared memory also for each kind of process), the page's script heap and the engine's
+// counts of documents, nodes and listeners; at the end it tells the renderer memory is critically
+// short (what it then drops was cache) and says whether every detection the device sent was shown
+// and whether memory stayed flat: its slope after the first third of the run, in MiB a minute, for
+// the whole tree and for each kind of process, within SOAK_SLOPE_BOUND (0.25).
+// Too long for CI: run it by hand (scripts/soak.sh).
 //
 //   TOLVANE_DESKTOP_BIN=build/tolvane-desktop SOAK_MINUTES=60 SOAK_OUT=build/soak node soak.mjs
 //
@@ -78,6 +82,18 @@ function processKind(pid, root) {
 
 const round1 = (n) => Math.round(n * 10) / 10
 
+// Resident shared memory of a process: the web engine's shared segments (decoded pictures in
+// discardable memory, video frames, buffers to other processes) live in /dev/shm or memfd files.
+function sharedMemoryKiB(pid) {
+  let total = 0
+  let shared = false
+  for (const line of readFileSync(`/proc/${pid}/smaps`, 'utf8').split('\n')) {
+    if (/^[0-9a-f]+-[0-9a-f]+ /.test(line)) shared = /\s(\/dev\/shm\/|\/memfd:)/.test(line)
+    else if (shared && line.startsWith('Rss:')) total += Number(/(\d+) kB/.exec(line)[1])
+  }
+  return total
+}
+
 function measureTree(root) {
   const sum = { processes: 0, rssMiB: 0, pssMiB: 0, fds: 0, threads: 0 }
   // RSS and PSS of each kind of process, so growth can be laid at one door.
@@ -93,9 +109,10 @@ function measureTree(root) {
       sum.fds += fds
       sum.threads += Number(/^Threads:\s+(\d+)/m.exec(status)?.[1] ?? 0)
       const kind = processKind(pid, root)
-      const k = (kinds[kind] ??= { rssMiB: 0, pssMiB: 0, threads: 0 })
+      const k = (kinds[kind] ??= { rssMiB: 0, pssMiB: 0, threads: 0, shmMiB: 0 })
       k.rssMiB += kib(rollup, 'Rss') / 1024
       k.pssMiB += kib(rollup, 'Pss') / 1024
+      k.shmMiB += sharedMemoryKiB(pid) / 1024
       k.threads += Number(/^Threads:\s+(\d+)/m.exec(status)?.[1] ?? 0)
     } catch {
       // the process ended meanwhile
@@ -106,6 +123,7 @@ function measureTree(root) {
   for (const k of Object.values(kinds)) {
     k.rssMiB = round1(k.rssMiB)
     k.pssMiB = round1(k.pssMiB)
+    k.shmMiB = round1(k.shmMiB)
   }
   sum.kinds = kinds
   return sum
@@ -114,6 +132,31 @@ function measureTree(root) {
 async function pageHeapMiB(page) {
   const m = await page.metrics()
   return Math.round((m.JSHeapUsedSize / 2 ** 20) * 10) / 10
+}
+
+// ---- the engine's own account of its memory ----
+
+// What the page holds by the engine's own counters: documents, nodes and listeners alive, layout
+// objects, frames. (A detailed memory dump over DevTools, Tracing.requestMemoryDump, ends this
+// engine's browser process with a segmentation fault, so the allocators are told apart by the
+// mappings in /proc and by the pressure probe below.)
+async function pageCounters(page, cdp) {
+  const dom = await cdp.send('Memory.getDOMCounters')
+  const m = await page.metrics()
+  return { documents: dom.documents, nodes: dom.nodes, listeners: dom.jsEventListeners, layoutObjects: m.LayoutObjects, frames: m.Frames }
+}
+
+// What the renderer gives back when told memory is critically short: caches it may drop (decoded
+// pictures in discardable memory, the resource cache) go, what is still referenced stays.
+async function pressureProbe(page, cdp, root) {
+  const kindRss = () => {
+    const t = measureTree(root)
+    return { rssMiB: t.kinds.renderer?.rssMiB ?? 0, shmMiB: t.kinds.renderer?.shmMiB ?? 0 }
+  }
+  const before = kindRss()
+  await cdp.send('Memory.simulatePressureNotification', { level: 'critical' })
+  await sleep(5000)
+  return { before, after: kindRss() }
 }
 
 // ---- what the page shows ----
@@ -203,6 +246,7 @@ async function main() {
   let alarmLeftOn = 0
   let toastMismatch = 0
 
+  const cdp = await page.target().createCDPSession()
   const sample = async () => {
     const s = {
       minute: Math.round((Date.now() - started) / 60000),
@@ -210,10 +254,11 @@ async function main() {
       jsHeapMiB: await pageHeapMiB(page),
       sent,
       seen: await seenCount(page),
+      ...(await pageCounters(page, cdp)),
     }
     samples.push(s)
-    log(`minute ${s.minute}: ${s.processes} processes, RSS ${s.rssMiB} MiB, PSS ${s.pssMiB} MiB, ${s.fds} fds, ${s.threads} threads, heap ${s.jsHeapMiB} MiB, ${s.seen}/${s.sent} seen`)
-    log(`  ${Object.entries(s.kinds).map(([k, v]) => `${k} ${v.rssMiB}/${v.pssMiB}`).join(', ')} (RSS/PSS MiB)`)
+    log(`minute ${s.minute}: ${s.processes} processes, RSS ${s.rssMiB} MiB, PSS ${s.pssMiB} MiB, ${s.fds} fds, ${s.threads} threads, heap ${s.jsHeapMiB} MiB, ${s.seen}/${s.sent} seen, ${s.documents} documents, ${s.nodes} nodes, ${s.listeners} listeners`)
+    log(`  ${Object.entries(s.kinds).map(([k, v]) => `${k} ${v.rssMiB}/${v.pssMiB}/${v.shmMiB}`).join(', ')} (RSS/PSS/shared MiB)`)
   }
 
   // On a loaded machine a sign-in can miss its 30 s; it is tried once more, and the summary counts
@@ -288,6 +333,8 @@ async function main() {
     }
   }
   await sample()
+  const pressure = await pressureProbe(page, cdp, app.child.pid)
+  log(`renderer under simulated critical memory pressure: RSS ${pressure.before.rssMiB} -> ${pressure.after.rssMiB} MiB, shared ${pressure.before.shmMiB} -> ${pressure.after.shmMiB} MiB`)
 
   // Baseline: the mean of the minutes right after the warm-up; end: the mean of the last ones.
   const mean = (list, key) => Math.round((list.reduce((a, s) => a + s[key], 0) / Math.max(1, list.length)) * 10) / 10
@@ -298,16 +345,37 @@ async function main() {
   const figures = Object.fromEntries(
     keys.map((k) => [k, { baseline: mean(baseList, k), end: mean(endList, k), peak: Math.max(...samples.map((s) => s[k])) }]),
   )
-  // Flat: the end within 10 % (and a small absolute margin) of the baseline.
-  const margin = { rssMiB: 30, pssMiB: 30, fds: 10, threads: 5, jsHeapMiB: 5 }
-  const grew = keys.filter((k) => figures[k].end > figures[k].baseline * 1.1 + margin[k])
+  // Memory is flat when its slope after the warm-up (least squares, MiB a minute) stays within a
+  // small bound, for the whole tree and for each kind of process: a cache that fills for ten
+  // minutes and then keeps gaining a megabyte a minute passes a rule of "the end within 10 % of
+  // the baseline", not this one. Descriptors and threads come in steps: the end within a margin.
+  const slopeFrom = Number(process.env.SOAK_SLOPE_FROM ?? Math.max(warmupMinutes, Math.floor(minutes / 3)))
+  const tail = samples.filter((s) => s.minute >= slopeFrom)
+  const slope = (values) => {
+    const points = tail.map((s, i) => [s.minute, values[i]])
+    if (points.length < 3) return 0
+    const mx = points.reduce((a, [x]) => a + x, 0) / points.length
+    const my = points.reduce((a, [, y]) => a + y, 0) / points.length
+    const sxx = points.reduce((a, [x]) => a + (x - mx) ** 2, 0)
+    return sxx === 0 ? 0 : Math.round((points.reduce((a, [x, y]) => a + (x - mx) * (y - my), 0) / sxx) * 1000) / 1000
+  }
+  const slopeBound = Number(process.env.SOAK_SLOPE_BOUND ?? 0.25)
+  const slopes = { total: Object.fromEntries(['rssMiB', 'pssMiB', 'jsHeapMiB'].map((k) => [k, slope(tail.map((s) => s[k]))])) }
+  for (const kind of [...new Set(samples.flatMap((s) => Object.keys(s.kinds)))].sort()) {
+    slopes[kind] = Object.fromEntries(['rssMiB', 'pssMiB'].map((k) => [k, slope(tail.map((s) => s.kinds[kind]?.[k] ?? 0))]))
+  }
+  const margin = { fds: 10, threads: 5 }
+  const grew = [
+    ...Object.entries(slopes).flatMap(([who, f]) => Object.entries(f).filter(([, v]) => v > slopeBound).map(([k, v]) => `${who} ${k} +${v} MiB/min`)),
+    ...Object.keys(margin).filter((k) => figures[k].end > figures[k].baseline + margin[k]),
+  ]
   const kindNames = [...new Set(samples.flatMap((s) => Object.keys(s.kinds)))].sort()
   const kindMean = (list, kind, key) => mean(list.map((s) => ({ v: s.kinds[kind]?.[key] ?? 0 })), 'v')
   const byKind = Object.fromEntries(
     kindNames.map((kind) => [
       kind,
       Object.fromEntries(
-        ['rssMiB', 'pssMiB', 'threads'].map((key) => [
+        ['rssMiB', 'pssMiB', 'shmMiB', 'threads'].map((key) => [
           key,
           { first: samples[0].kinds[kind]?.[key] ?? 0, baseline: kindMean(baseList, kind, key), end: kindMean(endList, kind, key) },
         ]),
@@ -315,14 +383,14 @@ async function main() {
     ]),
   )
   const seen = await seenCount(page)
-  const summary = { minutes, rounds, signIns, signInRetries, hides, sent, seen, missed, toastMismatch, alarmLeftOn, problems, figures, byKind, grew }
+  const summary = { minutes, rounds, signIns, signInRetries, hides, sent, seen, missed, toastMismatch, alarmLeftOn, problems, figures, byKind, slopeFrom, slopeBound, slopes, pressure, grew }
   writeFileSync(join(out, 'summary.json'), `${JSON.stringify(summary, null, 2)}\n`)
   writeFileSync(
     join(out, 'samples.csv'),
     [
-      ['minute,processes,rss_mib,pss_mib,fds,threads,js_heap_mib,sent,seen', ...kindNames.flatMap((k) => [`${k}_rss_mib`, `${k}_pss_mib`])].join(','),
+      ['minute,processes,rss_mib,pss_mib,fds,threads,js_heap_mib,sent,seen,documents,nodes,listeners', ...kindNames.flatMap((k) => [`${k}_rss_mib`, `${k}_pss_mib`, `${k}_shm_mib`])].join(','),
       ...samples.map((s) =>
-        [s.minute, s.processes, s.rssMiB, s.pssMiB, s.fds, s.threads, s.jsHeapMiB, s.sent, s.seen, ...kindNames.flatMap((k) => [s.kinds[k]?.rssMiB ?? 0, s.kinds[k]?.pssMiB ?? 0])].join(','),
+        [s.minute, s.processes, s.rssMiB, s.pssMiB, s.fds, s.threads, s.jsHeapMiB, s.sent, s.seen, s.documents, s.nodes, s.listeners, ...kindNames.flatMap((k) => [s.kinds[k]?.rssMiB ?? 0, s.kinds[k]?.pssMiB ?? 0, s.kinds[k]?.shmMiB ?? 0])].join(','),
       ),
     ].join('\n') + '\n',
   )
@@ -340,6 +408,7 @@ async function main() {
   for (const [kind, f] of Object.entries(byKind)) {
     log(`${kind}: RSS ${f.rssMiB.first} -> ${f.rssMiB.baseline} -> ${f.rssMiB.end}, PSS ${f.pssMiB.first} -> ${f.pssMiB.baseline} -> ${f.pssMiB.end} MiB (first, baseline, end)`)
   }
+  for (const [who, f] of Object.entries(slopes)) log(`${who} after minute ${slopeFrom}: ${Object.entries(f).map(([k, v]) => `${k} ${v >= 0 ? '+' : ''}${v}`).join(', ')} MiB/min (bound ${slopeBound})`)
   if (problems.length) log(`page errors: ${problems.length}: ${problems.slice(0, 3).join(' | ')}`)
   const ok = missed === 0 && seen === sent && toastMismatch === 0 && grew.length === 0 && alarmLeftOn === 0 && problems.length === 0
   log(ok ? 'flat: every detection shown, nothing grew' : `not flat: ${grew.join(', ') || 'see the counts above'}`)

@@ -108,6 +108,15 @@ test('the window opens the sign-in page served from the app scheme', async () =>
   await app.page.waitForSelector('input[type=password]')
 })
 
+// Decoded detection pictures fill the engine's discardable memory; only its low-end mode caps that
+// (scripts/soak.sh measures the renderer's slope over an hour).
+test('the web engine runs with its decoded-picture memory capped', async () => {
+  const cdp = await app.browser.target().createCDPSession()
+  const { commandLine } = await cdp.send('SystemInfo.getInfo')
+  await cdp.detach()
+  assert.match(commandLine, /(^| )--enable-low-end-device-mode( |$)/)
+})
+
 test('an app command answers through the bridge', async () => {
   assert.deepEqual(await invoke(app.page, 'open_hide_left_sidebar'), { ok: true, value: true })
   assert.deepEqual(await invoke(app.page, 'open_hide_left_sidebar', { currentState: false }), { ok: true, value: false })
