@@ -6,9 +6,8 @@
 # The targets come from a clang tree configured with -DTOLVANE_SANITIZE=ON -DTOLVANE_FUZZ=ON, where
 # every engine source carries coverage, AddressSanitizer and UndefinedBehaviorSanitizer, so whatever
 # a target reaches steers it. FUZZ_BUILD=<dir> names such a tree (scripts/test.sh passes its
-# sanitizer tree); without it build-fuzz is configured and built. FUZZ_BUILD_ONLY=1 builds the
-# targets and runs none (scripts/test.sh builds the tree early, in the background). Needs clang-16
-# and libclang-rt-16-dev (scripts/deps.sh).
+# sanitizer tree, which is one); without it build-fuzz is configured and built. FUZZ_BUILD_ONLY=1
+# builds the targets and runs none. Needs clang-16 and libclang-rt-16-dev (scripts/deps.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
@@ -21,13 +20,14 @@ tree=${FUZZ_BUILD:-$root/build-fuzz}
 if [[ -z ${FUZZ_BUILD:-} ]]; then
   command -v clang++-16 >/dev/null || { echo "fuzz.sh: clang++-16 not found (apt-get install clang-16 libclang-rt-16-dev)" >&2; exit 1; }
   # The compile cache as scripts/build.sh sets it up. Only the targets and the libraries they link
-  # are built; -O1 and line tables as in the sanitizer tree.
+  # are built, with the sanitizer tree's flags: -O1, line tables, and no precompiled headers (clang
+  # stamps one with its headers' times, so every object compiled with a rebuilt one misses the cache).
   export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/tolvane-ccache}
   export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-10G}
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
   cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_C_COMPILER=clang-16 \
     -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DTOLVANE_SANITIZE=ON -DTOLVANE_FUZZ=ON \
-    -DTOLVANE_TESTS=OFF -DTOLVANE_BENCH=OFF -DTOLVANE_DESKTOP=OFF >/dev/null
+    -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON -DTOLVANE_TESTS=OFF -DTOLVANE_BENCH=OFF -DTOLVANE_DESKTOP=OFF >/dev/null
 fi
 cmake --build "$tree" -j "${JOBS:-$(nproc)}" --target "${targets[@]}"
 [[ -z ${FUZZ_BUILD_ONLY:-} ]] || exit 0

@@ -18,20 +18,46 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/tolvane-ccache}
 ccache --zero-stats >/dev/null 2>&1 || true
 jobs=${JOBS:-$(nproc)}
 
-# The sanitizer tree: the libraries' test programs and the query files under AddressSanitizer +
-# UndefinedBehaviorSanitizer (the crash test runs in the release tree). It shares nothing with the
-# release tree, so it builds in the background from the start, at a lower priority: the UI builds,
-# the release tests, the window tests and the fuzz runs below leave cores idle, and it fills them.
-# Line tables are enough for the sanitizers' stack traces and keep the tree small; -O1 is the
-# optimisation the sanitizers are made for.
+# The token cross-check runs in both trees, which may test at the same time: its npm packages are
+# installed once, here, rather than by whichever tree's test gets there first.
+[[ ! -f testing/jose/package-lock.json ]] || (cd testing/jose && npm ci --no-audit --no-fund --loglevel=error)
+
+# The sanitizer side, in the background from the start at a lower priority, as one chain: the
+# sanitizer tree, then its tests and the fuzz runs side by side. The tree is built by clang with
+# AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer's coverage on every engine source, so
+# one compile of the engine serves the libraries' test programs, the query files and the fuzz
+# targets (the crash test runs in the release tree). It shares nothing with the release tree, so
+# nothing waits for it until the end: the UI build, the release tests, the UI's and the window tests
+# leave cores idle, and it fills them. Line tables are enough for the sanitizers' stack traces and
+# keep the tree small; -O1 is the optimisation the sanitizers are made for. Without precompiled
+# headers: clang's record the absolute path of the clone they were built in, so a cached one would
+# tie a later clone to an earlier one, and one built afresh makes every object miss the cache. The
+# fuzz runs are bounded in time, not in work, so they cost no time beside the tests.
 mkdir -p build-asan
-step "sanitizer tree: building in the background"
-setsid nice -n 10 bash -c 'bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \
-  -DTOLVANE_SANITIZE=ON -DTOLVANE_DESKTOP=OFF -DTOLVANE_CRASH_TEST=OFF && echo "== $(date -u +%T) sanitizer tree built"' \
-  >build-asan/build.log 2>&1 &
-asan_build=$!
-# A failed step ends the run: the background build goes with it.
-trap 'kill -- -$asan_build 2>/dev/null || true' EXIT
+step "sanitizer side: building the tree, then its tests and the fuzz runs, in the background"
+export JOBS=$jobs
+setsid nice -n 10 bash -c '
+  set -euo pipefail
+  echo "== $(date -u +%T) sanitizer tree: build"
+  bash scripts/build.sh build-asan -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_C_COMPILER=clang-16 \
+    -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DTOLVANE_SANITIZE=ON -DTOLVANE_FUZZ=ON \
+    -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON -DTOLVANE_DESKTOP=OFF -DTOLVANE_CRASH_TEST=OFF -DTOLVANE_BENCH=OFF \
+    >build-asan/build.log 2>&1 ||
+    { tail -n 80 build-asan/build.log; echo "the sanitizer tree failed to build (log: build-asan/build.log)"; exit 1; }
+  echo "== $(date -u +%T) sanitizer tree: tests and fuzz runs"
+  FUZZ_BUILD=build-asan bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}" >build-asan/fuzz.log 2>&1 &
+  fuzz=$!
+  tests=0
+  ctest --test-dir build-asan --output-on-failure -j "$JOBS" || tests=$?
+  fuzzed=0
+  wait $fuzz || fuzzed=$?
+  if ((fuzzed)); then tail -n 60 build-asan/fuzz.log; echo "the fuzz runs failed (log: build-asan/fuzz.log)"; fi
+  tail -n 1 build-asan/fuzz.log
+  ((!tests && !fuzzed))
+  echo "== $(date -u +%T) sanitizer side done"' >build-asan/side.log 2>&1 &
+sanitizer_side=$!
+# A failed step ends the run: the background chain goes with it.
+trap 'kill -- -$sanitizer_side 2>/dev/null || true' EXIT
 
 # The UI is built first: the app embeds the built files.
 if [[ -f web/package.json ]]; then
@@ -40,28 +66,20 @@ if [[ -f web/package.json ]]; then
 fi
 
 # The release tree: the app, the headless driver, the benchmarks, the query files and the crash
-# test. The libraries' test programs are built once, in the sanitizer tree below, where they check
-# memory use as well; building them twice was half of the compile time. Without debug information:
-# the tree stays small beside the sanitizer tree.
+# test. The libraries' test programs are built once, in the sanitizer tree, where they check memory
+# use as well. Without debug information: the tree stays small beside the sanitizer tree.
 step "release tree: build"
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=Release -DTOLVANE_UNIT_TESTS=OFF
-
-# The fuzz targets' tree (clang, coverage + AddressSanitizer + UndefinedBehaviorSanitizer on every
-# engine source, scripts/fuzz.sh) builds in the background too, from here on, as the sanitizer tree
-# does: the release tests and the UI's and window tests below leave cores idle.
-mkdir -p build-fuzz
-FUZZ_BUILD_ONLY=1 setsid nice -n 10 bash scripts/fuzz.sh >build-fuzz/build.log 2>&1 &
-fuzz_build=$!
-trap 'kill -- -$asan_build 2>/dev/null || true; kill -- -$fuzz_build 2>/dev/null || true' EXIT
 
 step "release tree: tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 # The UI's tests after the release build: some run the UI over the real commands through its
-# headless driver.
+# headless driver. `npm test` builds the UI again between its two parts; it was built above.
 if [[ -f web/package.json ]]; then
   step "web UI: tests"
-  (cd web && TOLVANE_INVOKE_BIN="$root/build/desktop/tolvane-invoke" npm test)
+  (cd web && TOLVANE_INVOKE_BIN="$root/build/desktop/tolvane-invoke" npx vitest run --project unit &&
+    TOLVANE_INVOKE_BIN="$root/build/desktop/tolvane-invoke" npx vitest run --project e2e)
 fi
 
 # The real window under Xvfb, driven over the DevTools protocol.
@@ -69,29 +87,11 @@ step "window tests"
 (cd desktop/shell/e2e && npm ci --no-audit --no-fund &&
   TOLVANE_DESKTOP_BIN="$root/build/tolvane-desktop" TOLVANE_SCREENSHOT_DIR="$root/build" npm test)
 
-# Each fuzz target under libFuzzer for a bounded time.
-step "fuzz runs"
-if ! wait $fuzz_build; then
-  tail -n 80 build-fuzz/build.log
-  echo "the fuzz targets failed to build (log: build-fuzz/build.log)" >&2
-  exit 1
-fi
-if ! FUZZ_BUILD=build-fuzz bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}" >build-fuzz/fuzz.log 2>&1; then
-  tail -n 60 build-fuzz/fuzz.log
-  echo "the fuzz runs failed (log: build-fuzz/fuzz.log)" >&2
-  exit 1
-fi
-tail -n 1 build-fuzz/fuzz.log
-
-step "sanitizer tree: waiting for the build"
-if ! wait $asan_build; then
-  tail -n 80 build-asan/build.log
-  echo "the sanitizer tree failed to build (log: build-asan/build.log)" >&2
-  exit 1
-fi
-grep "^== " build-asan/build.log || true
-step "sanitizer tree: tests"
-ctest --test-dir build-asan --output-on-failure -j "$jobs"
+step "sanitizer side: waiting"
+side=0
+wait $sanitizer_side || side=$?
+cat build-asan/side.log
+((!side)) || exit 1
 ccache --show-stats 2>/dev/null | grep -iE "hit|miss" || true
 step "done"
 echo "all tests passed"
