@@ -87,14 +87,14 @@ Result<sql::Value> encode_record(const T& x) {
     const std::size_t at = i++;
     if (failed) return;
     using F = std::remove_cvref_t<decltype(field)>;
+    if constexpr (sql::describe::IsOptional<F>::value && kLeavesOutAbsent<T>) {
+      if (!field) return;
+    }
     Result<sql::Value> v = sql::Value(sql::arms::value::None{});
     if constexpr (sql::describe::IsOptional<F>::value) {
       if (field) v = encode_value(*field);
     } else {
       v = encode_value(field);
-    }
-    if constexpr (sql::describe::IsOptional<F>::value && kLeavesOutAbsent<T>) {
-      if (!field) return;
     }
     if (!v) {
       failed = std::move(v.error());

@@ -1,7 +1,8 @@
 // The process's heap policy: how the C library's allocator keeps or gives back freed memory.
 //
 // A process has one policy, chosen once: the first of retain_freed_memory and map_large_blocks wins
-// and later calls of either do nothing. A program's entry chooses before the libraries it starts ask for their default.
+// and later calls of either do nothing. A program's entry chooses before the libraries it starts
+// ask for their default.
 //
 // retain_freed_memory, the engine's default (the router asks for it when it opens its store): a
 // statement over a large table allocates and frees tens of megabytes per run; with the library's
