@@ -4,7 +4,9 @@
 #include <vector>
 
 #include <rocksdb/cache.h>
+#include <rocksdb/db.h>
 #include <rocksdb/options.h>
+#include <rocksdb/transaction_log.h>
 #include <rocksdb/table.h>
 #include <rocksdb/utilities/optimistic_transaction_db.h>
 
@@ -87,6 +89,17 @@ Result<std::shared_ptr<Db>> Db::open(std::string_view directory) {
 }
 
 Db::~Db() {
+  // Closing leaves the write buffers in the log alone: the next open reads all of it back into
+  // memory before it answers anything, which after a few dozen whole-table saves took seconds.
+  // A log past a small size has its buffers written to table files first; a failed flush only
+  // leaves the log to be read at the next open, as before.
+  ::rocksdb::DB* db = db_->rep;
+  ::rocksdb::VectorLogPtr logs;
+  std::uint64_t logged = 0;
+  if (db->GetSortedWalFiles(logs).ok()) {
+    for (const auto& log : logs) logged += log->SizeFileBytes();
+  }
+  if (logged > kFlushAtCloseFrom) (void)db->Flush(::rocksdb::FlushOptions());
   // No column-family handles are opened besides the default one, which the close releases.
   rocksdb_optimistictransactiondb_close(db_);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -99,6 +100,54 @@ TEST(StoreOpen, ReadsTableFilesWrittenWithoutTheBlockHashIndex) {
     const auto all = tx.get_range(bytes("k"), bytes("l")).value();
     ASSERT_EQ(all.size(), 500u);
     for (int i = 0; i < 500; ++i) EXPECT_EQ(all[static_cast<std::size_t>(i)].first, bytes(key_of(i)));
+    (void)tx.cancel();
+  }
+}
+
+// Bytes of the write-ahead log files in a store's directory.
+std::uintmax_t log_bytes(const std::string& path) {
+  std::uintmax_t total = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(path)) {
+    if (entry.path().extension() == ".log") total += entry.file_size();
+  }
+  return total;
+}
+
+// A close flushes the write buffers when the log is past the threshold, so the next open has no
+// large log to read back; a small log stays as it is. Either way every pair reads back after the reopen.
+TEST(StoreClose, FlushesLargeWriteBuffersAndKeepsEveryPair) {
+  struct Case {
+    int pairs;
+    bool flushed;
+  };
+  for (const Case c : {Case{8, false}, Case{600, true}}) {
+    test::TempDir dir;
+    const std::string path = dir.sub("store");
+    const std::string value(4000, 'v');
+    const auto key_of = [](int i) { return Key{'k', static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i)}; };
+    {
+      auto db = Db::open(path);
+      ASSERT_TRUE(db.has_value()) << db.error().to_string();
+      for (int i = 0; i < c.pairs; ++i) {
+        Transaction tx = Transaction::begin(*db, true).value();
+        ASSERT_TRUE(tx.set(key_of(i), Key(value.begin(), value.end())).has_value());
+        ASSERT_TRUE(tx.commit().has_value());
+      }
+    }
+    const std::uintmax_t logged = log_bytes(path);
+    if (c.flushed) {
+      EXPECT_LT(logged, kFlushAtCloseFrom) << c.pairs;
+    } else {
+      EXPECT_GT(logged, static_cast<std::uintmax_t>(c.pairs) * value.size()) << c.pairs;
+    }
+    auto db = Db::open(path);
+    ASSERT_TRUE(db.has_value()) << db.error().to_string();
+    Transaction tx = Transaction::begin(*db, false).value();
+    for (int i = 0; i < c.pairs; ++i) {
+      const auto got = tx.get(key_of(i));
+      ASSERT_TRUE(got.has_value() && got->has_value()) << i;
+      EXPECT_EQ((*got)->size(), value.size());
+    }
     (void)tx.cancel();
   }
 }
