@@ -27,6 +27,7 @@
 // released outside it, so a message may safely own ends of this or any other channel.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -38,6 +39,7 @@
 #include <utility>
 
 #include "engine/rt/cancel.h"
+#include "engine/rt/spin_wait.h"
 #include "engine/rt/status.h"
 #include "engine/rt/wake_signal.h"
 
@@ -73,9 +75,13 @@ struct ChannelState {
   std::size_t senders = 1;
   std::size_t receivers = 1;
   std::shared_ptr<WakeSignal> watcher;  // raised after each delivery and at the close
+  // Written under the lock, read without it by a receiver about to sleep: a message is waiting
+  // or no sender is left. Only a hint; the receiver decides under the lock.
+  std::atomic<bool> receivable{false};
 
   // Under the lock: a message was queued or the last sender went.
   void readable_changed() {
+    receivable.store(true, std::memory_order_release);
     readable.notify_one();
     if (watcher) watcher->raise();
   }
@@ -162,6 +168,7 @@ class Sender {
     {
       std::lock_guard g(s_->mu);
       if (--s_->senders == 0) {
+        s_->receivable.store(true, std::memory_order_release);
         s_->readable.notify_all();
         if (s_->watcher) s_->watcher->raise();
       }
@@ -197,9 +204,11 @@ class Receiver {
   ~Receiver() { release(); }
 
   // Takes the oldest message, waiting while the channel is empty and a sender is left.
+  // An empty channel is looked at again for a few microseconds before the thread sleeps.
   std::expected<T, Status> recv(const Cancellation& cancel = {}) {
     if (!s_) return std::unexpected(Status::Closed);
     auto& s = *s_;
+    (void)spin_briefly([&s] { return s.receivable.load(std::memory_order_acquire); });
     CancelWait wake(cancel, s.mu, s.readable);
     std::unique_lock lk(s.mu);
     for (;;) {
@@ -252,6 +261,7 @@ class Receiver {
   static std::expected<T, Status> take(detail::ChannelState<T>& s) {
     std::expected<T, Status> v(std::in_place, std::move(s.queue.front()));
     s.queue.pop_front();
+    if (s.queue.empty() && s.senders != 0) s.receivable.store(false, std::memory_order_relaxed);
     if (s.capacity != detail::kUnbounded) s.writable.notify_one();
     return v;
   }

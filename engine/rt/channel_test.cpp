@@ -1,4 +1,5 @@
 #include "engine/rt/channel.h"
+#include "engine/rt/spin_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -313,6 +314,32 @@ TEST(ChannelWatch, NoWakeUpIsLost) {
   wake->raise();
   EXPECT_EQ(wake->wait(quick), Status::Ok);
   EXPECT_EQ(wake->wait(quick), Status::TimedOut) << "raises before one wait count once";
+}
+
+// The readiness test is looked at until it holds, and no more; a test that never holds ends the
+// spin with false after looking many times.
+TEST(SpinBriefly, LooksAgainUntilReadyAndStopsThere) {
+  struct Case {
+    const char* name;
+    int ready_at;  // the look (from 1) that first answers true; 0: never
+    bool want;
+  };
+  const Case cases[] = {
+      {"ready at once", 1, true},
+      {"ready on a later look", 5, true},
+      {"never ready", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int looks = 0;
+    const bool got = spin_briefly([&] { return ++looks == c.ready_at; });
+    EXPECT_EQ(got, c.want);
+    if (c.ready_at > 0) {
+      EXPECT_EQ(looks, c.ready_at);
+    } else {
+      EXPECT_GT(looks, 16);
+    }
+  }
 }
 
 }  // namespace engine_rt_channel_test
