@@ -9,6 +9,7 @@
 #include "engine/dbs/options.h"
 #include "engine/dbs/processor_reads.h"
 #include "engine/dbs/statement_view.h"
+#include "engine/key/decode.h"
 #include "engine/key/thing.h"
 #include "engine/kvs/catalogue.h"
 #include "engine/kvs/shared_transaction.h"
@@ -28,8 +29,8 @@ Result<void> check_table(const Options& opt, kvs::SharedTransaction& txn, std::s
   return kvs::catalogue::check_target_defined(*tx, ns, db, table, true);
 }
 
-Result<sql::Value> decode_record(kvs::Val bytes, const sql::Thing& thing, const IterationStatement* stm) {
-  auto value = sql::stored::value_from_stored_bytes(std::move(bytes));
+Result<sql::Value> decode_record(kvs::ValRef bytes, const sql::Thing& thing, const IterationStatement* stm) {
+  auto value = sql::stored::value_from_stored_slice(bytes);
   if (value) return std::move(*value);
   if (stm != nullptr && stm->kind() == IterationKind::Delete) {
     const bool unconditional = stm->visit([](const auto& s) {
@@ -55,7 +56,7 @@ Result<sql::Value> read_record(const Options& opt, kvs::SharedTransaction& txn, 
     stored = TRY(tx->get(key));
   }
   if (!stored) return sql::Value();
-  return decode_record(std::move(*stored), sql::Thing{std::string(table), id}, stm);
+  return decode_record(*stored, sql::Thing{std::string(table), id}, stm);
 }
 
 Result<void> scan_pages(const Context& ctx, kvs::SharedTransaction& txn, kvs::RangeCursor range,
@@ -74,6 +75,49 @@ Result<void> scan_pages(const Context& ctx, kvs::SharedTransaction& txn, kvs::Ra
       TRY(each(std::move(pair)));
     }
     page = std::move(batch.next);
+  }
+  return {};
+}
+
+Result<void> scan_records(const Context& ctx, kvs::SharedTransaction& txn, kvs::RangeCursor range, std::string_view tb,
+                          kvs::KeyRef head, const IterationStatement& stm, const RecordHandler& each) {
+  std::vector<ProcessedRecord> records;
+  records.reserve(kScanBatch);
+  std::optional<EngineError> undecodable;  // of the pair after the last record read
+  auto read = [&](kvs::KeyRef key, kvs::ValRef val) -> Result<void> {
+    auto thing = key::thing_of_scanned_key(key, head, tb);
+    if (!thing) {
+      undecodable = std::move(thing).error();
+      return fail(err::Ignore{});  // ends the page; the failure is reported after its records
+    }
+    auto value = decode_record(val, *thing, &stm);
+    if (!value) {
+      undecodable = std::move(value).error();
+      return fail(err::Ignore{});
+    }
+    records.push_back(ProcessedRecord::of(std::move(*value), std::move(*thing)));
+    return {};
+  };
+  std::optional<kvs::RangeCursor> page = std::move(range);
+  while (page) {
+    if (ctx.should_stop()) return {};
+    records.clear();
+    Result<std::optional<kvs::RangeCursor>> next;
+    {
+      auto tx = txn.lock();
+      next = tx->scan_in_place(*page, kScanBatch, read);
+    }
+    if (!next && !undecodable) return fail(std::move(next).error());  // the store's own failure
+    if (records.empty() && !undecodable) return {};
+    for (ProcessedRecord& record : records) {
+      if (ctx.should_stop()) return {};
+      TRY(each(std::move(record)));
+    }
+    if (undecodable) {
+      if (ctx.should_stop()) return {};
+      return fail(std::move(*undecodable));
+    }
+    page = std::move(*next);
   }
   return {};
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/dbs/fwd.h"
+#include "engine/dbs/iterable.h"
 #include "engine/err/result.h"
 #include "engine/key/kv.h"
 #include "engine/kvs/fwd.h"
@@ -22,7 +23,7 @@ Result<sql::Value> read_record(const Options& opt, kvs::SharedTransaction& txn, 
 // The stored bytes of record `thing` as a value. Bytes that do not decode (a damaged record) fail
 // the statement with Decode naming the record, so that it can be found and removed: a DELETE
 // without a WHERE clause takes such a record as an empty object and removes it.
-Result<sql::Value> decode_record(kvs::Val bytes, const sql::Thing& thing, const IterationStatement* stm = nullptr);
+Result<sql::Value> decode_record(kvs::ValRef bytes, const sql::Thing& thing, const IterationStatement* stm = nullptr);
 
 // Reads [begin, end) in pages of kScanBatch pairs and calls `each` for every pair in key order.
 // Stops quietly (success) when the context is done, tested before every page and every pair; the
@@ -30,5 +31,15 @@ Result<sql::Value> decode_record(kvs::Val bytes, const sql::Thing& thing, const 
 using PairHandler = std::function<Result<void>(kvs::KeyVal pair)>;
 Result<void> scan_pages(const Context& ctx, kvs::SharedTransaction& txn, kvs::RangeCursor range,
                         const PairHandler& each);
+
+// The records of `range`, a part of table `tb`'s record range, whose keys begin with `head`
+// (key::key_thing_head), in pages of kScanBatch: each page is read into records (ids and decoded
+// values) straight from the store's bytes under the transaction's lock, then the records go to
+// `each` in key order outside it. Stops quietly when the context is done, tested before every
+// page and every record. A key or value that does not decode ends the loop with its failure once
+// the records before it went to `each`; the first failure of `each` ends it too.
+using RecordHandler = std::function<Result<void>(ProcessedRecord record)>;
+Result<void> scan_records(const Context& ctx, kvs::SharedTransaction& txn, kvs::RangeCursor range, std::string_view tb,
+                          kvs::KeyRef head, const IterationStatement& stm, const RecordHandler& each);
 
 }  // namespace tolvane::dbs

@@ -20,15 +20,6 @@ kvs::Key after(kvs::Key key) {
   return key;
 }
 
-// A record key read back into its record id and the stored value decoded: what a table or range
-// scan hands on.
-Result<ProcessedRecord> scanned_record(kvs::KeyVal pair, const IterationStatement& stm) {
-  key::KeyThing k = TRY(key::thing_key_read(pair.first));
-  sql::Thing thing{std::string(k.tb), std::move(k.id)};
-  sql::Value current = TRY(decode_record(std::move(pair.second), thing, &stm));
-  return ProcessedRecord::of(std::move(current), std::move(thing));
-}
-
 Result<kvs::Key> begin_key(std::string_view ns, std::string_view db, const sql::Range& r) {
   if (const auto* in = std::get_if<sql::Bound::Included>(&r.beg)) return key::thing_key_new(ns, db, r.tb, in->id).encode();
   if (const auto* ex = std::get_if<sql::Bound::Excluded>(&r.beg))
@@ -50,9 +41,9 @@ Result<void> Processor::process_table(const Frame& frame, const IterationStateme
   const std::string_view ns = TRY(frame.opt().ns());
   const std::string_view db = TRY(frame.opt().db());
   kvs::RangeCursor range{TRY(key::key_thing_prefix(ns, db, table)), TRY(key::key_thing_suffix(ns, db, table))};
-  return scan_pages(frame.ctx(), frame.txn(), std::move(range), [&](kvs::KeyVal pair) -> Result<void> {
-    return process_record(frame, stm, TRY(scanned_record(std::move(pair), stm)));
-  });
+  const kvs::Key head = TRY(key::key_thing_head(ns, db, table));
+  return scan_records(frame.ctx(), frame.txn(), std::move(range), table, head, stm,
+                      [&](ProcessedRecord record) { return process_record(frame, stm, std::move(record)); });
 }
 
 Result<void> Processor::process_range(const Frame& frame, const IterationStatement& stm, const sql::Range& r) {
@@ -60,9 +51,9 @@ Result<void> Processor::process_range(const Frame& frame, const IterationStateme
   const std::string_view ns = TRY(frame.opt().ns());
   const std::string_view db = TRY(frame.opt().db());
   kvs::RangeCursor range{TRY(begin_key(ns, db, r)), TRY(end_key(ns, db, r))};
-  return scan_pages(frame.ctx(), frame.txn(), std::move(range), [&](kvs::KeyVal pair) -> Result<void> {
-    return process_record(frame, stm, TRY(scanned_record(std::move(pair), stm)));
-  });
+  const kvs::Key head = TRY(key::key_thing_head(ns, db, r.tb));
+  return scan_records(frame.ctx(), frame.txn(), std::move(range), r.tb, head, stm,
+                      [&](ProcessedRecord record) { return process_record(frame, stm, std::move(record)); });
 }
 
 Result<std::vector<kvs::RangeCursor>> edge_scan_ranges(std::string_view ns, std::string_view db,

@@ -179,6 +179,28 @@ TEST_F(ProcessorTest, UndecodableKeysAndRecordsAreDecodeErrors) {
   EXPECT_TRUE(pipeline_.seen.empty());
 }
 
+TEST_F(ProcessorTest, ARecordThatDoesNotDecodeFailsAfterTheRecordsBeforeIt) {
+  // Records 1..60 with 55 damaged: the 54 before it are handed on in order, then its failure; a
+  // scan that stops before it (the pipeline cancels at the third record) never reports it.
+  for (int i = 1; i <= 60; ++i) put_self(thing("mid", i));
+  put_raw(key::thing_key_new("test", "test", "mid", sql::Id{std::int64_t{55}}).encode().value(), {0xFF});
+  auto r = run(Iterable::Table{"mid"});
+  ASSERT_FALSE(r.has_value());
+  EXPECT_NE(r.error().to_string().find("the stored record mid:55 cannot be read: "), std::string::npos)
+      << r.error().to_string();
+  EXPECT_EQ(things(), ids("mid", 1, 54));
+
+  pipeline_.seen.clear();
+  Context parent = Context::new_child(ctx_);
+  const Canceller stop = parent.add_cancel();
+  Context child = Context::new_child(parent);
+  pipeline_.on_record = [&](const Context&, std::size_t count) {
+    if (count == 53) stop.cancel();
+  };
+  EXPECT_TRUE(run(Iterable::Table{"mid"}, &child).has_value());
+  EXPECT_EQ(things(), ids("mid", 1, 53));
+}
+
 TEST_F(ProcessorTest, StrictModeChecksTheTableFirst) {
   opt_.set_strict(true);
   for (auto item : {Iterable(Iterable::Table{"ghost"}), Iterable(Iterable::Thing{thing("ghost", 1)}),

@@ -18,6 +18,8 @@
 // Empty names decode to empty texts. Plain functions; any thread.
 #pragma once
 
+#include <algorithm>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -88,6 +90,19 @@ inline Result<Lq> lq_key_read(kvs::KeyRef key) { return decode<Lq>(key); }
 inline Result<Cf> cf_key_read(kvs::KeyRef key) { return decode<Cf>(key); }
 inline Result<TableLq> table_lq_key_read(kvs::KeyRef key) { return decode<TableLq>(key); }
 inline Result<KeyThing> thing_key_read(kvs::KeyRef key) { return decode<KeyThing>(key); }
+// The record a key met by a scan of one table's records names. The keys of such a range all begin
+// with `head` (key_thing_head of the table), so only the id after it is read and the table is `tb`;
+// a key that does not begin with it is read whole. The answers and failures of thing_key_read.
+inline Result<sql::Thing> thing_of_scanned_key(kvs::KeyRef key, kvs::KeyRef head, std::string_view tb) {
+  if (key.size() >= head.size() && std::equal(head.begin(), head.end(), key.begin())) {
+    ordered::Reader in(key.subspan(head.size()));
+    ordered::DecodeResult<sql::Id> id = ordered::id_ordered_read(in);
+    if (!id) return fail(err::Decode{std::move(id).error()});
+    return sql::Thing{std::string(tb), std::move(*id)};
+  }
+  KeyThing k = TRY(thing_key_read(key));
+  return sql::Thing{std::string(k.tb), std::move(k.id)};
+}
 inline Result<KeyGraph> graph_key_read(kvs::KeyRef key) { return decode<KeyGraph>(key); }
 
 Result<Ts> ts_key_read(kvs::Key&&) = delete;

@@ -201,5 +201,34 @@ TEST(KeyDecode, EveryPrefixOfAWorkedKeyEndsInAnErrorOrARecordNeverACrash) {
   EXPECT_FALSE(ts(cut(hex(kTsHex), 1)).has_value());
 }
 
+// A scan's record key read after the table's head gives what the whole decode gives, for every
+// key: those of the table, those that do not begin with the head, and damaged ones.
+TEST(KeyDecode, AScannedRecordKeyReadsAsTheWholeKeyDoes) {
+  const Key head = key_thing_head("n", "d", "room").value();
+  EXPECT_EQ(head, hex("2F2A6E00 2A6400 2A726F6F6D00 2A"));
+  Key bad_id = kThing;
+  bad_id[17] = 0x05;  // the Id kind
+  Key other_separator = kThing;
+  other_separator[0] = '!';
+  const Key numbered = thing_key_new("n", "d", "room", sql::Id(std::int64_t{7})).encode().value();
+  const Key other_table = thing_key_new("n", "d", "hall", sql::Id(std::string("abc"))).encode().value();
+  const Key cases[] = {kThing,   numbered, cat(kThing, hex("01")), other_separator, other_table, bad_id,
+                       cut(kThing, 1), head, Key(kThing.begin(), kThing.begin() + 10)};
+  for (const Key& k : cases) {
+    SCOPED_TRACE(testing::PrintToString(k));
+    const Result<sql::Thing> fast = thing_of_scanned_key(k, head, "room");
+    const Result<KeyThing> whole = thing_key_read(k);
+    ASSERT_EQ(fast.has_value(), whole.has_value());
+    if (whole) {
+      EXPECT_EQ(fast->tb, std::string(whole->tb));
+      EXPECT_EQ(fast->id, whole->id);
+    } else {
+      EXPECT_EQ(fast.error().kind(), EngineErrorKind::Decode);
+      EXPECT_EQ(fast.error().to_string(), whole.error().to_string());
+    }
+  }
+  EXPECT_EQ(thing_of_scanned_key(other_table, head, "room").value().tb, "hall");
+}
+
 }  // namespace engine_key_decode_test
 }  // namespace tolvane::key

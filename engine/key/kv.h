@@ -10,8 +10,11 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "engine/err/result.h"
 
 namespace tolvane::kvs {
 
@@ -51,6 +54,24 @@ struct RangeCursor {
 struct ScanBatch {
   std::vector<KeyVal> pairs;
   std::optional<RangeCursor> next;
+};
+
+// What a scan calls for each pair it hands over in place: the key and value live in the store's
+// memory for the call only. A failure ends the scan and is its answer. It refers to the callable
+// it was made from, which must outlive it (a scan's caller passes a local one); copies are cheap.
+class PairVisitor {
+ public:
+  template <class F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, PairVisitor>)
+  PairVisitor(F& each)  // NOLINT: made at the call from the callable itself
+      : target_(&each), call_([](void* target, KeyRef key, ValRef val) -> Result<void> {
+          return (*static_cast<F*>(target))(key, val);
+        }) {}
+  Result<void> operator()(KeyRef key, ValRef val) const { return call_(target_, key, val); }
+
+ private:
+  void* target_;
+  Result<void> (*call_)(void*, KeyRef, ValRef);
 };
 
 }  // namespace tolvane::kvs

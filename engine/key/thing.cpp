@@ -14,4 +14,10 @@ Result<Key> key_thing_suffix(std::string_view ns, std::string_view db, std::stri
   return range_end(with_names<KeyThing>(ns, db, tb));
 }
 
+Result<Key> key_thing_head(std::string_view ns, std::string_view db, std::string_view tb) {
+  Key head = TRY(key_thing_prefix(ns, db, tb));
+  head.pop_back();  // the prefix's 0x00, below every id's first byte
+  return head;
+}
+
 }  // namespace tolvane::key

@@ -35,5 +35,7 @@ KeyThing thing_key_new(std::string_view ns, std::string_view db, std::string_vie
 
 Result<Key> key_thing_prefix(std::string_view ns, std::string_view db, std::string_view tb);  // T "*" 0x00
 Result<Key> key_thing_suffix(std::string_view ns, std::string_view db, std::string_view tb);  // T "*" 0xFF
+// T "*": what every record key of the table begins with, up to its id.
+Result<Key> key_thing_head(std::string_view ns, std::string_view db, std::string_view tb);
 
 }  // namespace tolvane::key

@@ -23,16 +23,10 @@ namespace {
 constexpr std::uint32_t kInternalBatch = 1000;
 // The batch size of get_range.
 constexpr std::uint32_t kRangeBatch = 1000;
-constexpr std::uint8_t kAfterKey = 0x00;   // last key + 0x00: the smallest key after it
+// Pairs reserved up front for a scan's batch: the engine's pages are of at most 1000 pairs, and
+// growing the list pair by pair copied it ten times over.
+constexpr std::uint32_t kScanReserve = 1000;
 constexpr std::uint8_t kPrefixEnd = 0xFF;  // root + 0xFF: past every key continuing the root
-
-Key key_after(const Key& key) {
-  Key next;
-  next.reserve(key.size() + 1);
-  next.assign(key.begin(), key.end());
-  next.push_back(kAfterKey);
-  return next;
-}
 
 }  // namespace
 
@@ -133,11 +127,21 @@ Result<void> Transaction::delete_if(KeyRef key, std::optional<ValRef> expected) 
 
 Result<ScanBatch> Transaction::scan(const RangeCursor& range, std::uint32_t batch) {
   ScanBatch out;
-  out.pairs = TRY(TOLVANE_TX_ADAPTER()->scan(range.begin, range.end, batch));
-  if (out.pairs.size() >= batch) {
-    out.next = RangeCursor{out.pairs.empty() ? range.begin : key_after(out.pairs.back().first), range.end};
-  }
+  out.pairs.reserve(std::min(batch, kScanReserve));
+  auto copy = [&](KeyRef key, ValRef val) -> Result<void> {
+    out.pairs.emplace_back(Key(key.begin(), key.end()), Val(val.begin(), val.end()));
+    return {};
+  };
+  out.next = TRY(scan_in_place(range, batch, copy));
   return out;
+}
+
+Result<std::optional<RangeCursor>> Transaction::scan_in_place(const RangeCursor& range, std::uint32_t batch,
+                                                              PairVisitor each) {
+  rocksdb::SpeedbTransaction::ScanStop stop = TRY(TOLVANE_TX_ADAPTER()->scan(range.begin, range.end, batch, each));
+  if (stop.visited < batch) return std::optional<RangeCursor>();
+  // A batch of 0 answers the whole range again.
+  return std::optional<RangeCursor>(RangeCursor{stop.next_begin ? std::move(*stop.next_begin) : range.begin, range.end});
 }
 
 Result<std::vector<KeyVal>> Transaction::get_range(KeyRef begin, KeyRef end, std::uint32_t limit) {

@@ -74,6 +74,11 @@ class Transaction {
   // One batch of at most `batch` pairs from the cursor's begin on, with the rest of the range
   // when the batch is full. A batch of 0 returns no pairs and the same range as next.
   Result<ScanBatch> scan(const RangeCursor& range, std::uint32_t batch);
+  // The same batch handed to `each` pair by pair in place, without a copy: the bytes are valid
+  // during the call only. Answers the rest of the range when the batch is full (as `next` of
+  // scan). The first failure of `each` ends the batch and is the answer. A read-only transaction
+  // reads the rest of a range whose batch came back full on from where it stopped.
+  Result<std::optional<RangeCursor>> scan_in_place(const RangeCursor& range, std::uint32_t batch, PairVisitor each);
   // Every pair of the range (at most `limit`), read in batches of 1000.
   Result<std::vector<KeyVal>> get_range(KeyRef begin, KeyRef end, std::uint32_t limit = kNoLimit);
   // Deletes every key of the range, `batch` keys per scan (bounded inside however large `batch`

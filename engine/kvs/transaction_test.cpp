@@ -356,6 +356,76 @@ TEST_F(TxTest, ScanBatchesEndExactlyAtTheBatchSize) {
   EXPECT_TRUE(tx.get_range(b("r/3"), b("r/3")).value().empty());
 }
 
+TEST_F(TxTest, AnInPlaceScanHandsOverTheSamePairsAsACopyingOne) {
+  seed({{"r/1", "a"}, {"r/2", ""}, {"r/3", "c"}, {"r/4", "d"}, {"r/5", "e"}, {"s", "out"}});
+  for (const bool write : {false, true}) {
+    SCOPED_TRACE(write ? "writable" : "read-only");
+    Transaction tx = begin(write);
+    std::vector<std::pair<std::string, std::string>> seen;
+    auto each = [&](KeyRef k, ValRef v) -> Result<void> {
+      seen.emplace_back(std::string(k.begin(), k.end()), std::string(v.begin(), v.end()));
+      return {};
+    };
+    std::optional<RangeCursor> cursor = RangeCursor{b("r/"), b("r0")};
+    std::vector<std::optional<RangeCursor>> nexts;
+    while (cursor) {
+      cursor = tx.scan_in_place(*cursor, 2, each).value();
+      nexts.push_back(cursor);
+    }
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>{
+                        {"r/1", "a"}, {"r/2", ""}, {"r/3", "c"}, {"r/4", "d"}, {"r/5", "e"}}));
+    ASSERT_EQ(nexts.size(), 3u);
+    EXPECT_EQ(nexts[0], (RangeCursor{Key{'r', '/', '2', 0x00}, b("r0")}));
+    EXPECT_FALSE(nexts[2].has_value());
+    // Batch 0 visits nothing and answers the same range.
+    seen.clear();
+    EXPECT_EQ(tx.scan_in_place({b("r/"), b("r0")}, 0, each).value(), (RangeCursor{b("r/"), b("r0")}));
+    EXPECT_TRUE(seen.empty());
+    ASSERT_TRUE(tx.cancel().has_value());
+  }
+}
+
+TEST_F(TxTest, AVisitorsFailureEndsTheBatchAndIsItsAnswer) {
+  seed({{"r/1", "a"}, {"r/2", "b"}, {"r/3", "c"}});
+  Transaction tx = begin(false);
+  int visited = 0;
+  auto each = [&](KeyRef, ValRef) -> Result<void> {
+    if (++visited == 2) return fail(err::Internal{"stop here"});
+    return {};
+  };
+  const auto out = tx.scan_in_place({b("r/"), b("r0")}, 10, each);
+  ASSERT_FALSE(out.has_value());
+  EXPECT_EQ(out.error().to_string(), EngineError(err::Internal{"stop here"}).to_string());
+  EXPECT_EQ(visited, 2);
+  // The transaction goes on: a new scan of the range reads it from its begin.
+  EXPECT_EQ(keys_of(tx.scan({b("r/"), b("r0")}, 10).value().pairs), (std::vector<std::string>{"r/1", "r/2", "r/3"}));
+  ASSERT_TRUE(tx.cancel().has_value());
+}
+
+TEST_F(TxTest, ScansThatGoOnWhereAnotherStoppedReadTheirOwnRange) {
+  // Batches of two ranges interleaved, a range asked again from its begin, and a next asked with
+  // another end: each answer is what a fresh scan of that range gives.
+  seed({{"a/1", "1"}, {"a/2", "2"}, {"a/3", "3"}, {"b/1", "x"}, {"b/2", "y"}, {"b/3", "z"}});
+  Transaction tx = begin(false);
+  const RangeCursor a{b("a/"), b("a0")}, bb{b("b/"), b("b0")};
+  const ScanBatch a1 = tx.scan(a, 1).value();
+  const ScanBatch b1 = tx.scan(bb, 2).value();
+  const ScanBatch a2 = tx.scan(*a1.next, 1).value();
+  const ScanBatch b2 = tx.scan(*b1.next, 2).value();
+  const ScanBatch again = tx.scan(a, 2).value();
+  const ScanBatch shorter = tx.scan(RangeCursor{again.next->begin, b("a/3")}, 2).value();
+  EXPECT_EQ(keys_of(a1.pairs), (std::vector<std::string>{"a/1"}));
+  EXPECT_EQ(keys_of(b1.pairs), (std::vector<std::string>{"b/1", "b/2"}));
+  EXPECT_EQ(keys_of(a2.pairs), (std::vector<std::string>{"a/2"}));
+  EXPECT_EQ(keys_of(b2.pairs), (std::vector<std::string>{"b/3"}));
+  EXPECT_EQ(keys_of(again.pairs), (std::vector<std::string>{"a/1", "a/2"}));
+  EXPECT_TRUE(shorter.pairs.empty());
+  ASSERT_TRUE(tx.cancel().has_value());
+  // An ended transaction refuses the in-place scan as every other operation.
+  auto none = [](KeyRef, ValRef) -> Result<void> { return {}; };
+  EXPECT_TRUE(tx.scan_in_place(a, 1, none).error().is<err::TxFinished>());
+}
+
 TEST_F(TxTest, TheNextBatchStillReturnsAKeyThatExtendsTheLastOne) {
   Transaction tx = begin(true);
   const Key a = b("a");

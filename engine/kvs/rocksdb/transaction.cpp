@@ -27,10 +27,6 @@ bool same_bytes(const char* data, std::size_t len, ValRef expected) {
                                               reinterpret_cast<const std::uint8_t*>(data));
 }
 
-// Pairs reserved up front for a scan: the engine's pages are of 1000 pairs, and growing the list
-// pair by pair copied it ten times over.
-constexpr std::uint32_t kScanReserve = 1000;
-
 EngineError missing_storage_transaction() {
   return err::Unreachable{"an open transaction holds no storage transaction"};
 }
@@ -165,50 +161,81 @@ Result<void> SpeedbTransaction::delete_if(KeyRef key, std::optional<ValRef> expe
   return remove(txn_.get(), key);
 }
 
-Result<std::vector<KeyVal>> SpeedbTransaction::scan(KeyRef begin, KeyRef end, std::uint32_t limit) {
-  TRY(admit(Op::Read));
-  const auto guard = mutex_.lock();
-  if (!txn_) return fail(missing_storage_transaction());
-  // Fresh read options on the same snapshot. The range test below ends the scan; the upper bound
+struct SpeedbTransaction::OpenScan {
+  Key end;  // the range's end, which the upper bound of the read options points into
+  Key next_begin;  // where the iterator stands: the smallest key after the last one handed over
+  ReadOptionsPtr read_options;
+  IteratorPtr it;  // declared last, released first
+};
+
+void SpeedbTransaction::OpenScanRelease::operator()(OpenScan* s) const noexcept { delete s; }
+
+SpeedbTransaction::OpenScanPtr SpeedbTransaction::scan_from(KeyRef begin, KeyRef end) {
+  if (OpenScanPtr kept = std::move(open_scan_);
+      kept && std::ranges::equal(kept->next_begin, begin) && std::ranges::equal(kept->end, end)) {
+    return kept;
+  }
+  OpenScanPtr scan(new OpenScan{Key(end.begin(), end.end()), {}, ReadOptionsPtr(rocksdb_readoptions_create()), {}});
+  // Fresh read options on the same snapshot. The range test of the scan ends it; the upper bound
   // also tells the store where to stop reading ahead.
-  const ReadOptionsPtr read_options(rocksdb_readoptions_create());
   {
     const SnapshotPtr snapshot(rocksdb_transaction_get_snapshot(txn_.get()));
-    rocksdb_readoptions_set_snapshot(read_options.get(), snapshot.get());
+    rocksdb_readoptions_set_snapshot(scan->read_options.get(), snapshot.get());
   }
   // A read-only transaction has no writes of its own: the store's iterator over the snapshot sees
   // the same pairs without the merge over the transaction's (empty) write batch. A writable one
   // iterates its own writes and deletes over the snapshot.
-  IteratorPtr it;
   if (write_) {
-    it.reset(rocksdb_transaction_create_iterator(txn_.get(), read_options.get()));
+    scan->it.reset(rocksdb_transaction_create_iterator(txn_.get(), scan->read_options.get()));
   } else {
-    rocksdb_readoptions_set_iterate_upper_bound(read_options.get(), chars(end.data()), end.size());
-    it.reset(rocksdb_create_iterator(base_.get(), read_options.get()));
+    rocksdb_readoptions_set_iterate_upper_bound(scan->read_options.get(), chars(scan->end.data()), scan->end.size());
+    scan->it.reset(rocksdb_create_iterator(base_.get(), scan->read_options.get()));
   }
-  rocksdb_iter_seek(it.get(), chars(begin.data()), begin.size());
-  std::vector<KeyVal> pairs;
-  pairs.reserve(std::min<std::uint32_t>(limit, kScanReserve));
-  while (rocksdb_iter_valid(it.get()) != 0 && pairs.size() < limit) {
+  rocksdb_iter_seek(scan->it.get(), chars(begin.data()), begin.size());
+  return scan;
+}
+
+Result<SpeedbTransaction::ScanStop> SpeedbTransaction::scan(KeyRef begin, KeyRef end, std::uint32_t limit,
+                                                            PairVisitor each) {
+  TRY(admit(Op::Read));
+  const auto guard = mutex_.lock();
+  if (!txn_) return fail(missing_storage_transaction());
+  OpenScanPtr scan = scan_from(begin, end);
+  rocksdb_iterator_t* it = scan->it.get();
+  ScanStop stop;
+  while (stop.visited < limit && rocksdb_iter_valid(it) != 0) {
     std::size_t klen = 0, vlen = 0;
-    const char* k = rocksdb_iter_key(it.get(), &klen);
-    const char* v = rocksdb_iter_value(it.get(), &vlen);
+    const char* k = rocksdb_iter_key(it, &klen);
+    const char* v = rocksdb_iter_value(it, &vlen);
     if (k == nullptr || (v == nullptr && vlen != 0)) break;
     const KeyRef key(reinterpret_cast<const std::uint8_t*>(k), klen);
     if (key_less(key, begin) || !key_less(key, end)) break;
-    pairs.emplace_back(Key(key.begin(), key.end()), Val(v, v + vlen));
-    rocksdb_iter_next(it.get());
+    TRY(each(key, ValRef(reinterpret_cast<const std::uint8_t*>(v), vlen)));
+    if (++stop.visited == limit) {
+      Key next;
+      next.reserve(key.size() + 1);
+      next.assign(key.begin(), key.end());
+      next.push_back(0x00);
+      stop.next_begin = std::move(next);
+    }
+    rocksdb_iter_next(it);
   }
   // An iterator that stopped on a fault is not the end of the range.
   ErrorSlot error;
-  rocksdb_iter_get_error(it.get(), error.out());
+  rocksdb_iter_get_error(it, error.out());
   if (error.failed()) return fail(store_error(error.take().get()));
-  return pairs;
+  // Only a snapshot without writes of its own stays the same between two batches.
+  if (!write_ && stop.next_begin) {
+    scan->next_begin = *stop.next_begin;
+    open_scan_ = std::move(scan);
+  }
+  return stop;
 }
 
 Result<void> SpeedbTransaction::finish(void (*end)(rocksdb_transaction_t*, char**)) {
   done_ = true;
   const auto guard = mutex_.lock();
+  open_scan_.reset();
   const TxnPtr txn = std::move(txn_);  // released below whatever the outcome
   if (!txn) return fail(missing_storage_transaction());
   ErrorSlot error;

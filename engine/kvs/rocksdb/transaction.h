@@ -78,9 +78,19 @@ class SpeedbTransaction {
   Result<void> del(KeyRef key);
   // Deletes under the condition of put_if.
   Result<void> delete_if(KeyRef key, std::optional<ValRef> expected);
-  // At most `limit` pairs of [begin, end) from begin on, in key order. A storage fault met by the
-  // iterator is Tx, never a short range.
-  Result<std::vector<KeyVal>> scan(KeyRef begin, KeyRef end, std::uint32_t limit);
+  // Hands `each` at most `limit` pairs of [begin, end) from begin on, in key order, in place (the
+  // bytes are the store's, valid during the call only). A storage fault met by the iterator is Tx,
+  // never a short range; a failure of `each` ends the scan and is returned. The answer is the
+  // number of pairs handed over and, when that is `limit` (above 0), the smallest key after the
+  // last one.
+  //
+  // A read-only transaction keeps the iterator of a full batch: a scan that asks for the rest of
+  // the same range goes on from where that one stopped instead of opening and seeking a new one.
+  struct ScanStop {
+    std::uint32_t visited = 0;
+    std::optional<Key> next_begin;
+  };
+  Result<ScanStop> scan(KeyRef begin, KeyRef end, std::uint32_t limit, PairVisitor each);
   Result<void> commit();
   Result<void> cancel();
 
@@ -93,6 +103,15 @@ class SpeedbTransaction {
   // `end` (commit or rollback) on it; it is destroyed whatever the outcome.
   Result<void> finish(void (*end)(rocksdb_transaction_t*, char**));
 
+  // An iterator left where a full batch of a scan stopped, with what it was opened for.
+  struct OpenScan;
+  struct OpenScanRelease {
+    void operator()(OpenScan* s) const noexcept;
+  };
+  using OpenScanPtr = std::unique_ptr<OpenScan, OpenScanRelease>;
+  // The kept iterator when it stopped right before `begin` of the same range `end`, else a new one.
+  OpenScanPtr scan_from(KeyRef begin, KeyRef end);
+
   // Declared in reverse release order: the library transaction goes first, then the read options
   // that point at its snapshot, then the database handle.
   std::shared_ptr<Db> db_;
@@ -104,6 +123,9 @@ class SpeedbTransaction {
   bool done_ = false;
   bool write_;
   CheckLevel check_ = CheckLevel::Warn;
+  // Last, so released first: it reads the snapshot through the store's handle. Guarded by mutex_;
+  // only read-only transactions keep one, and it goes when the transaction ends.
+  OpenScanPtr open_scan_;
 };
 
 }  // namespace tolvane::kvs::rocksdb
