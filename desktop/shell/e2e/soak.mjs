@@ -12,7 +12,9 @@
 //   TOLVANE_DESKTOP_BIN=build/tolvane-desktop SOAK_MINUTES=60 SOAK_OUT=build/soak node soak.mjs
 //
 // Writes samples.csv (one line a minute) and summary.json to SOAK_OUT; exits 1 when a detection
-// went unseen or a figure grew.
+// went unseen or a figure grew. To find what grows: SOAK_OFF=pictures,pages,detections leaves
+// sources out, SOAK_SAMPLING=1 keeps the engine's sampled native allocations each minute, and
+// SOAK_NETWORK_LOG=1 leaves the driver's network recording on, as before it was turned off.
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
@@ -440,7 +442,7 @@ async function main() {
     ]),
   )
   const seen = await seenCount(page)
-  const summary = { minutes, rounds, signIns, signInRetries, hides, sent, seen, missed, toastMismatch, alarmLeftOn, problems, figures, byKind, slopeFrom, slopeBound, slopes, pressure, grew }
+  const summary = { minutes, off: [...off], networkLog: process.env.SOAK_NETWORK_LOG === '1', rounds, signIns, signInRetries, hides, sent, seen, missed, toastMismatch, alarmLeftOn, problems, figures, byKind, slopeFrom, slopeBound, slopes, pressure, grew }
   writeFileSync(join(out, 'summary.json'), `${JSON.stringify(summary, null, 2)}\n`)
   writeFileSync(
     join(out, 'samples.csv'),
