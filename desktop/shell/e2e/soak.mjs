@@ -261,9 +261,10 @@ async function main() {
   await page.reload()
   await waitShown(page, 'input[type=password]')
   // The driver's DevTools session records the network for its own use, and the engine then keeps
-  // each response of the page with its body (up to 100 MB) until the page navigates, which this
-  // one never does: every new detection picture added to the renderer's private memory. An
-  // operator's window has no such session; the soak measures what the operator's does.
+  // each response of the page with its body, within a large budget, until the page navigates,
+  // which this one never does: every fetch of a page and every detection picture added to the
+  // renderer's private memory. An operator's window has no such session; the soak measures what
+  // the operator's does.
   if (process.env.SOAK_NETWORK_LOG !== '1') await page._client().send('Network.disable')
   await watchDetections(page)
   await watchMedia(page)
