@@ -12,7 +12,9 @@
 //   TOLVANE_DESKTOP_BIN=build/tolvane-desktop SOAK_MINUTES=60 SOAK_OUT=build/soak node soak.mjs
 //
 // Writes samples.csv (one line a minute) and summary.json to SOAK_OUT; exits 1 when a detection
-// went unseen or a figure grew.
+// went unseen or a figure grew. To find what grows: SOAK_OFF=pictures,pages,detections leaves
+// sources out, SOAK_SAMPLING=1 keeps the engine's sampled native allocations each minute, and
+// SOAK_NETWORK_LOG=1 leaves the driver's network recording on, as before it was turned off.
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
@@ -28,6 +30,10 @@ const out = resolve(process.env.SOAK_OUT ?? join(tmpdir(), 'tolvane-soak'))
 const warmupMinutes = Math.min(5, Math.max(1, Math.floor(minutes / 6)))
 const account = { username: 'operator', password: 'secret' }
 const cameraIds = ['cam_north', 'cam_south', 'cam_gate']
+// Sources of work that can be switched off to tell which one makes memory grow:
+// SOAK_OFF=pictures (the device answers no picture), pages (the page stays on /watching),
+// detections (none arrive).
+const off = new Set((process.env.SOAK_OFF ?? '').split(',').filter(Boolean))
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 const log = (text) => console.log(`${new Date().toISOString().slice(11, 19)} ${text}`)
@@ -94,6 +100,23 @@ function sharedMemoryKiB(pid) {
   return total
 }
 
+// Where a process's private memory lives: the malloc heap, anonymous mappings (other allocators,
+// script heaps), shared segments, mapped files.
+function privateByMapping(pid) {
+  const parts = { heap: 0, anon: 0, shared: 0, file: 0 }
+  let part = 'anon'
+  for (const line of readFileSync(`/proc/${pid}/smaps`, 'utf8').split('\n')) {
+    const head = /^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$/.exec(line)
+    if (head) {
+      const name = head[1]
+      part = name === '[heap]' ? 'heap' : /^(\/dev\/shm\/|\/memfd:)/.test(name) ? 'shared' : name === '' || name.startsWith('[') ? 'anon' : 'file'
+    } else if (line.startsWith('Private_Dirty:') || line.startsWith('Private_Clean:')) {
+      parts[part] += Number(/(\d+) kB/.exec(line)[1])
+    }
+  }
+  return parts
+}
+
 function measureTree(root) {
   const sum = { processes: 0, rssMiB: 0, pssMiB: 0, fds: 0, threads: 0 }
   // RSS and PSS of each kind of process, so growth can be laid at one door.
@@ -109,7 +132,10 @@ function measureTree(root) {
       sum.fds += fds
       sum.threads += Number(/^Threads:\s+(\d+)/m.exec(status)?.[1] ?? 0)
       const kind = processKind(pid, root)
-      const k = (kinds[kind] ??= { rssMiB: 0, pssMiB: 0, threads: 0, shmMiB: 0 })
+      const k = (kinds[kind] ??= { rssMiB: 0, pssMiB: 0, threads: 0, shmMiB: 0, heapMiB: 0, anonMiB: 0 })
+      const own = privateByMapping(pid)
+      k.heapMiB += own.heap / 1024
+      k.anonMiB += own.anon / 1024
       k.rssMiB += kib(rollup, 'Rss') / 1024
       k.pssMiB += kib(rollup, 'Pss') / 1024
       k.shmMiB += sharedMemoryKiB(pid) / 1024
@@ -124,6 +150,8 @@ function measureTree(root) {
     k.rssMiB = round1(k.rssMiB)
     k.pssMiB = round1(k.pssMiB)
     k.shmMiB = round1(k.shmMiB)
+    k.heapMiB = round1(k.heapMiB)
+    k.anonMiB = round1(k.anonMiB)
   }
   sum.kinds = kinds
   return sum
@@ -203,6 +231,7 @@ async function main() {
   mkdirSync(join(work, 'runtime'), { mode: 0o700 })
 
   const dev = await startDevice({ id: 'dev_north', cameras: cameraIds })
+  if (off.has('pictures')) dev.override('GET', /^\/media\/image\//, { status: 404, body: { detail: 'Not Found' } })
   const cameras = cameraIds.map((id, i) => makeCamera({ id, name: `Camera ${i + 1}`, room_id: 'room_north', device_id: 'dev_north' }))
   const cloud = await startCloud({
     account,
@@ -231,6 +260,12 @@ async function main() {
   await page.evaluate(() => localStorage.setItem('lang', 'en'))
   await page.reload()
   await waitShown(page, 'input[type=password]')
+  // The driver's DevTools session records the network for its own use, and the engine then keeps
+  // each response of the page with its body, within a large budget, until the page navigates,
+  // which this one never does: every fetch of a page and every detection picture added to the
+  // renderer's private memory. An operator's window has no such session; the soak measures what
+  // the operator's does.
+  if (process.env.SOAK_NETWORK_LOG !== '1') await page._client().send('Network.disable')
   await watchDetections(page)
   await watchMedia(page)
 
@@ -247,18 +282,43 @@ async function main() {
   let toastMismatch = 0
 
   const cdp = await page.target().createCDPSession()
+  // SOAK_SAMPLING=1: the engine's sampling heap profiler, where the core has it; each minute's
+  // live sampled bytes, and the profiles of each minute in sampling/ for a diff of their stacks.
+  let sampling = false
+  if (process.env.SOAK_SAMPLING === '1') {
+    try {
+      await cdp.send('Memory.startSampling', { samplingInterval: 16384 })
+      sampling = true
+      mkdirSync(join(out, 'sampling'), { recursive: true })
+    } catch (e) {
+      log(`no sampling heap profiler: ${e.message}`)
+    }
+  }
+  const sampledMiB = async (minute) => {
+    if (!sampling) return undefined
+    try {
+      const { profile } = await cdp.send('Memory.getSamplingProfile')
+      writeFileSync(join(out, 'sampling', `${String(minute).padStart(3, '0')}.json`), JSON.stringify(profile))
+      return round1(profile.samples.reduce((a, x) => a + x.total, 0) / 2 ** 20)
+    } catch (e) {
+      log(`sampling profile: ${e.message}`)
+      return undefined
+    }
+  }
   const sample = async () => {
+    const minute = Math.round((Date.now() - started) / 60000)
     const s = {
-      minute: Math.round((Date.now() - started) / 60000),
+      minute,
       ...measureTree(app.child.pid),
+      sampledMiB: await sampledMiB(minute),
       jsHeapMiB: await pageHeapMiB(page),
       sent,
       seen: await seenCount(page),
       ...(await pageCounters(page, cdp)),
     }
     samples.push(s)
-    log(`minute ${s.minute}: ${s.processes} processes, RSS ${s.rssMiB} MiB, PSS ${s.pssMiB} MiB, ${s.fds} fds, ${s.threads} threads, heap ${s.jsHeapMiB} MiB, ${s.seen}/${s.sent} seen, ${s.documents} documents, ${s.nodes} nodes, ${s.listeners} listeners`)
-    log(`  ${Object.entries(s.kinds).map(([k, v]) => `${k} ${v.rssMiB}/${v.pssMiB}/${v.shmMiB}`).join(', ')} (RSS/PSS/shared MiB)`)
+    log(`minute ${s.minute}: ${s.processes} processes, RSS ${s.rssMiB} MiB, PSS ${s.pssMiB} MiB, ${s.fds} fds, ${s.threads} threads, heap ${s.jsHeapMiB} MiB, ${s.seen}/${s.sent} seen, ${s.documents} documents, ${s.nodes} nodes, ${s.listeners} listeners${s.sampledMiB === undefined ? '' : `, sampled native ${s.sampledMiB} MiB`}`)
+    log(`  ${Object.entries(s.kinds).map(([k, v]) => `${k} ${v.rssMiB}/${v.pssMiB}/${v.shmMiB}/${v.heapMiB}/${v.anonMiB}`).join(', ')} (RSS/PSS/shared/private heap/private anonymous MiB)`)
   }
 
   // On a loaded machine a sign-in can miss its 30 s; it is tried once more, and the summary counts
@@ -286,7 +346,7 @@ async function main() {
     // Detections reach only an open socket: the app reopens it after each sign-in.
     await dev.waitForSockets('notification', 1)
     const before = await seenCount(page)
-    const burst = 1 + (rounds % 3)
+    const burst = off.has('detections') ? 0 : 1 + (rounds % 3)
     for (let i = 0; i < burst; i++) {
       const record = makeRecord({ camera_id: cameraIds[(sent + i) % cameraIds.length], fire: 0.9, smoke: 0.4, created_at: new Date().toISOString() })
       dev.state.records.push(record)
@@ -309,13 +369,13 @@ async function main() {
 
     // Every page in turn, a moment on each: what an operator does between alarms.
     for (const path of pages) {
-      await go(page, path)
+      if (!off.has('pages')) await go(page, path)
       await sleep(2500)
     }
     await go(page, '/watching')
 
     // Hide silences the alarm every other round; the toasts are closed every round.
-    if (rounds % 2 === 0) {
+    if (rounds % 2 === 0 && burst > 0) {
       await clickWhenShown(page, '[data-role=hide-notifications]', { visible: true, timeout: 10000 })
       hides += 1
     }
@@ -383,7 +443,7 @@ async function main() {
     ]),
   )
   const seen = await seenCount(page)
-  const summary = { minutes, rounds, signIns, signInRetries, hides, sent, seen, missed, toastMismatch, alarmLeftOn, problems, figures, byKind, slopeFrom, slopeBound, slopes, pressure, grew }
+  const summary = { minutes, off: [...off], networkLog: process.env.SOAK_NETWORK_LOG === '1', rounds, signIns, signInRetries, hides, sent, seen, missed, toastMismatch, alarmLeftOn, problems, figures, byKind, slopeFrom, slopeBound, slopes, pressure, grew }
   writeFileSync(join(out, 'summary.json'), `${JSON.stringify(summary, null, 2)}\n`)
   writeFileSync(
     join(out, 'samples.csv'),
