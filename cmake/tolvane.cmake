@@ -118,8 +118,10 @@ function(tolvane_tests name)
   # The sanitizer tree is there to check the libraries. The tests' own code is built with the
   # address checks only: the undefined-behaviour checks of the test bodies doubled their compile
   # time and checked nothing of the engine (the engine's code they reach keeps both).
+  # Nor are they optimised: -O0 halves their compile time, and they spend their run time in the
+  # libraries, which keep -O1.
   if(TOLVANE_SANITIZE)
-    target_compile_options(${name}_tests PRIVATE -fno-sanitize=undefined)
+    target_compile_options(${name}_tests PRIVATE -fno-sanitize=undefined -O0)
   endif()
   # Nor do they carry the fuzz targets' coverage, where the tree builds both.
   if(TOLVANE_FUZZ)
