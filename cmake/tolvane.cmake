@@ -15,17 +15,19 @@ endif()
 # file includes: GCC loads the precompiled form in half the time it takes to parse them, on every
 # unity batch and every test file. Only headers from outside the project are listed: they declare
 # nothing in our namespaces, so a file that does not include one of them compiles the same with it.
-# (-DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON turns them off.)
+# (-DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON turns them off.) The headers are the same for every library,
+# so a library compiled with the same flags as an earlier one uses that one's (PCH_FROM) rather than
+# compiling its own: a precompiled header costs as much as a whole batch.
 set(TOLVANE_PRECOMPILED
   <algorithm> <array> <chrono> <cmath> <compare> <cstddef> <cstdint> <expected> <functional> <limits>
   <map> <memory> <optional> <ranges> <span> <string> <string_view> <tuple> <type_traits> <utility>
   <variant> <vector> <fmt/format.h>)
 set(TOLVANE_TEST_PRECOMPILED ${TOLVANE_PRECOMPILED} <gtest/gtest.h>)
 #
-#   tolvane_library(<name> <root> DIRS <dir>... [EXCLUDE <dir>...])
+#   tolvane_library(<name> <root> DIRS <dir>... [EXCLUDE <dir>...] [PCH_FROM <library>])
 #   tolvane_library(<name> <root>)            # the whole root folder
 function(tolvane_library name root)
-  cmake_parse_arguments(PARSE_ARGV 2 _arg "" "" "DIRS;EXCLUDE")
+  cmake_parse_arguments(PARSE_ARGV 2 _arg "" "PCH_FROM" "DIRS;EXCLUDE")
   set(_all)
   if(NOT _arg_DIRS)
     file(GLOB_RECURSE _all CONFIGURE_DEPENDS "${root}/*.cpp")
@@ -53,7 +55,11 @@ function(tolvane_library name root)
   endif()
   add_library(${name} STATIC ${_srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_precompile_headers(${name} PRIVATE ${TOLVANE_PRECOMPILED})
+  if(_arg_PCH_FROM)
+    target_precompile_headers(${name} REUSE_FROM ${_arg_PCH_FROM})
+  else()
+    target_precompile_headers(${name} PRIVATE ${TOLVANE_PRECOMPILED})
+  endif()
   if(TOLVANE_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   endif()
@@ -118,8 +124,10 @@ function(tolvane_tests name)
   # The sanitizer tree is there to check the libraries. The tests' own code is built with the
   # address checks only: the undefined-behaviour checks of the test bodies doubled their compile
   # time and checked nothing of the engine (the engine's code they reach keeps both).
+  # Nor are they optimised: -O0 halves their compile time, and they spend their run time in the
+  # libraries, which keep -O1.
   if(TOLVANE_SANITIZE)
-    target_compile_options(${name}_tests PRIVATE -fno-sanitize=undefined)
+    target_compile_options(${name}_tests PRIVATE -fno-sanitize=undefined -O0)
   endif()
   # Nor do they carry the fuzz targets' coverage, where the tree builds both.
   if(TOLVANE_FUZZ)
