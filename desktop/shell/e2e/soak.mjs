@@ -88,33 +88,25 @@ function processKind(pid, root) {
 
 const round1 = (n) => Math.round(n * 10) / 10
 
-// Resident shared memory of a process: the web engine's shared segments (decoded pictures in
-// discardable memory, video frames, buffers to other processes) live in /dev/shm or memfd files.
-function sharedMemoryKiB(pid) {
-  let total = 0
-  let shared = false
-  for (const line of readFileSync(`/proc/${pid}/smaps`, 'utf8').split('\n')) {
-    if (/^[0-9a-f]+-[0-9a-f]+ /.test(line)) shared = /\s(\/dev\/shm\/|\/memfd:)/.test(line)
-    else if (shared && line.startsWith('Rss:')) total += Number(/(\d+) kB/.exec(line)[1])
-  }
-  return total
-}
-
-// Where a process's private memory lives: the malloc heap, anonymous mappings (other allocators,
-// script heaps), shared segments, mapped files.
-function privateByMapping(pid) {
-  const parts = { heap: 0, anon: 0, shared: 0, file: 0 }
+// One pass over a process's mappings: its resident shared memory (the web engine's shared segments
+// -- decoded pictures in discardable memory, video frames, buffers to other processes -- live in
+// /dev/shm or memfd files) and where its private memory lives: the malloc heap, or anonymous
+// mappings (other allocators, script heaps).
+function memoryByMapping(pid) {
+  const kib = { sharedRss: 0, privateHeap: 0, privateAnon: 0 }
   let part = 'anon'
   for (const line of readFileSync(`/proc/${pid}/smaps`, 'utf8').split('\n')) {
     const head = /^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$/.exec(line)
     if (head) {
       const name = head[1]
       part = name === '[heap]' ? 'heap' : /^(\/dev\/shm\/|\/memfd:)/.test(name) ? 'shared' : name === '' || name.startsWith('[') ? 'anon' : 'file'
-    } else if (line.startsWith('Private_Dirty:') || line.startsWith('Private_Clean:')) {
-      parts[part] += Number(/(\d+) kB/.exec(line)[1])
+    } else if (part === 'shared' && line.startsWith('Rss:')) {
+      kib.sharedRss += Number(/(\d+) kB/.exec(line)[1])
+    } else if ((part === 'heap' || part === 'anon') && (line.startsWith('Private_Dirty:') || line.startsWith('Private_Clean:'))) {
+      kib[part === 'heap' ? 'privateHeap' : 'privateAnon'] += Number(/(\d+) kB/.exec(line)[1])
     }
   }
-  return parts
+  return kib
 }
 
 function measureTree(root) {
@@ -133,12 +125,12 @@ function measureTree(root) {
       sum.threads += Number(/^Threads:\s+(\d+)/m.exec(status)?.[1] ?? 0)
       const kind = processKind(pid, root)
       const k = (kinds[kind] ??= { rssMiB: 0, pssMiB: 0, threads: 0, shmMiB: 0, heapMiB: 0, anonMiB: 0 })
-      const own = privateByMapping(pid)
-      k.heapMiB += own.heap / 1024
-      k.anonMiB += own.anon / 1024
+      const own = memoryByMapping(pid)
+      k.heapMiB += own.privateHeap / 1024
+      k.anonMiB += own.privateAnon / 1024
       k.rssMiB += kib(rollup, 'Rss') / 1024
       k.pssMiB += kib(rollup, 'Pss') / 1024
-      k.shmMiB += sharedMemoryKiB(pid) / 1024
+      k.shmMiB += own.sharedRss / 1024
       k.threads += Number(/^Threads:\s+(\d+)/m.exec(status)?.[1] ?? 0)
     } catch {
       // the process ended meanwhile
