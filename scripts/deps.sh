@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache pkg-config lld
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev  # compared against in bench/ only
   libfmt-dev nlohmann-json3-dev libboost1.81-dev
