@@ -143,6 +143,17 @@ Result<sql::Value> encode_value(T&& x) {
 template <class T>
 void write_json(const T& x, std::string& out);
 
+// Whether every field name of T is its own JSON string text (no quote, backslash or control).
+template <class T>
+constexpr bool names_need_no_escape() {
+  for (std::string_view name : sql::describe::field_names<T>()) {
+    for (char c : name) {
+      if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+    }
+  }
+  return true;
+}
+
 template <class T>
 void write_json_list(const std::vector<T>& xs, std::string& out) {
   out.push_back('[');
@@ -176,13 +187,15 @@ void write_json(const T& x, std::string& out) {
   } else if constexpr (sql::describe::IsVector<T>::value) {
     write_json_list(x, out);
   } else {
+    static_assert(names_need_no_escape<T>(), "each key is written as it is");
     out.push_back('{');
     bool first = true;
     sql::describe::for_each_field(x, [&](std::string_view name, const auto& field) {
       if (!first) out.push_back(',');
       first = false;
-      write_json_string(name, out);
-      out.push_back(':');
+      out.push_back('"');
+      out.append(name);
+      out.append("\":", 2);
       write_json(field, out);
     });
     out.push_back('}');
