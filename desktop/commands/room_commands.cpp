@@ -10,7 +10,7 @@ CommandResult save_rooms(datasource::DatasourceCell& cell, std::vector<models::R
   std::vector<models::RoomModel> rooms;
   rooms.reserve(data.size());
   for (auto& room : data) rooms.push_back(models::to_id_form<models::StoredId>(std::move(room)));
-  auto saved = datasource::save_table(cell, rooms);
+  auto saved = datasource::save_table(cell, std::move(rooms));
   if (!saved) return command_failed("save_rooms", saved.error());
   return std::string(kNullReply);
 }

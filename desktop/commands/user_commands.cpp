@@ -7,8 +7,8 @@
 namespace tolvane::desktop::commands {
 
 CommandResult save_user(datasource::DatasourceCell& cell, models::UserEntity data) {
-  const std::vector<models::UserModel> one{models::to_id_form<models::StoredId>(std::move(data))};
-  auto saved = datasource::save_table(cell, one);
+  std::vector<models::UserModel> one{models::to_id_form<models::StoredId>(std::move(data))};
+  auto saved = datasource::save_table(cell, std::move(one));
   if (!saved) return command_failed("save_user", saved.error());
   return std::string(kNullReply);
 }

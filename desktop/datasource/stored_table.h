@@ -46,15 +46,16 @@ DataResult<Model> read_record(DatasourceCell& cell, std::string_view id) {
   return (*ds)->select_one<Model>(models::kTableOf<Model>, id);
 }
 
-// The kind's table replaced by `records`, whole or not at all.
+// The kind's table replaced by `records` (their texts moved into the engine's values), whole or
+// not at all.
 template <StoredKind Model>
-DataResult<void> save_table(DatasourceCell& cell, const std::vector<Model>& records) {
+DataResult<void> save_table(DatasourceCell& cell, std::vector<Model> records) {
   auto ds = cell.get();
   if (!ds) return data_fail(std::move(ds).error());
   std::vector<sql::Value> contents;
   contents.reserve(records.size());
-  for (const Model& record : records) {
-    auto value = into_value(record);
+  for (Model& record : records) {
+    auto value = models::to_value(std::move(record));
     if (!value) return data_fail(DataError::nimbra(client::DbClientError(std::move(value).error())));
     contents.push_back(std::move(*value));
   }

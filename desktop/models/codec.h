@@ -10,6 +10,7 @@
 #include <concepts>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "engine/err/result.h"
 #include "engine/sql/describe/core.h"
@@ -93,9 +94,12 @@ template <class T>
 void to_json(const T& x, std::string& out);
 template <class T>
 std::string to_json(const T& x);
-// The engine value a stored record is saved as.
+// The engine value a stored record is saved as; from an rvalue, its texts and lists are moved.
 template <class T>
 Result<sql::Value> to_value(const T& x);
+template <class T>
+  requires(!std::is_reference_v<T>)
+Result<sql::Value> to_value(T&& x);
 
 // A keyed record decodes by the field-table rules, then refuses an id holding NUL; read straight
 // from an engine value, its stored form checks the same of the value's "id" entry.

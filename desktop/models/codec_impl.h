@@ -4,19 +4,24 @@
 //   decode<T>(json)        by keys or by position, with the decoder's exact messages
 //   encode_value(x)        engine value: records -> Object (keys sorted by the engine), lists ->
 //                          Array, texts -> Strand, unsigned -> Int (same bits), f32 -> Float widened exactly,
-//                          Thing -> Thing, absent optionals None or left out (kLeavesOutAbsent)
+//                          Thing -> Thing, absent optionals None or left out (kLeavesOutAbsent); an
+//                          rvalue record's texts and lists are moved into the value
 //   write_json(x, out)     compact reply text, every key in field order, absent as null
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include <boost/mp11/algorithm.hpp>
 
 #include "desktop/models/codec.h"
 #include "engine/sql/describe/traits.h"
@@ -37,19 +42,11 @@ Decoded<T> decode_checked_id(Json&& j, sql::DecodeContext& c) {
   return r;
 }
 
-template <class T>
-Result<sql::Value> encode_value(const T& x);
-
-template <class T>
-Result<sql::Value> encode_list(const std::vector<T>& xs) {
-  sql::Array out;
-  out.values.reserve(xs.size());
-  for (const auto& x : xs) {
-    auto v = encode_value(x);
-    if (!v) return std::unexpected(std::move(v.error()));  // what was made so far is dropped
-    out.values.push_back(std::move(*v));
-  }
-  return sql::Value(std::move(out));
+// An lvalue record's field as it is, an rvalue record's as an rvalue: its texts and lists move.
+template <class Owner, class M>
+decltype(auto) field_of(Owner&& x, M pointer) {
+  if constexpr (std::is_lvalue_reference_v<Owner>) return (x.*pointer);
+  else return std::move(x.*pointer);
 }
 
 // The field indices of T in the order of their names, which is the object's key order.
@@ -72,51 +69,46 @@ constexpr bool field_names_unique() {
   return true;
 }
 
-template <class T>
-Result<sql::Value> encode_record(const T& x) {
-  constexpr auto names = sql::describe::field_names<T>();
-  constexpr auto order = fields_in_key_order<T>();
-  static_assert(field_names_unique<T>(), "each key of a record's object comes from one field");
-  // Every field encoded in declaration order (the first failure wins), then the entries put into
-  // the object in key order, each at its end: no search of the tree per field.
-  std::array<sql::Value, names.size()> values;
-  std::array<bool, names.size()> present{};
-  std::optional<EngineError> failed;
-  std::size_t i = 0;
-  sql::describe::for_each_field(x, [&](std::string_view, const auto& field) {
-    const std::size_t at = i++;
-    if (failed) return;
-    using F = std::remove_cvref_t<decltype(field)>;
-    if constexpr (sql::describe::IsOptional<F>::value && kLeavesOutAbsent<T>) {
-      if (!field) return;
-    }
-    Result<sql::Value> v = sql::Value(sql::arms::value::None{});
-    if constexpr (sql::describe::IsOptional<F>::value) {
-      if (field) v = encode_value(*field);
-    } else {
-      v = encode_value(field);
-    }
-    if (!v) {
-      failed = std::move(v.error());
+// No conversion below fails: every field of a record has an engine value.
+template <class X>
+sql::Value plain_value(X&& x);
+
+template <class T, std::size_t I, class X>
+void put_field(std::map<std::string, sql::Value>& entries, X&& x) {
+  using D = boost::mp11::mp_at_c<sql::describe::Members<T>, I>;
+  constexpr std::string_view name = sql::describe::field_names<T>()[I];
+  auto&& field = field_of<X>(std::forward<X>(x), D::pointer);
+  using F = std::remove_cvref_t<decltype(field)>;
+  if constexpr (sql::describe::IsOptional<F>::value) {
+    if (!field) {
+      if constexpr (!kLeavesOutAbsent<T>) entries.emplace_hint(entries.end(), name, sql::Value(sql::arms::value::None{}));
       return;
     }
-    values[at] = std::move(*v);
-    present[at] = true;
-  });
-  if (failed) return std::unexpected(std::move(*failed));
-  sql::Object out;
-  for (const std::size_t at : order) {
-    if (present[at]) out.entries.emplace_hint(out.entries.end(), std::string(names[at]), std::move(values[at]));
+    entries.emplace_hint(entries.end(), name, plain_value(*std::forward<decltype(field)>(field)));
+  } else {
+    entries.emplace_hint(entries.end(), name, plain_value(std::forward<decltype(field)>(field)));
   }
+}
+
+// The entries are made in key order, each at the end of the tree: no search per field.
+template <class T, class X>
+sql::Value plain_record(X&& x) {
+  static_assert(field_names_unique<T>(), "each key of a record's object comes from one field");
+  constexpr auto order = fields_in_key_order<T>();
+  sql::Object out;
+  [&]<std::size_t... K>(std::index_sequence<K...>) {
+    (put_field<T, order[K]>(out.entries, std::forward<X>(x)), ...);
+  }(std::make_index_sequence<order.size()>{});
   return sql::Value(std::move(out));
 }
 
-template <class T>
-Result<sql::Value> encode_value(const T& x) {
+template <class X>
+sql::Value plain_value(X&& x) {
+  using T = std::remove_cvref_t<X>;
   if constexpr (std::is_same_v<T, std::string>) {
-    return sql::Value(sql::Strand{x});
+    return sql::Value(sql::Strand{std::forward<X>(x)});
   } else if constexpr (std::is_same_v<T, bool>) {
-    return sql::Value(x);
+    return sql::Value(static_cast<bool>(x));
   } else if constexpr (std::is_integral_v<T>) {
     static_assert(std::is_unsigned_v<T>, "app counters are unsigned");
     // Same bits: a 64-bit counter from 2^63 up reads back as a negative Int, nothing is refused.
@@ -124,16 +116,43 @@ Result<sql::Value> encode_value(const T& x) {
   } else if constexpr (std::is_same_v<T, float>) {
     return sql::Value(sql::Number(static_cast<double>(x)));  // exact widening
   } else if constexpr (std::is_same_v<T, sql::Thing>) {
-    return sql::Value(x);
+    return sql::Value(sql::Thing(std::forward<X>(x)));
   } else if constexpr (sql::describe::IsVector<T>::value) {
-    return encode_list(x);
+    sql::Array out;
+    out.values.reserve(x.size());
+    for (auto& item : x) {
+      if constexpr (std::is_lvalue_reference_v<X>) out.values.push_back(plain_value(std::as_const(item)));
+      else out.values.push_back(plain_value(std::move(item)));
+    }
+    return sql::Value(std::move(out));
   } else {
-    return encode_record(x);
+    return plain_record<T>(std::forward<X>(x));
   }
 }
 
 template <class T>
+Result<sql::Value> encode_value(const T& x) {
+  return plain_value(x);
+}
+template <class T>
+  requires(!std::is_reference_v<T>)
+Result<sql::Value> encode_value(T&& x) {
+  return plain_value(std::move(x));
+}
+
+template <class T>
 void write_json(const T& x, std::string& out);
+
+// Whether every field name of T is its own JSON string text (no quote, backslash or control).
+template <class T>
+constexpr bool names_need_no_escape() {
+  for (std::string_view name : sql::describe::field_names<T>()) {
+    for (char c : name) {
+      if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+    }
+  }
+  return true;
+}
 
 template <class T>
 void write_json_list(const std::vector<T>& xs, std::string& out) {
@@ -168,13 +187,15 @@ void write_json(const T& x, std::string& out) {
   } else if constexpr (sql::describe::IsVector<T>::value) {
     write_json_list(x, out);
   } else {
+    static_assert(names_need_no_escape<T>(), "each key is written as it is");
     out.push_back('{');
     bool first = true;
     sql::describe::for_each_field(x, [&](std::string_view name, const auto& field) {
       if (!first) out.push_back(',');
       first = false;
-      write_json_string(name, out);
-      out.push_back(':');
+      out.push_back('"');
+      out.append(name);
+      out.append("\":", 2);
       write_json(field, out);
     });
     out.push_back('}');
@@ -208,6 +229,11 @@ template <class T>
 Result<sql::Value> to_value(const T& x) {
   return codec::encode_value(x);
 }
+template <class T>
+  requires(!std::is_reference_v<T>)
+Result<sql::Value> to_value(T&& x) {
+  return codec::encode_value(std::move(x));
+}
 template <KeyedRecord R>
 Decoded<R> json_decode(sql::DecodeTag<R>, Json&& j, sql::DecodeContext& c) {
   return codec::decode_checked_id<R>(std::move(j), c);
@@ -227,7 +253,8 @@ Decoded<R> json_decode(sql::DecodeTag<R>, Json&& j, sql::DecodeContext& c) {
   template void to_json<std::vector<Family<TextId>>>(const std::vector<Family<TextId>>&, std::string&); \
   template std::string to_json<std::vector<Family<TextId>>>(const std::vector<Family<TextId>>&);     \
   template Result<sql::Value> to_value<Family<StoredId>>(const Family<StoredId>&);                    \
-  template Result<sql::Value> to_value<std::vector<Family<StoredId>>>(const std::vector<Family<StoredId>>&)
+  template Result<sql::Value> to_value<std::vector<Family<StoredId>>>(const std::vector<Family<StoredId>>&); \
+  template Result<sql::Value> to_value<Family<StoredId>>(Family<StoredId>&&)
 
 // And the id rule of a keyed family's decoder, for both forms.
 #define TOLVANE_MODELS_KEYED_DECODERS(Family)                                                          \

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "client/decode/from_value.h"
 #include "desktop/models/id_form.h"
 #include "desktop/models/test_support.h"
@@ -143,6 +145,40 @@ TEST(RoomRecords, IdRoundTrip) {
     EXPECT_EQ(back[0].cameras[0].room_id, back[0].id);
     EXPECT_FALSE(back[0].updated_at);
   }
+}
+
+// A room handed over to be saved (its texts and lists moved into the value) gives the same value
+// as a copied one: absent optionals left out or written as None as each record says, every
+// camera, its login pair and its classes.
+TEST(RoomRecords, MovedIntoItsValueAsCopied) {
+  auto e = from_json<RoomEntity>(room_json());
+  ASSERT_TRUE(e);
+  const RoomModel full = to_id_form<StoredId>(std::move(*e));
+  RoomModel bare = full;
+  bare.updated_at.reset();
+  bare.cameras[0].updated_at.reset();
+  bare.cameras[0].login_password.reset();
+  RoomModel many = full;
+  many.cameras[0].login_password = std::vector<std::string>{"operator", std::string(40, 'p')};
+  many.cameras[0].rec_settings.classes.push_back({"fire", 0.5f});
+  many.cameras.push_back(many.cameras[0]);
+  many.cameras[1].id = thing_from_text_id("camera", "a long camera id past the short-string buffer");
+  RoomModel empty = full;
+  empty.cameras.clear();
+  const RoomModel* const rooms[] = {&full, &bare, &many, &empty};
+  for (const RoomModel* room : rooms) {
+    auto copied = to_value(*room);
+    auto moved = to_value(RoomModel(*room));
+    ASSERT_TRUE(copied && moved);
+    EXPECT_EQ(*moved, *copied);
+    EXPECT_EQ(client::read_value<RoomModel>(*moved), std::optional<RoomModel>(*room));
+  }
+  const auto keys = testing::keys_of(*to_value(RoomModel(bare)));
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), "updated_at"), 0);
+  const sql::Value cameras = testing::member(*to_value(RoomModel(bare)), "cameras");
+  const sql::Value& camera = std::get<sql::Array>(cameras.variant()).values.at(0);
+  EXPECT_TRUE(testing::holds<sql::Value::None>(testing::member(camera, "updated_at")));
+  EXPECT_TRUE(testing::holds<sql::Value::None>(testing::member(camera, "login_password")));
 }
 
 // A stored room read back from its engine value straight, as the replies are: the same record as

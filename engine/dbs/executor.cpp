@@ -12,6 +12,7 @@
 #include "engine/dbs/frame.h"
 #include "engine/eval/compute.h"
 #include "engine/eval/compute_delegates.h"
+#include "engine/eval/computes_to_itself.h"
 #include "engine/iam/types/action.h"
 #include "engine/iam/types/resource.h"
 #include "engine/rt/task.h"
@@ -101,6 +102,8 @@ struct Executor::Run {
     if (log::enabled()) {
       log::debug(kTarget, "Executing: {}", sql::to_redacted_text(stm).value_or(std::string("<statement>")));
     }
+    // The statement is this run's and runs once: a CREATE's content may move into its record.
+    const eval::TakeableContent takeable(stm);
     if (!exe.txn_) exe.error_flag_ = false;
     const auto start = rt::SteadyClock::now();
     const bool is_live = std::holds_alternative<sql::LiveStatement>(stm);

@@ -8,6 +8,7 @@
 #include "engine/dbs/options.h"
 #include "engine/doc/document.h"
 #include "engine/eval/compute.h"
+#include "engine/eval/computes_to_itself.h"
 #include "engine/eval/paths/path.h"
 #include "engine/sql/ast/data.h"
 #include "engine/sql/ast/idiom.h"
@@ -72,7 +73,9 @@ Result<void> apply(Document& d, const sql::Data& data, const dbs::Frame& frame) 
   if (const auto* r = std::get_if<D::ReplaceExpression>(&data)) content = &r->value;
   if (const auto* c = std::get_if<D::ContentExpression>(&data)) content = &c->value;
   if (content != nullptr) {
-    sql::Value v = TRY(compute_on(*content, frame, d.current));
+    // Plain content would be copied whole; a statement that is run once lends it to be moved.
+    sql::Value* lent = eval::computes_to_itself(*content, frame.opt()) ? eval::TakeableContent::take(*content) : nullptr;
+    sql::Value v = lent != nullptr ? std::move(*lent) : TRY(compute_on(*content, frame, d.current));
     if (!std::holds_alternative<sql::Object>(v.variant())) return fail(err::InvalidContent{std::move(v)});
     d.current.set_value(std::move(v));
     return {};

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "engine/cnf/max_computation_depth.h"
 #include "engine/dbs/options.h"
+#include "engine/sql/ast/statement.h"
+#include "engine/sql/ast/statements/create.h"
 #include "engine/sql/value/value.h"
 
 namespace tolvane::eval {
@@ -58,6 +61,17 @@ bool plain_to_level(const sql::Value& v, unsigned level, unsigned room, unsigned
 }
 
 thread_local RememberedPlainness* remembered = nullptr;
+thread_local TakeableContent* takeable = nullptr;
+
+// The CONTENT of a CREATE whose one target is a table or a record id.
+sql::Value* lent_content(sql::Statement& s) {
+  auto* create = std::get_if<sql::CreateStatement>(&static_cast<sql::StatementVariant&>(s));
+  if (create == nullptr || !create->data || create->what.values.size() != 1) return nullptr;
+  const auto& target = create->what.values.front().variant();
+  if (!std::holds_alternative<sql::Table>(target) && !std::holds_alternative<sql::Thing>(target)) return nullptr;
+  auto* content = std::get_if<sql::Data::ContentExpression>(&*create->data);
+  return content != nullptr ? &content->value : nullptr;
+}
 
 }  // namespace
 
@@ -82,6 +96,17 @@ bool computes_to_itself(const sql::Value& value, const dbs::Options& opt) {
     memo->known_ = true;
   }
   return memo->plain_ && memo->deepest_ <= limit - depth;
+}
+
+TakeableContent::TakeableContent(sql::Statement& s) : value_(lent_content(s)), outer_(takeable) { takeable = this; }
+
+TakeableContent::~TakeableContent() { takeable = outer_; }
+
+sql::Value* TakeableContent::take(const sql::Value& content) {
+  for (TakeableContent* scope = takeable; scope != nullptr; scope = scope->outer_) {
+    if (scope->value_ == &content) return std::exchange(scope->value_, nullptr);
+  }
+  return nullptr;
 }
 
 }  // namespace tolvane::eval

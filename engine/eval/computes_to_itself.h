@@ -32,4 +32,23 @@ class RememberedPlainness {
   bool known_ = false;
 };
 
+// While alive, the content of the CREATE statement `s`, which its owner runs once and drops after,
+// may be moved into the record it makes instead of copied. Only a statement of one table or one
+// record id as its target lends it: that makes one record, whose data-clause step runs once.
+// Scopes nest; the content is handed out once, on this thread.
+class TakeableContent {
+ public:
+  explicit TakeableContent(sql::Statement& s);
+  ~TakeableContent();
+  TakeableContent(const TakeableContent&) = delete;
+  TakeableContent& operator=(const TakeableContent&) = delete;
+
+  // The content to move from when `content` is the one lent (null otherwise, and from then on).
+  static sql::Value* take(const sql::Value& content);
+
+ private:
+  sql::Value* value_ = nullptr;
+  TakeableContent* outer_;
+};
+
 }  // namespace tolvane::eval

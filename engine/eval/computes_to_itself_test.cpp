@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "engine/dbs/options.h"
+#include "engine/sql/ast/query.h"
+#include "engine/sql/ast/statement.h"
+#include "engine/sql/ast/statements/create.h"
 #include "engine/sql/value/thing.h"
+#include "engine/syn/frame/entries.h"
 #include "testing/compute_fixture.h"
 
 namespace tolvane::eval {
@@ -74,6 +78,58 @@ TEST(ComputesToItself, RememberedAnswerMatchesTheWalkAtEachDepth) {
     }
     EXPECT_TRUE(computes_to_itself(content, fresh));
   }
+}
+
+// Only a CREATE of one table or one record id lends its content, once, and only that value.
+TEST(TakeableContent, OneRecordsCreateLendsItsContentOnce) {
+  struct Case {
+    const char* text;
+    bool lends;
+  };
+  const std::vector<Case> cases = {
+      {"CREATE room CONTENT { a: 1 }", true},
+      {"CREATE room:1 CONTENT { a: [1, 2] }", true},
+      {"CREATE room:1, room:2 CONTENT { a: 1 }", false},
+      {"CREATE $target CONTENT { a: 1 }", false},
+      {"CREATE |room:3| CONTENT { a: 1 }", false},
+      {"CREATE room SET a = 1", false},
+      {"CREATE room", false},
+      {"UPDATE room:1 CONTENT { a: 1 }", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto q = syn::parse_query(c.text);
+    ASSERT_TRUE(q.has_value());
+    sql::Statement& s = q->value.statements.at(0);
+    const auto* create = std::get_if<sql::CreateStatement>(&static_cast<const sql::StatementVariant&>(s));
+    const Value* content = nullptr;
+    if (create != nullptr && create->data) {
+      if (const auto* x = std::get_if<sql::Data::ContentExpression>(&*create->data)) content = &x->value;
+    }
+    const Value elsewhere = num(1);
+    const TakeableContent takeable(s);
+    EXPECT_EQ(TakeableContent::take(elsewhere), nullptr);
+    if (content == nullptr) continue;
+    EXPECT_EQ(TakeableContent::take(*content), c.lends ? content : nullptr);
+    EXPECT_EQ(TakeableContent::take(*content), nullptr);
+  }
+  // Outside its scope nothing is lent; an inner scope does not hide an outer one.
+  auto outer = syn::parse_query("CREATE room CONTENT { a: 1 }; CREATE room CONTENT { b: 2 }");
+  ASSERT_TRUE(outer.has_value());
+  auto content_of = [&](std::size_t i) -> const Value& {
+    const auto& create = std::get<sql::CreateStatement>(static_cast<const sql::StatementVariant&>(outer->value.statements.at(i)));
+    return std::get<sql::Data::ContentExpression>(*create.data).value;
+  };
+  {
+    const TakeableContent first(outer->value.statements.at(0));
+    {
+      const TakeableContent second(outer->value.statements.at(1));
+      EXPECT_EQ(TakeableContent::take(content_of(0)), &content_of(0));
+      EXPECT_EQ(TakeableContent::take(content_of(1)), &content_of(1));
+    }
+  }
+  const TakeableContent again(outer->value.statements.at(0));
+  EXPECT_EQ(TakeableContent::take(content_of(1)), nullptr);
 }
 
 }  // namespace

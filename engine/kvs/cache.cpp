@@ -4,7 +4,7 @@
 
 #include "engine/kvs/shared_definition_cache.h"
 #include "engine/kvs/transaction.h"
-#include "engine/util/random.h"
+#include "engine/sql/value_ops/compare.h"
 #include "engine/util/sip_hash.h"
 
 namespace tolvane::kvs {
@@ -14,7 +14,12 @@ std::size_t DefinitionCache::KeyHash::operator()(KeyRef key) const {
       util::sip_hash13(k0, k1, std::string_view(reinterpret_cast<const char*>(key.data()), key.size())));
 }
 
-DefinitionCache::DefinitionCache() : map_(0, KeyHash{util::random_u64(), util::random_u64()}) {}
+// Every transaction has a cache: its keys come from the thread's random pair (sql::HashKeys), not
+// from two reads of the system's randomness each.
+DefinitionCache::DefinitionCache() : map_(0, [] {
+  const sql::HashKeys keys = sql::HashKeys::next();
+  return KeyHash{keys.k0, keys.k1};
+}()) {}
 
 std::optional<CacheEntry> DefinitionCache::get(KeyRef key) const {
   if (!map_.empty()) {  // the common case early in a transaction: no hashing

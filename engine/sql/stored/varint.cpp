@@ -33,11 +33,9 @@ CodecResult<std::uint64_t> read_prefixed64(StoredReader& in, std::uint8_t b) {
 
 }  // namespace
 
-void varint_write(std::uint64_t v, StoredBytes& out) {
+void varint_write_prefixed(std::uint64_t v, StoredBytes& out) {
   StoredWriter w(out);
-  if (v <= 250) {
-    w.byte(static_cast<std::uint8_t>(v));
-  } else if (v <= 0xFFFF) {
+  if (v <= 0xFFFF) {
     w.byte(kVarint16);
     w.le(static_cast<std::uint16_t>(v));
   } else if (v <= 0xFFFFFFFF) {

@@ -38,7 +38,15 @@ inline constexpr std::string_view kExtensionPointText =
     "\nByte 255 is treated as an extension point; it should not be encoding anything.\n"
     "Are you using mismatched codec versions or configurations?\n";
 
-void varint_write(std::uint64_t v, StoredBytes& out);
+// The forms after the first byte, out of line: the one-byte form stays inline in every writer.
+void varint_write_prefixed(std::uint64_t v, StoredBytes& out);
+inline void varint_write(std::uint64_t v, StoredBytes& out) {
+  if (v <= 250) {
+    out.push_back(static_cast<std::uint8_t>(v));
+  } else {
+    varint_write_prefixed(v, out);
+  }
+}
 void varint128_write(u128 v, StoredBytes& out);
 
 // The forms after the first byte (`first` > 250), and the failures of narrowing: out of line,

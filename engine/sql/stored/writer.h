@@ -27,7 +27,11 @@ class StoredWriter {
   StoredBytes& bytes() { return out_; }
   void byte(std::uint8_t b) { out_.push_back(b); }
   void raw(std::span<const std::uint8_t> bytes) { out_.insert(out_.end(), bytes.begin(), bytes.end()); }
-  void raw(std::string_view bytes) { out_.insert(out_.end(), bytes.begin(), bytes.end()); }
+  // As bytes, so that the insert is one copy rather than a conversion of each char.
+  void raw(std::string_view bytes) {
+    const auto* first = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    out_.insert(out_.end(), first, first + bytes.size());
+  }
 
   // A little-endian integer or IEEE 754 float of its full width.
   template <class T>
