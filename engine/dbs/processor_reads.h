@@ -17,6 +17,8 @@ namespace tolvane::dbs {
 
 // In strict mode, that the options' namespace and database and `table` are defined.
 Result<void> check_table(const Options& opt, kvs::SharedTransaction& txn, std::string_view table);
+// The storage key of record table:id in the options' namespace and database.
+Result<kvs::Key> record_key(const Options& opt, std::string_view table, const sql::Id& id);
 // The stored value of table:id, NONE when absent; see decode_record for bytes that do not decode.
 Result<sql::Value> read_record(const Options& opt, kvs::SharedTransaction& txn, std::string_view table,
                                const sql::Id& id, const IterationStatement* stm = nullptr);
