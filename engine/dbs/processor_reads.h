@@ -40,7 +40,7 @@ Result<void> scan_pages(const Context& ctx, kvs::SharedTransaction& txn, kvs::Ra
 // `each` in key order outside it. Stops quietly when the context is done, tested before every
 // page and every record. A key or value that does not decode ends the loop with its failure once
 // the records before it went to `each`; the first failure of `each` ends it too.
-using RecordHandler = std::function<Result<void>(ProcessedRecord record)>;
+using RecordHandler = std::function<Result<void>(ProcessedRecord&& record)>;
 Result<void> scan_records(const Context& ctx, kvs::SharedTransaction& txn, kvs::RangeCursor range, std::string_view tb,
                           kvs::KeyRef head, const IterationStatement& stm, const RecordHandler& each);
 
