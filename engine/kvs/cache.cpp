@@ -14,7 +14,24 @@ std::size_t DefinitionCache::KeyHash::operator()(KeyRef key) const {
       util::sip_hash13(k0, k1, std::string_view(reinterpret_cast<const char*>(key.data()), key.size())));
 }
 
-DefinitionCache::DefinitionCache() : map_(0, KeyHash{util::random_u64(), util::random_u64()}) {}
+namespace {
+
+// Every transaction makes a cache: its keys are drawn from the system once per thread, and the
+// first moves on by one for each new cache, so that no two caches hash alike and none pays for a
+// system call.
+std::pair<std::uint64_t, std::uint64_t> next_hash_key() {
+  thread_local std::uint64_t k0 = util::random_u64();
+  thread_local const std::uint64_t k1 = util::random_u64();
+  return {k0++, k1};
+}
+
+}  // namespace
+
+DefinitionCache::DefinitionCache()
+    : map_(0, [] {
+        const auto [k0, k1] = next_hash_key();
+        return KeyHash{k0, k1};
+      }()) {}
 
 std::optional<CacheEntry> DefinitionCache::get(KeyRef key) const {
   if (!map_.empty()) {  // the common case early in a transaction: no hashing
