@@ -33,7 +33,7 @@ namespace tolvane::test {
 class RecordingPipeline : public dbs::DocumentPipeline {
  public:
   Result<sql::Value> process(const dbs::Frame& frame, const dbs::IterationStatement&,
-                             dbs::ProcessedRecord record) override {
+                             dbs::ProcessedRecord&& record) override {
     std::lock_guard guard(mu_);
     seen.push_back(record);
     if (on_record) on_record(frame.ctx(), seen.size());

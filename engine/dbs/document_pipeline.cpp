@@ -8,7 +8,7 @@ namespace {
 // The engine's pipeline: each record becomes a document and runs its statement kind's sequence.
 class DocumentSteps final : public DocumentPipeline {
  public:
-  Result<sql::Value> process(const Frame& frame, const IterationStatement& stm, ProcessedRecord record) override {
+  Result<sql::Value> process(const Frame& frame, const IterationStatement& stm, ProcessedRecord&& record) override {
     return doc::Document::process(frame, stm, std::move(record));
   }
 };

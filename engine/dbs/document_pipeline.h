@@ -20,7 +20,8 @@ class DocumentPipeline {
  public:
   virtual ~DocumentPipeline() = default;
   // The statement's frame, without a current document: the record becomes the document.
-  virtual Result<sql::Value> process(const Frame& frame, const IterationStatement& stm, ProcessedRecord record) = 0;
+  // The record is the callee's to take apart; the caller only releases what is left of it.
+  virtual Result<sql::Value> process(const Frame& frame, const IterationStatement& stm, ProcessedRecord&& record) = 0;
 };
 
 // The engine's own pipeline; shared, stateless.

@@ -74,7 +74,7 @@ class Iterator {
 
   // The sequential destination of the record hand-off: the document pipeline's answer for the
   // record, collected.
-  void process(const Frame& frame, const IterationStatement& stm, ProcessedRecord record);
+  void process(const Frame& frame, const IterationStatement& stm, ProcessedRecord&& record);
 
   // Files one document answer: Ignore is dropped; a value is appended to `results`, and when
   // `limit` is set and the statement does not need every record, the iteration is stopped once

@@ -45,18 +45,26 @@ Result<sql::Value> decode_record(kvs::ValRef bytes, const sql::Thing& thing, con
       fmt::format("the stored record {} cannot be read: {}", sql::display(thing), value.error().to_string()))});
 }
 
-Result<sql::Value> read_record(const Options& opt, kvs::SharedTransaction& txn, std::string_view table,
-                               const sql::Id& id, const IterationStatement* stm) {
+Result<kvs::Key> record_key(const Options& opt, std::string_view table, const sql::Id& id) {
   const std::string_view ns = TRY(opt.ns());
   const std::string_view db = TRY(opt.db());
-  const kvs::Key key = TRY(key::thing_key_new(ns, db, table, id).encode());
-  std::optional<kvs::Val> stored;
+  return key::thing_key_new(ns, db, table, id).encode();
+}
+
+Result<sql::Value> read_record(const Options& opt, kvs::SharedTransaction& txn, std::string_view table,
+                               const sql::Id& id, const IterationStatement* stm) {
+  const kvs::Key key = TRY(record_key(opt, table, id));
+  // Decoded from the store's bytes where they are, under the transaction's lock.
+  Result<sql::Value> out = sql::Value();
+  auto read = [&](std::size_t, std::optional<kvs::ValRef> val) -> Result<void> {
+    if (val) out = decode_record(*val, sql::Thing{std::string(table), id}, stm);
+    return {};
+  };
   {
     auto tx = txn.lock();
-    stored = TRY(tx->get(key));
+    TRY(tx->get_many(std::span<const kvs::Key>(&key, 1), read));
   }
-  if (!stored) return sql::Value();
-  return decode_record(*stored, sql::Thing{std::string(table), id}, stm);
+  return out;
 }
 
 Result<void> scan_pages(const Context& ctx, kvs::SharedTransaction& txn, kvs::RangeCursor range,
@@ -95,7 +103,7 @@ Result<void> scan_records(const Context& ctx, kvs::SharedTransaction& txn, kvs::
       undecodable = std::move(value).error();
       return fail(err::Ignore{});
     }
-    records.push_back(ProcessedRecord::of(std::move(*value), std::move(*thing)));
+    records.push_back(ProcessedRecord{.value = RecordValue(std::move(*value)), .thing = std::move(*thing)});
     return {};
   };
   std::optional<kvs::RangeCursor> page = std::move(range);

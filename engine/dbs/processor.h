@@ -67,7 +67,7 @@ class Processor {
   // The hand-off (record_handoff.cpp): a record the filter has seen is dropped; any other goes to
   // the iterator. Always succeeds in sequential mode. In channel mode a record sent after the
   // statement stopped, or into a channel nobody reads any more, is dropped quietly.
-  Result<void> process_record(const Frame& frame, const IterationStatement& stm, ProcessedRecord record);
+  Result<void> process_record(const Frame& frame, const IterationStatement& stm, ProcessedRecord&& record);
 
  private:
   Iterator* iterator_ = nullptr;

@@ -2,6 +2,7 @@
 // read it fail naming it, the others of its table go on working, and it can always be deleted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +77,36 @@ TEST_F(DamagedRecord, ReadsThatMeetItFailNamingItAndTheRestOfTheTableStillWorks)
   }
   // Every later call sees the same, not a store that went bad as a whole.
   EXPECT_EQ(run("SELECT * FROM cam_a:good"), std::vector<std::string>{"[{ id: cam_a:good, temp: 61 }]"});
+}
+
+TEST_F(DamagedRecord, RecordsBehindAnIndexAreReadAlikeInReadOnlyAndWritableStatements) {
+  // More records than one batch of index hits, with the damaged one among them.
+  std::string fill = "DELETE cam_a:bad; CREATE cam_a:bad SET temp = 70; DEFINE INDEX by_temp ON cam_a FIELDS temp;";
+  for (int i = 1; i <= 120; ++i) fill += " CREATE cam_a:" + std::to_string(i) + " SET temp = 70;";
+  const auto filled = run(fill);
+  ASSERT_EQ(filled.size(), 123u);
+  EXPECT_EQ(filled[122], "[{ id: cam_a:120, temp: 70 }]");
+  poison("bad");  // after its index entry was written
+  for (const std::string_view wrap : {"", "BEGIN; "}) {
+    SCOPED_TRACE(std::string(wrap));
+    const std::string tail = wrap.empty() ? "" : " COMMIT;";
+    const auto damaged = run(std::string(wrap) + "SELECT * FROM cam_a WHERE temp = 70;" + tail);
+    ASSERT_FALSE(damaged.empty());
+    EXPECT_EQ(damaged.back().rfind("error: Key decoding error: the stored record cam_a:bad cannot be read: ", 0), 0u)
+        << damaged.back();
+    const auto good = run(std::string(wrap) + "SELECT VALUE id FROM cam_a WHERE temp = 60;" + tail);
+    ASSERT_FALSE(good.empty());
+    EXPECT_EQ(good.back(), "[cam_a:good]");
+  }
+  // Without the damaged record, all 120 come back in the index's order, read-only or not.
+  ASSERT_EQ(run("DELETE cam_a:bad"), std::vector<std::string>{"[]"});
+  const auto read_only = run("SELECT VALUE id FROM cam_a WHERE temp = 70");
+  const auto writable = run("BEGIN; SELECT VALUE id FROM cam_a WHERE temp = 70; COMMIT;");
+  ASSERT_EQ(read_only.size(), 1u);
+  ASSERT_FALSE(writable.empty());
+  EXPECT_EQ(read_only[0], writable.back());
+  EXPECT_EQ(read_only[0].rfind("[cam_a:1, cam_a:2, cam_a:3, ", 0), 0u) << read_only[0];
+  EXPECT_EQ(std::count(read_only[0].begin(), read_only[0].end(), ','), 119);
 }
 
 TEST_F(DamagedRecord, ItCanBeDeletedByIdOrWithItsTable) {

@@ -17,6 +17,8 @@ namespace tolvane::dbs {
 
 // In strict mode, that the options' namespace and database and `table` are defined.
 Result<void> check_table(const Options& opt, kvs::SharedTransaction& txn, std::string_view table);
+// The storage key of record table:id in the options' namespace and database.
+Result<kvs::Key> record_key(const Options& opt, std::string_view table, const sql::Id& id);
 // The stored value of table:id, NONE when absent; see decode_record for bytes that do not decode.
 Result<sql::Value> read_record(const Options& opt, kvs::SharedTransaction& txn, std::string_view table,
                                const sql::Id& id, const IterationStatement* stm = nullptr);
@@ -38,7 +40,7 @@ Result<void> scan_pages(const Context& ctx, kvs::SharedTransaction& txn, kvs::Ra
 // `each` in key order outside it. Stops quietly when the context is done, tested before every
 // page and every record. A key or value that does not decode ends the loop with its failure once
 // the records before it went to `each`; the first failure of `each` ends it too.
-using RecordHandler = std::function<Result<void>(ProcessedRecord record)>;
+using RecordHandler = std::function<Result<void>(ProcessedRecord&& record)>;
 Result<void> scan_records(const Context& ctx, kvs::SharedTransaction& txn, kvs::RangeCursor range, std::string_view tb,
                           kvs::KeyRef head, const IterationStatement& stm, const RecordHandler& each);
 

@@ -43,7 +43,7 @@ Result<void> Processor::process_table(const Frame& frame, const IterationStateme
   kvs::RangeCursor range{TRY(key::key_thing_prefix(ns, db, table)), TRY(key::key_thing_suffix(ns, db, table))};
   const kvs::Key head = TRY(key::key_thing_head(ns, db, table));
   return scan_records(frame.ctx(), frame.txn(), std::move(range), table, head, stm,
-                      [&](ProcessedRecord record) { return process_record(frame, stm, std::move(record)); });
+                      [&](ProcessedRecord&& record) { return process_record(frame, stm, std::move(record)); });
 }
 
 Result<void> Processor::process_range(const Frame& frame, const IterationStatement& stm, const sql::Range& r) {
@@ -53,7 +53,7 @@ Result<void> Processor::process_range(const Frame& frame, const IterationStateme
   kvs::RangeCursor range{TRY(begin_key(ns, db, r)), TRY(end_key(ns, db, r))};
   const kvs::Key head = TRY(key::key_thing_head(ns, db, r.tb));
   return scan_records(frame.ctx(), frame.txn(), std::move(range), r.tb, head, stm,
-                      [&](ProcessedRecord record) { return process_record(frame, stm, std::move(record)); });
+                      [&](ProcessedRecord&& record) { return process_record(frame, stm, std::move(record)); });
 }
 
 Result<std::vector<kvs::RangeCursor>> edge_scan_ranges(std::string_view ns, std::string_view db,

@@ -24,7 +24,7 @@ bool DistinctFilter::check_processed(const ProcessedRecord& record) {
   return !seen_.insert(std::move(*bytes)).second;
 }
 
-Result<void> Processor::process_record(const Frame& frame, const IterationStatement& stm, ProcessedRecord record) {
+Result<void> Processor::process_record(const Frame& frame, const IterationStatement& stm, ProcessedRecord&& record) {
   if (filter_ != nullptr) {
     std::unique_lock<std::mutex> guard;
     if (filter_lock_ != nullptr) guard = std::unique_lock(*filter_lock_);
@@ -40,7 +40,7 @@ Result<void> Processor::process_record(const Frame& frame, const IterationStatem
   return {};
 }
 
-void Iterator::process(const Frame& frame, const IterationStatement& stm, ProcessedRecord record) {
+void Iterator::process(const Frame& frame, const IterationStatement& stm, ProcessedRecord&& record) {
   collect_result(pipeline_->process(frame, stm, std::move(record)), stm);
 }
 

@@ -110,7 +110,7 @@ class Document {
   // Runs the sequence of the statement's kind over one record, with the one retry an INSERT that
   // meets another record in a unique index asks for. The answer is the record's output, Ignore, or
   // the first error.
-  static Result<sql::Value> process(const Frame& frame, const Stm& stm, dbs::ProcessedRecord record);
+  static Result<sql::Value> process(const Frame& frame, const Stm& stm, dbs::ProcessedRecord&& record);
 
   // ---- tests ----
   bool is_new() const;   // the record was not stored before this statement

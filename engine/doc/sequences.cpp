@@ -77,7 +77,7 @@ Result<sql::Value> run_sequence(Document& doc, const dbs::Frame& frame, const db
 
 }  // namespace
 
-Result<sql::Value> Document::process(const Frame& frame, const Stm& stm, dbs::ProcessedRecord record) {
+Result<sql::Value> Document::process(const Frame& frame, const Stm& stm, dbs::ProcessedRecord&& record) {
   for (int pass = 0;; ++pass) {
     DocumentWork work;
     sql::Thing thing;

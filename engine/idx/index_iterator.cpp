@@ -57,11 +57,27 @@ kvs::Key iter_after(const kvs::Key& key) {
   return next;
 }
 
+// The record ids of the next entries, read from the store's bytes in place.
 Result<std::vector<dbs::IndexHit>> scan_and_advance(kvs::SharedTransaction& txn, kvs::Key& lower,
                                                     const kvs::Key& upper, std::uint32_t limit) {
-  const auto pairs = TRY(iter_scan(txn, lower, upper, limit));
-  if (!pairs.empty()) lower = iter_after(pairs.back().first);
-  return index_values_to_things(pairs);
+  std::vector<dbs::IndexHit> out;
+  if (!(lower < upper)) return out;
+  out.reserve(std::min<std::uint32_t>(limit, 1000));
+  kvs::Key last;
+  auto each = [&](kvs::KeyRef key, kvs::ValRef val) -> Result<void> {
+    out.emplace_back(TRY(index_entry_thing(val)), std::nullopt);
+    last.assign(key.begin(), key.end());
+    return {};
+  };
+  {
+    auto g = txn.lock();
+    TRY(g->scan_in_place(kvs::RangeCursor{.begin = lower, .end = upper}, limit, each));
+  }
+  if (!out.empty()) {
+    last.push_back(0x00);  // the smallest key after it
+    lower = std::move(last);
+  }
+  return out;
 }
 
 }  // namespace

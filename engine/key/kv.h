@@ -74,4 +74,22 @@ class PairVisitor {
   Result<void> (*call_)(void*, KeyRef, ValRef);
 };
 
+// What a read of several keys calls for each key, in the order asked: its position and its value
+// in the store's memory for the call only, or nothing when the key is absent. Like PairVisitor it
+// refers to the callable it was made from.
+class ValueVisitor {
+ public:
+  template <class F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, ValueVisitor>)
+  ValueVisitor(F& each)  // NOLINT: made at the call from the callable itself
+      : target_(&each), call_([](void* target, std::size_t at, std::optional<ValRef> val) -> Result<void> {
+          return (*static_cast<F*>(target))(at, val);
+        }) {}
+  Result<void> operator()(std::size_t at, std::optional<ValRef> val) const { return call_(target_, at, val); }
+
+ private:
+  void* target_;
+  Result<void> (*call_)(void*, std::size_t, std::optional<ValRef>);
+};
+
 }  // namespace tolvane::kvs

@@ -95,6 +95,10 @@ std::vector<PendingLiveQuery> Transaction::take_pending_live_queries() {
 
 Result<std::optional<Val>> Transaction::get(KeyRef key) { return TOLVANE_TX_ADAPTER()->get(key); }
 
+Result<void> Transaction::get_many(std::span<const Key> keys, ValueVisitor each) {
+  return TOLVANE_TX_ADAPTER()->get_many(keys, each);
+}
+
 Result<void> Transaction::set(KeyRef key, ValRef val) {
   auto* adapter = TOLVANE_TX_ADAPTER();
   impl_->note_write(key);

@@ -26,6 +26,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -59,6 +60,11 @@ class Transaction {
 
   // Single keys. A present key with an empty value is present.
   Result<std::optional<Val>> get(KeyRef key);
+  // The values of several keys handed to `each` in the order asked, in place, without a copy: the
+  // bytes are valid during the call only, and an absent key is handed nothing. A read-only
+  // transaction reads them in one batched store call. A storage fault is Tx before any value is
+  // handed over; the first failure of `each` ends the read and is the answer.
+  Result<void> get_many(std::span<const Key> keys, ValueVisitor each);
   Result<void> set(KeyRef key, ValRef val);
   // Writes only an absent key; a present one is TxKeyAlreadyExistsCategory with `category`.
   Result<void> put_new(key::KeyCategory category, KeyRef key, ValRef val);

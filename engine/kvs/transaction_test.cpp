@@ -95,6 +95,14 @@ TEST_F(TxTest, EveryOperationChecksFinishedThenReadOnlyInEveryState) {
   seed({{"seed/1", "a"}, {"seed/2", "b"}});
   const std::vector<OpCase> ops = {
       {"get", [](Transaction& t) { return drop_value(t.get(b("seed/1"))); }, {}, {}},
+      {"get_many",
+       [](Transaction& t) {
+         const std::vector<Key> keys = {b("seed/1"), b("seed/2")};
+         auto each = [](std::size_t, std::optional<ValRef>) -> Result<void> { return {}; };
+         return t.get_many(keys, each);
+       },
+       {},
+       {}},
       {"set", [](Transaction& t) { return t.set(b("k"), b("v")); }, {}, Kind::TxReadonly},
       {"put_new", [](Transaction& t) { return t.put_new(key::KeyCategory::Thing, b("k"), b("v")); }, {},
        Kind::TxReadonly},
@@ -382,6 +390,70 @@ TEST_F(TxTest, AnInPlaceScanHandsOverTheSamePairsAsACopyingOne) {
     EXPECT_EQ(tx.scan_in_place({b("r/"), b("r0")}, 0, each).value(), (RangeCursor{b("r/"), b("r0")}));
     EXPECT_TRUE(seen.empty());
     ASSERT_TRUE(tx.cancel().has_value());
+  }
+}
+
+TEST_F(TxTest, GetManyHandsEachValueOverInTheOrderAsked) {
+  seed({{"r/1", "a"}, {"r/2", ""}, {"r/3", "c"}});
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;
+    std::vector<std::optional<std::string>> want;
+  };
+  const std::vector<Case> cases = {
+      {"none", {}, {}},
+      {"one present", {"r/3"}, {"c"}},
+      {"one absent", {"r/9"}, {std::nullopt}},
+      // Out of key order, absent and empty values among them, a key asked twice.
+      {"several", {"r/3", "r/9", "r/1", "r/2", "r/1"}, {"c", std::nullopt, "a", "", "a"}},
+  };
+  for (const bool write : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(write ? "writable / " : "read-only / ") + c.name);
+      Transaction tx = begin(write);
+      std::vector<Key> keys;
+      for (const std::string& k : c.keys) keys.push_back(b(k));
+      std::vector<std::optional<std::string>> seen;
+      auto each = [&](std::size_t at, std::optional<ValRef> v) -> Result<void> {
+        EXPECT_EQ(at, seen.size());
+        seen.push_back(v ? std::optional<std::string>(std::string(v->begin(), v->end())) : std::nullopt);
+        return {};
+      };
+      ASSERT_TRUE(tx.get_many(keys, each).has_value());
+      EXPECT_EQ(seen, c.want);
+      ASSERT_TRUE(tx.cancel().has_value());
+    }
+  }
+}
+
+TEST_F(TxTest, GetManySeesTheTransactionsOwnWritesAndStopsAtTheVisitorsFailure) {
+  seed({{"r/1", "a"}, {"r/2", "b"}, {"r/3", "c"}});
+  Transaction tx = begin(true);
+  ASSERT_TRUE(tx.set(b("r/1"), b("new")).has_value());
+  ASSERT_TRUE(tx.del(b("r/2")).has_value());
+  const std::vector<Key> keys = {b("r/1"), b("r/2"), b("r/3")};
+  std::vector<std::optional<std::string>> seen;
+  auto all = [&](std::size_t, std::optional<ValRef> v) -> Result<void> {
+    seen.push_back(v ? std::optional<std::string>(std::string(v->begin(), v->end())) : std::nullopt);
+    return {};
+  };
+  ASSERT_TRUE(tx.get_many(keys, all).has_value());
+  EXPECT_EQ(seen, (std::vector<std::optional<std::string>>{"new", std::nullopt, "c"}));
+  ASSERT_TRUE(tx.cancel().has_value());
+  for (const bool write : {false, true}) {
+    SCOPED_TRACE(write ? "writable" : "read-only");
+    Transaction t = begin(write);
+    int visited = 0;
+    auto stop = [&](std::size_t, std::optional<ValRef>) -> Result<void> {
+      if (++visited == 2) return fail(err::Internal{"stop here"});
+      return {};
+    };
+    const auto out = t.get_many(keys, stop);
+    ASSERT_FALSE(out.has_value());
+    EXPECT_EQ(out.error().to_string(), EngineError(err::Internal{"stop here"}).to_string());
+    EXPECT_EQ(visited, 2);
+    EXPECT_EQ(text(t.get(b("r/3")).value()), "c");  // the transaction goes on
+    ASSERT_TRUE(t.cancel().has_value());
   }
 }
 

@@ -65,6 +65,12 @@ TEST(Utf8, ReportsWhereAndWhyBytesAreInvalid) {
       {"\xf4\x90\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},  // above U+10FFFF
       {"x\xe2\x82(", "invalid utf-8 sequence of 2 bytes from index 1"},
       {"abc\xe2\x82", "incomplete utf-8 byte sequence from index 3"},
+      // Long ASCII runs, read a word at a time: failures after, inside and at the end of a word.
+      {"0123456789abcdefghij", std::nullopt},
+      {"01234567\xc3\xa9" "89abcdef\xe2\x82\xac", std::nullopt},
+      {"0123456789abcdef\xff", "invalid utf-8 sequence of 1 bytes from index 16"},
+      {"0123456789a\xffcdefgh", "invalid utf-8 sequence of 1 bytes from index 11"},
+      {"01234567\xc3\xa9" "89abcde\xe2\x82", "incomplete utf-8 byte sequence from index 17"},
   };
   for (const auto& c : cases) {
     auto r = utf8_check(c.in);

@@ -39,7 +39,7 @@ T parsed(const std::string& text) {
 class FlagPipeline : public RecordingPipeline {
  public:
   Result<Value> process(const dbs::Frame& frame, const dbs::IterationStatement& stm,
-                        dbs::ProcessedRecord record) override {
+                        dbs::ProcessedRecord&& record) override {
     futures.push_back(frame.opt().futures());
     projections.push_back(frame.opt().projections());
     return RecordingPipeline::process(frame, stm, std::move(record));

@@ -20,6 +20,11 @@
 struct rocksdb_optimistictransactiondb_t {
   rocksdb::OptimisticTransactionDB* rep;
 };
+// Likewise the C interface's column family handle, here wrapping the default family, which the
+// database owns and releases itself.
+struct rocksdb_column_family_handle_t {
+  rocksdb::ColumnFamilyHandle* rep;
+};
 
 namespace tolvane::kvs::rocksdb {
 namespace {
@@ -85,7 +90,8 @@ Result<std::shared_ptr<Db>> Db::open(std::string_view directory) {
     delete db;
     return fail(store_error(status.ToString().c_str()));
   }
-  return std::shared_ptr<Db>(new Db(new rocksdb_optimistictransactiondb_t{db}, std::move(path)));
+  return std::shared_ptr<Db>(new Db(new rocksdb_optimistictransactiondb_t{db},
+                                    new rocksdb_column_family_handle_t{db->DefaultColumnFamily()}, std::move(path)));
 }
 
 Db::~Db() {
@@ -102,6 +108,7 @@ Db::~Db() {
   if (logged > kFlushAtCloseFrom) (void)db->Flush(::rocksdb::FlushOptions());
   // No column-family handles are opened besides the default one, which the close releases.
   rocksdb_optimistictransactiondb_close(db_);
+  delete default_family_;
 }
 
 }  // namespace tolvane::kvs::rocksdb

@@ -15,6 +15,7 @@
 #include "engine/kvs/shared_definition_cache.h"
 
 struct rocksdb_optimistictransactiondb_t;
+struct rocksdb_column_family_handle_t;
 
 namespace tolvane::kvs::rocksdb {
 
@@ -40,14 +41,18 @@ class Db {
   ~Db();
 
   rocksdb_optimistictransactiondb_t* raw() const { return db_; }
+  // The default (and only) column family, for the calls that name one; the store owns it.
+  rocksdb_column_family_handle_t* default_family() const { return default_family_; }
   const std::string& path() const { return path_; }
   // The definitions its transactions share (kvs/shared_definition_cache.h).
   SharedDefinitionCache& definitions() const { return definitions_; }
 
  private:
-  Db(rocksdb_optimistictransactiondb_t* db, std::string path) : db_(db), path_(std::move(path)) {}
+  Db(rocksdb_optimistictransactiondb_t* db, rocksdb_column_family_handle_t* default_family, std::string path)
+      : db_(db), default_family_(default_family), path_(std::move(path)) {}
 
   rocksdb_optimistictransactiondb_t* db_;
+  rocksdb_column_family_handle_t* default_family_;  // the wrapper is ours, the family the store's
   std::string path_;
   mutable SharedDefinitionCache definitions_;
 };

@@ -120,6 +120,52 @@ Result<std::optional<Val>> SpeedbTransaction::get(KeyRef key) {
   return std::optional<Val>(std::in_place, data, data + len);
 }
 
+Result<void> SpeedbTransaction::get_many(std::span<const Key> keys, ValueVisitor each) {
+  TRY(admit(Op::Read));
+  const auto guard = mutex_.lock();
+  if (!txn_) return fail(missing_storage_transaction());
+  const auto value_of = [](const PinnedPtr& pinned) -> std::optional<ValRef> {
+    if (pinned == nullptr) return std::nullopt;
+    std::size_t len = 0;
+    const char* data = rocksdb_pinnableslice_value(pinned.get(), &len);
+    return ValRef(reinterpret_cast<const std::uint8_t*>(data), len);
+  };
+  // A writable transaction reads its own writes first, key by key; one key is a plain get.
+  if (write_ || keys.size() < 2) {
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const PinnedPtr pinned = write_ ? TRY(read_pinned(txn_.get(), read_options_.get(), keys[i]))
+                                      : TRY(read_pinned_snapshot(base_.get(), read_options_.get(), keys[i]));
+      TRY(each(i, value_of(pinned)));
+    }
+    return {};
+  }
+  // Several keys of a snapshot in one call: the store looks up their blocks together.
+  const std::size_t n = keys.size();
+  std::vector<const char*> data(n);
+  std::vector<std::size_t> sizes(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    data[i] = chars(keys[i].data());
+    sizes[i] = keys[i].size();
+  }
+  std::vector<rocksdb_pinnableslice_t*> values(n, nullptr);
+  std::vector<char*> errors(n, nullptr);
+  rocksdb_batched_multi_get_cf(base_.get(), read_options_.get(), db_->default_family(), n, data.data(), sizes.data(),
+                               values.data(), errors.data(), false);
+  std::vector<PinnedPtr> pinned;
+  std::vector<ErrorPtr> failed;
+  pinned.reserve(n);
+  failed.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    pinned.emplace_back(values[i]);
+    failed.emplace_back(errors[i]);
+  }
+  for (const ErrorPtr& e : failed) {
+    if (e != nullptr) return fail(store_error(e.get()));
+  }
+  for (std::size_t i = 0; i < n; ++i) TRY(each(i, value_of(pinned[i])));
+  return {};
+}
+
 Result<void> SpeedbTransaction::set(KeyRef key, ValRef val) {
   TRY(admit(Op::Write));
   const auto guard = mutex_.lock();

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "engine/err/result.h"
@@ -69,6 +70,11 @@ class SpeedbTransaction {
 
   // The value, or nothing for an absent key (a present empty value is an empty Val).
   Result<std::optional<Val>> get(KeyRef key);
+  // Hands `each` the value of every key in the order asked, in place (valid during the call only),
+  // or nothing for an absent key. A read-only transaction reads several keys in one batched store
+  // call. A storage fault on any key is Tx before any value is handed over; a failure of `each`
+  // ends the read and is returned.
+  Result<void> get_many(std::span<const Key> keys, ValueVisitor each);
   Result<void> set(KeyRef key, ValRef val);
   // Writes only when the key is absent; else TxKeyAlreadyExistsCategory with `category`.
   Result<void> put_new(key::KeyCategory category, KeyRef key, ValRef val);
