@@ -103,7 +103,7 @@ Result<void> scan_records(const Context& ctx, kvs::SharedTransaction& txn, kvs::
       undecodable = std::move(value).error();
       return fail(err::Ignore{});
     }
-    records.push_back(ProcessedRecord{.value = RecordValue(std::move(*value)), .thing = std::move(*thing)});
+    records.push_back(ProcessedRecord::of(RecordValue(std::move(*value)), std::move(*thing)));
     return {};
   };
   std::optional<kvs::RangeCursor> page = std::move(range);
