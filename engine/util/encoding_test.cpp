@@ -69,7 +69,7 @@ TEST(Utf8, ReportsWhereAndWhyBytesAreInvalid) {
       {"0123456789abcdefghij", std::nullopt},
       {"01234567\xc3\xa9" "89abcdef\xe2\x82\xac", std::nullopt},
       {"0123456789abcdef\xff", "invalid utf-8 sequence of 1 bytes from index 16"},
-      {"0123456789a\xffcdefgh", "invalid utf-8 sequence of 1 bytes from index 11"},
+      {"0123456789a\xff" "cdefgh", "invalid utf-8 sequence of 1 bytes from index 11"},
       {"01234567\xc3\xa9" "89abcde\xe2\x82", "incomplete utf-8 byte sequence from index 17"},
   };
   for (const auto& c : cases) {
