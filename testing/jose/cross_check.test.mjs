@@ -5,7 +5,7 @@
 import { test, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
-import { createSecretKey, generateKeyPairSync, randomBytes } from 'node:crypto'
+import { createPrivateKey, createPublicKey, createSecretKey, generateKeyPairSync, randomBytes } from 'node:crypto'
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
@@ -42,13 +42,16 @@ function keysFor(alg) {
     EdDSA: ['ed25519', {}],
   }
   const [type, params] = options[alg] ?? options[alg.slice(0, 2)]
-  const { privateKey, publicKey } = generateKeyPairSync(type, params)
-  return {
-    signKey: privateKey,
-    verifyKey: publicKey,
-    signText: privateKey.export({ type: 'pkcs8', format: 'pem' }),
-    verifyText: publicKey.export({ type: 'spki', format: 'pem' }),
-  }
+  // The pair comes back as text, and jose gets key objects read from that text. Node 20 can deadlock
+  // when a key object of the generated pair is exported as JWK (as jose does): the export holds the
+  // key's lock while a garbage collection it triggers frees the generating job, which takes the same
+  // lock. Keys read back from text belong to no job.
+  const { privateKey: signText, publicKey: verifyText } = generateKeyPairSync(type, {
+    ...params,
+    privateKeyEncoding: { type: 'pkcs8', format: 'pem' },
+    publicKeyEncoding: { type: 'spki', format: 'pem' },
+  })
+  return { signKey: createPrivateKey(signText), verifyKey: createPublicKey(verifyText), signText, verifyText }
 }
 
 const algorithms = ['HS256', 'HS384', 'HS512', 'RS256', 'RS384', 'RS512', 'PS256', 'PS384', 'PS512', 'ES256', 'ES384', 'ES512', 'EdDSA']
