@@ -31,6 +31,8 @@ std::size_t leaf_length(Input in, const Leaf& leaf) {
   // A single character is the same comparison as its UTF-8 bytes: a whole character either
   // starts the input or does not.
   if (leaf.how == Leaf::How::Word) return no_case_prefix(in, leaf.text);
+  // Most leaves differ from the input in the first byte: decided without a call.
+  if (in.empty() || in[0] != leaf.text[0]) return kNoMatch;
   return in.starts_with(leaf.text) ? leaf.text.size() : kNoMatch;
 }
 
@@ -135,8 +137,15 @@ Outcome<Op> word_branch(Input in) {
 
 Outcome<Op> symbolic_operator(Input in) {
   if (auto r = first_leaf(in, kSymbolsBefore); r.has_value()) return r;
-  if (auto r = match_operator(in); r.has_value() || r.error().is_failure()) return r;
-  if (auto r = knn_operator(in); r.has_value() || r.error().is_failure()) return r;
+  // The payload forms miss recoverably unless their first character leads: "@" for MATCHES;
+  // "<" or the word "knn" (whose "k" may be the Kelvin sign, beyond ASCII) for KNN.
+  const auto c = in.empty() ? 0u : static_cast<unsigned char>(in[0]);
+  if (c == '@') {
+    if (auto r = match_operator(in); r.has_value() || r.error().is_failure()) return r;
+  }
+  if (c == '<' || c == 'k' || c == 'K' || c >= 0x80) {
+    if (auto r = knn_operator(in); r.has_value() || r.error().is_failure()) return r;
+  }
   return first_leaf(in, kSymbolsAfter);
 }
 
