@@ -1,5 +1,8 @@
 #include "engine/syn/lex/literal_ending.h"
 
+#include <optional>
+#include <string_view>
+
 #include "engine/sql/ast/operator.h"
 #include "engine/syn/frame/combinators.h"
 #include "engine/syn/frame/grammar.h"
@@ -35,6 +38,16 @@ Outcome<Unit> char_ahead(Input in) {
 
 Outcome<Unit> range_dots(Input in) { return drop(tag(in, "..")); }
 
+// What an ending decides on its first byte: the end of the text, white space (the first
+// alternative), or one of `closers`, characters that begin no operator, assignment or comment, so
+// that every alternative before their own misses. Anything else is left to the full rule.
+std::optional<Outcome<Unit>> decided_at_first_byte(Input in, std::string_view closers) {
+  if (in.empty()) return success(in);
+  if (is_grammar_space(in[0])) return success(space0(in));
+  if (closers.find(in[0]) != std::string_view::npos) return success(in.substr(1));
+  return std::nullopt;
+}
+
 }  // namespace
 
 Outcome<Unit> end_of_text(Input in) {
@@ -55,22 +68,26 @@ Outcome<Unit> dot_before_name(Input in) {
 }
 
 Outcome<Unit> keyword_ending(Input in) {
+  if (auto early = decided_at_first_byte(in, ")]};,")) return std::move(*early);
   return alt(in, space1, operator_ahead, comments_with_space, char_ahead<U')'>, char_ahead<U']'>, char_ahead<U'}'>,
              char_ahead<U';'>, char_ahead<U','>, end_of_text);
 }
 
 Outcome<Unit> duration_ending(Input in) {
+  if (auto early = decided_at_first_byte(in, ")]};,.")) return std::move(*early);
   return alt(in, space1, operator_ahead, assignment_ahead, comments_with_space, char_ahead<U')'>,
              char_ahead<U']'>, char_ahead<U'}'>, char_ahead<U';'>, char_ahead<U','>, char_ahead<U'.'>, end_of_text);
 }
 
 Outcome<Unit> ident_ending(Input in) {
+  if (auto early = decided_at_first_byte(in, ")]};,.[")) return std::move(*early);
   return alt(in, space1, operator_ahead, assignment_ahead, comments_with_space, char_ahead<U')'>,
              char_ahead<U']'>, char_ahead<U'}'>, char_ahead<U';'>, char_ahead<U','>, char_ahead<U'.'>,
              char_ahead<U'\u2026'>, char_ahead<U'['>, end_of_text);
 }
 
 Outcome<Unit> number_ending(Input in) {
+  if (auto early = decided_at_first_byte(in, ")]}\"';,[")) return std::move(*early);
   return alt(in, space1, operator_ahead, assignment_ahead, comments_with_space, char_ahead<U')'>,
              char_ahead<U']'>, char_ahead<U'}'>, char_ahead<U'"'>, char_ahead<U'\''>, char_ahead<U';'>,
              char_ahead<U','>, char_ahead<U'['>, range_dots, dot_before_name, end_of_text);
