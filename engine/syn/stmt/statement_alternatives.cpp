@@ -1,7 +1,9 @@
 // The statement choices: a query's statements by their leading keyword, the entries of a block and
 // the statements a subquery may hold. A failure of a form ends the choice; a recoverable miss lets
 // the caller (or the next form of an ordered choice) try the same text.
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -108,12 +110,40 @@ constexpr bool no_word_begins_another(std::span<const ChoiceRow<StatementForm>> 
 }
 static_assert(no_word_begins_another(kStatementForms));
 
+// The rows whose word may begin with each first byte, in table order: a letter of either case (a
+// byte beyond ASCII may begin a character that folds to one, so it keeps every row). A row that is
+// passed over would have missed at its first character.
+struct FormsByByte {
+  std::array<std::array<std::uint8_t, std::size(kStatementForms)>, 256> rows{};
+  std::array<std::uint8_t, 256> count{};
+};
+
+const FormsByByte& forms_by_byte() {
+  static const FormsByByte table = [] {
+    FormsByByte t;
+    for (unsigned b = 0; b < 256; ++b) {
+      const char c = static_cast<char>(b);
+      for (std::size_t i = 0; i < std::size(kStatementForms); ++i) {
+        if (may_begin_no_case(Input(&c, 1), kStatementForms[i].word)) t.rows[b][t.count[b]++] = static_cast<std::uint8_t>(i);
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
 }  // namespace
 
 Outcome<sql::Statement> keyword_statement(Input in) {
-  auto [after_word, form] = PARSE(keyword_choice<StatementForm>(in, kStatementForms));
-  (void)after_word;
-  return form(in);
+  // keyword_choice over the rows that may begin here: the same row wins, a miss is the same Plain.
+  if (in.empty()) return plain(in);
+  const FormsByByte& table = forms_by_byte();
+  const auto b = static_cast<unsigned char>(in[0]);
+  for (std::uint8_t k = 0; k < table.count[b]; ++k) {
+    const ChoiceRow<StatementForm>& row = kStatementForms[table.rows[b][k]];
+    if (no_case_prefix(in, row.word) != kNoMatch) return row.value(in);
+  }
+  return plain(in);
 }
 
 Outcome<sql::Entry> block_entry(Input in) {
