@@ -17,6 +17,13 @@ using sql::Constant;
 
 struct Group;
 
+// The last word of a path ("len" of "string::len"), worked out when the tables are built: every
+// lookup compares against it.
+constexpr std::string_view last_word(std::string_view path) {
+  const auto at = path.rfind("::");
+  return at == std::string_view::npos ? path : path.substr(at + 2);
+}
+
 // A member of a group: a leaf with its canonical name (and, in "math", maybe a constant), or a
 // nested group.
 struct Member {
@@ -24,24 +31,26 @@ struct Member {
   const Group* group = nullptr;
   bool is_constant = false;
   Constant constant = Constant::MathE;
+  std::string_view word_ = {};
 
-  constexpr std::string_view word() const { return name.substr(name.rfind("::") + 2); }
+  constexpr std::string_view word() const { return word_; }
 };
 
 struct Group {
+  constexpr Group(std::string_view p, bool name, std::span<const Member> m)
+      : path(p), is_name(name), members(m), word_(last_word(p)) {}
+
   std::string_view path;
   bool is_name;  // "rand", "array::sort" and "rand::uuid" name a function by themselves
   std::span<const Member> members;
+  std::string_view word_;
 
-  constexpr std::string_view word() const {
-    const auto at = path.rfind("::");
-    return at == std::string_view::npos ? path : path.substr(at + 2);
-  }
+  constexpr std::string_view word() const { return word_; }
 };
 
-constexpr Member L(std::string_view name) { return Member{name}; }
+constexpr Member L(std::string_view name) { return Member{name, nullptr, false, Constant::MathE, last_word(name)}; }
 constexpr Member G(const Group& group) { return Member{{}, &group}; }
-constexpr Member C(std::string_view name, Constant c) { return Member{name, nullptr, true, c}; }
+constexpr Member C(std::string_view name, Constant c) { return Member{name, nullptr, true, c, last_word(name)}; }
 
 constexpr std::array kArraySortMembers = {L("array::sort::asc"), L("array::sort::desc")};
 constexpr Group kArraySort{"array::sort", true, kArraySortMembers};
