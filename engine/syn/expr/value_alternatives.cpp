@@ -2,6 +2,7 @@
 
 #include <array>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "engine/sql/ast/block.h"
@@ -61,23 +62,23 @@ constexpr std::array<KeywordValue, 4> kConstantKeywords = {{
 }  // namespace
 
 Outcome<sql::Value> keyword_value(Input in, std::span<const KeywordValue> keywords) {
-  Outcome<sql::Value> last = plain(in);
+  // The miss of the last word tried is returned: a Plain at the input where the word itself
+  // missed, else its ending's error (kept only then, so a word that misses builds nothing).
+  std::optional<Fault> ending_miss;
   for (const KeywordValue& k : keywords) {
-    if (!may_begin_no_case(in, k.word)) {
-      last = plain(in);  // what the word's own miss would be
+    const std::size_t n = may_begin_no_case(in, k.word) ? no_case_prefix(in, k.word) : kNoMatch;
+    if (n == kNoMatch) {
+      ending_miss.reset();
       continue;
     }
-    auto word = tag_no_case(in, k.word);
-    if (!word.has_value()) {
-      last = pass(std::move(word).error());
-      continue;
-    }
-    auto ending = keyword_ending(word->rest);
-    if (ending.has_value()) return success(word->rest, keyword_to_value(k.value));
+    const Input rest = in.substr(n);
+    auto ending = keyword_ending(rest);
+    if (ending.has_value()) return success(rest, keyword_to_value(k.value));
     if (ending.error().is_failure()) return pass(std::move(ending).error());
-    last = pass(std::move(ending).error());
+    ending_miss = std::move(ending).error();
   }
-  return last;
+  if (ending_miss) return pass(std::move(*ending_miss));
+  return plain(in);
 }
 
 Outcome<sql::Value> constant_keyword_value(Input in) { return keyword_value(in, kConstantKeywords); }
