@@ -12,7 +12,7 @@ Outcome<Unit> space_or_comment(Input in) {
 
 // Equivalent to repeating space_or_comment, without building an error for every miss: skip white
 // space, then take a comment if one starts here, until neither moves on.
-Input optional_space(Input in) {
+Input optional_space_from(Input in) {
   for (;;) {
     in = space0(in);
     if (in.empty()) return in;

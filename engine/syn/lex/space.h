@@ -10,7 +10,14 @@ namespace tolvane::syn {
 // Plain at the input.
 Outcome<Unit> space_or_comment(Input in);
 // Zero or more stretches; never fails, so it returns the rest directly.
-Input optional_space(Input in);
+Input optional_space_from(Input in);
+inline Input optional_space(Input in) {
+  // Most tokens are followed by neither white space nor a comment: decided here, without a call.
+  if (in.empty()) return in;
+  const char c = in[0];
+  if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '/' && c != '-' && c != '#') return in;
+  return optional_space_from(in);
+}
 // One or more stretches; none: recoverable Plain at the input.
 Outcome<Unit> required_space(Input in);
 
