@@ -102,21 +102,27 @@ static Outcome<sql::Value> levelled(Input in, ValueRule rule, ValueGate gate) {
   return plain(in);
 }
 static bool geometry_start(Input in) { return first(in) == '(' || first(in) == '{'; }
-// IF, a parenthesis, or the word of a statement a subquery may hold.
+// IF, a parenthesis, or the word of a statement a subquery may hold, leading the input: each form
+// reads its word first (letter case ignored), and the parenthesised ones their "(". A table of
+// first bytes rules out most input before any word is compared.
 static bool subquery_start(Input in) {
+  static constexpr std::string_view kWords[] = {"IF",     "RETURN", "SELECT", "CREATE", "UPDATE",
+                                                "DELETE", "RELATE", "INSERT", "DEFINE", "REMOVE"};
   static const std::array<bool, 256> kStarts = [] {
     std::array<bool, 256> starts{};
-    starts['('] = true;
     for (unsigned b = 0; b < 256; ++b) {
       const char c = static_cast<char>(b);
-      for (const std::string_view word :
-           {"IF", "RETURN", "SELECT", "CREATE", "UPDATE", "DELETE", "RELATE", "INSERT", "DEFINE", "REMOVE"}) {
-        starts[b] = starts[b] || may_begin_no_case(Input(&c, 1), word);
-      }
+      for (const std::string_view word : kWords) starts[b] = starts[b] || may_begin_no_case(Input(&c, 1), word);
     }
     return starts;
   }();
-  return !in.empty() && kStarts[static_cast<unsigned char>(in[0])];
+  if (in.empty()) return false;
+  if (in[0] == '(') return true;
+  if (!kStarts[static_cast<unsigned char>(in[0])]) return false;
+  for (const std::string_view word : kWords) {
+    if (may_begin_no_case(in, word) && no_case_prefix(in, word) != kNoMatch) return true;
+  }
+  return false;
 }
 
 Outcome<sql::Value> gated_geometry_value(Input in) { return levelled(in, geometry_value, geometry_start); }
