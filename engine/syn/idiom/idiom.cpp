@@ -68,7 +68,19 @@ std::size_t plain_name_alone(Input in) {
   if (after.empty()) return n;
   const char next = after[0];
   if (next == '.' || next == '[' || static_cast<unsigned char>(next) >= 0x80) return 0;
+  // White space ends the name's ending first (no operator is read) and begins no part.
+  if (is_grammar_space(next)) return n;
   return binary_operator_may_start(after) ? 0 : n;
+}
+
+// Whether a path can begin here: a graph step ("->", "<-"), a number-like first part whose
+// failure would end the parse ("+", ".", digits), or a name in any of its forms. Elsewhere both
+// leading forms miss recoverably at the first character.
+bool may_lead_path(Input in) {
+  if (in.empty()) return false;
+  const auto c = static_cast<unsigned char>(in[0]);
+  return is_ident_char(static_cast<char>(c)) || c == '`' || c >= 0x80 || c == '-' || c == '<' || c == '+' ||
+         c == '.';
 }
 
 Outcome<sql::Value> graph_or_name_led(Input in) {
@@ -82,6 +94,7 @@ Outcome<sql::Value> graph_or_name_led(Input in) {
 // that would miss changes only the time.
 Outcome<sql::Value> idiom_without_start(Input in) {
   if (const std::size_t name = plain_name_alone(in)) return plain(in.substr(name));
+  if (!may_lead_path(in)) return plain(in);
   return graph_or_name_led(in);
 }
 
