@@ -11,7 +11,7 @@ bool is_cont(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 }  // namespace
 
-DecodedChar decode_char(std::string_view text) {
+DecodedChar decode_char_from(std::string_view text) {
   if (text.empty()) return {0, 0};
   const auto b0 = static_cast<unsigned char>(text[0]);
   if (b0 < 0x80) return {b0, 1};

@@ -15,8 +15,13 @@ struct DecodedChar {
   std::size_t len;  // bytes taken, at least 1 (0 only on empty input)
 };
 
-// The first character of `text`; {0, 0} when the text is empty.
-DecodedChar decode_char(std::string_view text);
+// The first character of `text`; {0, 0} when the text is empty. ASCII, the usual case, is decided
+// inline; the rest out of line.
+DecodedChar decode_char_from(std::string_view text);
+inline DecodedChar decode_char(std::string_view text) {
+  if (!text.empty() && static_cast<unsigned char>(text[0]) < 0x80) return {static_cast<unsigned char>(text[0]), 1};
+  return decode_char_from(text);
+}
 
 // Number of characters (as decode_char counts them) in `text`.
 std::size_t char_count(std::string_view text);
