@@ -22,12 +22,15 @@ sql::Value combine_binary(sql::Value left, sql::Operator op, sql::Value right) {
 }
 
 Outcome<sql::Value> binary_expression(Input in) {
-  auto [after_operand, left] = PARSE(operand(in));
-  auto op = binary_operator(after_operand);
+  // Most operands stand alone: their outcome is handed on as it is, without moving the value out.
+  auto operand_outcome = operand(in);
+  if (!operand_outcome.has_value()) return operand_outcome;
+  auto op = binary_operator(operand_outcome->rest);
   if (!op.has_value()) {
     if (op.error().is_failure()) return pass(std::move(op).error());
-    return success(after_operand, std::move(left));  // the space the operator rule read is given back
+    return operand_outcome;  // the space the operator rule read is given back
   }
+  sql::Value left = std::move(operand_outcome->value);
   // Each operator holds a level until its right-hand side is read, which bounds the recursion.
   return with_depth(op->rest, [&](Input i) -> Outcome<sql::Value> {
     auto [rest, right] = PARSE(cut(binary_expression(i)));

@@ -12,6 +12,7 @@
 #include "engine/syn/frame/combinators.h"
 #include "engine/syn/frame/depth.h"
 #include "engine/syn/frame/grammar.h"
+#include "engine/syn/idiom/idiom.h"
 #include "engine/syn/lex/chars.h"
 #include "engine/syn/lex/keyword.h"
 #include "engine/syn/literal/range_literal.h"
@@ -49,8 +50,10 @@ Outcome<sql::Value> operand_alternatives(Input in) { return first_that_may_start
 
 Outcome<sql::Value> operand(Input in) {
   return with_depth(in, [](Input i) -> Outcome<sql::Value> {
-    auto [rest, value] = PARSE(alt(i, constant_keyword_value, idiom_without_start, operand_alternatives));
-    return idiom_from_value_start(std::move(value), rest);
+    auto r = alt(i, constant_keyword_value, idiom_without_start, operand_alternatives);
+    // A value no path can continue is handed on as it is.
+    if (!r.has_value() || !can_lead_idiom(r->value)) return r;
+    return idiom_from_value_start(std::move(r->value), r->rest);
   });
 }
 
