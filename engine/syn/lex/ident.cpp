@@ -4,6 +4,7 @@
 #include "engine/sql/value/param.h"
 #include "engine/sql/value/table.h"
 #include "engine/syn/frame/combinators.h"
+#include "engine/syn/lex/chars.h"
 #include "engine/syn/lex/ident_chars.h"
 #include "engine/syn/lex/keyword.h"
 #include "engine/syn/lex/separator.h"
@@ -59,13 +60,31 @@ Outcome<char32_t> ident_escape(Input in, const EscapeTable& escapes) {
   return plain(in);
 }
 
-Outcome<std::string> ident_raw(Input in) { return alt(in, plain_ident, backtick_ident, angle_ident); }
+namespace {
+
+// The length of a plain identifier at the start of the input (0 where none): the form ident_raw
+// tries first, so where it matches the result is its text.
+std::size_t plain_ident_length(Input in) {
+  std::size_t n = 0;
+  while (n < in.size() && is_ident_char(in[n])) ++n;
+  return n;
+}
+
+}  // namespace
+
+Outcome<std::string> ident_raw(Input in) {
+  if (const std::size_t n = plain_ident_length(in)) return success(in.substr(n), std::string(in.substr(0, n)));
+  return alt(in, plain_ident, backtick_ident, angle_ident);
+}
 
 Outcome<sql::Ident> ident(Input in) {
+  // The plain form, built in place; the other forms through ident_raw.
+  if (const std::size_t n = plain_ident_length(in)) return success(in.substr(n), sql::Ident{std::string(in.substr(0, n))});
   return expect_as("an identifier", map(in, ident_raw, [](std::string s) { return sql::Ident{std::move(s)}; }));
 }
 
 Outcome<sql::Table> table_name(Input in) {
+  if (const std::size_t n = plain_ident_length(in)) return success(in.substr(n), sql::Table{std::string(in.substr(0, n))});
   return expect_as("a table name", map(in, ident_raw, [](std::string s) { return sql::Table{std::move(s)}; }));
 }
 
