@@ -81,7 +81,20 @@ Outcome<sql::Value> keyword_value(Input in, std::span<const KeywordValue> keywor
   return plain(in);
 }
 
-Outcome<sql::Value> constant_keyword_value(Input in) { return keyword_value(in, kConstantKeywords); }
+Outcome<sql::Value> constant_keyword_value(Input in) {
+  // Nearly every operand begins with none of the four words: the first byte tells, as each word's
+  // own first-character test would.
+  static const std::array<bool, 256> kMayBegin = [] {
+    std::array<bool, 256> may{};
+    for (unsigned b = 0; b < 256; ++b) {
+      const char c = static_cast<char>(b);
+      for (const KeywordValue& k : kConstantKeywords) may[b] = may[b] || may_begin_no_case(Input(&c, 1), k.word);
+    }
+    return may;
+  }();
+  if (in.empty() || !kMayBegin[static_cast<unsigned char>(in[0])]) return plain(in);
+  return keyword_value(in, kConstantKeywords);
+}
 
 Outcome<sql::Value> future_value(Input in) { return future_literal(in); }
 Outcome<sql::Value> cast_value(Input in) { return cast_literal(in); }
