@@ -42,9 +42,11 @@ struct Fault {
 template <class T>
 using Outcome = std::expected<Success<T>, Fault>;
 
+// The result is built in place: the value is moved once, not into a Success and then again into
+// the result.
 template <class T>
 Outcome<std::decay_t<T>> success(Input rest, T&& value) {
-  return Success<std::decay_t<T>>{rest, std::forward<T>(value)};
+  return Outcome<std::decay_t<T>>(std::in_place, rest, std::forward<T>(value));
 }
 inline Outcome<Unit> success(Input rest) { return Success<Unit>{rest, {}}; }
 // success() for variant payloads holding containers (record-id keys, range bounds): the value is
