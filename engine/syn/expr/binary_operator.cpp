@@ -1,6 +1,7 @@
 #include "engine/syn/expr/binary_operator.h"
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "engine/sql/ast/operator.h"
@@ -106,15 +107,58 @@ const std::array<Leaf, 4> kAssignments = {{
     text("+?=", Op::Ext{}),
 }};
 
-// The leaves in order: the first that matches wins, else a Plain error at the input (which is
-// what each leaf's own miss is).
+// For each first byte, the leaves that may match input beginning with it, in their order: a text
+// or character whose first byte it is, a word whose first letter it is in either case (a byte
+// beyond ASCII keeps every word). Every other leaf misses at the first byte.
 template <std::size_t N>
-Outcome<Op> first_leaf(Input in, const std::array<Leaf, N>& leaves) {
-  for (const Leaf& leaf : leaves) {
+struct LeavesByByte {
+  std::array<std::array<std::uint8_t, N>, 256> rows{};
+  std::array<std::uint8_t, 256> count{};
+};
+
+template <std::size_t N>
+LeavesByByte<N> leaves_by_byte(const std::array<Leaf, N>& leaves) {
+  LeavesByByte<N> t;
+  for (unsigned b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    for (std::size_t i = 0; i < N; ++i) {
+      const Leaf& leaf = leaves[i];
+      const bool may = leaf.how == Leaf::How::Word ? may_begin_no_case(Input(&c, 1), leaf.text) : leaf.text[0] == c;
+      if (may) t.rows[b][t.count[b]++] = static_cast<std::uint8_t>(i);
+    }
+  }
+  return t;
+}
+
+// The leaves in order: the first that matches wins, else a Plain error at the input (which is
+// what each leaf's own miss is). Only the leaves the first byte allows are tried.
+template <std::size_t N>
+Outcome<Op> first_leaf(Input in, const std::array<Leaf, N>& leaves, const LeavesByByte<N>& index) {
+  if (in.empty()) return plain(in);
+  const auto b = static_cast<unsigned char>(in[0]);
+  for (std::uint8_t k = 0; k < index.count[b]; ++k) {
+    const Leaf& leaf = leaves[index.rows[b][k]];
     const std::size_t n = leaf_length(in, leaf);
     if (n != kNoMatch) return success(in.substr(n), leaf.op);
   }
   return plain(in);
+}
+
+const LeavesByByte<13>& symbols_before_index() {
+  static const LeavesByByte<13> index = leaves_by_byte(kSymbolsBefore);
+  return index;
+}
+const LeavesByByte<22>& symbols_after_index() {
+  static const LeavesByByte<22> index = leaves_by_byte(kSymbolsAfter);
+  return index;
+}
+const LeavesByByte<18>& words_index() {
+  static const LeavesByByte<18> index = leaves_by_byte(kWords);
+  return index;
+}
+const LeavesByByte<4>& assignments_index() {
+  static const LeavesByByte<4> index = leaves_by_byte(kAssignments);
+  return index;
 }
 
 Outcome<Op> symbol_branch(Input in) {
@@ -136,7 +180,7 @@ Outcome<Op> word_branch(Input in) {
 }  // namespace
 
 Outcome<Op> symbolic_operator(Input in) {
-  if (auto r = first_leaf(in, kSymbolsBefore); r.has_value()) return r;
+  if (auto r = first_leaf(in, kSymbolsBefore, symbols_before_index()); r.has_value()) return r;
   // The payload forms miss recoverably unless their first character leads: "@" for MATCHES;
   // "<" or the word "knn" (whose "k" may be the Kelvin sign, beyond ASCII) for KNN.
   const auto c = in.empty() ? 0u : static_cast<unsigned char>(in[0]);
@@ -146,10 +190,10 @@ Outcome<Op> symbolic_operator(Input in) {
   if (c == '<' || c == 'k' || c == 'K' || c >= 0x80) {
     if (auto r = knn_operator(in); r.has_value() || r.error().is_failure()) return r;
   }
-  return first_leaf(in, kSymbolsAfter);
+  return first_leaf(in, kSymbolsAfter, symbols_after_index());
 }
 
-Outcome<Op> keyword_operator(Input in) { return first_leaf(in, kWords); }
+Outcome<Op> keyword_operator(Input in) { return first_leaf(in, kWords, words_index()); }
 
 bool binary_operator_may_start(Input in) {
   if (in.empty()) return false;
@@ -173,6 +217,6 @@ Outcome<Op> binary_operator(Input in) {
   return word_branch(in);
 }
 
-Outcome<Op> assign_operator(Input in) { return first_leaf(in, kAssignments); }
+Outcome<Op> assign_operator(Input in) { return first_leaf(in, kAssignments, assignments_index()); }
 
 }  // namespace tolvane::syn
