@@ -24,10 +24,4 @@ Input optional_space_from(Input in) {
   }
 }
 
-Outcome<Unit> required_space(Input in) {
-  const Input rest = optional_space(in);
-  if (rest.size() == in.size()) return plain(in);
-  return success(rest);
-}
-
 }  // namespace tolvane::syn

@@ -19,6 +19,10 @@ inline Input optional_space(Input in) {
   return optional_space_from(in);
 }
 // One or more stretches; none: recoverable Plain at the input.
-Outcome<Unit> required_space(Input in);
+inline Outcome<Unit> required_space(Input in) {
+  const Input rest = optional_space(in);
+  if (rest.size() == in.size()) return plain(in);
+  return success(rest);
+}
 
 }  // namespace tolvane::syn
