@@ -65,8 +65,10 @@ inline std::unexpected<Fault> recoverable(ParseError error) {
 inline std::unexpected<Fault> failure(ParseError error) {
   return std::unexpected<Fault>(Fault{std::move(error), Severity::Failure});
 }
-// The common miss of a primitive: a recoverable Plain error at `at`.
-inline std::unexpected<Fault> plain(Input at) { return recoverable(ParseError::Plain{at}); }
+// The common miss of a primitive: a recoverable Plain error at `at`, built in place.
+inline std::unexpected<Fault> plain(Input at) {
+  return std::unexpected<Fault>(std::in_place, ParseError(ParseError::Plain{at}), Severity::Recoverable);
+}
 
 // The same fault under another success type.
 inline std::unexpected<Fault> pass(Fault fault) { return std::unexpected<Fault>(std::move(fault)); }
