@@ -113,6 +113,25 @@ TEST(BinaryOperator, WordsNeedSpaceOnBothSides) {
       });
 }
 
+// Each first byte leads to the leaves and payload forms it may begin; the order among them stays.
+TEST(BinaryOperator, FirstByteChoosesTheCandidates) {
+  run("binary_operator", binary_operator,
+      {
+          {"<=b", "LessThanOrEqual | b"},
+          {"<|2|> b", "Knn(2) | b"},
+          {"<b", "LessThan | b"},
+          {" knn<2> b", "Knn(2) | b"},
+          {" \u212Ann<2> b", "Knn(2) | b"},
+          {"@1@ b", "Matches(1) | b"},
+          {" inside b", "Inside | b"},
+          {" INSIDEb", "rec Failed to parse query at line 1 column 8"},
+          {" \u2208 b", "Inside | b"},
+          {" nothing", "rec Failed to parse query at line 1 column 2"},
+          {";", "rec Failed to parse query at line 1 column 1"},
+          {"", "rec Failed to parse query at line 1 column 1"},
+      });
+}
+
 TEST(BinaryOperator, AssignmentsTakeNoSpace) {
   run("assign_operator", assign_operator,
       {

@@ -91,6 +91,34 @@ TEST(Operand, OrderSettlesAmbiguousText) {
       });
 }
 
+// Names that begin like a statement word, a built-in or a keyword form, and the first bytes the
+// alternatives are passed over on: each reads as the first alternative that takes it would.
+TEST(Operand, PassedOverAlternativesLeaveTheSameOutcome) {
+  run("operand", operand,
+      {
+          {"select, x", "Idiom select | , x"},
+          {"select x", "fail Failed to parse query at line 1 column 9"},
+          {"ifx", "Idiom ifx | "},
+          {"if x", "Idiom if |  x"},
+          {"(1)", "Subquery sub(1) | "},
+          {"functions", "fail Failed to parse query at line 1 column 9"},
+          {"fn", "Idiom fn | "},
+          {"counter", "Idiom counter | "},
+          {"count", "Idiom count | "},
+          {"math::pi", "Constant math::PI | "},
+          {"NaNo", "Number NaN | o"},
+          {"age > 18", "Idiom age |  > 18"},
+          {"age\t;", "Idiom age | \t;"},
+          {"age->likes", "Idiom age->likes | "},
+          {"age.b", "Idiom age.b | "},
+          {"`a b` ", "Idiom `a b` |  "},
+          {"\u27E8a\u27E9 ", "Idiom a |  "},
+          {"$x ", "Param $x |  "},
+          {"'x' ", "Strand 'x' |  "},
+          {"!x", "Expression !x | "},
+      });
+}
+
 TEST(Operand, PathsAndContinuations) {
   run("operand", operand,
       {
