@@ -116,6 +116,11 @@ TEST(Operand, PassedOverAlternativesLeaveTheSameOutcome) {
           {"$x ", "Param $x |  "},
           {"'x' ", "Strand 'x' |  "},
           {"!x", "Expression !x | "},
+          {"'person' ", "Strand 'person' |  "},
+          {"'person:1'", "Thing person:1 | "},
+          {"'`a b`:1'", "Thing \u27E8a b\u27E9:1 | "},
+          {"'12'", "Strand '12' | "},
+          {"\"a:b\"", "Thing a:b | "},
       });
 }
 

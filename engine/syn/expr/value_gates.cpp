@@ -93,7 +93,16 @@ bool range_start(Input in) {
   const int next = byte_after_word_key(in, key_at);
   return next == -1 || next == '>' || next == '.';
 }
-bool thing_start(Input in) { return prefixed_record_start(in) || is_quote(first(in)) || table_colon_start(in); }
+// In quotes a record id is a table name and a colon: a plain name followed by anything else is
+// ordinary quoted text, which the quoted forms miss recoverably (the other name forms are left to
+// the rule).
+static bool quoted_record_start(Input in) {
+  if (!is_quote(first(in))) return false;
+  std::size_t n = 1;
+  while (n < in.size() && is_ident_char(in[n])) ++n;
+  return n == 1 || (n < in.size() && in[n] == ':');
+}
+bool thing_start(Input in) { return prefixed_record_start(in) || quoted_record_start(in) || table_colon_start(in); }
 
 static Outcome<sql::Value> levelled(Input in, ValueRule rule, ValueGate gate) {
   if (gate(in)) return rule(in);
