@@ -32,8 +32,6 @@ std::size_t leaf_length(Input in, const Leaf& leaf) {
   // A single character is the same comparison as its UTF-8 bytes: a whole character either
   // starts the input or does not.
   if (leaf.how == Leaf::How::Word) return no_case_prefix(in, leaf.text);
-  // Most leaves differ from the input in the first byte: decided without a call.
-  if (in.empty() || in[0] != leaf.text[0]) return kNoMatch;
   return in.starts_with(leaf.text) ? leaf.text.size() : kNoMatch;
 }
 
