@@ -8,6 +8,7 @@
 #pragma once
 
 #include <concepts>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -89,6 +90,11 @@ std::string entity_id_text(const sql::Id& id);
 // the decoder's exact messages.
 template <class T>
 Decoded<T> from_json(Json j);
+// The value under `key` of the JSON object `text`, read straight from the text; nullopt wherever
+// parsing the text and from_json of that value might answer otherwise (then they decide and word
+// the failure). See json_text_reader.h.
+template <class T>
+std::optional<T> from_json_text_key(std::string_view text, std::string_view key);
 // The compact reply text: every key in field order, absent optionals as null.
 template <class T>
 void to_json(const T& x, std::string& out);

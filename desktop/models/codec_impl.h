@@ -24,6 +24,7 @@
 #include <boost/mp11/algorithm.hpp>
 
 #include "desktop/models/codec.h"
+#include "desktop/models/json_text_reader.h"
 #include "engine/sql/describe/traits.h"
 #include "engine/sql/json/decode.h"
 
@@ -218,6 +219,10 @@ Decoded<T> from_json(Json j) {
   return codec::decode<T>(std::move(j));
 }
 template <class T>
+std::optional<T> from_json_text_key(std::string_view text, std::string_view key) {
+  return text_read::value_under<T>(text, key);
+}
+template <class T>
 void to_json(const T& x, std::string& out) {
   codec::write_json(x, out);
 }
@@ -242,12 +247,16 @@ Decoded<R> json_decode(sql::DecodeTag<R>, Json&& j, sql::DecodeContext& c) {
 }  // namespace tolvane::desktop::models
 
 // The codecs of one family, made once in the family's own .cpp: both forms and lists of them
-// from JSON and as reply text, the stored form and its lists as engine values.
+// from JSON, the command-facing form and its lists straight from argument text and as reply
+// text, the stored form and its lists as engine values.
 #define TOLVANE_MODELS_FAMILY_CODECS(Family)                                                         \
   template Decoded<Family<StoredId>> from_json<Family<StoredId>>(Json);                              \
   template Decoded<Family<TextId>> from_json<Family<TextId>>(Json);                                  \
   template Decoded<std::vector<Family<StoredId>>> from_json<std::vector<Family<StoredId>>>(Json);    \
   template Decoded<std::vector<Family<TextId>>> from_json<std::vector<Family<TextId>>>(Json);        \
+  template std::optional<Family<TextId>> from_json_text_key<Family<TextId>>(std::string_view, std::string_view); \
+  template std::optional<std::vector<Family<TextId>>> from_json_text_key<std::vector<Family<TextId>>>(        \
+      std::string_view, std::string_view);                                                           \
   template void to_json<Family<TextId>>(const Family<TextId>&, std::string&);                        \
   template std::string to_json<Family<TextId>>(const Family<TextId>&);                               \
   template void to_json<std::vector<Family<TextId>>>(const std::vector<Family<TextId>>&, std::string&); \

@@ -1,0 +1,103 @@
+// The quick roads of the room commands give exactly what the long roads give, or nothing: the
+// argument read straight from its text against the parsed text decoded.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop/models/room.h"
+#include "desktop/models/test_support.h"
+
+namespace tolvane::desktop::models {
+namespace desktop_models_quick_roads_test {
+
+using Rooms = std::vector<RoomEntity>;
+
+const std::string kCamera =
+    R"({"id":"c1","name":"Door","protocol":"rtsp","login_password":["u","p"],"ip_address":"10.0.0.2","port":554,)"
+    R"("url":"/s","is_ptz":true,"channel":1,"organization_id":"o","branch_id":"b","room_id":"r1","device_id":"d1",)"
+    R"("created_at":"2024","updated_at":null,"rec_settings":{"input_width":640,"input_height":480,)"
+    R"("nms_threshold":0.5,"score_threshold":0.25,"confidence_threshold":0.75,)"
+    R"("classes":[{"class_type":"fire","threshold":0.1}]}})";
+
+// A room whose camera list is `cameras` and whose last members are `tail`.
+std::string room(const std::string& cameras = "[" + kCamera + "]", const std::string& tail = R"("updated_at":null)") {
+  return R"({"id":"r1","name":"Lobby","room_type":"hall","organization_id":"o","branch_id":"b","cameras":)" +
+         cameras + R"(,"created_at":"2024",)" + tail + "}";
+}
+
+std::string camera_with(const std::string& from, const std::string& to) {
+  std::string c = kCamera;
+  c.replace(c.find(from), from.size(), to);
+  return room("[" + c + "]");
+}
+
+// The long road: the text parsed, the value under "data" decoded; nullopt for text that is not
+// JSON, the decoder's message on failure.
+std::optional<Decoded<Rooms>> long_road(const std::string& text) {
+  Json payload = Json::parse(text, nullptr, false);
+  if (payload.is_discarded()) return std::nullopt;
+  if (!payload.is_object() || !payload.contains("data")) return Decoded<Rooms>(std::unexpected(DecodeError{"no data"}));
+  return from_json<Rooms>(std::move(payload["data"]));
+}
+
+TEST(QuickRoads, ArgumentTextReadsAsTheParsedTextDecodes) {
+  struct Case {
+    std::string text;
+    bool quick;  // whether the quick road takes it
+  };
+  std::string deep;
+  for (int i = 0; i < 300; ++i) deep += "[";
+  for (int i = 0; i < 300; ++i) deep += "]";
+  const std::vector<Case> cases = {
+      {R"({"data":[]})", true},
+      {R"({"data":[)" + room() + "]}", true},
+      {R"({"data":[)" + room() + "," + room("[]", R"("updated_at":"2025")") + "]}", true},
+      {R"({"data":[)" + room("[]", R"("id2":1)") + "]}", true},  // updated_at absent
+      {R"({"other":{"x":[1,{"y":null}]},"data":[)" + room() + R"(],"more":)" + deep + "}", true},
+      {R"({"data":[)" + room("[]", R"("note":{"a":[true,{"b":"\u0000"}]},"updated_at":null)") + "]}", true},
+      {R"({"data":[)" + camera_with(R"("login_password":["u","p"])", R"("login_password":null)") + "]}", true},
+      {R"({"data":[)" + camera_with(R"("port":554)", R"("port":65535)") + "]}", true},
+      {R"({"data":[)" + camera_with(R"("threshold":0.1)", R"("threshold":-3.4e38)") + "]}", true},
+      {R"({"data":[)" + camera_with(R"("threshold":0.1)", R"("threshold":7)") + "]}", true},
+      {R"({"data":[)" + camera_with(R"("channel":1)", R"("channel":-0)") + "]}", true},  // a negative zero is 0
+      {R"({"data":[)" + camera_with(R"("name":"Door")", R"("name":"D\"o\u00e9r\n")") + "]}", true},
+      // The long road decides every one of these.
+      {R"({"data":[)" + camera_with(R"("port":554)", R"("port":"x","port":554)") + "]}", false},
+      {R"({"data":[)" + camera_with(R"("port":554)", R"("port":554,"port":"x")") + "]}", false},
+      {R"({"data":{},"data":[]})", false},
+      {R"({"data":[],"data":{}})", false},
+      {R"({"data":[)" + camera_with(R"("port":554)", R"("port":-1)") + "]}", false},
+      {R"({"data":[)" + camera_with(R"("port":554)", R"("port":65536)") + "]}", false},
+      {R"({"data":[)" + camera_with(R"("port":554)", R"("port":554.0)") + "]}", false},
+      {R"({"data":[)" + camera_with(R"("threshold":0.1)", R"("threshold":1e39)") + "]}", false},
+      {R"({"data":[)" + camera_with(R"("is_ptz":true)", R"("is_ptz":1)") + "]}", false},
+      {R"({"data":[)" + camera_with(R"("login_password":["u","p"])", R"("login_password":["u",1])") + "]}", false},
+      {R"({"data":[)" + camera_with(R"("id":"c1")", R"("id":"c\u00001")") + "]}", false},
+      {R"({"data":[)" + camera_with(R"("rec_settings":{)", R"("rec_settings":{"classes":[],)") + "]}", false},
+      {R"({"data":[)" + room("[]", R"("updated_at":null,"id":"r\u0000")") + "]}", false},
+      {R"({"data":[)" + room("[[]]") + "]}", false},
+      {R"({"data":[["r1","Lobby","hall","o","b",[],"2024",null]]})", false},
+      {R"({"data":[{"id":"r1"}]})", false},
+      {R"({"data":null})", false},
+      {R"({"data":)" + deep + "}", false},
+      {R"({"dat":[]})", false},
+      {R"([{"data":[]}])", false},
+      {R"("data")", false},
+      {R"({"data":[]} x)", false},
+      {R"({"data":[)", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    const auto quick = from_json_text_key<Rooms>(c.text, "data");
+    EXPECT_EQ(quick.has_value(), c.quick) << c.text;
+    if (!quick) continue;
+    const auto slow = long_road(c.text);
+    ASSERT_TRUE(slow.has_value() && slow->has_value()) << c.text;
+    EXPECT_EQ(*quick, **slow) << c.text;
+  }
+}
+
+}  // namespace desktop_models_quick_roads_test
+}  // namespace tolvane::desktop::models
