@@ -100,6 +100,12 @@ template <class T>
 void to_json(const T& x, std::string& out);
 template <class T>
 std::string to_json(const T& x);
+// The reply text of stored records (a stored form, or a list of one) written straight from the
+// engine value they were read from: the bytes to_json writes of the records that value reads
+// into, moved to the text form. False, with nothing written, when the value is not one that
+// client::read_value takes as a T (the caller then reads it the long way, which words the failure).
+template <class T>
+bool to_json_from_value(const sql::Value& v, std::string& out);
 // The engine value a stored record is saved as; from an rvalue, its texts and lists are moved.
 template <class T>
 Result<sql::Value> to_value(const T& x);

@@ -23,6 +23,7 @@
 
 #include <boost/mp11/algorithm.hpp>
 
+#include "client/decode/read_value.h"
 #include "desktop/models/codec.h"
 #include "desktop/models/json_text_reader.h"
 #include "engine/sql/describe/traits.h"
@@ -203,6 +204,110 @@ void write_json(const T& x, std::string& out) {
   }
 }
 
+// What to_id_form<TextId> and write_json give of a T that client::read_value reads from `v`,
+// written straight from `v` in one walk; false as soon as `v` is not one it reads as a T (the
+// checks are read_value's own, made where each field or item is written).
+template <class T>
+bool write_json_from_value(const sql::Value& v, std::string& out);
+
+template <class T>
+bool write_record_from_value(const sql::Value& v, std::string& out) {
+  namespace rd = client::read_detail;
+  if constexpr (!rd::reads_as_record<T>()) {
+    return false;
+  } else {
+    const auto* o = std::get_if<sql::Object>(&v.variant());
+    if (o == nullptr) return false;
+    if constexpr (rd::HasJsonDecoder<T>) {
+      if (!value_read_check(sql::DecodeTag<T>{}, *o)) return false;
+    }
+    constexpr auto names = sql::describe::field_names<T>();
+    constexpr auto order = fields_in_key_order<T>();
+    // Entries and field names both run in key order: one walk finds each field's entry.
+    std::array<const sql::Value*, names.size()> slots{};
+    std::size_t k = 0;
+    for (const auto& [key, value] : o->entries) {
+      int c = -1;
+      while (k < order.size() && (c = names[order[k]].compare(key)) < 0) ++k;
+      if (k == order.size()) break;
+      if (c == 0) slots[order[k]] = &value;
+    }
+    out.push_back('{');
+    bool ok = true;
+    boost::mp11::mp_for_each<boost::mp11::mp_iota_c<names.size()>>([&](auto I) {
+      using D = boost::mp11::mp_at_c<sql::describe::Members<T>, I>;
+      using F = std::remove_cvref_t<decltype(std::declval<const T&>().*D::pointer)>;
+      if (!ok) return;
+      if constexpr (I > 0) out.push_back(',');
+      out.push_back('"');
+      out.append(names[I]);
+      out.append("\":", 2);
+      const sql::Value* field = slots[I];
+      if (field == nullptr || (sql::describe::IsOptional<F>::value && rd::is_none_or_null(*field))) {
+        ok = sql::describe::IsOptional<F>::value;  // absent: the optional's default
+        out += "null";
+      } else if constexpr (std::is_same_v<F, std::string>) {
+        ok = rd::text_fits(*field, sql::json_text_nul_free<T>(names[I]));
+        if (ok) write_json_string(std::get<sql::Strand>(field->variant()).value, out);
+      } else {
+        ok = write_json_from_value<F>(*field, out);
+      }
+    });
+    if (!ok) return false;
+    out.push_back('}');
+    return true;
+  }
+}
+
+template <class T>
+bool write_json_from_value(const sql::Value& v, std::string& out) {
+  namespace rd = client::read_detail;
+  const auto& variant = v.variant();
+  if constexpr (std::is_same_v<T, StoredId>) {
+    if (!rd::thing_fits(v)) return false;
+    // The command-facing id: entity_id_text, without its copy.
+    const sql::Id& id = std::get<sql::Thing>(variant).id;
+    if (const auto* text = std::get_if<std::string>(&id)) {
+      write_json_string(*text, out);
+    } else {
+      write_json_string(entity_id_text(id), out);
+    }
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    if (!rd::text_fits(v, false)) return false;
+    write_json_string(std::get<sql::Strand>(variant).value, out);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    if (!rd::fits<bool>(v)) return false;
+    out += std::get<bool>(variant) ? "true" : "false";
+  } else if constexpr (std::is_integral_v<T>) {
+    if (!rd::integer_fits<T>(v)) return false;
+    write_json(static_cast<T>(std::get<std::int64_t>(std::get<sql::Number>(variant))), out);
+  } else if constexpr (std::is_same_v<T, float>) {
+    if (!rd::float_fits<T>(v)) return false;
+    write_json_f32(static_cast<float>(*rd::number_as_double(v)), out);
+  } else if constexpr (sql::describe::IsOptional<T>::value) {
+    if (rd::is_none_or_null(v)) {
+      out += "null";
+    } else {
+      return write_json_from_value<typename T::value_type>(v, out);
+    }
+  } else if constexpr (sql::describe::IsVector<T>::value) {
+    const auto* a = std::get_if<sql::Array>(&variant);
+    if (a == nullptr) return false;
+    out.push_back('[');
+    bool first = true;
+    for (const auto& item : a->values) {
+      if (!first) out.push_back(',');
+      first = false;
+      if (!write_json_from_value<typename T::value_type>(item, out)) return false;
+    }
+    out.push_back(']');
+  } else {
+    static_assert(names_need_no_escape<T>(), "each key is written as it is");
+    return write_record_from_value<T>(v, out);
+  }
+  return true;
+}
+
 template <class T>
 std::string to_json_text(const T& x) {
   std::string out;
@@ -231,6 +336,13 @@ std::string to_json(const T& x) {
   return codec::to_json_text(x);
 }
 template <class T>
+bool to_json_from_value(const sql::Value& v, std::string& out) {
+  const std::size_t start = out.size();
+  if (codec::write_json_from_value<T>(v, out)) return true;
+  out.resize(start);
+  return false;
+}
+template <class T>
 Result<sql::Value> to_value(const T& x) {
   return codec::encode_value(x);
 }
@@ -248,7 +360,7 @@ Decoded<R> json_decode(sql::DecodeTag<R>, Json&& j, sql::DecodeContext& c) {
 
 // The codecs of one family, made once in the family's own .cpp: both forms and lists of them
 // from JSON, the command-facing form and its lists straight from argument text and as reply
-// text, the stored form and its lists as engine values.
+// text, the stored form and its lists as engine values and as reply text from those values.
 #define TOLVANE_MODELS_FAMILY_CODECS(Family)                                                         \
   template Decoded<Family<StoredId>> from_json<Family<StoredId>>(Json);                              \
   template Decoded<Family<TextId>> from_json<Family<TextId>>(Json);                                  \
@@ -261,6 +373,8 @@ Decoded<R> json_decode(sql::DecodeTag<R>, Json&& j, sql::DecodeContext& c) {
   template std::string to_json<Family<TextId>>(const Family<TextId>&);                               \
   template void to_json<std::vector<Family<TextId>>>(const std::vector<Family<TextId>>&, std::string&); \
   template std::string to_json<std::vector<Family<TextId>>>(const std::vector<Family<TextId>>&);     \
+  template bool to_json_from_value<Family<StoredId>>(const sql::Value&, std::string&);                \
+  template bool to_json_from_value<std::vector<Family<StoredId>>>(const sql::Value&, std::string&);   \
   template Result<sql::Value> to_value<Family<StoredId>>(const Family<StoredId>&);                    \
   template Result<sql::Value> to_value<std::vector<Family<StoredId>>>(const std::vector<Family<StoredId>>&); \
   template Result<sql::Value> to_value<Family<StoredId>>(Family<StoredId>&&)

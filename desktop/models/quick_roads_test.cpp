@@ -1,11 +1,15 @@
-// The quick roads of the room commands give exactly what the long roads give, or nothing: the
-// argument read straight from its text against the parsed text decoded.
+// The two quick roads of the room commands give exactly what the long roads give, or nothing:
+// the argument read straight from its text against the parsed text decoded, and the reply written
+// straight from the engine's value against the value read into records and written.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "client/decode/from_value.h"
+#include "desktop/models/id_form.h"
 #include "desktop/models/room.h"
 #include "desktop/models/test_support.h"
 
@@ -96,6 +100,85 @@ TEST(QuickRoads, ArgumentTextReadsAsTheParsedTextDecodes) {
     const auto slow = long_road(c.text);
     ASSERT_TRUE(slow.has_value() && slow->has_value()) << c.text;
     EXPECT_EQ(*quick, **slow) << c.text;
+  }
+}
+
+// A stored room's engine value with `change` applied to its first camera (or the room when
+// `in_room`).
+struct ValueCase {
+  const char* what;
+  bool in_room;
+  std::function<void(sql::Object&)> change;
+  bool quick;
+};
+
+sql::Value stored_rooms() {
+  Json data = Json::parse("[" + room() + "," + room("[]", R"("updated_at":"2025")") + "]");
+  auto rooms = from_json<Rooms>(std::move(data));
+  EXPECT_TRUE(rooms.has_value());
+  std::vector<RoomModel> stored = to_id_form<StoredId>(std::move(*rooms));
+  return *to_value(stored);
+}
+
+sql::Object& first_camera(sql::Object& room) {
+  auto& cameras = std::get<sql::Array>(room.entries.at("cameras").variant()).values;
+  return std::get<sql::Object>(cameras.at(0).variant());
+}
+
+// The long road: the value read into records (quick road or JSON), moved to the text form and
+// written; the failure's text otherwise.
+std::string long_reply(sql::Value v) {
+  auto rooms = client::from_value<std::vector<RoomModel>>(std::move(v));
+  if (!rooms) return "failed: " + rooms.error().to_string();
+  return to_json(to_id_form<TextId>(std::move(*rooms)));
+}
+
+TEST(QuickRoads, ReplyFromTheValueIsTheReplyOfItsRecords) {
+  using O = sql::Object;
+  auto set = [](std::string key, sql::Value v) { return [key, v](O& o) { o.entries.insert_or_assign(key, v); }; };
+  auto drop = [](std::string key) { return [key](O& o) { o.entries.erase(key); }; };
+  const std::vector<ValueCase> cases = {
+      {"as saved", true, [](O&) {}, true},
+      {"updated_at left out", true, drop("updated_at"), true},
+      {"updated_at null", true, set("updated_at", sql::Value(sql::Value::Null{})), true},
+      {"a key no field names", true, set("aaa", sql::Value(sql::Strand{"x"})), true},
+      {"a key after every field", true, set("zzz", sql::Value(sql::Number(std::int64_t{1}))), true},
+      {"a number id", true, set("id", sql::Value(sql::Thing{"room", sql::Id(std::int64_t{17})})), true},
+      {"a text id with quotes", true, set("id", sql::Value(sql::Thing{"room", sql::Id(std::string("a\"b\n"))})), true},
+      {"an id of another table", true, set("id", sql::Value(sql::Thing{"other", sql::Id(std::string("r9"))})), true},
+      {"a whole float threshold", false,
+       [](O& c) {
+         auto& rs = std::get<sql::Object>(c.entries.at("rec_settings").variant());
+         rs.entries.insert_or_assign("nms_threshold", sql::Value(sql::Number(2.0)));
+       },
+       true},
+      {"an integer threshold", false,
+       [](O& c) {
+         auto& rs = std::get<sql::Object>(c.entries.at("rec_settings").variant());
+         rs.entries.insert_or_assign("score_threshold", sql::Value(sql::Number(std::int64_t{3})));
+       },
+       true},
+      {"login_password None", false, set("login_password", sql::Value(sql::Value::None{})), true},
+      {"login_password left out", false, drop("login_password"), true},
+      // The long road decides these.
+      {"port as a float", false, set("port", sql::Value(sql::Number(554.0))), false},
+      {"port out of range", false, set("port", sql::Value(sql::Number(std::int64_t{70000}))), false},
+      {"name missing", false, drop("name"), false},
+      {"a text id with NUL", true, set("id", sql::Value(sql::Thing{"room", sql::Id(std::string("r\0", 2))})), false},
+      {"cameras not a list", true, set("cameras", sql::Value(sql::Strand{"x"})), false},
+  };
+  for (const auto& c : cases) {
+    sql::Value v = stored_rooms();
+    auto& room0 = std::get<sql::Object>(std::get<sql::Array>(v.variant()).values.at(0).variant());
+    c.change(c.in_room ? room0 : first_camera(room0));
+    std::string quick;
+    const bool taken = to_json_from_value<std::vector<RoomModel>>(v, quick);
+    EXPECT_EQ(taken, c.quick) << c.what;
+    if (!taken) {
+      EXPECT_EQ(quick, "") << c.what;
+      continue;
+    }
+    EXPECT_EQ(quick, long_reply(v)) << c.what;
   }
 }
 
