@@ -1,5 +1,6 @@
-// Records read straight from a command argument's JSON text through their field tables: one SAX
-// pass of the JSON library's own parser, with no JSON tree built or released.
+// Records read straight from a command argument's JSON text through their field tables: the text
+// is parsed by simdjson (json_text_reader.cpp) and its values handed over one by one, with no
+// JSON tree of the JSON library built or released.
 //
 //   std::optional<std::vector<RoomEntity>> rooms = text_read::value_under<std::vector<RoomEntity>>(text, "data");
 //
@@ -7,15 +8,17 @@
 // where parsing the text and decoding the value under the key would give the same one, and
 // nullopt for everything else (text that is not JSON, a payload that is not an object, the key
 // absent or twice, a key twice in a record, a record in the sequence form, any value the decoder
-// refuses, a keyed record's id with NUL). The caller then parses the text and takes the decoder,
+// refuses, a keyed record's id with NUL, or text the two parsers might read apart: simdjson
+// refuses a leading byte-order mark, numbers beyond 64 bits and depths past 1024 that the JSON
+// library takes; both refuse the same malformed text, and read the same numbers and texts
+// otherwise). The caller then parses the text and takes the decoder,
 // which decides and words the failure exactly as before. Types it reads: bool, unsigned and signed
 // integers (range checked by width), floats (a 32-bit one within its range), texts, optionals,
 // lists, and records of the map form whose decoder is the field-table rules (a keyed record's id
 // rule included); for any other type it always answers nullopt. Keys that name no field are
 // skipped unread, at any depth.
 //
-// Included by the records' .cpp files only (codec_impl.h): it brings in the JSON library. Pure;
-// thread-safe.
+// Included by the records' .cpp files only (codec_impl.h). Pure; thread-safe.
 #pragma once
 
 #include <cmath>
@@ -37,6 +40,30 @@
 #include "engine/sql/json/decode.h"
 
 namespace tolvane::desktop::models::text_read {
+
+// The values of a JSON text in document order, as a parser reports them; each answers false to stop.
+// A non-negative integer comes as unsigned, a negative one as signed, any other number as a float.
+class Events {
+ public:
+  virtual bool null() = 0;
+  virtual bool boolean(bool b) = 0;
+  virtual bool number_integer(std::int64_t v) = 0;
+  virtual bool number_unsigned(std::uint64_t v) = 0;
+  virtual bool number_float(double v) = 0;
+  virtual bool string(std::string_view s) = 0;
+  virtual bool start_object() = 0;
+  virtual bool key(std::string_view k) = 0;
+  virtual bool end_object() = 0;
+  virtual bool start_array() = 0;
+  virtual bool end_array() = 0;
+
+ protected:
+  ~Events() = default;
+};
+
+// Parses `text` whole, then hands its values to `events`; false when the text is not JSON as
+// simdjson reads it, or when an event stopped the walk.
+bool parse_into(std::string_view text, Events& events);
 
 template <class T>
 constexpr bool readable();
@@ -82,7 +109,7 @@ constexpr bool record_readable() {
   }
 }
 
-// One JSON value as the parser reports it; a text arrives in the parser's own buffer.
+// One JSON value as the parser reports it; a text is the parser's own.
 struct Event {
   enum class Kind : std::uint8_t { Null, Bool, Negative, Unsigned, Float, Text, StartObject, StartArray };
   Kind kind = Kind::Null;
@@ -90,7 +117,7 @@ struct Event {
   std::int64_t negative = 0;
   std::uint64_t unsigned_ = 0;
   double floating = 0;
-  std::string* text = nullptr;
+  std::string_view text;
 };
 
 class Reader;
@@ -99,7 +126,7 @@ class Reader;
 // filled; `field` the field the last key named (kSkip: the next value is skipped).
 struct Frame {
   static constexpr std::size_t kSkip = static_cast<std::size_t>(-1);
-  bool (*on_key)(Reader&, Frame&, std::string& key) = nullptr;
+  bool (*on_key)(Reader&, Frame&, std::string_view key) = nullptr;
   bool (*on_value)(Reader&, Frame&, Event& e) = nullptr;
   bool (*on_end)(Reader&, Frame&) = nullptr;
   void* target = nullptr;
@@ -110,44 +137,33 @@ struct Frame {
 template <class T>
 bool fill(Reader& r, T& x, Event& e);
 
-// The SAX handler. Every callback answers false to stop the parse: the quick road then gives
-// nothing and the caller parses the text afresh.
-class Reader {
+// The reader of the events. Every callback answers false to stop the walk: the quick road then
+// gives nothing and the caller parses the text afresh.
+class Reader final : public Events {
  public:
-  using number_integer_t = Json::number_integer_t;
-  using number_unsigned_t = Json::number_unsigned_t;
-  using number_float_t = Json::number_float_t;
-  using string_t = Json::string_t;
-  using binary_t = Json::binary_t;
-
   // Past this depth of decoded values the decoder refuses ("recursion limit exceeded").
   static constexpr std::size_t kMaxDepth = sql::DecodeContext::kMaxDepth;
 
-  bool null() { return value({.kind = Event::Kind::Null}); }
-  bool boolean(bool b) { return value({.kind = Event::Kind::Bool, .boolean = b}); }
-  bool number_integer(number_integer_t v) { return value({.kind = Event::Kind::Negative, .negative = v}); }
-  bool number_unsigned(number_unsigned_t v) { return value({.kind = Event::Kind::Unsigned, .unsigned_ = v}); }
-  bool number_float(number_float_t v, const string_t&) { return value({.kind = Event::Kind::Float, .floating = v}); }
-  bool string(string_t& s) { return value({.kind = Event::Kind::Text, .text = &s}); }
-  bool binary(binary_t&) { return false; }
-  bool start_object(std::size_t) {
+  bool null() override { return value({.kind = Event::Kind::Null}); }
+  bool boolean(bool b) override { return value({.kind = Event::Kind::Bool, .boolean = b}); }
+  bool number_integer(std::int64_t v) override { return value({.kind = Event::Kind::Negative, .negative = v}); }
+  bool number_unsigned(std::uint64_t v) override { return value({.kind = Event::Kind::Unsigned, .unsigned_ = v}); }
+  bool number_float(double v) override { return value({.kind = Event::Kind::Float, .floating = v}); }
+  bool string(std::string_view s) override { return value({.kind = Event::Kind::Text, .text = s}); }
+  bool start_object() override {
     if (skip_depth_ > 0) return ++skip_depth_, true;
     return value({.kind = Event::Kind::StartObject});
   }
-  bool start_array(std::size_t) {
+  bool start_array() override {
     if (skip_depth_ > 0) return ++skip_depth_, true;
     return value({.kind = Event::Kind::StartArray});
   }
-  bool key(string_t& k) {
+  bool key(std::string_view k) override {
     if (skip_depth_ > 0) return true;
     return frames_.back().on_key(*this, frames_.back(), k);
   }
-  bool end_object() { return end(); }
-  bool end_array() { return end(); }
-  template <class Exception>
-  bool parse_error(std::size_t, const std::string&, const Exception&) {
-    return false;
-  }
+  bool end_object() override { return end(); }
+  bool end_array() override { return end(); }
 
   // Opens a container; false past the decoder's depth.
   bool push(Frame f) {
@@ -239,7 +255,7 @@ struct RecordFrame {
   static constexpr std::size_t kFields = sql::describe::field_count<T>;
   static_assert(kFields <= 64, "a record's seen fields are one word");
 
-  static bool on_key(Reader& r, Frame& f, std::string& key) {
+  static bool on_key(Reader& r, Frame& f, std::string_view key) {
     constexpr auto names = sql::describe::field_names<T>();
     std::size_t i = 0;
     while (i < kFields && names[i] != key) ++i;
@@ -300,7 +316,7 @@ bool fill(Reader& r, T& x, Event& e) {
     return fill_float(x, e);
   } else if constexpr (std::is_same_v<T, std::string>) {
     if (e.kind != Event::Kind::Text) return false;
-    x.assign(*e.text);  // a copy keeps the parser's buffer for the next text
+    x.assign(e.text);
     return true;
   } else if constexpr (sql::describe::IsOptional<T>::value) {
     if (e.kind == Event::Kind::Null) return true;  // absent: a field is filled once, so it is still empty
@@ -327,7 +343,7 @@ struct PayloadFrame {
     bool found = false;
   };
 
-  static bool on_key(Reader& r, Frame& f, std::string& key) {
+  static bool on_key(Reader& r, Frame& f, std::string_view key) {
     auto& s = *static_cast<State*>(f.target);
     if (key != s.key) {
       r.skip_next(f);
@@ -380,7 +396,7 @@ std::optional<T> value_under(std::string_view text, std::string_view key) {
     detail::Reader reader;
     reader.start_top({.on_key = nullptr, .on_value = &detail::StartFrame<T>::on_value,
                       .on_end = &detail::StartFrame<T>::on_end, .target = &state});
-    if (!Json::sax_parse(text, &reader)) return std::nullopt;
+    if (!parse_into(text, reader)) return std::nullopt;
     if (!state.found) return std::nullopt;
     return std::move(state.value);
   }
