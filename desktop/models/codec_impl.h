@@ -210,6 +210,28 @@ void write_json(const T& x, std::string& out) {
 template <class T>
 bool write_json_from_value(const sql::Value& v, std::string& out);
 
+// `,"name":` of field I of T, made once; the first field's goes without its comma.
+template <class T, std::size_t I>
+struct KeyPrefix {
+  static constexpr std::string_view kName = sql::describe::field_names<T>()[I];
+  static constexpr auto kText = [] {
+    std::array<char, kName.size() + 4> text{};
+    text[0] = ',';
+    text[1] = '"';
+    for (std::size_t i = 0; i < kName.size(); ++i) text[i + 2] = kName[i];
+    text[kName.size() + 2] = '"';
+    text[kName.size() + 3] = ':';
+    return text;
+  }();
+};
+
+// The order of two keys, as the engine's object orders them; most differ in their first byte.
+inline int key_order(std::string_view a, std::string_view b) {
+  if (!a.empty() && !b.empty() && a[0] != b[0])
+    return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]) ? -1 : 1;
+  return a.compare(b);
+}
+
 template <class T>
 bool write_record_from_value(const sql::Value& v, std::string& out) {
   namespace rd = client::read_detail;
@@ -228,7 +250,7 @@ bool write_record_from_value(const sql::Value& v, std::string& out) {
     std::size_t k = 0;
     for (const auto& [key, value] : o->entries) {
       int c = -1;
-      while (k < order.size() && (c = names[order[k]].compare(key)) < 0) ++k;
+      while (k < order.size() && (c = key_order(names[order[k]], key)) < 0) ++k;
       if (k == order.size()) break;
       if (c == 0) slots[order[k]] = &value;
     }
@@ -238,10 +260,12 @@ bool write_record_from_value(const sql::Value& v, std::string& out) {
       using D = boost::mp11::mp_at_c<sql::describe::Members<T>, I>;
       using F = std::remove_cvref_t<decltype(std::declval<const T&>().*D::pointer)>;
       if (!ok) return;
-      if constexpr (I > 0) out.push_back(',');
-      out.push_back('"');
-      out.append(names[I]);
-      out.append("\":", 2);
+      constexpr auto& prefix = KeyPrefix<T, I>::kText;
+      if constexpr (I > 0) {
+        out.append(prefix.data(), prefix.size());
+      } else {
+        out.append(prefix.data() + 1, prefix.size() - 1);
+      }
       const sql::Value* field = slots[I];
       if (field == nullptr || (sql::describe::IsOptional<F>::value && rd::is_none_or_null(*field))) {
         ok = sql::describe::IsOptional<F>::value;  // absent: the optional's default
