@@ -8,7 +8,8 @@
 //   FirstCommand  a dispatcher opened on a store of those rooms and its first get_rooms  vs  SQLite
 //               opening its file and reading the same
 //   StoreOpen   the same with get_devices (an empty table) first: the store's open, nearly alone
-// Both sides start from the same JSON text, parse it and answer JSON text. After the run it prints
+// Both sides start from the same JSON text and answer JSON text: the app is handed it as the web
+// view hands the bridge a call's argument (text, read by the command itself), SQLite parses it. After the run it prints
 // the ratio of the app's time to SQLite's for each.
 #include <benchmark/benchmark.h>
 
@@ -82,7 +83,7 @@ std::string rooms_argument() {
   return Json{{"data", std::move(rooms)}}.dump();
 }
 
-commands::InvokeAnswer call(commands::Dispatcher& app, std::string name, Json args) {
+commands::InvokeAnswer call(commands::Dispatcher& app, std::string name, commands::InvokePayload args) {
   std::promise<commands::InvokeAnswer> p;
   auto f = p.get_future();
   app.dispatch_or_reject({std::move(name), std::move(args), [&p](commands::InvokeAnswer a) { p.set_value(std::move(a)); }});
@@ -113,7 +114,7 @@ Fixture& fixture() {
 }
 
 bool app_save(Fixture& f) {
-  const auto saved = call(*f.app, "save_rooms", Json::parse(f.argument));
+  const auto saved = call(*f.app, "save_rooms", commands::InvokeText{f.argument});
   return saved.ok && saved.json == "null";
 }
 
@@ -244,15 +245,17 @@ void FirstCommand_Sqlite(benchmark::State& state) {
   }
 }
 
-BENCHMARK(SaveRooms_App)->Unit(benchmark::kMillisecond);
-BENCHMARK(SaveRooms_Sqlite)->Unit(benchmark::kMillisecond);
-BENCHMARK(GetRooms_App)->Unit(benchmark::kMillisecond);
-BENCHMARK(GetRooms_Sqlite)->Unit(benchmark::kMillisecond);
-BENCHMARK(SaveAndGet_App)->Unit(benchmark::kMillisecond);
-BENCHMARK(SaveAndGet_Sqlite)->Unit(benchmark::kMillisecond);
-BENCHMARK(FirstCommand_App)->Unit(benchmark::kMillisecond);
-BENCHMARK(FirstCommand_Sqlite)->Unit(benchmark::kMillisecond);
-BENCHMARK(StoreOpen_App)->Unit(benchmark::kMillisecond);
+// Timed by the wall clock, which is what the operator waits: the app's work runs on its command
+// and router threads, not on the calling one.
+BENCHMARK(SaveRooms_App)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SaveRooms_Sqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(GetRooms_App)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(GetRooms_Sqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SaveAndGet_App)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SaveAndGet_Sqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FirstCommand_App)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FirstCommand_Sqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(StoreOpen_App)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

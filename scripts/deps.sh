@@ -9,7 +9,7 @@ packages=(
   libsqlite3-dev  # compared against in bench/ only
   libfmt-dev nlohmann-json3-dev libboost1.81-dev
   librocksdb-dev libre2-dev libssl-dev libargon2-dev libcrypt-dev
-  libroaring-dev libstemmer-dev libicu-dev libbrotli-dev libsnappy-dev libidn2-dev
+  libroaring-dev libstemmer-dev libicu-dev libbrotli-dev libsnappy-dev libidn2-dev libsimdjson-dev
   xvfb chromium python3-aiortc
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin libgl-dev
   clang-16 libclang-rt-16-dev

@@ -20,7 +20,9 @@
 //
 // The value is checked whole first, without a copy; only then are its texts and lists moved out
 // into the record. So on nullopt the value is as it was, whole for the JSON road; on success what
-// is left of it is only fit to be released. Pure; thread-safe.
+// is left of it is only fit to be released. The checks of read_detail are also those of the app's
+// reply writer, which writes a reply straight from a value it would read
+// (desktop/models/codec_impl.h). Pure; thread-safe.
 #pragma once
 
 #include <cmath>

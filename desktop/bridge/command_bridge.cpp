@@ -26,7 +26,13 @@ bool starts_with_ignore_case(std::string_view s, std::string_view prefix) {
 
 }  // namespace
 
+bool CommandHandler::handle_text(std::string_view, std::string_view, const Responder&) { return false; }
+
 std::string not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+
+std::string not_json_text(std::string_view name) {
+  return "command " + std::string(name) + " received arguments that are not JSON";
+}
 
 // The shell's default open scope: a web address, a mail address or a telephone number, each with
 // at least one word character after its scheme (a telephone number may start with "+").
@@ -59,9 +65,15 @@ void CommandBridge::call(const config::CallOrigin& origin, std::string_view name
     responder.reject(request_too_large_text());
     return;
   }
+  // A call the ACL has no say in goes to the handler unparsed if it wants it so: it answers the
+  // same, not-JSON text included.
+  if (origin.kind == config::OriginKind::Local && !authority_->governs(name) &&
+      handler_.handle_text(name, args_json, responder)) {
+    return;
+  }
   nlohmann::ordered_json args = nlohmann::ordered_json::parse(args_json, nullptr, false);
   if (args.is_discarded()) {
-    responder.reject("command " + std::string(name) + " received arguments that are not JSON");
+    responder.reject(not_json_text(name));
     return;
   }
   if (authority_->governs(name)) {

@@ -5,8 +5,9 @@
 // `CommandBridge::call` runs on the window thread. Names beginning with "plugin:" go to the
 // command authority and then to the shell's own plugin commands; every other name goes to the
 // app's `CommandHandler`, and a name it does not take is rejected with "Command <name> not found".
-// App commands are taken from the app's own (local) pages only. A call over kMaxRequestBytes is
-// refused before its arguments are read.
+// App commands are taken from the app's own (local) pages only; the handler may take such a call
+// with its argument text unparsed. A call over kMaxRequestBytes is refused before its arguments
+// are read.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +32,11 @@ class CommandHandler {
  public:
   virtual ~CommandHandler() = default;
   virtual bool handle(std::string_view name, nlohmann::ordered_json args, Responder responder) = 0;
+  // The same before the arguments are parsed, with their text as the page wrote it: the handler
+  // that takes the call (true) also owns the parse, and rejects text that is not JSON with
+  // not_json_text. False (the default) leaves the responder unused; the bridge then parses the
+  // text and goes on as for any call.
+  virtual bool handle_text(std::string_view name, std::string_view args_json, const Responder& responder);
 };
 
 // Opens a link with the system's default handler; false when that failed.
@@ -57,6 +63,8 @@ class CommandBridge {
 };
 
 std::string not_found(std::string_view name);
+// The rejection of a call whose argument text is not JSON.
+std::string not_json_text(std::string_view name);
 
 // The largest request (command name and argument text together) the bridge and the headless
 // driver take; a larger one is refused unread, with request_too_large_text().

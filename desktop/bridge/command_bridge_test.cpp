@@ -35,7 +35,15 @@ class StandIn : public CommandHandler {
     }
     return false;
   }
+  // "raw" is taken with its text unparsed.
+  bool handle_text(std::string_view name, std::string_view args_json, const Responder& responder) override {
+    if (name != "raw") return false;
+    raw_text = std::string(args_json);
+    responder.reply("null");
+    return true;
+  }
   bool left = true;
+  std::optional<std::string> raw_text;
   nlohmann::ordered_json last_args;
   std::optional<Responder> kept;
 };
@@ -163,6 +171,21 @@ TEST_F(BridgeTest, AppCommandsComeFromTheAppsOwnPagesOnly) {
 TEST_F(BridgeTest, ArgumentsThatAreNotJsonAreRejected) {
   Answer a = call("open_hide_left_sidebar", "{not json");
   EXPECT_FALSE(a.ok);
+}
+
+// A handler may take a local call with its text unparsed (the parse, and its refusal, are then its
+// own); a remote call is parsed and refused first, as before.
+TEST_F(BridgeTest, LocalCallsMayReachTheHandlerAsText) {
+  EXPECT_EQ(call("raw", "{not json"), (Answer{true, "null"}));
+  EXPECT_EQ(handler_.raw_text, "{not json");
+  handler_.raw_text.reset();
+  const CallOrigin remote{"main", "main", OriginKind::Remote, "https://elsewhere.invalid/"};
+  EXPECT_EQ(call("raw", "{not json", remote), (Answer{false, js("command raw received arguments that are not JSON")}));
+  EXPECT_EQ(call("raw", "{}", remote), (Answer{false, js("Command raw not allowed from a remote page")}));
+  EXPECT_FALSE(handler_.raw_text.has_value());
+  // A name the handler takes only parsed is parsed by the bridge.
+  EXPECT_EQ(call("open_hide_left_sidebar", "{not json"),
+            (Answer{false, js("command open_hide_left_sidebar received arguments that are not JSON")}));
 }
 
 TEST_F(BridgeTest, ExactlyOneAnswerPerCall) {

@@ -1,9 +1,12 @@
 #include "desktop/commands/command_args.h"
 
+#include "desktop/bridge/command_bridge.h"
+
 namespace tolvane::desktop::commands {
 namespace {
 
 ArgResult lookup(std::string_view command, std::string_view key, InvokePayload& payload, bool required) {
+  if (auto parsed = parse_text_payload(command, payload); !parsed) return std::unexpected(std::move(parsed).error());
   if (std::holds_alternative<InvokeBytes>(payload)) {
     return std::unexpected(invalid_args(command, key,
                                         "command " + std::string(command) + " expected a value for key " +
@@ -21,6 +24,21 @@ ArgResult lookup(std::string_view command, std::string_view key, InvokePayload& 
 }
 
 }  // namespace
+
+std::expected<void, std::string> parse_text_payload(std::string_view command, InvokePayload& payload) {
+  auto* text = std::get_if<InvokeText>(&payload);
+  if (text == nullptr) return {};
+  Json parsed = Json::parse(text->text, nullptr, false);
+  if (parsed.is_discarded()) return std::unexpected(bridge::not_json_text(command));
+  payload = std::move(parsed);
+  return {};
+}
+
+std::expected<void, std::string> check_text_payload(std::string_view command, const InvokePayload& payload) {
+  const auto* text = std::get_if<InvokeText>(&payload);
+  if (text == nullptr || Json::accept(text->text)) return {};
+  return std::unexpected(bridge::not_json_text(command));
+}
 
 std::string invalid_args(std::string_view command, std::string_view key, std::string_view why) {
   return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(why);

@@ -26,11 +26,24 @@ using sql::Json;
 struct InvokeBytes {
   std::vector<std::uint8_t> bytes;
 };
-using InvokePayload = std::variant<Json, InvokeBytes>;
+// The argument object as the page wrote it, not parsed yet: a data command reads its argument
+// straight from the text where it can, and every other reader parses it first. Text that is not
+// JSON rejects the call with the bridge's own text (bridge::not_json_text).
+struct InvokeText {
+  std::string text;
+};
+using InvokePayload = std::variant<Json, InvokeBytes, InvokeText>;
 
 using ArgResult = std::expected<Json, std::string>;
 
-// The value under `key` (moved out of the payload); absent keys fail as missing.
+// A text payload parsed in place (any other payload is left as it is); the rejection when the
+// text is not JSON.
+std::expected<void, std::string> parse_text_payload(std::string_view command, InvokePayload& payload);
+// The same check without keeping the parse, for a command that reads no argument.
+std::expected<void, std::string> check_text_payload(std::string_view command, const InvokePayload& payload);
+
+// The value under `key` (moved out of the payload, a text payload parsed first); absent keys fail
+// as missing.
 ArgResult required_arg(std::string_view command, std::string_view key, InvokePayload& payload);
 // The value under `key`, or null when the key is absent.
 ArgResult optional_arg(std::string_view command, std::string_view key, InvokePayload& payload);

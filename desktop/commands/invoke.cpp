@@ -47,12 +47,27 @@ void answer_command_result(const bridge::Responder& responder, CommandResult r) 
 // A data command: decodes its argument (if any) and runs its body, on the task's thread.
 using Body = CommandResult (*)(DatasourceCell&, std::string_view name, InvokePayload& payload);
 
+// The argument is read straight from a text payload when that gives the decoder's own record;
+// anything else parses the text and takes the decoder, which words every failure.
 template <class T, class Decode, class Run>
 CommandResult with_data(std::string_view name, InvokePayload& payload, DatasourceCell& cell, Decode decode, Run run) {
+  if (const auto* text = std::get_if<InvokeText>(&payload)) {
+    if (auto quick = models::from_json_text_key<T>(text->text, "data")) {
+      payload = InvokeBytes{};
+      return run(cell, std::move(*quick));
+    }
+  }
   auto arg = data_arg<T>(name, payload, decode);
   if (!arg) return std::unexpected(std::move(arg).error());
   payload = InvokeBytes{};  // the payload goes once the argument is out of it
   return run(cell, std::move(*arg));
+}
+
+// A command that reads no argument still refuses text that is not JSON, as the bridge would.
+template <CommandResult (*Run)(DatasourceCell&)>
+CommandResult without_arg(DatasourceCell& c, std::string_view name, InvokePayload& payload) {
+  if (auto checked = check_text_payload(name, payload); !checked) return std::unexpected(std::move(checked).error());
+  return Run(c);
 }
 
 struct TaskCommand {
@@ -60,14 +75,14 @@ struct TaskCommand {
   Body body;
 };
 
-// Commands without an argument ignore the payload altogether.
+// Commands without an argument read nothing of the payload.
 const std::array<TaskCommand, 12> kTaskCommands{{
-    {"get_user", [](DatasourceCell& c, std::string_view, InvokePayload&) { return get_user(c); }},
+    {"get_user", without_arg<get_user>},
     {"save_user",
      [](DatasourceCell& c, std::string_view n, InvokePayload& p) {
        return with_data<models::UserEntity>(n, p, c, models::from_json<models::UserEntity>, save_user);
      }},
-    {"get_rooms", [](DatasourceCell& c, std::string_view, InvokePayload&) { return get_rooms(c); }},
+    {"get_rooms", without_arg<get_rooms>},
     {"save_rooms",
      [](DatasourceCell& c, std::string_view n, InvokePayload& p) {
        return with_data<std::vector<models::RoomEntity>>(n, p, c, models::from_json<std::vector<models::RoomEntity>>, save_rooms);
@@ -78,17 +93,17 @@ const std::array<TaskCommand, 12> kTaskCommands{{
        if (!id) return std::unexpected(std::move(id).error());
        return get_camera_by_id(c, std::move(*id));
      }},
-    {"get_cameras", [](DatasourceCell& c, std::string_view, InvokePayload&) { return get_cameras(c); }},
+    {"get_cameras", without_arg<get_cameras>},
     {"check_auth",
      [](DatasourceCell& c, std::string_view n, InvokePayload& p) {
        return with_data<models::AuthEntity>(n, p, c, models::from_json<models::AuthEntity>, check_auth);
      }},
-    {"get_counts", [](DatasourceCell& c, std::string_view, InvokePayload&) { return get_counts(c); }},
+    {"get_counts", without_arg<get_counts>},
     {"save_counts",
      [](DatasourceCell& c, std::string_view n, InvokePayload& p) {
        return with_data<models::CountsEntity>(n, p, c, models::from_json<models::CountsEntity>, save_counts);
      }},
-    {"get_devices", [](DatasourceCell& c, std::string_view, InvokePayload&) { return get_devices(c); }},
+    {"get_devices", without_arg<get_devices>},
     {"save_devices",
      [](DatasourceCell& c, std::string_view n, InvokePayload& p) {
        return with_data<std::vector<models::DeviceEntity>>(n, p, c, models::from_json<std::vector<models::DeviceEntity>>,
@@ -169,6 +184,8 @@ Dispatcher::~Dispatcher() {
   shared_.reset();
   client::wait_routers_closed();
 }
+
+bool Dispatcher::takes(std::string_view command) { return dispatcher_takes(command); }
 
 SidebarsStates& Dispatcher::sidebars() { return shared_->sidebars; }
 datasource::DatasourceCell& Dispatcher::datasource() { return shared_->cell; }

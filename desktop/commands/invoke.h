@@ -60,6 +60,8 @@ class Dispatcher {
   Dispatcher(const Dispatcher&) = delete;
   Dispatcher& operator=(const Dispatcher&) = delete;
 
+  // Whether the name is one of the fourteen.
+  static bool takes(std::string_view command);
   // True when the name is one of the fourteen (the call is then answered, at once or later);
   // false otherwise, with the responder left unused for the shell to reject.
   bool invoke_dispatch(std::string_view command, InvokePayload payload, bridge::Responder responder);

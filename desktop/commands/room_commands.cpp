@@ -16,7 +16,13 @@ CommandResult save_rooms(datasource::DatasourceCell& cell, std::vector<models::R
 }
 
 CommandResult get_rooms(datasource::DatasourceCell& cell) {
-  auto rooms = datasource::read_table<models::RoomModel>(cell);
+  auto value = datasource::read_table_value<models::RoomModel>(cell);
+  if (!value) return command_failed("get_rooms", value.error());
+  // Plain stored rooms are written straight from the engine's value; anything else is read into
+  // records first, which words the failure.
+  std::string reply;
+  if (models::to_json_from_value<std::vector<models::RoomModel>>(*value, reply)) return reply;
+  auto rooms = datasource::records_of<models::RoomModel>(std::move(*value));
   if (!rooms) return command_failed("get_rooms", rooms.error());
   return reply_in_text_form(std::move(*rooms));
 }

@@ -1,6 +1,7 @@
 #include "desktop/datasource/local_datasource.h"
 
 #include "client/request.h"
+#include "client/resource.h"
 #include "engine/sql/ast/query.h"
 #include "engine/sql/ast/statement.h"
 
@@ -13,6 +14,20 @@ DataResult<LocalDatasource> LocalDatasource::open(const DatasourceConfig& config
   auto used = client::use_ns_db(*db, kNamespace, kDatabase);
   if (!used) return data_fail(DataError::nimbra(std::move(used).error()));
   return LocalDatasource(std::move(*db));
+}
+
+DataResult<sql::Value> LocalDatasource::select_all_value(std::string_view table) const {
+  // The steps and checks of select_all, in its order, with the reply kept as it came.
+  auto first = client::resource_param(client::resource_from_table(table), std::nullopt);
+  if (!first) return data_fail(DataError::nimbra(std::move(first).error()));
+  auto router = client::client_router_get(db_);
+  if (!router) return data_fail(DataError::nimbra(std::move(router).error()));
+  std::vector<sql::Value> values;
+  values.push_back(std::move(*first));
+  client::LocalEngineConnection conn{client::RequestMethod::Select};
+  auto value = client::router_execute_value(conn, **router, client::request_params_new(std::move(values)));
+  if (!value) return data_fail(DataError::nimbra(std::move(value).error()));
+  return client::detail::as_list(std::move(*value));
 }
 
 namespace {

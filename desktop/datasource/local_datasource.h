@@ -57,6 +57,16 @@ class LocalDatasource {
     return lift(client::select<T>(db_, table).get());
   }
 
+  // Every record of `table` as the engine's value, unread: a list (None and Null an empty one), so
+  // that a reply can be written straight from it.
+  DataResult<sql::Value> select_all_value(std::string_view table) const;
+
+  // The records of such a value, as select_all reads them.
+  template <class T>
+  static DataResult<std::vector<T>> records_of(sql::Value list) {
+    return lift(client::value_into_caller_type<std::vector<T>>(std::move(list)));
+  }
+
   // The record of `table` whose id part is `id` taken verbatim as a text id; DBOperationError
   // when there is none.
   template <class T>

@@ -38,6 +38,19 @@ DataResult<std::vector<Model>> read_table(DatasourceCell& cell) {
   return (*ds)->select_all<Model>(models::kTableOf<Model>);
 }
 
+// The same, kept as the engine's value (a list) for a reply written straight from it; records_of
+// reads such a value as read_table does.
+template <StoredKind Model>
+DataResult<sql::Value> read_table_value(DatasourceCell& cell) {
+  auto ds = cell.get();
+  if (!ds) return data_fail(std::move(ds).error());
+  return (*ds)->select_all_value(models::kTableOf<Model>);
+}
+template <StoredKind Model>
+DataResult<std::vector<Model>> records_of(sql::Value list) {
+  return LocalDatasource::records_of<Model>(std::move(list));
+}
+
 // The record whose id part is `id` (a text id, verbatim); DBOperationError when there is none.
 template <StoredKind Model>
 DataResult<Model> read_record(DatasourceCell& cell, std::string_view id) {

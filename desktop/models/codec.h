@@ -8,6 +8,7 @@
 #pragma once
 
 #include <concepts>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -89,11 +90,22 @@ std::string entity_id_text(const sql::Id& id);
 // the decoder's exact messages.
 template <class T>
 Decoded<T> from_json(Json j);
+// The value under `key` of the JSON object `text`, read straight from the text; nullopt wherever
+// parsing the text and from_json of that value might answer otherwise (then they decide and word
+// the failure). See json_text_reader.h.
+template <class T>
+std::optional<T> from_json_text_key(std::string_view text, std::string_view key);
 // The compact reply text: every key in field order, absent optionals as null.
 template <class T>
 void to_json(const T& x, std::string& out);
 template <class T>
 std::string to_json(const T& x);
+// The reply text of stored records (a stored form, or a list of one) written straight from the
+// engine value they were read from: the bytes to_json writes of the records that value reads
+// into, moved to the text form. False, with nothing written, when the value is not one that
+// client::read_value takes as a T (the caller then reads it the long way, which words the failure).
+template <class T>
+bool to_json_from_value(const sql::Value& v, std::string& out);
 // The engine value a stored record is saved as; from an rvalue, its texts and lists are moved.
 template <class T>
 Result<sql::Value> to_value(const T& x);

@@ -23,7 +23,9 @@
 
 #include <boost/mp11/algorithm.hpp>
 
+#include "client/decode/read_value.h"
 #include "desktop/models/codec.h"
+#include "desktop/models/json_text_reader.h"
 #include "engine/sql/describe/traits.h"
 #include "engine/sql/json/decode.h"
 
@@ -202,6 +204,134 @@ void write_json(const T& x, std::string& out) {
   }
 }
 
+// What to_id_form<TextId> and write_json give of a T that client::read_value reads from `v`,
+// written straight from `v` in one walk; false as soon as `v` is not one it reads as a T (the
+// checks are read_value's own, made where each field or item is written).
+template <class T>
+bool write_json_from_value(const sql::Value& v, std::string& out);
+
+// `,"name":` of field I of T, made once; the first field's goes without its comma.
+template <class T, std::size_t I>
+struct KeyPrefix {
+  static constexpr std::string_view kName = sql::describe::field_names<T>()[I];
+  static constexpr auto kText = [] {
+    std::array<char, kName.size() + 4> text{};
+    text[0] = ',';
+    text[1] = '"';
+    for (std::size_t i = 0; i < kName.size(); ++i) text[i + 2] = kName[i];
+    text[kName.size() + 2] = '"';
+    text[kName.size() + 3] = ':';
+    return text;
+  }();
+};
+
+// The order of two keys, as the engine's object orders them; most differ in their first byte.
+inline int key_order(std::string_view a, std::string_view b) {
+  if (!a.empty() && !b.empty() && a[0] != b[0])
+    return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]) ? -1 : 1;
+  return a.compare(b);
+}
+
+template <class T>
+bool write_record_from_value(const sql::Value& v, std::string& out) {
+  namespace rd = client::read_detail;
+  if constexpr (!rd::reads_as_record<T>()) {
+    return false;
+  } else {
+    const auto* o = std::get_if<sql::Object>(&v.variant());
+    if (o == nullptr) return false;
+    if constexpr (rd::HasJsonDecoder<T>) {
+      if (!value_read_check(sql::DecodeTag<T>{}, *o)) return false;
+    }
+    constexpr auto names = sql::describe::field_names<T>();
+    constexpr auto order = fields_in_key_order<T>();
+    // Entries and field names both run in key order: one walk finds each field's entry.
+    std::array<const sql::Value*, names.size()> slots{};
+    std::size_t k = 0;
+    for (const auto& [key, value] : o->entries) {
+      int c = -1;
+      while (k < order.size() && (c = key_order(names[order[k]], key)) < 0) ++k;
+      if (k == order.size()) break;
+      if (c == 0) slots[order[k]] = &value;
+    }
+    out.push_back('{');
+    bool ok = true;
+    boost::mp11::mp_for_each<boost::mp11::mp_iota_c<names.size()>>([&](auto I) {
+      using D = boost::mp11::mp_at_c<sql::describe::Members<T>, I>;
+      using F = std::remove_cvref_t<decltype(std::declval<const T&>().*D::pointer)>;
+      if (!ok) return;
+      constexpr auto& prefix = KeyPrefix<T, I>::kText;
+      if constexpr (I > 0) {
+        out.append(prefix.data(), prefix.size());
+      } else {
+        out.append(prefix.data() + 1, prefix.size() - 1);
+      }
+      const sql::Value* field = slots[I];
+      if (field == nullptr || (sql::describe::IsOptional<F>::value && rd::is_none_or_null(*field))) {
+        ok = sql::describe::IsOptional<F>::value;  // absent: the optional's default
+        out += "null";
+      } else if constexpr (std::is_same_v<F, std::string>) {
+        ok = rd::text_fits(*field, sql::json_text_nul_free<T>(names[I]));
+        if (ok) write_json_string(std::get<sql::Strand>(field->variant()).value, out);
+      } else {
+        ok = write_json_from_value<F>(*field, out);
+      }
+    });
+    if (!ok) return false;
+    out.push_back('}');
+    return true;
+  }
+}
+
+template <class T>
+bool write_json_from_value(const sql::Value& v, std::string& out) {
+  namespace rd = client::read_detail;
+  const auto& variant = v.variant();
+  if constexpr (std::is_same_v<T, StoredId>) {
+    if (!rd::thing_fits(v)) return false;
+    // The command-facing id: entity_id_text, without its copy.
+    const sql::Id& id = std::get<sql::Thing>(variant).id;
+    if (const auto* text = std::get_if<std::string>(&id)) {
+      write_json_string(*text, out);
+    } else {
+      write_json_string(entity_id_text(id), out);
+    }
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    if (!rd::text_fits(v, false)) return false;
+    write_json_string(std::get<sql::Strand>(variant).value, out);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    if (!rd::fits<bool>(v)) return false;
+    out += std::get<bool>(variant) ? "true" : "false";
+  } else if constexpr (std::is_integral_v<T>) {
+    if (!rd::integer_fits<T>(v)) return false;
+    write_json(static_cast<T>(std::get<std::int64_t>(std::get<sql::Number>(variant))), out);
+  } else if constexpr (std::is_same_v<T, float>) {
+    if (!rd::float_fits<T>(v)) return false;
+    write_json_f32(static_cast<float>(*rd::number_as_double(v)), out);
+  } else if constexpr (sql::describe::IsOptional<T>::value) {
+    if (rd::is_none_or_null(v)) {
+      out += "null";
+    } else {
+      return write_json_from_value<typename T::value_type>(v, out);
+    }
+  } else if constexpr (sql::describe::IsVector<T>::value) {
+    const auto* a = std::get_if<sql::Array>(&variant);
+    if (a == nullptr) return false;
+    out.push_back('[');
+    bool first = true;
+    for (const auto& item : a->values) {
+      if (!first) out.push_back(',');
+      first = false;
+      if (!write_json_from_value<typename T::value_type>(item, out)) return false;
+    }
+    out.push_back(']');
+  } else {
+    static_assert(names_need_no_escape<T>(), "each key is written as it is");
+    return write_record_from_value<T>(v, out);
+  }
+  return true;
+}
+
 template <class T>
 std::string to_json_text(const T& x) {
   std::string out;
@@ -218,12 +348,23 @@ Decoded<T> from_json(Json j) {
   return codec::decode<T>(std::move(j));
 }
 template <class T>
+std::optional<T> from_json_text_key(std::string_view text, std::string_view key) {
+  return text_read::value_under<T>(text, key);
+}
+template <class T>
 void to_json(const T& x, std::string& out) {
   codec::write_json(x, out);
 }
 template <class T>
 std::string to_json(const T& x) {
   return codec::to_json_text(x);
+}
+template <class T>
+bool to_json_from_value(const sql::Value& v, std::string& out) {
+  const std::size_t start = out.size();
+  if (codec::write_json_from_value<T>(v, out)) return true;
+  out.resize(start);
+  return false;
 }
 template <class T>
 Result<sql::Value> to_value(const T& x) {
@@ -242,16 +383,22 @@ Decoded<R> json_decode(sql::DecodeTag<R>, Json&& j, sql::DecodeContext& c) {
 }  // namespace tolvane::desktop::models
 
 // The codecs of one family, made once in the family's own .cpp: both forms and lists of them
-// from JSON and as reply text, the stored form and its lists as engine values.
+// from JSON, the command-facing form and its lists straight from argument text and as reply
+// text, the stored form and its lists as engine values and as reply text from those values.
 #define TOLVANE_MODELS_FAMILY_CODECS(Family)                                                         \
   template Decoded<Family<StoredId>> from_json<Family<StoredId>>(Json);                              \
   template Decoded<Family<TextId>> from_json<Family<TextId>>(Json);                                  \
   template Decoded<std::vector<Family<StoredId>>> from_json<std::vector<Family<StoredId>>>(Json);    \
   template Decoded<std::vector<Family<TextId>>> from_json<std::vector<Family<TextId>>>(Json);        \
+  template std::optional<Family<TextId>> from_json_text_key<Family<TextId>>(std::string_view, std::string_view); \
+  template std::optional<std::vector<Family<TextId>>> from_json_text_key<std::vector<Family<TextId>>>(        \
+      std::string_view, std::string_view);                                                           \
   template void to_json<Family<TextId>>(const Family<TextId>&, std::string&);                        \
   template std::string to_json<Family<TextId>>(const Family<TextId>&);                               \
   template void to_json<std::vector<Family<TextId>>>(const std::vector<Family<TextId>>&, std::string&); \
   template std::string to_json<std::vector<Family<TextId>>>(const std::vector<Family<TextId>>&);     \
+  template bool to_json_from_value<Family<StoredId>>(const sql::Value&, std::string&);                \
+  template bool to_json_from_value<std::vector<Family<StoredId>>>(const sql::Value&, std::string&);   \
   template Result<sql::Value> to_value<Family<StoredId>>(const Family<StoredId>&);                    \
   template Result<sql::Value> to_value<std::vector<Family<StoredId>>>(const std::vector<Family<StoredId>>&); \
   template Result<sql::Value> to_value<Family<StoredId>>(Family<StoredId>&&)

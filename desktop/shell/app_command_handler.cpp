@@ -17,6 +17,12 @@ class AppCommandHandler final : public bridge::CommandHandler {
     return dispatcher_.invoke_dispatch(name, std::move(args), std::move(responder));
   }
 
+  // A data command reads its argument straight from the text, on its own thread.
+  bool handle_text(std::string_view name, std::string_view args_json, const bridge::Responder& responder) override {
+    if (!dispatcher_.takes(name)) return false;
+    return dispatcher_.invoke_dispatch(name, commands::InvokeText{std::string(args_json)}, responder);
+  }
+
  private:
   commands::Dispatcher dispatcher_;
 };
