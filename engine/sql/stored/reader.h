@@ -79,6 +79,7 @@ class StoredReader {
     return true;
   }
   void leave() { --depth_; }
+  int depth() const { return depth_; }
 
   static err::BinaryCodecError eof() { return err::BinaryCodecError::io(err::IoError::unexpected_eof()); }
 

@@ -1,15 +1,279 @@
 #include "engine/sql/stored/value_codec.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
 #include "engine/sql/stored/revisioned.h"
+#include "engine/sql/stored/varint.h"
 #include "engine/sql/value/value.h"
+#include "engine/util/encoding.h"
 
 namespace tolvane::sql::stored {
+// Named inside the anonymous namespace: the sources of a folder are compiled together.
+namespace {
+namespace direct {
+
+// The direct reader of the kinds that stored records are made of (None, Null, Bool, Int and Float
+// numbers, Strand, Array, Object, a Thing with a number or text id), over the layout of generic.h:
+//
+//   value := 01 variant payload         bool := 00 | 01        strand := 01 text
+//   number := 01 00 zigzag | 01 01 f64  array := 01 count value*
+//   object := 01 count (text value)*    thing := 01 tb:text id
+//   id := 01 00 zigzag | 01 01 text
+//
+// It answers false instead of an error: then the field-table reader reads the same bytes again
+// from the start and gives the answer (and the exact failure) that it always gave. A value of
+// any other kind is handed to that reader where it begins, at the same nesting, so the answer is
+// the same whichever reader makes it. Nesting is counted as that reader counts it.
+
+constexpr std::uint8_t kRevision = 1;
+constexpr std::uint8_t kNone = 0;
+constexpr std::uint8_t kNull = 1;
+constexpr std::uint8_t kBool = 2;
+constexpr std::uint8_t kNumber = 3;
+constexpr std::uint8_t kStrand = 4;
+constexpr std::uint8_t kArray = 8;
+constexpr std::uint8_t kObject = 9;
+constexpr std::uint8_t kThing = 12;
+constexpr std::uint8_t kInt = 0;     // of Number and of Id
+constexpr std::uint8_t kFloat = 1;   // of Number
+constexpr std::uint8_t kString = 1;  // of Id
+constexpr std::size_t kReserveBytes = std::size_t{1} << 20;
+
+// The slots filled are None: replacing one in place saves the move of a finished value.
+template <class P>
+void fill(Value& slot, P&& payload) {
+  std::destroy_at(&slot);
+  std::construct_at(&slot, std::forward<P>(payload));
+}
+
+// A cursor over the bytes the caller's reader has left, with that reader's nesting.
+class Cursor {
+ public:
+  explicit Cursor(const StoredReader& origin)
+      : origin_(origin), begin_(origin.rest().data()), at_(begin_), end_(begin_ + origin.remaining()),
+        depth_(origin.depth()) {}
+
+  std::size_t used() const { return static_cast<std::size_t>(at_ - begin_); }
+  std::size_t remaining() const { return static_cast<std::size_t>(end_ - at_); }
+
+  bool byte(std::uint8_t& b) {
+    if (at_ == end_) return false;
+    b = *at_++;
+    return true;
+  }
+  // The varint forms up to 64 bits; the 128-bit and reserved ones are left to the other reader.
+  bool varint(std::uint64_t& v) {
+    std::uint8_t first = 0;
+    if (!byte(first)) return false;
+    if (first <= 250) {
+      v = first;
+      return true;
+    }
+    const std::size_t width = first == kVarint16 ? 2 : first == kVarint32 ? 4 : first == kVarint64 ? 8 : 0;
+    if (width == 0 || remaining() < width) return false;
+    v = 0;
+    for (std::size_t i = width; i-- > 0;) v = (v << 8) | at_[i];
+    at_ += width;
+    return true;
+  }
+  bool zigzag(std::int64_t& n) {
+    std::uint64_t v = 0;
+    if (!varint(v)) return false;
+    n = zigzag_decode(v);
+    return true;
+  }
+  bool f64(double& d) {
+    if (remaining() < sizeof d) return false;
+    std::memcpy(&d, at_, sizeof d);
+    at_ += sizeof d;
+    return true;
+  }
+  bool text(std::string& out) {
+    std::uint64_t n = 0;
+    if (!varint(n) || n > remaining()) return false;
+    const std::string_view s(reinterpret_cast<const char*>(at_), static_cast<std::size_t>(n));
+    if (util::utf8_check(s)) return false;
+    out = std::string(s);
+    at_ += n;
+    return true;
+  }
+  // A revisioned record opened: one more level, then its revision.
+  bool open() {
+    if (depth_ >= kMaxNesting) return false;
+    ++depth_;
+    std::uint8_t rev = 0;
+    return byte(rev) && rev == kRevision;
+  }
+  void close() { --depth_; }
+
+  // The value that began `used` bytes in, read by the field-table reader at `depth`; the cursor
+  // then stands after it.
+  bool other(std::size_t used, int depth, Value& slot) {
+    StoredReader from = origin_;
+    (void)from.take(used);
+    for (int d = origin_.depth(); d < depth; ++d) (void)from.enter();
+    auto v = stored_read<Value>(from);
+    if (!v) return false;
+    at_ = begin_ + (from.position() - origin_.position());
+    slot = std::move(*v);
+    return true;
+  }
+  int depth() const { return depth_; }
+
+ private:
+  const StoredReader& origin_;
+  const std::uint8_t* begin_;
+  const std::uint8_t* at_;
+  const std::uint8_t* end_;
+  int depth_;
+};
+
+bool value(Cursor& c, Value& slot);
+
+bool number(Cursor& c, Value& slot) {
+  if (!c.open()) return false;
+  std::uint8_t kind = 0;
+  if (!c.byte(kind)) return false;
+  if (kind == kInt) {
+    std::int64_t n = 0;
+    if (!c.zigzag(n)) return false;
+    fill(slot, Number(n));
+  } else if (kind == kFloat) {
+    double d = 0;
+    if (!c.f64(d)) return false;
+    fill(slot, Number(d));
+  } else {
+    return false;
+  }
+  c.close();
+  return true;
+}
+
+bool strand(Cursor& c, Value& slot) {
+  if (!c.open()) return false;
+  Strand s;
+  if (!c.text(s.value)) return false;
+  fill(slot, std::move(s));
+  c.close();
+  return true;
+}
+
+bool array(Cursor& c, Value& slot) {
+  if (!c.open()) return false;
+  std::uint64_t n = 0;
+  if (!c.varint(n)) return false;
+  Array a;
+  // Every value takes at least two bytes: a damaged count never reserves past the input (nor
+  // past 1 MiB).
+  const std::uint64_t room = std::min<std::uint64_t>(c.remaining() / 2, kReserveBytes / sizeof(Value));
+  a.values.reserve(static_cast<std::size_t>(std::min(n, room)));
+  for (std::uint64_t i = 0; i < n; ++i) {
+    if (!value(c, a.values.emplace_back())) return false;
+  }
+  fill(slot, std::move(a));
+  c.close();
+  return true;
+}
+
+bool object(Cursor& c, Value& slot) {
+  if (!c.open()) return false;
+  std::uint64_t n = 0;
+  if (!c.varint(n)) return false;
+  Object o;
+  for (std::uint64_t i = 0; i < n; ++i) {
+    std::string key;
+    if (!c.text(key)) return false;
+    // Keys come in order, so the end is the place; a repeated key takes the later value.
+    const std::size_t before = o.entries.size();
+    auto at = o.entries.try_emplace(o.entries.end(), std::move(key));
+    if (o.entries.size() != before) {
+      if (!value(c, at->second)) return false;
+    } else {
+      Value later;
+      if (!value(c, later)) return false;
+      at->second = std::move(later);
+    }
+  }
+  fill(slot, std::move(o));
+  c.close();
+  return true;
+}
+
+// `start` and `depth`: where the value holding the Thing began, and its nesting there.
+bool thing(Cursor& c, std::size_t start, int depth, Value& slot) {
+  if (!c.open()) return false;
+  std::string tb;
+  if (!c.text(tb) || !c.open()) return false;
+  std::uint8_t kind = 0;
+  if (!c.byte(kind)) return false;
+  if (kind == kInt) {
+    std::int64_t n = 0;
+    if (!c.zigzag(n)) return false;
+    fill(slot, Thing{std::move(tb), Id(n)});
+  } else if (kind == kString) {
+    std::string id;
+    if (!c.text(id)) return false;
+    fill(slot, Thing{std::move(tb), Id(std::move(id))});
+  } else {
+    if (!c.other(start, depth, slot)) return false;
+    c.close();
+    c.close();
+    return true;
+  }
+  c.close();
+  c.close();
+  return true;
+}
+
+bool value(Cursor& c, Value& slot) {
+  const std::size_t start = c.used();
+  const int depth = c.depth();
+  if (!c.open()) return false;
+  std::uint8_t kind = 0;
+  if (!c.byte(kind)) return false;
+  bool read = false;
+  switch (kind) {
+    case kNone: read = true; break;
+    case kNull: fill(slot, Value::Null{}); read = true; break;
+    case kBool: {
+      std::uint8_t b = 0;
+      if (!c.byte(b) || b > 1) return false;
+      fill(slot, b == 1);
+      read = true;
+      break;
+    }
+    case kNumber: read = number(c, slot); break;
+    case kStrand: read = strand(c, slot); break;
+    case kArray: read = array(c, slot); break;
+    case kObject: read = object(c, slot); break;
+    case kThing: read = thing(c, start, depth, slot); break;
+    default: read = c.other(start, depth, slot); break;
+  }
+  c.close();
+  return read;
+}
+
+}  // namespace direct
+}  // namespace
 
 RevisionResult<void> value_revisioned_write(const Value& value, StoredBytes& out) {
   return stored_write(value, out);
 }
 
-RevisionResult<Value> value_revisioned_read(StoredReader& in) { return stored_read<Value>(in); }
+RevisionResult<Value> value_revisioned_read(StoredReader& in) {
+  direct::Cursor cursor(in);
+  Value out;
+  if (direct::value(cursor, out)) {
+    (void)in.take(cursor.used());
+    return out;
+  }
+  return stored_read<Value>(in);
+}
 
 RevisionResult<void> object_revisioned_write(const Object& object, StoredBytes& out) {
   return stored_write(object, out);

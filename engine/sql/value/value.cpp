@@ -38,7 +38,11 @@ bool is_flat(const Value& v) {
       return std::get<Array>(v).values.empty();
     case kIndexOf<Object>:
       return std::get<Object>(v).entries.empty();
-    case kIndexOf<Thing>:
+    case kIndexOf<Thing>: {
+      // A number, text or generated id holds no value: most record ids, met once per record.
+      const Id& id = std::get<Thing>(v).id;
+      return !std::holds_alternative<Array>(id) && !std::holds_alternative<Object>(id);
+    }
     case kIndexOf<Idiom>:
     case kIndexOf<Box<Cast>>:
     case kIndexOf<Box<Block>>:

@@ -216,6 +216,22 @@ TEST(Value, DeeplyNestedObjectsAreCopiedAndReleasedWithoutRecursion) {
   });
 }
 
+// Record ids whose ids are arrays, each holding the next: a Thing is walked like a container
+// unless its id is a number, a text or a generated one.
+TEST(Value, DeepRecordIdChainsAreCopiedAndReleasedWithoutRecursion) {
+  run_on_small_stack([] {
+    Value v = Value(Thing{"t", Id(std::string("leaf"))});
+    for (int i = 0; i < kDeep; ++i) {
+      Array a;
+      a.values.push_back(std::move(v));
+      v = Value(Thing{"t", Id(std::move(a))});
+    }
+    Value copy = v;
+    v = Value();
+    copy = Value();
+  });
+}
+
 TEST(Value, DeepExpressionChainsAreReleasedWithoutRecursion) {
   run_on_small_stack([] {
     // 1 + (1 + (1 + ...)): nesting through boxed expressions rather than containers.
