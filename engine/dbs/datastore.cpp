@@ -156,16 +156,29 @@ Result<std::vector<Response>> Datastore::execute(std::string_view text, const ia
 
 Result<std::vector<Response>> Datastore::process(sql::Query query, const iam::Session& session,
                                                  std::optional<Variables> vars) {
+  SessionValues made;
+  return process(std::move(query), session, std::move(vars), made);
+}
+
+Result<std::vector<Response>> Datastore::process(sql::Query query, const iam::Session& session,
+                                                 std::optional<Variables> vars, SessionValues& kept) {
   EntrySpan span("process");
   if (session.expired()) return fail(err::ExpiredSession{});
   if (auth_enabled_ && is_anonymous(session) && !capabilities_.guest_access) {
     return fail(not_allowed("process", "query"));
   }
+  return process_with(std::move(query), session, std::move(vars), kept.of(session));
+}
+
+Result<std::vector<Response>> Datastore::process_with(sql::Query query, const iam::Session& session,
+                                                      std::optional<Variables> vars,
+                                                      const SessionValues::Values& values) {
   Options opt = options_for(session);
   Context ctx = TRY(Context::from_ds(query_timeout_, capabilities_, index_stores_));
   ctx.add_closing(closing_);
   if (notifications_) ctx.add_notifications(notifications_->sender);
-  add_session_values(ctx, session);
+  // Borrowed: they outlive this call, and with it the context.
+  for (const auto& [name, value] : values) ctx.add_value(name, ContextValue::borrowed(value));
   TRY(attach_variables(ctx, std::move(vars)));
   // The executor, and with it a block's transaction left open by the statements, lives only for
   // this call.

@@ -49,6 +49,7 @@
 #include "engine/dbs/executor.h"
 #include "engine/dbs/notification.h"
 #include "engine/dbs/response.h"
+#include "engine/dbs/context_values.h"
 #include "engine/dbs/variables.h"
 #include "engine/err/result.h"
 #include "engine/iam/session.h"
@@ -232,6 +233,10 @@ class Datastore final : public TransactionSource {
   // runs (expired session, refused anonymous session, timeout out of range, protected variable).
   Result<std::vector<Response>> process(sql::Query query, const iam::Session& session,
                                         std::optional<Variables> vars);
+  // The same, with the session's query values taken from `kept` (made again only when the
+  // session changed since they were made; see session_values.h).
+  Result<std::vector<Response>> process(sql::Query query, const iam::Session& session,
+                                        std::optional<Variables> vars, SessionValues& kept);
   // One value in a transaction of its own (see the top of this file); refused for every session
   // when authentication is enabled without guest access.
   Result<sql::Value> compute(sql::Value value, const iam::Session& session, std::optional<Variables> vars);
@@ -240,6 +245,9 @@ class Datastore final : public TransactionSource {
 
  private:
   Options options_for(const iam::Session& session) const;
+  // process, with the session's values already made.
+  Result<std::vector<Response>> process_with(sql::Query query, const iam::Session& session,
+                                             std::optional<Variables> vars, const SessionValues::Values& values);
   Result<sql::Value> compute_value(sql::Value value, const iam::Session& session, std::optional<Variables> vars);
 
   std::shared_ptr<kvs::rocksdb::Db> store_;
