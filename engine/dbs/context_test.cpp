@@ -68,6 +68,25 @@ TEST(Context, FromDsTakesTheDatastoresPartsAndTimeout) {
   EXPECT_EQ(refused.error(), EngineError(err::InvalidTimeout{std::numeric_limits<std::uint64_t>::max()}));
 }
 
+// A datastore's one capabilities record is shared as it is; no index stores given: fresh ones.
+TEST(Context, FromDsSharesAGivenCapabilitiesRecord) {
+  cnf::Capabilities caps = cnf::capabilities_default();
+  caps.guest_access = true;
+  const auto shared = std::make_shared<const cnf::Capabilities>(caps);
+  auto ctx = Context::from_ds(std::nullopt, shared, nullptr);
+  ASSERT_TRUE(ctx.has_value());
+  EXPECT_EQ(ctx->capabilities(), shared);
+  ASSERT_NE(ctx->index_stores(), nullptr);
+  EXPECT_FALSE(ctx->deadline().has_value());
+  EXPECT_FALSE(ctx->should_stop());
+  EXPECT_FALSE(ctx->notifications().has_value());
+  EXPECT_EQ(ctx->value("session"), nullptr);
+
+  auto refused = Context::from_ds(secs(std::numeric_limits<std::uint64_t>::max()), shared, nullptr);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), EngineError(err::InvalidTimeout{std::numeric_limits<std::uint64_t>::max()}));
+}
+
 // The earliest deadline wins, and a child never moves its parent's.
 struct DeadlineCase {
   const char* name;

@@ -56,6 +56,9 @@ Datastore::Datastore(std::shared_ptr<kvs::rocksdb::Db> store)
       clock_(kvs::system_node_clock()),
       node_id_(sql::uuid_v4()),
       capabilities_(cnf::capabilities_default()),
+      shared_capabilities_(std::make_shared<const cnf::Capabilities>(capabilities_)),
+      option_capabilities_(std::make_shared<const cnf::Capabilities>(cnf::capabilities_default())),
+      anonymous_(std::make_shared<const iam::Auth>()),
       index_stores_(idx::index_stores_new()),
       local_live_queries_(std::make_shared<LocalLiveQueries>()),
       cf_watermarks_(std::make_shared<CfWatermarks>()) {}
@@ -69,6 +72,7 @@ Datastore& Datastore::with_notifications() {
 
 Datastore& Datastore::with_capabilities(cnf::Capabilities capabilities) {
   capabilities_ = std::move(capabilities);
+  shared_capabilities_ = std::make_shared<const cnf::Capabilities>(capabilities_);
   return *this;
 }
 
@@ -136,10 +140,9 @@ void Datastore::track_live_queries(std::vector<kvs::PendingLiveQuery> live_queri
 }
 
 Options Datastore::options_for(const iam::Session& session) const {
-  Options opt = Options()
+  Options opt = Options(session.auth ? session.auth : anonymous_, option_capabilities_)
                     .with_ns(iam::session_ns(session))
-                    .with_db(iam::session_db(session))
-                    .with_auth(session.auth ? session.auth : std::make_shared<const iam::Auth>());
+                    .with_db(iam::session_db(session));
   opt.set_id(node_id_);
   opt.set_live(session.realtime);
   opt.set_strict(strict_);
@@ -174,7 +177,7 @@ Result<std::vector<Response>> Datastore::process_with(sql::Query query, const ia
                                                       std::optional<Variables> vars,
                                                       const SessionValues::Values& values) {
   Options opt = options_for(session);
-  Context ctx = TRY(Context::from_ds(query_timeout_, capabilities_, index_stores_));
+  Context ctx = TRY(Context::from_ds(query_timeout_, shared_capabilities_, index_stores_));
   ctx.add_closing(closing_);
   if (notifications_) ctx.add_notifications(notifications_->sender);
   // Borrowed: they outlive this call, and with it the context.

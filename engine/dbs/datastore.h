@@ -258,6 +258,11 @@ class Datastore final : public TransactionSource {
   rt::Cancellation closing_ = rt::Cancellation::create();
   std::optional<sql::Duration> transaction_timeout_;
   cnf::Capabilities capabilities_;
+  std::shared_ptr<const cnf::Capabilities> shared_capabilities_;  // capabilities_, for the contexts
+  // What options_for hands every request's options instead of new records: the default
+  // capabilities and the anonymous auth of a session without one.
+  std::shared_ptr<const cnf::Capabilities> option_capabilities_;
+  std::shared_ptr<const iam::Auth> anonymous_;
   std::optional<rt::Channel<Notification>> notifications_;
   bool strict_ = false;
   bool auth_enabled_ = false;
