@@ -239,14 +239,15 @@ std::size_t UuidBytesHash::operator()(const sql::Uuid& id) const noexcept {
 }
 
 DbResult<sql::Value> take_single_result(bool single, std::vector<dbs::Response> responses) {
-  QueryResponse collected = collect_query_response(std::move(responses));
-  auto first = collected.results.find(0);
-  if (first == collected.results.end()) {
+  // The first response as collect_query_response would give it, without the query response
+  // (and the client handle it holds) made for every request around it.
+  if (responses.empty()) {
     if (single) return sql::Value();
     return sql::Value(sql::Array{});
   }
-  DbResult<sql::Value> result = std::move(first->second.second);
-  if (!result) return result;
+  dbs::Response& first = responses.front();
+  if (!first.result) return fail(DbClientError(std::move(first.result).error()));
+  DbResult<sql::Value> result = std::move(*first.result);
   if (!single) return result;
   if (auto* list = std::get_if<sql::Array>(&result->variant())) {
     if (list->values.size() == 1) return std::move(list->values[0]);
