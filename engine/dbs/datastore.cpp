@@ -157,19 +157,25 @@ Result<std::vector<Response>> Datastore::execute(std::string_view text, const ia
   return process(std::move(query), session, std::move(vars));
 }
 
+Result<void> Datastore::admit_query(const iam::Session& session) const {
+  if (session.expired()) return fail(err::ExpiredSession{});
+  if (auth_enabled_ && is_anonymous(session) && !capabilities_.guest_access) {
+    return fail(not_allowed("process", "query"));
+  }
+  return {};
+}
+
 Result<std::vector<Response>> Datastore::process(sql::Query query, const iam::Session& session,
                                                  std::optional<Variables> vars) {
-  SessionValues made;
-  return process(std::move(query), session, std::move(vars), made);
+  EntrySpan span("process");
+  TRY(admit_query(session));
+  return process_with(std::move(query), session, std::move(vars), session.query_values());
 }
 
 Result<std::vector<Response>> Datastore::process(sql::Query query, const iam::Session& session,
                                                  std::optional<Variables> vars, SessionValues& kept) {
   EntrySpan span("process");
-  if (session.expired()) return fail(err::ExpiredSession{});
-  if (auth_enabled_ && is_anonymous(session) && !capabilities_.guest_access) {
-    return fail(not_allowed("process", "query"));
-  }
+  TRY(admit_query(session));
   return process_with(std::move(query), session, std::move(vars), kept.of(session));
 }
 

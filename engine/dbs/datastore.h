@@ -245,6 +245,9 @@ class Datastore final : public TransactionSource {
 
  private:
   Options options_for(const iam::Session& session) const;
+  // process's refusals before anything is built: an expired session, then an anonymous one
+  // without guest access while authentication is enabled.
+  Result<void> admit_query(const iam::Session& session) const;
   // process, with the session's values already made.
   Result<std::vector<Response>> process_with(sql::Query query, const iam::Session& session,
                                              std::optional<Variables> vars, const SessionValues::Values& values);
