@@ -64,16 +64,17 @@ std::optional<sql::Data> data_clause(sql::Value data) {
 
 // One statement run as a query of its own, answered as one value or a list.
 DbResult<sql::Value> run_statement(dbs::Datastore& ds, const iam::Session& session, const ParamMap& vars,
-                                   sql::Statement statement, bool single) {
+                                   sql::Statement statement, bool single, dbs::SessionValues& kept) {
   std::vector<sql::Statement> list;
   list.push_back(std::move(statement));
-  auto responses = ds.process(sql::Query{sql::Statements(std::move(list))}, session, copy_vars(vars));
+  auto responses = ds.process(sql::Query{sql::Statements(std::move(list))}, session, copy_vars(vars), kept);
   if (!responses) return fail(std::move(responses).error());
   return take_single_result(single, std::move(*responses));
 }
 
 RouteReply run_single(RouterState& state, sql::Statement statement, bool single) {
-  auto value = run_statement(*state.datastore, state.session, state.vars, std::move(statement), single);
+  auto value = run_statement(*state.datastore, state.session, state.vars, std::move(statement), single,
+                             state.session_values);
   if (!value) return refuse(std::move(value).error());
   return answer(std::move(*value));
 }
@@ -203,7 +204,7 @@ RouteReply query(RouterState& state, std::optional<QueryWithBindings> q) {
   if (!q) return malformed("query");
   dbs::Variables vars = copy_vars(state.vars);
   for (auto& [name, value] : q->bindings.entries) vars.insert_or_assign(name, std::move(value));
-  auto responses = state.datastore->process(std::move(q->query), state.session, std::move(vars));
+  auto responses = state.datastore->process(std::move(q->query), state.session, std::move(vars), state.session_values);
   if (!responses) return refuse(std::move(responses).error());
   return DbResponse(collect_query_response(std::move(*responses)));
 }
@@ -238,14 +239,15 @@ std::size_t UuidBytesHash::operator()(const sql::Uuid& id) const noexcept {
 }
 
 DbResult<sql::Value> take_single_result(bool single, std::vector<dbs::Response> responses) {
-  QueryResponse collected = collect_query_response(std::move(responses));
-  auto first = collected.results.find(0);
-  if (first == collected.results.end()) {
+  // The first response as collect_query_response would give it, without the query response
+  // (and the client handle it holds) made for every request around it.
+  if (responses.empty()) {
     if (single) return sql::Value();
     return sql::Value(sql::Array{});
   }
-  DbResult<sql::Value> result = std::move(first->second.second);
-  if (!result) return result;
+  dbs::Response& first = responses.front();
+  if (!first.result) return fail(DbClientError(std::move(first.result).error()));
+  DbResult<sql::Value> result = std::move(*first.result);
   if (!single) return result;
   if (auto* list = std::get_if<sql::Array>(&result->variant())) {
     if (list->values.size() == 1) return std::move(list->values[0]);
@@ -257,7 +259,8 @@ DbResult<sql::Value> take_single_result(bool single, std::vector<dbs::Response> 
 
 DbResult<sql::Value> kill_live_query(dbs::Datastore& ds, const sql::Uuid& id, const iam::Session& session,
                                      ParamMap vars) {
-  return run_statement(ds, session, vars, sql::Statement(sql::KillStatement{sql::Value(id)}), true);
+  dbs::SessionValues made;
+  return run_statement(ds, session, vars, sql::Statement(sql::KillStatement{sql::Value(id)}), true, made);
 }
 
 void forward_notification(RouterState& state, dbs::Notification notification) {

@@ -18,6 +18,7 @@
 #include "engine/dbs/fwd.h"
 #include "engine/dbs/notification.h"
 #include "engine/dbs/response.h"
+#include "engine/dbs/context_values.h"
 #include "engine/iam/session.h"
 
 namespace tolvane::client {
@@ -32,6 +33,7 @@ inline constexpr std::string_view kEngineVersion = "1.5.3";
 struct RouterState {
   std::shared_ptr<dbs::Datastore> datastore;
   iam::Session session;  // the router sets `realtime` at start-up
+  dbs::SessionValues session_values;  // the query values of `session`, kept between requests
   ParamMap vars;
   std::unordered_map<sql::Uuid, dbs::NotificationSender, UuidBytesHash> live_queries;
 };

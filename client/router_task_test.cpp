@@ -478,6 +478,18 @@ TEST(TakeSingleResult, Shapes) {
   EXPECT_EQ(*take_single_result(true, one(sql::Value(sql::Array{{n, n}}))), sql::Value());
   EXPECT_EQ(*take_single_result(false, one(sql::Value(sql::Array{{n}}))), sql::Value(sql::Array{{n}}));
   EXPECT_EQ(*take_single_result(true, one(sql::Value(sql::Value::Null{}))), sql::Value());
+  // Only the first response counts; its failure is the answer, as the engine's error.
+  std::vector<dbs::Response> two = one(n);
+  two.push_back(dbs::Response{sql::Duration{}, sql::Value(sql::Array{})});
+  EXPECT_EQ(*take_single_result(false, std::move(two)), n);
+  for (const bool single : {true, false}) {
+    std::vector<dbs::Response> failed;
+    failed.push_back(dbs::Response{sql::Duration{}, std::unexpected(EngineError(err::QueryNotExecuted{}))});
+    failed.push_back(dbs::Response{sql::Duration{}, n});
+    auto r = take_single_result(single, std::move(failed));
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), DbClientError(EngineError(err::QueryNotExecuted{})));
+  }
 }
 
 }  // namespace client_router_task_test

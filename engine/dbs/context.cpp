@@ -37,6 +37,12 @@ Context::Context()
       index_stores_(idx::index_stores_new()),
       cancelled_(rt::Cancellation::create()) {}
 
+Context::Context(PartsTag, std::shared_ptr<const cnf::Capabilities> capabilities,
+                 std::shared_ptr<idx::IndexStoreRegistry> index_stores)
+    : capabilities_(std::move(capabilities)),
+      index_stores_(index_stores ? std::move(index_stores) : idx::index_stores_new()),
+      cancelled_(rt::Cancellation::create()) {}
+
 Context::Context(ChildTag, const Context& parent)
     : parent_(&parent),
       deadline_(parent.deadline_),
@@ -57,6 +63,14 @@ Result<Context> Context::from_ds(std::optional<sql::Duration> timeout, cnf::Capa
   ctx.capabilities_ = std::make_shared<const cnf::Capabilities>(std::move(capabilities));
   ctx.index_stores_ = std::move(index_stores);
   if (!ctx.index_stores_) ctx.index_stores_ = idx::index_stores_new();
+  if (timeout) TRY(ctx.add_timeout(*timeout));
+  return ctx;
+}
+
+Result<Context> Context::from_ds(std::optional<sql::Duration> timeout,
+                                 std::shared_ptr<const cnf::Capabilities> capabilities,
+                                 std::shared_ptr<idx::IndexStoreRegistry> index_stores) {
+  Context ctx(PartsTag{}, std::move(capabilities), std::move(index_stores));
   if (timeout) TRY(ctx.add_timeout(*timeout));
   return ctx;
 }

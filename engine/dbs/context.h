@@ -62,6 +62,11 @@ class Context {
   // capabilities and index stores, and, given a timeout, a deadline as add_timeout sets it.
   static Result<Context> from_ds(std::optional<sql::Duration> timeout, cnf::Capabilities capabilities,
                                  std::shared_ptr<idx::IndexStoreRegistry> index_stores);
+  // The same over a capabilities record shared as it is (the datastore's, made once), so that a
+  // request's root makes no parts it would only replace.
+  static Result<Context> from_ds(std::optional<sql::Duration> timeout,
+                                 std::shared_ptr<const cnf::Capabilities> capabilities,
+                                 std::shared_ptr<idx::IndexStoreRegistry> index_stores);
 
   // A child of `parent`: the parent's deadline, a fresh flag (not the parent's), an empty map of
   // its own, and the parent's sender (one more sender), planner, executor, stage, index stores
@@ -135,6 +140,9 @@ class Context {
  private:
   struct ChildTag {};
   Context(ChildTag, const Context& parent);
+  struct PartsTag {};
+  Context(PartsTag, std::shared_ptr<const cnf::Capabilities> capabilities,
+          std::shared_ptr<idx::IndexStoreRegistry> index_stores);
 
   // Plain parts, released as nothing.
   const Context* parent_ = nullptr;

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/dbs/options.h"
 #include "engine/idx/trees/index_store_registry.h"
+#include "engine/sql/stored/record_bytes.h"
 #include "engine/sql/value/value.h"
 
 namespace tolvane::dbs {
@@ -61,6 +64,25 @@ TEST(Context, FromDsTakesTheDatastoresPartsAndTimeout) {
   EXPECT_FALSE(untimed->deadline().has_value());
 
   auto refused = Context::from_ds(secs(std::numeric_limits<std::uint64_t>::max()), caps, stores);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), EngineError(err::InvalidTimeout{std::numeric_limits<std::uint64_t>::max()}));
+}
+
+// A datastore's one capabilities record is shared as it is; no index stores given: fresh ones.
+TEST(Context, FromDsSharesAGivenCapabilitiesRecord) {
+  cnf::Capabilities caps = cnf::capabilities_default();
+  caps.guest_access = true;
+  const auto shared = std::make_shared<const cnf::Capabilities>(caps);
+  auto ctx = Context::from_ds(std::nullopt, shared, nullptr);
+  ASSERT_TRUE(ctx.has_value());
+  EXPECT_EQ(ctx->capabilities(), shared);
+  ASSERT_NE(ctx->index_stores(), nullptr);
+  EXPECT_FALSE(ctx->deadline().has_value());
+  EXPECT_FALSE(ctx->should_stop());
+  EXPECT_FALSE(ctx->notifications().has_value());
+  EXPECT_EQ(ctx->value("session"), nullptr);
+
+  auto refused = Context::from_ds(secs(std::numeric_limits<std::uint64_t>::max()), shared, nullptr);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(), EngineError(err::InvalidTimeout{std::numeric_limits<std::uint64_t>::max()}));
 }
@@ -408,6 +430,75 @@ TEST(Context, AnEmptyAllowListAdmitsNothing) {
   Context ctx;
   ctx.add_capabilities(caps);
   EXPECT_FALSE(capabilities_check_function(ctx, "string::len").has_value());
+}
+
+// ---- the session values kept between requests ----
+
+sql::Value object_of(std::string key, sql::Value v) {
+  sql::Object o;
+  o.entries.emplace(std::move(key), std::move(v));
+  return sql::Value(std::move(o));
+}
+
+// Exact: the values' names and stored bytes, so that 1 and 1.0 differ.
+void expect_same(const SessionValues::Values& kept, const iam::Session& session, const std::string& label) {
+  const auto fresh = session.query_values();
+  for (std::size_t i = 0; i < fresh.size(); ++i) {
+    EXPECT_EQ(kept[i].first, fresh[i].first) << label;
+    EXPECT_EQ(sql::stored::document_to_stored_bytes(kept[i].second).value(),
+              sql::stored::document_to_stored_bytes(fresh[i].second).value())
+        << label << ": " << fresh[i].first;
+  }
+}
+
+iam::Session base() {
+  iam::Session s;
+  s.ns = "n";
+  s.db = "d";
+  s.tk = object_of("n", sql::Value(sql::Number{std::int64_t{1}}));
+  return s;
+}
+
+// Each change of a field the values are made of is seen by the next request of the session.
+TEST(SessionValues, EachChangeOfTheSessionIsSeen) {
+  struct Case {
+    std::string label;
+    std::function<void(iam::Session&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](iam::Session&) {}},
+      {"exp", [](iam::Session& s) { s.exp = 1'700'000'000; }},
+      {"ip", [](iam::Session& s) { s.ip = "127.0.0.1"; }},
+      {"or", [](iam::Session& s) { s.or_ = "origin"; }},
+      {"id", [](iam::Session& s) { s.id = "conn"; }},
+      {"ns", [](iam::Session& s) { s.ns = "other"; }},
+      {"db unset", [](iam::Session& s) { s.db.reset(); }},
+      {"sc", [](iam::Session& s) { s.sc = "user"; }},
+      {"tk gone", [](iam::Session& s) { s.tk.reset(); }},
+      {"tk 1 becomes 1.0", [](iam::Session& s) { s.tk = object_of("n", sql::Value(sql::Number{1.0})); }},
+      {"sd", [](iam::Session& s) { s.sd = text("person:1"); }},
+      {"sd of another kind", [](iam::Session& s) { s.sd = sql::Value(sql::Number{std::int64_t{7}}); }},
+  };
+  for (const Case& c : cases) {
+    SessionValues kept;
+    iam::Session session = base();
+    expect_same(kept.of(session), session, c.label + " (before)");
+    c.change(session);
+    expect_same(kept.of(session), session, c.label);
+    // And back again.
+    const iam::Session back = base();
+    expect_same(kept.of(back), back, c.label + " (back)");
+  }
+}
+
+// Neither the actor nor the live flag is among the values.
+TEST(SessionValues, AuthAndRealtimeAreNotAmongTheValues) {
+  SessionValues kept;
+  iam::Session session = base();
+  (void)kept.of(session);
+  session.realtime = true;
+  session.auth = std::make_shared<const iam::Auth>();
+  expect_same(kept.of(session), session, "auth and realtime");
 }
 
 }  // namespace engine_dbs_context_test

@@ -1,5 +1,6 @@
 #include "engine/dbs/context_values.h"
 
+#include "engine/sql/stored/record_bytes.h"
 #include "engine/util/random.h"
 #include "engine/util/sip_hash.h"
 
@@ -18,6 +19,21 @@ std::pair<std::uint64_t, std::uint64_t> next_keys() {
   thread_local ThreadKeys keys;
   const std::uint64_t k0 = keys.k0++;
   return {k0, keys.k1};
+}
+
+// Value equality says 1 and 1.0 are equal; the values made of them are not the same, so the
+// token and the scope record count as the same only when their stored bytes are.
+bool same_value(const std::optional<sql::Value>& a, const std::optional<sql::Value>& b) {
+  if (!a || !b) return !a && !b;
+  auto x = sql::stored::document_to_stored_bytes(*a);
+  auto y = sql::stored::document_to_stored_bytes(*b);
+  return x && y && *x == *y;
+}
+
+// Every field Session::query_values reads; `auth` and `realtime` are not among them.
+bool same_query_fields(const iam::Session& a, const iam::Session& b) {
+  return a.exp == b.exp && a.ip == b.ip && a.or_ == b.or_ && a.id == b.id && a.ns == b.ns && a.db == b.db &&
+         a.sc == b.sc && same_value(a.tk, b.tk) && same_value(a.sd, b.sd);
 }
 
 }  // namespace
@@ -44,6 +60,11 @@ const sql::Value* ContextValues::find(std::string_view name) const {
   if (!map_) return nullptr;
   auto it = map_->find(name);
   return it == map_->end() ? nullptr : &it->second.get();
+}
+
+const SessionValues::Values& SessionValues::of(const iam::Session& session) {
+  if (!made_ || !same_query_fields(made_->from, session)) made_.emplace(Made{session, session.query_values()});
+  return made_->values;
 }
 
 }  // namespace tolvane::dbs

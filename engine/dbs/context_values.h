@@ -11,13 +11,17 @@
 // owners. Threads: written only by the context's owner, before children read it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <variant>
+
+#include "engine/iam/session.h"
 
 #include "engine/sql/value/value.h"
 
@@ -95,6 +99,34 @@ class ContextValues {
   using Map = std::unordered_map<ContextKey, ContextValue, Hash, Eq>;
 
   std::optional<Map> map_;  // made, with its own hash key, on the first insert
+};
+
+// SessionValues: the four query values of a session ("auth", "scope", "token", "session", as
+// iam::Session::query_values makes them), kept for the next request of the same session.
+//
+//   dbs::SessionValues kept;                       // one per connection, beside its session
+//   ds->process(std::move(query), session, vars, kept);
+//
+// Making them builds the "session" object anew each time; a connection's session changes seldom
+// (USE, sign-in, authentication, invalidation) while it sends many requests. `of` compares the
+// session's fields that the values are made of with those they were last made from, and makes
+// them again only when one differs, so a request always sees the values of the session it runs
+// for. A request's context borrows them: they must stay unchanged until that request is done.
+//
+// Threads: one owner, one request at a time (the router thread).
+class SessionValues {
+ public:
+  using Values = std::array<std::pair<std::string_view, sql::Value>, 4>;
+
+  // The query values of `session`, made again only when its fields differ from the last ones.
+  const Values& of(const iam::Session& session);
+
+ private:
+  struct Made {
+    iam::Session from;  // the fields the values were made of
+    Values values;
+  };
+  std::optional<Made> made_;
 };
 
 }  // namespace tolvane::dbs

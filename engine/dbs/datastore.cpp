@@ -56,6 +56,9 @@ Datastore::Datastore(std::shared_ptr<kvs::rocksdb::Db> store)
       clock_(kvs::system_node_clock()),
       node_id_(sql::uuid_v4()),
       capabilities_(cnf::capabilities_default()),
+      shared_capabilities_(std::make_shared<const cnf::Capabilities>(capabilities_)),
+      option_capabilities_(std::make_shared<const cnf::Capabilities>(cnf::capabilities_default())),
+      anonymous_(std::make_shared<const iam::Auth>()),
       index_stores_(idx::index_stores_new()),
       local_live_queries_(std::make_shared<LocalLiveQueries>()),
       cf_watermarks_(std::make_shared<CfWatermarks>()) {}
@@ -69,6 +72,7 @@ Datastore& Datastore::with_notifications() {
 
 Datastore& Datastore::with_capabilities(cnf::Capabilities capabilities) {
   capabilities_ = std::move(capabilities);
+  shared_capabilities_ = std::make_shared<const cnf::Capabilities>(capabilities_);
   return *this;
 }
 
@@ -136,10 +140,9 @@ void Datastore::track_live_queries(std::vector<kvs::PendingLiveQuery> live_queri
 }
 
 Options Datastore::options_for(const iam::Session& session) const {
-  Options opt = Options()
+  Options opt = Options(session.auth ? session.auth : anonymous_, option_capabilities_)
                     .with_ns(iam::session_ns(session))
-                    .with_db(iam::session_db(session))
-                    .with_auth(session.auth ? session.auth : std::make_shared<const iam::Auth>());
+                    .with_db(iam::session_db(session));
   opt.set_id(node_id_);
   opt.set_live(session.realtime);
   opt.set_strict(strict_);
@@ -154,18 +157,37 @@ Result<std::vector<Response>> Datastore::execute(std::string_view text, const ia
   return process(std::move(query), session, std::move(vars));
 }
 
-Result<std::vector<Response>> Datastore::process(sql::Query query, const iam::Session& session,
-                                                 std::optional<Variables> vars) {
-  EntrySpan span("process");
+Result<void> Datastore::admit_query(const iam::Session& session) const {
   if (session.expired()) return fail(err::ExpiredSession{});
   if (auth_enabled_ && is_anonymous(session) && !capabilities_.guest_access) {
     return fail(not_allowed("process", "query"));
   }
+  return {};
+}
+
+Result<std::vector<Response>> Datastore::process(sql::Query query, const iam::Session& session,
+                                                 std::optional<Variables> vars) {
+  EntrySpan span("process");
+  TRY(admit_query(session));
+  return process_with(std::move(query), session, std::move(vars), session.query_values());
+}
+
+Result<std::vector<Response>> Datastore::process(sql::Query query, const iam::Session& session,
+                                                 std::optional<Variables> vars, SessionValues& kept) {
+  EntrySpan span("process");
+  TRY(admit_query(session));
+  return process_with(std::move(query), session, std::move(vars), kept.of(session));
+}
+
+Result<std::vector<Response>> Datastore::process_with(sql::Query query, const iam::Session& session,
+                                                      std::optional<Variables> vars,
+                                                      const SessionValues::Values& values) {
   Options opt = options_for(session);
-  Context ctx = TRY(Context::from_ds(query_timeout_, capabilities_, index_stores_));
+  Context ctx = TRY(Context::from_ds(query_timeout_, shared_capabilities_, index_stores_));
   ctx.add_closing(closing_);
   if (notifications_) ctx.add_notifications(notifications_->sender);
-  add_session_values(ctx, session);
+  // Borrowed: they outlive this call, and with it the context.
+  for (const auto& [name, value] : values) ctx.add_value(name, ContextValue::borrowed(value));
   TRY(attach_variables(ctx, std::move(vars)));
   // The executor, and with it a block's transaction left open by the statements, lives only for
   // this call.

@@ -49,6 +49,7 @@
 #include "engine/dbs/executor.h"
 #include "engine/dbs/notification.h"
 #include "engine/dbs/response.h"
+#include "engine/dbs/context_values.h"
 #include "engine/dbs/variables.h"
 #include "engine/err/result.h"
 #include "engine/iam/session.h"
@@ -232,6 +233,10 @@ class Datastore final : public TransactionSource {
   // runs (expired session, refused anonymous session, timeout out of range, protected variable).
   Result<std::vector<Response>> process(sql::Query query, const iam::Session& session,
                                         std::optional<Variables> vars);
+  // The same, with the session's query values taken from `kept` (made again only when the
+  // session changed since they were made; see session_values.h).
+  Result<std::vector<Response>> process(sql::Query query, const iam::Session& session,
+                                        std::optional<Variables> vars, SessionValues& kept);
   // One value in a transaction of its own (see the top of this file); refused for every session
   // when authentication is enabled without guest access.
   Result<sql::Value> compute(sql::Value value, const iam::Session& session, std::optional<Variables> vars);
@@ -240,6 +245,12 @@ class Datastore final : public TransactionSource {
 
  private:
   Options options_for(const iam::Session& session) const;
+  // process's refusals before anything is built: an expired session, then an anonymous one
+  // without guest access while authentication is enabled.
+  Result<void> admit_query(const iam::Session& session) const;
+  // process, with the session's values already made.
+  Result<std::vector<Response>> process_with(sql::Query query, const iam::Session& session,
+                                             std::optional<Variables> vars, const SessionValues::Values& values);
   Result<sql::Value> compute_value(sql::Value value, const iam::Session& session, std::optional<Variables> vars);
 
   std::shared_ptr<kvs::rocksdb::Db> store_;
@@ -250,6 +261,11 @@ class Datastore final : public TransactionSource {
   rt::Cancellation closing_ = rt::Cancellation::create();
   std::optional<sql::Duration> transaction_timeout_;
   cnf::Capabilities capabilities_;
+  std::shared_ptr<const cnf::Capabilities> shared_capabilities_;  // capabilities_, for the contexts
+  // What options_for hands every request's options instead of new records: the default
+  // capabilities and the anonymous auth of a session without one.
+  std::shared_ptr<const cnf::Capabilities> option_capabilities_;
+  std::shared_ptr<const iam::Auth> anonymous_;
   std::optional<rt::Channel<Notification>> notifications_;
   bool strict_ = false;
   bool auth_enabled_ = false;

@@ -13,6 +13,9 @@ Options::Options()
     : capabilities_(std::make_shared<const cnf::Capabilities>(cnf::capabilities_default())),
       auth_(std::make_shared<const iam::Auth>()) {}
 
+Options::Options(std::shared_ptr<const iam::Auth> auth, std::shared_ptr<const cnf::Capabilities> capabilities)
+    : capabilities_(std::move(capabilities)), auth_(std::move(auth)) {}
+
 Options Options::with_ns(SharedName ns) && {
   ns_ = std::move(ns);
   return std::move(*this);

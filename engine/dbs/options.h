@@ -42,6 +42,9 @@ class Options {
   // checked and authentication enforced; strict, import, futures, projections and live off; a new
   // anonymous Auth and new default Capabilities.
   Options();
+  // The same defaults with these shared parts in place of new ones (a datastore's, made once for
+  // all its requests).
+  Options(std::shared_ptr<const iam::Auth> auth, std::shared_ptr<const cnf::Capabilities> capabilities);
 
   // --- builders on a record being handed over (the previous part is released) ---
   Options with_ns(SharedName ns) &&;

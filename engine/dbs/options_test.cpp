@@ -60,6 +60,29 @@ TEST(Options, Defaults) {
   EXPECT_NE(other.capabilities(), opt.capabilities());
 }
 
+// Given shared parts are kept as they are; everything else is as in the defaults.
+TEST(Options, GivenSharedPartsAndOtherwiseTheDefaults) {
+  const auto auth = std::make_shared<const iam::Auth>();
+  const auto caps = std::make_shared<const cnf::Capabilities>(cnf::capabilities_default());
+  const Options opt(auth, caps);
+  const Options defaults;
+  EXPECT_EQ(opt.auth(), auth);
+  EXPECT_EQ(opt.capabilities(), caps);
+  EXPECT_EQ(opt.selected_ns(), nullptr);
+  EXPECT_EQ(opt.selected_db(), nullptr);
+  EXPECT_FALSE(opt.id().has_value());
+  EXPECT_EQ(opt.depth(), defaults.depth());
+  EXPECT_TRUE(opt.force().is_none());
+  EXPECT_FALSE(opt.sender().has_value());
+  EXPECT_EQ(opt.perms(), defaults.perms());
+  EXPECT_EQ(opt.strict(), defaults.strict());
+  EXPECT_EQ(opt.import(), defaults.import());
+  EXPECT_EQ(opt.futures(), defaults.futures());
+  EXPECT_EQ(opt.projections(), defaults.projections());
+  EXPECT_EQ(opt.auth_enabled(), defaults.auth_enabled());
+  EXPECT_EQ(opt.live(), defaults.live());
+}
+
 TEST(Options, NamespaceAndDatabaseQueries) {
   Options opt;
   EXPECT_EQ(opt.ns().error(), EngineError(err::NsEmpty{}));
