@@ -4,6 +4,8 @@
 #include <compare>
 #include <ranges>
 
+#include "engine/sql/ast/idiom.h"
+
 namespace tolvane::idx {
 
 void RangeCollector::add(const ExpressionPtr& exp, const sql::Operator& op, const sql::Value& v) {
