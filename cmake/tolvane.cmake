@@ -72,9 +72,10 @@ set(TOLVANE_TESTS_ALONE
   # tests after them in a batch.
   engine/kvs/cluster_bookkeeping_test.cpp
   engine/kvs/cluster_entries_test.cpp
-  # clang 16 rejects std::pair<Value, Value>'s constructor constraints in a file after this one (the
-  # stored round-trip tests), a fault of that compiler with the recursive value type.
-  engine/sql/stored/stored_lists_test.cpp
+  # clang 16 cannot always tell whether the recursive value type is constructible from itself: which
+  # test files it compiles together decides whether the stored tests build. This one keeps the
+  # stored tests' batches as they were.
+  engine/sql/stored/stored_direct_read_test.cpp
 )
 
 # Builds <name>_tests from the *_test.cpp files of the given libraries (default: <name> alone),
