@@ -252,6 +252,23 @@ describe('pan-tilt-zoom pad', () => {
     expect(ptz.map((p) => p.url)).toEqual([COMMAND('cam_1', 'PTZCtrl/up'), COMMAND('cam_1', 'PTZCtrl/stop-ptz')])
   })
 
+  it('sends the stop only once its move is answered, and after a failed move too', async () => {
+    const answers = []
+    vi.stubGlobal('fetch', (url, init) => {
+      ptz.push({ url: String(url), init })
+      return new Promise((resolve, reject) => answers.push({ resolve, reject }))
+    })
+    await open('cam_1')
+    const up = wrapper.get('[data-role="ptz-up"]')
+    await up.trigger('pointerdown')
+    await up.trigger('pointerup')
+    await flushPromises()
+    expect(ptz.map((p) => p.url)).toEqual([COMMAND('cam_1', 'PTZCtrl/up')])
+    answers[0].reject(new Error('refused'))
+    await flushPromises()
+    expect(ptz.map((p) => p.url)).toEqual([COMMAND('cam_1', 'PTZCtrl/up'), COMMAND('cam_1', 'PTZCtrl/stop-ptz')])
+  })
+
   it('sends nothing for the middle button, nor a stop without a move', async () => {
     await open('cam_1')
     await wrapper.get('[data-role="ptz-middle"]').trigger('pointerdown')
