@@ -105,37 +105,25 @@ const std::array<Leaf, 4> kAssignments = {{
     text("+?=", Op::Ext{}),
 }};
 
-// For each first byte, the leaves that may match input beginning with it, in their order: a text
-// or character whose first byte it is, a word whose first letter it is in either case (a byte
-// beyond ASCII keeps every word). Every other leaf misses at the first byte.
+// The leaves that may match input beginning with a byte: a text or character whose first byte it
+// is, a word whose first letter it is in either case (a byte beyond ASCII keeps every word).
 template <std::size_t N>
-struct LeavesByByte {
-  std::array<std::array<std::uint8_t, N>, 256> rows{};
-  std::array<std::uint8_t, 256> count{};
-};
+using LeavesByByte = RowsByFirstByte<N>;
 
 template <std::size_t N>
 LeavesByByte<N> leaves_by_byte(const std::array<Leaf, N>& leaves) {
-  LeavesByByte<N> t;
-  for (unsigned b = 0; b < 256; ++b) {
-    const char c = static_cast<char>(b);
-    for (std::size_t i = 0; i < N; ++i) {
-      const Leaf& leaf = leaves[i];
-      const bool may = leaf.how == Leaf::How::Word ? may_begin_no_case(Input(&c, 1), leaf.text) : leaf.text[0] == c;
-      if (may) t.rows[b][t.count[b]++] = static_cast<std::uint8_t>(i);
-    }
-  }
-  return t;
+  return LeavesByByte<N>::build([&](char c, std::size_t i) {
+    const Leaf& leaf = leaves[i];
+    return leaf.how == Leaf::How::Word ? may_begin_no_case(Input(&c, 1), leaf.text) : leaf.text[0] == c;
+  });
 }
 
 // The leaves in order: the first that matches wins, else a Plain error at the input (which is
 // what each leaf's own miss is). Only the leaves the first byte allows are tried.
 template <std::size_t N>
 Outcome<Op> first_leaf(Input in, const std::array<Leaf, N>& leaves, const LeavesByByte<N>& index) {
-  if (in.empty()) return plain(in);
-  const auto b = static_cast<unsigned char>(in[0]);
-  for (std::uint8_t k = 0; k < index.count[b]; ++k) {
-    const Leaf& leaf = leaves[index.rows[b][k]];
+  for (const std::uint8_t row : index.at(in)) {
+    const Leaf& leaf = leaves[row];
     const std::size_t n = leaf_length(in, leaf);
     if (n != kNoMatch) return success(in.substr(n), leaf.op);
   }

@@ -306,35 +306,20 @@ void collect(const Group& group, bool constants, std::vector<std::string_view>& 
 
 // For each first byte, the top-level groups whose word may begin with it, in table order; the
 // others miss recoverably at the first character.
-struct GroupsByByte {
-  std::array<std::array<std::uint8_t, kTopLevel.size()>, 256> rows{};
-  std::array<std::uint8_t, 256> count{};
-};
+using GroupsByByte = RowsByFirstByte<kTopLevel.size()>;
 
 const GroupsByByte& groups_by_byte() {
-  static const GroupsByByte table = [] {
-    GroupsByByte t;
-    for (unsigned b = 0; b < 256; ++b) {
-      const char c = static_cast<char>(b);
-      for (std::size_t i = 0; i < kTopLevel.size(); ++i) {
-        if (may_begin_no_case(Input(&c, 1), kTopLevel[i]->word())) t.rows[b][t.count[b]++] = static_cast<std::uint8_t>(i);
-      }
-    }
-    return t;
-  }();
+  static const GroupsByByte table =
+      GroupsByByte::build([](char c, std::size_t i) { return may_begin_no_case(Input(&c, 1), kTopLevel[i]->word()); });
   return table;
 }
 
 }  // namespace
 
 Outcome<BuiltinMatch> builtin_name(Input in) {
-  if (!in.empty()) {
-    const GroupsByByte& groups = groups_by_byte();
-    const auto b = static_cast<unsigned char>(in[0]);
-    for (std::uint8_t k = 0; k < groups.count[b]; ++k) {
-      auto r = match_group(in, *kTopLevel[groups.rows[b][k]]);
-      if (r.has_value() || r.error().is_failure()) return r;
-    }
+  for (const std::uint8_t row : groups_by_byte().at(in)) {
+    auto r = match_group(in, *kTopLevel[row]);
+    if (r.has_value() || r.error().is_failure()) return r;
   }
   for (const std::string_view name : kBareNames) {
     if (const std::size_t n = no_case_prefix(in, name); n != kNoMatch)

@@ -4,7 +4,10 @@
 // literals match byte for byte with `tag`.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "engine/syn/frame/outcome.h"
@@ -55,6 +58,34 @@ constexpr bool may_begin_no_case(Input in, std::string_view literal) {
   const auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; };
   return lower(a) == lower(b);
 }
+
+// For each first byte, the rows of an N-row table that may match input beginning with it, in
+// table order: a rule tries only those, and every row passed over would have missed at the first
+// byte. Built once per table (`may_begin(first byte, row)` decides).
+template <std::size_t N>
+struct RowsByFirstByte {
+  static_assert(N < 256);
+  std::array<std::array<std::uint8_t, N>, 256> rows{};
+  std::array<std::uint8_t, 256> count{};
+
+  template <class MayBegin>
+  static RowsByFirstByte build(MayBegin may_begin) {
+    RowsByFirstByte t;
+    for (unsigned b = 0; b < 256; ++b) {
+      for (std::size_t i = 0; i < N; ++i) {
+        if (may_begin(static_cast<char>(b), i)) t.rows[b][t.count[b]++] = static_cast<std::uint8_t>(i);
+      }
+    }
+    return t;
+  }
+
+  // The rows for input `in`; none for no input.
+  std::span<const std::uint8_t> at(Input in) const {
+    if (in.empty()) return {};
+    const auto b = static_cast<unsigned char>(in[0]);
+    return {rows[b].data(), count[b]};
+  }
+};
 
 // The first of the literals that matches, tried in order; else the error of the last one.
 Outcome<std::string_view> keyword_alt2(Input in, std::string_view a, std::string_view b);

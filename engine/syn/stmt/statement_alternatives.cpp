@@ -113,22 +113,11 @@ static_assert(no_word_begins_another(kStatementForms));
 // The rows whose word may begin with each first byte, in table order: a letter of either case (a
 // byte beyond ASCII may begin a character that folds to one, so it keeps every row). A row that is
 // passed over would have missed at its first character.
-struct FormsByByte {
-  std::array<std::array<std::uint8_t, std::size(kStatementForms)>, 256> rows{};
-  std::array<std::uint8_t, 256> count{};
-};
+using FormsByByte = RowsByFirstByte<std::size(kStatementForms)>;
 
 const FormsByByte& forms_by_byte() {
-  static const FormsByByte table = [] {
-    FormsByByte t;
-    for (unsigned b = 0; b < 256; ++b) {
-      const char c = static_cast<char>(b);
-      for (std::size_t i = 0; i < std::size(kStatementForms); ++i) {
-        if (may_begin_no_case(Input(&c, 1), kStatementForms[i].word)) t.rows[b][t.count[b]++] = static_cast<std::uint8_t>(i);
-      }
-    }
-    return t;
-  }();
+  static const FormsByByte table = FormsByByte::build(
+      [](char c, std::size_t i) { return may_begin_no_case(Input(&c, 1), kStatementForms[i].word); });
   return table;
 }
 
@@ -136,11 +125,8 @@ const FormsByByte& forms_by_byte() {
 
 Outcome<sql::Statement> keyword_statement(Input in) {
   // keyword_choice over the rows that may begin here: the same row wins, a miss is the same Plain.
-  if (in.empty()) return plain(in);
-  const FormsByByte& table = forms_by_byte();
-  const auto b = static_cast<unsigned char>(in[0]);
-  for (std::uint8_t k = 0; k < table.count[b]; ++k) {
-    const ChoiceRow<StatementForm>& row = kStatementForms[table.rows[b][k]];
+  for (const std::uint8_t i : forms_by_byte().at(in)) {
+    const ChoiceRow<StatementForm>& row = kStatementForms[i];
     if (no_case_prefix(in, row.word) != kNoMatch) return row.value(in);
   }
   return plain(in);
