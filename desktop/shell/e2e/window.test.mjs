@@ -25,7 +25,7 @@ import {
 import { startCloud } from '../../../web/tests/stand-ins/cloud-server.js'
 import { startDevice } from '../../../web/tests/stand-ins/device-server.js'
 import { attachWebRtcPeer } from '../../../web/tests/stand-ins/webrtc-peer.js'
-import { deviceAddress, makeDevice, makeRecord } from '../../../web/tests/stand-ins/fixtures.js'
+import { deviceAddress, makeCamera, makeDevice, makeRecord, makeRoom } from '../../../web/tests/stand-ins/fixtures.js'
 
 const bin = resolve(process.env.TOLVANE_DESKTOP_BIN ?? '../../../build/tolvane-desktop')
 const shots = process.env.TOLVANE_SCREENSHOT_DIR ?? tmpdir()
@@ -353,6 +353,41 @@ test('the operator watches a camera live in the window and sees a detection push
     page.off('console', listen)
     cloud.state.devices = devices
     await peer.stop()
+    await dev.stop()
+  }
+})
+
+test('the pan-tilt-zoom pad in the window moves the camera while held and stops it at the release, in order', async () => {
+  const dev = await startDevice({ id: 'dev_1', cameras: ['cam_1'] })
+  const { devices, rooms } = cloud.state
+  cloud.state.devices = [makeDevice({ id: 'dev_1', ...deviceAddress(dev) })]
+  cloud.state.rooms = [makeRoom({ cameras: [makeCamera({ room_id: 'room_1', device_id: 'dev_1', is_ptz: true })] })]
+  const page = app.page
+  try {
+    await signIn(page, 'operator', 'secret')
+    await page.waitForFunction(() => location.pathname === '/watching', { timeout: 20000 })
+    await waitShown(page, '[data-role=right-sidebar][data-open=true]')
+    await clickWhenShown(page, '[data-role=watching-panel] [data-role=room-select-all]')
+    await clickWhenShown(page, '[data-role=camera-item] [data-role=camera-header]')
+    await page.waitForFunction(() => location.pathname === '/watching/camera/cam_1', { timeout: 20000 })
+    const hold = async (role) => {
+      await waitShown(page, `[data-role=${role}]`, { visible: true })
+      await page.hover(`[data-role=${role}]`)
+      await page.mouse.down()
+      await page.mouse.up()
+    }
+    await hold('ptz-up')
+    await hold('ptz-zoomout')
+    const until = Date.now() + 10000
+    while (dev.state.ptz.length < 4 && Date.now() < until) await new Promise((r) => setTimeout(r, 50))
+    assert.deepEqual(
+      dev.state.ptz.map((p) => p.move),
+      ['up', 'stop-ptz', 'zoomout', 'stop-ptz'],
+    )
+    await signOut(page)
+  } finally {
+    cloud.state.devices = devices
+    cloud.state.rooms = rooms
     await dev.stop()
   }
 })
