@@ -76,7 +76,7 @@ template <class X>
 sql::Value plain_value(X&& x);
 
 template <class T, std::size_t I, class X>
-void put_field(std::map<std::string, sql::Value>& entries, X&& x) {
+void put_field(sql::Object::Entries& entries, X&& x) {
   using D = boost::mp11::mp_at_c<sql::describe::Members<T>, I>;
   constexpr std::string_view name = sql::describe::field_names<T>()[I];
   auto&& field = field_of<X>(std::forward<X>(x), D::pointer);
@@ -92,12 +92,13 @@ void put_field(std::map<std::string, sql::Value>& entries, X&& x) {
   }
 }
 
-// The entries are made in key order, each at the end of the tree: no search per field.
+// The entries are made in key order, each at the end, in room made once: no search per field.
 template <class T, class X>
 sql::Value plain_record(X&& x) {
   static_assert(field_names_unique<T>(), "each key of a record's object comes from one field");
   constexpr auto order = fields_in_key_order<T>();
   sql::Object out;
+  out.entries.reserve(order.size());
   [&]<std::size_t... K>(std::index_sequence<K...>) {
     (put_field<T, order[K]>(out.entries, std::forward<X>(x)), ...);
   }(std::make_index_sequence<order.size()>{});

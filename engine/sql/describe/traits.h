@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/sql/value/detail/sorted_entries.h"
 #include "engine/util/box.h"
 
 namespace tolvane::sql::describe {
@@ -39,6 +40,8 @@ template <class T>
 struct IsMap : std::false_type {};
 template <class K, class V, class C, class A>
 struct IsMap<std::map<K, V, C, A>> : std::true_type {};
+template <class V>
+struct IsMap<SortedEntries<V>> : std::true_type {};
 template <class T>
 struct IsTuple : std::false_type {};
 template <class... T>

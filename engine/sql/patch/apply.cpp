@@ -158,6 +158,7 @@ Value changed_fields(const Value& before, const Value& after) {
   };
   Value result;
   std::vector<Task> pending{{&before, &after, &result}};
+  std::vector<std::size_t> slots;  // where the slots of the object in hand are, by position
   while (!pending.empty()) {
     const auto [a, b, into] = pending.back();
     pending.pop_back();
@@ -169,19 +170,31 @@ Value changed_fields(const Value& before, const Value& after) {
     }
     *into = Value(Object{});
     auto& entries = std::get<Object>(into->variant()).entries;
-    for (const auto& [key, value] : oa->entries) {
-      if (!ob->entries.contains(key)) entries.emplace(key, Value());
-    }
-    for (const auto& [key, value] : ob->entries) {
-      const auto it = oa->entries.find(key);
-      if (it == oa->entries.end()) {
-        entries.insert_or_assign(key, value);
-      } else if (!(it->second == value)) {
-        // Map nodes stay where they are, so the slot can be filled in later.
-        Value& slot = entries.insert_or_assign(key, Value()).first->second;
-        pending.push_back({&it->second, &value, &slot});
+    // Both sides in key order, walked in step: each entry goes in at the end. A changed nested
+    // value gets its slot now and is filled in later, once no entry is added here any more (an
+    // addition moves the entries).
+    const std::size_t first_task = pending.size();
+    slots.clear();
+    auto ia = oa->entries.begin();
+    auto ib = ob->entries.begin();
+    while (ia != oa->entries.end() || ib != ob->entries.end()) {
+      if (ib == ob->entries.end() || (ia != oa->entries.end() && ia->first < ib->first)) {
+        entries.emplace_hint(entries.end(), ia->first, Value());  // removed
+        ++ia;
+      } else if (ia == oa->entries.end() || ib->first < ia->first) {
+        entries.emplace_hint(entries.end(), ib->first, ib->second);  // added
+        ++ib;
+      } else {
+        if (!(ia->second == ib->second)) {
+          pending.push_back({&ia->second, &ib->second, nullptr});
+          slots.push_back(entries.size());
+          entries.emplace_hint(entries.end(), ib->first, Value());
+        }
+        ++ia;
+        ++ib;
       }
     }
+    for (std::size_t i = 0; i < slots.size(); ++i) pending[first_task + i].into = &(entries.begin() + slots[i])->second;
   }
   return result;
 }

@@ -153,6 +153,10 @@ TEST(ChangedFields, Cases) {
   EXPECT_EQ(changed_fields(v("{ a: 1 }"), v("{ a: 1 }")), v("{}"));
   EXPECT_EQ(display(changed_fields(v("{ a: { b: { c: 1 } } }"), v("{ a: { b: { c: 2, d: 3 } } }"))),
             "{ a: { b: { c: 2, d: 3 } } }");
+  // Changed nested values met before entries that are added after them: every slot is filled.
+  EXPECT_EQ(display(changed_fields(v("{ a: { x: 1 }, b: { y: 1 }, c: 1, z: 1 }"),
+                                   v("{ a: { x: 2 }, b: { y: 2 }, e: 5, m: { n: 3 }, z: { w: 2 } }"))),
+            "{ a: { x: 2 }, b: { y: 2 }, c: NONE, e: 5, m: { n: 3 }, z: { w: 2 } }");
 }
 
 TEST(MergeObject, Cases) {

@@ -18,7 +18,7 @@ namespace engine_sql_value_ops_object_utils_test {
 Value num(std::int64_t v) { return Value(Number(v)); }
 Value str(std::string s) { return Value(Strand{std::move(s)}); }
 
-Object obj(std::initializer_list<std::pair<const std::string, Value>> entries) { return Object{entries}; }
+Object obj(std::initializer_list<std::pair<std::string, Value>> entries) { return Object{entries}; }
 
 TEST(ObjectUtils, IdEntryIsARecordIdOnly) {
   const Thing one{"person", Id(std::string("one"))};
