@@ -86,6 +86,7 @@ Result<Array> array_compute(const Array& array, const dbs::Frame& frame) {
 
 Result<Object> object_compute(const Object& object, const dbs::Frame& frame) {
   Object out;
+  out.entries.reserve(object.entries.size());
   for (const auto& [key, v] : object.entries) {
     out.entries.emplace_hint(out.entries.end(), key, TRY(compute(v, frame)));
   }

@@ -166,15 +166,18 @@ Decoded<Param> json_decode(DecodeTag<Param>, Json&& j, DecodeContext& c) {
 
 Decoded<Object> json_decode(DecodeTag<Object>, Json&& j, DecodeContext& c) {
   if (!j.is_object()) return dt::invalid_type(j, "a map without any NUL bytes in its keys");
-  Object out;
-  for (auto& [key, value] : j.get_ref<Json::object_t&>()) {
+  // The text's keys come in the text's order: sorted once at the end.
+  auto& members = j.get_ref<Json::object_t&>();
+  Object::Entries::container_type entries;
+  entries.reserve(members.size());
+  for (auto& [key, value] : members) {
     if (key.find('\0') != std::string::npos) return dt::custom("contained NUL byte");
     auto r = decode_value<Value>(std::move(value), c);
     if (!r) return std::unexpected(std::move(r.error()));
-    // A key given twice: the later value wins.
-    out.entries.insert_or_assign(key, std::move(*r));
+    entries.emplace_back(key, std::move(*r));
   }
-  return out;
+  // A key given twice: the later value wins.
+  return Object{Object::Entries::from_unsorted(std::move(entries), Object::Entries::Repeated::kLaterWins)};
 }
 
 Decoded<Array> json_decode(DecodeTag<Array>, Json&& j, DecodeContext& c) {

@@ -185,6 +185,10 @@ bool object(Cursor& c, Value& slot) {
   std::uint64_t n = 0;
   if (!c.varint(n)) return false;
   Object o;
+  // Every entry takes at least three bytes (a key's length, the value's two).
+  const std::uint64_t room =
+      std::min<std::uint64_t>(c.remaining() / 3, kReserveBytes / sizeof(Object::Entries::value_type));
+  o.entries.reserve(static_cast<std::size_t>(std::min(n, room)));
   for (std::uint64_t i = 0; i < n; ++i) {
     std::string key;
     if (!c.text(key)) return false;

@@ -29,8 +29,14 @@ Outcome<std::string> word_key(Input in) {
 }
 
 
-void store(sql::Object& object, std::pair<std::string, sql::Value> member) {
-  object.entries.insert_or_assign(std::move(member.first), std::move(member.second));
+// The members in the text's order; the object sorts them once, when the literal is closed.
+using Members = sql::Object::Entries::container_type;
+
+void store(Members& members, std::pair<std::string, sql::Value> member) { members.push_back(std::move(member)); }
+
+// A key given twice: the later value wins.
+sql::Object object_of(Members members) {
+  return sql::Object{sql::Object::Entries::from_unsorted(std::move(members), sql::Object::Entries::Repeated::kLaterWins)};
 }
 
 }  // namespace
@@ -50,26 +56,26 @@ Outcome<std::pair<std::string, sql::Value>> object_entry(Input in, ValueRule val
 
 Outcome<sql::Object> object_literal_of(Input in, ValueRule value) {
   auto [after_open, opened] = PARSE(open_brace(in));
-  sql::Object object;
+  Members members;
   auto first = object_entry(after_open, value);
   if (!first.has_value()) {
     if (first.error().is_failure()) return pass(std::move(first).error());
     auto [rest, brace] = PARSE(close_brace(after_open));
     (void)brace;
-    return success(rest, std::move(object));
+    return success(rest, sql::Object{});
   }
-  store(object, std::move(first->value));
+  store(members, std::move(first->value));
   Input at = first->rest;
   for (;;) {
     auto sep = comma_sep(at);
     if (!sep.has_value()) {
       auto close = close_brace(at);
       if (!close.has_value()) return failure(ParseError::UnclosedDelimiter{opened, close.error().error.position()});
-      return success(close->rest, std::move(object));
+      return success(close->rest, object_of(std::move(members)));
     }
-    if (auto close = close_brace(sep->rest); close.has_value()) return success(close->rest, std::move(object));
+    if (auto close = close_brace(sep->rest); close.has_value()) return success(close->rest, object_of(std::move(members)));
     auto [rest, member] = PARSE(cut(object_entry(sep->rest, value)));
-    store(object, std::move(member));
+    store(members, std::move(member));
     at = rest;
   }
 }
@@ -97,7 +103,10 @@ Outcome<sql::Object> json_object_of(Input in, ValueRule value) {
   auto members = opt(at, [&](Input i) { return separated_list1(i, entry, comma_sep); });
   if (!members.has_value()) return pass(std::move(members).error());
   if (members->value) {
-    for (auto& m : *members->value) store(object, std::move(m));
+    Members list;
+    list.reserve(members->value->size());
+    for (auto& m : *members->value) store(list, std::move(m));
+    object = object_of(std::move(list));
   }
   at = optional_space(members->rest);
   if (at.starts_with(',')) at = optional_space(at.substr(1));
