@@ -4,7 +4,9 @@
 //   SelectAll  select of a 100 000-record table  vs  a kvs::Transaction range scan of the same
 //              records' pairs, and vs SQLite reading the same records stored as JSON text
 //   Get        select of one record by id  vs  a kvs::Transaction get of its record key
-//   SelectWhere  a SELECT with WHERE on an indexed field (about 100 of the 100 000 records)
+//   SelectWhere  a SELECT with WHERE on an indexed field (about 100 of the 100 000 records)  vs
+//              the store's part of it: a kvs::Transaction scan of the index entries of the value and
+//              one get_many of the records they name (the values are not decoded)
 // Each method also runs against SQLite over the same records as JSON text (one table of (id, doc),
 // an index on the JSON field for SelectWhere): a statement prepared per call, as the client's
 // statement is made per call, in WAL mode with synchronous=NORMAL (no sync per commit, as the store).
@@ -35,6 +37,8 @@
 #include "engine/sql/json/decode.h"
 #include "engine/sql/json/value_json.h"
 #include "client/query.h"
+#include "engine/idx/index_entry.h"
+#include "engine/key/index.h"
 #include "engine/key/thing.h"
 #include "engine/kvs/rocksdb/db.h"
 #include "engine/kvs/transaction.h"
@@ -412,6 +416,41 @@ void SelectWhere_Client(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(found));
 }
 
+// The store's share of SelectWhere_Client: the index entries of the city read in one scan, then
+// the records they name in one get_many, in a read transaction of their own.
+void SelectWhere_Raw(benchmark::State& state) {
+  Fixture& f = fixture();
+  std::size_t i = 0, found = 0;
+  for (auto _ : state) {
+    const sql::Value city[] = {sql::Value(sql::Strand{city_text(i++ * 31)})};
+    auto begin = key::key_index_values_prefix(kNs, kDb, "person", "person_city", city);
+    auto end = key::key_index_values_suffix(kNs, kDb, "person", "person_city", city);
+    if (!begin || !end) {
+      state.SkipWithError("index keys");
+      break;
+    }
+    Transaction tx = Transaction::begin(f.raw, false).value();
+    std::vector<Key> keys;
+    auto entry = [&](kvs::KeyRef, kvs::ValRef val) -> Result<void> {
+      sql::Thing t = TRY(idx::index_entry_thing(val));
+      keys.push_back(TRY(key::thing_key_new(kNs, kDb, t.tb, t.id).encode()));
+      return {};
+    };
+    auto entries = tx.scan_in_place(kvs::RangeCursor{*begin, *end}, Transaction::kNoLimit, entry);
+    std::size_t bytes = 0, n = 0;
+    auto record = [&](std::size_t, std::optional<kvs::ValRef> val) -> Result<void> {
+      if (val) bytes += val->size(), ++n;
+      return {};
+    };
+    auto read = tx.get_many(keys, record);
+    (void)tx.cancel();
+    if (!entries || !read || n == 0) state.SkipWithError("raw select where");
+    found += n;
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(found));
+}
+
 void SelectWhere_Sqlite(benchmark::State& state) {
   Fixture& f = fixture();
   std::size_t i = 0, found = 0;
@@ -438,6 +477,7 @@ BENCHMARK(RecordsFromReply)->Unit(benchmark::kMillisecond);
 BENCHMARK(RecordsFromReplyByJson)->Unit(benchmark::kMillisecond);
 BENCHMARK(Get_Sqlite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SelectWhere_Client)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SelectWhere_Raw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SelectWhere_Sqlite)->Unit(benchmark::kMicrosecond);
 
 

@@ -51,6 +51,19 @@ Result<kvs::Key> record_key(const Options& opt, std::string_view table, const sq
   return key::thing_key_new(ns, db, table, id).encode();
 }
 
+Result<RecordKeys> RecordKeys::of(const Options& opt, std::string_view table) {
+  const std::string_view ns = TRY(opt.ns());
+  const std::string_view db = TRY(opt.db());
+  key::KeyWriter head = key::table_head(ns, db, table);
+  head.byte(key::kLevelByte);
+  return RecordKeys(std::move(head));
+}
+
+Result<kvs::Key> RecordKeys::key(const sql::Id& id) const {
+  key::KeyWriter w = head_;
+  return w.id(id).finish();
+}
+
 Result<sql::Value> read_record(const Options& opt, kvs::SharedTransaction& txn, std::string_view table,
                                const sql::Id& id, const IterationStatement* stm) {
   const kvs::Key key = TRY(record_key(opt, table, id));

@@ -38,9 +38,18 @@ Result<BatchRecords> read_batch(const Frame& frame, const IterationStatement& st
   std::vector<kvs::Key> keys;
   keys.reserve(batch.size());
   out.records.reserve(batch.size());
+  std::optional<RecordKeys> record_keys;  // made at the first hit on the table
   for (auto& [thing, doc_id] : batch) {
     if (thing.tb != table) continue;
-    auto key = record_key(frame.opt(), table, thing.id);
+    if (!record_keys) {
+      auto made = RecordKeys::of(frame.opt(), table);
+      if (!made) {
+        out.failed = std::move(made).error();
+        break;
+      }
+      record_keys.emplace(std::move(*made));
+    }
+    auto key = record_keys->key(thing.id);
     if (!key) {
       out.failed = std::move(key).error();
       break;

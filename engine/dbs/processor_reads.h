@@ -9,6 +9,7 @@
 #include "engine/dbs/fwd.h"
 #include "engine/dbs/iterable.h"
 #include "engine/err/result.h"
+#include "engine/key/key_writer.h"
 #include "engine/key/kv.h"
 #include "engine/kvs/fwd.h"
 #include "engine/sql/value/thing.h"
@@ -19,6 +20,17 @@ namespace tolvane::dbs {
 Result<void> check_table(const Options& opt, kvs::SharedTransaction& txn, std::string_view table);
 // The storage key of record table:id in the options' namespace and database.
 Result<kvs::Key> record_key(const Options& opt, std::string_view table, const sql::Id& id);
+// The record keys of one table in the options' namespace and database, for many ids: the part
+// before the id is written once. The same bytes and refusals as record_key.
+class RecordKeys {
+ public:
+  static Result<RecordKeys> of(const Options& opt, std::string_view table);
+  Result<kvs::Key> key(const sql::Id& id) const;
+
+ private:
+  explicit RecordKeys(key::KeyWriter head) : head_(std::move(head)) {}
+  key::KeyWriter head_;  // "/" "*" ns "*" db "*" tb "*"
+};
 // The stored value of table:id, NONE when absent; see decode_record for bytes that do not decode.
 Result<sql::Value> read_record(const Options& opt, kvs::SharedTransaction& txn, std::string_view table,
                                const sql::Id& id, const IterationStatement* stm = nullptr);

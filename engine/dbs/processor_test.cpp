@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/dbs/iterator.h"
+#include "engine/dbs/processor_reads.h"
 #include "engine/key/graph.h"
 #include "engine/key/thing.h"
 #include "engine/sql/value/duration.h"
@@ -35,6 +36,35 @@ std::vector<std::string> ids(const std::string& tb, int from, int to) {
   std::vector<std::string> out;
   for (int i = from; i <= to; ++i) out.push_back(tb + ":" + std::to_string(i));
   return out;
+}
+
+// The keys of one table made from a head written once are the record keys of each id, and the
+// refusals are the same: of the table name when the keys are made, of an id when its key is.
+TEST_F(ProcessorTest, RecordKeysOfOneTableAreTheRecordKeysOfEachId) {
+  sql::Array arr;
+  arr.values = {Value(sql::Number(1)), Value(sql::Strand{"a"})};
+  sql::Object obj;
+  obj.entries.emplace("k", Value(sql::Strand{"v"}));
+  const std::vector<sql::Id> idents = {sql::Id{std::int64_t{-7}}, sql::Id{std::int64_t{0}}, sql::Id{std::string("tobie")},
+                                       sql::Id{std::string("")},  sql::Id{arr},              sql::Id{obj},
+                                       sql::Id{sql::Gen::Ulid},   sql::Id{std::string("a\0b", 3)}};
+  for (const std::string& table : std::vector<std::string>{"person", "a b", std::string("x\0y", 3), ""}) {
+    auto keys = RecordKeys::of(opt_, table);
+    for (const sql::Id& id : idents) {
+      auto expected = record_key(opt_, table, id);
+      auto got = keys ? keys->key(id) : Result<kvs::Key>(fail(keys.error()));
+      ASSERT_EQ(got.has_value(), expected.has_value()) << table;
+      if (expected) EXPECT_EQ(*got, *expected) << table;
+      else EXPECT_EQ(got.error().to_string(), expected.error().to_string()) << table;
+    }
+  }
+  // Without a selected database.
+  const Options no_db = Options().with_ns(std::make_shared<const std::string>("test"));
+  auto keys = RecordKeys::of(no_db, "person");
+  auto expected = record_key(no_db, "person", idents.front());
+  ASSERT_FALSE(keys.has_value());
+  ASSERT_FALSE(expected.has_value());
+  EXPECT_EQ(keys.error().to_string(), expected.error().to_string());
 }
 
 TEST_F(ProcessorTest, TableScansPageThroughEveryRecordInKeyOrder) {

@@ -5,6 +5,7 @@
 #include "engine/dbs/options.h"
 #include "engine/doc/document.h"
 #include "engine/eval/compute.h"
+#include "engine/eval/plain_condition.h"
 
 namespace tolvane::doc {
 namespace {
@@ -22,7 +23,12 @@ Result<void> Document::check(const Frame& frame, const Stm& stm) {
   const sql::Cond* cond = condition(stm);
   if (cond == nullptr) return {};
   const eval::CurrentDoc doc = current.cursor();
-  const sql::Value v = TRY(eval::compute(cond->value, frame.with_doc(&doc)));
+  const dbs::Frame judged = frame.with_doc(&doc);
+  if (const std::optional<bool> holds = eval::plain_condition_holds(cond->value, judged)) {
+    if (!*holds) return fail(err::Ignore{});
+    return {};
+  }
+  const sql::Value v = TRY(eval::compute(cond->value, judged));
   if (!v.is_truthy()) return fail(err::Ignore{});
   return {};
 }

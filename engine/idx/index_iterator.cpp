@@ -69,11 +69,18 @@ Result<std::vector<dbs::IndexHit>> scan_and_advance(kvs::SharedTransaction& txn,
     last.assign(key.begin(), key.end());
     return {};
   };
+  std::optional<kvs::RangeCursor> rest;
+  bool writable = false;
   {
     auto g = txn.lock();
-    TRY(g->scan_in_place(kvs::RangeCursor{.begin = lower, .end = upper}, limit, each));
+    rest = TRY(g->scan_in_place(kvs::RangeCursor{.begin = lower, .end = upper}, limit, each));
+    writable = g->is_writable();
   }
-  if (!out.empty()) {
+  if (!rest && !writable) {
+    // The range ran out within this batch, and nothing can add to it in a read-only transaction:
+    // the next call answers empty without another store scan.
+    lower = upper;
+  } else if (!out.empty()) {
     last.push_back(0x00);  // the smallest key after it
     lower = std::move(last);
   }

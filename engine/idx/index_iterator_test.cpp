@@ -112,6 +112,35 @@ TEST_F(IndexIteratorTest, Intervals) {
   }
 }
 
+// A batch that comes back short ends the range. A writable transaction may add entries to it
+// while its records are processed, so its next batch scans again and finds them; a read-only one
+// cannot, and its iterator is used up without another scan.
+TEST_F(IndexIteratorTest, ShortBatchEndsTheRangeOnlyWhereNothingCanBeAdded) {
+  fill();
+  ASSERT_TRUE(txn_->lock()->commit().has_value());
+  for (const bool writable : {true, false}) {
+    auto txn = kvs::Transaction::enclose(kvs::Transaction::begin(db_, writable).value());
+    auto it = IndexIterator::plain_value(plain_at(), num(1));
+    ASSERT_TRUE(it.has_value());
+    auto first = it->next_batch(*txn, 50);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->size(), 3u) << writable;
+    const auto& state = std::get<IndexIterator::PlainValue>(it->state());
+    EXPECT_EQ(state.lower == state.upper, !writable) << writable;
+    if (writable) {
+      const Value fd[] = {num(1)};
+      const sql::Thing added = thing("person", 13);
+      ASSERT_TRUE(txn->lock()->set(index_entry_key("test", "test", plain_, fd, &added.id).value(),
+                                   index_entry_value(added).value()).has_value());
+    }
+    auto next = it->next_batch(*txn, 50);
+    ASSERT_TRUE(next.has_value());
+    ASSERT_EQ(next->size(), writable ? 1u : 0u) << writable;
+    if (writable) EXPECT_EQ(sql::display(next->front().first), "person:13");
+    EXPECT_TRUE(txn->lock()->cancel().has_value());
+  }
+}
+
 TEST_F(IndexIteratorTest, UniqueValueAnswersOnce) {
   fill();
   EXPECT_EQ(drain(IndexIterator::unique_value(uniq_at(), num(3)), 50), Batches{"person:3"});

@@ -406,6 +406,11 @@ TEST_F(TxTest, GetManyHandsEachValueOverInTheOrderAsked) {
       {"one absent", {"r/9"}, {std::nullopt}},
       // Out of key order, absent and empty values among them, a key asked twice.
       {"several", {"r/3", "r/9", "r/1", "r/2", "r/1"}, {"c", std::nullopt, "a", "", "a"}},
+      // Already in key order (the store is spared its sort), a key asked twice side by side, and
+      // a key that is a prefix of the next.
+      {"in key order", {"r/1", "r/1", "r/2", "r/3", "r/9"}, {"a", "a", "", "c", std::nullopt}},
+      {"prefix first", {"r/", "r/1"}, {std::nullopt, "a"}},
+      {"prefix last", {"r/1", "r/"}, {"a", std::nullopt}},
   };
   for (const bool write : {false, true}) {
     for (const Case& c : cases) {

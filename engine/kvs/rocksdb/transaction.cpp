@@ -149,8 +149,11 @@ Result<void> SpeedbTransaction::get_many(std::span<const Key> keys, ValueVisitor
   }
   std::vector<rocksdb_pinnableslice_t*> values(n, nullptr);
   std::vector<char*> errors(n, nullptr);
+  // Keys already in the store's order (the records behind one index value are) spare it a sort;
+  // byte vectors compare as the store's bytewise order does.
+  const bool sorted = std::is_sorted(keys.begin(), keys.end());
   rocksdb_batched_multi_get_cf(base_.get(), read_options_.get(), db_->default_family(), n, data.data(), sizes.data(),
-                               values.data(), errors.data(), false);
+                               values.data(), errors.data(), sorted);
   std::vector<PinnedPtr> pinned;
   std::vector<ErrorPtr> failed;
   pinned.reserve(n);

@@ -1,0 +1,62 @@
+#include "engine/eval/plain_condition.h"
+
+#include <variant>
+
+#include "engine/cnf/max_computation_depth.h"
+#include "engine/dbs/frame.h"
+#include "engine/dbs/options.h"
+#include "engine/eval/current_doc.h"
+#include "engine/sql/ast/expression.h"
+#include "engine/sql/value_ops/operate.h"
+#include "engine/sql/value_ops/path_walk.h"
+
+namespace tolvane::eval {
+namespace {
+
+// Values that compute to themselves at any depth left: computing one is a copy.
+bool scalar(const sql::Value& v) {
+  return std::visit(
+      [](const auto& x) {
+        using T = std::decay_t<decltype(x)>;
+        return std::is_same_v<T, sql::Value::None> || std::is_same_v<T, sql::Value::Null> ||
+               std::is_same_v<T, bool> || std::is_same_v<T, sql::Number> || std::is_same_v<T, sql::Strand> ||
+               std::is_same_v<T, sql::Duration> || std::is_same_v<T, sql::Datetime> ||
+               std::is_same_v<T, sql::Uuid> || std::is_same_v<T, sql::Bytes>;
+      },
+      v.variant());
+}
+
+// The general road computes the condition (one level), its left side (a second) and the field's
+// value read there (a third when it is not plain); within these levels it cannot run out.
+constexpr unsigned kLevels = 3;
+
+}  // namespace
+
+std::optional<bool> plain_condition_holds(const sql::Value& cond, const dbs::Frame& frame) {
+  const auto* boxed = std::get_if<Box<sql::Expression>>(&cond.variant());
+  if (boxed == nullptr) return std::nullopt;
+  const auto* b = std::get_if<sql::Expression::Binary>(&**boxed);
+  if (b == nullptr) return std::nullopt;
+  const bool equal = std::holds_alternative<sql::Operator::Equal>(b->o);
+  if (!equal && !std::holds_alternative<sql::Operator::NotEqual>(b->o)) return std::nullopt;
+  const auto* idiom = std::get_if<sql::Idiom>(&b->l.variant());
+  if (idiom == nullptr || idiom->parts.size() != 1 || !scalar(b->r)) return std::nullopt;
+  const auto* field = std::get_if<sql::Part::Field>(&idiom->parts.front());
+  if (field == nullptr) return std::nullopt;
+  const CurrentDoc* doc = frame.doc();
+  if (doc == nullptr) return std::nullopt;
+  const auto* object = std::get_if<sql::Object>(&doc->value().variant());
+  if (object == nullptr) return std::nullopt;
+  if (static_cast<unsigned>(frame.opt().depth()) + kLevels > cnf::max_computation_depth()) return std::nullopt;
+  // The path read holds one frame of its own; past the bound it fails, as the general road does.
+  const sql::path_detail::FrameGuard guard;
+  if (!guard.ok()) return std::nullopt;
+  static const sql::Value kNone;
+  const auto found = object->entries.find(field->name.value);
+  const sql::Value& value = found == object->entries.end() ? kNone : found->second;
+  if (!scalar(value)) return std::nullopt;
+  const bool same = sql::value_equal(value, b->r);
+  return equal ? same : !same;
+}
+
+}  // namespace tolvane::eval

@@ -1,0 +1,22 @@
+// plain_condition: the truth of the commonest WHERE shape, `field = value` (or `!=`), read
+// straight from the document instead of through the general evaluation, which for this shape
+// copies the options at each level, walks the path and copies both sides before comparing them.
+//
+// The answer is exactly what computing the condition and testing its truth would give: the shape
+// is taken only where that computation cannot fail, call out or read anything but the document's
+// own field (a field of one plain name on an object document, compared with a scalar literal, the
+// field's value a scalar too, with depth to spare); anything else is left to the caller.
+#pragma once
+
+#include <optional>
+
+#include "engine/dbs/fwd.h"
+#include "engine/sql/fwd.h"
+
+namespace tolvane::eval {
+
+// Whether `cond` holds for the frame's current document, or nothing when it is not of the plain
+// shape and must be computed.
+std::optional<bool> plain_condition_holds(const sql::Value& cond, const dbs::Frame& frame);
+
+}  // namespace tolvane::eval
