@@ -107,7 +107,7 @@ struct Event {
   std::int64_t negative = 0;
   std::uint64_t unsigned_ = 0;
   double floating = 0;
-  std::string_view text;
+  std::string_view text{};
 };
 
 class Reader;
