@@ -61,22 +61,14 @@ concept HasReadCheck = requires(const sql::Object& o) {
   { value_read_check(sql::DecodeTag<T>{}, o) } -> std::same_as<bool>;
 };
 
-template <class T>
-constexpr bool is_plain_record() {
-  if constexpr (sql::describe::Shaped<T>) {
-    return sql::describe::shape_of<T>() == sql::describe::Shape::kRecord && sql::describe::field_count<T> > 0;
-  } else {
-    return false;
-  }
-}
 
 // Which road a type takes: a record read by its field table, or none at all.
 template <class T>
 constexpr bool reads_as_record() {
   if constexpr (HasJsonDecoder<T>) {
-    return HasReadCheck<T> && is_plain_record<T>();
+    return HasReadCheck<T> && sql::describe::is_record_with_fields<T>();
   } else {
-    return is_plain_record<T>();
+    return sql::describe::is_record_with_fields<T>();
   }
 }
 
@@ -130,11 +122,8 @@ inline bool thing_fits(const sql::Value& v) {
   return t != nullptr && (std::holds_alternative<std::int64_t>(t->id) || std::holds_alternative<std::string>(t->id));
 }
 
-template <class T, std::size_t I>
-using FieldAt = boost::mp11::mp_at_c<sql::describe::Members<T>, I>;
-
-template <class T, std::size_t I>
-using FieldType = std::remove_cvref_t<decltype(std::declval<T&>().*FieldAt<T, I>::pointer)>;
+using sql::describe::FieldAt;
+using sql::describe::FieldType;
 
 template <class T>
 bool fits(const sql::Value& v);

@@ -70,22 +70,12 @@ constexpr bool readable();
 
 namespace detail {
 
-template <class T, std::size_t I>
-using FieldAt = boost::mp11::mp_at_c<sql::describe::Members<T>, I>;
-template <class T, std::size_t I>
-using FieldType = std::remove_cvref_t<decltype(std::declval<T&>().*FieldAt<T, I>::pointer)>;
+using sql::describe::FieldAt;
+using sql::describe::FieldType;
 
 template <class T>
 concept HasJsonDecoder = requires(Json&& j, sql::DecodeContext& c) { json_decode(sql::DecodeTag<T>{}, std::move(j), c); };
 
-template <class T>
-constexpr bool is_map_form_record() {
-  if constexpr (sql::describe::Shaped<T>) {
-    return sql::describe::shape_of<T>() == sql::describe::Shape::kRecord && sql::describe::field_count<T> > 0;
-  } else {
-    return false;
-  }
-}
 
 template <class T>
 constexpr bool fields_readable() {
@@ -99,7 +89,7 @@ constexpr bool fields_readable() {
 // which adds only the id rule.
 template <class T>
 constexpr bool record_readable() {
-  if constexpr (!is_map_form_record<T>()) {
+  if constexpr (!sql::describe::is_record_with_fields<T>()) {
     return false;
   } else if constexpr (HasJsonDecoder<T>) {
     if constexpr (KeyedRecord<T>) return fields_readable<T>();
@@ -117,7 +107,7 @@ struct Event {
   std::int64_t negative = 0;
   std::uint64_t unsigned_ = 0;
   double floating = 0;
-  std::string_view text;
+  std::string_view text{};
 };
 
 class Reader;

@@ -25,6 +25,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 
 namespace tolvane::sql::describe {
@@ -102,6 +104,22 @@ constexpr std::array<std::string_view, field_count<T>> field_names() {
   std::size_t i = 0;
   boost::mp11::mp_for_each<Members<T>>([&](auto d) { names[i++] = field_name(d.name); });
   return names;
+}
+
+// The descriptor of a type's I-th field, and that field's type.
+template <class T, std::size_t I>
+using FieldAt = boost::mp11::mp_at_c<Members<T>, I>;
+template <class T, std::size_t I>
+using FieldType = std::remove_cvref_t<decltype(std::declval<T&>().*FieldAt<T, I>::pointer)>;
+
+// A record of named fields, at least one: the kind the field-table readers read field by field.
+template <class T>
+constexpr bool is_record_with_fields() {
+  if constexpr (Shaped<T>) {
+    return shape_of<T>() == Shape::kRecord && field_count<T> > 0;
+  } else {
+    return false;
+  }
 }
 
 // Calls f(name, member) for each field of `x`, in declaration order.

@@ -262,11 +262,8 @@ Decoded<M> decode_field(Json&& j, DecodeContext& c, std::string_view field) {
   }
 }
 
-template <class T, std::size_t I>
-using FieldAt = boost::mp11::mp_at_c<describe::Members<T>, I>;
-
-template <class T, std::size_t I>
-using FieldType = std::remove_cvref_t<decltype(std::declval<T&>().*FieldAt<T, I>::pointer)>;
+using describe::FieldAt;
+using describe::FieldType;
 
 template <class T>
 constexpr std::array<bool, describe::field_count<T>> field_optional() {
