@@ -1,5 +1,7 @@
 #include "client/request.h"
 
+#include <thread>
+
 #include "engine/sql/value/value.h"
 
 namespace tolvane::client {
@@ -28,7 +30,62 @@ DbResult<ReplyReceiver> send_with_id(std::int64_t id, RequestMethod method, cons
   return std::move(reply_rx);
 }
 
+// A write's reply is looked for this long before the channel's own wait (which looks a little
+// longer, then sleeps): enough for a record write and its commit on a loaded machine.
+constexpr std::chrono::microseconds kWriteReplyLook{250};
+
+// The reply if it comes within `look`, looked at between short pauses and giving the processor
+// away after each look (a router on the same processor runs meanwhile); else the channel's own
+// wait. A withdrawn wait is seen at once, as in the channel's wait.
+std::expected<RouteReply, rt::Status> take_reply(ReplyReceiver& receiver, std::chrono::microseconds look,
+                                                 const rt::Cancellation& cancel) {
+  if (look.count() > 0) {
+    const auto until = std::chrono::steady_clock::now() + look;
+    for (;;) {
+      auto reply = receiver.try_recv();
+      if (reply || reply.error() == rt::Status::Closed) return reply;
+      if (cancel.check() != rt::Status::Ok || std::chrono::steady_clock::now() >= until) break;
+      for (int i = 0; i < 16; ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#elif defined(__aarch64__)
+        asm volatile("yield");
+#endif
+      }
+      std::this_thread::yield();
+    }
+  }
+  return receiver.recv(cancel);
+}
+
+DbResult<sql::Value> receive(ReplyReceiver receiver, std::chrono::microseconds look, const rt::Cancellation& cancel) {
+  auto reply = take_reply(receiver, look, cancel);
+  if (!reply) {
+    if (reply.error() == rt::Status::Closed) return fail(reply_receive_failure());
+    return fail(withdrawn(reply.error()));
+  }
+  if (!reply->has_value()) return fail(std::move(*reply).error());
+  DbResponse& response = **reply;
+  if (auto* value = std::get_if<sql::Value>(&response)) return std::move(*value);
+  // Only method Query is answered with a query response, and it never comes through here.
+  return fail(cerr::InternalError{"unexpected query response to a single-value request"});
+}
+
 }  // namespace
+
+std::chrono::microseconds reply_look(RequestMethod method) {
+  switch (method) {
+    case RequestMethod::Create:
+    case RequestMethod::Insert:
+    case RequestMethod::Update:
+    case RequestMethod::Merge:
+    case RequestMethod::Patch:
+    case RequestMethod::Delete:
+      return kWriteReplyLook;
+    default:
+      return std::chrono::microseconds{0};
+  }
+}
 
 RequestParams RequestParams::from_values(std::vector<sql::Value> values) {
   RequestParams p;
@@ -52,16 +109,12 @@ DbResult<ReplyReceiver> send_request(AnyEngineConnection& conn, const ClientRout
 }
 
 DbResult<sql::Value> router_receive_response(ReplyReceiver receiver, const rt::Cancellation& cancel) {
-  auto reply = receiver.recv(cancel);
-  if (!reply) {
-    if (reply.error() == rt::Status::Closed) return fail(reply_receive_failure());
-    return fail(withdrawn(reply.error()));
-  }
-  if (!reply->has_value()) return fail(std::move(*reply).error());
-  DbResponse& response = **reply;
-  if (auto* value = std::get_if<sql::Value>(&response)) return std::move(*value);
-  // Only method Query is answered with a query response, and it never comes through here.
-  return fail(cerr::InternalError{"unexpected query response to a single-value request"});
+  return receive(std::move(receiver), std::chrono::microseconds{0}, cancel);
+}
+
+DbResult<sql::Value> router_receive_response(ReplyReceiver receiver, RequestMethod method,
+                                             const rt::Cancellation& cancel) {
+  return receive(std::move(receiver), reply_look(method), cancel);
 }
 
 namespace detail {

@@ -15,6 +15,7 @@
 // Threads: any number of calls from any threads; each has its own reply channel.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -46,6 +47,16 @@ DbResult<ReplyReceiver> send_request(AnyEngineConnection& conn, const ClientRout
 
 // Waits for the one reply and gives its value.
 DbResult<sql::Value> router_receive_response(ReplyReceiver receiver, const rt::Cancellation& cancel = {});
+// The same for the reply to a request of `method`: a method that writes records is looked for a
+// while longer before the caller sleeps (reply_look), the same answer either way.
+DbResult<sql::Value> router_receive_response(ReplyReceiver receiver, RequestMethod method,
+                                             const rt::Cancellation& cancel = {});
+
+// How long a caller looks for the reply of `method` before it sleeps, beyond the channel's own
+// look: zero for a method that only reads or changes the connection. A write that commits can
+// outlast the channel's look on a busy machine, and sleeping then costs both threads a wake-up
+// (the router's send pays for waking the caller) worth a good part of the write itself.
+std::chrono::microseconds reply_look(RequestMethod method);
 
 // The value as the caller's type, through its JSON form; Api(FromValue) with the value otherwise.
 template <class T>
@@ -64,7 +75,7 @@ DbResult<sql::Value> execute(Conn& conn, const ClientRouter& router, RequestPara
                              const rt::Cancellation& cancel) {
   auto receiver = send_request(conn, router, std::move(params), cancel);
   if (!receiver) return fail(std::move(receiver).error());
-  return router_receive_response(std::move(*receiver), cancel);
+  return router_receive_response(std::move(*receiver), conn.method, cancel);
 }
 
 // None and Null an empty array, an array as it is, any other value a one-element array.

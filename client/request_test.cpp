@@ -1,7 +1,9 @@
 #include "client/request.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -236,6 +238,60 @@ TEST(RequestPath, AbandonedWhileWaitingForTheReplyClosesTheReplyChannel) {
   fake.start_serving();
   fake.wait_for_requests(1);
   client = client_handle_init();  // the stop message ends the router
+  fake.join();
+  EXPECT_EQ(fake.replies_delivered(), std::vector<bool>{false});
+}
+
+TEST(RequestPath, WritesAreAnsweredAlikeHoweverLateTheReplyComes) {
+  // Before, within and after the longer look a writing method's caller takes, and for a reading
+  // method beside it: the same answer, and a closed reply channel the same failure.
+  struct Case {
+    RequestMethod method;
+    std::chrono::microseconds delay;
+  };
+  using std::chrono::microseconds;
+  const Case cases[] = {{RequestMethod::Create, microseconds{0}},    {RequestMethod::Create, microseconds{120}},
+                        {RequestMethod::Create, microseconds{3000}}, {RequestMethod::Delete, microseconds{120}},
+                        {RequestMethod::Select, microseconds{120}},  {RequestMethod::Select, microseconds{3000}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.method));
+    SCOPED_TRACE(c.delay.count());
+    for (const bool drop : {false, true}) {
+      FakeRouter fake;
+      fake.answer = [&c](const RouterRequest&) {
+        std::this_thread::sleep_for(c.delay);
+        return RouteReply(DbResponse(text("made")));
+      };
+      fake.drop_routes = drop;
+      auto client = *connect_local_engine(storage_endpoint_from_path("db"), 0, fake.spawn());
+      LocalEngineConnection conn{c.method};
+      auto r = router_execute_value(conn, **client_router_get(client), request_params_new({}));
+      if (drop) {
+        EXPECT_EQ(r, DbResult<sql::Value>(std::unexpected(reply_receive_failure())));
+      } else {
+        EXPECT_EQ(r, DbResult<sql::Value>(text("made")));
+      }
+    }
+  }
+  EXPECT_GT(reply_look(RequestMethod::Create), std::chrono::microseconds{0});
+  EXPECT_EQ(reply_look(RequestMethod::Select), std::chrono::microseconds{0});
+}
+
+TEST(RequestPath, AbandonedWriteWaitIsWithdrawnAtOnce) {
+  // A write's longer look still sees its cancellation before any reply; the reply reaches nobody.
+  FakeRouter fake;
+  fake.serve = false;
+  auto client = *connect_local_engine(storage_endpoint_from_path("db"), 0, fake.spawn());
+  LocalEngineConnection conn{RequestMethod::Create};
+  auto receiver = send_request(conn, **client_router_get(client), request_params_new({}));
+  ASSERT_TRUE(receiver.has_value());
+  auto cancel = rt::Cancellation::create();
+  cancel.cancel();
+  EXPECT_EQ(router_receive_response(std::move(*receiver), RequestMethod::Create, cancel),
+            DbResult<sql::Value>(std::unexpected(DbClientError(err::QueryCancelled{}))));
+  fake.start_serving();
+  fake.wait_for_requests(1);
+  client = client_handle_init();
   fake.join();
   EXPECT_EQ(fake.replies_delivered(), std::vector<bool>{false});
 }

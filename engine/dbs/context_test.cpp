@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <limits>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -284,6 +285,35 @@ TEST(Context, ManyNamesInOneMap) {
   }
   EXPECT_EQ(ctx.value("p500"), nullptr);
   EXPECT_EQ(ctx.value(std::string_view("p1\0", 3)), nullptr);  // byte for byte
+}
+
+TEST(Context, ValuesStayPutAndAreReplacedOnEitherSideOfTheShortList) {
+  // Names up to the short list's limit, the first beyond it and many more: each found where it
+  // was first put while others are added, and a replace answers the value it replaces.
+  for (const std::size_t count : {std::size_t{1}, ContextValues::kListLimit, ContextValues::kListLimit + 1,
+                                  std::size_t{40}}) {
+    SCOPED_TRACE(count);
+    Context ctx;
+    std::vector<const sql::Value*> first_seen;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string n = "v" + std::to_string(i);
+      EXPECT_FALSE(ctx.values_insert(ContextKey::owned(n), ContextValue::owned(text(n))).has_value());
+      first_seen.push_back(ctx.value(n));
+    }
+    for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(ctx.value("v" + std::to_string(i)), first_seen[i]);
+    EXPECT_EQ(ctx.value("v" + std::to_string(count)), nullptr);
+    // The first name and the last one (in the list, or hashed once the list is full).
+    std::set<std::size_t> replaced{0, count - 1};
+    for (const std::size_t i : replaced) {
+      const std::string n = "v" + std::to_string(i);
+      const auto previous = ctx.values_insert(ContextKey::owned(n), ContextValue::owned(text("again")));
+      ASSERT_TRUE(previous.has_value());
+      EXPECT_EQ(previous->get(), text(n));
+      EXPECT_EQ(*ctx.value(n), text("again"));
+    }
+    EXPECT_EQ(ctx.value("v0"), first_seen[0]);  // replaced in place
+    if (count > 1) EXPECT_EQ(*ctx.value("v1"), text("v1"));
+  }
 }
 
 TEST(Context, TheLastSenderOfTheChainClosesTheNotificationChannel) {

@@ -42,12 +42,30 @@ std::size_t ContextValues::Hash::operator()(std::string_view name) const {
   return static_cast<std::size_t>(util::sip_hash13(k0, k1, name));
 }
 
+ContextValues::Entry* ContextValues::find_in_list(std::string_view name) {
+  for (Entry& e : list_) {
+    if (e.first.text() == name) return &e;
+  }
+  return nullptr;
+}
+
 std::optional<ContextValue> ContextValues::insert(ContextKey key, ContextValue value) {
+  const std::string_view name = key.text();
+  if (Entry* e = find_in_list(name)) {
+    std::optional<ContextValue> previous(std::move(e->second));
+    e->second = std::move(value);
+    return previous;
+  }
+  if (!map_ && list_.size() < kListLimit) {
+    if (list_.empty()) list_.reserve(kListLimit);  // never grows again: entries stay put
+    list_.emplace_back(std::move(key), std::move(value));
+    return std::nullopt;
+  }
   if (!map_) {
     const auto [k0, k1] = next_keys();
     map_.emplace(0, Hash{k0, k1});
   }
-  if (auto it = map_->find(key.text()); it != map_->end()) {
+  if (auto it = map_->find(name); it != map_->end()) {
     std::optional<ContextValue> previous(std::move(it->second));
     it->second = std::move(value);
     return previous;
@@ -57,6 +75,9 @@ std::optional<ContextValue> ContextValues::insert(ContextKey key, ContextValue v
 }
 
 const sql::Value* ContextValues::find(std::string_view name) const {
+  for (const Entry& e : list_) {
+    if (e.first.text() == name) return &e.second.get();
+  }
   if (!map_) return nullptr;
   auto it = map_->find(name);
   return it == map_->end() ? nullptr : &it->second.get();

@@ -3,9 +3,13 @@
 //
 // Each name is borrowed (a text that outlives the context, such as a fixed name) or owned; each
 // value is borrowed (a Value held elsewhere that outlives the context, such as the current
-// document, so adding it copies nothing) or owned by the map. Names compare byte for byte. The map
-// hashes names with a keyed hash whose key differs from map to map, so names chosen to collide
-// cannot slow it; it allocates nothing until the first insert.
+// document, so adding it copies nothing) or owned by the map. Names compare byte for byte. A
+// context holds a few names as a rule (a request's session values, a document step's $before and
+// $after): the first kListLimit names are kept in a short list, searched in order, with no
+// hashing and one allocation; later ones go into a hash map keyed with a hash whose key differs
+// from map to map, so names chosen to collide cannot slow it. An entry never moves once it is in
+// (a value found stays where it is while others are added). Nothing is allocated until the first
+// insert.
 //
 // Ownership: released with the map, owned names and values only; borrowed ones are left to their
 // owners. Threads: written only by the context's owner, before children read it.
@@ -20,6 +24,7 @@
 #include <unordered_map>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "engine/iam/session.h"
 
@@ -76,8 +81,12 @@ class ContextValues {
   // The value of `name` in this map only.
   const sql::Value* find(std::string_view name) const;
 
-  std::size_t size() const { return map_ ? map_->size() : 0; }
+  std::size_t size() const { return list_.size() + (map_ ? map_->size() : 0); }
   bool empty() const { return size() == 0; }
+
+  // The most names kept in the list; the rest are hashed. The list's room is reserved in one
+  // allocation, kept under the size the allocator serves from its per-thread cache.
+  static constexpr std::size_t kListLimit = 6;
 
  private:
   struct Hash {
@@ -97,8 +106,12 @@ class ContextValues {
     }
   };
   using Map = std::unordered_map<ContextKey, ContextValue, Hash, Eq>;
+  using Entry = std::pair<ContextKey, ContextValue>;
 
-  std::optional<Map> map_;  // made, with its own hash key, on the first insert
+  Entry* find_in_list(std::string_view name);
+
+  std::vector<Entry> list_;  // the first kListLimit names, its room reserved at once
+  std::optional<Map> map_;   // the later ones; made, with its own hash key, when the list is full
 };
 
 // SessionValues: the four query values of a session ("auth", "scope", "token", "session", as

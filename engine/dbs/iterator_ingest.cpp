@@ -54,7 +54,9 @@ Result<void> Iterator::ingest(const Frame& frame, const IterationStatement& stm,
     }
     auto id = TRY(data_id(frame, stm));
     if (!id) {
-      push(Iterable::Thing{sql::thing_rand(table->value)});
+      // A fresh random id names no record yet: it is made without reading it first, as a named
+      // one is (the store still refuses a key that exists).
+      push(Iterable::Defer{sql::thing_rand(table->value)});
       return {};
     }
     push(Iterable::Thing{TRY(sql::value_into_thing_for_table(std::move(*id), *table, false))});

@@ -136,8 +136,9 @@ TEST_F(IngestTest, TargetKindsByStatementKind) {
   }
 }
 
+// A random id of `table`, made without a read of its record.
 void expect_random_id(const Iterable& item, const std::string& table) {
-  const auto* t = std::get_if<Iterable::Thing>(&item);
+  const auto* t = std::get_if<Iterable::Defer>(&item);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->thing.tb, table);
   const auto* id = std::get_if<std::string>(&t->thing.id);
@@ -147,7 +148,7 @@ void expect_random_id(const Iterable& item, const std::string& table) {
 }
 
 TEST_F(IngestTest, CreateOfATableMakesARandomIdUnlessTheDataNamesOne) {
-  EXPECT_EQ(ingest(Kind::Create, table("person")).substr(0, 13), "Thing(person:");
+  EXPECT_EQ(ingest(Kind::Create, table("person")).substr(0, 13), "Defer(person:");
   ASSERT_EQ(items.size(), 1u);
   expect_random_id(items[0], "person");
   const Iterable first = items[0];

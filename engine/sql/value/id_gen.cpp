@@ -1,6 +1,9 @@
 #include "engine/sql/value/id_gen.h"
 
+#include <pthread.h>
+
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -13,22 +16,46 @@ namespace tolvane::sql {
 
 namespace {
 
-// The characters of a random id, each uniform over the alphabet: bytes of the operating system's
-// randomness at or above the largest multiple of the alphabet's size are skipped, and the bytes are
-// drawn a batch at a time, so that an id costs one call to the random source, not one per character.
+// The operating system's random bytes, drawn a pool at a time for each thread, so that a random
+// id costs no system call of its own (each is a few dozen bytes of the pool). The bytes are the
+// system's as they came; none is handed out twice. A forked child starts from a fresh pool:
+// otherwise it would hand out the ids its parent is about to.
+class ThreadRandomPool {
+ public:
+  std::uint8_t next() {
+    const unsigned generation = fork_generation_.load(std::memory_order_relaxed);
+    if (used_ == pool_.size() || generation != generation_) {
+      util::random_fill(pool_);
+      used_ = 0;
+      generation_ = generation;
+    }
+    return pool_[used_++];
+  }
+
+ private:
+  static std::atomic<unsigned> fork_generation_;
+  static const bool watching_forks_;
+
+  std::array<std::uint8_t, 4096> pool_;
+  std::size_t used_ = pool_.size();
+  unsigned generation_ = 0;
+};
+
+std::atomic<unsigned> ThreadRandomPool::fork_generation_{0};
+const bool ThreadRandomPool::watching_forks_ = [] {
+  return ::pthread_atfork(nullptr, nullptr, [] { fork_generation_.fetch_add(1, std::memory_order_relaxed); }) == 0;
+}();
+
+// The characters of a random id, each uniform over the alphabet: bytes at or above the largest
+// multiple of the alphabet's size are skipped.
 std::string random_id_text() {
   constexpr std::size_t kBase = kRandomIdAlphabet.size();
   constexpr unsigned kLimit = 256 - 256 % kBase;
-  std::array<std::uint8_t, kRandomIdLength + 12> pool;
-  std::size_t used = pool.size();
+  thread_local ThreadRandomPool pool;
   std::string out;
   out.reserve(kRandomIdLength);
   while (out.size() < kRandomIdLength) {
-    if (used == pool.size()) {
-      util::random_fill(pool);
-      used = 0;
-    }
-    const std::uint8_t b = pool[used++];
+    const std::uint8_t b = pool.next();
     if (b < kLimit) out.push_back(kRandomIdAlphabet[b % kBase]);
   }
   return out;

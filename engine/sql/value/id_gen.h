@@ -1,5 +1,5 @@
 // Record ids and secret codes made by the engine. Every random part comes from the operating
-// system's random source.
+// system's random source (random ids through a per-thread pool of its bytes).
 #pragma once
 
 #include <string>

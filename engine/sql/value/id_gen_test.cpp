@@ -7,6 +7,10 @@
 #include <map>
 #include <set>
 #include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "engine/sql/value/mock_iter.h"
 #include "engine/sql/value/ulid.h"
@@ -44,6 +48,51 @@ TEST(IdGen, RandomIdCharactersCoverTheAlphabetEvenly) {
     EXPECT_GT(n, 800) << c;
     EXPECT_LT(n, 1450) << c;
   }
+}
+
+TEST(IdGen, RandomIdsStayDistinctAcrossThreadsAndPools) {
+  // Enough ids per thread to draw several pools of the system's bytes each.
+  constexpr int kThreads = 4;
+  constexpr int kPerThread = 3000;
+  std::vector<std::vector<std::string>> made(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&made, t] {
+      for (int i = 0; i < kPerThread; ++i) made[std::size_t(t)].push_back(std::get<std::string>(id_rand()));
+    });
+  }
+  for (auto& th : threads) th.join();
+  std::set<std::string> seen;
+  for (const auto& ids : made) seen.insert(ids.begin(), ids.end());
+  EXPECT_EQ(seen.size(), std::size_t(kThreads * kPerThread));
+}
+
+TEST(IdGen, AForkedChildMakesOtherIdsThanItsParent) {
+  (void)id_rand();  // the parent's pool holds bytes it has not handed out yet
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const std::string id = std::get<std::string>(id_rand());
+    const bool written = ::write(fds[1], id.data(), id.size()) == static_cast<ssize_t>(id.size());
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(fds[1]);
+  const std::string mine = std::get<std::string>(id_rand());
+  std::string theirs(kRandomIdLength, '\0');
+  std::size_t got = 0;
+  while (got < theirs.size()) {
+    const ssize_t n = ::read(fds[0], theirs.data() + got, theirs.size() - got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(got, kRandomIdLength);
+  EXPECT_NE(mine, theirs);
 }
 
 TEST(IdGen, RandomCodesAreLettersAndDigits) {
