@@ -1,6 +1,9 @@
 #include "engine/dbs/datastore.h"
 
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "engine/cf/change_feed_writer.h"
@@ -42,6 +45,15 @@ bool is_anonymous(const iam::Session& session) { return !session.auth || session
 
 EngineError not_allowed(std::string_view action, std::string_view resource) {
   return err::IamError{err::AccessError::not_allowed("anonymous", std::string(action), std::string(resource))};
+}
+
+// The selected namespace (or database) as the options' shared text, null when none is selected.
+// Requests of a thread mostly name the one it named last: that text is shared again, not copied.
+std::shared_ptr<const std::string> shared_name(const std::optional<std::string>& name,
+                                               std::shared_ptr<const std::string>& last) {
+  if (!name) return nullptr;
+  if (!last || *last != *name) last = std::make_shared<const std::string>(*name);
+  return last;
 }
 
 // The session's own values, under their fixed names.
@@ -140,9 +152,12 @@ void Datastore::track_live_queries(std::vector<kvs::PendingLiveQuery> live_queri
 }
 
 Options Datastore::options_for(const iam::Session& session) const {
+  // The texts are never changed once shared, so a thread may keep them between requests.
+  thread_local std::shared_ptr<const std::string> last_ns;
+  thread_local std::shared_ptr<const std::string> last_db;
   Options opt = Options(session.auth ? session.auth : anonymous_, option_capabilities_)
-                    .with_ns(iam::session_ns(session))
-                    .with_db(iam::session_db(session));
+                    .with_ns(shared_name(session.ns, last_ns))
+                    .with_db(shared_name(session.db, last_db));
   opt.set_id(node_id_);
   opt.set_live(session.realtime);
   opt.set_strict(strict_);

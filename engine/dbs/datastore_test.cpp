@@ -327,6 +327,33 @@ TEST_F(DatastoreTest, OptionsComeFromTheSessionAndTheDatastore) {
   EXPECT_EQ(stored("k"), "v");
 }
 
+// Each request's options name the namespace and database its own session selects, however the
+// requests before it on the same thread chose.
+TEST_F(DatastoreTest, EachRequestsOptionsNameItsOwnSessionsNamespaceAndDatabase) {
+  use_stand_in();
+  struct Step {
+    std::optional<std::string> ns;
+    std::optional<std::string> db;
+  };
+  const std::vector<Step> steps{{"app", "main"}, {"app", "main"}, {"app", "other"}, {"room", "other"},
+                                {std::nullopt, std::nullopt}, {"app", std::nullopt}, {"app", "main"},
+                                {"", ""}, {"app", "main"}};
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    iam::Session session;
+    session.ns = steps[i].ns;
+    session.db = steps[i].db;
+    last_options_.reset();
+    ASSERT_EQ(shown(ds_->process(query({write("k")}), session, std::nullopt)), std::vector<std::string>{"'k'"});
+    ASSERT_TRUE(last_options_) << "step " << i;
+    const auto ns = last_options_->ns();
+    const auto db = last_options_->db();
+    EXPECT_EQ(ns.has_value(), steps[i].ns.has_value()) << "step " << i;
+    EXPECT_EQ(db.has_value(), steps[i].db.has_value()) << "step " << i;
+    if (ns && steps[i].ns) EXPECT_EQ(*ns, *steps[i].ns) << "step " << i;
+    if (db && steps[i].db) EXPECT_EQ(*db, *steps[i].db) << "step " << i;
+  }
+}
+
 TEST_F(DatastoreTest, TimeoutsThatCannotBeReached) {
   ds_->set_query_timeout(sql::Duration{std::numeric_limits<std::uint64_t>::max(), 0});
   const std::string text = "Invalid timeout: " + std::to_string(std::numeric_limits<std::uint64_t>::max()) + " seconds";

@@ -319,6 +319,9 @@ bool Executor::begin(bool write) {
     return false;
   }
   txn_ = kvs::Transaction::enclose(std::move(*tx));
+  // A read-only transaction is always cancelled, which discards its notifications: it needs no
+  // buffer, and its statements are computed without a sender.
+  if (!write) return true;
   auto channel = rt::Channel<Notification>::unbounded();
   buffer_ = NotificationBuffer{std::move(channel.sender), std::move(channel.receiver)};
   return true;

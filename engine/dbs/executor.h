@@ -24,7 +24,8 @@
 //
 // Live-query notifications that a statement sends (through the options it is computed with) are
 // held per transaction and forwarded to the query context's notification sender when that
-// transaction commits, or discarded when it is cancelled. Live-query registrations are handed to
+// transaction commits, or discarded when it is cancelled. A read-only transaction is always
+// cancelled: its statements are computed with no notification sender. Live-query registrations are handed to
 // the datastore when a statement's own transaction commits; those made inside a block are
 // returned in ExecutorOutput::live_queries for the caller to hand over after the query.
 //
@@ -113,7 +114,8 @@ class Executor {
     NotificationReceiver receiver;
   };
 
-  // The options a statement is computed with: the run's, sending into the transaction's buffer.
+  // The options a statement is computed with: the run's, sending into the transaction's buffer
+  // when it has one.
   Options statement_options(const Options& opt) const;
   // The buffered notifications go on to the query's sender (commit) or are dropped (cancel).
   void forward_notifications(std::optional<NotificationBuffer> buffer);
@@ -121,7 +123,7 @@ class Executor {
   TransactionSource& ds_;
   StatementCompute compute_;
   std::optional<NotificationSender> target_;  // the query context's sender, during a run
-  std::optional<NotificationBuffer> buffer_;  // present exactly while txn_ is
+  std::optional<NotificationBuffer> buffer_;  // present exactly while a writing txn_ is
   std::shared_ptr<kvs::SharedTransaction> txn_;
   bool error_flag_ = false;
 };

@@ -83,6 +83,7 @@ Statement live(bool fails = false) {
   if (fails) s.what = str("fail");
   return Statement(std::move(s));
 }
+Statement select() { return Statement(sql::SelectStatement{}); }
 Statement begin() { return Statement(sql::BeginStatement{}); }
 Statement commit() { return Statement(sql::CommitStatement{}); }
 Statement cancel() { return Statement(sql::CancelStatement{}); }
@@ -118,6 +119,7 @@ class ExecutorTest : public ::testing::Test {
     }
     if (const auto* o = std::get_if<sql::OutputStatement>(&stm)) return eval::compute(o->what, frame);
     if (const auto* s = std::get_if<sql::SelectStatement>(&stm)) {
+      selects_with_sender_.push_back(opt.sender().has_value());
       if (s->timeout) rt::sleep_for(std::chrono::hours(1), ctx.cancellation());
       return num(1);
     }
@@ -200,6 +202,7 @@ class ExecutorTest : public ::testing::Test {
   int computed_ = 0;
   bool last_import_ = false;
   bool last_force_all_ = false;
+  std::vector<bool> selects_with_sender_;  // per SELECT computed: whether its options had a sender
 };
 
 struct LoopCase {
@@ -498,6 +501,22 @@ TEST_F(ExecutorTest, NotificationsFollowTheirTransaction) {
     const auto out = run(exe, {write("a", {"notify"})});
     EXPECT_EQ(shown(out.responses), (std::vector<std::string>{"'a'"}));
   }
+}
+
+// A read-only statement's transaction is always cancelled, so it is computed without a sender;
+// inside a block it shares the block's buffer, and the writes around it still notify.
+TEST_F(ExecutorTest, OnlyStatementsThatMayCommitAreGivenANotificationSender) {
+  auto channel = rt::Channel<Notification>::unbounded();
+  Context ctx;
+  ctx.add_notifications(channel.sender);
+  Executor exe = executor();
+  const auto out = run(exe, {select(), write("a", {"notify"}), select(), begin(), select(), write("b", {"notify"}), commit()},
+                       std::move(ctx));
+  EXPECT_EQ(shown(out.responses), (std::vector<std::string>{"1", "'a'", "1", "1", "'b'"}));
+  EXPECT_EQ(selects_with_sender_, (std::vector<bool>{false, false, true}));
+  std::vector<std::string> received;
+  while (auto n = channel.receiver.try_recv()) received.push_back(sql::display(n->result));
+  EXPECT_EQ(received, (std::vector<std::string>{"'a'", "'b'"}));
 }
 
 TEST_F(ExecutorTest, EachStatementIsLoggedAtDebugLevel) {

@@ -46,9 +46,12 @@ Result<sql::Value> decode_record(kvs::ValRef bytes, const sql::Thing& thing, con
 }
 
 Result<kvs::Key> record_key(const Options& opt, std::string_view table, const sql::Id& id) {
+  // Written straight into one writer, without a key record holding copies of the names and id.
   const std::string_view ns = TRY(opt.ns());
   const std::string_view db = TRY(opt.db());
-  return key::thing_key_new(ns, db, table, id).encode();
+  key::KeyWriter w = key::table_head(ns, db, table);
+  w.byte(key::kLevelByte);
+  return w.id(id).finish();
 }
 
 Result<RecordKeys> RecordKeys::of(const Options& opt, std::string_view table) {

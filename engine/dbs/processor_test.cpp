@@ -38,8 +38,9 @@ std::vector<std::string> ids(const std::string& tb, int from, int to) {
   return out;
 }
 
-// The keys of one table made from a head written once are the record keys of each id, and the
-// refusals are the same: of the table name when the keys are made, of an id when its key is.
+// The keys of one table made from a head written once, and each record key, are the thing keys
+// of each id, and the refusals are the same: of the table name when the keys are made, of an id
+// when its key is.
 TEST_F(ProcessorTest, RecordKeysOfOneTableAreTheRecordKeysOfEachId) {
   sql::Array arr;
   arr.values = {Value(sql::Number(1)), Value(sql::Strand{"a"})};
@@ -51,11 +52,18 @@ TEST_F(ProcessorTest, RecordKeysOfOneTableAreTheRecordKeysOfEachId) {
   for (const std::string& table : std::vector<std::string>{"person", "a b", std::string("x\0y", 3), ""}) {
     auto keys = RecordKeys::of(opt_, table);
     for (const sql::Id& id : idents) {
-      auto expected = record_key(opt_, table, id);
+      auto expected = key::thing_key_new("test", "test", table, id).encode();
+      auto one = record_key(opt_, table, id);
       auto got = keys ? keys->key(id) : Result<kvs::Key>(fail(keys.error()));
       ASSERT_EQ(got.has_value(), expected.has_value()) << table;
-      if (expected) EXPECT_EQ(*got, *expected) << table;
-      else EXPECT_EQ(got.error().to_string(), expected.error().to_string()) << table;
+      ASSERT_EQ(one.has_value(), expected.has_value()) << table;
+      if (expected) {
+        EXPECT_EQ(*got, *expected) << table;
+        EXPECT_EQ(*one, *expected) << table;
+      } else {
+        EXPECT_EQ(got.error().to_string(), expected.error().to_string()) << table;
+        EXPECT_EQ(one.error().to_string(), expected.error().to_string()) << table;
+      }
     }
   }
   // Without a selected database.
