@@ -46,7 +46,7 @@ TEST_F(ProcessorTest, RecordKeysOfOneTableAreTheRecordKeysOfEachId) {
   arr.values = {Value(sql::Number(1)), Value(sql::Strand{"a"})};
   sql::Object obj;
   obj.entries.emplace("k", Value(sql::Strand{"v"}));
-  const std::vector<sql::Id> idents = {sql::Id{std::int64_t{-7}}, sql::Id{std::int64_t{0}}, sql::Id{std::string("tobie")},
+  const std::vector<sql::Id> idents = {sql::Id{std::int64_t{-7}}, sql::Id{std::int64_t{0}}, sql::Id{std::string("cam_north")},
                                        sql::Id{std::string("")},  sql::Id{arr},              sql::Id{obj},
                                        sql::Id{sql::Gen::Ulid},   sql::Id{std::string("a\0b", 3)}};
   for (const std::string& table : std::vector<std::string>{"person", "a b", std::string("x\0y", 3), ""}) {
