@@ -2,7 +2,8 @@
 //   Create     create(db, "guest").content(..)  vs  a kvs::Transaction put + commit of a value of the
 //              size a stored record has
 //   SelectAll  select of a 100 000-record table  vs  a kvs::Transaction range scan of the same
-//              records' pairs, and vs SQLite reading the same records stored as JSON text
+//              records' pairs, vs the same pairs visited in place (Iterate: no copy), and vs
+//              SQLite reading the same records stored as JSON text
 //   Get        select of one record by id  vs  a kvs::Transaction get of its record key
 //   SelectWhere  a SELECT with WHERE on an indexed field (about 100 of the 100 000 records)  vs
 //              the store's part of it: a kvs::Transaction scan of the index entries of the value and
@@ -278,6 +279,34 @@ void SelectAll_Raw(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRecords));
 }
 
+// The least any whole-table read does over this store: every pair of the range visited in place,
+// without a copy, a decode or a reply.
+void SelectAll_Iterate(benchmark::State& state) {
+  Fixture& f = fixture();
+  for (auto _ : state) {
+    Transaction tx = Transaction::begin(f.raw, false).value();
+    std::size_t pairs = 0, bytes = 0;
+    auto visit = [&](kvs::KeyRef key, kvs::ValRef val) -> Result<void> {
+      ++pairs;
+      bytes += key.size() + val.size();
+      return {};
+    };
+    std::optional<kvs::RangeCursor> range = kvs::RangeCursor{f.thing_begin, f.thing_end};
+    while (range) {
+      auto next = tx.scan_in_place(*range, kScanBatch, visit);
+      if (!next) {
+        state.SkipWithError("scan failed");
+        break;
+      }
+      range = std::move(*next);
+    }
+    (void)tx.cancel();
+    if (pairs != kRecords) state.SkipWithError("scan found another count");
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRecords));
+}
+
 void SelectAll_Sqlite(benchmark::State& state) {
   Fixture& f = fixture();
   for (auto _ : state) {
@@ -470,6 +499,7 @@ BENCHMARK(Create_Raw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Create_Sqlite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SelectAll_Client)->Unit(benchmark::kMillisecond);
 BENCHMARK(SelectAll_Raw)->Unit(benchmark::kMillisecond);
+BENCHMARK(SelectAll_Iterate)->Unit(benchmark::kMillisecond);
 BENCHMARK(SelectAll_Sqlite)->Unit(benchmark::kMillisecond);
 BENCHMARK(Get_Client)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Get_Raw)->Unit(benchmark::kMicrosecond);
@@ -487,7 +517,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   fixture();  // filled before the first timing
-  RatioReporter reporter("Client / floor", "_Client", {"_Raw", "_Sqlite"});
+  RatioReporter reporter("Client / floor", "_Client", {"_Raw", "_Iterate", "_Sqlite"});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_ratios();
   fixture().close();
