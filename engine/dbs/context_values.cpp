@@ -36,18 +36,22 @@ bool same_query_fields(const iam::Session& a, const iam::Session& b) {
          a.sc == b.sc && same_value(a.tk, b.tk) && same_value(a.sd, b.sd);
 }
 
+// The short list's entry of `name`, for the reading and the writing side alike.
+template <class List>
+auto* entry_named(List& list, std::string_view name) {
+  for (auto& e : list) {
+    if (e.first.text() == name) return &e;
+  }
+  return static_cast<decltype(list.data())>(nullptr);
+}
+
 }  // namespace
 
 std::size_t ContextValues::Hash::operator()(std::string_view name) const {
   return static_cast<std::size_t>(util::sip_hash13(k0, k1, name));
 }
 
-ContextValues::Entry* ContextValues::find_in_list(std::string_view name) {
-  for (Entry& e : list_) {
-    if (e.first.text() == name) return &e;
-  }
-  return nullptr;
-}
+ContextValues::Entry* ContextValues::find_in_list(std::string_view name) { return entry_named(list_, name); }
 
 std::optional<ContextValue> ContextValues::insert(ContextKey key, ContextValue value) {
   const std::string_view name = key.text();
@@ -75,9 +79,7 @@ std::optional<ContextValue> ContextValues::insert(ContextKey key, ContextValue v
 }
 
 const sql::Value* ContextValues::find(std::string_view name) const {
-  for (const Entry& e : list_) {
-    if (e.first.text() == name) return &e.second.get();
-  }
+  if (const Entry* e = entry_named(list_, name)) return &e->second.get();
   if (!map_) return nullptr;
   auto it = map_->find(name);
   return it == map_->end() ? nullptr : &it->second.get();
