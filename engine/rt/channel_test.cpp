@@ -426,29 +426,41 @@ TEST(ChannelWatch, NoWakeUpIsLost) {
 }
 
 // The readiness test is looked at until it holds, and no more; a test that never holds ends the
-// spin with false after looking many times.
+// spin with false once the look has passed, after looking several times.
 TEST(SpinBriefly, LooksAgainUntilReadyAndStopsThere) {
+  using std::chrono::microseconds;
   struct Case {
     const char* name;
+    microseconds look;
     int ready_at;  // the look (from 1) that first answers true; 0: never
     bool want;
   };
   const Case cases[] = {
-      {"ready at once", 1, true},
-      {"ready on a later look", 5, true},
-      {"never ready", 0, false},
+      {"ready at once", kSpinBeforeSleep, 1, true},
+      {"ready on a later look", kSpinBeforeSleep, 5, true},
+      {"ready after the first pauses", kSpinBeforeSleep, 40, true},
+      {"never ready", kSpinBeforeSleep, 0, false},
+      {"never ready, a zero look", microseconds{0}, 0, false},
+      {"ready on a later look of a long look", microseconds{250}, 5, true},
+      {"never ready, a long look", microseconds{250}, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int looks = 0;
-    const bool got = spin_briefly([&] { return ++looks == c.ready_at; });
+    const auto start = SteadyClock::now();
+    const bool got = spin_briefly(c.look, [&] { return ++looks == c.ready_at; });
+    const auto spent = SteadyClock::now() - start;
     EXPECT_EQ(got, c.want);
     if (c.ready_at > 0) {
       EXPECT_EQ(looks, c.ready_at);
     } else {
       EXPECT_GT(looks, 16);
+      EXPECT_GE(spent, c.look) << "gave up before the look was over";
     }
   }
+  int looks = 0;
+  EXPECT_FALSE(spin_briefly([&] { return ++looks == 0; })) << "the default look";
+  EXPECT_GT(looks, 16);
 }
 
 }  // namespace engine_rt_channel_test
