@@ -81,7 +81,9 @@ struct ChannelState {
   std::optional<T> first;
   std::unique_ptr<std::deque<T>> rest;
   const std::size_t capacity;
-  std::size_t senders = 1;
+  // Counted without the lock: a sender is copied and released on every request, while the
+  // receiving thread may hold the lock. Only the last sender's release takes it, to close.
+  std::atomic<std::size_t> senders{1};
   std::size_t receivers = 1;
   std::shared_ptr<WakeSignal> watcher;  // raised after each delivery and at the close
   // Written under the lock, read without it by a receiver about to sleep: a message is waiting
@@ -108,11 +110,18 @@ struct ChannelState {
     }
   }
 
-  // Under the lock: a message was queued or the last sender went.
-  void readable_changed() {
+  bool closed_to_receivers() const { return senders.load(std::memory_order_acquire) == 0; }
+
+  // Under the lock, once a message was queued: the hint goes up at once; the watcher, returned
+  // here, and a receiver asleep are told by `announce` after the lock is given back, so the thread
+  // they wake does not find it still held.
+  std::shared_ptr<WakeSignal> delivered() {
     receivable.store(true, std::memory_order_release);
+    return watcher;
+  }
+  void announce(const std::shared_ptr<WakeSignal>& w) {
     readable.notify_one();
-    if (watcher) watcher->raise();
+    if (w) w->raise();
   }
 };
 
@@ -126,10 +135,8 @@ class Sender {
  public:
   Sender() = default;  // empty: every send fails with Closed
   Sender(const Sender& o) : s_(o.s_) {
-    if (s_) {
-      std::lock_guard g(s_->mu);
-      ++s_->senders;
-    }
+    // The copied end keeps the count above zero meanwhile: nobody can see the channel close.
+    if (s_) s_->senders.fetch_add(1, std::memory_order_relaxed);
   }
   Sender(Sender&& o) noexcept : s_(std::move(o.s_)) {}
   Sender& operator=(const Sender& o) {
@@ -150,29 +157,38 @@ class Sender {
     if (!s_) return fail(Status::Closed, std::move(msg));
     auto& s = *s_;
     if (s.capacity == detail::kUnbounded) return try_send(std::move(msg));
-    CancelWait wake(cancel, s.mu, s.writable);
-    std::unique_lock lk(s.mu);
-    for (;;) {
-      if (s.receivers == 0) return fail(Status::Closed, std::move(msg));
-      if (s.size() < s.capacity) {
-        s.push(std::move(msg));
-        s.readable_changed();
-        return {};
+    std::shared_ptr<WakeSignal> watcher;
+    {
+      CancelWait wake(cancel, s.mu, s.writable);
+      std::unique_lock lk(s.mu);
+      for (;;) {
+        if (s.receivers == 0) return fail(Status::Closed, std::move(msg));
+        if (s.size() < s.capacity) {
+          s.push(std::move(msg));
+          watcher = s.delivered();
+          break;
+        }
+        if (Status st = cancel.check(); st != Status::Ok) return fail(st, std::move(msg));
+        wake.wait(lk);
       }
-      if (Status st = cancel.check(); st != Status::Ok) return fail(st, std::move(msg));
-      wake.wait(lk);
     }
+    s.announce(watcher);
+    return {};
   }
 
   // Delivers `msg` only if that needs no wait: Full when a bounded channel has no room.
   SendResult<T> try_send(T msg) {
     if (!s_) return fail(Status::Closed, std::move(msg));
     auto& s = *s_;
-    std::lock_guard g(s.mu);
-    if (s.receivers == 0) return fail(Status::Closed, std::move(msg));
-    if (s.size() >= s.capacity) return fail(Status::Full, std::move(msg));
-    s.push(std::move(msg));
-    s.readable_changed();
+    std::shared_ptr<WakeSignal> watcher;
+    {
+      std::lock_guard g(s.mu);
+      if (s.receivers == 0) return fail(Status::Closed, std::move(msg));
+      if (s.size() >= s.capacity) return fail(Status::Full, std::move(msg));
+      s.push(std::move(msg));
+      watcher = s.delivered();
+    }
+    s.announce(watcher);
     return {};
   }
 
@@ -194,13 +210,12 @@ class Sender {
 
   void release() {
     if (!s_) return;
-    {
+    if (s_->senders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      // A receiver that saw a sender left under the lock is asleep or still looking by now.
       std::lock_guard g(s_->mu);
-      if (--s_->senders == 0) {
-        s_->receivable.store(true, std::memory_order_release);
-        s_->readable.notify_all();
-        if (s_->watcher) s_->watcher->raise();
-      }
+      s_->receivable.store(true, std::memory_order_release);
+      s_->readable.notify_all();
+      if (s_->watcher) s_->watcher->raise();
     }
     s_.reset();
   }
@@ -242,7 +257,7 @@ class Receiver {
     std::unique_lock lk(s.mu);
     for (;;) {
       if (!s.empty()) return take(s);
-      if (s.senders == 0) return std::unexpected(Status::Closed);
+      if (s.closed_to_receivers()) return std::unexpected(Status::Closed);
       if (Status st = cancel.check(); st != Status::Ok) return std::unexpected(st);
       wake.wait(lk);
     }
@@ -254,7 +269,7 @@ class Receiver {
     auto& s = *s_;
     std::lock_guard g(s.mu);
     if (!s.empty()) return take(s);
-    return std::unexpected(s.senders == 0 ? Status::Closed : Status::Empty);
+    return std::unexpected(s.closed_to_receivers() ? Status::Closed : Status::Empty);
   }
 
   // Read without the lock: true when a message may be waiting or no sender may be left (and for
@@ -264,8 +279,7 @@ class Receiver {
   // True when no sender is left (or this end is empty); buffered messages may still be taken.
   bool is_closed() const {
     if (!s_) return true;
-    std::lock_guard g(s_->mu);
-    return s_->senders == 0;
+    return s_->closed_to_receivers();
   }
 
   // From now on every delivery and the close raise `signal` (replacing an earlier one); raised at
@@ -278,7 +292,7 @@ class Receiver {
     }
     std::lock_guard g(s_->mu);
     s_->watcher = std::move(signal);
-    if (!s_->empty() || s_->senders == 0) s_->watcher->raise();
+    if (!s_->empty() || s_->closed_to_receivers()) s_->watcher->raise();
   }
   std::size_t size() const {
     if (!s_) return 0;
@@ -294,7 +308,7 @@ class Receiver {
   static std::expected<T, Status> take(detail::ChannelState<T>& s) {
     std::expected<T, Status> v(std::in_place, std::move(*s.first));
     s.drop_first();
-    if (s.empty() && s.senders != 0) s.receivable.store(false, std::memory_order_relaxed);
+    if (s.empty() && !s.closed_to_receivers()) s.receivable.store(false, std::memory_order_relaxed);
     if (s.capacity != detail::kUnbounded) s.writable.notify_one();
     return v;
   }

@@ -425,6 +425,64 @@ TEST(ChannelWatch, NoWakeUpIsLost) {
   EXPECT_EQ(wake->wait(quick), Status::TimedOut) << "raises before one wait count once";
 }
 
+// Raises race the waiter's looks and its sleep: every raise is seen by a wait that ends after it,
+// whether the waiter was looking or asleep. A lost one would leave the waiter to its deadline.
+TEST(ChannelWatch, RaisesRacingTheWaitersSleepAreNeverLost) {
+  constexpr int kRaises = 3000;
+  auto wake = std::make_shared<WakeSignal>();
+  std::atomic<int> raised{0};
+  std::thread raiser([&] {
+    for (int i = 1; i <= kRaises; ++i) {
+      if (i % 16 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));  // the waiter sleeps
+      raised.store(i, std::memory_order_release);
+      wake->raise();
+    }
+  });
+  auto limit = Cancellation::create();
+  limit.set_deadline(SteadyClock::now() + 60s);
+  int seen = 0;
+  while (seen < kRaises) {
+    ASSERT_EQ(wake->wait(limit), Status::Ok) << "after raise " << seen;
+    seen = raised.load(std::memory_order_acquire);
+  }
+  raiser.join();
+}
+
+// Sender ends are copied and released on many threads at once while the receiver waits: it takes
+// every message, and sees the close only once the last copy is gone.
+TEST(Channel, SendersCopiedAndReleasedOnManyThreadsCloseOnlyWithTheLast) {
+  constexpr int kThreads = 4, kEach = 2000;
+  for (const bool watched : {false, true}) {
+    SCOPED_TRACE(watched);
+    auto [tx, rx] = Channel<int>::unbounded();
+    auto wake = std::make_shared<WakeSignal>();
+    if (watched) rx.watch(wake);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([src = tx, t] {
+        for (int i = 0; i < kEach; ++i) {
+          Sender<int> copy = src;  // as a caller copies the router's sender for each request
+          ASSERT_TRUE(copy.send(t * kEach + i));
+        }
+      });
+    }
+    tx = Sender<int>();
+    int got = 0;
+    for (;;) {
+      auto m = watched ? rx.try_recv() : rx.recv();
+      if (m) {
+        ++got;
+        continue;
+      }
+      if (m.error() == Status::Closed) break;
+      ASSERT_EQ(m.error(), Status::Empty);
+      ASSERT_EQ(wake->wait(), Status::Ok);
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(got, kThreads * kEach);
+  }
+}
+
 // The readiness test is looked at until it holds, and no more; a test that never holds ends the
 // spin with false once the look has passed, after looking several times.
 TEST(SpinBriefly, LooksAgainUntilReadyAndStopsThere) {
