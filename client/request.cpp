@@ -1,7 +1,6 @@
 #include "client/request.h"
 
-#include <thread>
-
+#include "engine/rt/spin_wait.h"
 #include "engine/sql/value/value.h"
 
 namespace tolvane::client {
@@ -34,26 +33,12 @@ DbResult<ReplyReceiver> send_with_id(std::int64_t id, RequestMethod method, cons
 // longer, then sleeps): enough for a record write and its commit on a loaded machine.
 constexpr std::chrono::microseconds kWriteReplyLook{250};
 
-// The reply if it comes within `look`, looked at between short pauses and giving the processor
-// away after each look (a router on the same processor runs meanwhile); else the channel's own
-// wait. A withdrawn wait is seen at once, as in the channel's wait.
+// The reply if it comes within `look` (looked at without the channel's lock, rt::spin_briefly);
+// else the channel's own wait. A withdrawn wait ends the look at once, as in the channel's wait.
 std::expected<RouteReply, rt::Status> take_reply(ReplyReceiver& receiver, std::chrono::microseconds look,
                                                  const rt::Cancellation& cancel) {
   if (look.count() > 0) {
-    const auto until = std::chrono::steady_clock::now() + look;
-    for (;;) {
-      auto reply = receiver.try_recv();
-      if (reply || reply.error() == rt::Status::Closed) return reply;
-      if (cancel.check() != rt::Status::Ok || std::chrono::steady_clock::now() >= until) break;
-      for (int i = 0; i < 16; ++i) {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#elif defined(__aarch64__)
-        asm volatile("yield");
-#endif
-      }
-      std::this_thread::yield();
-    }
+    (void)rt::spin_briefly(look, [&] { return receiver.maybe_ready() || cancel.is_done(); });
   }
   return receiver.recv(cancel);
 }

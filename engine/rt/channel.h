@@ -25,6 +25,10 @@
 // Threads: one end object is used by one thread at a time; distinct copies of an end may be used
 // from any threads at once. Messages only move (noexcept) under the channel's lock; they are
 // released outside it, so a message may safely own ends of this or any other channel.
+//
+// Storage: the oldest message sits in a slot inside the channel state; a queue for the messages
+// behind it is made only when a second one waits. A reply channel with its one answer, and a
+// route channel that is emptied as fast as it is filled, allocate nothing per message.
 #pragma once
 
 #include <atomic>
@@ -35,6 +39,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -70,20 +75,53 @@ struct ChannelState {
   std::mutex mu;
   std::condition_variable readable;  // receivers wait here for a message or the close
   std::condition_variable writable;  // senders of a full bounded channel wait here
-  std::deque<T> queue;
+  // The messages in order: `first`, then `rest`. `first` is empty only when the channel is, so
+  // a message goes into `rest` only behind another. The deque allocates its map and a node even
+  // when empty (and a node per message for a large one), hence made on first need, then kept.
+  std::optional<T> first;
+  std::unique_ptr<std::deque<T>> rest;
   const std::size_t capacity;
-  std::size_t senders = 1;
+  // Counted without the lock: a sender is copied and released on every request, while the
+  // receiving thread may hold the lock. Only the last sender's release takes it, to close.
+  std::atomic<std::size_t> senders{1};
   std::size_t receivers = 1;
   std::shared_ptr<WakeSignal> watcher;  // raised after each delivery and at the close
   // Written under the lock, read without it by a receiver about to sleep: a message is waiting
   // or no sender is left. Only a hint; the receiver decides under the lock.
   std::atomic<bool> receivable{false};
 
-  // Under the lock: a message was queued or the last sender went.
-  void readable_changed() {
+  // Under the lock.
+  bool empty() const { return !first.has_value(); }
+  std::size_t size() const { return first ? 1 + (rest ? rest->size() : 0) : 0; }
+  void push(T&& msg) {
+    if (!first) {
+      first.emplace(std::move(msg));
+      return;
+    }
+    if (!rest) rest = std::make_unique<std::deque<T>>();
+    rest->push_back(std::move(msg));
+  }
+  // After the oldest message was moved out of `first`: the next one moves up into the slot.
+  void drop_first() {
+    first.reset();
+    if (rest && !rest->empty()) {
+      first.emplace(std::move(rest->front()));
+      rest->pop_front();
+    }
+  }
+
+  bool closed_to_receivers() const { return senders.load(std::memory_order_acquire) == 0; }
+
+  // Under the lock, once a message was queued: the hint goes up at once; the watcher, returned
+  // here, and a receiver asleep are told by `announce` after the lock is given back, so the thread
+  // they wake does not find it still held.
+  std::shared_ptr<WakeSignal> delivered() {
     receivable.store(true, std::memory_order_release);
+    return watcher;
+  }
+  void announce(const std::shared_ptr<WakeSignal>& w) {
     readable.notify_one();
-    if (watcher) watcher->raise();
+    if (w) w->raise();
   }
 };
 
@@ -97,10 +135,8 @@ class Sender {
  public:
   Sender() = default;  // empty: every send fails with Closed
   Sender(const Sender& o) : s_(o.s_) {
-    if (s_) {
-      std::lock_guard g(s_->mu);
-      ++s_->senders;
-    }
+    // The copied end keeps the count above zero meanwhile: nobody can see the channel close.
+    if (s_) s_->senders.fetch_add(1, std::memory_order_relaxed);
   }
   Sender(Sender&& o) noexcept : s_(std::move(o.s_)) {}
   Sender& operator=(const Sender& o) {
@@ -121,29 +157,38 @@ class Sender {
     if (!s_) return fail(Status::Closed, std::move(msg));
     auto& s = *s_;
     if (s.capacity == detail::kUnbounded) return try_send(std::move(msg));
-    CancelWait wake(cancel, s.mu, s.writable);
-    std::unique_lock lk(s.mu);
-    for (;;) {
-      if (s.receivers == 0) return fail(Status::Closed, std::move(msg));
-      if (s.queue.size() < s.capacity) {
-        s.queue.push_back(std::move(msg));
-        s.readable_changed();
-        return {};
+    std::shared_ptr<WakeSignal> watcher;
+    {
+      CancelWait wake(cancel, s.mu, s.writable);
+      std::unique_lock lk(s.mu);
+      for (;;) {
+        if (s.receivers == 0) return fail(Status::Closed, std::move(msg));
+        if (s.size() < s.capacity) {
+          s.push(std::move(msg));
+          watcher = s.delivered();
+          break;
+        }
+        if (Status st = cancel.check(); st != Status::Ok) return fail(st, std::move(msg));
+        wake.wait(lk);
       }
-      if (Status st = cancel.check(); st != Status::Ok) return fail(st, std::move(msg));
-      wake.wait(lk);
     }
+    s.announce(watcher);
+    return {};
   }
 
   // Delivers `msg` only if that needs no wait: Full when a bounded channel has no room.
   SendResult<T> try_send(T msg) {
     if (!s_) return fail(Status::Closed, std::move(msg));
     auto& s = *s_;
-    std::lock_guard g(s.mu);
-    if (s.receivers == 0) return fail(Status::Closed, std::move(msg));
-    if (s.queue.size() >= s.capacity) return fail(Status::Full, std::move(msg));
-    s.queue.push_back(std::move(msg));
-    s.readable_changed();
+    std::shared_ptr<WakeSignal> watcher;
+    {
+      std::lock_guard g(s.mu);
+      if (s.receivers == 0) return fail(Status::Closed, std::move(msg));
+      if (s.size() >= s.capacity) return fail(Status::Full, std::move(msg));
+      s.push(std::move(msg));
+      watcher = s.delivered();
+    }
+    s.announce(watcher);
     return {};
   }
 
@@ -165,13 +210,12 @@ class Sender {
 
   void release() {
     if (!s_) return;
-    {
+    if (s_->senders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      // A receiver that saw a sender left under the lock is asleep or still looking by now.
       std::lock_guard g(s_->mu);
-      if (--s_->senders == 0) {
-        s_->receivable.store(true, std::memory_order_release);
-        s_->readable.notify_all();
-        if (s_->watcher) s_->watcher->raise();
-      }
+      s_->receivable.store(true, std::memory_order_release);
+      s_->readable.notify_all();
+      if (s_->watcher) s_->watcher->raise();
     }
     s_.reset();
   }
@@ -212,8 +256,8 @@ class Receiver {
     CancelWait wake(cancel, s.mu, s.readable);
     std::unique_lock lk(s.mu);
     for (;;) {
-      if (!s.queue.empty()) return take(s);
-      if (s.senders == 0) return std::unexpected(Status::Closed);
+      if (!s.empty()) return take(s);
+      if (s.closed_to_receivers()) return std::unexpected(Status::Closed);
       if (Status st = cancel.check(); st != Status::Ok) return std::unexpected(st);
       wake.wait(lk);
     }
@@ -224,15 +268,18 @@ class Receiver {
     if (!s_) return std::unexpected(Status::Closed);
     auto& s = *s_;
     std::lock_guard g(s.mu);
-    if (!s.queue.empty()) return take(s);
-    return std::unexpected(s.senders == 0 ? Status::Closed : Status::Empty);
+    if (!s.empty()) return take(s);
+    return std::unexpected(s.closed_to_receivers() ? Status::Closed : Status::Empty);
   }
+
+  // Read without the lock: true when a message may be waiting or no sender may be left (and for
+  // an empty end). Only a hint for a waiter's looks; recv and try_recv decide under the lock.
+  bool maybe_ready() const { return !s_ || s_->receivable.load(std::memory_order_acquire); }
 
   // True when no sender is left (or this end is empty); buffered messages may still be taken.
   bool is_closed() const {
     if (!s_) return true;
-    std::lock_guard g(s_->mu);
-    return s_->senders == 0;
+    return s_->closed_to_receivers();
   }
 
   // From now on every delivery and the close raise `signal` (replacing an earlier one); raised at
@@ -245,12 +292,12 @@ class Receiver {
     }
     std::lock_guard g(s_->mu);
     s_->watcher = std::move(signal);
-    if (!s_->queue.empty() || s_->senders == 0) s_->watcher->raise();
+    if (!s_->empty() || s_->closed_to_receivers()) s_->watcher->raise();
   }
   std::size_t size() const {
     if (!s_) return 0;
     std::lock_guard g(s_->mu);
-    return s_->queue.size();
+    return s_->size();
   }
 
  private:
@@ -259,20 +306,23 @@ class Receiver {
   explicit Receiver(std::shared_ptr<detail::ChannelState<T>> s) : s_(std::move(s)) {}
 
   static std::expected<T, Status> take(detail::ChannelState<T>& s) {
-    std::expected<T, Status> v(std::in_place, std::move(s.queue.front()));
-    s.queue.pop_front();
-    if (s.queue.empty() && s.senders != 0) s.receivable.store(false, std::memory_order_relaxed);
+    std::expected<T, Status> v(std::in_place, std::move(*s.first));
+    s.drop_first();
+    if (s.empty() && !s.closed_to_receivers()) s.receivable.store(false, std::memory_order_relaxed);
     if (s.capacity != detail::kUnbounded) s.writable.notify_one();
     return v;
   }
 
   void release() {
     if (!s_) return;
-    std::deque<T> orphaned;  // released below, after the lock is given back
+    // Released below, after the lock is given back.
+    std::optional<T> orphaned_first;
+    std::unique_ptr<std::deque<T>> orphaned_rest;
     {
       std::lock_guard g(s_->mu);
       if (--s_->receivers == 0) {
-        orphaned.swap(s_->queue);
+        orphaned_first.swap(s_->first);
+        orphaned_rest.swap(s_->rest);
         s_->writable.notify_all();
       }
     }

@@ -257,6 +257,115 @@ TEST(Channel, ManyProducersAndConsumersDeliverEveryMessageOnceInProducerOrder) {
   for (int i = 0; i < kProducers * kEach; ++i) EXPECT_EQ(all[i], i);
 }
 
+// One step on a channel: send a number (and what the send answers), take (what it gives), or let
+// the only sender go.
+struct SlotStep {
+  enum Kind { Send, Take, DropSender } kind;
+  int value = 0;             // Send: the message
+  Got want = 0;              // Send: Ok as 0, or the failure; Take: the answer of try_recv
+  std::size_t size_after = 0;
+};
+
+// The oldest message sits in the channel's own slot and later ones queue behind it: the order,
+// the sizes and the close are the same wherever a message happens to be kept.
+TEST(ChannelSlot, OrderSizeAndCloseAreTheSameInTheSlotAndBehindIt) {
+  using S = SlotStep;
+  struct Case {
+    const char* name;
+    std::size_t capacity;  // 0: unbounded
+    std::vector<SlotStep> steps;
+  };
+  const Got empty = std::unexpected(Status::Empty), closed = std::unexpected(Status::Closed),
+            full = std::unexpected(Status::Full);
+  const Case cases[] = {
+      {"first message alone", 0, {{S::Send, 1, 0, 1}, {S::Take, 0, 1, 0}, {S::Take, 0, empty, 0}}},
+      {"a second message queued behind the first",
+       0,
+       {{S::Send, 1, 0, 1}, {S::Send, 2, 0, 2}, {S::Take, 0, 1, 1}, {S::Take, 0, 2, 0}, {S::Take, 0, empty, 0}}},
+      {"sends while the slot is refilled from the queue",
+       0,
+       {{S::Send, 1, 0, 1}, {S::Send, 2, 0, 2}, {S::Send, 3, 0, 3}, {S::Take, 0, 1, 2}, {S::Send, 4, 0, 3},
+        {S::Take, 0, 2, 2}, {S::Take, 0, 3, 1}, {S::Send, 5, 0, 2}, {S::Take, 0, 4, 1}, {S::Take, 0, 5, 0},
+        {S::Send, 6, 0, 1}, {S::Take, 0, 6, 0}}},
+      {"bounded: full with the slot and the queue, room again after a take",
+       2,
+       {{S::Send, 1, 0, 1}, {S::Send, 2, 0, 2}, {S::Send, 3, full, 2}, {S::Take, 0, 1, 1}, {S::Send, 3, 0, 2},
+        {S::Take, 0, 2, 1}, {S::Take, 0, 3, 0}}},
+      {"reply channel: one answer, then full", 1,
+       {{S::Send, 1, 0, 1}, {S::Send, 2, full, 1}, {S::Take, 0, 1, 0}}},
+      {"closed with a message in the slot", 1,
+       {{S::Send, 1, 0, 1}, {S::DropSender, 0, 0, 1}, {S::Take, 0, 1, 0}, {S::Take, 0, closed, 0}}},
+      {"closed with messages in the slot and behind it",
+       0,
+       {{S::Send, 1, 0, 1}, {S::Send, 2, 0, 2}, {S::DropSender, 0, 0, 2}, {S::Take, 0, 1, 1}, {S::Take, 0, 2, 0},
+        {S::Take, 0, closed, 0}}},
+      {"closed empty", 0, {{S::DropSender, 0, 0, 0}, {S::Take, 0, closed, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto [tx, rx] = c.capacity == 0 ? Channel<int>::unbounded() : Channel<int>::bounded(c.capacity);
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      SCOPED_TRACE(i);
+      const SlotStep& step = c.steps[i];
+      switch (step.kind) {
+        case S::Send: {
+          auto r = tx.try_send(step.value);
+          if (step.want.has_value()) {
+            EXPECT_TRUE(r.has_value());
+          } else {
+            ASSERT_FALSE(r.has_value());
+            EXPECT_EQ(r.error().status, step.want.error());
+            EXPECT_EQ(r.error().message, step.value);
+          }
+          break;
+        }
+        case S::Take:
+          EXPECT_EQ(rx.try_recv(), step.want);
+          break;
+        case S::DropSender:
+          tx = Sender<int>();
+          break;
+      }
+      EXPECT_EQ(rx.size(), step.size_after);
+      // The lock-free hint agrees with the channel once nothing moves.
+      EXPECT_EQ(rx.maybe_ready(), step.size_after > 0 || rx.is_closed()) << "hint";
+    }
+  }
+  EXPECT_TRUE(Receiver<int>().maybe_ready()) << "an empty end answers at once";
+}
+
+TEST(ChannelSlot, LastReceiverGoneReleasesTheSlotAndTheQueueBehindIt) {
+  auto [tx, rx] = Channel<std::shared_ptr<int>>::unbounded();
+  std::vector<std::weak_ptr<int>> watches;
+  for (int i = 0; i < 3; ++i) {
+    auto item = std::make_shared<int>(i);
+    watches.push_back(item);
+    ASSERT_TRUE(tx.send(std::move(item)));
+  }
+  rx = Receiver<std::shared_ptr<int>>();
+  for (const auto& w : watches) EXPECT_TRUE(w.expired());
+  auto r = tx.try_send(std::make_shared<int>(9));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().status, Status::Closed);
+}
+
+// A receiver asleep on an empty channel is woken by the message that fills the slot; a second
+// message sent meanwhile waits behind it.
+TEST(ChannelSlot, WaitingReceiverIsWokenWhenTheSlotFills) {
+  for (auto make : {+[] { return Channel<int>::unbounded(); }, +[] { return Channel<int>::bounded(2); }}) {
+    auto [tx, rx] = make();
+    Got got = 0;
+    std::thread t([&] { got = rx.recv(); });
+    test::settle();  // past the receiver's looks, asleep
+    ASSERT_TRUE(tx.send(1));
+    ASSERT_TRUE(tx.send(2));
+    t.join();
+    EXPECT_EQ(got, Got(1));
+    EXPECT_EQ(rx.try_recv(), Got(2));
+    EXPECT_EQ(rx.try_recv(), Got(std::unexpected(Status::Empty)));
+  }
+}
+
 // One thread waits on two channels of different message types through one signal.
 TEST(ChannelWatch, RaisedByDeliveryAndCloseOfEitherChannel) {
   auto [ints_tx, ints_rx] = Channel<int>::unbounded();
@@ -316,30 +425,100 @@ TEST(ChannelWatch, NoWakeUpIsLost) {
   EXPECT_EQ(wake->wait(quick), Status::TimedOut) << "raises before one wait count once";
 }
 
+// Raises race the waiter's looks and its sleep: every raise is seen by a wait that ends after it,
+// whether the waiter was looking or asleep. A lost one would leave the waiter to its deadline.
+TEST(ChannelWatch, RaisesRacingTheWaitersSleepAreNeverLost) {
+  constexpr int kRaises = 3000;
+  auto wake = std::make_shared<WakeSignal>();
+  std::atomic<int> raised{0};
+  std::thread raiser([&] {
+    for (int i = 1; i <= kRaises; ++i) {
+      if (i % 16 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));  // the waiter sleeps
+      raised.store(i, std::memory_order_release);
+      wake->raise();
+    }
+  });
+  auto limit = Cancellation::create();
+  limit.set_deadline(SteadyClock::now() + 60s);
+  int seen = 0;
+  while (seen < kRaises) {
+    ASSERT_EQ(wake->wait(limit), Status::Ok) << "after raise " << seen;
+    seen = raised.load(std::memory_order_acquire);
+  }
+  raiser.join();
+}
+
+// Sender ends are copied and released on many threads at once while the receiver waits: it takes
+// every message, and sees the close only once the last copy is gone.
+TEST(Channel, SendersCopiedAndReleasedOnManyThreadsCloseOnlyWithTheLast) {
+  constexpr int kThreads = 4, kEach = 2000;
+  for (const bool watched : {false, true}) {
+    SCOPED_TRACE(watched);
+    auto [tx, rx] = Channel<int>::unbounded();
+    auto wake = std::make_shared<WakeSignal>();
+    if (watched) rx.watch(wake);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([src = tx, t] {
+        for (int i = 0; i < kEach; ++i) {
+          Sender<int> copy = src;  // as a caller copies the router's sender for each request
+          ASSERT_TRUE(copy.send(t * kEach + i));
+        }
+      });
+    }
+    tx = Sender<int>();
+    int got = 0;
+    for (;;) {
+      auto m = watched ? rx.try_recv() : rx.recv();
+      if (m) {
+        ++got;
+        continue;
+      }
+      if (m.error() == Status::Closed) break;
+      ASSERT_EQ(m.error(), Status::Empty);
+      ASSERT_EQ(wake->wait(), Status::Ok);
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(got, kThreads * kEach);
+  }
+}
+
 // The readiness test is looked at until it holds, and no more; a test that never holds ends the
-// spin with false after looking many times.
+// spin with false once the look has passed, after looking several times.
 TEST(SpinBriefly, LooksAgainUntilReadyAndStopsThere) {
+  using std::chrono::microseconds;
   struct Case {
     const char* name;
+    microseconds look;
     int ready_at;  // the look (from 1) that first answers true; 0: never
     bool want;
   };
   const Case cases[] = {
-      {"ready at once", 1, true},
-      {"ready on a later look", 5, true},
-      {"never ready", 0, false},
+      {"ready at once", kSpinBeforeSleep, 1, true},
+      {"ready on a later look", kSpinBeforeSleep, 5, true},
+      {"ready after the first pauses", kSpinBeforeSleep, 40, true},
+      {"never ready", kSpinBeforeSleep, 0, false},
+      {"never ready, a zero look", microseconds{0}, 0, false},
+      {"ready on a later look of a long look", microseconds{250}, 5, true},
+      {"never ready, a long look", microseconds{250}, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int looks = 0;
-    const bool got = spin_briefly([&] { return ++looks == c.ready_at; });
+    const auto start = SteadyClock::now();
+    const bool got = spin_briefly(c.look, [&] { return ++looks == c.ready_at; });
+    const auto spent = SteadyClock::now() - start;
     EXPECT_EQ(got, c.want);
     if (c.ready_at > 0) {
       EXPECT_EQ(looks, c.ready_at);
     } else {
       EXPECT_GT(looks, 16);
+      EXPECT_GE(spent, c.look) << "gave up before the look was over";
     }
   }
+  int looks = 0;
+  EXPECT_FALSE(spin_briefly([&] { return ++looks == 0; })) << "the default look";
+  EXPECT_GT(looks, 16);
 }
 
 }  // namespace engine_rt_channel_test
