@@ -123,5 +123,54 @@ TEST(DefinitionCache, KindsWithTheSamePayloadAreNotTakenForEachOther) {
   EXPECT_EQ(std::get_if<entry::ScopeTokens>(&*hit), nullptr);
 }
 
+// Entries on either side of the short list (the first ones, then the map) are set, replaced,
+// removed and found alike, and a place freed in the short list is taken by the next new entry.
+// The keys share a long prefix and differ in their last byte or their length.
+TEST(DefinitionCache, EntriesAreAnsweredAlikeOnEitherSideOfTheShortList) {
+  constexpr std::size_t n = DefinitionCache::kShortEntries + 4;
+  const auto key_of = [](std::size_t i) {
+    Key k = b("/*ns\0*db\0*table\0!fd"sv);
+    k.resize(k.size() + i % 3, 'x');  // three lengths
+    k.push_back(static_cast<std::uint8_t>('a' + i));
+    return k;
+  };
+  const auto name_at = [&](const DefinitionCache& cache, std::size_t i) -> std::string {
+    auto hit = tx_cache_get(cache, key_of(i));
+    if (!hit) return "-";
+    const auto* tbs = std::get_if<entry::Tables>(&*hit);
+    return tbs == nullptr ? "?" : tbs->value->front().name.value;
+  };
+  DefinitionCache cache;
+  for (std::size_t i = 0; i < n; ++i) tx_cache_set(cache, key_of(i), entry::Tables{tables({std::to_string(i)})});
+  EXPECT_EQ(cache.size(), n);
+  for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(name_at(cache, i), std::to_string(i)) << i;
+  EXPECT_FALSE(tx_cache_get(cache, b("/*ns\0*db\0*table\0!fd"sv)).has_value());  // the shared prefix alone
+
+  struct Case {
+    std::size_t at;  // an index before or after kShortEntries
+  };
+  for (const Case c : {Case{0}, Case{DefinitionCache::kShortEntries - 1}, Case{DefinitionCache::kShortEntries},
+                       Case{n - 1}}) {
+    tx_cache_set(cache, key_of(c.at), entry::Tables{tables({"new"})});
+    EXPECT_EQ(cache.size(), n) << c.at;
+    EXPECT_EQ(name_at(cache, c.at), "new") << c.at;
+    auto removed = tx_cache_remove(cache, key_of(c.at));
+    ASSERT_TRUE(removed.has_value()) << c.at;
+    EXPECT_EQ(std::get<entry::Tables>(*removed).value->front().name.value, "new");
+    EXPECT_EQ(cache.size(), n - 1) << c.at;
+    EXPECT_EQ(name_at(cache, c.at), "-") << c.at;
+    EXPECT_FALSE(tx_cache_remove(cache, key_of(c.at)).has_value()) << c.at;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i != c.at) EXPECT_EQ(name_at(cache, i), std::to_string(i)) << c.at << " " << i;
+    }
+    tx_cache_set(cache, key_of(c.at), entry::Tables{tables({std::to_string(c.at)})});
+    EXPECT_EQ(cache.size(), n) << c.at;
+  }
+  for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(name_at(cache, i), std::to_string(i)) << i;
+  cache.clear();
+  EXPECT_TRUE(cache.empty());
+  for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(name_at(cache, i), "-") << i;
+}
+
 }  // namespace engine_kvs_cache_test
 }  // namespace tolvane::kvs
