@@ -51,6 +51,7 @@ void DefinitionCache::set(Key key, CacheEntry entry) {
   if (shared_ != nullptr) shared_->publish(generation_, key, entry);
   if (CacheEntry* mine = find(key)) {
     *mine = std::move(entry);
+    ++changes_;
     return;
   }
   add(std::move(key), std::move(entry));
@@ -62,6 +63,7 @@ std::optional<CacheEntry> DefinitionCache::remove(KeyRef key) {
     if (it->first.size() == key.size() && std::ranges::equal(it->first, key)) {
       CacheEntry out = std::move(it->second);
       short_.erase(it);
+      ++changes_;
       return out;
     }
   }
@@ -70,6 +72,7 @@ std::optional<CacheEntry> DefinitionCache::remove(KeyRef key) {
   if (it == map_.end()) return std::nullopt;
   CacheEntry out = std::move(it->second);
   map_.erase(it);
+  ++changes_;
   return out;
 }
 
@@ -77,6 +80,7 @@ void DefinitionCache::clear() {
   shared_ = nullptr;
   short_.clear();
   map_.clear();
+  ++changes_;
 }
 
 std::optional<CacheEntry> tx_cache_get(const DefinitionCache& cache, KeyRef key) { return cache.get(key); }

@@ -65,6 +65,11 @@ class DefinitionCache {
   void stop_sharing() { shared_ = nullptr; }
   bool sharing() const { return shared_ != nullptr; }
 
+  // Counts the replacements and removals of entries and the clears; a new entry or a lookup counts
+  // nothing. While it stays the same, every entry the cache held is still the one it answers, so a
+  // handle taken from it earlier is what a lookup under the same key would answer now.
+  std::uint64_t changes() const { return changes_; }
+
   std::size_t size() const { return short_.size() + map_.size(); }
   bool empty() const { return short_.empty() && map_.empty(); }
 
@@ -94,6 +99,7 @@ class DefinitionCache {
   mutable std::unordered_map<Key, CacheEntry, KeyHash, KeyEq> map_;
   SharedDefinitionCache* shared_ = nullptr;
   std::uint64_t generation_ = 0;
+  std::uint64_t changes_ = 0;
 };
 
 // The cache operations under their usual names.

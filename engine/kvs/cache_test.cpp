@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -170,6 +171,33 @@ TEST(DefinitionCache, EntriesAreAnsweredAlikeOnEitherSideOfTheShortList) {
   cache.clear();
   EXPECT_TRUE(cache.empty());
   for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(name_at(cache, i), "-") << i;
+}
+
+// The change count moves with each replacement, removal and clear, never with a new entry or a
+// lookup, so a handle taken while it stays the same is still what a lookup answers.
+TEST(DefinitionCache, TheChangeCountMovesOnlyWhenAnEntryCouldAnswerOtherwise) {
+  struct Case {
+    const char* what;
+    std::function<void(DefinitionCache&)> op;
+    bool counts;
+  };
+  const Case cases[] = {
+      {"new entry", [](DefinitionCache& c) { tx_cache_set(c, b("n"), entry::Tables{tables({})}); }, false},
+      {"hit", [](DefinitionCache& c) { (void)tx_cache_get(c, b("k")); }, false},
+      {"miss", [](DefinitionCache& c) { (void)tx_cache_get(c, b("absent")); }, false},
+      {"replacement", [](DefinitionCache& c) { tx_cache_set(c, b("k"), entry::Tables{tables({"z"})}); }, true},
+      {"another kind", [](DefinitionCache& c) { tx_cache_set(c, b("k"), entry::ForeignTables{tables({})}); }, true},
+      {"removal", [](DefinitionCache& c) { (void)tx_cache_remove(c, b("k")); }, true},
+      {"removal of nothing", [](DefinitionCache& c) { (void)tx_cache_remove(c, b("absent")); }, false},
+      {"clear", [](DefinitionCache& c) { c.clear(); }, true},
+  };
+  for (const Case& c : cases) {
+    DefinitionCache cache;
+    tx_cache_set(cache, b("k"), entry::Tables{tables({"a"})});
+    const std::uint64_t before = cache.changes();
+    c.op(cache);
+    EXPECT_EQ(cache.changes() != before, c.counts) << c.what;
+  }
 }
 
 }  // namespace engine_kvs_cache_test
