@@ -25,7 +25,7 @@ Result<void> Document::changefeeds(const Frame& frame, const Stm&) {
   const std::string_view db = TRY(opt.db());
   auto g = TRY(txn.lock(frame.ctx().cancellation()));
   // Looking for a feed defines nothing: a table that is not defined has no feed of its own.
-  auto tb = kvs::catalogue::get_cached<kvs::def::Table>(*g, ns, db, id->tb);
+  auto tb = cached_table(*g, ns, db);
   if (!tb && !tb.error().is<err::TbNotFound>()) return fail(std::move(tb).error());
   bool keeps = tb && (*tb)->changefeed.has_value();
   if (!keeps) {

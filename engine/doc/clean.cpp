@@ -32,11 +32,11 @@ bool clean_protected(const sql::Idiom& path) {
 
 // Whether the record's table is schemafull. A table that is not defined yet is not: it will be
 // created schemaless when the record is stored, so looking it up here defines nothing.
-Result<bool> clean_table_is_full(const dbs::Frame& frame, const sql::Thing& rid) {
+Result<bool> clean_table_is_full(const dbs::Frame& frame, const Document& doc) {
   const std::string_view ns = TRY(frame.opt().ns());
   const std::string_view db = TRY(frame.opt().db());
   auto g = TRY(frame.txn().lock(frame.ctx().cancellation()));
-  auto tb = kvs::catalogue::get_cached<kvs::def::Table>(*g, ns, db, rid.tb);
+  auto tb = doc.cached_table(*g, ns, db);
   if (!tb) {
     if (tb.error().is<err::TbNotFound>()) return false;
     return fail(std::move(tb).error());
@@ -49,7 +49,7 @@ Result<bool> clean_table_is_full(const dbs::Frame& frame, const sql::Thing& rid)
 Result<void> Document::clean(const Frame& frame, const Stm&) {
   const dbs::Options& opt = frame.opt();
   if (!id) return {};
-  if (!TRY(clean_table_is_full(frame, *id))) return {};
+  if (!TRY(clean_table_is_full(frame, *this))) return {};
   const auto defs = TRY(field_defs(opt, frame.txn()));
   std::vector<sql::Idiom> kept;
   for (const sql::DefineFieldStatement& def : *defs) {

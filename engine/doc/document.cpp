@@ -42,12 +42,26 @@ Result<kvs::SharedDef<sql::DefineTableStatement>> Document::table_def(const Opt&
   // One lock for the lookup, the right to create and the creation, so that the records of a
   // parallel statement see the table created once.
   auto g = txn.lock();
-  auto found = kvs::catalogue::get_cached<kvs::def::Table>(*g, ns, db, tb);
+  auto found = cached_table(*g, ns, db);
   if (found || !found.error().is<err::TbNotFound>()) return found;
   TRY(opt.is_allowed(iam::Action::Edit, iam::ResourceKind::Table, sql::Base::Db{}));
   TRY(kvs::catalogue::ensure_cached<kvs::def::Namespace>(*g, ns, opt.strict()));
   TRY(kvs::catalogue::ensure_cached<kvs::def::Database>(*g, ns, db, opt.strict()));
   return kvs::catalogue::ensure_cached<kvs::def::Table>(*g, ns, db, tb, opt.strict());
+}
+
+Result<kvs::SharedDef<sql::DefineTableStatement>> Document::cached_table(kvs::Transaction& tx, std::string_view ns,
+                                                                         std::string_view db) const {
+  const std::string_view tb = TRY(table_of(id));
+  const std::uint64_t changes = tx.cache().changes();
+  if (const auto& k = kept_table_; k && k->tx == &tx && k->changes == changes && k->ns == ns && k->db == db) {
+    return k->def;
+  }
+  auto found = kvs::catalogue::get_cached<kvs::def::Table>(tx, ns, db, tb);
+  if (!found) return found;
+  // The lookup itself may have replaced an entry of another kind under the table's key.
+  kept_table_ = KeptTable{&tx, tx.cache().changes(), std::string(ns), std::string(db), *found};
+  return found;
 }
 
 Result<kvs::SharedDefs<sql::DefineTableStatement>> Document::foreign_table_defs(const Opt& opt, Txn& txn) const {

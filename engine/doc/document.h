@@ -22,6 +22,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -120,6 +122,11 @@ class Document {
   // Created with its namespace and database on first use unless the options are strict; creating
   // needs the right to edit tables at database level.
   Result<kvs::SharedDef<sql::DefineTableStatement>> table_def(const Opt& opt, Txn& txn) const;
+  // The table's definition as the transaction's cache answers it (the caller holds the lock; not
+  // defined: TbNotFound, nothing created). The answer is kept for the document's later steps while
+  // the cache has replaced, removed and cleared nothing since, so they look it up once.
+  Result<kvs::SharedDef<sql::DefineTableStatement>> cached_table(kvs::Transaction& tx, std::string_view ns,
+                                                                 std::string_view db) const;
   Result<kvs::SharedDefs<sql::DefineTableStatement>> foreign_table_defs(const Opt& opt, Txn& txn) const;
   Result<kvs::SharedDefs<sql::DefineFieldStatement>> field_defs(const Opt& opt, Txn& txn) const;
   Result<kvs::SharedDefs<sql::DefineIndexStatement>> index_defs(const Opt& opt, Txn& txn) const;
@@ -187,6 +194,17 @@ class Document {
   // The record's value when its owner gives it up after this document: the output step may move
   // it into the output instead of copying it, while `current` still views it.
   sql::Value* spare = nullptr;
+
+ private:
+  // The table definition cached_table answered, with what it was answered for.
+  struct KeptTable {
+    const kvs::Transaction* tx;
+    std::uint64_t changes;  // the cache's change count then
+    std::string ns;
+    std::string db;
+    kvs::SharedDef<sql::DefineTableStatement> def;
+  };
+  mutable std::optional<KeptTable> kept_table_;
 };
 
 }  // namespace tolvane::doc

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "engine/dbs/processor_reads.h"
 #include "engine/key/database.h"
 #include "engine/key/table.h"
+#include "engine/kvs/cache.h"
 #include "engine/kvs/catalogue.h"
 #include "engine/sql/ast/statement.h"
 #include "engine/sql/ast/statements/define/field.h"
@@ -119,6 +121,53 @@ TEST_F(DocumentTest, MissingTableIsCreatedOnceWithNoPermissionsAndThenCached) {
   auto third = doc.table_def(opt_, *txn_);
   ASSERT_TRUE(second && third);
   EXPECT_EQ(second->get(), third->get());  // read back once, then shared from the cache
+}
+
+// A document looks its table up once and answers the same handle while the transaction's cache
+// changes nothing; after the cache changed (a DEFINE clears it before it writes) it answers what
+// the cache answers then. Each step's answer is the one the cache itself gives.
+TEST_F(DocumentTest, TheTableIsAnsweredAsTheCacheAnswersItAcrossSteps) {
+  define_table("DEFINE TABLE person SCHEMAFULL");
+  dbs::ProcessedRecord rec = record(thing("person", 1));
+  Document doc(rec);
+  const auto from_cache = [&] {
+    return kvs::catalogue::get_cached<kvs::def::Table>(*txn_->lock(), "test", "test", "person").value();
+  };
+  const auto first = doc.table_def(opt_, *txn_).value();
+  EXPECT_TRUE(first->full);
+  EXPECT_EQ(doc.table_def(opt_, *txn_).value().get(), first.get());
+  EXPECT_EQ(doc.cached_table(*txn_->lock(), "test", "test").value().get(), first.get());
+  EXPECT_EQ(from_cache().get(), first.get());
+
+  // Written without touching the cache: the cache still answers the earlier definition, and so
+  // does the document.
+  define_table("DEFINE TABLE person SCHEMALESS");
+  EXPECT_TRUE(from_cache()->full);
+  EXPECT_EQ(doc.table_def(opt_, *txn_).value().get(), first.get());
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"clear", [&] { kvs::transaction_cache_clear(*txn_->lock()); }},
+      {"remove", [&] {
+         auto g = txn_->lock();
+         (void)kvs::tx_cache_remove(g->cache(), key::DatabaseTable{"test", "test", "person"}.encode().value());
+       }},
+  };
+  bool full = false;
+  for (const Case& c : cases) {
+    c.change();
+    const auto now = doc.table_def(opt_, *txn_).value();
+    EXPECT_EQ(now->full, full) << c.what;
+    EXPECT_EQ(now.get(), from_cache().get()) << c.what;
+    EXPECT_EQ(doc.table_def(opt_, *txn_).value().get(), now.get()) << c.what;
+    define_table(full ? "DEFINE TABLE person SCHEMALESS" : "DEFINE TABLE person SCHEMAFULL");
+    full = !full;
+  }
+  // Another database's table of the same name is not the kept one.
+  EXPECT_FALSE(doc.cached_table(*txn_->lock(), "test", "other").has_value());
 }
 
 TEST_F(DocumentTest, StrictModeNamesTheFirstMissingLevel) {

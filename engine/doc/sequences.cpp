@@ -49,12 +49,13 @@ dbs::ProcessedRecord retry_record(DocumentWork work, sql::Value stored, sql::Thi
 
 // A write into a view table that the view step did not make. The definition is only looked up:
 // a table not defined yet is no view, and is left for the steps to define.
-Result<void> refuse_view_write(const dbs::Frame& frame, const std::optional<sql::Thing>& id) {
+Result<void> refuse_view_write(const dbs::Frame& frame, const Document& doc) {
   const dbs::Options& opt = frame.opt();
+  const std::optional<sql::Thing>& id = doc.id;
   if (!id || opt.import() || ViewFeed::feeding(id->tb)) return {};
   const std::string_view ns = TRY(opt.ns());
   const std::string_view db = TRY(opt.db());
-  auto def = kvs::catalogue::get_cached<kvs::def::Table>(*frame.txn().lock(), ns, db, id->tb);
+  auto def = doc.cached_table(*frame.txn().lock(), ns, db);
   if (!def) {
     if (def.error().is<err::TbNotFound>()) return {};
     return fail(std::move(def).error());
@@ -106,7 +107,7 @@ Result<sql::Value> Document::select(const Frame& frame, const Stm& stm) {
 }
 
 Result<sql::Value> Document::create(const Frame& frame, const Stm& stm) {
-  TRY(refuse_view_write(frame, id));
+  TRY(refuse_view_write(frame, *this));
   STEP(alter);
   STEP(field);
   STEP(reset);
@@ -122,7 +123,7 @@ Result<sql::Value> Document::create(const Frame& frame, const Stm& stm) {
 }
 
 Result<sql::Value> Document::update(const Frame& frame, const Stm& stm) {
-  TRY(refuse_view_write(frame, id));
+  TRY(refuse_view_write(frame, *this));
   STEP(check);
   STEP(allow);
   STEP(alter);
@@ -140,7 +141,7 @@ Result<sql::Value> Document::update(const Frame& frame, const Stm& stm) {
 }
 
 Result<sql::Value> Document::relate(const Frame& frame, const Stm& stm) {
-  TRY(refuse_view_write(frame, id));
+  TRY(refuse_view_write(frame, *this));
   if (present(current.value())) STEP(allow);
   STEP(alter);
   STEP(field);
@@ -158,7 +159,7 @@ Result<sql::Value> Document::relate(const Frame& frame, const Stm& stm) {
 }
 
 Result<sql::Value> Document::delete_(const Frame& frame, const Stm& stm) {
-  TRY(refuse_view_write(frame, id));
+  TRY(refuse_view_write(frame, *this));
   STEP(check);
   STEP(allow);
   STEP(erase);
@@ -172,7 +173,7 @@ Result<sql::Value> Document::delete_(const Frame& frame, const Stm& stm) {
 }
 
 Result<sql::Value> Document::insert(const Frame& frame, const Stm& stm) {
-  TRY(refuse_view_write(frame, id));
+  TRY(refuse_view_write(frame, *this));
   if (present(current.value())) return insert_existing(frame, stm);
   return insert_new(frame, stm);
 }

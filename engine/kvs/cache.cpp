@@ -21,35 +21,66 @@ DefinitionCache::DefinitionCache() : map_(0, [] {
   return KeyHash{keys.k0, keys.k1};
 }()) {}
 
-std::optional<CacheEntry> DefinitionCache::get(KeyRef key) const {
-  if (!map_.empty()) {  // the common case early in a transaction: no hashing
-    const auto it = map_.find(key);
-    if (it != map_.end()) return it->second;
+CacheEntry* DefinitionCache::find(KeyRef key) const {
+  for (ShortEntry& e : short_) {
+    if (e.first.size() == key.size() && std::ranges::equal(e.first, key)) return &e.second;
   }
+  if (map_.empty()) return nullptr;  // the common case: no hashing
+  const auto it = map_.find(key);
+  return it == map_.end() ? nullptr : &it->second;
+}
+
+void DefinitionCache::add(Key key, CacheEntry entry) const {
+  if (short_.size() < kShortEntries) {
+    if (short_.capacity() == 0) short_.reserve(kShortEntries);
+    short_.emplace_back(std::move(key), std::move(entry));
+    return;
+  }
+  map_.emplace(std::move(key), std::move(entry));
+}
+
+std::optional<CacheEntry> DefinitionCache::get(KeyRef key) const {
+  if (const CacheEntry* mine = find(key)) return *mine;
   if (shared_ == nullptr) return std::nullopt;
   std::optional<CacheEntry> hit = shared_->get(generation_, key);
-  if (hit) map_.insert_or_assign(Key(key.begin(), key.end()), *hit);
+  if (hit) add(Key(key.begin(), key.end()), *hit);
   return hit;
 }
 
 void DefinitionCache::set(Key key, CacheEntry entry) {
   if (shared_ != nullptr) shared_->publish(generation_, key, entry);
-  map_.insert_or_assign(std::move(key), std::move(entry));
+  if (CacheEntry* mine = find(key)) {
+    *mine = std::move(entry);
+    ++changes_;
+    return;
+  }
+  add(std::move(key), std::move(entry));
 }
 
 std::optional<CacheEntry> DefinitionCache::remove(KeyRef key) {
   shared_ = nullptr;
+  for (auto it = short_.begin(); it != short_.end(); ++it) {
+    if (it->first.size() == key.size() && std::ranges::equal(it->first, key)) {
+      CacheEntry out = std::move(it->second);
+      short_.erase(it);
+      ++changes_;
+      return out;
+    }
+  }
   if (map_.empty()) return std::nullopt;
   const auto it = map_.find(key);
   if (it == map_.end()) return std::nullopt;
   CacheEntry out = std::move(it->second);
   map_.erase(it);
+  ++changes_;
   return out;
 }
 
 void DefinitionCache::clear() {
   shared_ = nullptr;
+  short_.clear();
   map_.clear();
+  ++changes_;
 }
 
 std::optional<CacheEntry> tx_cache_get(const DefinitionCache& cache, KeyRef key) { return cache.get(key); }

@@ -7,6 +7,10 @@
 // an entry of another kind, which they treat as a miss) they compute the answer from the store and
 // store it, replacing whatever was there. A failed computation stores nothing.
 //
+// The first entries (kShortEntries, as many as one CREATE of a table uses) are kept in a short
+// list searched in order, which needs no hashing and no node per entry; later ones go into a keyed
+// hash map. Which of the two holds an entry changes no answer.
+//
 // No bound and no eviction: an entry stays until it is replaced or removed, the cache is cleared
 // (every DEFINE and REMOVE clears it before it writes), or the transaction is released. Commit and
 // cancel leave it alone, so answers cached before them stay available. Handles taken out of the
@@ -28,6 +32,8 @@
 #include <span>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/key/kv.h"
 #include "engine/kvs/cache_entry.h"
@@ -59,8 +65,17 @@ class DefinitionCache {
   void stop_sharing() { shared_ = nullptr; }
   bool sharing() const { return shared_ != nullptr; }
 
-  std::size_t size() const { return map_.size(); }
-  bool empty() const { return map_.empty(); }
+  // Counts the replacements and removals of entries and the clears; a new entry or a lookup counts
+  // nothing. While it stays the same, every entry the cache held is still the one it answers, so a
+  // handle taken from it earlier is what a lookup under the same key would answer now.
+  std::uint64_t changes() const { return changes_; }
+
+  std::size_t size() const { return short_.size() + map_.size(); }
+  bool empty() const { return short_.empty() && map_.empty(); }
+
+  // Entries kept in the short list before the map takes the rest: their room (reserved at the
+  // first entry) stays under the size the allocator's per-thread cache serves.
+  static constexpr std::size_t kShortEntries = 8;
 
  private:
   // Keyed per cache: definition names come from queries, so keys chosen to collide must not be
@@ -74,10 +89,17 @@ class DefinitionCache {
     using is_transparent = void;
     bool operator()(KeyRef a, KeyRef b) const { return std::ranges::equal(a, b); }
   };
+  using ShortEntry = std::pair<Key, CacheEntry>;
+  // The entry under `key` in either of the two, or null.
+  CacheEntry* find(KeyRef key) const;
+  // Stores a new entry (none under `key` yet) in the short list while it has room, else the map.
+  void add(Key key, CacheEntry entry) const;
   // Mutable: a shared hit is kept here, so that the next lookup takes no lock.
+  mutable std::vector<ShortEntry> short_;
   mutable std::unordered_map<Key, CacheEntry, KeyHash, KeyEq> map_;
   SharedDefinitionCache* shared_ = nullptr;
   std::uint64_t generation_ = 0;
+  std::uint64_t changes_ = 0;
 };
 
 // The cache operations under their usual names.

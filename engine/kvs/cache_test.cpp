@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -121,6 +122,82 @@ TEST(DefinitionCache, KindsWithTheSamePayloadAreNotTakenForEachOther) {
   EXPECT_NE(std::get_if<entry::DatabaseTokens>(&*hit), nullptr);
   EXPECT_EQ(std::get_if<entry::NamespaceTokens>(&*hit), nullptr);
   EXPECT_EQ(std::get_if<entry::ScopeTokens>(&*hit), nullptr);
+}
+
+// Entries on either side of the short list (the first ones, then the map) are set, replaced,
+// removed and found alike, and a place freed in the short list is taken by the next new entry.
+// The keys share a long prefix and differ in their last byte or their length.
+TEST(DefinitionCache, EntriesAreAnsweredAlikeOnEitherSideOfTheShortList) {
+  constexpr std::size_t n = DefinitionCache::kShortEntries + 4;
+  const auto key_of = [](std::size_t i) {
+    Key k = b("/*ns\0*db\0*table\0!fd"sv);
+    k.resize(k.size() + i % 3, 'x');  // three lengths
+    k.push_back(static_cast<std::uint8_t>('a' + i));
+    return k;
+  };
+  const auto name_at = [&](const DefinitionCache& cache, std::size_t i) -> std::string {
+    auto hit = tx_cache_get(cache, key_of(i));
+    if (!hit) return "-";
+    const auto* tbs = std::get_if<entry::Tables>(&*hit);
+    return tbs == nullptr ? "?" : tbs->value->front().name.value;
+  };
+  DefinitionCache cache;
+  for (std::size_t i = 0; i < n; ++i) tx_cache_set(cache, key_of(i), entry::Tables{tables({std::to_string(i)})});
+  EXPECT_EQ(cache.size(), n);
+  for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(name_at(cache, i), std::to_string(i)) << i;
+  EXPECT_FALSE(tx_cache_get(cache, b("/*ns\0*db\0*table\0!fd"sv)).has_value());  // the shared prefix alone
+
+  struct Case {
+    std::size_t at;  // an index before or after kShortEntries
+  };
+  for (const Case c : {Case{0}, Case{DefinitionCache::kShortEntries - 1}, Case{DefinitionCache::kShortEntries},
+                       Case{n - 1}}) {
+    tx_cache_set(cache, key_of(c.at), entry::Tables{tables({"new"})});
+    EXPECT_EQ(cache.size(), n) << c.at;
+    EXPECT_EQ(name_at(cache, c.at), "new") << c.at;
+    auto removed = tx_cache_remove(cache, key_of(c.at));
+    ASSERT_TRUE(removed.has_value()) << c.at;
+    EXPECT_EQ(std::get<entry::Tables>(*removed).value->front().name.value, "new");
+    EXPECT_EQ(cache.size(), n - 1) << c.at;
+    EXPECT_EQ(name_at(cache, c.at), "-") << c.at;
+    EXPECT_FALSE(tx_cache_remove(cache, key_of(c.at)).has_value()) << c.at;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i != c.at) EXPECT_EQ(name_at(cache, i), std::to_string(i)) << c.at << " " << i;
+    }
+    tx_cache_set(cache, key_of(c.at), entry::Tables{tables({std::to_string(c.at)})});
+    EXPECT_EQ(cache.size(), n) << c.at;
+  }
+  for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(name_at(cache, i), std::to_string(i)) << i;
+  cache.clear();
+  EXPECT_TRUE(cache.empty());
+  for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(name_at(cache, i), "-") << i;
+}
+
+// The change count moves with each replacement, removal and clear, never with a new entry or a
+// lookup, so a handle taken while it stays the same is still what a lookup answers.
+TEST(DefinitionCache, TheChangeCountMovesOnlyWhenAnEntryCouldAnswerOtherwise) {
+  struct Case {
+    const char* what;
+    std::function<void(DefinitionCache&)> op;
+    bool counts;
+  };
+  const Case cases[] = {
+      {"new entry", [](DefinitionCache& c) { tx_cache_set(c, b("n"), entry::Tables{tables({})}); }, false},
+      {"hit", [](DefinitionCache& c) { (void)tx_cache_get(c, b("k")); }, false},
+      {"miss", [](DefinitionCache& c) { (void)tx_cache_get(c, b("absent")); }, false},
+      {"replacement", [](DefinitionCache& c) { tx_cache_set(c, b("k"), entry::Tables{tables({"z"})}); }, true},
+      {"another kind", [](DefinitionCache& c) { tx_cache_set(c, b("k"), entry::ForeignTables{tables({})}); }, true},
+      {"removal", [](DefinitionCache& c) { (void)tx_cache_remove(c, b("k")); }, true},
+      {"removal of nothing", [](DefinitionCache& c) { (void)tx_cache_remove(c, b("absent")); }, false},
+      {"clear", [](DefinitionCache& c) { c.clear(); }, true},
+  };
+  for (const Case& c : cases) {
+    DefinitionCache cache;
+    tx_cache_set(cache, b("k"), entry::Tables{tables({"a"})});
+    const std::uint64_t before = cache.changes();
+    c.op(cache);
+    EXPECT_EQ(cache.changes() != before, c.counts) << c.what;
+  }
 }
 
 }  // namespace engine_kvs_cache_test

@@ -46,6 +46,11 @@ namespace {
   o.enable_pipelined_write = storage_enable_pipelined_writes();
   o.enable_blob_files = storage_enable_blob_files();
   o.min_blob_size = storage_min_blob_size();
+  // A key filter over each write buffer's whole keys: a read of a key the buffer does not hold (the
+  // existence check of every new record, a record already flushed to the table files) skips the
+  // search of the buffer's skip list. The filter lives in memory only; table files are unchanged.
+  o.memtable_prefix_bloom_size_ratio = storage_memtable_bloom_ratio();
+  o.memtable_whole_key_filtering = true;
   o.compression_per_level = {::rocksdb::kNoCompression, ::rocksdb::kNoCompression, ::rocksdb::kLZ4HCCompression,
                              ::rocksdb::kLZ4HCCompression, ::rocksdb::kLZ4HCCompression};
   // Reads that miss the block cache go back to the files (and decompress) for every block; a

@@ -32,6 +32,7 @@ TEST(StoreTuning, SettingsHaveTheirFixedValues) {
   EXPECT_EQ(storage_min_blob_size(), 4096u);
   EXPECT_EQ(storage_occ_lock_buckets(), 1024u);
   EXPECT_EQ(storage_block_cache_size(), 134217728u);
+  EXPECT_EQ(storage_memtable_bloom_ratio(), 0.01);
   const unsigned hw = std::thread::hardware_concurrency();
   EXPECT_EQ(storage_thread_count(), hw == 0 ? 1 : static_cast<std::int32_t>(hw));
   EXPECT_EQ(storage_thread_count(), storage_thread_count());
@@ -147,6 +148,55 @@ TEST(StoreClose, FlushesLargeWriteBuffersAndKeepsEveryPair) {
       const auto got = tx.get(key_of(i));
       ASSERT_TRUE(got.has_value() && got->has_value()) << i;
       EXPECT_EQ((*got)->size(), value.size());
+    }
+    (void)tx.cancel();
+  }
+}
+
+// The write buffers carry a key filter: a key counts as present wherever it is (a table file, the
+// write buffer, a deletion in the buffer over a key in a file), by get and by put_new alike, and
+// the keys never written read as absent.
+TEST(StoreReads, KeysAreFoundInTableFilesAndWriteBuffersAlike) {
+  test::TempDir dir;
+  const std::string path = dir.sub("store");
+  const std::string value(4000, 'v');
+  const Val val(value.begin(), value.end());
+  const auto key_of = [](int i) { return Key{'k', static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i)}; };
+  constexpr int kWritten = 600;  // the even ones go to a table file, the odd ones stay in the buffer
+  {
+    auto db = Db::open(path);
+    ASSERT_TRUE(db.has_value()) << db.error().to_string();
+    Transaction tx = Transaction::begin(*db, true).value();
+    for (int i = 0; i < kWritten; i += 2) ASSERT_TRUE(tx.set(key_of(i), val).has_value());
+    ASSERT_TRUE(tx.commit().has_value());
+  }  // past the close threshold: flushed
+  ASSERT_LT(log_bytes(path), kFlushAtCloseFrom);
+  auto db = Db::open(path);
+  ASSERT_TRUE(db.has_value()) << db.error().to_string();
+  {
+    Transaction tx = Transaction::begin(*db, true).value();
+    for (int i = 1; i < kWritten; i += 2) ASSERT_TRUE(tx.set(key_of(i), val).has_value());
+    for (int i = 0; i < kWritten; i += 10) ASSERT_TRUE(tx.del(key_of(i)).has_value());
+    ASSERT_TRUE(tx.commit().has_value());
+  }
+  const auto present = [&](int i) { return i < kWritten && i % 10 != 0; };
+  for (const bool write : {false, true}) {
+    Transaction tx = Transaction::begin(*db, write).value();
+    for (int i = 0; i < 2 * kWritten; ++i) {
+      const auto got = tx.get(key_of(i));
+      ASSERT_TRUE(got.has_value()) << i;
+      EXPECT_EQ(got->has_value(), present(i)) << i;
+    }
+    (void)tx.cancel();
+  }
+  for (int i = 0; i < 2 * kWritten; ++i) {
+    Transaction tx = Transaction::begin(*db, true).value();
+    const auto put = tx.put_new(key::KeyCategory::Thing, key_of(i), val);
+    if (present(i)) {
+      ASSERT_FALSE(put.has_value()) << i;
+      EXPECT_EQ(put.error().kind(), EngineErrorKind::TxKeyAlreadyExistsCategory) << i;
+    } else {
+      EXPECT_TRUE(put.has_value()) << i;
     }
     (void)tx.cancel();
   }

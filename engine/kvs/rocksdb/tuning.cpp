@@ -27,5 +27,8 @@ std::uint64_t storage_min_blob_size() { return 4096; }
 std::uint32_t storage_occ_lock_buckets() { return 1024; }
 // A limit, not a reservation: the cache holds only blocks that were read.
 std::uint64_t storage_block_cache_size() { return 128ull * 1024 * 1024; }
+// 2.56 MiB of filter per 256 MiB buffer: over ten bits for each key a full buffer of small records
+// holds.
+double storage_memtable_bloom_ratio() { return 0.01; }
 
 }  // namespace tolvane::kvs::rocksdb

@@ -18,5 +18,6 @@ bool storage_enable_blob_files();                     // large values in blob fi
 std::uint64_t storage_min_blob_size();                // 4096 bytes and up go to blob files
 std::uint32_t storage_occ_lock_buckets();             // 1024 commit-time lock buckets
 std::uint64_t storage_block_cache_size();             // 128 MiB of cached table blocks at most
+double storage_memtable_bloom_ratio();                // a write buffer's key filter: 1% of its size
 
 }  // namespace tolvane::kvs::rocksdb
