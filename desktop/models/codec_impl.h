@@ -132,7 +132,8 @@ void put_as(sql::Value& slot, X&& x) {
     put_payload(slot, thing_from_text_id(kTableOf<Owner>, x));
   } else if constexpr (std::is_same_v<T, std::string>) {
     static_assert(std::is_same_v<To, T>);
-    put_payload(slot, sql::Strand{}).value = std::forward<X>(x);
+    if constexpr (std::is_lvalue_reference_v<X>) put_payload(slot, sql::Strand{x});  // a copy at its size
+    else put_payload(slot, sql::Strand{}).value = std::move(x);  // its room moves with it
   } else if constexpr (std::is_same_v<T, bool>) {
     static_assert(std::is_same_v<To, T>);
     slot = sql::Value(static_cast<bool>(x));

@@ -46,8 +46,9 @@ constexpr std::uint8_t kFloat = 1;   // of Number
 constexpr std::uint8_t kString = 1;  // of Id
 constexpr std::size_t kReserveBytes = std::size_t{1} << 20;
 
-// The slots filled are None: replacing one in place saves the move of a finished value. A text,
-// list or record is put in empty and then filled where it stays, so nothing of it moves again.
+// The slots filled are None: replacing one in place saves the move of a finished value. A list
+// or record is put in empty and then filled where it stays, so nothing of it moves again; a text
+// is made from the input at its own size.
 template <class P>
 std::remove_cvref_t<P>& fill(Value& slot, P&& payload) {
   std::destroy_at(&slot);
@@ -170,7 +171,7 @@ bool strand(Cursor& c, Value& slot) {
   if (!c.open()) return false;
   std::string_view s;
   if (!c.text(s)) return false;
-  fill(slot, Strand{}).value.assign(s);
+  fill(slot, Strand{std::string(s)});  // made at its size: assign() would round the room up
   c.close();
   return true;
 }
@@ -228,15 +229,11 @@ bool thing(Cursor& c, std::size_t start, int depth, Value& slot) {
   if (kind == kInt) {
     std::int64_t n = 0;
     if (!c.zigzag(n)) return false;
-    Thing& t = fill(slot, Thing{});
-    t.tb.assign(tb);
-    t.id.emplace<std::int64_t>(n);
+    fill(slot, Thing{std::string(tb), Id(n)});
   } else if (kind == kString) {
     std::string_view id;
     if (!c.text(id)) return false;
-    Thing& t = fill(slot, Thing{});
-    t.tb.assign(tb);
-    t.id.emplace<std::string>(id);
+    fill(slot, Thing{std::string(tb), Id(std::string(id))});
   } else {
     if (!c.other(start, depth, slot)) return false;
     c.close();
