@@ -1,6 +1,7 @@
 #include "engine/sql/stored/value_codec.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -58,9 +59,15 @@ std::remove_cvref_t<P>& fill(Value& slot, P&& payload) {
 
 // Texts of pure ASCII, nearly all of them, need no further check.
 bool ascii(std::string_view s) {
-  unsigned char any = 0;
-  for (const char ch : s) any |= static_cast<unsigned char>(ch);
-  return any < 0x80;
+  std::uint64_t any = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + i, sizeof word);
+    any |= word;
+  }
+  for (; i < s.size(); ++i) any |= static_cast<unsigned char>(s[i]);
+  return (any & 0x8080808080808080ULL) == 0;
 }
 
 // A cursor over the bytes the caller's reader has left, with that reader's nesting.
