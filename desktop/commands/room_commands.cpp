@@ -2,15 +2,12 @@
 
 #include "desktop/commands/text_form_reply.h"
 #include "desktop/datasource/stored_table.h"
-#include "desktop/models/id_form.h"
 
 namespace tolvane::desktop::commands {
 
 CommandResult save_rooms(datasource::DatasourceCell& cell, std::vector<models::RoomEntity> data) {
-  std::vector<models::RoomModel> rooms;
-  rooms.reserve(data.size());
-  for (auto& room : data) rooms.push_back(models::to_id_form<models::StoredId>(std::move(room)));
-  auto saved = datasource::save_table(cell, std::move(rooms));
+  // Each saved as its stored form, made straight from the page's record.
+  auto saved = datasource::save_table(cell, std::move(data));
   if (!saved) return command_failed("save_rooms", saved.error());
   return std::string(kNullReply);
 }

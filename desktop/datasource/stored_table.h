@@ -4,6 +4,7 @@
 //   DataResult<std::vector<RoomModel>> rooms = read_table<RoomModel>(cell);
 //   DataResult<CameraModel> cam = read_record<CameraModel>(cell, "cam_a");
 //   DataResult<void> saved = save_table<RoomModel>(cell, std::move(rooms));
+//   DataResult<void> saved = save_table(cell, std::move(rooms_from_page));   // RoomEntity
 //
 // Each opens the shared datasource on first use and answers its failure as its own. A save
 // serialises every record before anything is sent, so a record that cannot be serialised leaves
@@ -11,6 +12,7 @@
 // LocalDatasource::replace_all). Threads: any.
 #pragma once
 
+#include <concepts>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "desktop/models/content_value.h"
 #include "desktop/models/counts.h"
 #include "desktop/models/device.h"
+#include "desktop/models/id_form.h"
 #include "desktop/models/room.h"
 #include "desktop/models/user.h"
 
@@ -69,6 +72,24 @@ DataResult<void> save_table(DatasourceCell& cell, std::vector<Model> records) {
   contents.reserve(records.size());
   for (Model& record : records) {
     auto value = models::to_value(std::move(record));
+    if (!value) return data_fail(DataError::nimbra(client::DbClientError(std::move(value).error())));
+    contents.push_back(std::move(*value));
+  }
+  return (*ds)->replace_all(models::kTableOf<Model>, std::move(contents));
+}
+
+// The same from records of the page's form, each saved as its stored form
+// (to_id_form<StoredId>), made straight from the page's record.
+template <class Entity>
+  requires std::same_as<typename Entity::Form, models::TextId> && StoredKind<models::InForm<models::StoredId, Entity>>
+DataResult<void> save_table(DatasourceCell& cell, std::vector<Entity> records) {
+  using Model = models::InForm<models::StoredId, Entity>;
+  auto ds = cell.get();
+  if (!ds) return data_fail(std::move(ds).error());
+  std::vector<sql::Value> contents;
+  contents.reserve(records.size());
+  for (Entity& record : records) {
+    auto value = models::to_stored_value(std::move(record));
     if (!value) return data_fail(DataError::nimbra(client::DbClientError(std::move(value).error())));
     contents.push_back(std::move(*value));
   }

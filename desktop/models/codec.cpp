@@ -1,8 +1,12 @@
 #include "desktop/models/codec.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <variant>
 
@@ -26,6 +30,18 @@ namespace codec {
 namespace {
 
 bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
+
+// Whether any of eight bytes may need an escape: a byte below 0x20, a quote or a backslash each
+// set their top bit here (a byte from 0x80 up may too, which only sends it to the byte check).
+bool word_may_need_escape(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kTops = 0x8080808080808080ULL;
+  const std::uint64_t quote = w ^ (kOnes * '"');
+  const std::uint64_t backslash = w ^ (kOnes * '\\');
+  const std::uint64_t found =
+      (w - kOnes * 0x20) | (quote - kOnes) | (backslash - kOnes);
+  return (found & kTops) != 0;
+}
 
 void write_escaped(unsigned char c, std::string& out) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -51,6 +67,14 @@ void write_json_string(std::string_view text, std::string& out) {
   // Runs of characters that need no escape go in whole; most texts are one run.
   std::size_t run = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    // Eight bytes at a time while none of them can need an escape.
+    while (i + 8 <= text.size()) {
+      std::uint64_t w;
+      std::memcpy(&w, text.data() + i, sizeof w);
+      if (word_may_need_escape(w)) break;
+      i += 8;
+    }
+    if (i == text.size()) break;
     const auto c = static_cast<unsigned char>(text[i]);
     if (!needs_escape(c)) continue;
     out.append(text.data() + run, i - run);
@@ -66,12 +90,34 @@ void write_json_f32(float x, std::string& out) {
     out += "null";
     return;
   }
+  // A reply repeats a few thresholds many times: the texts of floats written lately are kept,
+  // each in the slot its bits pick, so most are copied instead of made again.
+  struct Written {
+    std::uint32_t bits = 0;
+    std::uint8_t size = 0;  // 0: empty
+    std::array<char, 30> text{};
+  };
+  thread_local std::array<Written, 16> written{};
+  const auto bits = std::bit_cast<std::uint32_t>(x);
+  Written& slot = written[(bits * 0x9E3779B1u) >> 28];
+  if (slot.size != 0 && slot.bits == bits) {
+    out.append(slot.text.data(), slot.size);
+    return;
+  }
   std::array<char, 64> buf{};
   const auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), x);
-  const std::string_view text(buf.data(), ec == std::errc{} ? static_cast<std::size_t>(end - buf.data()) : 0);
-  out += text;
+  std::size_t size = ec == std::errc{} ? static_cast<std::size_t>(end - buf.data()) : 0;
   // A whole number keeps a fraction, so the reply still reads as a float.
-  if (text.find_first_of(".e") == std::string_view::npos) out += ".0";
+  if (std::string_view(buf.data(), size).find_first_of(".e") == std::string_view::npos) {
+    buf[size++] = '.';
+    buf[size++] = '0';
+  }
+  out.append(buf.data(), size);
+  if (size > 0 && size <= slot.text.size()) {
+    slot.bits = bits;
+    slot.size = static_cast<std::uint8_t>(size);
+    std::copy_n(buf.data(), size, slot.text.data());
+  }
 }
 
 bool id_has_nul(std::string_view id) { return id.find('\0') != std::string_view::npos; }

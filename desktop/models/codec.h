@@ -113,6 +113,12 @@ template <class T>
   requires(!std::is_reference_v<T>)
 Result<sql::Value> to_value(T&& x);
 
+// The engine value of the stored form of a record of the page's form: to_value(to_id_form<StoredId>(x)),
+// made in one walk from `x`, its texts and lists moved.
+template <class T>
+  requires(!std::is_reference_v<T> && std::same_as<typename T::Form, TextId>)
+Result<sql::Value> to_stored_value(T&& x);
+
 // A keyed record decodes by the field-table rules, then refuses an id holding NUL; read straight
 // from an engine value, its stored form checks the same of the value's "id" entry.
 template <KeyedRecord R>

@@ -6,6 +6,7 @@
 //                          Array, texts -> Strand, unsigned -> Int (same bits), f32 -> Float widened exactly,
 //                          Thing -> Thing, absent optionals None or left out (kLeavesOutAbsent); an
 //                          rvalue record's texts and lists are moved into the value
+//   put_as<To, Owner>(slot, x)  the same into a slot, also from a record of the other id form
 //   write_json(x, out)     compact reply text, every key in field order, absent as null
 #pragma once
 
@@ -15,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -25,6 +27,7 @@
 
 #include "client/decode/read_value.h"
 #include "desktop/models/codec.h"
+#include "desktop/models/id_form.h"
 #include "desktop/models/json_text_reader.h"
 #include "engine/sql/describe/traits.h"
 #include "engine/sql/json/decode.h"
@@ -71,66 +74,103 @@ constexpr bool field_names_unique() {
   return true;
 }
 
-// No conversion below fails: every field of a record has an engine value.
-template <class X>
-sql::Value plain_value(X&& x);
+// No conversion below fails: every field of a record has an engine value. Each value is made in
+// the slot that keeps it (an entry of its record's object, an item of its list), which starts as
+// None: a text, list or record is put in empty and filled where it stays, so nothing moves twice.
+template <class P>
+P& put_payload(sql::Value& slot, P payload) {
+  std::destroy_at(&slot);
+  std::construct_at(&slot, std::move(payload));
+  return std::get<P>(slot.variant());
+}
+
+// The value of `x` as a `To` of a record of `Owner`'s table. `x` is a `To`, or the same field of a
+// record's other id form: a text id then becomes a record id of that table, verbatim, as
+// to_id_form<StoredId> makes it, so a record of the page's form is saved without being moved into
+// the stored form first.
+template <class To, class Owner, class X>
+void put_as(sql::Value& slot, X&& x);
 
 template <class T, std::size_t I, class X>
 void put_field(sql::Object::Entries& entries, X&& x) {
-  using D = boost::mp11::mp_at_c<sql::describe::Members<T>, I>;
+  using From = std::remove_cvref_t<X>;
+  using D = boost::mp11::mp_at_c<sql::describe::Members<From>, I>;
+  using F = std::remove_cvref_t<decltype(std::declval<T&>().*boost::mp11::mp_at_c<sql::describe::Members<T>, I>::pointer)>;
   constexpr std::string_view name = sql::describe::field_names<T>()[I];
   auto&& field = field_of<X>(std::forward<X>(x), D::pointer);
-  using F = std::remove_cvref_t<decltype(field)>;
   if constexpr (sql::describe::IsOptional<F>::value) {
+    static_assert(std::is_same_v<F, std::remove_cvref_t<decltype(field)>>, "an optional field has one form");
     if (!field) {
-      if constexpr (!kLeavesOutAbsent<T>) entries.emplace_hint(entries.end(), name, sql::Value(sql::arms::value::None{}));
+      if constexpr (!kLeavesOutAbsent<T>) entries.emplace_hint(entries.end(), name);  // None
       return;
     }
-    entries.emplace_hint(entries.end(), name, plain_value(*std::forward<decltype(field)>(field)));
+    put_as<typename F::value_type, T>(entries.emplace_hint(entries.end(), name)->second,
+                                      *std::forward<decltype(field)>(field));
   } else {
-    entries.emplace_hint(entries.end(), name, plain_value(std::forward<decltype(field)>(field)));
+    put_as<F, T>(entries.emplace_hint(entries.end(), name)->second, std::forward<decltype(field)>(field));
   }
 }
 
-// The entries are made in key order, each at the end, in room made once: no search per field.
+// The record `x` (a T, or a T of the other id form) as a T's object. The entries are made in key
+// order, each at the end, in room made once: no search per field.
 template <class T, class X>
-sql::Value plain_record(X&& x) {
+void put_record(sql::Value& slot, X&& x) {
   static_assert(field_names_unique<T>(), "each key of a record's object comes from one field");
+  static_assert(sql::describe::field_names<T>() == sql::describe::field_names<std::remove_cvref_t<X>>());
   constexpr auto order = fields_in_key_order<T>();
-  sql::Object out;
-  out.entries.reserve(order.size());
+  sql::Object::Entries& entries = put_payload(slot, sql::Object{}).entries;
+  entries.reserve(order.size());
   [&]<std::size_t... K>(std::index_sequence<K...>) {
-    (put_field<T, order[K]>(out.entries, std::forward<X>(x)), ...);
+    (put_field<T, order[K]>(entries, std::forward<X>(x)), ...);
   }(std::make_index_sequence<order.size()>{});
-  return sql::Value(std::move(out));
+}
+
+template <class To, class Owner, class X>
+void put_as(sql::Value& slot, X&& x) {
+  using T = std::remove_cvref_t<X>;
+  if constexpr (std::is_same_v<To, StoredId> && std::is_same_v<T, TextId>) {
+    put_payload(slot, thing_from_text_id(kTableOf<Owner>, x));
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    static_assert(std::is_same_v<To, T>);
+    if constexpr (std::is_lvalue_reference_v<X>) put_payload(slot, sql::Strand{x});  // a copy at its size
+    else put_payload(slot, sql::Strand{}).value = std::move(x);  // its room moves with it
+  } else if constexpr (std::is_same_v<T, bool>) {
+    static_assert(std::is_same_v<To, T>);
+    slot = sql::Value(static_cast<bool>(x));
+  } else if constexpr (std::is_integral_v<T>) {
+    static_assert(std::is_same_v<To, T> && std::is_unsigned_v<T>, "app counters are unsigned");
+    // Same bits: a 64-bit counter from 2^63 up reads back as a negative Int, nothing is refused.
+    put_payload(slot, sql::Number(static_cast<std::int64_t>(x)));
+  } else if constexpr (std::is_same_v<T, float>) {
+    static_assert(std::is_same_v<To, T>);
+    put_payload(slot, sql::Number(static_cast<double>(x)));  // exact widening
+  } else if constexpr (std::is_same_v<T, sql::Thing>) {
+    static_assert(std::is_same_v<To, T>);
+    put_payload(slot, sql::Thing(std::forward<X>(x)));
+  } else if constexpr (sql::describe::IsVector<T>::value) {
+    static_assert(sql::describe::IsVector<To>::value);
+    std::vector<sql::Value>& out = put_payload(slot, sql::Array{}).values;
+    out.reserve(x.size());
+    for (auto& item : x) {
+      if constexpr (std::is_lvalue_reference_v<X>) put_as<typename To::value_type, Owner>(out.emplace_back(), std::as_const(item));
+      else put_as<typename To::value_type, Owner>(out.emplace_back(), std::move(item));
+    }
+  } else {
+    put_record<To>(slot, std::forward<X>(x));
+  }
+}
+
+template <class X>
+void put_value(sql::Value& slot, X&& x) {
+  using T = std::remove_cvref_t<X>;
+  put_as<T, T>(slot, std::forward<X>(x));
 }
 
 template <class X>
 sql::Value plain_value(X&& x) {
-  using T = std::remove_cvref_t<X>;
-  if constexpr (std::is_same_v<T, std::string>) {
-    return sql::Value(sql::Strand{std::forward<X>(x)});
-  } else if constexpr (std::is_same_v<T, bool>) {
-    return sql::Value(static_cast<bool>(x));
-  } else if constexpr (std::is_integral_v<T>) {
-    static_assert(std::is_unsigned_v<T>, "app counters are unsigned");
-    // Same bits: a 64-bit counter from 2^63 up reads back as a negative Int, nothing is refused.
-    return sql::Value(sql::Number(static_cast<std::int64_t>(x)));
-  } else if constexpr (std::is_same_v<T, float>) {
-    return sql::Value(sql::Number(static_cast<double>(x)));  // exact widening
-  } else if constexpr (std::is_same_v<T, sql::Thing>) {
-    return sql::Value(sql::Thing(std::forward<X>(x)));
-  } else if constexpr (sql::describe::IsVector<T>::value) {
-    sql::Array out;
-    out.values.reserve(x.size());
-    for (auto& item : x) {
-      if constexpr (std::is_lvalue_reference_v<X>) out.values.push_back(plain_value(std::as_const(item)));
-      else out.values.push_back(plain_value(std::move(item)));
-    }
-    return sql::Value(std::move(out));
-  } else {
-    return plain_record<T>(std::forward<X>(x));
-  }
+  sql::Value out;
+  put_value(out, std::forward<X>(x));
+  return out;
 }
 
 template <class T>
@@ -376,6 +416,14 @@ template <class T>
 Result<sql::Value> to_value(T&& x) {
   return codec::encode_value(std::move(x));
 }
+template <class T>
+  requires(!std::is_reference_v<T> && std::same_as<typename T::Form, TextId>)
+Result<sql::Value> to_stored_value(T&& x) {
+  using Stored = InForm<StoredId, T>;
+  sql::Value out;
+  codec::put_as<Stored, Stored>(out, std::move(x));
+  return out;
+}
 template <KeyedRecord R>
 Decoded<R> json_decode(sql::DecodeTag<R>, Json&& j, sql::DecodeContext& c) {
   return codec::decode_checked_id<R>(std::move(j), c);
@@ -402,7 +450,8 @@ Decoded<R> json_decode(sql::DecodeTag<R>, Json&& j, sql::DecodeContext& c) {
   template bool to_json_from_value<std::vector<Family<StoredId>>>(const sql::Value&, std::string&);   \
   template Result<sql::Value> to_value<Family<StoredId>>(const Family<StoredId>&);                    \
   template Result<sql::Value> to_value<std::vector<Family<StoredId>>>(const std::vector<Family<StoredId>>&); \
-  template Result<sql::Value> to_value<Family<StoredId>>(Family<StoredId>&&)
+  template Result<sql::Value> to_value<Family<StoredId>>(Family<StoredId>&&);                        \
+  template Result<sql::Value> to_stored_value<Family<TextId>>(Family<TextId>&&)
 
 // And the id rule of a keyed family's decoder, for both forms.
 #define TOLVANE_MODELS_KEYED_DECODERS(Family)                                                          \

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "desktop/models/codec_impl.h"
 #include "desktop/models/test_support.h"
@@ -109,6 +110,29 @@ TEST(ReplyWriter, StringEscapes) {
     codec::write_json_string(c.in, out);
     EXPECT_EQ(out, c.out);
   }
+  // Long texts are scanned eight bytes at a time: each escaped character at every place of a
+  // text of 1 to 20 bytes, among plain ASCII and among bytes from 0x80 up.
+  const struct {
+    char in;
+    const char* out;
+  } specials[] = {{'"', "\\\""}, {'\\', "\\\\"}, {'\n', "\\n"}, {'\x1f', "\\u001f"}, {'\0', "\\u0000"}};
+  for (const char filler : {'a', '\xA9'}) {
+    for (std::size_t size = 1; size <= 20; ++size) {
+      for (std::size_t at = 0; at < size; ++at) {
+        for (const auto& special : specials) {
+          std::string in(size, filler);
+          in[at] = special.in;
+          std::string out;
+          codec::write_json_string(in, out);
+          EXPECT_EQ(out, "\"" + std::string(at, filler) + special.out + std::string(size - at - 1, filler) + "\"")
+              << size << " " << at;
+        }
+      }
+      std::string out;
+      codec::write_json_string(std::string(size, filler), out);
+      EXPECT_EQ(out, "\"" + std::string(size, filler) + "\"");
+    }
+  }
 }
 
 TEST(ReplyWriter, FloatsShortestRoundTrip) {
@@ -127,14 +151,35 @@ TEST(ReplyWriter, FloatsShortestRoundTrip) {
       {-std::numeric_limits<float>::infinity(), "null"},
       {std::numeric_limits<float>::quiet_NaN(), "null"},
   };
-  for (const auto& c : cases) {
-    std::string out;
-    codec::write_json_f32(c.in, out);
-    EXPECT_EQ(out, c.out);
-    if (std::isfinite(c.in)) {
-      EXPECT_EQ(std::stof(out), c.in);
+  // Twice over: the second time the text may be one kept from the first.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const auto& c : cases) {
+      std::string out;
+      codec::write_json_f32(c.in, out);
+      EXPECT_EQ(out, c.out);
+      if (std::isfinite(c.in)) {
+        EXPECT_EQ(std::stof(out), c.in);
+      }
     }
   }
+  // Many floats in turn, some sharing a kept slot: each written as the first time.
+  std::vector<std::string> first;
+  for (int pass = 0; pass < 3; ++pass) {
+    for (int i = 0; i < 200; ++i) {
+      const float x = (i % 2 == 0 ? 1.0f : -1.0f) * static_cast<float>(i) / 8.0f + (i % 7 == 0 ? 1e-7f : 0.0f);
+      std::string out;
+      codec::write_json_f32(x, out);
+      if (pass == 0) {
+        EXPECT_EQ(std::stof(out), x) << out;
+        first.push_back(out);
+      } else {
+        EXPECT_EQ(out, first[static_cast<std::size_t>(i)]);
+      }
+    }
+  }
+  EXPECT_EQ(first[8], "1.0");
+  EXPECT_EQ(first[7], "-0.8749999");
+  EXPECT_EQ(first[0], "1e-07");
 }
 
 }  // namespace desktop_models_codec_test

@@ -19,8 +19,10 @@ bool walk(dom::element e, Events& events) {
       return events.end_object();
     }
     case dom::element_type::ARRAY: {
-      if (!events.start_array()) return false;
       const dom::array array = e.get_array().value_unsafe();
+      // The parser keeps an array's size up to 0xFFFFFF (a larger one reads as that); every item
+      // takes at least one byte of the text, so the hint never passes the text's size.
+      if (!events.start_array(array.size())) return false;
       for (dom::element item : array) {
         if (!walk(item, events)) return false;
       }

@@ -21,6 +21,7 @@
 // Included by the records' .cpp files only (codec_impl.h). Pure; thread-safe.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -54,7 +55,8 @@ class Events {
   virtual bool start_object() = 0;
   virtual bool key(std::string_view k) = 0;
   virtual bool end_object() = 0;
-  virtual bool start_array() = 0;
+  // `items`: how many values the array holds, as far as the parser knows it at once (a hint).
+  virtual bool start_array(std::size_t items) = 0;
   virtual bool end_array() = 0;
 
  protected:
@@ -108,6 +110,7 @@ struct Event {
   std::uint64_t unsigned_ = 0;
   double floating = 0;
   std::string_view text{};
+  std::size_t items = 0;  // of an array: a hint of its size
 };
 
 class Reader;
@@ -144,9 +147,9 @@ class Reader final : public Events {
     if (skip_depth_ > 0) return ++skip_depth_, true;
     return value({.kind = Event::Kind::StartObject});
   }
-  bool start_array() override {
+  bool start_array(std::size_t items) override {
     if (skip_depth_ > 0) return ++skip_depth_, true;
-    return value({.kind = Event::Kind::StartArray});
+    return value({.kind = Event::Kind::StartArray, .items = items});
   }
   bool key(std::string_view k) override {
     if (skip_depth_ > 0) return true;
@@ -314,6 +317,10 @@ bool fill(Reader& r, T& x, Event& e) {
     return fill<typename T::value_type>(r, *x, e);
   } else if constexpr (sql::describe::IsVector<T>::value) {
     if (e.kind != Event::Kind::StartArray) return false;
+    // Room for the items at once, up to 1 MiB: a list read item by item would move its records
+    // as it grows, and a hint is never trusted with more (an item may take two bytes of text).
+    constexpr std::size_t kMaxItems = (std::size_t{1} << 20) / sizeof(typename T::value_type);
+    x.reserve(std::min(e.items, kMaxItems));
     return r.push({.on_key = nullptr, .on_value = &ListFrame<T>::on_value, .on_end = &ListFrame<T>::on_end,
                    .target = &x});
   } else {

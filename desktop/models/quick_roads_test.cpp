@@ -54,11 +54,16 @@ TEST(QuickRoads, ArgumentTextReadsAsTheParsedTextDecodes) {
   std::string deep;
   for (int i = 0; i < 300; ++i) deep += "[";
   for (int i = 0; i < 300; ++i) deep += "]";
+  // More cameras than a list makes room for at once.
+  std::string many = "[" + kCamera;
+  for (int i = 1; i < 3000; ++i) many += "," + kCamera;
+  many += "]";
   const std::vector<Case> cases = {
       {R"({"data":[]})", true},
       {R"({"data":[)" + room() + "]}", true},
       {R"({"data":[)" + room() + "," + room("[]", R"("updated_at":"2025")") + "]}", true},
       {R"({"data":[)" + room("[]", R"("id2":1)") + "]}", true},  // updated_at absent
+      {R"({"data":[)" + room(many) + "," + room() + "]}", true},
       {R"({"other":{"x":[1,{"y":null}]},"data":[)" + room() + R"(],"more":)" + deep + "}", true},
       {R"({"data":[)" + room("[]", R"("note":{"a":[true,{"b":"\u0000"}]},"updated_at":null)") + "]}", true},
       {R"({"data":[)" + camera_with(R"("login_password":["u","p"])", R"("login_password":null)") + "]}", true},

@@ -119,6 +119,40 @@ TEST(RecordForms, IdsMoveBetweenFormsVerbatimWithEachRecordsTable) {
   EXPECT_EQ(to_id_form<TextId>(generated).id, "42");
 }
 
+// The value a record of the page's form is saved as, made in one walk, against the stored form's
+// own value, with optional fields present and absent (a stored room leaves out an absent
+// updated_at, a camera writes NONE) and texts long enough to live apart from their string.
+template <class T>
+void expect_stored_value_of_stored_form(T record) {
+  const auto long_way = to_value(to_id_form<StoredId>(record));
+  const auto one_walk = to_stored_value(std::move(record));
+  ASSERT_TRUE(long_way);
+  ASSERT_TRUE(one_walk);
+  EXPECT_EQ(*one_walk, *long_way);
+  EXPECT_EQ(sql::display(*one_walk), sql::display(*long_way));
+}
+
+TEST(RecordForms, PageRecordsAreSavedAsTheirStoredForm) {
+  for (const std::string& id : testing::round_trip_ids()) {
+    RoomEntity room = page_room(id);
+    expect_stored_value_of_stored_form(room);
+    room.updated_at = "2024-02-01T00:00:00Z, a text past the short form";
+    room.cameras[0].login_password = std::vector<std::string>{"operator", std::string(40, 's')};
+    room.cameras[0].updated_at = "2024-02-01T00:00:00Z";
+    room.cameras[1].login_password = std::vector<std::string>{};
+    expect_stored_value_of_stored_form(room);
+    room.cameras.clear();
+    expect_stored_value_of_stored_form(room);
+    expect_stored_value_of_stored_form(page_room(id).cameras[0]);
+  }
+  expect_stored_value_of_stored_form(DeviceEntity{"17", "tok", "10.0.0.9", 65535, 2, "edge", "fire", "o", "b",
+                                                  std::nullopt, "u"});
+  expect_stored_value_of_stored_form(UserEntity{"", std::nullopt, "o", "op", "1", "f", "l", "e", "admin"});
+  expect_stored_value_of_stored_form(UserEntity{"u1", "branch", "o", "op", "1", "f", "l", "e", "admin"});
+  expect_stored_value_of_stored_form(CountsEntity{1, 2, 3, 4294967295u});
+  expect_stored_value_of_stored_form(RecSettingsEntity{1, 2, 0.1f, 0.2f, 0.3f, {{"Smoke", 0.7f}, {"Fire", 1e-7f}}});
+}
+
 TEST(RecordForms, StoredValueAndReplyOfEachFamily) {
   RoomModel room = to_id_form<StoredId>(page_room("r1"));
   room.cameras.resize(1);

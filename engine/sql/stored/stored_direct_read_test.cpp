@@ -96,11 +96,13 @@ TEST(StoredDirectRead, AgreesWithTheFieldTableReader) {
       record_id("person", Id(std::int64_t{-7})),
       record_id("person", Id(Array{{text("a"), Value(Number(std::int64_t{1}))}})),
       record_id("person", Id(Gen::Ulid)),
+      record_id("caf\xC3\xA9", Id(std::string("\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80"))),
       Value(Datetime{1700000000, 5}),
       Value(Duration{90, 1}),
       Value(Uuid{}),
       array({}),
       object({}),
+      object({{"caf\xC3\xA9", text("a")}, {"z", text("caf\xC3\xA9")}}),
       object({{"id", record_id("person", Id(std::string("q3k1v8x0m2j7w5n4z9p6")))},
               {"name", text("Person number 12345")},
               {"email", text("person12345@example.org")},
@@ -145,6 +147,10 @@ TEST(StoredDirectRead, AgreesOnFormsTheWriterNeverMakes) {
       // text that is not UTF-8, as a value and as a key
       "01 04 01 02 C3 28",
       "01 09 01 01 01 FF 01 00",
+      // ... after a run of ASCII, in a long text, a record id's table and its text id
+      "01 04 01 0B 61 61 61 61 61 61 61 61 61 61 FF",
+      "01 0C 01 01 02 C3 28 01 00 02",
+      "01 0C 01 01 01 74 01 01 02 C3 28",
       // a count far past the input
       "01 08 01 FD FF FF FF FF FF FF FF 7F 01 00",
       // an unknown value kind

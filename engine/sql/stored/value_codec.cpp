@@ -1,11 +1,14 @@
 #include "engine/sql/stored/value_codec.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "engine/sql/stored/revisioned.h"
 #include "engine/sql/stored/varint.h"
@@ -44,11 +47,27 @@ constexpr std::uint8_t kFloat = 1;   // of Number
 constexpr std::uint8_t kString = 1;  // of Id
 constexpr std::size_t kReserveBytes = std::size_t{1} << 20;
 
-// The slots filled are None: replacing one in place saves the move of a finished value.
+// The slots filled are None: replacing one in place saves the move of a finished value. A list
+// or record is put in empty and then filled where it stays, so nothing of it moves again; a text
+// is made from the input at its own size.
 template <class P>
-void fill(Value& slot, P&& payload) {
+std::remove_cvref_t<P>& fill(Value& slot, P&& payload) {
   std::destroy_at(&slot);
   std::construct_at(&slot, std::forward<P>(payload));
+  return std::get<std::remove_cvref_t<P>>(slot.variant());
+}
+
+// Texts of pure ASCII, nearly all of them, need no further check.
+bool ascii(std::string_view s) {
+  std::uint64_t any = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + i, sizeof word);
+    any |= word;
+  }
+  for (; i < s.size(); ++i) any |= static_cast<unsigned char>(s[i]);
+  return (any & 0x8080808080808080ULL) == 0;
 }
 
 // A cursor over the bytes the caller's reader has left, with that reader's nesting.
@@ -93,12 +112,13 @@ class Cursor {
     at_ += sizeof d;
     return true;
   }
-  bool text(std::string& out) {
+  // The text in the input, checked, for the caller to copy where it is kept.
+  bool text(std::string_view& out) {
     std::uint64_t n = 0;
     if (!varint(n) || n > remaining()) return false;
     const std::string_view s(reinterpret_cast<const char*>(at_), static_cast<std::size_t>(n));
-    if (util::utf8_check(s)) return false;
-    out = std::string(s);
+    if (!ascii(s) && util::utf8_check(s)) return false;
+    out = s;
     at_ += n;
     return true;
   }
@@ -156,9 +176,9 @@ bool number(Cursor& c, Value& slot) {
 
 bool strand(Cursor& c, Value& slot) {
   if (!c.open()) return false;
-  Strand s;
-  if (!c.text(s.value)) return false;
-  fill(slot, std::move(s));
+  std::string_view s;
+  if (!c.text(s)) return false;
+  fill(slot, Strand{std::string(s)});  // made at its size: assign() would round the room up
   c.close();
   return true;
 }
@@ -167,7 +187,7 @@ bool array(Cursor& c, Value& slot) {
   if (!c.open()) return false;
   std::uint64_t n = 0;
   if (!c.varint(n)) return false;
-  Array a;
+  Array& a = fill(slot, Array{});
   // Every value takes at least two bytes: a damaged count never reserves past the input (nor
   // past 1 MiB).
   const std::uint64_t room = std::min<std::uint64_t>(c.remaining() / 2, kReserveBytes / sizeof(Value));
@@ -175,7 +195,6 @@ bool array(Cursor& c, Value& slot) {
   for (std::uint64_t i = 0; i < n; ++i) {
     if (!value(c, a.values.emplace_back())) return false;
   }
-  fill(slot, std::move(a));
   c.close();
   return true;
 }
@@ -184,17 +203,17 @@ bool object(Cursor& c, Value& slot) {
   if (!c.open()) return false;
   std::uint64_t n = 0;
   if (!c.varint(n)) return false;
-  Object o;
+  Object& o = fill(slot, Object{});
   // Every entry takes at least three bytes (a key's length, the value's two).
   const std::uint64_t room =
       std::min<std::uint64_t>(c.remaining() / 3, kReserveBytes / sizeof(Object::Entries::value_type));
   o.entries.reserve(static_cast<std::size_t>(std::min(n, room)));
   for (std::uint64_t i = 0; i < n; ++i) {
-    std::string key;
+    std::string_view key;
     if (!c.text(key)) return false;
     // Keys come in order, so the end is the place; a repeated key takes the later value.
     const std::size_t before = o.entries.size();
-    auto at = o.entries.try_emplace(o.entries.end(), std::move(key));
+    auto at = o.entries.try_emplace(o.entries.end(), key);
     if (o.entries.size() != before) {
       if (!value(c, at->second)) return false;
     } else {
@@ -203,7 +222,6 @@ bool object(Cursor& c, Value& slot) {
       at->second = std::move(later);
     }
   }
-  fill(slot, std::move(o));
   c.close();
   return true;
 }
@@ -211,18 +229,18 @@ bool object(Cursor& c, Value& slot) {
 // `start` and `depth`: where the value holding the Thing began, and its nesting there.
 bool thing(Cursor& c, std::size_t start, int depth, Value& slot) {
   if (!c.open()) return false;
-  std::string tb;
+  std::string_view tb;
   if (!c.text(tb) || !c.open()) return false;
   std::uint8_t kind = 0;
   if (!c.byte(kind)) return false;
   if (kind == kInt) {
     std::int64_t n = 0;
     if (!c.zigzag(n)) return false;
-    fill(slot, Thing{std::move(tb), Id(n)});
+    fill(slot, Thing{std::string(tb), Id(n)});
   } else if (kind == kString) {
-    std::string id;
+    std::string_view id;
     if (!c.text(id)) return false;
-    fill(slot, Thing{std::move(tb), Id(std::move(id))});
+    fill(slot, Thing{std::string(tb), Id(std::string(id))});
   } else {
     if (!c.other(start, depth, slot)) return false;
     c.close();
