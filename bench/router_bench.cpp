@@ -1,6 +1,6 @@
 // The client's record methods against the floors beneath them, in one run:
 //   Create     create(db, "guest").content(..)  vs  a kvs::Transaction put + commit of a value of the
-//              size a stored record has
+//              size a stored record has, under the key of a fresh random id
 //   SelectAll  select of a 100 000-record table  vs  a kvs::Transaction range scan of the same
 //              records' pairs, vs the same pairs visited in place (Iterate: no copy), and vs
 //              SQLite reading the same records stored as JSON text
@@ -41,6 +41,7 @@
 #include "engine/idx/index_entry.h"
 #include "engine/key/index.h"
 #include "engine/key/thing.h"
+#include "engine/sql/value/id_gen.h"
 #include "engine/kvs/rocksdb/db.h"
 #include "engine/kvs/transaction.h"
 #include "testing/temp_dir.h"
@@ -215,12 +216,14 @@ void Create_Client(benchmark::State& state) {
   }
 }
 
+// The key of a fresh random id, as a create makes: the store inserts a key of a random place in
+// its write buffer at a search from the top, while keys that follow one another take the
+// library's sequential-insert shortcut, which no create of a random id gets.
 void Create_Raw(benchmark::State& state) {
   Fixture& f = fixture();
   const Key val(f.record_size, 'v');
-  long n = 0;
   for (auto _ : state) {
-    auto key = key::thing_key_new(kNs, kDb, "guest", sql::Id(std::to_string(n++))).encode();
+    auto key = key::thing_key_new(kNs, kDb, "guest", sql::id_rand()).encode();
     Transaction tx = Transaction::begin(f.raw, true).value();
     if (!key || !tx.set(*key, val) || !tx.commit()) state.SkipWithError("write failed");
   }
