@@ -62,20 +62,31 @@ DataResult<Model> read_record(DatasourceCell& cell, std::string_view id) {
   return (*ds)->select_one<Model>(models::kTableOf<Model>, id);
 }
 
-// The kind's table replaced by `records` (their texts moved into the engine's values), whole or
-// not at all.
-template <StoredKind Model>
-DataResult<void> save_table(DatasourceCell& cell, std::vector<Model> records) {
+namespace detail {
+
+// `table` replaced by the engine values `make` turns `records` into, whole or not at all.
+template <class Record, class Make>
+DataResult<void> replace_table(DatasourceCell& cell, std::string_view table, std::vector<Record> records, Make make) {
   auto ds = cell.get();
   if (!ds) return data_fail(std::move(ds).error());
   std::vector<sql::Value> contents;
   contents.reserve(records.size());
-  for (Model& record : records) {
-    auto value = models::to_value(std::move(record));
+  for (Record& record : records) {
+    auto value = make(std::move(record));
     if (!value) return data_fail(DataError::nimbra(client::DbClientError(std::move(value).error())));
     contents.push_back(std::move(*value));
   }
-  return (*ds)->replace_all(models::kTableOf<Model>, std::move(contents));
+  return (*ds)->replace_all(table, std::move(contents));
+}
+
+}  // namespace detail
+
+// The kind's table replaced by `records` (their texts moved into the engine's values), whole or
+// not at all.
+template <StoredKind Model>
+DataResult<void> save_table(DatasourceCell& cell, std::vector<Model> records) {
+  return detail::replace_table(cell, models::kTableOf<Model>, std::move(records),
+                               [](Model&& record) { return models::to_value(std::move(record)); });
 }
 
 // The same from records of the page's form, each saved as its stored form
@@ -84,16 +95,8 @@ template <class Entity>
   requires std::same_as<typename Entity::Form, models::TextId> && StoredKind<models::InForm<models::StoredId, Entity>>
 DataResult<void> save_table(DatasourceCell& cell, std::vector<Entity> records) {
   using Model = models::InForm<models::StoredId, Entity>;
-  auto ds = cell.get();
-  if (!ds) return data_fail(std::move(ds).error());
-  std::vector<sql::Value> contents;
-  contents.reserve(records.size());
-  for (Entity& record : records) {
-    auto value = models::to_stored_value(std::move(record));
-    if (!value) return data_fail(DataError::nimbra(client::DbClientError(std::move(value).error())));
-    contents.push_back(std::move(*value));
-  }
-  return (*ds)->replace_all(models::kTableOf<Model>, std::move(contents));
+  return detail::replace_table(cell, models::kTableOf<Model>, std::move(records),
+                               [](Entity&& record) { return models::to_stored_value(std::move(record)); });
 }
 
 }  // namespace tolvane::desktop::datasource
