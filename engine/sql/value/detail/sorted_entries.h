@@ -173,13 +173,20 @@ class SortedEntries {
   friend bool operator==(const SortedEntries& a, const SortedEntries& b) { return a.items_ == b.items_; }
 
  private:
+  // Byte order, as std::string_view's; keys mostly differ in their first byte, which then decides
+  // without a call into the library's compare.
+  static bool key_less(std::string_view a, std::string_view b) {
+    if (!a.empty() && !b.empty() && a.front() != b.front())
+      return static_cast<unsigned char>(a.front()) < static_cast<unsigned char>(b.front());
+    return a < b;
+  }
   // The first entry whose key is not below k.
   size_type lower_index(std::string_view k) const {
     size_type lo = 0;
     size_type n = items_.size();
     while (n > 0) {
       const size_type half = n / 2;
-      if (std::string_view(items_[lo + half].first) < k) {
+      if (key_less(items_[lo + half].first, k)) {
         lo += half + 1;
         n -= half + 1;
       } else {
@@ -203,15 +210,15 @@ class SortedEntries {
   }
   // Where k goes: at the end when it sorts after every key (the in-order append), else its lower bound.
   size_type place(std::string_view k) const {
-    if (items_.empty() || std::string_view(items_.back().first) < k) return items_.size();
+    if (items_.empty() || key_less(items_.back().first, k)) return items_.size();
     return lower_index(k);
   }
   // As place(k), trying the hint first: k goes right before the hint when it sorts between the
   // hint's neighbours.
   size_type place(const_iterator hint, std::string_view k) const {
     const size_type h = static_cast<size_type>(hint - items_.begin());
-    if ((h == 0 || std::string_view(items_[h - 1].first) < k) &&
-        (h == items_.size() || k < std::string_view(items_[h].first)))
+    if ((h == 0 || key_less(items_[h - 1].first, k)) &&
+        (h == items_.size() || key_less(k, items_[h].first)))
       return h;
     return place(k);
   }
