@@ -1,5 +1,6 @@
 #include "engine/kvs/cache.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/kvs/shared_definition_cache.h"
@@ -21,10 +22,18 @@ DefinitionCache::DefinitionCache() : map_(0, [] {
   return KeyHash{keys.k0, keys.k1};
 }()) {}
 
+namespace {
+
+// The short list's entry under `key`, or its end.
+template <class List>
+auto short_entry(List& list, KeyRef key) {
+  return std::ranges::find_if(list, [&](const auto& e) { return e.first.size() == key.size() && std::ranges::equal(e.first, key); });
+}
+
+}  // namespace
+
 CacheEntry* DefinitionCache::find(KeyRef key) const {
-  for (ShortEntry& e : short_) {
-    if (e.first.size() == key.size() && std::ranges::equal(e.first, key)) return &e.second;
-  }
+  if (auto it = short_entry(short_, key); it != short_.end()) return &it->second;
   if (map_.empty()) return nullptr;  // the common case: no hashing
   const auto it = map_.find(key);
   return it == map_.end() ? nullptr : &it->second;
@@ -59,13 +68,11 @@ void DefinitionCache::set(Key key, CacheEntry entry) {
 
 std::optional<CacheEntry> DefinitionCache::remove(KeyRef key) {
   shared_ = nullptr;
-  for (auto it = short_.begin(); it != short_.end(); ++it) {
-    if (it->first.size() == key.size() && std::ranges::equal(it->first, key)) {
-      CacheEntry out = std::move(it->second);
-      short_.erase(it);
-      ++changes_;
-      return out;
-    }
+  if (auto it = short_entry(short_, key); it != short_.end()) {
+    CacheEntry out = std::move(it->second);
+    short_.erase(it);
+    ++changes_;
+    return out;
   }
   if (map_.empty()) return std::nullopt;
   const auto it = map_.find(key);
