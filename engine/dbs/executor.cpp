@@ -269,20 +269,24 @@ struct Executor::Run {
     return result;
   }
 
-  // The statement's compute in a child context, then the deadline test.
+  // The statement's compute, then the deadline test. A statement with a TIMEOUT runs in a child
+  // context holding that deadline; any other runs in the query's own, as LET does: nothing raises
+  // a statement's flag, so its child would only repeat the root (a level, a sender copy).
   Result<sql::Value> compute(const sql::Statement& stm) {
     // The datastore is closing: what is left of the query is not started.
     if (ctx.cancellation().check() == rt::Status::Cancelled) return fail(err::QueryCancelled{});
-    Context child = Context::new_child(ctx);
+    std::optional<Context> timed;
     if (const auto timeout = statement_timeout(stm)) {
-      if (auto added = child.add_timeout(*timeout); !added) return fail(std::move(added).error());
+      timed.emplace(Context::new_child(ctx));
+      if (auto added = timed->add_timeout(*timeout); !added) return fail(std::move(added).error());
     }
+    const Context& in = timed ? *timed : ctx;
     auto txn = exe.txn();
     if (!txn) return fail(std::move(txn).error());
     const Options statement_opt = exe.statement_options(opt);
-    Result<sql::Value> result = exe.compute_(stm, Frame(child, statement_opt, **txn));
+    Result<sql::Value> result = exe.compute_(stm, Frame(in, statement_opt, **txn));
     // Tested only once the compute has returned; what it computed is then dropped.
-    if (child.is_timedout()) return fail(err::QueryTimedout{});
+    if (in.is_timedout()) return fail(err::QueryTimedout{});
     return result;
   }
 
