@@ -38,10 +38,10 @@ Context::Context()
       cancelled_(rt::Cancellation::create()) {}
 
 Context::Context(PartsTag, std::shared_ptr<const cnf::Capabilities> capabilities,
-                 std::shared_ptr<idx::IndexStoreRegistry> index_stores)
+                 std::shared_ptr<idx::IndexStoreRegistry> index_stores, rt::Cancellation level)
     : capabilities_(std::move(capabilities)),
       index_stores_(index_stores ? std::move(index_stores) : idx::index_stores_new()),
-      cancelled_(rt::Cancellation::create()) {}
+      cancelled_(std::move(level)) {}
 
 Context::Context(ChildTag, const Context& parent)
     : parent_(&parent),
@@ -70,7 +70,16 @@ Result<Context> Context::from_ds(std::optional<sql::Duration> timeout, cnf::Capa
 Result<Context> Context::from_ds(std::optional<sql::Duration> timeout,
                                  std::shared_ptr<const cnf::Capabilities> capabilities,
                                  std::shared_ptr<idx::IndexStoreRegistry> index_stores) {
-  Context ctx(PartsTag{}, std::move(capabilities), std::move(index_stores));
+  Context ctx(PartsTag{}, std::move(capabilities), std::move(index_stores), rt::Cancellation::create());
+  if (timeout) TRY(ctx.add_timeout(*timeout));
+  return ctx;
+}
+
+Result<Context> Context::from_ds(std::optional<sql::Duration> timeout,
+                                 std::shared_ptr<const cnf::Capabilities> capabilities,
+                                 std::shared_ptr<idx::IndexStoreRegistry> index_stores,
+                                 const rt::Cancellation& closing) {
+  Context ctx(PartsTag{}, std::move(capabilities), std::move(index_stores), closing.child());
   if (timeout) TRY(ctx.add_timeout(*timeout));
   return ctx;
 }

@@ -67,6 +67,12 @@ class Context {
   static Result<Context> from_ds(std::optional<sql::Duration> timeout,
                                  std::shared_ptr<const cnf::Capabilities> capabilities,
                                  std::shared_ptr<idx::IndexStoreRegistry> index_stores);
+  // The same with its flag a level below `closing` (the datastore's closing level) from the start,
+  // as add_closing would put it: a request's root makes one level, not a root it replaces at once.
+  static Result<Context> from_ds(std::optional<sql::Duration> timeout,
+                                 std::shared_ptr<const cnf::Capabilities> capabilities,
+                                 std::shared_ptr<idx::IndexStoreRegistry> index_stores,
+                                 const rt::Cancellation& closing);
 
   // A child of `parent`: the parent's deadline, a fresh flag (not the parent's), an empty map of
   // its own, and the parent's sender (one more sender), planner, executor, stage, index stores
@@ -142,7 +148,7 @@ class Context {
   Context(ChildTag, const Context& parent);
   struct PartsTag {};
   Context(PartsTag, std::shared_ptr<const cnf::Capabilities> capabilities,
-          std::shared_ptr<idx::IndexStoreRegistry> index_stores);
+          std::shared_ptr<idx::IndexStoreRegistry> index_stores, rt::Cancellation level);
 
   // Plain parts, released as nothing.
   const Context* parent_ = nullptr;

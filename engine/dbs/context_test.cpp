@@ -88,6 +88,45 @@ TEST(Context, FromDsSharesAGivenCapabilitiesRecord) {
   EXPECT_EQ(refused.error(), EngineError(err::InvalidTimeout{std::numeric_limits<std::uint64_t>::max()}));
 }
 
+// A root made below the datastore's closing level: closing stops it and its children; stopping
+// the root, or a timeout of its own, never reaches the closing level.
+TEST(Context, FromDsBelowClosing) {
+  struct Case {
+    const char* name;
+    std::optional<std::uint64_t> timeout;  // seconds
+    bool close;                            // raise the closing level
+    bool stop_root;                        // raise the root's own flag
+    bool stops;                            // the root and its child stop
+  };
+  const std::vector<Case> cases = {
+      {"untouched", std::nullopt, false, false, false},
+      {"closing raised", std::nullopt, true, false, true},
+      {"closing raised, with a timeout", 30, true, false, true},
+      {"root stopped", std::nullopt, false, true, true},
+      {"timeout passed", 0, false, false, true},
+  };
+  const auto shared = std::make_shared<const cnf::Capabilities>(cnf::capabilities_default());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const rt::Cancellation closing = rt::Cancellation::create();
+    auto ctx = Context::from_ds(c.timeout ? std::optional(secs(*c.timeout)) : std::nullopt, shared, nullptr, closing);
+    ASSERT_TRUE(ctx.has_value());
+    EXPECT_EQ(ctx->capabilities(), shared);
+    EXPECT_EQ(ctx->deadline().has_value(), c.timeout.has_value());
+    const Context child = Context::new_child(*ctx);
+    if (c.close) closing.cancel();
+    if (c.stop_root) ctx->add_cancel().cancel();
+    EXPECT_EQ(ctx->should_stop(), c.stops);
+    EXPECT_EQ(child.should_stop(), c.stops);
+    EXPECT_EQ(ctx->is_timedout(), c.timeout == 0u);
+    EXPECT_EQ(closing.is_done(), c.close);
+  }
+  auto refused = Context::from_ds(secs(std::numeric_limits<std::uint64_t>::max()), shared, nullptr,
+                                  rt::Cancellation::create());
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), EngineError(err::InvalidTimeout{std::numeric_limits<std::uint64_t>::max()}));
+}
+
 // The earliest deadline wins, and a child never moves its parent's.
 struct DeadlineCase {
   const char* name;

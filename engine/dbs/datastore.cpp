@@ -198,8 +198,7 @@ Result<std::vector<Response>> Datastore::process_with(sql::Query query, const ia
                                                       std::optional<Variables> vars,
                                                       const SessionValues::Values& values) {
   Options opt = options_for(session);
-  Context ctx = TRY(Context::from_ds(query_timeout_, shared_capabilities_, index_stores_));
-  ctx.add_closing(closing_);
+  Context ctx = TRY(Context::from_ds(query_timeout_, shared_capabilities_, index_stores_, closing_));
   if (notifications_) ctx.add_notifications(notifications_->sender);
   // Borrowed: they outlive this call, and with it the context.
   for (const auto& [name, value] : values) ctx.add_value(name, ContextValue::borrowed(value));
