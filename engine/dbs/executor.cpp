@@ -283,7 +283,11 @@ struct Executor::Run {
     const Context& in = timed ? *timed : ctx;
     auto txn = exe.txn();
     if (!txn) return fail(std::move(txn).error());
-    const Options statement_opt = exe.statement_options(opt);
+    // Only a writing transaction's statements need a copy carrying its buffer's sender; the run's
+    // options do not change while a statement is computed, so the others read them as they are.
+    const std::optional<Options> with_sender =
+        exe.buffer_ ? std::optional<Options>(exe.statement_options(opt)) : std::nullopt;
+    const Options& statement_opt = with_sender ? *with_sender : opt;
     Result<sql::Value> result = exe.compute_(stm, Frame(in, statement_opt, **txn));
     // Tested only once the compute has returned; what it computed is then dropped.
     if (in.is_timedout()) return fail(err::QueryTimedout{});
