@@ -102,6 +102,10 @@ void Context::add_value(std::string_view name, ContextValue value) {
 const sql::Value* Context::value(std::string_view name) const {
   for (const Context* c = this; c != nullptr; c = c->parent_) {
     if (const sql::Value* v = c->values_.find(name)) return v;
+    if (c->session_values_ == nullptr) continue;
+    for (const auto& [key, v] : *c->session_values_) {
+      if (key == name) return &v;
+    }
   }
   return nullptr;
 }

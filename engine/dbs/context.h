@@ -95,8 +95,12 @@ class Context {
   std::optional<ContextValue> values_insert(ContextKey key, ContextValue value);
   // A borrowed name with a value; a value the name had before in this map is released.
   void add_value(std::string_view name, ContextValue value);
-  // The value of `name` here, else in the parent, and so on up to the root; nothing when no
-  // context of the chain defines it.
+  // The session's query values, borrowed as a whole (they must outlive this context) and read
+  // after this context's own map: an entry of the same name in the map hides its session value.
+  // A request's root reads them there instead of copying each into its map.
+  void borrow_session_values(const SessionValues::Values& values) { session_values_ = &values; }
+  // The value of `name` here (own map, then borrowed session values), else in the parent, and so
+  // on up to the root; nothing when no context of the chain defines it.
   const sql::Value* value(std::string_view name) const;
 
   // --- stopping ---
@@ -152,6 +156,7 @@ class Context {
 
   // Plain parts, released as nothing.
   const Context* parent_ = nullptr;
+  const SessionValues::Values* session_values_ = nullptr;  // a root's, never a child's
   std::optional<rt::TimePoint> deadline_;
   const idx::StatementPlanner* query_planner_ = nullptr;
   // Released from the bottom up: flag, values, sender, executor, stage, index stores, capabilities.

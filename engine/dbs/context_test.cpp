@@ -127,6 +127,46 @@ TEST(Context, FromDsBelowClosing) {
   EXPECT_EQ(refused.error(), EngineError(err::InvalidTimeout{std::numeric_limits<std::uint64_t>::max()}));
 }
 
+// A root's borrowed session values are found from it and its children after each context's own
+// map; an own entry of the same name hides one, on its own context and below only.
+TEST(Context, BorrowedSessionValuesAreReadAfterTheOwnMaps) {
+  auto text = [](const char* t) { return sql::Value(sql::Strand{t}); };
+  const SessionValues::Values session = {{{"session", text("s")}, {"auth", text("a")}, {"scope", text("c")},
+                                          {"token", text("t")}}};
+  Context root;
+  root.borrow_session_values(session);
+  root.add_value("session", ContextValue::owned(text("used")));  // as USE replaces it
+  Context child = Context::new_child(root);
+  child.add_value("auth", ContextValue::owned(text("own")));
+  const Context bare;
+  struct Case {
+    const char* name;
+    const Context* from;
+    const char* key;
+    std::optional<const char*> expect;
+  };
+  const std::vector<Case> cases = {
+      {"borrowed, at the root", &root, "token", "t"},
+      {"borrowed, from a child", &child, "scope", "c"},
+      {"own entry hides it at the root", &root, "session", "used"},
+      {"the root's own entry reaches the child", &child, "session", "used"},
+      {"a child's own entry hides it there", &child, "auth", "own"},
+      {"but not at the root", &root, "auth", "a"},
+      {"unknown name", &child, "other", std::nullopt},
+      {"a root that borrowed nothing", &bare, "token", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const sql::Value* v = c.from->value(c.key);
+    if (!c.expect) {
+      EXPECT_EQ(v, nullptr);
+      continue;
+    }
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(*v, text(*c.expect));
+  }
+}
+
 // The earliest deadline wins, and a child never moves its parent's.
 struct DeadlineCase {
   const char* name;

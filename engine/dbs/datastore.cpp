@@ -201,7 +201,7 @@ Result<std::vector<Response>> Datastore::process_with(sql::Query query, const ia
   Context ctx = TRY(Context::from_ds(query_timeout_, shared_capabilities_, index_stores_, closing_));
   if (notifications_) ctx.add_notifications(notifications_->sender);
   // Borrowed: they outlive this call, and with it the context.
-  for (const auto& [name, value] : values) ctx.add_value(name, ContextValue::borrowed(value));
+  ctx.borrow_session_values(values);
   TRY(attach_variables(ctx, std::move(vars)));
   // The executor, and with it a block's transaction left open by the statements, lives only for
   // this call.
