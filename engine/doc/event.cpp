@@ -26,7 +26,7 @@ Result<void> Document::event(const Frame& frame, const Stm& stm) {
   // The lock covers the read of the list only, never an event's own statements.
   const auto read_events = [&]() -> Result<kvs::SharedDefs<sql::DefineEventStatement>> {
     auto g = TRY(frame.txn().lock(frame.ctx().cancellation()));
-    return kvs::catalogue::list<kvs::def::Event>(*g, ns, db, id->tb);
+    return kvs::catalogue::list_of_table<kvs::def::Event>(*g, table_lists(*g, ns, db), ns, db, id->tb);
   };
   const auto defs = TRY(read_events());
   if (defs->empty()) return {};

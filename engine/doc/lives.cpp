@@ -65,7 +65,8 @@ Result<kvs::SharedDefs<sql::LiveStatement>> Document::live_queries(const Opt& op
   if (!id) return fail(err::Unreachable{"the live queries were asked for a value without a record id"});
   const std::string_view ns = TRY(opt.ns());
   const std::string_view db = TRY(opt.db());
-  return kvs::catalogue::list<kvs::def::LiveQuery>(*txn.lock(), ns, db, id->tb);
+  auto g = txn.lock();
+  return kvs::catalogue::list_of_table<kvs::def::LiveQuery>(*g, table_lists(*g, ns, db), ns, db, id->tb);
 }
 
 Result<void> Document::lives(const Frame& frame, const Stm& stm) {

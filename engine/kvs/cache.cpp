@@ -66,8 +66,33 @@ void DefinitionCache::set(Key key, CacheEntry entry) {
   add(std::move(key), std::move(entry));
 }
 
-std::optional<CacheEntry> DefinitionCache::remove(KeyRef key) {
+void DefinitionCache::stop_sharing() {
+  if (shared_ == nullptr) return;
   shared_ = nullptr;
+  spread_table_listings();
+}
+
+void DefinitionCache::spread_table_listings() {
+  std::vector<entry::TableListings::Handle> together;
+  const auto collect = [&](const CacheEntry& e) {
+    if (const auto* t = std::get_if<entry::TableListings>(&e)) together.push_back(t->value);
+  };
+  for (const ShortEntry& e : short_) collect(e.second);
+  for (const auto& e : map_) collect(e.second);
+  const auto spread = [&](const Key& key, CacheEntry entry) {
+    if (find(key) == nullptr) add(key, std::move(entry));
+  };
+  for (const auto& t : together) {
+    spread(t->fields_key, entry::Fields{t->fields});
+    spread(t->indexes_key, entry::Indexes{t->indexes});
+    spread(t->events_key, entry::Events{t->events});
+    spread(t->views_key, entry::ForeignTables{t->views});
+    spread(t->lives_key, entry::LiveQueries{t->lives});
+  }
+}
+
+std::optional<CacheEntry> DefinitionCache::remove(KeyRef key) {
+  stop_sharing();
   if (auto it = short_entry(short_, key); it != short_.end()) {
     CacheEntry out = std::move(it->second);
     short_.erase(it);

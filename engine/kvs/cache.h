@@ -61,8 +61,9 @@ class DefinitionCache {
     shared_ = shared;
     generation_ = generation;
   }
-  // Ends the shared link for the rest of this cache's life.
-  void stop_sharing() { shared_ = nullptr; }
+  // Ends the shared link for the rest of this cache's life. A table's listings held together
+  // (entry::TableListings) are stored under their own keys first.
+  void stop_sharing();
   bool sharing() const { return shared_ != nullptr; }
 
   // Counts the replacements and removals of entries and the clears; a new entry or a lookup counts
@@ -94,6 +95,8 @@ class DefinitionCache {
   CacheEntry* find(KeyRef key) const;
   // Stores a new entry (none under `key` yet) in the short list while it has room, else the map.
   void add(Key key, CacheEntry entry) const;
+  // Each list of each entry::TableListings under its own key, where no entry is yet.
+  void spread_table_listings();
   // Mutable: a shared hit is kept here, so that the next lookup takes no lock.
   mutable std::vector<ShortEntry> short_;
   mutable std::unordered_map<Key, CacheEntry, KeyHash, KeyEq> map_;
