@@ -64,25 +64,39 @@ Result<kvs::SharedDef<sql::DefineTableStatement>> Document::cached_table(kvs::Tr
   return found;
 }
 
-Result<kvs::SharedDefs<sql::DefineTableStatement>> Document::foreign_table_defs(const Opt& opt, Txn& txn) const {
-  const std::string_view tb = TRY(table_of(id));
+std::optional<kvs::SharedDef<kvs::TableLists>> Document::table_lists(kvs::Transaction& tx, std::string_view ns,
+                                                                     std::string_view db) const {
+  if (!id || !tx.cache().sharing()) return std::nullopt;
+  if (const auto& k = kept_lists_; k && k->tx == &tx && k->ns == ns && k->db == db) return k->lists;
+  auto found = kvs::catalogue::table_lists(tx, ns, db, id->tb);
+  if (found) kept_lists_ = KeptLists{&tx, std::string(ns), std::string(db), *found};
+  return found;
+}
+
+namespace {
+
+template <class K>
+Result<kvs::SharedDefs<typename K::Def>> list_of(const Document& doc, const dbs::Options& opt,
+                                                 kvs::SharedTransaction& txn) {
+  const std::string_view tb = TRY(table_of(doc.id));
   const std::string_view ns = TRY(opt.ns());
   const std::string_view db = TRY(opt.db());
-  return kvs::catalogue::list<kvs::def::View>(*txn.lock(), ns, db, tb);
+  auto g = txn.lock();
+  return kvs::catalogue::list_of_table<K>(*g, doc.table_lists(*g, ns, db), ns, db, tb);
+}
+
+}  // namespace
+
+Result<kvs::SharedDefs<sql::DefineTableStatement>> Document::foreign_table_defs(const Opt& opt, Txn& txn) const {
+  return list_of<kvs::def::View>(*this, opt, txn);
 }
 
 Result<kvs::SharedDefs<sql::DefineFieldStatement>> Document::field_defs(const Opt& opt, Txn& txn) const {
-  const std::string_view tb = TRY(table_of(id));
-  const std::string_view ns = TRY(opt.ns());
-  const std::string_view db = TRY(opt.db());
-  return kvs::catalogue::list<kvs::def::Field>(*txn.lock(), ns, db, tb);
+  return list_of<kvs::def::Field>(*this, opt, txn);
 }
 
 Result<kvs::SharedDefs<sql::DefineIndexStatement>> Document::index_defs(const Opt& opt, Txn& txn) const {
-  const std::string_view tb = TRY(table_of(id));
-  const std::string_view ns = TRY(opt.ns());
-  const std::string_view db = TRY(opt.db());
-  return kvs::catalogue::list<kvs::def::Index>(*txn.lock(), ns, db, tb);
+  return list_of<kvs::def::Index>(*this, opt, txn);
 }
 
 }  // namespace tolvane::doc

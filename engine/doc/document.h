@@ -33,6 +33,7 @@
 #include "engine/dbs/statement_view.h"
 #include "engine/err/result.h"
 #include "engine/eval/current_doc.h"
+#include "engine/kvs/cache_entry.h"
 #include "engine/kvs/definition_handles.h"
 #include "engine/kvs/fwd.h"
 #include "engine/sql/value/thing.h"
@@ -127,6 +128,11 @@ class Document {
   // the cache has replaced, removed and cleared nothing since, so they look it up once.
   Result<kvs::SharedDef<sql::DefineTableStatement>> cached_table(kvs::Transaction& tx, std::string_view ns,
                                                                  std::string_view db) const;
+  // The table's fields, indexes, events, views and live queries as kvs::catalogue::table_lists
+  // answers them (the caller holds the lock), kept for the document's later steps while the
+  // transaction's cache shares its store's: there the answer cannot change.
+  std::optional<kvs::SharedDef<kvs::TableLists>> table_lists(kvs::Transaction& tx, std::string_view ns,
+                                                             std::string_view db) const;
   Result<kvs::SharedDefs<sql::DefineTableStatement>> foreign_table_defs(const Opt& opt, Txn& txn) const;
   Result<kvs::SharedDefs<sql::DefineFieldStatement>> field_defs(const Opt& opt, Txn& txn) const;
   Result<kvs::SharedDefs<sql::DefineIndexStatement>> index_defs(const Opt& opt, Txn& txn) const;
@@ -205,6 +211,14 @@ class Document {
     kvs::SharedDef<sql::DefineTableStatement> def;
   };
   mutable std::optional<KeptTable> kept_table_;
+  // The set table_lists answered, with what it was answered for.
+  struct KeptLists {
+    const kvs::Transaction* tx;
+    std::string ns;
+    std::string db;
+    kvs::SharedDef<kvs::TableLists> lists;
+  };
+  mutable std::optional<KeptLists> kept_lists_;
 };
 
 }  // namespace tolvane::doc

@@ -219,6 +219,42 @@ TEST_F(DocumentTest, FieldListsAreReadOnceInKeyOrder) {
   EXPECT_TRUE((*none)->empty());
 }
 
+// The table's listings come as one set while the transaction shares its store's definitions, and
+// answer as the listings do before and after that sharing ends.
+TEST_F(DocumentTest, TheTablesListingsAnswerAsTheCatalogueListsThem) {
+  define_field("DEFINE FIELD a ON person");
+  {
+    auto g = txn_->lock();
+    ASSERT_TRUE(g->commit().has_value());
+  }
+  txn_ = kvs::Transaction::enclose(kvs::Transaction::begin(db_, true).value());
+  dbs::ProcessedRecord rec = record(thing("person", 1));
+  Document doc(rec);
+  const auto listed = [&] { return kvs::catalogue::list<kvs::def::Field>(*txn_->lock(), "test", "test", "person").value(); };
+  const auto fields = doc.field_defs(opt_, *txn_).value();
+  ASSERT_EQ(fields->size(), 1u);
+  EXPECT_EQ(*fields, *listed());
+  EXPECT_TRUE(doc.table_lists(*txn_->lock(), "test", "test").has_value());
+  // Another database's set is not the kept one.
+  const auto other = doc.table_lists(*txn_->lock(), "test", "other");
+  ASSERT_TRUE(other.has_value());
+  EXPECT_TRUE((*other)->fields->empty());
+  EXPECT_EQ(doc.field_defs(opt_, *txn_).value().get(), fields.get());
+  EXPECT_TRUE(doc.index_defs(opt_, *txn_).value()->empty());
+  EXPECT_TRUE(doc.foreign_table_defs(opt_, *txn_).value()->empty());
+  EXPECT_TRUE(doc.live_queries(opt_, *txn_).value()->empty());
+  // A definition written in the transaction ends the sharing: the lists answered stay, as a
+  // listing cached before the write stays, until the cache is cleared.
+  define_field("DEFINE FIELD c ON person");
+  EXPECT_FALSE(doc.table_lists(*txn_->lock(), "test", "test").has_value());
+  EXPECT_EQ(doc.field_defs(opt_, *txn_).value().get(), fields.get());
+  EXPECT_EQ(listed().get(), fields.get());
+  kvs::transaction_cache_clear(*txn_->lock());
+  const auto after = doc.field_defs(opt_, *txn_).value();
+  ASSERT_EQ(after->size(), 2u);
+  EXPECT_EQ(*after, *listed());
+}
+
 // ---- CREATE ----
 
 TEST_F(DocumentTest, CreateWithoutDataStoresOnlyTheId) {

@@ -21,16 +21,17 @@ Result<void> Document::event(const Frame& frame, const Stm& stm) {
   const dbs::Options& opt = frame.opt();
   if (opt.import() || !changed()) return {};
   if (!id) return {};
-  const dbs::Options unchecked = opt.with_perms(false);
-  const std::string_view ns = TRY(unchecked.ns());
-  const std::string_view db = TRY(unchecked.db());
+  const std::string_view ns = TRY(opt.ns());
+  const std::string_view db = TRY(opt.db());
   // The lock covers the read of the list only, never an event's own statements.
   const auto read_events = [&]() -> Result<kvs::SharedDefs<sql::DefineEventStatement>> {
     auto g = TRY(frame.txn().lock(frame.ctx().cancellation()));
-    return kvs::catalogue::list<kvs::def::Event>(*g, ns, db, id->tb);
+    return kvs::catalogue::list_of_table<kvs::def::Event>(*g, table_lists(*g, ns, db), ns, db, id->tb);
   };
   const auto defs = TRY(read_events());
   if (defs->empty()) return {};
+  // Copied only for a table that has events: most have none.
+  const dbs::Options unchecked = opt.with_perms(false);
   const bool del = stm.kind() == dbs::IterationKind::Delete;
   const sql::Value kind(sql::Strand{std::string(del ? "DELETE" : is_new() ? "CREATE" : "UPDATE")});
   const DocumentVersion& in_scope = del ? initial : current;

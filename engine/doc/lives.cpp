@@ -65,15 +65,20 @@ Result<kvs::SharedDefs<sql::LiveStatement>> Document::live_queries(const Opt& op
   if (!id) return fail(err::Unreachable{"the live queries were asked for a value without a record id"});
   const std::string_view ns = TRY(opt.ns());
   const std::string_view db = TRY(opt.db());
-  return kvs::catalogue::list<kvs::def::LiveQuery>(*txn.lock(), ns, db, id->tb);
+  auto g = txn.lock();
+  return kvs::catalogue::list_of_table<kvs::def::LiveQuery>(*g, table_lists(*g, ns, db), ns, db, id->tb);
 }
 
 Result<void> Document::lives(const Frame& frame, const Stm& stm) {
   if (!changed()) return {};
-  if (cnf::feature_flag_enabled(cnf::kChangeFeedLiveQueries)) return {};
   const std::optional<dbs::NotificationSender>& sender = frame.opt().sender();
   if (!sender) return {};
-  const auto lives = TRY(live_queries(frame.opt(), frame.txn()));
+  // The flag reads the environment: with no live query on the table it cannot change what this
+  // step does, so it is read only when there are some (or the listing failed: its error is
+  // answered only while the flag leaves live queries to this step).
+  auto read = live_queries(frame.opt(), frame.txn());
+  if (!(read && (*read)->empty()) && cnf::feature_flag_enabled(cnf::kChangeFeedLiveQueries)) return {};
+  const auto lives = TRY(std::move(read));
   std::vector<const sql::LiveStatement*> listed;
   listed.reserve(lives->size());
   for (const sql::LiveStatement& lq : *lives) listed.push_back(&lq);

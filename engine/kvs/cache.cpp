@@ -49,6 +49,7 @@ void DefinitionCache::add(Key key, CacheEntry entry) const {
 }
 
 std::optional<CacheEntry> DefinitionCache::get(KeyRef key) const {
+  settle();
   if (const CacheEntry* mine = find(key)) return *mine;
   if (shared_ == nullptr) return std::nullopt;
   std::optional<CacheEntry> hit = shared_->get(generation_, key);
@@ -57,6 +58,7 @@ std::optional<CacheEntry> DefinitionCache::get(KeyRef key) const {
 }
 
 void DefinitionCache::set(Key key, CacheEntry entry) {
+  settle();
   if (shared_ != nullptr) shared_->publish(generation_, key, entry);
   if (CacheEntry* mine = find(key)) {
     *mine = std::move(entry);
@@ -66,8 +68,35 @@ void DefinitionCache::set(Key key, CacheEntry entry) {
   add(std::move(key), std::move(entry));
 }
 
-std::optional<CacheEntry> DefinitionCache::remove(KeyRef key) {
+void DefinitionCache::stop_sharing() {
+  if (shared_ == nullptr) return;
   shared_ = nullptr;
+  spread_pending_ = true;
+}
+
+void DefinitionCache::spread_table_listings() const {
+  spread_pending_ = false;
+  std::vector<entry::TableListings::Handle> together;
+  const auto collect = [&](const CacheEntry& e) {
+    if (const auto* t = std::get_if<entry::TableListings>(&e)) together.push_back(t->value);
+  };
+  for (const ShortEntry& e : short_) collect(e.second);
+  for (const auto& e : map_) collect(e.second);
+  const auto spread = [&](const Key& key, CacheEntry entry) {
+    if (find(key) == nullptr) add(key, std::move(entry));
+  };
+  for (const auto& t : together) {
+    spread(t->fields_key, entry::Fields{t->fields});
+    spread(t->indexes_key, entry::Indexes{t->indexes});
+    spread(t->events_key, entry::Events{t->events});
+    spread(t->views_key, entry::ForeignTables{t->views});
+    spread(t->lives_key, entry::LiveQueries{t->lives});
+  }
+}
+
+std::optional<CacheEntry> DefinitionCache::remove(KeyRef key) {
+  stop_sharing();
+  settle();
   if (auto it = short_entry(short_, key); it != short_.end()) {
     CacheEntry out = std::move(it->second);
     short_.erase(it);
@@ -85,6 +114,7 @@ std::optional<CacheEntry> DefinitionCache::remove(KeyRef key) {
 
 void DefinitionCache::clear() {
   shared_ = nullptr;
+  spread_pending_ = false;
   short_.clear();
   map_.clear();
   ++changes_;

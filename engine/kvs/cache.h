@@ -61,8 +61,9 @@ class DefinitionCache {
     shared_ = shared;
     generation_ = generation;
   }
-  // Ends the shared link for the rest of this cache's life.
-  void stop_sharing() { shared_ = nullptr; }
+  // Ends the shared link for the rest of this cache's life. A table's listings held together
+  // (entry::TableListings) are then stored under their own keys, before the next operation.
+  void stop_sharing();
   bool sharing() const { return shared_ != nullptr; }
 
   // Counts the replacements and removals of entries and the clears; a new entry or a lookup counts
@@ -70,8 +71,14 @@ class DefinitionCache {
   // handle taken from it earlier is what a lookup under the same key would answer now.
   std::uint64_t changes() const { return changes_; }
 
-  std::size_t size() const { return short_.size() + map_.size(); }
-  bool empty() const { return short_.empty() && map_.empty(); }
+  std::size_t size() const {
+    settle();
+    return short_.size() + map_.size();
+  }
+  bool empty() const {
+    settle();
+    return short_.empty() && map_.empty();
+  }
 
   // Entries kept in the short list before the map takes the rest: their room (reserved at the
   // first entry) stays under the size the allocator's per-thread cache serves.
@@ -94,12 +101,19 @@ class DefinitionCache {
   CacheEntry* find(KeyRef key) const;
   // Stores a new entry (none under `key` yet) in the short list while it has room, else the map.
   void add(Key key, CacheEntry entry) const;
+  // Each list of each entry::TableListings under its own key, where no entry is yet. Left until
+  // the cache is used again after the sharing ended: a committed transaction's cache mostly is not.
+  void spread_table_listings() const;
+  void settle() const {
+    if (spread_pending_) spread_table_listings();
+  }
   // Mutable: a shared hit is kept here, so that the next lookup takes no lock.
   mutable std::vector<ShortEntry> short_;
   mutable std::unordered_map<Key, CacheEntry, KeyHash, KeyEq> map_;
   SharedDefinitionCache* shared_ = nullptr;
   std::uint64_t generation_ = 0;
   std::uint64_t changes_ = 0;
+  mutable bool spread_pending_ = false;
 };
 
 // The cache operations under their usual names.

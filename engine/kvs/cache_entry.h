@@ -1,6 +1,6 @@
 // CacheEntry: one value of a transaction's definition cache (kvs/cache.h).
 //
-// A tagged union of 26 kinds in this fixed order (the order is the variant index):
+// A tagged union of 27 kinds in this fixed order (the order is the variant index):
 //
 //    0 DatabaseDef      one database           13 Fields           fields of a table
 //    1 FunctionDef      one function           14 ForeignTables    views fed by a table
@@ -15,8 +15,9 @@
 //   10 DatabaseUsers    users of a database    23 ScopeTokens      tokens of a scope
 //   11 Events           events of a table      24 Tables           tables of a database
 //   12 Functions        functions of a db      25 IdGenerator      an id generator's working state
+//                                              26 TableListings    the listings of a table at once
 //
-// Kinds 0 to 24 hold one shared handle (definition_handles.h): copying an entry takes one more
+// Kinds 0 to 24 and 26 hold one shared handle (definition_handles.h): copying an entry takes one more
 // reference and never copies a definition. Kinds with the same payload type (9, 19, 23; 10, 20;
 // 6 aside, 14 and 24) are distinct types here, so an entry of one is never taken for another.
 // Kind 25 is a plain value: a copy is a deep copy that can be changed without touching the cached
@@ -35,6 +36,16 @@
 #include "engine/key/kv.h"
 
 namespace tolvane::kvs {
+
+// The listings of one table that a record's steps read, with the cache keys each is listed under.
+struct TableLists {
+  SharedDefs<sql::DefineFieldStatement> fields;
+  SharedDefs<sql::DefineIndexStatement> indexes;
+  SharedDefs<sql::DefineEventStatement> events;
+  SharedDefs<sql::DefineTableStatement> views;  // the views the table feeds
+  SharedDefs<sql::LiveStatement> lives;
+  Key fields_key, indexes_key, events_key, views_key, lives_key;
+};
 
 namespace entry {
 
@@ -90,6 +101,15 @@ struct IdGenerator {
   friend bool operator==(const IdGenerator&, const IdGenerator&) = default;
 };
 
+// Fields, indexes, events, views and live queries of one table together (catalogue::table_lists).
+// Only a cache that shares its store's cache holds one; when the sharing ends, its lists are
+// stored under their own keys (those not holding an entry already), as the five listings would
+// have left them.
+struct TableListings {
+  using Handle = SharedDef<TableLists>;
+  Handle value;
+};
+
 }  // namespace entry
 
 using CacheEntry =
@@ -98,9 +118,9 @@ using CacheEntry =
                  entry::DatabaseUsers, entry::Events, entry::Functions, entry::Fields, entry::ForeignTables,
                  entry::Indexes, entry::LiveQueries, entry::Models, entry::Namespaces, entry::NamespaceTokens,
                  entry::NamespaceUsers, entry::Params, entry::Scopes, entry::ScopeTokens, entry::Tables,
-                 entry::IdGenerator>;
+                 entry::IdGenerator, entry::TableListings>;
 
-inline constexpr std::size_t kCacheEntryKinds = 26;
+inline constexpr std::size_t kCacheEntryKinds = 27;
 static_assert(std::variant_size_v<CacheEntry> == kCacheEntryKinds);
 
 }  // namespace tolvane::kvs

@@ -1,4 +1,5 @@
 #include "engine/kvs/cache.h"
+#include "engine/kvs/shared_definition_cache.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@ static_assert(std::is_same_v<std::variant_alternative_t<19, CacheEntry>, entry::
 static_assert(std::is_same_v<std::variant_alternative_t<23, CacheEntry>, entry::ScopeTokens>);
 static_assert(std::is_same_v<std::variant_alternative_t<24, CacheEntry>, entry::Tables>);
 static_assert(std::is_same_v<std::variant_alternative_t<25, CacheEntry>, entry::IdGenerator>);
+static_assert(std::is_same_v<std::variant_alternative_t<26, CacheEntry>, entry::TableListings>);
 
 SharedDefs<sql::DefineTableStatement> tables(std::vector<std::string_view> names) {
   std::vector<sql::DefineTableStatement> out;
@@ -198,6 +200,52 @@ TEST(DefinitionCache, TheChangeCountMovesOnlyWhenAnEntryCouldAnswerOtherwise) {
     c.op(cache);
     EXPECT_EQ(cache.changes() != before, c.counts) << c.what;
   }
+}
+
+// A table's listings held together are stored under their own keys when the sharing ends, by
+// either way of ending it, so that each listing answers what the set answered; an entry already
+// under one of the keys stays, and the spreading counts no change.
+TEST(DefinitionCache, EndingTheSharingStoresEachListingOfASetUnderItsKey) {
+  const auto lists = std::make_shared<TableLists>();
+  lists->views = tables({"view"});
+  lists->fields_key = b("/f");
+  lists->indexes_key = b("/i");
+  lists->events_key = b("/e");
+  lists->views_key = b("/v");
+  lists->lives_key = b("/l");
+  const auto own_views = tables({"own"});
+  for (const bool by_removal : {false, true}) {
+    SharedDefinitionCache shared;
+    DefinitionCache cache;
+    cache.share(&shared, shared.generation());
+    tx_cache_set(cache, b("/v"), entry::ForeignTables{own_views});
+    tx_cache_set(cache, b("\0set"), entry::TableListings{lists});
+    EXPECT_FALSE(tx_cache_get(cache, b("/f")).has_value());
+    const std::uint64_t before = cache.changes();
+    if (by_removal) {
+      ASSERT_FALSE(tx_cache_remove(cache, b("absent")).has_value());
+    } else {
+      cache.stop_sharing();
+    }
+    EXPECT_FALSE(cache.sharing());
+    EXPECT_EQ(cache.changes(), before) << by_removal;
+    const auto fields = tx_cache_get(cache, b("/f"));
+    ASSERT_TRUE(fields.has_value() && std::holds_alternative<entry::Fields>(*fields)) << by_removal;
+    EXPECT_TRUE(std::holds_alternative<entry::Indexes>(*tx_cache_get(cache, b("/i"))));
+    EXPECT_TRUE(std::holds_alternative<entry::Events>(*tx_cache_get(cache, b("/e"))));
+    EXPECT_TRUE(std::holds_alternative<entry::LiveQueries>(*tx_cache_get(cache, b("/l"))));
+    EXPECT_EQ(std::get<entry::ForeignTables>(*tx_cache_get(cache, b("/v"))).value.get(), own_views.get());
+    EXPECT_EQ(cache.size(), 6u);
+  }
+  // Removing a list held only in the set answers and takes out the list the set held.
+  SharedDefinitionCache shared;
+  DefinitionCache cache;
+  cache.share(&shared, shared.generation());
+  tx_cache_set(cache, b("\0set"), entry::TableListings{lists});
+  const auto removed = tx_cache_remove(cache, b("/v"));
+  ASSERT_TRUE(removed.has_value());
+  EXPECT_EQ(std::get<entry::ForeignTables>(*removed).value.get(), lists->views.get());
+  EXPECT_FALSE(tx_cache_get(cache, b("/v")).has_value());
 }
 
 }  // namespace engine_kvs_cache_test

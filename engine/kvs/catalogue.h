@@ -36,6 +36,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -150,6 +151,35 @@ Result<SharedDefs<typename K::Def>> list(Transaction& tx, const S&... owner) {
                                                          return detail::read_list<Def>(tx, begin, end);
                                                        });
   }
+}
+
+// The five listings of one table a record's steps read (fields, indexes, events, views fed, live
+// queries), taken with one cache lookup: only while the transaction's cache shares its store's
+// (there every entry is what the committed definitions of its generation answer, so the set is
+// what each listing answers). The first call of a generation lists all five and keeps the set.
+// Not sharing, or one of the listings failed: nothing, and the caller lists its kind alone.
+std::optional<SharedDef<TableLists>> table_lists(Transaction& tx, std::string_view ns, std::string_view db,
+                                                 std::string_view tb);
+
+// The list of kind K in a set of table_lists.
+template <class K>
+const SharedDefs<typename K::Def>& pick(const TableLists& all) {
+  if constexpr (std::is_same_v<K, def::Field>) return all.fields;
+  else if constexpr (std::is_same_v<K, def::Index>) return all.indexes;
+  else if constexpr (std::is_same_v<K, def::Event>) return all.events;
+  else if constexpr (std::is_same_v<K, def::View>) return all.views;
+  else {
+    static_assert(std::is_same_v<K, def::LiveQuery>);
+    return all.lives;
+  }
+}
+
+// The table's listing of kind K from a set table_lists answered, or listed alone without one.
+template <class K>
+Result<SharedDefs<typename K::Def>> list_of_table(Transaction& tx, const std::optional<SharedDef<TableLists>>& all,
+                                                  std::string_view ns, std::string_view db, std::string_view tb) {
+  if (all) return pick<K>(**all);
+  return list<K>(tx, ns, db, tb);
 }
 
 template <class K, class... S>

@@ -180,5 +180,85 @@ TEST_F(SharedDefinitionsTest, AFailedCommitOfDefinitionsStillEndsTheGeneration) 
   EXPECT_EQ(field_count(), 1u);
 }
 
+// The five listings taken at once answer what each listing answers, in every transaction that
+// shares the store's definitions; one that does not share gets no set and lists alone.
+TEST_F(SharedDefinitionsTest, TheTablesListingsTakenTogetherAnswerAsEachListingDoes) {
+  define_field("name");
+  const auto lists = [](Transaction& tx) { return catalogue::table_lists(tx, "app"sv, "main"sv, "cam"sv); };
+  const auto expect_as_listed = [](Transaction& tx, const TableLists& all, const char* what) {
+    const auto same = [&](const auto& listed, const auto& together) {
+      ASSERT_TRUE(listed.has_value()) << what;
+      EXPECT_EQ(**listed, *together) << what;
+    };
+    same(catalogue::list<def::Field>(tx, "app"sv, "main"sv, "cam"sv), all.fields);
+    same(catalogue::list<def::Index>(tx, "app"sv, "main"sv, "cam"sv), all.indexes);
+    same(catalogue::list<def::Event>(tx, "app"sv, "main"sv, "cam"sv), all.events);
+    same(catalogue::list<def::View>(tx, "app"sv, "main"sv, "cam"sv), all.views);
+    same(catalogue::list<def::LiveQuery>(tx, "app"sv, "main"sv, "cam"sv), all.lives);
+  };
+  SharedDef<TableLists> first;
+  {
+    Transaction tx = begin(false);
+    auto all = lists(tx);
+    ASSERT_TRUE(all.has_value());
+    EXPECT_EQ((*all)->fields->size(), 1u);
+    expect_as_listed(tx, **all, "the transaction that listed them");
+    first = *all;
+  }
+  Transaction older = begin(false);  // begun before the change below
+  {
+    Transaction tx = begin(false);
+    auto all = lists(tx);
+    ASSERT_TRUE(all.has_value());
+    EXPECT_EQ(all->get(), first.get());  // taken from the shared cache, not listed again
+    expect_as_listed(tx, **all, "a later transaction");
+  }
+  {
+    Transaction writer = begin(true);
+    ASSERT_TRUE(writer.set(field_key("room"), field_bytes("room")).has_value());
+    EXPECT_FALSE(lists(writer).has_value());  // its own view: listed alone
+    EXPECT_EQ(fields(writer)->size(), 2u);
+    ASSERT_TRUE(writer.commit().has_value());
+  }
+  {
+    Transaction tx = begin(false);
+    auto all = lists(tx);
+    ASSERT_TRUE(all.has_value());
+    EXPECT_EQ((*all)->fields->size(), 2u);
+    expect_as_listed(tx, **all, "a transaction after the change");
+  }
+  auto old_view = lists(older);
+  ASSERT_TRUE(old_view.has_value());
+  EXPECT_EQ((*old_view)->fields->size(), 1u);
+  expect_as_listed(older, **old_view, "a transaction begun before the change");
+}
+
+// A transaction that took the set and then ends its sharing (by writing a definition) answers each
+// listing as it would had it listed them one by one: the lists it was answered, not re-read.
+TEST_F(SharedDefinitionsTest, AfterTheSharingEndsEachListingAnswersWhatTheSetAnswered) {
+  define_field("name");
+  {
+    Transaction warm = begin(false);
+    ASSERT_TRUE(catalogue::table_lists(warm, "app"sv, "main"sv, "cam"sv).has_value());
+  }
+  for (const bool by_write : {true, false}) {
+    Transaction tx = begin(true);
+    auto all = catalogue::table_lists(tx, "app"sv, "main"sv, "cam"sv);
+    ASSERT_TRUE(all.has_value());
+    if (by_write) {
+      ASSERT_TRUE(tx.set(field_key("room"), field_bytes("room")).has_value());
+    } else {
+      ASSERT_FALSE(tx.cache().remove(raw("unrelated")).has_value());
+    }
+    EXPECT_FALSE(tx.cache().sharing());
+    EXPECT_FALSE(catalogue::table_lists(tx, "app"sv, "main"sv, "cam"sv).has_value());
+    EXPECT_EQ(fields(tx).get(), (*all)->fields.get()) << by_write;
+    auto lives = catalogue::list<def::LiveQuery>(tx, "app"sv, "main"sv, "cam"sv);
+    ASSERT_TRUE(lives.has_value());
+    EXPECT_EQ(lives->get(), (*all)->lives.get()) << by_write;
+    ASSERT_TRUE(tx.cancel().has_value());
+  }
+}
+
 }  // namespace
 }  // namespace tolvane::kvs
