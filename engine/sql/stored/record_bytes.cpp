@@ -39,7 +39,7 @@ Result<std::vector<std::uint8_t>> document_to_stored_bytes(const Value& current)
   thread_local std::size_t last_size = 0;
   StoredBytes out;
   out.reserve(std::min(last_size + last_size / 8, kMostRoom));
-  auto written = stored_write(current, out);
+  auto written = value_revisioned_write(current, out);
   if (!written) return fail(to_engine_error(std::move(written).error()));
   last_size = out.size();
   return out;
