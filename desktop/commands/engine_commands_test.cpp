@@ -1,4 +1,5 @@
 // The commands on the real embedded engine in a temporary directory.
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -115,6 +116,30 @@ TEST_F(EngineCommands, FailedItemLeavesThePreviousCopyWhole) {
     EXPECT_FALSE(refused.ok);
     EXPECT_NE(refused.json.find("RecordExists"), std::string::npos) << refused.json;
     EXPECT_EQ(call(app, c.get), ok("[" + c.kept + "]"));
+  }
+}
+
+// Each reply is whole and exact whatever the replies before it held: one long room after none, many
+// short rooms after one long one, a few after many, none after some.
+TEST_F(EngineCommands, RoomRepliesAfterRepliesOfOtherSizes) {
+  const auto room = [](int n, std::size_t name_size) {
+    std::string r = kRoom;
+    char id[16];
+    std::snprintf(id, sizeof id, "r-%04d", n);
+    r.replace(r.find(R"("id":"r-1")"), 10, std::string(R"("id":")") + id + "\"");
+    r.replace(r.find("Lobby"), 5, std::string(name_size, 'n'));
+    return r;
+  };
+  const auto rooms = [&](int count, std::size_t name_size) {
+    std::string list;
+    for (int i = 0; i < count; ++i) list += (i == 0 ? "" : ",") + room(i, name_size);
+    return list;
+  };
+  const std::string lists[] = {rooms(1, 200000), rooms(300, 1), rooms(2, 3000), "", rooms(40, 70), rooms(41, 70)};
+  for (const std::string& list : lists) {
+    SCOPED_TRACE(list.size());
+    ASSERT_EQ(call(app, "save_rooms", R"({"data":[)" + list + "]}"), ok("null"));
+    EXPECT_EQ(call(app, "get_rooms"), ok("[" + list + "]"));
   }
 }
 

@@ -1,9 +1,40 @@
 #include "desktop/commands/room_commands.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <variant>
+
 #include "desktop/commands/text_form_reply.h"
 #include "desktop/datasource/stored_table.h"
 
 namespace tolvane::desktop::commands {
+namespace {
+
+// The size of the last reply and the bytes a room took in it: the next reply makes its room once
+// from them instead of growing through a score of copies. A hint only, so relaxed: a reply written
+// meanwhile by another thread changes the guess, never the reply.
+std::atomic<std::size_t> g_last_reply_bytes{0};
+std::atomic<std::size_t> g_reply_bytes_per_room{0};
+
+std::size_t reply_room_guess(const sql::Value& list) {
+  const auto* rooms = std::get_if<sql::Array>(&list.variant());
+  if (rooms == nullptr) return 0;
+  const std::size_t each = g_reply_bytes_per_room.load(std::memory_order_relaxed);
+  // A sixteenth more, so that rooms a little longer than the last ones still fit; never more than
+  // twice the last reply, so that a few large rooms do not make a room for many small ones.
+  const std::size_t guess = rooms->values.size() * (each + each / 16) + 2;
+  return std::min(guess, 2 * g_last_reply_bytes.load(std::memory_order_relaxed) + 2);
+}
+
+void note_reply_size(const sql::Value& list, std::size_t bytes) {
+  const auto* rooms = std::get_if<sql::Array>(&list.variant());
+  if (rooms == nullptr || rooms->values.empty()) return;
+  g_last_reply_bytes.store(bytes, std::memory_order_relaxed);
+  g_reply_bytes_per_room.store(bytes / rooms->values.size(), std::memory_order_relaxed);
+}
+
+}  // namespace
 
 CommandResult save_rooms(datasource::DatasourceCell& cell, std::vector<models::RoomEntity> data) {
   // Each saved as its stored form, made straight from the page's record.
@@ -18,7 +49,11 @@ CommandResult get_rooms(datasource::DatasourceCell& cell) {
   // Plain stored rooms are written straight from the engine's value; anything else is read into
   // records first, which words the failure.
   std::string reply;
-  if (models::to_json_from_value<std::vector<models::RoomModel>>(*value, reply)) return reply;
+  reply.reserve(reply_room_guess(*value));
+  if (models::to_json_from_value<std::vector<models::RoomModel>>(*value, reply)) {
+    note_reply_size(*value, reply.size());
+    return reply;
+  }
   auto rooms = datasource::records_of<models::RoomModel>(std::move(*value));
   if (!rooms) return command_failed("get_rooms", rooms.error());
   return reply_in_text_form(std::move(*rooms));

@@ -60,13 +60,44 @@ void write_escaped(unsigned char c, std::string& out) {
   }
 }
 
+// Where the first character that needs an escape is, or the text's size.
+std::size_t first_escape(std::string_view text) {
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, sizeof w);
+    if (word_may_need_escape(w)) break;
+  }
+  for (; i < text.size(); ++i) {
+    if (needs_escape(static_cast<unsigned char>(text[i]))) break;
+  }
+  return i;
+}
+
 }  // namespace
 
 void write_json_string(std::string_view text, std::string& out) {
+  const std::size_t first = first_escape(text);
+  if (first == text.size()) {
+    // Most texts need no escape: they go in with their quotes in one write.
+    // The size is ours, not the one handed to the writer: this library hands it the room's
+    // capacity.
+    const std::size_t at = out.size();
+    const std::size_t end = at + text.size() + 2;
+    out.resize_and_overwrite(end, [&](char* p, std::size_t) {
+      p[at] = '"';
+      if (!text.empty()) std::memcpy(p + at + 1, text.data(), text.size());
+      p[end - 1] = '"';
+      return end;
+    });
+    return;
+  }
   out.push_back('"');
-  // Runs of characters that need no escape go in whole; most texts are one run.
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  // Runs of characters that need no escape go in whole.
+  out.append(text.data(), first);
+  write_escaped(static_cast<unsigned char>(text[first]), out);
+  std::size_t run = first + 1;
+  for (std::size_t i = first + 1; i < text.size(); ++i) {
     // Eight bytes at a time while none of them can need an escape.
     while (i + 8 <= text.size()) {
       std::uint64_t w;

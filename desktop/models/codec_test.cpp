@@ -135,6 +135,26 @@ TEST(ReplyWriter, StringEscapes) {
   }
 }
 
+// Texts written one after another go after what the reply holds, whether it still fits in the
+// string's own room, just fills it, or has to grow.
+TEST(ReplyWriter, StringsFollowWhatIsWritten) {
+  const std::string texts[] = {"", "a", std::string(12, 'b'), std::string(13, 'c'), "d\"e",
+                               std::string(40, 'f'), "", std::string(300, 'g'), "h\ni"};
+  std::string out;
+  std::string expected;
+  for (const std::string& t : texts) {
+    const std::string alone = [&] {
+      std::string one;
+      codec::write_json_string(t, one);
+      return one;
+    }();
+    codec::write_json_string(t, out);
+    expected += alone;
+    EXPECT_EQ(out, expected) << t.size();
+  }
+  EXPECT_EQ(out.substr(0, 9), R"("""a""bbb)");
+}
+
 TEST(ReplyWriter, FloatsShortestRoundTrip) {
   struct Case {
     float in;

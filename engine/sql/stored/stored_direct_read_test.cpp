@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -77,8 +78,8 @@ void expect_same_around(const Bytes8& bytes) {
   expect_same(longer);
 }
 
-TEST(StoredDirectRead, AgreesWithTheFieldTableReader) {
-  const std::vector<Value> values = {
+std::vector<Value> sample_values() {
+  return {
       Value(),
       Value(Value::Null{}),
       Value(true),
@@ -114,7 +115,60 @@ TEST(StoredDirectRead, AgreesWithTheFieldTableReader) {
                                   Value(Value::Null{})})},
               {"created", Value(Datetime{1700000000, 0})}}),
   };
-  for (const Value& v : values) expect_same_around(encoded(v));
+}
+
+TEST(StoredDirectRead, AgreesWithTheFieldTableReader) {
+  for (const Value& v : sample_values()) expect_same_around(encoded(v));
+}
+
+// The writer of stored values against the field-table writer: the same bytes after what the buffer
+// held, or the same failure.
+void expect_same_written(const Value& v) {
+  const StoredBytes before = {0xAA, 0x01};
+  StoredBytes direct = before;
+  StoredBytes fields = before;
+  auto a = value_revisioned_write(v, direct);
+  auto b = stored_write(v, fields);
+  ASSERT_EQ(a.has_value(), b.has_value());
+  if (!a) {
+    EXPECT_EQ(error_text(a.error()), error_text(b.error()));
+  }
+  EXPECT_EQ(util::hex_encode(direct), util::hex_encode(fields));
+}
+
+Value nested_values(int levels, Value inner) {
+  for (int i = 0; i < levels; ++i) inner = array({std::move(inner)});
+  return inner;
+}
+
+TEST(StoredDirectWrite, AgreesWithTheFieldTableWriter) {
+  std::vector<Value> values = sample_values();
+  Object wide;
+  for (int i = 0; i < 300; ++i) wide.entries.insert_or_assign("k" + std::to_string(i), Value(Number(std::int64_t{i})));
+  for (std::int64_t n : {std::int64_t{125}, std::int64_t{126}, std::int64_t{-126}, std::int64_t{40000},
+                         std::int64_t{1} << 40, INT64_MAX}) {
+    values.push_back(Value(Number(n)));
+    values.push_back(record_id("t", Id(n)));
+  }
+  values.push_back(Value(std::move(wide)));
+  values.push_back(Value(Number(-0.0)));
+  values.push_back(Value(Number(std::numeric_limits<double>::quiet_NaN())));
+  values.push_back(object({{std::string(300, 'k'), text(std::string(70000, 'v'))}}));
+  values.push_back(array({Value(Number(Decimal::from_i64(7))), record_id("t", Id(Gen::Uuid)), Value(Duration{1, 2}),
+                          object({{"d", Value(Datetime{3, 4})}, {"n", Value(Value::Null{})}})}));
+  for (const Value& v : values) expect_same_written(v);
+}
+
+TEST(StoredDirectWrite, AgreesOnTheNestingLimit) {
+  // Each array is two levels, a text two more, a number in a record id's array three: the limit
+  // of 512 falls among these, for the writer's own kinds and for those it hands on.
+  for (int levels : {100, 253, 254, 255, 256, 300}) {
+    expect_same_written(nested_values(levels, text("deep")));
+    expect_same_written(nested_values(levels, Value(Number(std::int64_t{1}))));
+    expect_same_written(nested_values(levels, record_id("t", Id(std::string("x")))));
+    expect_same_written(nested_values(levels, Value(Datetime{1, 0})));
+    expect_same_written(nested_values(levels, record_id("t", Id(Array{{Value(Number(std::int64_t{1}))}}))));
+  }
 }
 
 TEST(StoredDirectRead, AgreesOnTheNestingLimit) {

@@ -319,6 +319,25 @@ TEST(StoredVectors, DocumentBytesDoNotDependOnWhoHoldsTheValue) {
   EXPECT_EQ(*value_from_stored_bytes(*document_to_stored_bytes(copy)), held);
 }
 
+// A thread's documents in a row, growing past and shrinking under the room the last one took (and
+// past the most room made ahead), each give the bytes of a fresh write.
+TEST(StoredVectors, DocumentBytesDoNotDependOnTheDocumentsBefore) {
+  const auto document = [](std::size_t text_size, std::size_t items) {
+    Array a;
+    for (std::size_t i = 0; i < items; ++i) a.values.push_back(text(std::string(text_size, static_cast<char>('a' + i % 26))));
+    return Value(std::move(a));
+  };
+  const Value documents[] = {document(10, 1),   document(0, 0),  document(100000, 2), document(3, 1),
+                             document(40, 200), document(40, 201), document(40, 199), Value(integer(5))};
+  for (const Value& d : documents) {
+    Bytes8 fresh;
+    ASSERT_TRUE(stored_write(d, fresh).has_value());
+    auto written = document_to_stored_bytes(d);
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(*written, fresh) << fresh.size();
+  }
+}
+
 TEST(StoredVectors, CastOfAnotherRevisionIsRefused) {
   const Bytes8 bytes = hex("01 12 02 01 08 01 03 01 00 02");  // <int> 1 with the cast's revision 2
   StoredReader in(bytes);

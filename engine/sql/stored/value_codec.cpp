@@ -1,6 +1,7 @@
 #include "engine/sql/stored/value_codec.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <variant>
 
+#include "engine/sql/stored/generic.h"
 #include "engine/sql/stored/revisioned.h"
 #include "engine/sql/stored/varint.h"
 #include "engine/sql/value/value.h"
@@ -281,9 +283,172 @@ bool value(Cursor& c, Value& slot) {
 }
 
 }  // namespace direct
+
+namespace direct_write {
+
+// The direct writer of the same kinds, in the same layout, with the same nesting count; any other
+// kind is written by the field-table writer where it stands, at that nesting. It answers false
+// when the value nests too deep: then the field-table writer writes the whole value again, which
+// gives its exact failure.
+
+// Bytes go straight into the buffer's room, which is made ahead (twice over when it runs out) and
+// cut to what was written by finish().
+class Sink {
+ public:
+  explicit Sink(StoredBytes& out) : out_(out), at_(out.size()) { out_.resize(std::max(out_.capacity(), at_ + 64)); }
+
+  void finish() { out_.resize(at_); }
+
+  [[gnu::always_inline]] void byte(std::uint8_t b) { *room(1) = b; }
+  [[gnu::always_inline]] void varint(std::uint64_t v) {
+    if (v <= 250) [[likely]] {
+      *room(1) = static_cast<std::uint8_t>(v);
+    } else if (v <= 0xFFFF) {
+      prefixed(kVarint16, static_cast<std::uint16_t>(v));
+    } else if (v <= 0xFFFFFFFF) {
+      prefixed(kVarint32, static_cast<std::uint32_t>(v));
+    } else {
+      prefixed(kVarint64, v);
+    }
+  }
+  [[gnu::always_inline]] void zigzag(std::int64_t n) { varint(zigzag_encode(n)); }
+  [[gnu::always_inline]] void f64(double d) { std::memcpy(room(sizeof d), &d, sizeof d); }
+  [[gnu::always_inline]] void text(std::string_view s) {
+    varint(s.size());
+    if (!s.empty()) std::memcpy(room(s.size()), s.data(), s.size());
+  }
+  // A revisioned record opened: one more level, then its revision.
+  [[gnu::always_inline]] bool open() {
+    if (depth_ >= kMaxNesting) return false;
+    ++depth_;
+    byte(direct::kRevision);
+    return true;
+  }
+  [[gnu::always_inline]] void close() { --depth_; }
+
+  // `v` written by the field-table writer at this nesting.
+  bool other(const Value& v) {
+    out_.resize(at_);
+    StoredWriter w(out_);
+    for (int d = 0; d < depth_; ++d) (void)w.enter();
+    const bool written = detail::Codec::write(v, w).has_value();
+    at_ = out_.size();
+    out_.resize(std::max(out_.capacity(), at_ + 64));
+    return written;
+  }
+
+ private:
+  [[gnu::always_inline]] std::uint8_t* room(std::size_t n) {
+    if (out_.size() - at_ < n) [[unlikely]]
+      grow(n);
+    std::uint8_t* p = out_.data() + at_;
+    at_ += n;
+    return p;
+  }
+  // Out of line, so that room() stays small enough to be inlined at every write.
+  [[gnu::noinline]] void grow(std::size_t n) { out_.resize(std::max(2 * out_.size(), at_ + n)); }
+  template <class T>
+  [[gnu::always_inline]] void prefixed(std::uint8_t first, T v) {
+    static_assert(std::endian::native == std::endian::little, "little-endian hosts only");
+    std::uint8_t* p = room(1 + sizeof v);
+    p[0] = first;
+    std::memcpy(p + 1, &v, sizeof v);
+  }
+
+  StoredBytes& out_;
+  std::size_t at_;
+  int depth_ = 0;
+};
+
+// Whether the direct writer writes `v` itself (its own kinds; a number or id of another kind goes
+// to the field-table writer whole, as the reader hands it on).
+bool own_kind(const Value& v) {
+  const auto& variant = v.variant();
+  switch (variant.index()) {
+    case direct::kNone:
+    case direct::kNull:
+    case direct::kBool:
+    case direct::kStrand:
+    case direct::kArray:
+    case direct::kObject: return true;
+    case direct::kNumber: return std::get<Number>(variant).index() <= direct::kFloat;
+    case direct::kThing: return std::get<Thing>(variant).id.index() <= direct::kString;
+    default: return false;
+  }
+}
+
+bool value(Sink& s, const Value& v) {
+  if (!own_kind(v)) return s.other(v);
+  if (!s.open()) return false;
+  const auto& variant = v.variant();
+  const auto kind = static_cast<std::uint8_t>(variant.index());
+  s.byte(kind);
+  switch (kind) {
+    case direct::kBool: s.byte(std::get<bool>(variant) ? 1 : 0); break;
+    case direct::kNumber: {
+      const Number& n = std::get<Number>(variant);
+      if (!s.open()) return false;
+      s.byte(static_cast<std::uint8_t>(n.index()));
+      if (const auto* i = std::get_if<std::int64_t>(&n)) s.zigzag(*i);
+      else s.f64(std::get<double>(n));
+      s.close();
+      break;
+    }
+    case direct::kStrand:
+      if (!s.open()) return false;
+      s.text(std::get<Strand>(variant).value);
+      s.close();
+      break;
+    case direct::kArray: {
+      const Array& a = std::get<Array>(variant);
+      if (!s.open()) return false;
+      s.varint(a.values.size());
+      for (const Value& item : a.values) {
+        if (!value(s, item)) return false;
+      }
+      s.close();
+      break;
+    }
+    case direct::kObject: {
+      const Object& o = std::get<Object>(variant);
+      if (!s.open()) return false;
+      s.varint(o.entries.size());
+      for (const auto& [key, item] : o.entries) {
+        s.text(key);
+        if (!value(s, item)) return false;
+      }
+      s.close();
+      break;
+    }
+    case direct::kThing: {
+      const Thing& t = std::get<Thing>(variant);
+      if (!s.open()) return false;
+      s.text(t.tb);
+      if (!s.open()) return false;
+      s.byte(static_cast<std::uint8_t>(t.id.index()));
+      if (const auto* i = std::get_if<std::int64_t>(&t.id)) s.zigzag(*i);
+      else s.text(std::get<std::string>(t.id));
+      s.close();
+      s.close();
+      break;
+    }
+    default: break;  // None, Null: the kind alone
+  }
+  s.close();
+  return true;
+}
+
+}  // namespace direct_write
 }  // namespace
 
 RevisionResult<void> value_revisioned_write(const Value& value, StoredBytes& out) {
+  const std::size_t start = out.size();
+  direct_write::Sink sink(out);
+  if (direct_write::value(sink, value)) {
+    sink.finish();
+    return {};
+  }
+  out.resize(start);
   return stored_write(value, out);
 }
 
