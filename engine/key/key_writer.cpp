@@ -10,6 +10,11 @@ namespace ko = key::ordered;
 err::KeyEncodeError empty_name_error() { return err::KeyEncodeError::message("a name in a key is empty"); }
 err::KeyEncodeError nul_name_error() { return err::KeyEncodeError::message("a name in a key contains a NUL byte"); }
 
+// A record key of short names and id fits; longer keys grow from here as before.
+constexpr std::size_t kTypicalKeySize = 64;
+
+KeyWriter::KeyWriter() { out_.reserve(kTypicalKeySize); }
+
 KeyWriter& KeyWriter::byte(std::uint8_t b) {
   if (!failure_) ko::key_write_u8(out_, b);
   return *this;

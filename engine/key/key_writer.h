@@ -45,6 +45,8 @@ inline constexpr std::uint8_t kRangeEnd = 0xFF;
 
 class KeyWriter {
  public:
+  KeyWriter();  // room for a typical key, so that writing one allocates once
+
   KeyWriter& byte(std::uint8_t b);
   KeyWriter& marker(std::string_view bytes);  // constant bytes, e.g. "!tb"
   KeyWriter& name(std::string_view name);

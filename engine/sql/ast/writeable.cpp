@@ -3,6 +3,8 @@
 #include <variant>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
+
 #include "engine/sql/ast/block.h"
 #include "engine/sql/ast/entry.h"
 #include "engine/sql/ast/expression.h"
@@ -181,7 +183,8 @@ class Walk {
         v.variant());
   }
 
-  std::vector<Item> pending_;
+  // A statement's parts to look at are few: kept on the stack, as this runs for every statement.
+  boost::container::small_vector<Item, 16> pending_;
 };
 
 }  // namespace
