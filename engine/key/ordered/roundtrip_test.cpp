@@ -98,6 +98,9 @@ std::vector<sql::Value> every_variant() {
   v.push_back(sql::Value(sql::Table{"t"}));
   v.push_back(sql::Value(sql::Mock{sql::Mock::Range{"t", 1, UINT64_MAX}}));
   if (regex) v.push_back(sql::Value(*regex));
+  // A backslash before a slash is the pattern's own: it reads back as it was, every time.
+  auto slashed = sql::RegexCache::global().get("aa\\\\\x01\\/a");
+  if (slashed) v.push_back(sql::Value(*slashed));
   v.push_back(sql::Value(sql::Cast{kind, str("1")}));
   v.push_back(sql::Value(block));
   v.push_back(sql::Value(sql::Range{"t", sql::Bound::Excluded{sql::Id{std::string("a")}},

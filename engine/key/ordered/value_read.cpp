@@ -89,7 +89,10 @@ DecodeResult<sql::Decimal> read_decimal(Reader& in) {
 DecodeResult<sql::Regex> read_regex(Reader& in) {
   auto text = in.read_text();
   if (!text) return decode_failure(std::move(text).error());
-  auto regex = sql::regex_from_text(*text);
+  // A key holds the pattern exactly as it was written; undoing "\/" here, as a literal's text
+  // is read, would turn a backslash before a slash into another pattern on every read.
+  if (text->find('\0') != std::string_view::npos) return decode_failure(err::KeyDecodeError::message("invalid regex"));
+  auto regex = sql::RegexCache::global().get(std::string(*text));
   if (!regex) return decode_failure(err::KeyDecodeError::message("invalid regex"));
   return std::move(*regex);
 }
