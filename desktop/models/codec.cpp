@@ -93,26 +93,16 @@ void write_json_string(std::string_view text, std::string& out) {
     return;
   }
   out.push_back('"');
-  // Runs of characters that need no escape go in whole.
-  out.append(text.data(), first);
-  write_escaped(static_cast<unsigned char>(text[first]), out);
-  std::size_t run = first + 1;
-  for (std::size_t i = first + 1; i < text.size(); ++i) {
-    // Eight bytes at a time while none of them can need an escape.
-    while (i + 8 <= text.size()) {
-      std::uint64_t w;
-      std::memcpy(&w, text.data() + i, sizeof w);
-      if (word_may_need_escape(w)) break;
-      i += 8;
-    }
-    if (i == text.size()) break;
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (!needs_escape(c)) continue;
-    out.append(text.data() + run, i - run);
-    write_escaped(c, out);
-    run = i + 1;
+  // Runs of characters that need no escape go in whole, each up to the next that does.
+  std::size_t at = 0;
+  std::size_t next = first;
+  while (true) {
+    out.append(text.data() + at, next - at);
+    if (next == text.size()) break;
+    write_escaped(static_cast<unsigned char>(text[next]), out);
+    at = next + 1;
+    next = at + first_escape(text.substr(at));
   }
-  out.append(text.data() + run, text.size() - run);
   out.push_back('"');
 }
 
