@@ -231,7 +231,8 @@ struct Executor::Run {
     if (exe.error_flag_) return fail(err::TxFailure{});
     auto txn = exe.txn();
     if (!txn) return fail(std::move(txn).error());
-    const Options statement_opt = exe.statement_options(opt);
+    const std::optional<Options> own_opt = exe.statement_options(opt);
+    const Options& statement_opt = own_opt ? *own_opt : opt;
     Result<sql::Value> value = eval::statement_compute(s, Frame(ctx, statement_opt, **txn));
     txn->reset();
     if (!value) {
@@ -283,11 +284,10 @@ struct Executor::Run {
     const Context& in = timed ? *timed : ctx;
     auto txn = exe.txn();
     if (!txn) return fail(std::move(txn).error());
-    // Only a writing transaction's statements need a copy carrying its buffer's sender; the run's
-    // options do not change while a statement is computed, so the others read them as they are.
-    const std::optional<Options> with_sender =
-        exe.buffer_ ? std::optional<Options>(exe.statement_options(opt)) : std::nullopt;
-    const Options& statement_opt = with_sender ? *with_sender : opt;
+    // The run's options do not change while a statement is computed: read as they are unless
+    // the statement sends into a buffer.
+    const std::optional<Options> own_opt = exe.statement_options(opt);
+    const Options& statement_opt = own_opt ? *own_opt : opt;
     Result<sql::Value> result = exe.compute_(stm, Frame(in, statement_opt, **txn));
     // Tested only once the compute has returned; what it computed is then dropped.
     if (in.is_timedout()) return fail(err::QueryTimedout{});
@@ -382,8 +382,8 @@ Result<std::shared_ptr<kvs::SharedTransaction>> Executor::txn() const {
   return txn_;
 }
 
-Options Executor::statement_options(const Options& opt) const {
-  if (!buffer_) return opt;
+std::optional<Options> Executor::statement_options(const Options& opt) const {
+  if (!buffer_) return std::nullopt;
   return opt.with_sender(buffer_->sender);
 }
 

@@ -114,9 +114,9 @@ class Executor {
     NotificationReceiver receiver;
   };
 
-  // The options a statement is computed with: the run's, sending into the transaction's buffer
-  // when it has one.
-  Options statement_options(const Options& opt) const;
+  // The options a statement is computed with when they differ from the run's: sending into the
+  // transaction's buffer when it has one. Nothing: the run's apply as they are, with no copy.
+  std::optional<Options> statement_options(const Options& opt) const;
   // The buffered notifications go on to the query's sender (commit) or are dropped (cancel).
   void forward_notifications(std::optional<NotificationBuffer> buffer);
 
