@@ -12,6 +12,8 @@ step "packages"
 bash scripts/deps.sh
 # Includes go down the layers only (ARCHITECTURE.md); checked first, it fails in a second.
 python3 scripts/check_layers.py
+# Every built-in function is called by some query file.
+python3 scripts/check_builtins_reached.py
 
 # The compile cache (scripts/build.sh sets it up); its hit rate is shown at the end.
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/tolvane-ccache}
