@@ -92,7 +92,13 @@ std::string answer_text(const Result<sql::Value>& answer) {
 }
 
 bool answer_matches(std::string_view expected, const Result<sql::Value>& answer) {
-  if (expected.starts_with(kError)) return !answer && answer.error().to_string() == expected.substr(kError.size());
+  if (expected.starts_with(kError)) {
+    if (answer) return false;
+    // An error of several lines (a parse error and its snippet) is matched by its first line.
+    const std::string text = answer.error().to_string();
+    const std::string_view want = expected.substr(kError.size());
+    return text == want || (text.find('\n') != std::string::npos && text.substr(0, text.find('\n')) == want);
+  }
   if (!answer) return false;
   const nlohmann::json want = nlohmann::json::parse(expected, nullptr, false);
   if (want.is_discarded()) return false;

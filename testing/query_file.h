@@ -10,7 +10,8 @@
 //
 // A case is the line "query", the query text (any number of lines and statements), the line
 // "----", then one line per response of the query, in order: the expected value as JSON (record
-// ids as their "table:id" text, durations as their text), or "error: " and the exact error text.
+// ids as their "table:id" text, durations as their text), or "error: " and the exact error text
+// (of an error of several lines, as a parse error with its snippet is, the first line).
 // A blank line ends the case. All cases of a file run in order on one store, with namespace and
 // database "test" selected; each case is one run of the executor, so a block must end in its case.
 //
@@ -39,8 +40,8 @@ std::expected<std::vector<QueryCase>, std::string> parse_query_file(std::string_
 
 // The answer as a query file writes it: the value's JSON on one line, or "error: " and the text.
 std::string answer_text(const Result<sql::Value>& answer);
-// Whether the answer is the expected line: the same error text, or JSON equal to the value's
-// (object members in any order). An expected line that is not JSON matches no value.
+// Whether the answer is the expected line: the same error text (or its first line), or JSON equal
+// to the value's (object members in any order). An expected line that is not JSON matches no value.
 bool answer_matches(std::string_view expected, const Result<sql::Value>& answer);
 
 // Runs the cases in order on a new store in `store_dir`; one report line per mismatch, naming the
