@@ -20,7 +20,8 @@ for arg in "$@"; do
 done
 
 bash scripts/deps.sh
-bash scripts/build.sh build -DCMAKE_BUILD_TYPE=Release
+# The tree test.sh builds first, with the same settings, so the two share one build.
+bash scripts/build.sh build -DCMAKE_BUILD_TYPE=Release -DTOLVANE_UNIT_TESTS=OFF
 app=$root/build/tolvane-desktop
 
 if [[ $(id -u) -eq 0 ]]; then
