@@ -15,7 +15,7 @@ EXPECTED = 282
 
 def builtin_names(table: str) -> list[str]:
     names = set(re.findall(r'\bL\("([^"]+)"\)', table))
-    names |= {path for path in re.findall(r'Group \w+\{"([^"]+)", true,', table)}
+    names |= set(re.findall(r'Group \w+\{"([^"]+)", true,', table))
     bare = re.search(r"kBareNames = \{([^}]*)\}", table)
     if bare:
         names |= set(re.findall(r'"([^"]+)"', bare.group(1)))

@@ -96,8 +96,9 @@ bool answer_matches(std::string_view expected, const Result<sql::Value>& answer)
     if (answer) return false;
     // An error of several lines (a parse error and its snippet) is matched by its first line.
     const std::string text = answer.error().to_string();
+    const std::string_view whole = text;
     const std::string_view want = expected.substr(kError.size());
-    return text == want || (text.find('\n') != std::string::npos && text.substr(0, text.find('\n')) == want);
+    return whole == want || whole.substr(0, whole.find('\n')) == want;
   }
   if (!answer) return false;
   const nlohmann::json want = nlohmann::json::parse(expected, nullptr, false);
