@@ -19,6 +19,7 @@
 #include "engine/idx/ft/full_text_index.h"
 #include "engine/idx/index_entry.h"
 #include "engine/idx/mtree_handle.h"
+#include "engine/idx/unique_equal_holder.h"
 #include "engine/idx/value_combinations.h"
 #include "engine/kvs/shared_transaction.h"
 #include "engine/sql/ast/statements/define/index.h"
@@ -73,6 +74,13 @@ Result<void> index_step_update(const dbs::Frame& frame, const sql::DefineIndexSt
     idx::ValueCombinations walk(std::move(*new_values), ix.cols);
     while (auto fd = walk.next()) {
       if (unique && index_step_all_null(*fd)) continue;
+      if (unique) {
+        // An equal number of another kind, or decimal of another scale, lies under another key.
+        const idx::IndexPlace at{ns, db, ix};
+        if (auto holder = TRY(idx::unique_equal_holder(*g, at, *fd, rid))) {
+          return fail(idx::index_exists_error(*holder, ix, std::move(*fd)));
+        }
+      }
       const kvs::Key k = TRY(idx::index_entry_key(ns, db, ix, *fd, id));
       auto put = g->put_if(k, own, std::nullopt);
       if (put) continue;

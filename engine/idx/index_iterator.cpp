@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ranges>
 
+#include "engine/idx/entry_segments.h"
 #include "engine/idx/index_entry.h"
 #include "engine/key/index.h"
 #include "engine/kvs/shared_transaction.h"
@@ -166,8 +167,65 @@ Result<IndexIterator> IndexIterator::unique_value_list(const IndexPlace& at, con
   return IndexIterator(UniqueValueList{.keys = {std::make_move_iterator(keys.begin()), std::make_move_iterator(keys.end())}});
 }
 
+namespace {
+
+void segments_push(IndexIterator::Segments& s, std::vector<EntrySegment> segments, const RangeBound& from,
+                   const RangeBound& to) {
+  for (EntrySegment& seg : segments) {
+    s.pending.push_back(arms::index_iterator::SegmentScan{
+        .lower = std::move(seg.lower), .upper = std::move(seg.upper), .filtered = seg.filtered, .from = from, .to = to});
+  }
+}
+
+// The next entries of the segments, at most `limit`; empty once every segment is read. A segment
+// is done when a scan answers fewer entries than asked.
+Result<std::vector<dbs::IndexHit>> segments_next(kvs::SharedTransaction& txn, IndexIterator::Segments& s,
+                                                 std::uint32_t limit) {
+  std::vector<dbs::IndexHit> out;
+  while (!s.pending.empty() && out.size() < limit) {
+    auto& seg = s.pending.front();
+    std::vector<kvs::KeyVal> pairs;
+    const std::uint32_t ask = limit == kvs::Transaction::kNoLimit ? limit : limit - static_cast<std::uint32_t>(out.size());
+    if (seg.lower < seg.upper) {
+      auto g = txn.lock();
+      auto batch = TRY(g->scan(kvs::RangeCursor{.begin = seg.lower, .end = seg.upper}, ask));
+      pairs = std::move(batch.pairs);
+    }
+    const EntryCondition cond{seg.from, seg.to};
+    for (auto& [k, v] : pairs) {
+      if (seg.filtered && !TRY(entry_value_meets(s.head_size, k, cond))) continue;
+      if (s.distinct && !s.seen.insert(v).second) continue;
+      out.emplace_back(TRY(index_entry_thing(v)), std::nullopt);
+    }
+    if (pairs.size() < ask) {
+      s.pending.pop_front();
+    } else {
+      seg.lower = iter_after(pairs.back().first);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<IndexIterator> IndexIterator::equal_values(const IndexPlace& at, const std::vector<sql::Value>& values) {
+  Segments s{.pending = {}, .head_size = TRY(entry_head_size(at)), .distinct = true, .seen = {}};
+  for (const sql::Value& v : values) {
+    const RangeBound same{v, true};
+    segments_push(s, TRY(equal_segments(at, v)), same, same);
+  }
+  return IndexIterator(std::move(s));
+}
+
+Result<IndexIterator> IndexIterator::interval(const IndexPlace& at, const RangeBound& from, const RangeBound& to) {
+  Segments s{.pending = {}, .head_size = TRY(entry_head_size(at)), .distinct = false, .seen = {}};
+  segments_push(s, TRY(range_segments(at, from, to)), from, to);
+  return IndexIterator(std::move(s));
+}
+
 Result<std::vector<dbs::IndexHit>> IndexIterator::next_batch(kvs::SharedTransaction& txn, std::uint32_t limit) {
   if (limit == 0) return std::vector<dbs::IndexHit>{};
+  if (auto* s = std::get_if<Segments>(&state_)) return segments_next(txn, *s, limit);
   if (auto* s = std::get_if<PlainValue>(&state_)) return scan_and_advance(txn, s->lower, s->upper, limit);
   if (auto* s = std::get_if<PlainInterval>(&state_)) {
     // A scan whose keys were all rejected goes on: an empty batch would end the caller's reading.

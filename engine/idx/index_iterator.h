@@ -7,6 +7,10 @@
 //   UniqueInterval   the keys between two bounds       limit + 1 scanned: the extra key starts the
 //                                                      next batch; the upper key is read last
 //   UniqueValueList  the one key of each listed value  in list order, repeats kept
+//   Segments         the entries of several key ranges  range after range, each entry of a
+//                                                      filtered range tested by its value
+//                                                      (entry_segments.h); a record met in an
+//                                                      earlier range of a distinct list is skipped
 //
 // Each kind keeps its position between calls, so no key is read twice (but the extra key of a
 // full UniqueInterval batch) and an exhausted iterator answers empty batches. An exclusive bound
@@ -17,6 +21,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -84,6 +89,22 @@ struct UniqueValueList {
   std::deque<kvs::Key> keys;
   bool operator==(const UniqueValueList&) const = default;
 };
+// One key range of a Segments list; entries of a filtered one must meet `from`..`to`.
+struct SegmentScan {
+  kvs::Key lower;
+  kvs::Key upper;
+  bool filtered = false;
+  RangeBound from;
+  RangeBound to;
+  bool operator==(const SegmentScan&) const = default;
+};
+struct Segments {
+  std::deque<SegmentScan> pending;  // the first is being read
+  std::size_t head_size = 0;        // of the index's entry keys, where their values begin
+  bool distinct = false;
+  std::set<kvs::Val> seen;          // the record ids answered, when distinct
+  bool operator==(const Segments&) const = default;
+};
 }  // namespace arms::index_iterator
 
 class IndexIterator final : public dbs::IndexIterator {
@@ -94,7 +115,9 @@ class IndexIterator final : public dbs::IndexIterator {
   using UniqueValue = arms::index_iterator::UniqueValue;
   using UniqueInterval = arms::index_iterator::UniqueInterval;
   using UniqueValueList = arms::index_iterator::UniqueValueList;
-  using State = std::variant<PlainValue, PlainInterval, PlainValueList, UniqueValue, UniqueInterval, UniqueValueList>;
+  using Segments = arms::index_iterator::Segments;
+  using State = std::variant<PlainValue, PlainInterval, PlainValueList, UniqueValue, UniqueInterval, UniqueValueList,
+                             Segments>;
 
   static Result<IndexIterator> plain_value(const IndexPlace& at, const sql::Value& v);
   static Result<IndexIterator> plain_interval(const IndexPlace& at, const RangeBound& from, const RangeBound& to);
@@ -102,6 +125,10 @@ class IndexIterator final : public dbs::IndexIterator {
   static Result<IndexIterator> unique_value(const IndexPlace& at, const sql::Value& v);
   static Result<IndexIterator> unique_interval(const IndexPlace& at, const RangeBound& from, const RangeBound& to);
   static Result<IndexIterator> unique_value_list(const IndexPlace& at, const std::vector<sql::Value>& values);
+  // The entries of a plain or unique index equal to any of `values` (each record once), or
+  // between two bounds, wherever their keys lie (entry_segments.h).
+  static Result<IndexIterator> equal_values(const IndexPlace& at, const std::vector<sql::Value>& values);
+  static Result<IndexIterator> interval(const IndexPlace& at, const RangeBound& from, const RangeBound& to);
 
   explicit IndexIterator(State state) : state_(std::move(state)) {}
 

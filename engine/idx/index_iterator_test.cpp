@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "engine/idx/entry_segments.h"
 #include "engine/idx/index_entry.h"
 #include "engine/kvs/transaction.h"
 #include "engine/sql/text/display.h"
+#include "engine/sql/value_ops/compare.h"
 #include "testing/iteration_fixture.h"
 
 namespace tolvane::idx {
@@ -182,6 +185,65 @@ TEST_F(IndexIteratorTest, DamagedEntryIsAnErrorNotACrash) {
   auto it = IndexIterator::unique_value(uniq_at(), num(1));
   ASSERT_TRUE(it.has_value());
   EXPECT_FALSE(it->next_batch(*txn_, 50).has_value());
+}
+
+// Values whose keys sort apart from their order: every number kind, decimals of several scales
+// ("10" sorts before "9" as text), both zeros, datetimes of several fraction lengths and of years
+// that carry a sign. Every interval between two of them (or open), and every equality, finds
+// exactly the entries that the values' own comparison keeps.
+TEST_F(IndexIteratorTest, ValuesWhoseKeysSortApartAreFoundByTheirOrder) {
+  const auto dec = [](const char* text) { return Value(sql::Number(sql::Decimal::from_str(text).value())); };
+  const auto flt = [](double d) { return Value(sql::Number(d)); };
+  const auto at = [](std::int64_t secs, std::uint32_t nanos) { return Value(sql::Datetime{secs, nanos}); };
+  const std::vector<Value> values{
+      num(-1), num(0), num(9), num(10), flt(-0.0), flt(0.0), flt(9.0), flt(9.5), flt(1e300), dec("-1.50"),
+      dec("0"), dec("9"), dec("9.00"), dec("9.5"), dec("10"), dec("100.25"), Value(sql::Strand{"a"}),
+      at(1700000005, 0), at(1700000005, 100000000), at(1700000005, 100001000), at(1700000005, 999999999),
+      at(1700000004, 500000000), at(1700000006, 0), at(260000000000, 0), at(-63000000000, 5)};
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const Value fd[] = {values[i]};
+    const sql::Thing rid = thing("person", static_cast<std::int64_t>(i));
+    put_raw(index_entry_key("test", "test", plain_, fd, &rid.id).value(), index_entry_value(rid).value());
+  }
+  const auto found = [&](Result<IndexIterator> it) {
+    std::vector<std::string> ids;
+    for (const std::string& batch : drain(std::move(it), 7)) {
+      for (std::size_t from = 0; from < batch.size();) {
+        const std::size_t end = std::min(batch.find(' ', from), batch.size());
+        ids.push_back(batch.substr(from, end - from));
+        from = end + 1;
+      }
+    }
+    std::ranges::sort(ids);
+    return ids;
+  };
+  const auto kept = [&](auto meets) {
+    std::vector<std::string> ids;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (meets(values[i])) ids.push_back(sql::display(thing("person", static_cast<std::int64_t>(i))));
+    }
+    std::ranges::sort(ids);
+    return ids;
+  };
+  std::vector<Value> ends = values;
+  ends.emplace_back();  // open
+  for (const Value& lo : ends) {
+    for (const Value& hi : ends) {
+      for (const bool lo_in : {false, true}) {
+        for (const bool hi_in : {false, true}) {
+          const EntryCondition cond{RangeBound{lo, lo_in}, RangeBound{hi, hi_in}};
+          EXPECT_EQ(found(IndexIterator::interval(plain_at(), cond.from, cond.to)),
+                    kept([&](const Value& v) { return value_meets(v, cond); }))
+              << sql::display(lo) << (lo_in ? " <= " : " < ") << "v" << (hi_in ? " <= " : " < ") << sql::display(hi);
+        }
+      }
+    }
+  }
+  for (const Value& v : values) {
+    EXPECT_EQ(found(IndexIterator::equal_values(plain_at(), {v})),
+              kept([&](const Value& w) { return sql::value_eq(w, v); }))
+        << "= " << sql::display(v);
+  }
 }
 
 TEST(KeyIntervalTest, EachExclusionRejectsOneKeyOnce) {

@@ -1,5 +1,6 @@
 #include "engine/idx/planner/query_executor.h"
 
+#include <algorithm>
 #include <limits>
 #include <unordered_set>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "engine/eval/compute.h"
 #include "engine/fnc/knn_operand.h"
 #include "engine/fnc/vector_distance.h"
+#include "engine/idx/entry_segments.h"
 #include "engine/idx/mtree_handle.h"
 #include "engine/kvs/shared_transaction.h"
 #include "engine/sql/ast/idiom.h"
@@ -262,8 +264,7 @@ Result<std::unique_ptr<dbs::IndexIterator>> QueryExecutor::new_iterator(const db
   if (!plain && !unique) return nullptr;
   const IndexPlace at{TRY(opt.ns()), TRY(opt.db()), ix};
   if (const auto* range = std::get_if<IteratorSpec::Range>(&spec)) {
-    IndexIterator interval = plain ? TRY(IndexIterator::plain_interval(at, range->lower, range->upper))
-                                   : TRY(IndexIterator::unique_interval(at, range->lower, range->upper));
+    IndexIterator interval = TRY(IndexIterator::interval(at, range->lower, range->upper));
     if (!range_misses_empty_values(range->lower)) return executor_boxed(std::move(interval));
     // A bound holds for a NONE or NULL field too, whose entries sort before every bound.
     const std::vector<sql::Value> empty{sql::Value(sql::Value::None{}), sql::Value(sql::Value::Null{})};
@@ -274,10 +275,15 @@ Result<std::unique_ptr<dbs::IndexIterator>> QueryExecutor::new_iterator(const db
   const AccessOperator& op = std::get<IteratorSpec::Single>(spec).access->op;
   if (const auto* eq = std::get_if<AccessOperator::Equal>(&op)) {
     const sql::Value v = executor_lookup_value(ix, eq->value);
+    // Equal numbers of other kinds, and equal decimals of other scales, lie under other keys.
+    if (value_keys_scattered(v)) return executor_boxed(TRY(IndexIterator::equal_values(at, {v})));
     return executor_boxed(plain ? TRY(IndexIterator::plain_value(at, v)) : TRY(IndexIterator::unique_value(at, v)));
   }
   if (const auto* any = std::get_if<AccessOperator::Union>(&op)) {
     const std::vector<sql::Value> values = executor_lookup_values(ix, any->values);
+    if (std::ranges::any_of(values, value_keys_scattered)) {
+      return executor_boxed(TRY(IndexIterator::equal_values(at, values)));
+    }
     return executor_boxed(plain ? TRY(IndexIterator::plain_value_list(at, values))
                        : TRY(IndexIterator::unique_value_list(at, values)));
   }

@@ -1,0 +1,70 @@
+#include "testing/query_store.h"
+
+#include <cstdlib>
+#include <utility>
+
+#include "engine/dbs/context.h"
+#include "engine/dbs/executor.h"
+#include "engine/dbs/options.h"
+#include "engine/kvs/rocksdb/db.h"
+#include "engine/kvs/transaction.h"
+#include "engine/sql/ast/query.h"
+#include "engine/sql/ast/statement.h"
+#include "engine/syn/frame/entries.h"
+
+namespace tolvane::test {
+namespace {
+
+class QueryStoreSource final : public dbs::TransactionSource {
+ public:
+  explicit QueryStoreSource(std::shared_ptr<kvs::rocksdb::Db> db) : db_(std::move(db)) {}
+  Result<kvs::Transaction> transaction(bool write) override { return kvs::Transaction::begin(db_, write); }
+  void track_live_queries(std::vector<kvs::PendingLiveQuery>) override {}
+
+ private:
+  std::shared_ptr<kvs::rocksdb::Db> db_;
+};
+
+dbs::Options query_store_options() {
+  dbs::Options opt = dbs::Options()
+                         .with_ns(std::make_shared<const std::string>("test"))
+                         .with_db(std::make_shared<const std::string>("test"));
+  opt.set_auth_enabled(false);
+  return opt;
+}
+
+}  // namespace
+
+QueryStore::QueryStore() {
+  auto db = kvs::rocksdb::Db::open(dir_.sub("store"));
+  if (!db) std::abort();  // a test cannot run without its store
+  db_ = std::move(*db);
+}
+
+QueryStore::~QueryStore() = default;
+
+std::vector<Result<sql::Value>> QueryStore::run(std::string_view text) {
+  std::vector<Result<sql::Value>> answers;
+  auto query = syn::parse_query(text);
+  if (!query) {
+    answers.emplace_back(std::unexpected(std::move(query.error())));
+    return answers;
+  }
+  QueryStoreSource source(db_);
+  dbs::Executor executor(source);
+  auto out = executor.execute(dbs::Context(), query_store_options(), std::move(query->value.statements));
+  if (!out) {
+    answers.emplace_back(std::unexpected(std::move(out.error())));
+    return answers;
+  }
+  for (auto& r : out->responses) answers.push_back(std::move(r.result));
+  return answers;
+}
+
+Result<sql::Value> QueryStore::last(std::string_view text) {
+  auto answers = run(text);
+  if (answers.empty()) return sql::Value(sql::Value::None{});
+  return std::move(answers.back());
+}
+
+}  // namespace tolvane::test

@@ -1,0 +1,39 @@
+// Test helper: a store in a temporary directory that runs query text as a user of the embedded
+// engine would, with namespace and database "test" selected and no sign-in.
+//
+// Threads: one caller at a time.
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engine/err/result.h"
+#include "engine/sql/value/value.h"
+#include "testing/temp_dir.h"
+
+namespace tolvane::kvs::rocksdb {
+class Db;
+}
+
+namespace tolvane::test {
+
+class QueryStore {
+ public:
+  QueryStore();
+  ~QueryStore();
+  QueryStore(const QueryStore&) = delete;
+  QueryStore& operator=(const QueryStore&) = delete;
+
+  // The answer of each statement of `text`, in order; one failure for text that does not parse
+  // or a run that fails as a whole.
+  std::vector<Result<sql::Value>> run(std::string_view text);
+  // The last statement's answer.
+  Result<sql::Value> last(std::string_view text);
+
+ private:
+  TempDir dir_;
+  std::shared_ptr<kvs::rocksdb::Db> db_;
+};
+
+}  // namespace tolvane::test

@@ -1,0 +1,55 @@
+// Test helper: random records and conditions for index tests, as query text.
+//
+// Each record of `records` has four fields, each left out now and then (a missing field meets
+// every ordering comparison):
+//   n  a number written as Int, Float or Decimal (of any scale), drawn from a small pool so that
+//      equal values of different kinds are common
+//   d  a datetime of a few seconds, with a fraction of 0 to 9 digits (trailing zeros included)
+//   s  a short text, with non-ASCII letters
+//   m  any of those, NULL, or an array of them
+// `condition` gives a comparison of one field with a literal of its own pool (or, now and then,
+// of another field's): =, <, <=, >, >=, IN, or two bounds under AND.
+//
+// Seeded: the same seed gives the same text. The index property tests run a short budget in CI
+// and a longer one with TOLVANE_INDEX_PROPERTY_ROUNDS=<rounds> (default 1) in the environment;
+// TOLVANE_INDEX_PROPERTY_SEED=<seed> replays one seed. Each failure names its seed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvane::test {
+
+class RandomIndexValues {
+ public:
+  explicit RandomIndexValues(std::uint64_t seed) : rng_(seed) {}
+
+  std::string number();
+  std::string datetime();
+  std::string text();
+  std::string array();
+  std::string mixed();
+  // A literal of the pool of field `field` ("n", "d", "s" or "m").
+  std::string of_field(std::string_view field);
+
+  // `count` CREATE statements for table `table`, ids 1..count.
+  std::string records(std::string_view table, std::size_t count);
+  // A condition on one of the fields n, d, s and m.
+  std::string condition();
+
+  std::size_t below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+  bool chance(unsigned percent) { return below(100) < percent; }
+
+ private:
+  std::mt19937_64 rng_;
+};
+
+// The seeds a property test runs: TOLVANE_INDEX_PROPERTY_SEED alone when set, else `rounds`
+// seeds from `first` times TOLVANE_INDEX_PROPERTY_ROUNDS.
+std::vector<std::uint64_t> index_property_seeds(std::uint64_t first, std::size_t rounds);
+
+}  // namespace tolvane::test
