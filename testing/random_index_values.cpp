@@ -22,7 +22,7 @@ std::string RandomIndexValues::number() {
   // Whole numbers, halves and quarters around the small ones and 9/10 (whose decimal texts sort
   // the other way round), some negative, and one past the floats' exact integers.
   if (chance(3)) return chance(50) ? "9007199254740993" : "9007199254740992.0";
-  const long whole = static_cast<long>(below(13)) - 2;  // -2 .. 10
+  const unsigned whole = static_cast<unsigned>(below(11));  // 0 .. 10
   const unsigned quarter = chance(60) ? 0 : static_cast<unsigned>(below(4));
   const bool negative = chance(15);
   const std::string sign = negative ? "-" : "";

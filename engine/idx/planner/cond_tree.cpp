@@ -1,5 +1,6 @@
 #include "engine/idx/planner/cond_tree.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "engine/dbs/frame.h"
@@ -33,6 +34,26 @@ std::string cond_tree_text(const sql::Value& v) { return sql::to_text(v).value_o
 bool distance_has_index_search(const std::optional<sql::Distance>& d) {
   return !d || std::holds_alternative<sql::Distance::Euclidean>(*d) ||
          std::holds_alternative<sql::Distance::Manhattan>(*d);
+}
+
+bool is_empty_value(const sql::Value& v) {
+  return std::holds_alternative<sql::Value::None>(v.variant()) || std::holds_alternative<sql::Value::Null>(v.variant());
+}
+
+// Whether a lookup of `v` may read the entry of NONE or NULL: an array is looked up by its first
+// element (an empty one as NULL).
+bool lookup_of_empty(const sql::Value& v) {
+  if (is_empty_value(v)) return true;
+  const auto* array = std::get_if<sql::Array>(&v.variant());
+  return array != nullptr && (array->values.empty() || is_empty_value(array->values.front()));
+}
+
+bool looks_up_empty(const AccessOperator& access) {
+  if (const auto* eq = std::get_if<AccessOperator::Equal>(&access)) return lookup_of_empty(eq->value);
+  if (const auto* any = std::get_if<AccessOperator::Union>(&access)) {
+    return std::ranges::any_of(any->values.values, lookup_of_empty);
+  }
+  return false;
 }
 
 class CondTreeBuilder {
@@ -156,6 +177,8 @@ class CondTreeBuilder {
       const sql::Index& kind = indexes_.definitions[ref].index;
       if (std::holds_alternative<sql::Index::Idx>(kind) || std::holds_alternative<sql::Index::Uniq>(kind)) {
         if (value != nullptr) found = scalar_index_operator(op, *value->value, side);
+        // A unique index keeps no entry for NONE or NULL: such a lookup would miss their records.
+        if (found && std::holds_alternative<sql::Index::Uniq>(kind) && looks_up_empty(*found)) found.reset();
       } else if (std::holds_alternative<sql::SearchParams>(kind)) {
         const auto* m = std::get_if<sql::Operator::Matches>(&op);
         if (m != nullptr && value != nullptr) found = AccessOperator::TextMatch{value->value->as_raw_string(), m->reference};
