@@ -167,15 +167,25 @@ std::vector<EntrySegment> decimal_equal_segments(const EntryKeys& keys, const Nu
   const Decimal d = std::holds_alternative<Decimal>(v) ? std::get<Decimal>(v) : Decimal::from_i64(std::get<std::int64_t>(v));
   const std::string text = d.normalize().to_string();
   if (text.find('.') != std::string::npos) return {starting_with(keys.with_text(kind, text), true)};
+  // The text itself and the texts that go on with a point: no decimal text holds a byte that
+  // sorts between its terminator and ".".
   kvs::Key exact = keys.with_text(kind, text);
   exact.push_back(key::ordered::kTextEnd);
-  return {starting_with(exact, false), starting_with(keys.with_text(kind, text + "."), true)};
+  return {EntrySegment{std::move(exact), prefix_end(keys.with_text(kind, text + ".")), true}};
 }
 
 std::vector<EntrySegment> number_equal_segments(const EntryKeys& keys, const Number& v) {
   std::vector<EntrySegment> out;
-  if (auto s = int_segment(keys, &v, &v)) out.push_back(std::move(*s));
-  if (auto s = float_segment(keys, &v, &v)) out.push_back(std::move(*s));
+  if (auto s = int_segment(keys, &v, &v)) {
+    // An Int looked up by an Int finds only its equals.
+    s->filtered = !std::holds_alternative<std::int64_t>(v);
+    out.push_back(std::move(*s));
+  }
+  if (auto s = float_segment(keys, &v, &v)) {
+    // So does the one float a number meets as (both zeros are equal), but NaN.
+    s->filtered = std::isnan(sql::number_as_float(v));
+    out.push_back(std::move(*s));
+  }
   for (EntrySegment& s : decimal_equal_segments(keys, v)) out.push_back(std::move(s));
   return out;
 }

@@ -182,12 +182,13 @@ void segments_push(IndexIterator::Segments& s, std::vector<EntrySegment> segment
 Result<std::vector<dbs::IndexHit>> segments_next(kvs::SharedTransaction& txn, IndexIterator::Segments& s,
                                                  std::uint32_t limit) {
   std::vector<dbs::IndexHit> out;
+  if (s.pending.empty()) return out;
+  auto g = txn.lock();
   while (!s.pending.empty() && out.size() < limit) {
     auto& seg = s.pending.front();
     std::vector<kvs::KeyVal> pairs;
     const std::uint32_t ask = limit == kvs::Transaction::kNoLimit ? limit : limit - static_cast<std::uint32_t>(out.size());
     if (seg.lower < seg.upper) {
-      auto g = txn.lock();
       auto batch = TRY(g->scan(kvs::RangeCursor{.begin = seg.lower, .end = seg.upper}, ask));
       pairs = std::move(batch.pairs);
     }

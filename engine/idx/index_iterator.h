@@ -15,7 +15,8 @@
 // Each kind keeps its position between calls, so no key is read twice (but the extra key of a
 // full UniqueInterval batch) and an exhausted iterator answers empty batches. An exclusive bound
 // rejects at most one key in the iterator's life. A lookup value the key encoding refuses fails
-// creation. The transaction lock is taken per scan or read, never between calls. One task at a time.
+// creation. The transaction lock is taken per scan or read (by Segments, once per batch), never
+// between calls. One task at a time.
 #pragma once
 
 #include <cstdint>
