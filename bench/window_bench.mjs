@@ -11,9 +11,9 @@
 // Options after the paths: --rounds N (warm rounds, default 10), --starts N (fresh app starts,
 // each with its first call timed, default 3).
 import { spawnSync } from 'node:child_process'
-import { mkdtempSync, mkdirSync, rmSync } from 'node:fs'
+import { mkdtempSync, mkdirSync, readFileSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
-import { join, resolve } from 'node:path'
+import { dirname, join, resolve } from 'node:path'
 import { launchApp, startXvfb, stopApp } from '../desktop/shell/e2e/window-kit.mjs'
 
 const args = process.argv.slice(2)
@@ -150,14 +150,21 @@ try {
 
 let commands = null
 if (roomsBench) {
-  const r = spawnSync(
+  // The bench prints its own table; its figures are read from the file it writes.
+  const out = join(mkdtempSync(join(tmpdir(), 'tolvane-window-bench-')), 'rooms.json')
+  spawnSync(
     roomsBench,
-    ['--benchmark_filter=SaveRooms_App|GetRooms_App|SaveAndGet_App', '--benchmark_format=json', '--benchmark_min_time=1'],
-    { encoding: 'utf8', maxBuffer: 1 << 24 },
+    ['--benchmark_filter=SaveRooms_App|GetRooms_App|SaveAndGet_App', `--benchmark_out=${out}`, '--benchmark_out_format=json', '--benchmark_min_time=1'],
+    { stdio: 'ignore' },
   )
-  const json = r.stdout.slice(r.stdout.indexOf('{'), r.stdout.lastIndexOf('}') + 1)
+  const json = readFileSync(out, 'utf8')
+  rmSync(dirname(out), { recursive: true, force: true })
   const ms = (b) => (b.time_unit === 'ms' ? b.real_time : b.real_time / 1e6)
-  commands = Object.fromEntries(JSON.parse(json).benchmarks.map((b) => [b.name, ms(b)]))
+  commands = Object.fromEntries(
+    JSON.parse(json)
+      .benchmarks.filter((b) => b.run_type !== 'aggregate')
+      .map((b) => [b.name.replace(/\/.*$/, ''), ms(b)]),
+  )
 }
 
 const wSave = median(warm.save)
