@@ -22,6 +22,8 @@
 #include <sqlite3.h>
 
 #include "bench/ratio_reporter.h"
+#include "bench/rooms_argument.h"
+#include "bench/rooms_sqlite.h"
 #include "desktop/commands/invoke.h"
 #include "testing/temp_dir.h"
 
@@ -29,58 +31,11 @@ namespace {
 
 namespace commands = tolvane::desktop::commands;
 using commands::Json;
-
-constexpr std::size_t kRooms = 500;
-constexpr std::size_t kCamerasPerRoom = 10;
+using namespace rooms_bench_data;
 
 [[noreturn]] void die(const std::string& what) {
   std::fprintf(stderr, "rooms_bench set-up failed: %s\n", what.c_str());
   std::exit(1);
-}
-
-Json camera(const std::string& room_id, std::size_t i) {
-  return {{"id", room_id + "_cam_" + std::to_string(i)},
-          {"name", "cam_" + std::to_string(i)},
-          {"protocol", "rtsp"},
-          {"login_password", Json::array({"operator", "secret_" + std::to_string(i)})},
-          {"ip_address", "10.0." + std::to_string(i) + ".2"},
-          {"port", 554},
-          {"url", "/stream/main"},
-          {"is_ptz", i % 3 == 0},
-          {"channel", i + 1},
-          {"organization_id", "org_one"},
-          {"branch_id", "branch_one"},
-          {"room_id", room_id},
-          {"device_id", "dev_" + std::to_string(i % 4)},
-          {"created_at", "2024-01-01T00:00:00Z"},
-          {"updated_at", nullptr},
-          {"rec_settings",
-           {{"input_width", 640},
-            {"input_height", 480},
-            {"nms_threshold", 0.5},
-            {"score_threshold", 0.25},
-            {"confidence_threshold", 0.75},
-            {"classes", Json::array({{{"class_type", "fire"}, {"threshold", 0.5}},
-                                     {{"class_type", "smoke"}, {"threshold", 0.625}}})}}}};
-}
-
-// The argument text of save_rooms, as the page sends it.
-std::string rooms_argument() {
-  Json rooms = Json::array();
-  for (std::size_t r = 0; r < kRooms; ++r) {
-    const std::string id = "room_" + std::to_string(r);
-    Json cameras = Json::array();
-    for (std::size_t c = 0; c < kCamerasPerRoom; ++c) cameras.push_back(camera(id, c));
-    rooms.push_back({{"id", id},
-                     {"name", "room_north_" + std::to_string(r)},
-                     {"room_type", "hall"},
-                     {"organization_id", "org_one"},
-                     {"branch_id", "branch_one"},
-                     {"cameras", std::move(cameras)},
-                     {"created_at", "2024-01-01T00:00:00Z"},
-                     {"updated_at", "2024-02-01T00:00:00Z"}});
-  }
-  return Json{{"data", std::move(rooms)}}.dump();
 }
 
 commands::InvokeAnswer call(commands::Dispatcher& app, std::string name, commands::InvokePayload args) {
@@ -124,37 +79,9 @@ bool app_get(Fixture& f, std::string& out) {
   return rooms.ok;
 }
 
-bool lite_save(Fixture& f) {
-  const Json argument = Json::parse(f.argument);
-  if (sqlite3_exec(f.lite, "BEGIN; DELETE FROM room", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-  sqlite3_stmt* ins = nullptr;
-  if (sqlite3_prepare_v2(f.lite, "INSERT INTO room VALUES (?1, ?2)", -1, &ins, nullptr) != SQLITE_OK) return false;
-  bool ok = true;
-  for (const Json& room : argument.at("data")) {
-    const std::string id = room.at("id").get<std::string>();
-    const std::string doc = room.dump();
-    sqlite3_bind_text(ins, 1, id.data(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(ins, 2, doc.data(), static_cast<int>(doc.size()), SQLITE_TRANSIENT);
-    ok = ok && sqlite3_step(ins) == SQLITE_DONE;
-    sqlite3_reset(ins);
-  }
-  sqlite3_finalize(ins);
-  return sqlite3_exec(f.lite, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
-}
+bool lite_save(Fixture& f) { return lite_save_rooms(f.lite, f.argument); }
 
-bool lite_get(sqlite3* lite, std::string& out) {
-  sqlite3_stmt* sel = nullptr;
-  if (sqlite3_prepare_v2(lite, "SELECT doc FROM room", -1, &sel, nullptr) != SQLITE_OK) return false;
-  out = "[";
-  while (sqlite3_step(sel) == SQLITE_ROW) {
-    if (out.size() > 1) out.push_back(',');
-    out.append(reinterpret_cast<const char*>(sqlite3_column_text(sel, 0)),
-               static_cast<std::size_t>(sqlite3_column_bytes(sel, 0)));
-  }
-  out.push_back(']');
-  sqlite3_finalize(sel);
-  return true;
-}
+bool lite_get(sqlite3* lite, std::string& out) { return lite_get_rooms(lite, out); }
 
 void SaveRooms_App(benchmark::State& state) {
   Fixture& f = fixture();

@@ -179,11 +179,12 @@ int run() {
   QObject::connect(&give_back, &QTimer::timeout, [] { rt::give_back_freed_memory(); });
   give_back.start(kGiveBackInterval);
 
+  AnswerShelf answers;
   auto* profile = new QWebEngineProfile(QStringLiteral("tolvane"), &app);
   profile->setPersistentStoragePath(data_dir + QStringLiteral("/webview"));
   profile->setCachePath(data_dir + QStringLiteral("/webview-cache"));
   profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
-  profile->installUrlSchemeHandler(kScheme, new AssetSchemeHandler(context.assets, profile));
+  profile->installUrlSchemeHandler(kScheme, new AssetSchemeHandler(context.assets, answers, profile));
 
   // The local copy lives beside the profile, so it is the same wherever the app is started from.
   const std::unique_ptr<bridge::CommandHandler> handler =
@@ -195,7 +196,7 @@ int run() {
   std::vector<std::unique_ptr<MainWindow>> windows;
   for (const config::WindowConfig& w : context.config.app.windows) {
     if (!w.create) continue;
-    windows.push_back(std::make_unique<MainWindow>(w, context, profile, bridge, settings_script));
+    windows.push_back(std::make_unique<MainWindow>(w, context, profile, bridge, answers, settings_script));
     if (w.visible) windows.back()->show();
   }
   if (windows.empty()) fail("running the application failed: the configuration opens no window");

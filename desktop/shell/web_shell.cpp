@@ -34,6 +34,23 @@ constexpr char kBridgeScript[] = R"JS(
   const pending = new Map();
   const queued = [];
   const send = (id, command, args) => native.invoke(id, String(command), JSON.stringify(args ?? {}));
+  // A large answer's text is fetched from the app scheme by its token and parsed by the web view
+  // as it arrives, once.
+  const fetchAnswer = (token) =>
+    new Promise((resolve, reject) => {
+      const request = new XMLHttpRequest();
+      request.open('GET', ANSWER_URL + token);
+      request.responseType = 'json';
+      request.onload = () =>
+        request.status === 200 ? resolve(request.response) : reject(new Error('the answer could not be read'));
+      request.onerror = () => reject(new Error('the answer could not be read'));
+      request.send();
+    });
+  const parse = (json) => {
+    try { return JSON.parse(json); } catch (e) { return json; }
+  };
+  // Answers settle in the order they came, a fetched one included.
+  let settled = Promise.resolve();
   Object.defineProperty(window, '__TOLVANE_BRIDGE__', {
     value: Object.freeze({
       invoke(command, args) {
@@ -47,13 +64,14 @@ constexpr char kBridgeScript[] = R"JS(
   });
   new QWebChannel(qt.webChannelTransport, (channel) => {
     native = channel.objects.tolvaneBridge;
-    native.answered.connect((id, ok, json) => {
+    native.answered.connect((id, ok, json, token) => {
       const call = pending.get(id);
       if (!call) return;
       pending.delete(id);
-      let value;
-      try { value = JSON.parse(json); } catch (e) { value = json; }
-      if (ok) call.resolve(value); else call.reject(value);
+      const value = token ? fetchAnswer(token) : Promise.resolve(parse(json));
+      settled = settled.then(() =>
+        value.then((v) => (ok ? call.resolve(v) : call.reject(v)), (e) => call.reject(String(e.message))),
+      );
     });
     for (const q of queued.splice(0)) send(...q);
   });
@@ -68,6 +86,18 @@ constexpr char kBridgeScript[] = R"JS(
 })();
 )JS";
 
+// Answers up to this size go with their signal, where the channel's own wrapping costs little;
+// larger ones are fetched, their text copied once and parsed once.
+constexpr std::size_t kShelvedAnswerBytes = std::size_t{64} << 10;
+
+QString bridge_script() {
+  QString script = QString::fromUtf8(kBridgeScript);
+  script.replace(QStringLiteral("ANSWER_URL"),
+                 QStringLiteral("'%1://%2%3'").arg(QLatin1String(kScheme), QLatin1String(kHost),
+                                                   QLatin1String(AnswerShelf::kPathPrefix)));
+  return script;
+}
+
 QString web_channel_script() {
   QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
   if (!file.open(QIODevice::ReadOnly)) return {};
@@ -76,8 +106,8 @@ QString web_channel_script() {
 
 }  // namespace
 
-AssetSchemeHandler::AssetSchemeHandler(const config::EmbeddedAssets& assets, QObject* parent)
-    : QWebEngineUrlSchemeHandler(parent), assets_(assets) {}
+AssetSchemeHandler::AssetSchemeHandler(const config::EmbeddedAssets& assets, AnswerShelf& answers, QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent), assets_(assets), answers_(answers) {}
 
 void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   if (job->requestMethod() != "GET") {
@@ -85,6 +115,19 @@ void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     return;
   }
   const QByteArray path = job->requestUrl().path(QUrl::FullyEncoded).toUtf8();
+  if (path.startsWith(AnswerShelf::kPathPrefix)) {
+    auto json = answers_.take(std::string_view(path.constData(), static_cast<std::size_t>(path.size()))
+                                  .substr(sizeof AnswerShelf::kPathPrefix - 1));
+    if (!json) {
+      job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+      return;
+    }
+    auto* buffer = new QBuffer(job);
+    buffer->setData(QByteArray::fromStdString(*json));
+    buffer->open(QIODevice::ReadOnly);
+    job->reply(QByteArrayLiteral("application/json"), buffer);
+    return;
+  }
   auto served = config::serve_asset(assets_, std::string_view(path.constData(), static_cast<std::size_t>(path.size())));
   if (!served) {
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
@@ -96,10 +139,16 @@ void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   job->reply(QByteArray::fromStdString(served->mime_type), buffer);
 }
 
-BridgeObject::BridgeObject(bridge::CommandBridge& bridge, QWebEnginePage* page, QString window_label, QObject* parent)
-    : QObject(parent), bridge_(bridge), page_(page), window_label_(std::move(window_label)) {}
+BridgeObject::BridgeObject(bridge::CommandBridge& bridge, AnswerShelf& answers, QWebEnginePage* page,
+                           QString window_label, QObject* parent)
+    : QObject(parent), bridge_(bridge), answers_(answers), page_(page), window_label_(std::move(window_label)) {}
 
 void BridgeObject::invoke(double id, const QString& command, const QString& args) {
+  const QByteArray payload = args.toUtf8();
+  call(id, command, std::string_view(payload.constData(), static_cast<std::size_t>(payload.size())));
+}
+
+void BridgeObject::call(double id, const QString& command, std::string_view payload) {
   config::CallOrigin origin;
   origin.window_label = window_label_.toStdString();
   origin.webview_label = origin.window_label;
@@ -114,19 +163,24 @@ void BridgeObject::invoke(double id, const QString& command, const QString& args
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr) return;  // the app has ended: nobody is waiting any more
     QMetaObject::invokeMethod(
-        app, [self, id, ok = answer.ok, json = QString::fromStdString(answer.json)] {
-          if (self) emit self->answered(id, ok, json);
+        app, [self, id, answer = std::move(answer)]() mutable {
+          if (!self) return;
+          if (answer.json.size() > kShelvedAnswerBytes) {
+            emit self->answered(id, answer.ok, QString(), QString::fromStdString(self->answers_.put(std::move(answer.json), self->page_.data())));
+          } else {
+            emit self->answered(id, answer.ok, QString::fromStdString(answer.json), QString());
+          }
         },
         Qt::QueuedConnection);
   });
   const QByteArray name = command.toUtf8();
-  const QByteArray payload = args.toUtf8();
-  bridge_.call(origin, std::string_view(name.constData(), static_cast<std::size_t>(name.size())),
-               std::string_view(payload.constData(), static_cast<std::size_t>(payload.size())), std::move(responder));
+  bridge_.call(origin, std::string_view(name.constData(), static_cast<std::size_t>(name.size())), payload,
+               std::move(responder));
 }
 
 MainWindow::MainWindow(const config::WindowConfig& window, const config::AppContext& context,
-                       QWebEngineProfile* profile, bridge::CommandBridge& bridge, const QString& settings_script) {
+                       QWebEngineProfile* profile, bridge::CommandBridge& bridge, AnswerShelf& answers,
+                       const QString& settings_script) {
   setWindowTitle(QString::fromStdString(window.title));
   if (context.window_icon) {
     const config::IconImage& icon = *context.window_icon;
@@ -158,13 +212,15 @@ MainWindow::MainWindow(const config::WindowConfig& window, const config::AppCont
 
   auto* channel = new QWebChannel(page);
   channel->registerObject(QStringLiteral("tolvaneBridge"),
-                          new BridgeObject(bridge, page, QString::fromStdString(window.label), channel));
+                          new BridgeObject(bridge, answers, page, QString::fromStdString(window.label), channel));
+  // A page that went away leaves its unfetched answers behind.
+  QObject::connect(page, &QWebEnginePage::loadStarted, page, [&answers, page] { answers.drop(page); });
   page->setWebChannel(channel, QWebEngineScript::MainWorld);
 
   QWebEngineScript script;
   script.setName(QStringLiteral("tolvane-bridge"));
   // The settings come first, so the page's own scripts find them when they start.
-  script.setSourceCode(settings_script + QStringLiteral("\n") + web_channel_script() + QString::fromUtf8(kBridgeScript));
+  script.setSourceCode(settings_script + QStringLiteral("\n") + web_channel_script() + bridge_script());
   script.setInjectionPoint(QWebEngineScript::DocumentCreation);
   script.setWorldId(QWebEngineScript::MainWorld);
   script.setRunsOnSubFrames(false);

@@ -14,6 +14,7 @@
 
 #include "desktop/bridge/command_bridge.h"
 #include "desktop/config/app_context.h"
+#include "desktop/shell/answer_shelf.h"
 
 class QWebEnginePage;
 class QWebEngineProfile;
@@ -28,27 +29,34 @@ inline constexpr char kHost[] = "localhost";
 class AssetSchemeHandler final : public QWebEngineUrlSchemeHandler {
   Q_OBJECT
  public:
-  AssetSchemeHandler(const config::EmbeddedAssets& assets, QObject* parent);
+  AssetSchemeHandler(const config::EmbeddedAssets& assets, AnswerShelf& answers, QObject* parent);
   void requestStarted(QWebEngineUrlRequestJob* job) override;
 
  private:
   const config::EmbeddedAssets& assets_;
+  AnswerShelf& answers_;
 };
 
 // Published to the page over the web channel as "tolvaneBridge".
 class BridgeObject final : public QObject {
   Q_OBJECT
  public:
-  BridgeObject(bridge::CommandBridge& bridge, QWebEnginePage* page, QString window_label, QObject* parent);
+  BridgeObject(bridge::CommandBridge& bridge, AnswerShelf& answers, QWebEnginePage* page, QString window_label,
+               QObject* parent);
 
   // One call: `id` pairs it with its answer, `args` is the argument object as JSON text.
   Q_INVOKABLE void invoke(double id, const QString& command, const QString& args);
 
  signals:
-  void answered(double id, bool ok, const QString& json);
+  // A small answer comes with its text; a large one with an empty text and the token its text is
+  // fetched by.
+  void answered(double id, bool ok, const QString& json, const QString& token);
 
  private:
+  void call(double id, const QString& command, std::string_view payload);
+
   bridge::CommandBridge& bridge_;
+  AnswerShelf& answers_;
   QPointer<QWebEnginePage> page_;
   QString window_label_;
 };
@@ -57,7 +65,7 @@ class MainWindow final : public QMainWindow {
   Q_OBJECT
  public:
   MainWindow(const config::WindowConfig& window, const config::AppContext& context, QWebEngineProfile* profile,
-             bridge::CommandBridge& bridge, const QString& settings_script);
+             bridge::CommandBridge& bridge, AnswerShelf& answers, const QString& settings_script);
 
  private:
   QWebEngineView* view_ = nullptr;

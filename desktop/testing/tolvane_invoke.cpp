@@ -3,7 +3,8 @@
 //
 // Reads one request per line on standard input, {"cmd": <name>, "args": <payload>} ("args" may
 // be left out: an empty object), and writes one line per request on standard output, in request
-// order: {"ok": <reply>} or {"error": <rejection>}. Runs the real dispatcher, so the database is
+// order: {"ok": <reply>} or {"error": <rejection>}. The argument goes to the command as its text,
+// unread, as the window hands it over. Runs the real dispatcher, so the database is
 // "./tolvanedb.db" under the working directory. A line over the bridge's request limit is
 // answered with the bridge's refusal and never held whole. Ends at the end of its input, once
 // the store is closed.
@@ -14,13 +15,14 @@
 #include <string>
 
 #include "desktop/bridge/command_bridge.h"
+#include "desktop/bridge/request_line.h"
 #include "desktop/commands/invoke.h"
 
 namespace {
 
 using tolvane::desktop::commands::Dispatcher;
 using tolvane::desktop::commands::InvokeAnswer;
-using tolvane::desktop::commands::Json;
+using tolvane::desktop::commands::InvokeText;
 
 using tolvane::desktop::bridge::json_string;
 
@@ -44,17 +46,13 @@ bool read_request(std::istream& in, std::string& line, bool& too_large) {
 }
 
 InvokeAnswer run(Dispatcher& app, const std::string& line) {
-  Json request = Json::parse(line, nullptr, false);
-  if (request.is_discarded() || !request.is_object()) return {false, json_string("invalid request: not a JSON object")};
-  auto cmd = request.find("cmd");
-  if (cmd == request.end() || !cmd->is_string()) return {false, json_string("invalid request: no \"cmd\" text")};
-  Json args = Json::object();
-  if (auto it = request.find("args"); it != request.end()) args = std::move(*it);
+  auto request = tolvane::desktop::bridge::split_request_line(line);
+  if (!request) return {false, json_string(request.error())};
 
   std::mutex mu;
   std::condition_variable cv;
   std::optional<InvokeAnswer> answer;
-  app.dispatch_or_reject({cmd->get<std::string>(), std::move(args), [&](InvokeAnswer a) {
+  app.dispatch_or_reject({std::move(request->command), InvokeText{std::string(request->args_json)}, [&](InvokeAnswer a) {
                             std::lock_guard g(mu);
                             answer = std::move(a);
                             cv.notify_all();

@@ -129,6 +129,44 @@ test('an app command answers through the bridge', async () => {
   assert.deepEqual(answers, Array(20).fill(true))
 })
 
+test('a large answer comes whole and once, beside small ones, and its text is served only to its call', async () => {
+  const rooms = Array.from({ length: 300 }, (_, r) =>
+    makeRoom({
+      id: `room_${r}`,
+      cameras: Array.from({ length: 3 }, (_, c) => makeCamera({ id: `cam_${r}_${c}`, room_id: `room_${r}` })),
+    }),
+  )
+  assert.deepEqual(await invoke(app.page, 'save_rooms', { data: rooms }), { ok: true, value: null })
+  const [first, flag, second, size] = await app.page.evaluate(async () => {
+    const bridge = window.__TOLVANE_BRIDGE__
+    const answers = await Promise.all([
+      bridge.invoke('get_rooms'),
+      bridge.invoke('open_hide_left_sidebar'),
+      bridge.invoke('get_rooms'),
+    ])
+    return [...answers, JSON.stringify(answers[0]).length]
+  })
+  assert.ok(size > 64 * 1024, `the answer (${size} bytes) is one of the large ones`)
+  // The rooms come in the order of their ids.
+  assert.deepEqual(first.map((r) => r.id), rooms.map((r) => r.id).sort())
+  assert.deepEqual(first.find((r) => r.id === 'room_299').cameras.map((c) => c.id), ['cam_299_0', 'cam_299_1', 'cam_299_2'])
+  assert.deepEqual(second, first)
+  assert.equal(typeof flag, 'boolean')
+  // No answer waits under a token nobody was given.
+  const status = await app.page.evaluate(
+    () =>
+      new Promise((settle) => {
+        const request = new XMLHttpRequest()
+        request.open('GET', 'tolvane://localhost/.answer/00000000000000000000000000000000')
+        request.onload = () => settle(request.status)
+        request.onerror = () => settle('refused')
+        request.send()
+      }),
+  )
+  assert.notEqual(status, 200)
+  assert.deepEqual(await invoke(app.page, 'save_rooms', { data: [] }), { ok: true, value: null })
+})
+
 test('an unknown command is rejected as not found', async () => {
   assert.deepEqual(await invoke(app.page, 'no_such_command'), { ok: false, error: 'Command no_such_command not found' })
   assert.deepEqual(await invoke(app.page, 'Open_hide_left_sidebar'), {
