@@ -160,6 +160,23 @@ TEST(KeyCatalogue, UniqueEntriesMeetOnOneKeyPlainEntriesDoNot) {
             (IndexEntryKey{"app", "main", "person", "idx", kFive, &b}.encode().value()));
 }
 
+// An empty name is written as its terminator alone, at every level.
+TEST(KeyCatalogue, EmptyNamesAreTheirTerminatorAlone) {
+  const std::vector<std::pair<Result<Key>, std::string>> rows = {
+      {Namespace{""}.encode(), "2F216E73 00"},
+      {DatabaseTable{"app", "", "t"}.encode(), "2F2A61707000 2A00 217462 7400"},
+      {DatabaseTable{"app", "main", ""}.encode(), D + "217462 00"},
+      {DatabaseModel{"app", "main", "m", ""}.encode(), D + "216D6C 6D00 00"},
+      {TableField{"app", "main", "t", ""}.encode(), D + "2A7400 216664 00"},
+      {Ts{"", "", 1}.encode(), "2F2A00 2A00 217473 0000000000000001"},
+      {KeyThing{"a", "b", "", kOne}.encode(), "2F2A6100 2A6200 2A00 2A 00000000 8000000000000001"},
+  };
+  for (const auto& [key, expected] : rows) {
+    ASSERT_TRUE(key.has_value()) << expected;
+    EXPECT_EQ(to_hex(*key), to_hex(hex(expected)));
+  }
+}
+
 TEST(KeyCatalogue, RefusedNamesAndUnwritableValuesAreEncodeErrorsNeverEmptyKeys) {
   const std::string_view nul("a\0b", 3);
   const std::vector<sql::Value> bad_value = {sql::Value(sql::Strand{std::string("a\0b", 3)})};
@@ -169,20 +186,8 @@ TEST(KeyCatalogue, RefusedNamesAndUnwritableValuesAreEncodeErrorsNeverEmptyKeys)
     Result<Key> key;
     std::string text;
   };
-  const std::string empty = "Key encoding error: a name in a key is empty";
   const std::string nul_text = "Key encoding error: a name in a key contains a NUL byte";
   const std::vector<Case> cases = {
-      {"empty namespace", Namespace{""}.encode(), empty},
-      {"empty database", DatabaseTable{"app", "", "t"}.encode(), empty},
-      {"empty table definition", DatabaseTable{"app", "main", ""}.encode(), empty},
-      {"empty model version", DatabaseModel{"app", "main", "m", ""}.encode(), empty},
-      {"empty field", TableField{"app", "main", "t", ""}.encode(), empty},
-      {"empty timestamp db", Ts{"app", "", 1}.encode(), empty},
-      {"empty change-feed table", Cf{"a", "b", {}, ""}.encode(), empty},
-      {"empty live-query ns", Lq{{}, {}, "", "db"}.encode(), empty},
-      {"empty record table", KeyThing{"a", "b", "", kOne}.encode(), empty},
-      {"empty edge table", KeyGraph{"a", "b", "t", kOne, sql::Dir::In, "", kOne}.encode(), empty},
-      {"empty listing head", key_tb_prefix("app", ""), empty},
       {"NUL in namespace", Namespace{nul}.encode(), nul_text},
       {"NUL in index", IndexRoot{"a", "b", "c", nul}.encode(), nul_text},
       {"NUL in a record id", KeyThing{"a", "b", "t", bad_id}.encode(), ""},

@@ -188,8 +188,8 @@ TEST(KeyFieldTable, OwnerRecordsTakeTheirNamesInTableOrder) {
   EXPECT_EQ(with_names<DatabaseTable>("n", "d", owned).tb, "room");
   // A range needs only the owner: an empty name after the cut is never written.
   EXPECT_EQ(range_begin(with_names<DatabaseTable>("n", "d")).value(), hex("2F2A6E00 2A6400 217462 00"));
-  // An empty owner name is refused, as in every key.
-  EXPECT_EQ(range_begin(with_names<DatabaseTable>("n", "")).error().kind(), EngineErrorKind::Encode);
+  // An empty owner name is its terminator alone, as in every key.
+  EXPECT_EQ(range_begin(with_names<DatabaseTable>("n", "")).value(), hex("2F2A6E00 2A00 217462 00"));
 }
 
 }  // namespace engine_key_field_table_test

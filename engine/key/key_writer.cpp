@@ -7,7 +7,6 @@ namespace tolvane::key {
 
 namespace ko = key::ordered;
 
-err::KeyEncodeError empty_name_error() { return err::KeyEncodeError::message("a name in a key is empty"); }
 err::KeyEncodeError nul_name_error() { return err::KeyEncodeError::message("a name in a key contains a NUL byte"); }
 
 // A record key of short names and id fits; longer keys grow from here as before.
@@ -27,9 +26,7 @@ KeyWriter& KeyWriter::marker(std::string_view bytes) {
 
 KeyWriter& KeyWriter::name(std::string_view name) {
   if (failure_) return *this;
-  if (name.empty()) {
-    failure_ = empty_name_error();
-  } else if (name.find('\0') != std::string_view::npos) {
+  if (name.find('\0') != std::string_view::npos) {
     failure_ = nul_name_error();
   } else if (auto written = ko::key_write_str(out_, name); !written) {
     failure_ = std::move(written).error();

@@ -10,10 +10,14 @@
 //           | Value* 0x01                 the field values of an index entry
 //           | u32 BE                      a Dir (In 0, Out 1, Both 2)
 //
-// A name must be non-empty and free of 0x00: an empty name would make a definition's key equal to
-// its listing's start key, and a 0x00 inside a name cannot be told from the terminator. Both are
-// refused with Encode, as is an Id or Value the ordered writer cannot write. The first refusal
-// sticks; finish() then answers it. A key is never returned empty.
+// A name must be free of 0x00, which cannot be told from the terminator: it is refused with Encode,
+// as is an Id or Value the ordered writer cannot write. The first refusal sticks; finish() then
+// answers it. A key is never returned empty. An empty name is written as its terminator alone: no
+// other name gives those bytes (a name never holds 0x00), and they sort before every other name of
+// the same head, so ranges built with 0x00 / 0xFF still hold it. A definition of an empty name
+// shares its bytes with the start key of its listing's range, which is never stored; in the
+// definition cache the two are entries of different kinds under one key (kvs/cache.h), so neither
+// is ever taken for the other.
 //
 // The heads below are the common beginnings of the keys of one namespace, database, table or
 // index. Names are borrowed for the writer's lifetime. Plain value; one writer per key; any thread.
@@ -76,8 +80,7 @@ KeyWriter table_head(std::string_view ns, std::string_view db, std::string_view 
 // "/" "*" ns "*" db "*" tb "+" ix
 KeyWriter index_head(std::string_view ns, std::string_view db, std::string_view tb, std::string_view ix);
 
-// The refusal texts, for callers and tests that compare them.
-err::KeyEncodeError empty_name_error();
+// The refusal text, for callers and tests that compare it.
 err::KeyEncodeError nul_name_error();
 
 }  // namespace tolvane::key

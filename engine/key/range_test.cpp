@@ -181,18 +181,45 @@ TEST(KeyRanges, BoundBytes) {
   }
 }
 
-TEST(KeyRanges, EmptyNamesAreRefusedByEveryNamedBuilder) {
-  const std::vector<Result<Key>> refused = {
-      key_tb_prefix("", "d"),          key_tb_suffix("n", ""),
-      key_ts_prefix("n", ""),          change_key_prefix("", "d"),
-      change_key_table_suffix(""),     table_lq_key_suffix("n", "d", ""),
-      key_thing_prefix("n", "d", ""),  key_index_prefix("n", "d", "t", ""),
-      key_graph_ft_prefix("n", "d", "t", sql::Id{std::int64_t{1}}, sql::Dir::In, ""),
+// An empty name is its terminator alone: its keys lie in its own ranges, out of every other
+// name's, and its definition key is its listing's start key (which the range holds).
+TEST(KeyRanges, EmptyNamesKeepTheirKeysApart) {
+  const sql::Id one{std::int64_t{1}};
+  const std::vector<sql::Value> v5 = {sql::Value(sql::Number{std::int64_t{5}})};
+  const std::vector<Member> rows = {
+      {"empty table listed", key_tb_prefix("n", "d"), key_tb_suffix("n", "d"), DatabaseTable{"n", "d", ""}.encode(),
+       true},
+      {"record of the empty table in its range", key_thing_prefix("n", "d", ""), key_thing_suffix("n", "d", ""),
+       KeyThing{"n", "d", "", one}.encode(), true},
+      {"record of table a not in the empty table's", key_thing_prefix("n", "d", ""), key_thing_suffix("n", "d", ""),
+       KeyThing{"n", "d", "a", one}.encode(), false},
+      {"record of the empty table not in table a's", key_thing_prefix("n", "d", "a"), key_thing_suffix("n", "d", "a"),
+       KeyThing{"n", "d", "", one}.encode(), false},
+      {"table of the empty db listed there", key_tb_prefix("n", ""), key_tb_suffix("n", ""),
+       DatabaseTable{"n", "", "t"}.encode(), true},
+      {"table of db d not in the empty db", key_tb_prefix("n", ""), key_tb_suffix("n", ""),
+       DatabaseTable{"n", "d", "t"}.encode(), false},
+      {"edge to the empty table in its range",
+       key_graph_ft_prefix("n", "d", "t", one, sql::Dir::Out, ""),
+       key_graph_ft_suffix("n", "d", "t", one, sql::Dir::Out, ""),
+       KeyGraph{"n", "d", "t", one, sql::Dir::Out, "", one}.encode(), true},
+      {"edge to table a not in the empty table's", key_graph_ft_prefix("n", "d", "t", one, sql::Dir::Out, ""),
+       key_graph_ft_suffix("n", "d", "t", one, sql::Dir::Out, ""),
+       KeyGraph{"n", "d", "t", one, sql::Dir::Out, "a", one}.encode(), false},
+      {"entry of the empty index", key_index_prefix("n", "d", "t", ""), key_index_suffix("n", "d", "t", ""),
+       IndexEntryKey{"n", "d", "t", "", v5, &one}.encode(), true},
+      {"change of the empty table in the feed", change_key_prefix("n", "d"), change_key_suffix("n", "d"),
+       Cf{"n", "d", vs(1, 1), ""}.encode(), true},
   };
-  for (const auto& r : refused) {
-    ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().to_string(), "Key encoding error: a name in a key is empty");
+  for (const Member& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(r.start.has_value());
+    ASSERT_TRUE(r.end.has_value());
+    ASSERT_TRUE(r.key.has_value());
+    EXPECT_EQ(*r.start <= *r.key && *r.key < *r.end, r.inside);
   }
+  // The definition of the empty table is written where its listing starts.
+  EXPECT_EQ(to_hex(DatabaseTable{"n", "d", ""}.encode().value()), to_hex(key_tb_prefix("n", "d").value()));
 }
 
 TEST(KeyRanges, RecordAndEdgeConstructorsCopyTheirIds) {

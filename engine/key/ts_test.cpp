@@ -23,8 +23,6 @@ TEST(TsKey, LayoutIsDatabaseHeadMarkerAndBigEndianSeconds) {
             join(kAppMain, {0x21, 0x74, 0x73, 0, 0, 0, 0, 0, 0, 0, 0x05}));
   EXPECT_EQ((Ts{"app", "main", 0x0102030405060708}.encode().value()),
             join(kAppMain, {0x21, 0x74, 0x73, 1, 2, 3, 4, 5, 6, 7, 8}));
-  // An empty name would share its database's listing head: refused.
-  EXPECT_EQ((Ts{"", "", 0}.encode().error().to_string()), "Key encoding error: a name in a key is empty");
 }
 
 TEST(TsKey, KeysSortByTimeWithinTheirDatabaseOnly) {

@@ -3,8 +3,10 @@
 #include <utility>
 
 #include "engine/sql/ast/block.h"
+#include "engine/sql/ast/entry.h"
 #include "engine/sql/ast/statements/ifelse.h"
 #include "engine/sql/value/value.h"
+#include "engine/syn/expr/subquery_expression.h"
 #include "engine/syn/frame/combinators.h"
 #include "engine/syn/frame/depth.h"
 #include "engine/syn/frame/grammar.h"
@@ -41,9 +43,30 @@ Outcome<Unit> if_keyword(Input in) {
   return success(rest);
 }
 
+// A block of a braced branch. Where an entry that is a refused statement taken for a name leaves
+// the block unclosed, the statement's hint is the failure instead (subquery_expression.h).
 Outcome<sql::Value> block_branch(Input in) {
-  auto [rest, b] = PARSE(block(in));
-  return success(rest, sql::Value(std::move(b)));
+  Input entry_at = in;
+  auto entries = braced_list(in, [&entry_at](Input i) {
+    entry_at = optional_space(i);
+    return spaced_block_entry(i);
+  });
+  if (!entries.has_value()) {
+    if (const auto* open = entries.error().error.get_if<ParseError::UnclosedDelimiter>()) {
+      if (auto refused = refused_statement_at(entry_at, open->at)) return pass(std::move(*refused));
+    }
+    return pass(std::move(entries).error());
+  }
+  return success(entries->rest, sql::Value(sql::Block(std::move(entries->value))));
+}
+
+// The END of the worded form, after the branch value read at `value_at`.
+Outcome<Unit> worded_end(Input at, Input value_at) {
+  auto end = spaced_word(at, "END");
+  if (end.has_value() || end.error().is_failure()) return end;
+  // "IF a THEN INFO FOR DB END": INFO was read as a name, so END is missing after it.
+  if (auto refused = refused_statement_at(value_at, at)) return pass(std::move(*refused));
+  return end;
 }
 
 // The worded form after the first "THEN" and its space.
@@ -52,6 +75,7 @@ Outcome<sql::IfelseStatement> worded_form(Input in, sql::Value first_cond) {
   auto [after_value, then] = PARSE(binary_expression(in));
   out.exprs.emplace_back(std::move(first_cond), std::move(then));
   Input at = after_value;
+  Input value_at = in;  // where the last branch value began
   for (;;) {
     auto e = else_keyword(at);
     if (!e.has_value()) {
@@ -61,6 +85,7 @@ Outcome<sql::IfelseStatement> worded_form(Input in, sql::Value first_cond) {
     auto branch_if = if_keyword(e->rest);
     if (!branch_if.has_value()) {
       if (branch_if.error().is_failure()) return pass(std::move(branch_if).error());
+      value_at = e->rest;
       auto [after_close, close] = PARSE(cut(binary_expression(e->rest)));
       out.close = std::move(close);
       at = after_close;
@@ -71,11 +96,12 @@ Outcome<sql::IfelseStatement> worded_form(Input in, sql::Value first_cond) {
     (void)t;
     auto [after_space, space] = PARSE(cut(required_space(after_then)));
     (void)space;
+    value_at = after_space;
     auto [after_branch, value] = PARSE(cut(binary_expression(after_space)));
     out.exprs.emplace_back(std::move(cond), std::move(value));
     at = after_branch;
   }
-  auto [rest, end] = PARSE(spaced_word(at, "END"));
+  auto [rest, end] = PARSE(worded_end(at, value_at));
   (void)end;
   return success(rest, std::move(out));
 }

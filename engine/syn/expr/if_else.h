@@ -5,7 +5,9 @@
 //
 // Up to the first branch nothing is under cut (so "IF a THEN b" without END is a recoverable
 // miss); after "ELSE IF " or a lone "ELSE " every error ends the parse. White space is required
-// around the condition in both forms ("IF a{ b }" is no IF/ELSE).
+// around the condition in both forms ("IF a{ b }" is no IF/ELSE). A branch that holds a statement
+// which may not stand there ("IF a THEN INFO FOR DB END", "IF a { USE NS n }") ends the parse
+// with the hint "This statement is not allowed in a subquery" at that statement.
 #pragma once
 
 #include "engine/sql/fwd.h"

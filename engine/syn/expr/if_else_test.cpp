@@ -112,8 +112,11 @@ TEST(SubqueryExpression, ParenthesesAndStatements) {
       // the statements a subquery may hold are read by the statement grammar
       {"(SELECT * FROM t)", "Subquery sub(SELECT * FROM t) | "},
       {"x", "rec Failed to parse query at line 1 column 1"},
-      // a refused statement's hint is recoverable and gives way to the parenthesised expression
-      {"(INFO FOR DB)", "fail Missing closing delimiter at line 1 column 6"},
+      // a refused statement read as a name leaves the ")" missing: its hint is the failure
+      {"(INFO FOR DB)", "fail Failed to parse query at line 1 column 2 hint: This statement is not allowed in a subquery"},
+      {"( USE NS a )", "fail Failed to parse query at line 1 column 3 hint: This statement is not allowed in a subquery"},
+      {"(info)", "Subquery sub(info) | "},
+      {"(info + )", "fail Failed to parse query at line 1 column 9 expected an identifier"},
   };
   for (const SubCase& c : cases) EXPECT_EQ(read_subquery(c.text), c.expected) << c.text;
 }

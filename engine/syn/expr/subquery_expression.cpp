@@ -8,6 +8,7 @@
 #include "engine/sql/value/value.h"
 #include "engine/syn/expr/if_else.h"
 #include "engine/syn/frame/grammar.h"
+#include "engine/syn/lex/chars.h"
 #include "engine/syn/lex/delimiter.h"
 #include "engine/syn/lex/keyword.h"
 #include "engine/syn/lex/space.h"
@@ -59,7 +60,11 @@ Outcome<sql::Subquery> parenthesised_expression(Input in) {
   auto [after_open, opened] = PARSE(open_paren(in));
   auto [after_value, value] = PARSE(binary_expression(after_open));
   auto closed = close_paren(after_value);
-  if (!closed.has_value()) return failure(ParseError::UnclosedDelimiter{opened, after_value});
+  if (!closed.has_value()) {
+    // "(INFO FOR DB)": the refused statement, not the missing ")", is what went wrong.
+    if (auto refused = refused_statement_at(after_open, after_value)) return pass(std::move(*refused));
+    return failure(ParseError::UnclosedDelimiter{opened, after_value});
+  }
   return success(closed->rest, sql::Subquery(std::move(value)));
 }
 
@@ -70,6 +75,25 @@ Outcome<std::string_view> disallowed_statement_keyword(Input in) {
     if (const std::size_t n = no_case_prefix(in, k); n != kNoMatch) return success(in.substr(n), in.substr(0, n));
   }
   return plain(in);
+}
+
+std::optional<Fault> refused_statement_at(Input start, Input stopped) {
+  auto keyword = disallowed_statement_keyword(start);
+  if (!keyword.has_value()) return std::nullopt;
+  const Input after_keyword = keyword->rest;
+  if (!after_keyword.empty() && is_ident_char(after_keyword[0])) return std::nullopt;  // "format", "useful"
+  if (optional_space(after_keyword).data() != optional_space(stopped).data()) return std::nullopt;
+  auto statement = refused_statement_hint(subquery_statement(start));
+  if (statement.has_value() || statement.error().is_failure()) return std::nullopt;
+  const ParseError& e = statement.error().error;
+  const ParseError::Hint* h = e.get_if<ParseError::Hint>();
+  const ParseError::ExpectationHint* x = e.get_if<ParseError::ExpectationHint>();
+  const bool at_start = (h != nullptr && h->at.data() == start.data() && h->hint == kNotInSubquery) ||
+                        (x != nullptr && x->at.data() == start.data() && x->hint == kNotInSubquery);
+  if (!at_start) return std::nullopt;
+  Fault out = std::move(statement).error();
+  out.severity = Severity::Failure;
+  return out;
 }
 
 Outcome<sql::Subquery> subquery_expression(Input in) {

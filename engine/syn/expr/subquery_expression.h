@@ -14,6 +14,7 @@
 // subquery".
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "engine/sql/fwd.h"
@@ -28,6 +29,12 @@ Outcome<std::string_view> disallowed_statement_keyword(Input in);
 // Adds the refused-statement hint to a Plain or Expectation error at a refused keyword.
 template <class T>
 Outcome<T> refused_statement_hint(Outcome<T> r);
+// A statement that may not stand where a value was read at `start` is taken for a plain name (INFO
+// in "INFO FOR DB"), so the hint of the statement check is lost among the later alternatives and
+// the enclosing rule fails further on, at `stopped`. When `start` holds a refused keyword as a
+// whole word, the value read there ended right after it (`stopped` is that end, white space aside)
+// and the subquery statement failed at `start` with the hint: that hint, as a failure.
+std::optional<Fault> refused_statement_at(Input start, Input stopped);
 
 // The clause-list ending of several statements: statement_ending (THEN, ELSE, END or the
 // punctuation) as a look-ahead; its error names `expected` (Plain and Expectation become

@@ -141,6 +141,23 @@ TEST(Entries, QueryErrorsOfStatementsAndPaths) {
   for (const char* t : {"1h", "a.b", "$x"}) EXPECT_TRUE(json_to_end(t).error().is<err::InvalidQuery>()) << t;
 }
 
+// The signing key of a token definition is masked wherever the error points on its line.
+TEST(Entries, ATokenKeyNeverShowsInAQueryError) {
+  for (const char* text : {"DEFINE TOKEN tk ON DATABASE TYPE HS512 VALUE 'k3y-s3cret' COMMENT",
+                           "DEFINE TOKEN tk ON DATABASE TYPE NOPE VALUE 'k3y-s3cret'",
+                           "DEFINE TOKEN tk ON DATABASE VALUE 'k3y-s3cret' TYPE HS512 EXTRA",
+                           "DEFINE TOKEN tk ON DATABASE TYPE HS512 VALUE k3y-s3cret"}) {
+    const std::string shown = error_text(query_to_end(text));
+    EXPECT_TRUE(shown.starts_with("Parse error: ")) << shown;
+    EXPECT_EQ(shown.find("s3cret"), std::string::npos) << shown;
+  }
+  EXPECT_EQ(error_text(query_to_end("DEFINE TOKEN tk ON DB VALUE 'k3y-s3cret' COMMENT 1")),
+            "Parse error: Failed to parse query at line 1 column 50 expected a strand\n"
+            "  |\n"
+            "1 | DEFINE TOKEN tk ON DB VALUE '***' COMMENT 1\n"
+            "  |                                           ^ \n");
+}
+
 TEST(Entries, QueryTextThatIsNotUtf8FailsAtItsFirstBadByte) {
   struct Case {
     std::string text;

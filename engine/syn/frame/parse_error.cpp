@@ -86,6 +86,10 @@ struct Debug {
   std::string operator()(const ParseError::PathNotMember& e) const {
     return fmt::format("PathNotMember {{ at: {}, path: {} }}", pos(e.at), util::quoted(e.path));
   }
+  std::string operator()(const ParseError::RowLength& e) const {
+    return fmt::format("RowLength {{ at: {}, row: {}, values: {}, fields: {} }}", pos(e.at), e.row, e.values,
+                       e.fields);
+  }
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-// ParseError: the error value every grammar rule carries. A kind (0..17, the variant index) with the
+// ParseError: the error value every grammar rule carries. A kind (0..18, the variant index) with the
 // fields of that kind. Positions are suffixes of the text being parsed (views, never owned); the
 // line and column are worked out only when the error is rendered (render.h). Static texts
 // (expected, hint, path) must point at text that outlives the error, in practice string literals;
@@ -39,6 +39,7 @@ enum class ParseErrorKind : std::uint8_t {
   IntegerOutOfRange = 15,
   BadUnicodeEscape = 16,
   PathNotMember = 17,
+  RowLength = 18,
 };
 
 // Why digits did not convert to an integer.
@@ -135,11 +136,18 @@ struct ParseError {
     Input at;
     std::string_view path;
   };
+  // A row of INSERT ... VALUES whose number of values differs from the number of fields named.
+  struct RowLength {
+    Input at;            // at the row's "("
+    std::size_t row;     // counted from 1
+    std::size_t values;  // in the row
+    std::size_t fields;  // in the field list
+  };
 
   using Variant = std::variant<Plain, Expectation, Hint, ExpectationHint, UnclosedDelimiter, DepthLimit,
                                FieldNotGrouped, SplitNotSelected, OrderNotSelected, GroupNotSelected,
                                UnknownRole, BadInteger, BadFloat, BadDecimal, BadRegex, IntegerOutOfRange,
-                               BadUnicodeEscape, PathNotMember>;
+                               BadUnicodeEscape, PathNotMember, RowLength>;
 
   template <class K>
     requires variant_has<std::remove_cvref_t<K>, Variant>
@@ -201,12 +209,13 @@ struct ParseError {
  private:
   // The kinds without owned text, each trivially copyable.
   using Light = std::variant<Plain, Expectation, Hint, ExpectationHint, UnclosedDelimiter, DepthLimit, BadInteger,
-                             BadFloat, BadDecimal, IntegerOutOfRange, BadUnicodeEscape, PathNotMember>;
+                             BadFloat, BadDecimal, IntegerOutOfRange, BadUnicodeEscape, PathNotMember, RowLength>;
   static constexpr ParseErrorKind kLightKinds[] = {
       ParseErrorKind::Plain,           ParseErrorKind::Expectation,      ParseErrorKind::Hint,
       ParseErrorKind::ExpectationHint, ParseErrorKind::UnclosedDelimiter, ParseErrorKind::DepthLimit,
       ParseErrorKind::BadInteger,      ParseErrorKind::BadFloat,          ParseErrorKind::BadDecimal,
       ParseErrorKind::IntegerOutOfRange, ParseErrorKind::BadUnicodeEscape, ParseErrorKind::PathNotMember,
+      ParseErrorKind::RowLength,
   };
   static_assert(std::is_trivially_copyable_v<Light>);
   template <class K>

@@ -16,6 +16,9 @@ constexpr std::size_t kKeptWhole = 77;
 constexpr std::size_t kKeptAfterCut = 74;
 constexpr std::string_view kUnclosedExplain = "expected this delimiter to be closed";
 
+// "1 value", "3 values".
+std::string counted(std::size_t n, std::string_view noun) { return fmt::format("{} {}{}", n, noun, n == 1 ? "" : "s"); }
+
 std::string at_text(std::string_view head, Location l) {
   return fmt::format("{}{} column {}", head, l.line, l.column);
 }
@@ -104,6 +107,11 @@ struct Visitor {
   void operator()(const ParseError::PathNotMember& e) {
     const Location l = loc(e.at);
     one(e.at, fmt::format("Path is not a member of {} at line {} column {}", e.path, l.line, l.column));
+  }
+  void operator()(const ParseError::RowLength& e) {
+    const Location l = loc(e.at);
+    one(e.at, fmt::format("Found {} in row {} of VALUES at line {} column {}, but the field list names {}",
+                          counted(e.values, "value"), e.row, l.line, l.column, counted(e.fields, "field")));
   }
 };
 

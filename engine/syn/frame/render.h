@@ -22,7 +22,7 @@ using err::Truncation;
 RenderedError parse_error_render(const ParseError& error, std::string_view whole);
 
 // The snippet of the line `location.line` of `whole` with its caret at `location.column`. Secrets
-// of PASSWORD / PASSHASH clauses on the line are masked (secret_mask.h).
+// of PASSWORD / PASSHASH clauses and token keys on the line are masked (secret_mask.h).
 Snippet snippet_new(std::string_view whole, Location location, std::optional<std::string_view> explain);
 
 struct TrimmedLine {

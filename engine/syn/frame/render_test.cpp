@@ -135,6 +135,11 @@ TEST(Render, MessageOfEveryKind) {
        "  |\n"
        "1 | string::nope()\n"
        "  |         ^ \n"},
+      {"RowLength", "(a) VALUES (1, 2)", [](const std::string& t) { return ParseError::RowLength{pos(t, 11), 1, 2, 1}; },
+       "Found 2 values in row 1 of VALUES at line 1 column 12, but the field list names 1 field\n"
+       "  |\n"
+       "1 | (a) VALUES (1, 2)\n"
+       "  |            ^ \n"},
   };
   for (const RenderCase& c : cases) {
     EXPECT_EQ(parse_error_render(c.error(c.text), c.text).to_string(), c.display) << c.name;
@@ -359,6 +364,48 @@ TEST(Render, SecretsOfPasswordClausesAreMasked) {
   const RenderedError out = parse_error_render(ParseError::Plain{pos_of(two, "x")}, two);
   EXPECT_EQ(out.snippets[0].source, "***' x");
   EXPECT_EQ(out.snippets[0].offset, 5u);
+}
+
+TEST(Render, SigningKeysOfTokenDefinitionsAreMasked) {
+  struct Row {
+    const char* name;
+    std::string text;
+    std::string at;  // the error points at its first occurrence
+    std::string shown;
+  };
+  const std::vector<Row> rows = {
+      {"quoted key", "DEFINE TOKEN t ON DB TYPE HS512 VALUE 'k3y-s3cret' COMMENTX",
+       "COMMENTX", "DEFINE TOKEN t ON DB TYPE HS512 VALUE '***' COMMENTX"},
+      {"key before the type, lower case", "define token t on ns value \"k3y-s3cret\" type HS999", "HS999",
+       "define token t on ns value \"***\" type HS999"},
+      {"a comment between DEFINE and TOKEN", "DEFINE /* c */ TOKEN t ON DB VALUE 'k3y-s3cret' X", "X",
+       "DEFINE /* c */ TOKEN t ON DB VALUE '***' X"},
+      {"a quoted comment with ; and VALUE before the key",
+       "DEFINE TOKEN t ON DB COMMENT 'a; VALUE b' VALUE 'k3y-s3cret' X", "DEFINE",
+       "DEFINE TOKEN t ON DB COMMENT 'a; VALUE b' VALUE '***' X"},
+      {"unquoted key at the error", "DEFINE TOKEN t ON DB TYPE HS512 VALUE k3y-s3cret", "k3y",
+       "DEFINE TOKEN t ON DB TYPE HS512 VALUE ***"},
+      {"unterminated key", "DEFINE TOKEN t ON DB VALUE 'k3y-s3cret", "VALUE", "DEFINE TOKEN t ON DB VALUE '***"},
+      {"a key over two lines", "DEFINE TOKEN t ON SCOPE s VALUE 'k3y\ns3cret' X", "X", "***' X"},
+      {"the next statement's VALUE is no key", "DEFINE TOKEN t ON DB VALUE 'k3y-s3cret'; SELECT VALUE 'v' FROM x !",
+       "DEFINE", "DEFINE TOKEN t ON DB VALUE '***'; SELECT VALUE 'v' FROM x !"},
+      {"VALUE outside a token definition", "DEFINE PARAM $p VALUE 'shown' !", "!",
+       "DEFINE PARAM $p VALUE 'shown' !"},
+      {"a field definition's VALUE", "DEFINE FIELD tokens ON t VALUE 'shown' !", "!",
+       "DEFINE FIELD tokens ON t VALUE 'shown' !"},
+  };
+  for (const Row& r : rows) {
+    const RenderedError out = parse_error_render(ParseError::Plain{pos_of(r.text, r.at)}, r.text);
+    ASSERT_EQ(out.snippets.size(), 1u) << r.name;
+    EXPECT_EQ(out.snippets[0].source, r.shown) << r.name;
+    EXPECT_EQ(out.to_string().find("s3cret"), std::string::npos) << r.name;
+  }
+  // An unclosed delimiter shows two snippets; the key is masked in both.
+  const std::string two = "DEFINE TOKEN t ON DB VALUE 'k3y-s3cret' COMMENT (";
+  const RenderedError both =
+      parse_error_render(ParseError::UnclosedDelimiter{pos_of(two, "("), Input(two).substr(two.size())}, two);
+  ASSERT_EQ(both.snippets.size(), 2u);
+  EXPECT_EQ(both.to_string().find("s3cret"), std::string::npos);
 }
 
 }  // namespace engine_syn_frame_render_test

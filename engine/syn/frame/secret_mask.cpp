@@ -10,13 +10,31 @@ namespace tolvane::syn {
 namespace {
 
 constexpr std::string_view kMask = "***";
-constexpr std::size_t kKeywordLen = 8;  // PASSWORD, PASSHASH
 
-bool secret_keyword_at(std::string_view whole, std::size_t i) {
+// The keyword `word` (any letter case) at `i`, not inside a longer word.
+bool word_at(std::string_view whole, std::size_t i, std::string_view word) {
   if (i > 0 && is_ident_char(whole[i - 1])) return false;
   const std::string_view at = whole.substr(i);
-  if (!tag_no_case(at, "PASSWORD").has_value() && !tag_no_case(at, "PASSHASH").has_value()) return false;
-  return at.size() == kKeywordLen || !is_ident_char(at[kKeywordLen]);
+  if (!tag_no_case(at, word).has_value()) return false;
+  return at.size() == word.size() || !is_ident_char(at[word.size()]);
+}
+
+// The length of the clause keyword at `i` whose value is a secret: PASSWORD and PASSHASH anywhere,
+// VALUE inside a token definition (where it holds the signing key); 0 when there is none.
+std::size_t secret_keyword_at(std::string_view whole, std::size_t i, bool in_token) {
+  const char c = whole[i];
+  if ((c == 'p' || c == 'P') && (word_at(whole, i, "PASSWORD") || word_at(whole, i, "PASSHASH"))) return 8;
+  if (in_token && (c == 'v' || c == 'V') && word_at(whole, i, "VALUE")) return 5;
+  return 0;
+}
+
+// DEFINE, white space or comments, then TOKEN: the start of a token definition.
+bool token_definition_at(std::string_view whole, std::size_t i) {
+  const char c = whole[i];
+  if ((c != 'd' && c != 'D') || !word_at(whole, i, "DEFINE")) return false;
+  const std::string_view after = whole.substr(i + 6);
+  const std::string_view kind = optional_space(after);
+  return kind.size() < after.size() && word_at(whole, whole.size() - kind.size(), "TOKEN");
 }
 
 // End of a quoted text whose contents start at `from`: the closing quote, or the end of the text.
@@ -33,31 +51,57 @@ std::size_t quoted_end(std::string_view whole, std::size_t from, char quote) {
   return whole.size();
 }
 
+bool is_quote(char c) { return c == '\'' || c == '"'; }
+
 }  // namespace
 
 std::vector<ByteSpan> secret_spans(std::string_view whole, std::size_t error_offset) {
   std::vector<ByteSpan> spans;
+  // Inside a token definition, up to the end of its statement, quoted texts and comments are
+  // stepped over whole, so that a ";" or a VALUE in them neither ends the statement nor is taken
+  // for the key clause.
+  bool in_token = false;
   std::size_t i = 0;
-  while (i + kKeywordLen <= whole.size()) {
+  while (i < whole.size()) {
     const char c = whole[i];
-    if ((c != 'p' && c != 'P') || !secret_keyword_at(whole, i)) {
+    if (in_token) {
+      if (c == ';' || c == '}') {
+        in_token = false;
+        ++i;
+        continue;
+      }
+      if (is_quote(c)) {
+        i = std::min(whole.size(), quoted_end(whole, i + 1, c) + 1);
+        continue;
+      }
+      if (const std::string_view rest = optional_space(whole.substr(i)); rest.size() < whole.size() - i) {
+        i = whole.size() - rest.size();
+        continue;
+      }
+    } else if (token_definition_at(whole, i)) {
+      in_token = true;
+      i += 6;
+      continue;
+    }
+    const std::size_t keyword = secret_keyword_at(whole, i, in_token);
+    if (keyword == 0) {
       ++i;
       continue;
     }
-    const std::string_view after = optional_space(whole.substr(i + kKeywordLen));
+    const std::string_view after = optional_space(whole.substr(i + keyword));
     std::size_t j = whole.size() - after.size();
-    if (j < whole.size() && whole[j] == 's' && j + 1 < whole.size() && (whole[j + 1] == '\'' || whole[j + 1] == '"'))
+    if (j < whole.size() && whole[j] == 's' && j + 1 < whole.size() && is_quote(whole[j + 1]))
       ++j;  // the optional s prefix of a text
-    if (j < whole.size() && (whole[j] == '\'' || whole[j] == '"')) {
+    if (j < whole.size() && is_quote(whole[j])) {
       const std::size_t end = quoted_end(whole, j + 1, whole[j]);
       if (end > j + 1) spans.push_back({j + 1, end});
-      i = end;
+      i = std::min(whole.size(), end + 1);
       continue;
     }
     std::size_t end = j;
     while (end < whole.size() && !is_grammar_space(whole[end]) && whole[end] != ';') ++end;
     if (end > j && error_offset >= j && error_offset < end) spans.push_back({j, end});
-    i = std::max(end, i + kKeywordLen);
+    i = std::max(end, i + keyword);
   }
   return spans;
 }

@@ -1,5 +1,6 @@
 // Keeps secrets out of rendered parse errors. A parse error shows its source line; when that line
-// holds the value of a PASSWORD or PASSHASH clause (DEFINE USER), the value is shown as "***".
+// holds the value of a PASSWORD or PASSHASH clause (DEFINE USER) or the signing key of a token
+// definition (the VALUE clause of DEFINE TOKEN), the value is shown as "***".
 #pragma once
 
 #include <cstddef>
@@ -14,10 +15,12 @@ struct ByteSpan {
   std::size_t end = 0;  // exclusive
 };
 
-// The spans of `whole` that hold a secret, in text order and not overlapping: the contents of the quoted text after PASSWORD or
-// PASSHASH (any letter case, not inside a longer word, white space and comments allowed between),
-// to its closing quote or the end of the text; and, when no quote follows, the unquoted word there
-// if the error at `error_offset` points into it (a password written without quotes).
+// The spans of `whole` that hold a secret, in text order and not overlapping: the contents of the
+// quoted text after PASSWORD or PASSHASH, and after VALUE between DEFINE TOKEN and the end of that
+// statement (";" or "}" outside quotes and comments); keywords in any letter case, not inside a
+// longer word, white space and comments allowed between; to its closing quote or the end of the
+// text; and, when no quote follows, the unquoted word there if the error at `error_offset` points
+// into it (a secret written without quotes).
 std::vector<ByteSpan> secret_spans(std::string_view whole, std::size_t error_offset);
 
 struct MaskedLine {

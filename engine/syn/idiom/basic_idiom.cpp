@@ -28,6 +28,15 @@ Outcome<sql::Part> basic_dot_part(Input in) {
   return cut(with_explanation(dot_part(in.substr(1)), flatten_ahead, kNoFlattenBasic));
 }
 
+// A value the brackets of a basic idiom cannot hold: a name, text or parameter (as in an ordinary
+// idiom's brackets) or any other expression, as the probe of a refused bracket.
+Outcome<Unit> computed_value_ahead(Input in) {
+  if (bracket_value(in).has_value()) return success(in);
+  auto [rest, value] = PARSE(binary_expression(in));
+  (void)value;
+  return success(rest);
+}
+
 // A where selector with its expression, as the probe of a refused bracket.
 Outcome<Unit> where_selector_ahead(Input in) {
   auto [after_intro, intro] = PARSE(filter_introducer(in));
@@ -66,8 +75,24 @@ Outcome<sql::Part> basic_bracket_part(Input in) {
   auto [after_open, opened] = PARSE(open_bracket(in));
   (void)opened;
   auto r = expect_as(kBasicSelector, basic_selector_close(after_open));
-  r = with_explanation(std::move(r), bracket_value, kNoComputedBasic);
-  return with_explanation(std::move(r), where_selector_ahead, kNoWhereBasic);
+  // The condition first: "WHERE x = 1" would also read as a computed value (WHERE as a name).
+  r = with_explanation(std::move(r), where_selector_ahead, kNoWhereBasic);
+  return with_explanation(std::move(r), computed_value_ahead, kNoComputedBasic);
+}
+
+Outcome<sql::Idiom> clause_basic_idiom(Input in) {
+  auto [rest, path] = PARSE(basic_idiom(in));
+  if (!rest.starts_with('[')) return success(rest, std::move(path));
+  auto bracket = basic_bracket_part(rest);
+  if (!bracket.has_value()) {
+    const ParseErrorKind kind = bracket.error().error.kind();
+    if (kind == ParseErrorKind::Hint || kind == ParseErrorKind::ExpectationHint) {
+      Fault refused = std::move(bracket).error();
+      refused.severity = Severity::Failure;
+      return pass(std::move(refused));
+    }
+  }
+  return success(rest, std::move(path));
 }
 
 }  // namespace tolvane::syn

@@ -17,9 +17,13 @@ namespace tolvane::syn {
 Outcome<sql::Idiom> basic_idiom(Input in);
 // "." and a dot part (under cut, a flatten mark explained), else a bracketed basic part.
 Outcome<sql::Part> basic_idiom_part(Input in);
-// "[", the content and "]"; errors name "$, * or a number", explained when a computed key or a
-// condition stands there.
+// "[", the content and "]"; errors name "$, * or a number", explained when a condition or a
+// computed key stands there.
 Outcome<sql::Part> basic_bracket_part(Input in);
+// A basic idiom as a SPLIT, ORDER or GROUP clause names it: a bracket after it that holds a
+// condition or a computed key ends the parse with its explanation, where basic_idiom would leave
+// the "[" to the clause and the explanation would be lost.
+Outcome<sql::Idiom> clause_basic_idiom(Input in);
 // "*" (All), "$" (Last) or a number (Index), then the closing bracket.
 Outcome<sql::Part> basic_selector_close(Input in);
 

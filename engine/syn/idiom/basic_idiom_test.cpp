@@ -71,8 +71,10 @@ TEST(BasicIdiom, RefusedBracketsSayWhy) {
                  {"[$x]", with(rec_at(3, kSelector), kNoComputedBasic)},
                  {"['k']", with(rec_at(2, kSelector), kNoComputedBasic)},
                  {"[$p.q]", with(rec_at(3, kSelector), kNoComputedBasic)},
-                 // WHERE reads as a name, so as a computed value; the first explanation stays.
-                 {"[WHERE b > 1]", with(rec_at(2, kSelector), kNoComputedBasic)},
+                 // A condition is named as one, though WHERE would also read as a name.
+                 {"[WHERE b > 1]", with(rec_at(2, kSelector), kNoWhereBasic)},
+                 {"[(1 + 1)]", with(rec_at(2, kSelector), kNoComputedBasic)},
+                 {"[b + 1]", with(rec_at(2, kSelector), kNoComputedBasic)},
                  {"[0", rec_at(3, kSelector)},
                  {"[-]", rec_at(2, kSelector)},
                  {"x", rec_at(1)},
@@ -115,6 +117,23 @@ TEST(BasicIdiom, WhereSelectorsSayWhy) {
                  {"[?b]", with(rec_at(2, kSelector), kNoWhereBasic)},
              });
   run_shapes("basic_idiom", basic_idiom, {{"a[? b > 1]", "ok a | [? b > 1]"}, {"a->b", "ok a | ->b"}});
+}
+
+// In a clause, a refused bracket that says why ends the parse; one that does not is left after the
+// path as basic_idiom leaves it.
+TEST(BasicIdiom, ClausePathsKeepTheExplanation) {
+  ParseSession session("");
+  constexpr std::string_view kSelector = "$, * or a number";
+  run_shapes("clause_basic_idiom", clause_basic_idiom,
+             {
+                 {"a[WHERE b > 1]", with(fail_at(3, kSelector), kNoWhereBasic)},
+                 {"a.b[(1 + 1)]", with(fail_at(5, kSelector), kNoComputedBasic)},
+                 {"a[$x]", with(fail_at(4, kSelector), kNoComputedBasic)},
+                 {"a[0].b[$]", "ok a [0] b $ | "},
+                 {"a[0", "ok a | [0"},
+                 {"a[-]", "ok a | [-]"},
+                 {"a [x]", "ok a |  [x]"},
+             });
 }
 
 }  // namespace engine_syn_idiom_basic_idiom_test

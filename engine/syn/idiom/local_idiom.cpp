@@ -23,6 +23,8 @@ Outcome<sql::Idiom> local_body(Input in) {
   auto [after_head, head] = PARSE(with_explanation(first_part(in), graph_ahead, kNoGraphsLocal));
   auto [after_parts, more] = PARSE(many0(after_head, local_idiom_part));
   auto [rest, flatten] = PARSE(opt(after_parts, flatten_mark));
+  // "a->b": a graph step after the path, which would otherwise be left to the caller unexplained.
+  if (graph_ahead(rest).has_value()) return failure(ParseError::Hint{rest, kNoGraphsLocal});
   std::vector<sql::Part> all;
   all.reserve(more.size() + 2);
   all.push_back(std::move(head));

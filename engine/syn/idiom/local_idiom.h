@@ -4,7 +4,8 @@
 //
 // No graph step and no computed bracket: only "*" and numbers may stand in brackets ("$" is
 // refused with its own explanation), and one flatten mark may end the path, after which nothing is
-// read. An arrow at the start is refused with the graph explanation.
+// read. An arrow at the start or right after the path is refused with the graph explanation (after
+// the path as a failure, so that the explanation is what the caller reports).
 #pragma once
 
 #include "engine/sql/fwd.h"

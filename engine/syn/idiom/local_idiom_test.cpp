@@ -75,11 +75,19 @@ TEST(LocalIdiom, BracketContent) {
              });
 }
 
-// The arrow's "-" ends the name as an operator, and the arrow after the first part is left to the
-// caller.
-TEST(LocalIdiom, ArrowAfterTheFirstPartIsLeft) {
+// An arrow after the path ends the parse with the graph explanation, at the arrow.
+TEST(LocalIdiom, ArrowAfterThePathIsRefused) {
   ParseSession session("");
-  run_shapes("local_idiom", local_idiom, {{"a->edge", "ok a | ->edge"}, {"a.b<-edge", "ok a b | <-edge"}});
+  run_shapes("local_idiom", local_idiom,
+             {
+                 {"a->edge", with(fail_at(2, "a local idiom"), kNoGraphsLocal)},
+                 {"a.b<-edge", with(fail_at(4, "a local idiom"), kNoGraphsLocal)},
+                 {"a[0]<->edge", with(fail_at(5, "a local idiom"), kNoGraphsLocal)},
+                 {"a...->edge", with(fail_at(5, "a local idiom"), kNoGraphsLocal)},
+                 // Other operators after a path stay the caller's.
+                 {"a-b", "ok a | -b"},
+                 {"a<b", "ok a | <b"},
+             });
 }
 
 }  // namespace engine_syn_idiom_local_idiom_test

@@ -54,10 +54,6 @@ Outcome<std::vector<sql::Value>> value_tuple(Input in) {
   return success(rest, std::move(values));
 }
 
-Outcome<std::vector<std::vector<sql::Value>>> value_tuple_list(Input in) {
-  return separated_list1(in, value_tuple, comma_sep);
-}
-
 Outcome<std::vector<sql::Idiom>> idiom_list(Input in) { return separated_list1(in, list_idiom, comma_sep); }
 
 Outcome<std::vector<FunctionOption>> function_clauses(Input in) { return many0(in, function_option); }

@@ -17,8 +17,6 @@ namespace tolvane::syn {
 Outcome<std::vector<sql::Value>> value_list(Input in);
 // "(" directly followed by a value_list and ")": one row of INSERT ... VALUES.
 Outcome<std::vector<sql::Value>> value_tuple(Input in);
-// One or more value_tuple.
-Outcome<std::vector<std::vector<sql::Value>>> value_tuple_list(Input in);
 // One or more idioms, each naming "a idiom" when it fails.
 Outcome<std::vector<sql::Idiom>> idiom_list(Input in);
 

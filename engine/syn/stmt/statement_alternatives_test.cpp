@@ -139,9 +139,9 @@ TEST(StatementAlternatives, SubqueryStatements) {
     ASSERT_TRUE(r.has_value()) << text;
     EXPECT_EQ(r->value.index(), index) << text;
   }
-  // Statements a subquery may not hold are refused with a hint, not read as a value.
-  // A refused statement in parentheses is not read as one: what is left is a bad expression.
-  EXPECT_EQ(kinds("RETURN (SLEEP 1s)"), "error: Parse error: Missing closing delimiter at line 1 column 14");
+  // Statements a subquery may not hold are refused with a hint, not read as a value: in
+  // parentheses the hint points at the statement, not at the ")" a value would miss.
+  EXPECT_EQ(kinds("RETURN (SLEEP 1s)"), "error: Parse error: Failed to parse query at line 1 column 9");
   auto refused = subquery_statement("SLEEP 1s");
   ASSERT_FALSE(refused.has_value());
   EXPECT_TRUE(refused.error().is_recoverable());

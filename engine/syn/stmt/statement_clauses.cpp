@@ -97,7 +97,7 @@ Outcome<sql::Data> unset_data(Input in) {
 }
 
 Outcome<sql::Groups> group_list(Input in) {
-  auto [rest, idioms] = PARSE(separated_list1(in, basic_idiom, comma_sep));
+  auto [rest, idioms] = PARSE(separated_list1(in, clause_basic_idiom, comma_sep));
   sql::Groups groups;
   for (auto& i : idioms) groups.groups.push_back(sql::Group{std::move(i)});
   return success(rest, std::move(groups));
@@ -172,7 +172,7 @@ Outcome<sql::Splits> split_clause(Input in) {
   (void)w;
   auto on = word_spaced(after, "ON");
   const Input list_at = on.has_value() ? on->rest : after;
-  auto [rest, idioms] = PARSE(committed_list(list_at, basic_idiom));
+  auto [rest, idioms] = PARSE(committed_list(list_at, clause_basic_idiom));
   sql::Splits splits;
   for (auto& i : idioms) splits.splits.push_back(sql::Split{std::move(i)});
   return success(rest, std::move(splits));
@@ -191,7 +191,7 @@ Outcome<sql::Groups> group_keyword_clause(Input in) {
 }
 
 Outcome<sql::Order> order_item(Input in) {
-  auto [after_path, path] = PARSE(basic_idiom(in));
+  auto [after_path, path] = PARSE(clause_basic_idiom(in));
   sql::Order order{std::move(path), false, false, false, true};
   Input at = after_path;
   const auto collate = opt_keyword(at, "COLLATE");

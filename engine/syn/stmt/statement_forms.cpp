@@ -108,6 +108,17 @@ Outcome<sql::Value> insert_target(Input in) {
   return success(rest, sql::Value(std::move(p)));
 }
 
+// One row of VALUES with the input at its "(", so that a row of the wrong length can be named.
+struct PlacedRow {
+  Input at;
+  std::vector<sql::Value> values;
+};
+
+Outcome<PlacedRow> placed_row(Input in) {
+  auto [rest, values] = PARSE(value_tuple(in));
+  return success(rest, PlacedRow{in, std::move(values)});
+}
+
 Outcome<sql::Data> insert_values(Input in) {
   auto [after_open, o] = PARSE(tag(in, "("));
   (void)o;
@@ -118,12 +129,18 @@ Outcome<sql::Data> insert_values(Input in) {
   (void)s;
   auto [after_values, v] = PARSE(word_spaced(after_space, "VALUES"));
   (void)v;
-  auto [rest, tuples] = PARSE(value_tuple_list(after_values));
+  auto [rest, rows] = PARSE(separated_list1(after_values, placed_row, comma_sep));
   sql::Data::ValuesExpression values;
-  for (auto& tuple : tuples) {
+  values.rows.reserve(rows.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    std::vector<sql::Value>& tuple = rows[r].values;
+    // Every value needs its field and every field its value: nothing given is dropped.
+    if (tuple.size() != fields.size()) {
+      return failure(ParseError::RowLength{rows[r].at, r + 1, tuple.size(), fields.size()});
+    }
     std::vector<std::pair<sql::Idiom, sql::Value>> row;
-    // Surplus fields or values on either side are dropped.
-    for (std::size_t i = 0; i < fields.size() && i < tuple.size(); ++i) row.emplace_back(fields[i], std::move(tuple[i]));
+    row.reserve(tuple.size());
+    for (std::size_t i = 0; i < tuple.size(); ++i) row.emplace_back(fields[i], std::move(tuple[i]));
     values.rows.push_back(std::move(row));
   }
   return success(rest, sql::Data(std::move(values)));

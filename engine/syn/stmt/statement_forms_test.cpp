@@ -101,8 +101,14 @@ TEST(InsertStatement, Table) {
       {"INSERT INTO person { a: 1 }", "person single:{ a: 1 } | "},
       {"INSERT IGNORE INTO $t [{ a: 1 }]", "IGNORE $t single:[{ a: 1 }] | "},
       {"INSERT INTO t (a, b) VALUES (1, 2), (3, 4)", "t (a=1;b=2;) (a=3;b=4;) | "},
-      // Surplus fields or values are dropped.
-      {"INSERT INTO t (a, b) VALUES (1), (3, 4, 5)", "t (a=1;) (a=3;b=4;) | "},
+      // Every row has one value per field: a row of more or fewer names itself, and nothing is kept.
+      {"INSERT INTO t (a, b) VALUES (1, 2, 3)",
+       "fail Found 3 values in row 1 of VALUES at line 1 column 29, but the field list names 2 fields"},
+      {"INSERT INTO t (a, b) VALUES (1, 2), (4)",
+       "fail Found 1 value in row 2 of VALUES at line 1 column 37, but the field list names 2 fields"},
+      {"INSERT INTO t (a) VALUES (1),\n  (2, 3), (4, 5, 6)",
+       "fail Found 2 values in row 2 of VALUES at line 2 column 3, but the field list names 1 field"},
+      {"INSERT INTO t (a) VALUES (1), (2)", "t (a=1;) (a=2;) | "},
       {"INSERT INTO t {} ON DUPLICATE KEY UPDATE a += 1, b = 2 RETURN NONE TIMEOUT 1s PARALLEL",
        "t single:{  } update:2 return timeout parallel | "},
       {"INSERT t {}", "rec Failed to parse query at line 1 column 8"},
