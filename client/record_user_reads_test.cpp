@@ -123,7 +123,6 @@ TEST_F(RecordUserReads, NoFormOfReadingCarriesAHiddenValue) {
       {"UPDATE note SET copy = secret"},
       {"UPDATE note SET copy = object::values($this)"},
       {"UPDATE note PATCH [{ op: 'copy', from: '/secret', path: '/leak' }]"},
-      {"UPDATE note PATCH [{ op: 'test', path: '/secret', value: 'NoteSecretMarker' }]"},
       {"UPDATE note MERGE { copy: secret }"},
       {"UPDATE $auth SET copy = pass"},
       {"UPDATE user SET copy = pass RETURN AFTER"},
@@ -148,6 +147,10 @@ TEST_F(RecordUserReads, AConditionOnAHiddenFieldIsNoOracle) {
   EXPECT_EQ(right, wrong);
   EXPECT_EQ(one(user_, "SELECT VALUE email FROM user WHERE pass = 'PassHashMarker'"), "[]");
   EXPECT_EQ(one(user_, "SELECT VALUE id FROM vault WHERE secret = 'VaultSecretMarker'"), "[]");
+  // A patch's test finds nothing where the hidden field is.
+  EXPECT_EQ(one(user_, "UPDATE note:other PATCH [{ op: 'test', path: '/secret', value: 'NoteSecretMarker' }]"),
+            "error: Given test operation failed for JSON Patch. Expected `'NoteSecretMarker'`, but got `NONE` "
+            "instead.");
 }
 
 TEST_F(RecordUserReads, WritesKeepWhatTheWriterMayNotReadStored) {

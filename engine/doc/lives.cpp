@@ -128,10 +128,11 @@ Result<sql::Value> Document::lq_output(const Frame& live, const LiveDefs& defs, 
   if (lq.expr.fields.empty()) {
     const eval::CurrentDoc before = TRY(readable(futures, *defs.fields, initial));
     out = sql::operations_to_value(sql::diff_operations(before.value(), after.value(), sql::Idiom()));
+    TRY(hide_unreadable_fields(futures, *defs.fields, current, out));
   } else {
+    // Computed from the readable record alone: nothing in it is hidden.
     out = TRY(eval::fields_compute(lq.expr, futures.with_doc(&after), false));
   }
-  TRY(hide_unreadable_fields(futures, *defs.fields, current, out));
   sql::value_cut(out, edge_marker_path().parts);
   return out;
 }
