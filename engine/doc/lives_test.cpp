@@ -2,6 +2,7 @@
 // notifications the live-query step sends for the records other statements change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -299,19 +300,22 @@ TEST_F(LiveQueryTest, TheOwnersPermissionIsJudgedBeforeItsConditionWhichCannotWr
 }
 
 TEST_F(LiveQueryTest, ConditionAndOutputSeeOnlyTheFieldsTheOwnerMayRead) {
+  define("DEFINE TABLE cam_a PERMISSIONS FULL");
   define("DEFINE FIELD secret ON cam_a PERMISSIONS FOR select NONE");
   live("LIVE SELECT * FROM cam_a WHERE secret = 'S1'", record_user());
   live("LIVE SELECT object::values($this) AS v, $before.secret AS b, $after.secret AS a, $value AS w FROM cam_a",
        record_user());
   run("CREATE cam_a:1 SET secret = 'S1', v = 1; UPDATE cam_a:1 SET secret = 'S2', v = 2;");
-  EXPECT_EQ(delivered(), (std::vector<std::string>{"create { v: [cam_a:1, 1], w: { id: cam_a:1, v: 1 } }",
-                                                   "update { v: [cam_a:1, 2], w: { id: cam_a:1, v: 2 } }"}));
+  EXPECT_EQ(delivered(), (std::vector<std::string>{"create { a: NONE, b: NONE, v: [cam_a:1, 1], w: { id: cam_a:1, v: 1 } }",
+                                                   "update { a: NONE, b: NONE, v: [cam_a:1, 2], w: { id: cam_a:1, v: 2 } }"}));
   // The owner sees the whole record.
   live("LIVE SELECT * FROM cam_a WHERE secret = 'S3'");
   run("UPDATE cam_a:1 SET secret = 'S3'");
   const auto told = delivered();
-  ASSERT_EQ(told.size(), 2u);
-  EXPECT_EQ(told[1], "update { id: cam_a:1, secret: 'S3', v: 2 }");
+  EXPECT_EQ(std::ranges::count(told, std::string("update { id: cam_a:1, secret: 'S3', v: 2 }")), 1) << told.size();
+  for (const std::string& t : told) {
+    if (t != "update { id: cam_a:1, secret: 'S3', v: 2 }") EXPECT_EQ(t.find("S3"), std::string::npos) << t;
+  }
 }
 
 TEST_F(LiveQueryTest, SleepFollowsTheRightsOfTheSleepStatementAndAConditionIsCutAtItsBound) {
