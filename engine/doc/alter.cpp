@@ -2,7 +2,8 @@
 // RELATE, and INSERT's ON DUPLICATE KEY UPDATE, applied to the current version in memory. The
 // record id is written into "id" before the clause and again after it, so no clause changes the
 // id of the record it produces. Each expression is computed just before its own change, so it
-// sees the changes made before it.
+// sees the changes made before it. The expressions and a PATCH see the record as the session may
+// read it; the changes go to the whole record, so a field the session may not read stays stored.
 #include "engine/dbs/context.h"
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
@@ -29,14 +30,32 @@ const sql::Data* clause(const dbs::IterationStatement& stm) {
   });
 }
 
-Result<sql::Value> compute_on(const sql::Value& expr, const dbs::Frame& frame, const DocumentVersion& version) {
-  const eval::CurrentDoc doc = version.cursor();
+Result<sql::Value> compute_on(const sql::Value& expr, const dbs::Frame& frame, const Document& d) {
+  const eval::CurrentDoc doc = TRY(d.readable(frame, d.current));
   return eval::compute(expr, frame.with_doc(&doc));
+}
+
+// A patch reads the record it changes (copy, move and test name any place), so it is applied to
+// what the session may read; the places hidden from it then get their stored values back unless
+// the patch wrote them.
+Result<void> patch_readable(Document& d, const dbs::Frame& frame, sql::Value operations) {
+  const auto defs = TRY(d.field_defs(frame.opt(), frame.txn()));
+  const std::vector<sql::Idiom> hidden = TRY(d.unreadable_paths(frame, defs, d.current, d.current.value()));
+  if (hidden.empty()) return sql::apply_patch(d.current.value_mut(), std::move(operations));
+  sql::Value patched = d.current.value();
+  TRY(d.hide_unreadable_fields(frame, defs, d.current, patched));
+  TRY(sql::apply_patch(patched, std::move(operations)));
+  for (const sql::Idiom& path : hidden) {
+    if (!std::holds_alternative<sql::Value::None>(sql::value_pick(patched, path.parts).variant())) continue;
+    TRY(eval::value_set(patched, frame, path.parts, sql::value_pick(d.current.value(), path.parts)));
+  }
+  d.current.set_value(std::move(patched));
+  return {};
 }
 
 Result<void> assign(Document& d, const std::vector<sql::Assignment>& items, const dbs::Frame& frame) {
   for (const auto& [path, op, expr] : items) {
-    sql::Value v = TRY(compute_on(expr, frame, d.current));
+    sql::Value v = TRY(compute_on(expr, frame, d));
     sql::Value& target = d.current.value_mut();
     if (std::holds_alternative<sql::Operator::Equal>(op)) {
       if (std::holds_alternative<sql::Value::None>(v.variant())) TRY(eval::value_del(target, frame, path.parts));
@@ -62,11 +81,11 @@ Result<void> apply(Document& d, const sql::Data& data, const dbs::Frame& frame) 
     return {};
   }
   if (const auto* patch = std::get_if<D::PatchExpression>(&data)) {
-    sql::Value v = TRY(compute_on(patch->value, frame, d.current));
-    return sql::apply_patch(d.current.value_mut(), std::move(v));
+    sql::Value v = TRY(compute_on(patch->value, frame, d));
+    return patch_readable(d, frame, std::move(v));
   }
   if (const auto* merge = std::get_if<D::MergeExpression>(&data)) {
-    sql::Value v = TRY(compute_on(merge->value, frame, d.current));
+    sql::Value v = TRY(compute_on(merge->value, frame, d));
     return sql::merge_object(d.current.value_mut(), std::move(v));
   }
   const sql::Value* content = nullptr;
@@ -75,7 +94,7 @@ Result<void> apply(Document& d, const sql::Data& data, const dbs::Frame& frame) 
   if (content != nullptr) {
     // Plain content would be copied whole; a statement that is run once lends it to be moved.
     sql::Value* lent = eval::computes_to_itself(*content, frame.opt()) ? eval::TakeableContent::take(*content) : nullptr;
-    sql::Value v = lent != nullptr ? std::move(*lent) : TRY(compute_on(*content, frame, d.current));
+    sql::Value v = lent != nullptr ? std::move(*lent) : TRY(compute_on(*content, frame, d));
     if (!std::holds_alternative<sql::Object>(v.variant())) return fail(err::InvalidContent{std::move(v)});
     d.current.set_value(std::move(v));
     return {};

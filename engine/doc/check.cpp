@@ -1,6 +1,7 @@
 // The condition step: the WHERE clause of SELECT, UPDATE and DELETE against the record as found.
-// It runs under the session's own options, so the condition reads only what the session may read,
-// and it filters plain values as well as records.
+// It runs after the table's permission step and under the session's own options, over the record
+// without the fields the session may not read, so a condition never learns what the session may
+// not see; it filters plain values as well as records.
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
 #include "engine/doc/document.h"
@@ -22,7 +23,7 @@ const sql::Cond* condition(const dbs::IterationStatement& stm) {
 Result<void> Document::check(const Frame& frame, const Stm& stm) {
   const sql::Cond* cond = condition(stm);
   if (cond == nullptr) return {};
-  const eval::CurrentDoc doc = current.cursor();
+  const eval::CurrentDoc doc = TRY(readable(frame, current));
   const dbs::Frame judged = frame.with_doc(&doc);
   if (const std::optional<bool> holds = eval::plain_condition_holds(cond->value, judged)) {
     if (!*holds) return fail(err::Ignore{});

@@ -36,6 +36,7 @@
 #include "engine/kvs/cache_entry.h"
 #include "engine/kvs/definition_handles.h"
 #include "engine/kvs/fwd.h"
+#include "engine/sql/ast/idiom.h"
 #include "engine/sql/value/thing.h"
 
 namespace tolvane::doc {
@@ -179,18 +180,39 @@ class Document {
   Result<void> check_lqs_and_send_notifications(const Opt& opt, bool deleting, Txn& txn,
                                                 const std::vector<const sql::LiveStatement*>& lives,
                                                 dbs::NotificationSender sender) const;
-  // The live query's WHERE clause (Ignore when it does not hold) and the table's select
-  // permission for its owner (Ignore when refused), in the live query's frame.
+  // The definitions a live query is judged by, read once through the writer's transaction (so a
+  // definition the writer made is in force), while its expressions run in a read-only one.
+  struct LiveDefs {
+    Result<kvs::SharedDef<sql::DefineTableStatement>> table;
+    Result<kvs::SharedDefs<sql::DefineFieldStatement>> fields;
+  };
+  // The table's select permission for the live query's owner (Ignore when refused), then its
+  // WHERE clause over the record as the owner may read it (Ignore when it does not hold), in the
+  // live query's frame.
+  Result<void> lq_may_view(const Frame& live, const LiveDefs& defs) const;
   Result<void> lq_condition_holds(const Frame& live, const sql::LiveStatement& lq) const;
-  Result<void> lq_may_view(const Frame& live, const sql::LiveStatement& lq) const;
   // What a notification carries: the record before a deletion; otherwise the live query's
   // projection of the record, or the changes from initial to current for a DIFF live query.
   // Fields the owner may not read and the edge marker are removed.
-  Result<sql::Value> lq_output(const Frame& live, const sql::LiveStatement& lq, bool deleting) const;
+  Result<sql::Value> lq_output(const Frame& live, const LiveDefs& defs, const sql::LiveStatement& lq,
+                               bool deleting) const;
 
-  // Removes from `out` the fields whose select permission refuses them, judged against `judged`,
-  // while permissions apply for viewing under the frame's options.
+  // The version as the session may read it: a copy without the fields whose select permission
+  // refuses them (judged against the version), or a view of the version itself when none is
+  // refused or permissions do not apply. Every expression the session wrote (conditions,
+  // projections, data clauses, RETURN) runs over this, never over the stored record.
+  Result<eval::CurrentDoc> readable(const Frame& frame, const DocumentVersion& version) const;
+  Result<eval::CurrentDoc> readable(const Frame& frame, const kvs::SharedDefs<sql::DefineFieldStatement>& defs,
+                                    const DocumentVersion& version) const;
+  // The places of `out` whose field select permission refuses them, judged against `judged`,
+  // while permissions apply for viewing under the frame's options; removed by
+  // hide_unreadable_fields.
+  Result<std::vector<sql::Idiom>> unreadable_paths(const Frame& frame,
+                                                   const kvs::SharedDefs<sql::DefineFieldStatement>& defs,
+                                                   const DocumentVersion& judged, const sql::Value& out) const;
   Result<void> hide_unreadable_fields(const Frame& frame, const DocumentVersion& judged, sql::Value& out) const;
+  Result<void> hide_unreadable_fields(const Frame& frame, const kvs::SharedDefs<sql::DefineFieldStatement>& defs,
+                                      const DocumentVersion& judged, sql::Value& out) const;
 
   DocumentVersion initial;
   DocumentVersion current;

@@ -3,6 +3,11 @@
 // the fields it may read, all under its stored session and authentication), and a notification
 // goes to each local live query that may see it.
 //
+// The table's permission is judged before the WHERE clause, and both, like the output, run over
+// the record without the fields the owner may not read, in a read-only transaction of their own
+// (a write inside them is refused, and they see no uncommitted write of the writer) and under a
+// deadline of their own (cnf/live_query_limits.h).
+//
 // A live query's own evaluations never fail the writer: a WHERE clause, a permission expression
 // or an output that cannot be computed skips that live query with a warning. A closed
 // notification channel does fail the step, as nothing could be delivered.
@@ -11,6 +16,7 @@
 #include <vector>
 
 #include "engine/cnf/feature_flags.h"
+#include "engine/cnf/live_query_limits.h"
 #include "engine/dbs/context.h"
 #include "engine/dbs/frame.h"
 #include "engine/dbs/notification.h"
@@ -52,6 +58,11 @@ LiveChange live_change(bool deleting, bool is_new) {
   return {dbs::NotificationAction::Update, "UPDATE"};
 }
 
+sql::Duration judgement_timeout() {
+  const auto ms = static_cast<std::uint64_t>(cnf::live_query_judgement_timeout().count());
+  return sql::Duration{ms / 1000, static_cast<std::uint32_t>(ms % 1000 * 1'000'000)};
+}
+
 // Success, Ignore for a live query that is not told, or the evaluation's error.
 Result<void> judged_truthy(Result<sql::Value> computed) {
   if (!computed) return fail(std::move(computed).error());
@@ -86,38 +97,42 @@ Result<void> Document::lives(const Frame& frame, const Stm& stm) {
                                           listed, *sender);
 }
 
-Result<void> Document::lq_condition_holds(const Frame& live, const sql::LiveStatement& lq) const {
-  if (!lq.cond) return {};
-  return judged_truthy(eval::compute(lq.cond->value, live));
-}
-
-Result<void> Document::lq_may_view(const Frame& live, const sql::LiveStatement&) const {
+Result<void> Document::lq_may_view(const Frame& live, const LiveDefs& defs) const {
   if (!live.opt().check_perms(iam::Action::View)) return {};
-  const auto table = TRY(table_def(live.opt(), live.txn()));
-  const sql::Permission& perm = table->permissions.select;
+  if (!defs.table) return fail(defs.table.error());
+  const sql::Permission& perm = (*defs.table)->permissions.select;
   if (std::holds_alternative<sql::Permission::None>(perm)) return fail(err::Ignore{});
   if (std::holds_alternative<sql::Permission::Full>(perm)) return {};
   const dbs::Options unchecked = live.opt().with_perms(false);
   return judged_truthy(eval::compute(std::get<sql::Permission::Specific>(perm).value, live.with(unchecked)));
 }
 
-Result<sql::Value> Document::lq_output(const Frame& live, const sql::LiveStatement& lq, bool deleting) const {
+Result<void> Document::lq_condition_holds(const Frame& live, const sql::LiveStatement& lq) const {
+  if (!lq.cond) return {};
+  return judged_truthy(eval::compute(lq.cond->value, live));
+}
+
+Result<sql::Value> Document::lq_output(const Frame& live, const LiveDefs& defs, const sql::LiveStatement& lq,
+                                       bool deleting) const {
+  if (!defs.fields) return fail(defs.fields.error());
   const dbs::Options fopt = live.opt().with_futures(true);
   const dbs::Frame futures = live.with(fopt);
   sql::Value out;
   if (deleting) {
     out = TRY(eval::compute(initial.value(), futures));
     TRY(eval::value_del(out, futures, edge_marker_path().parts));
-    TRY(hide_unreadable_fields(futures, initial, out));
+    TRY(hide_unreadable_fields(futures, *defs.fields, initial, out));
     return out;
   }
-  const eval::CurrentDoc after = current.cursor();
+  const eval::CurrentDoc after = TRY(readable(futures, *defs.fields, current));
   if (lq.expr.fields.empty()) {
-    out = sql::operations_to_value(sql::diff_operations(initial.value(), current.value(), sql::Idiom()));
+    const eval::CurrentDoc before = TRY(readable(futures, *defs.fields, initial));
+    out = sql::operations_to_value(sql::diff_operations(before.value(), after.value(), sql::Idiom()));
+    TRY(hide_unreadable_fields(futures, *defs.fields, current, out));
   } else {
+    // Computed from the readable record alone: nothing in it is hidden.
     out = TRY(eval::fields_compute(lq.expr, futures.with_doc(&after), false));
   }
-  TRY(hide_unreadable_fields(futures, current, out));
   sql::value_cut(out, edge_marker_path().parts);
   return out;
 }
@@ -126,10 +141,16 @@ Result<void> Document::check_lqs_and_send_notifications(const Opt& opt, bool del
                                                         const std::vector<const sql::LiveStatement*>& lives,
                                                         dbs::NotificationSender sender) const {
   log::trace(kLivesLogTarget, "Called check_lqs_and_send_notifications with {} live statements", lives.size());
+  if (lives.empty()) return {};
   const LiveChange change = live_change(deleting, is_new());
   const DocumentVersion& judged = deleting ? initial : current;
-  const eval::CurrentDoc doc = judged.cursor();
   const sql::Uuid own = opt.id().value_or(sql::Uuid{});
+  // Definitions as the writer's transaction holds them; everything a live query computes runs in
+  // a read-only transaction of its own, so it sees no uncommitted write and can make none.
+  const LiveDefs defs{table_def(opt, txn), field_defs(opt, txn)};
+  std::shared_ptr<kvs::SharedTransaction> reader;
+  if (txn.lock()->is_writable()) reader = kvs::Transaction::enclose(TRY(txn.lock()->begin_reader()));
+  kvs::SharedTransaction& ltxn = reader ? *reader : txn;
   for (const sql::LiveStatement* lq : lives) {
     if (!lq->session) {
       log::trace(kLivesLogTarget, "live query did not have a session, skipping");
@@ -139,46 +160,52 @@ Result<void> Document::check_lqs_and_send_notifications(const Opt& opt, bool del
       log::trace(kLivesLogTarget, "live query did not have auth info, skipping");
       continue;
     }
-    // The registering client's view: a fresh root context, not the writer's.
+    const dbs::Options lopt = opt.with_perms(true).with_auth(std::make_shared<const iam::Auth>(*lq->auth));
     dbs::Context ctx = dbs::Context::background();
     ctx.add_value("auth", dbs::ContextValue::owned(session_entry(*lq->session, "sd")));
     ctx.add_value("scope", dbs::ContextValue::owned(session_entry(*lq->session, "sc")));
     ctx.add_value("token", dbs::ContextValue::owned(session_entry(*lq->session, "tk")));
     ctx.add_value("session", dbs::ContextValue::borrowed(*lq->session));
     ctx.add_value("event", dbs::ContextValue::owned(sql::Value(sql::Strand{std::string(change.word)})));
-    ctx.add_value("value", dbs::ContextValue::borrowed(current.value()));
-    ctx.add_value("after", dbs::ContextValue::borrowed(current.value()));
-    ctx.add_value("before", dbs::ContextValue::borrowed(initial.value()));
-    const dbs::Options lopt = opt.with_perms(true).with_auth(std::make_shared<const iam::Auth>(*lq->auth));
-    const dbs::Frame live(ctx, lopt, txn, &doc);
-
-    auto holds = lq_condition_holds(live, *lq);
-    if (holds) holds = lq_may_view(live, *lq);
-    if (!holds) {
-      if (holds.error().is<err::Ignore>()) {
+    const bool local = own == sql::Uuid{} || lq->node == sql::Uuid{} || own == lq->node;
+    auto outcome = [&]() -> Result<std::optional<sql::Value>> {
+      TRY(ctx.add_timeout(judgement_timeout()));
+      // The table's permission first: a record the owner may not see is never handed to its
+      // condition. Then the condition and the output over what the owner may read.
+      const dbs::Frame owner(ctx, lopt, ltxn, nullptr);
+      const eval::CurrentDoc whole = judged.cursor();
+      TRY(lq_may_view(owner.with_doc(&whole), defs));
+      if (!defs.fields) return fail(defs.fields.error());
+      const eval::CurrentDoc seen = TRY(readable(owner, *defs.fields, judged));
+      const eval::CurrentDoc after = TRY(readable(owner, *defs.fields, current));
+      const eval::CurrentDoc before = TRY(readable(owner, *defs.fields, initial));
+      dbs::Context child = dbs::Context::new_child(ctx);
+      child.add_value("value", dbs::ContextValue::borrowed(after.value()));
+      child.add_value("after", dbs::ContextValue::borrowed(after.value()));
+      child.add_value("before", dbs::ContextValue::borrowed(before.value()));
+      const dbs::Frame frame = owner.with(child).with_doc(&seen);
+      TRY(lq_condition_holds(frame, *lq));
+      log::trace(kLivesLogTarget, "Notification node matches live query: {} ({} != {})", local ? "true" : "false",
+                 sql::uuid_text(own), sql::uuid_text(lq->node));
+      if (!local) return std::nullopt;
+      switch (change.action) {
+        case dbs::NotificationAction::Delete: log::trace(kLivesLogTarget, "Sending lq delete notification"); break;
+        case dbs::NotificationAction::Create: log::trace(kLivesLogTarget, "Sending lq create notification"); break;
+        case dbs::NotificationAction::Update: log::trace(kLivesLogTarget, "Sending lq update notification"); break;
+      }
+      return TRY(lq_output(frame, defs, *lq, deleting));
+    }();
+    if (!outcome) {
+      if (outcome.error().is<err::Ignore>()) {
         log::trace(kLivesLogTarget, "live query did not match the where clause or may not view this document, skipping");
       } else {
         log::warn(kLivesLogTarget, "live query {} could not be judged, skipping: {}", sql::uuid_text(lq->id),
-                  holds.error().to_string());
+                  outcome.error().to_string());
       }
       continue;
     }
-    const bool local = own == sql::Uuid{} || lq->node == sql::Uuid{} || own == lq->node;
-    log::trace(kLivesLogTarget, "Notification node matches live query: {} ({} != {})", local ? "true" : "false",
-               sql::uuid_text(own), sql::uuid_text(lq->node));
-    if (!local) continue;
-    switch (change.action) {
-      case dbs::NotificationAction::Delete: log::trace(kLivesLogTarget, "Sending lq delete notification"); break;
-      case dbs::NotificationAction::Create: log::trace(kLivesLogTarget, "Sending lq create notification"); break;
-      case dbs::NotificationAction::Update: log::trace(kLivesLogTarget, "Sending lq update notification"); break;
-    }
-    auto result = lq_output(live, *lq, deleting);
-    if (!result) {
-      log::warn(kLivesLogTarget, "live query {} could not be judged, skipping: {}", sql::uuid_text(lq->id),
-                result.error().to_string());
-      continue;
-    }
-    if (!sender.send(dbs::Notification{lq->id, change.action, std::move(*result)}).has_value()) {
+    if (!*outcome) continue;
+    if (!sender.send(dbs::Notification{lq->id, change.action, std::move(**outcome)}).has_value()) {
       return fail(err::Channel{"sending into a closed channel"});
     }
   }

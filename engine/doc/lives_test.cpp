@@ -2,12 +2,14 @@
 // notifications the live-query step sends for the records other statements change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/cnf/feature_flags.h"
+#include "engine/cnf/live_query_limits.h"
 #include "engine/dbs/datastore.h"
 #include "engine/dbs/response.h"
 #include "engine/key/root.h"
@@ -275,6 +277,68 @@ TEST_F(LiveQueryTest, FollowingChangeFeedsLiveWritesNoEntryAndIsTrackedAfterComm
   std::shared_lock lock(ds_->local_live_queries()->lock);
   EXPECT_EQ(ds_->local_live_queries()->entries.size(), 1u);
   // The live-query step is off: the agent serves these live queries.
+}
+
+TEST_F(LiveQueryTest, TheOwnersPermissionIsJudgedBeforeItsConditionWhichCannotWrite) {
+  define("DEFINE TABLE room_north PERMISSIONS NONE");
+  define("DEFINE TABLE cam_a PERMISSIONS FULL");
+  std::vector<std::string> warnings;
+  auto previous = log::set_sink([&](const log::Event& e) {
+    if (e.level == log::Level::Warn) warnings.push_back(e.message);
+  });
+  // A condition over a record its owner may not see never runs: it would copy the record out.
+  live("LIVE SELECT * FROM room_north WHERE (CREATE cam_a:leak SET s = $this.secret) = [] OR true", record_user());
+  // A condition over a record it may see runs read-only: its write is refused, the writer goes on.
+  live("LIVE SELECT * FROM cam_a WHERE (CREATE cam_a:copy SET v = $this.v) = [] OR true", record_user());
+  EXPECT_EQ(run("CREATE room_north:1 SET secret = 'RoomSecret' RETURN NONE; CREATE cam_a:1 SET v = 1 RETURN NONE"),
+            (std::vector<std::string>{"[]", "[]"}));
+  log::set_sink(std::move(previous));
+  EXPECT_TRUE(delivered().empty());
+  EXPECT_EQ(run("SELECT * FROM cam_a"), std::vector<std::string>{"[{ id: cam_a:1, v: 1 }]"});
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("read only"), std::string::npos) << warnings[0];
+}
+
+TEST_F(LiveQueryTest, ConditionAndOutputSeeOnlyTheFieldsTheOwnerMayRead) {
+  define("DEFINE TABLE cam_a PERMISSIONS FULL");
+  define("DEFINE FIELD secret ON cam_a PERMISSIONS FOR select NONE");
+  live("LIVE SELECT * FROM cam_a WHERE secret = 'S1'", record_user());
+  live("LIVE SELECT object::values($this) AS v, $before.secret AS b, $after.secret AS a, $value AS w FROM cam_a",
+       record_user());
+  run("CREATE cam_a:1 SET secret = 'S1', v = 1; UPDATE cam_a:1 SET secret = 'S2', v = 2;");
+  EXPECT_EQ(delivered(), (std::vector<std::string>{"create { a: NONE, b: NONE, v: [cam_a:1, 1], w: { id: cam_a:1, v: 1 } }",
+                                                   "update { a: NONE, b: NONE, v: [cam_a:1, 2], w: { id: cam_a:1, v: 2 } }"}));
+  // The owner sees the whole record.
+  live("LIVE SELECT * FROM cam_a WHERE secret = 'S3'");
+  run("UPDATE cam_a:1 SET secret = 'S3'");
+  const auto told = delivered();
+  EXPECT_EQ(std::ranges::count(told, std::string("update { id: cam_a:1, secret: 'S3', v: 2 }")), 1) << told.size();
+  for (const std::string& t : told) {
+    if (t != "update { id: cam_a:1, secret: 'S3', v: 2 }") EXPECT_EQ(t.find("S3"), std::string::npos) << t;
+  }
+}
+
+TEST_F(LiveQueryTest, SleepFollowsTheRightsOfTheSleepStatementAndAConditionIsCutAtItsBound) {
+  EXPECT_EQ(run("RETURN sleep(1ms); SLEEP 1ms;", record_user()),
+            (std::vector<std::string>{"error: IAM error: Not enough permissions to perform this action",
+                                      "error: IAM error: Not enough permissions to perform this action"}));
+  // Were the wait not cut at the live query's bound, this write would take an hour.
+  live("LIVE SELECT v FROM cam_a WHERE sleep(1h) = NONE");
+  run("CREATE cam_a:1 SET v = 1");
+  EXPECT_EQ(delivered(), std::vector<std::string>{"create { v: 1 }"});
+}
+
+TEST_F(LiveQueryTest, ASessionMayHaveOnlySoManyLiveQueries) {
+  test::ScopedEnv bound(std::string(cnf::kLiveQueriesPerSessionVariable), "2");
+  const sql::Uuid first = live("LIVE SELECT * FROM cam_a", record_user());
+  live("LIVE SELECT * FROM room_north", record_user());
+  const std::string refused = "error: An error occurred: This session already has 2 live queries; kill one before "
+                              "starting another";
+  EXPECT_EQ(run("LIVE SELECT * FROM cam_a", record_user()), std::vector<std::string>{refused});
+  // Another session has a bound of its own; a killed live query makes room.
+  live("LIVE SELECT * FROM cam_a");
+  run("KILL u'" + sql::uuid_text(first) + "'", record_user());
+  live("LIVE SELECT * FROM cam_a", record_user());
 }
 
 }  // namespace engine_doc_lives_test

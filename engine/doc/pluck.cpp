@@ -1,7 +1,9 @@
 // The output step: what the statement yields for the record. By the RETURN clause (or the
 // statement's default: the record after the change, nothing for DELETE), or SELECT's projection;
-// then the fields the session may not read are removed (each field definition's select
-// permission, while permissions apply), then SELECT's OMIT paths, and always the edge marker
+// both evaluated over the record as the session may read it (readable.cpp), so a field the
+// session may not read (each field definition's select permission, while permissions apply)
+// reaches no expression; an output that is the record itself has those fields removed; then
+// SELECT's OMIT paths, and always the edge marker
 // "__" at the top level. Futures held by the record are evaluated in the output.
 
 #include "engine/dbs/context.h"
@@ -45,34 +47,42 @@ Result<sql::Value> Document::pluck(const Frame& frame, const Stm& stm) {
   }
   const dbs::Options fopt = opt.with_futures(true);
   const Frame futures = frame.with(fopt);
-  const eval::CurrentDoc after = current.cursor();
+  // The session's projection and RETURN clause see only what it may read of either version.
+  const eval::CurrentDoc after = TRY(readable(futures, current));
   sql::Value out;
+  // A projection is computed from the readable record alone, so nothing in it is hidden; only an
+  // output that is the record itself has its unreadable fields removed once more.
+  bool projected = false;
   if (const sql::SelectStatement* s = stm.select()) {
     out = TRY(eval::fields_compute(s->expr, futures.with_doc(&after), s->group.has_value()));
+    projected = true;
   } else {
     const sql::Output* output = return_clause(stm);
     if (output == nullptr) {
       if (stm.kind() == dbs::IterationKind::Delete) return fail(err::Ignore{});
-      out = TRY(eval::compute(current.value(), futures.with_doc(&after)));
+      out = TRY(eval::compute(after.value(), futures.with_doc(&after)));
     } else if (std::holds_alternative<sql::Output::None>(*output)) {
       return fail(err::Ignore{});
     } else if (std::holds_alternative<sql::Output::Null>(*output)) {
       out = sql::Value(sql::Value::Null{});
     } else if (std::holds_alternative<sql::Output::Diff>(*output)) {
-      out = sql::operations_to_value(sql::diff_operations(initial.value(), current.value(), sql::Idiom()));
+      const eval::CurrentDoc before = TRY(readable(futures, initial));
+      out = sql::operations_to_value(sql::diff_operations(before.value(), after.value(), sql::Idiom()));
     } else if (std::holds_alternative<sql::Output::After>(*output)) {
-      out = TRY(eval::compute(current.value(), futures.with_doc(&after)));
+      out = TRY(eval::compute(after.value(), futures.with_doc(&after)));
     } else if (std::holds_alternative<sql::Output::Before>(*output)) {
-      const eval::CurrentDoc before = initial.cursor();
-      out = TRY(eval::compute(initial.value(), futures.with_doc(&before)));
+      const eval::CurrentDoc before = TRY(readable(futures, initial));
+      out = TRY(eval::compute(before.value(), futures.with_doc(&before)));
     } else {
+      const eval::CurrentDoc before = TRY(readable(futures, initial));
       dbs::Context child = dbs::Context::new_child(frame.ctx());
-      child.add_value("after", dbs::ContextValue::borrowed(current.value()));
-      child.add_value("before", dbs::ContextValue::borrowed(initial.value()));
+      child.add_value("after", dbs::ContextValue::borrowed(after.value()));
+      child.add_value("before", dbs::ContextValue::borrowed(before.value()));
       out = TRY(eval::fields_compute(std::get<sql::Fields>(*output), futures.with(child).with_doc(&after), false));
+      projected = true;
     }
   }
-  TRY(hide_unreadable_fields(futures, current, out));
+  if (!projected) TRY(hide_unreadable_fields(futures, current, out));
   if (const sql::SelectStatement* s = stm.select(); s != nullptr && s->omit) {
     for (const sql::Idiom& path : s->omit->idioms) TRY(eval::value_del(out, futures, path.parts));
   }
@@ -100,30 +110,6 @@ Result<sql::Value> Document::pluck_record(const Frame& frame, const sql::SelectS
   }
   sql::value_cut(out, edge_marker_path().parts);
   return out;
-}
-
-Result<void> Document::hide_unreadable_fields(const Frame& frame, const DocumentVersion& judged,
-                                              sql::Value& out) const {
-  if (!id || !frame.opt().check_perms(iam::Action::View)) return {};
-  const eval::CurrentDoc doc = judged.cursor();
-  const auto defs = TRY(field_defs(frame.opt(), frame.txn()));
-  const dbs::Options unchecked = frame.opt().with_perms(false);
-  for (const sql::DefineFieldStatement& def : *defs) {
-    const sql::Permission& perm = def.permissions.select;
-    if (std::holds_alternative<sql::Permission::Full>(perm)) continue;
-    for (const sql::Idiom& path : sql::value_matching_paths(out, def.name.parts)) {
-      if (const auto* specific = std::get_if<sql::Permission::Specific>(&perm)) {
-        dbs::Context child = dbs::Context::new_child(frame.ctx());
-        child.add_value("value", dbs::ContextValue::owned(sql::value_pick(judged.value(), path.parts)));
-        const Frame guarded = frame.with(child).with(unchecked).with_doc(&doc);
-        const sql::Value allowed = TRY(eval::compute(specific->value, guarded));
-        if (!allowed.is_truthy()) TRY(eval::value_del(out, guarded, path.parts));
-      } else {
-        TRY(eval::value_del(out, frame, path.parts));
-      }
-    }
-  }
-  return {};
 }
 
 }  // namespace tolvane::doc

@@ -1,12 +1,15 @@
 // The step sequence of each statement kind, and the per-record entry with its INSERT retry.
 //
-//   SELECT  empty check allow pluck
+//   SELECT  empty allow check pluck
 //   CREATE  alter field reset clean allow store index table lives changefeeds event pluck
-//   UPDATE  check allow alter field reset clean allow store index table lives changefeeds event pluck
+//   UPDATE  allow check alter field reset clean allow store index table lives changefeeds event pluck
 //   RELATE  [allow] alter field reset clean allow edges store index table lives changefeeds event pluck
-//   DELETE  check allow erase index purge table lives changefeeds event pluck
+//   DELETE  allow check erase index purge table lives changefeeds event pluck
 //   INSERT  new:      merge field reset clean allow index store table lives changefeeds event pluck
 //           existing: allow alter field reset clean allow index store table lives changefeeds event pluck
+//
+// The table's permission is judged before the condition: a record the session may not reach is
+// dropped before anything the session wrote runs on it.
 //
 // Every writing sequence first refuses a record of a table defined as a view, unless the write is
 // the view step's own or an import restores the view's records.
@@ -101,8 +104,8 @@ Result<sql::Value> Document::process(const Frame& frame, const Stm& stm, dbs::Pr
 
 Result<sql::Value> Document::select(const Frame& frame, const Stm& stm) {
   STEP(empty);
-  STEP(check);
   STEP(allow);
+  STEP(check);
   return pluck(frame, stm);
 }
 
@@ -124,8 +127,8 @@ Result<sql::Value> Document::create(const Frame& frame, const Stm& stm) {
 
 Result<sql::Value> Document::update(const Frame& frame, const Stm& stm) {
   TRY(refuse_view_write(frame, *this));
-  STEP(check);
   STEP(allow);
+  STEP(check);
   STEP(alter);
   STEP(field);
   STEP(reset);
@@ -160,8 +163,8 @@ Result<sql::Value> Document::relate(const Frame& frame, const Stm& stm) {
 
 Result<sql::Value> Document::delete_(const Frame& frame, const Stm& stm) {
   TRY(refuse_view_write(frame, *this));
-  STEP(check);
   STEP(allow);
+  STEP(check);
   STEP(erase);
   STEP(index);
   STEP(purge);

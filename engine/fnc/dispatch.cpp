@@ -319,9 +319,11 @@ Result<sql::Value> field_at(const dbs::Frame& frame, std::string_view text) {
 }
 
 // sleep(duration): waits the duration, or until the context's deadline when that comes first, and
-// gives NONE. Only the deadline shortens the wait.
-Result<sql::Value> sleep_for(const dbs::Context& ctx, sql::Duration d) {
+// gives NONE. Only the deadline shortens the wait. It needs the rights of the SLEEP statement.
+Result<sql::Value> sleep_for(const dbs::Frame& frame, sql::Duration d) {
   using std::chrono::nanoseconds;
+  TRY(frame.opt().is_allowed(iam::Action::Edit, iam::ResourceKind::Table, sql::Base(sql::Base::Root{})));
+  const dbs::Context& ctx = frame.ctx();
   constexpr auto kMaxSecs = static_cast<std::uint64_t>(nanoseconds::max().count() / 1'000'000'000 - 1);
   nanoseconds wait = d.secs >= kMaxSecs ? nanoseconds::max()
                                         : std::chrono::seconds(static_cast<std::int64_t>(d.secs)) +
@@ -386,7 +388,7 @@ Result<sql::Value> async_dispatch(const dbs::Frame& frame, std::string_view name
   }};
   if (name == "sleep") {
     auto [duration] = TRY(decode_args<arg::Duration>(name, std::move(args)));
-    return sleep_for(frame.ctx(), duration);
+    return sleep_for(frame, duration);
   }
   if (name == "type::field") {
     auto [text] = TRY(decode_args<arg::Text>(name, std::move(args)));

@@ -2,6 +2,7 @@
 #include "engine/eval/compute.h"
 #include "engine/eval/current_doc.h"
 #include "engine/fnc/dispatch.h"
+#include "engine/iam/signin.h"
 
 #include <gtest/gtest.h>
 
@@ -396,6 +397,8 @@ TEST_F(BuiltinTest, NewUuidsAndTheTime) {
 }
 
 TEST_F(BuiltinTest, WaitingBuiltins) {
+  // sleep() is the owner's, as the SLEEP statement is.
+  opt_ = dbs::Options(opt_).with_auth(std::make_shared<const iam::Auth>(iam::auth_for_root(iam::Role::Owner)));
   const Case cases[] = {
       {"sleep(1ms)", "NONE"},
       {"sleep()", "InvalidArguments: Incorrect arguments for function sleep(). Expected 1 argument."},
@@ -428,8 +431,10 @@ TEST_F(BuiltinTest, WaitingBuiltins) {
   }
 }
 
-// The sleep ends at the context's deadline.
+// The sleep ends at the context's deadline; it needs the rights of the SLEEP statement.
 TEST_F(BuiltinTest, SleepStopsAtTheDeadline) {
+  EXPECT_EQ(eval("sleep(1ms)"), "IamError: IAM error: Not enough permissions to perform this action");
+  opt_ = dbs::Options(opt_).with_auth(std::make_shared<const iam::Auth>(iam::auth_for_root(iam::Role::Owner)));
   ASSERT_TRUE(ctx_.add_timeout(sql::Duration{0, 20'000'000}).has_value());
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(eval("sleep(1h)"), "NONE");

@@ -61,6 +61,11 @@ Result<Transaction> Transaction::begin(std::shared_ptr<rocksdb::Db> store, bool 
   return Transaction(std::move(impl));
 }
 
+Result<Transaction> Transaction::begin_reader() const {
+  if (impl_ == nullptr) return fail(err::TxFinished{});
+  return begin(impl_->adapter->store(), false);
+}
+
 bool Transaction::is_done() const { return impl_ == nullptr || impl_->adapter->done(); }
 bool Transaction::is_writable() const { return impl_ != nullptr && impl_->adapter->writable(); }
 

@@ -50,6 +50,9 @@ class Transaction {
   // Moves the transaction into the shared form that several tasks lock in turn
   // (kvs/shared_transaction.h); unlocked, no waiters.
   static std::shared_ptr<SharedTransaction> enclose(Transaction tx);
+  // A read-only transaction on this one's store, with a snapshot of its own: it sees what is
+  // committed, never this one's writes. An ended transaction answers TxFinished.
+  Result<Transaction> begin_reader() const;
 
   Transaction(Transaction&&) noexcept;
   Transaction& operator=(Transaction&&) noexcept;

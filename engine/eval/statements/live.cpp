@@ -3,10 +3,17 @@
 // the node's entry (the table name) and the table's entry (the whole statement, with the session
 // and authentication it was started under). Following change feeds, nothing is written and the
 // registration goes to the datastore once the transaction commits.
+//
+// A session may have at most cnf::live_queries_per_session() live queries registered on the node
+// at once; a LIVE past it is refused and writes nothing. A session is told from another by its
+// session values as the live query stores them.
+#include <string>
 #include <string_view>
+#include <vector>
 #include <utility>
 
 #include "engine/cnf/feature_flags.h"
+#include "engine/cnf/live_query_limits.h"
 #include "engine/dbs/context.h"
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
@@ -22,6 +29,34 @@
 #include "engine/sql/value/value.h"
 
 namespace tolvane::eval {
+namespace {
+
+constexpr std::uint32_t kScanBatch = 1000;
+
+// Refuses a live query past the session's bound: the node's live queries registered under the
+// same session values are counted, up to the bound.
+Result<void> refuse_past_session_bound(kvs::Transaction& tx, const sql::Uuid& node,
+                                       const std::optional<sql::Value>& session) {
+  const std::size_t bound = cnf::live_queries_per_session();
+  const std::vector<kvs::LqValue> listed = TRY(kvs::scan_node_live_queries(tx, node, kScanBatch));
+  if (listed.size() < bound) return {};
+  std::size_t open = 0;
+  for (const kvs::LqValue& q : listed) {
+    auto stm = kvs::get_lv(tx, q.ns, q.db, q.tb, q.lq);
+    if (!stm) {
+      if (stm.error().is<err::LvNotFound>()) continue;
+      return fail(std::move(stm).error());
+    }
+    if (stm->session != session) continue;
+    if (++open >= bound) {
+      return fail(err::Thrown{"This session already has " + std::to_string(bound) +
+                              " live queries; kill one before starting another"});
+    }
+  }
+  return {};
+}
+
+}  // namespace
 
 Result<sql::Value> statement_compute(const sql::LiveStatement& s, const dbs::Frame& frame) {
   const dbs::Options& opt = frame.opt();
@@ -47,6 +82,7 @@ Result<sql::Value> statement_compute(const sql::LiveStatement& s, const dbs::Fra
     TRY(guard->add_pending_live_query(kvs::PendingLiveQuery{std::string(ns), std::string(db), std::move(stored), s.id}));
     return sql::Value(s.id);
   }
+  TRY(refuse_past_session_bound(*guard, node, stored.session));
   key::Lq node_key;
   node_key.nd = node;
   node_key.lq = s.id;

@@ -66,6 +66,7 @@ class SpeedbTransaction {
 
   bool done() const { return done_; }
   bool writable() const { return write_; }
+  const std::shared_ptr<Db>& store() const { return db_; }
   CheckLevel check() const { return check_; }
 
   // The value, or nothing for an absent key (a present empty value is an empty Val).

@@ -1,0 +1,219 @@
+// What a record user signed up through a scope can learn of what it may not read: a table whose
+// permissions refuse everything, a field only its owner may read, a password field nobody may
+// read. No answer, error text or later read may carry a value hidden from it, and its writes must
+// keep what it may not read stored.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "client/router_signup.h"
+#include "engine/dbs/datastore.h"
+#include "engine/dbs/response.h"
+#include "engine/iam/session.h"
+#include "engine/iam/signin.h"
+#include "engine/sql/text/display.h"
+#include "testing/temp_dir.h"
+
+namespace tolvane::client {
+namespace client_record_user_reads_test {
+
+constexpr std::string_view kVaultMarker = "VaultSecretMarker";
+constexpr std::string_view kNoteMarker = "NoteSecretMarker";
+constexpr std::string_view kPassMarker = "PassHashMarker";
+constexpr std::string_view kOwnPassMarker = "OwnPassMarker";
+
+std::string answer_text(const Result<sql::Value>& r) {
+  return r ? sql::display(*r) : "error: " + r.error().to_string();
+}
+
+// The root-defined house: the vault nobody may reach, notes anyone may write whose secret only
+// their owner may read, users whose password nobody may read, and a sink anyone may write.
+constexpr std::string_view kFixture = R"(
+  DEFINE TABLE vault SCHEMALESS PERMISSIONS NONE;
+  CREATE vault:1 SET secret = 'VaultSecretMarker';
+  DEFINE TABLE note SCHEMALESS PERMISSIONS FULL;
+  DEFINE FIELD secret ON note PERMISSIONS FOR select WHERE owner = $auth.id;
+  CREATE note:other SET owner = user:other, secret = 'NoteSecretMarker', title = 'hello';
+  DEFINE TABLE user SCHEMALESS PERMISSIONS FOR select, update FULL, FOR create, delete NONE;
+  DEFINE FIELD pass ON user PERMISSIONS FOR select NONE;
+  CREATE user:other SET email = 'other@example.com', pass = 'PassHashMarker';
+  DEFINE TABLE sink SCHEMALESS PERMISSIONS FULL;
+  DEFINE SCOPE account SESSION 1h SIGNUP (CREATE user:me SET email = $email, pass = 'OwnPassMarker');
+)";
+
+class RecordUserReads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto ds = dbs::Datastore::open("speedb://" + dir_.sub("store"));
+    ASSERT_TRUE(ds.has_value());
+    ds_ = std::move(*ds);
+    ds_->set_auth_enabled(true);
+    root_.auth = std::make_shared<const iam::Auth>(iam::auth_for_root(iam::Role::Owner));
+    root_ = root_.with_ns("n").with_db("d");
+    for (const auto& r : run_as(root_, kFixture)) ASSERT_TRUE(r.result.has_value()) << answer_text(r.result);
+    sql::Object creds;
+    creds.entries.insert_or_assign("NS", sql::Value(sql::Strand{"n"}));
+    creds.entries.insert_or_assign("DB", sql::Value(sql::Strand{"d"}));
+    creds.entries.insert_or_assign("SC", sql::Value(sql::Strand{"account"}));
+    creds.entries.insert_or_assign("email", sql::Value(sql::Strand{"me@example.com"}));
+    auto token = scope_signup(*ds_, user_, std::move(creds));
+    ASSERT_TRUE(token.has_value()) << token.error().to_string();
+  }
+
+  std::vector<dbs::Response> run_as(const iam::Session& s, std::string_view text) {
+    auto out = ds_->execute(text, s, std::nullopt);
+    EXPECT_TRUE(out.has_value()) << text;
+    return out ? std::move(*out) : std::vector<dbs::Response>{};
+  }
+  // Every answer of the query, one text each.
+  std::vector<std::string> answers(const iam::Session& s, std::string_view text) {
+    std::vector<std::string> out;
+    for (const auto& r : run_as(s, text)) out.push_back(answer_text(r.result));
+    return out;
+  }
+  std::string one(const iam::Session& s, std::string_view text) {
+    const auto all = answers(s, text);
+    return all.empty() ? "" : all.back();
+  }
+
+  test::TempDir dir_;
+  std::shared_ptr<dbs::Datastore> ds_;
+  iam::Session root_;
+  iam::Session user_;
+};
+
+bool carries_secret(const std::string& text) {
+  for (std::string_view m : {kVaultMarker, kNoteMarker, kPassMarker, kOwnPassMarker}) {
+    if (text.find(m) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST_F(RecordUserReads, NoFormOfReadingCarriesAHiddenValue) {
+  struct Case {
+    const char* query;
+  };
+  const Case cases[] = {
+      // conditions over a record the session may not reach, and their errors
+      {"SELECT id FROM vault WHERE secret + 1"},
+      {"SELECT id FROM vault WHERE (IF secret { THROW secret } ELSE { false })"},
+      {"DELETE vault WHERE secret + 1"},
+      {"UPDATE vault SET x = 1 WHERE (CREATE sink SET s = $parent.secret) = []"},
+      {"SELECT id FROM user WHERE pass * 2"},
+      {"UPDATE user SET x = 1 WHERE (CREATE sink SET s = $parent.pass) = []"},
+      // projections of a field the session may not read
+      {"SELECT secret AS s FROM note"},
+      {"SELECT [secret] AS s FROM note"},
+      {"SELECT string::concat('', secret) AS s FROM note"},
+      {"SELECT object::values($this) AS v FROM note"},
+      {"SELECT object::entries($this) AS v FROM note"},
+      {"SELECT type::field('secret') AS v FROM note"},
+      {"SELECT (SELECT VALUE secret FROM $parent) AS v FROM note"},
+      {"SELECT VALUE $this FROM note"},
+      {"SELECT pass FROM user"},
+      // data clauses and RETURN
+      {"UPDATE note SET x = 1 RETURN $before.secret AS b, $after.secret AS a"},
+      {"UPDATE note SET x = 1 RETURN BEFORE"},
+      {"UPDATE note SET x = 2 RETURN DIFF"},
+      {"UPDATE note SET copy = secret"},
+      {"UPDATE note SET copy = object::values($this)"},
+      {"UPDATE note PATCH [{ op: 'copy', from: '/secret', path: '/leak' }]"},
+      {"UPDATE note MERGE { copy: secret }"},
+      {"UPDATE $auth SET copy = pass"},
+      {"UPDATE user SET copy = pass RETURN AFTER"},
+      {"SELECT * FROM sink"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& a : answers(user_, c.query)) EXPECT_FALSE(carries_secret(a)) << c.query << " -> " << a;
+  }
+  // Nothing the session wrote carries a hidden value into a later read, even as root.
+  for (const char* later : {"SELECT * FROM sink", "SELECT copy, leak FROM note", "SELECT copy FROM user",
+                            "SELECT x FROM vault"}) {
+    const std::string a = one(root_, later);
+    EXPECT_FALSE(carries_secret(a)) << later << " -> " << a;
+  }
+  EXPECT_EQ(one(root_, "SELECT VALUE x FROM vault"), "[NONE]");
+}
+
+TEST_F(RecordUserReads, AConditionOnAHiddenFieldIsNoOracle) {
+  const std::string right = one(user_, "SELECT VALUE title FROM note WHERE secret = 'NoteSecretMarker'");
+  const std::string wrong = one(user_, "SELECT VALUE title FROM note WHERE secret = 'wrong guess'");
+  EXPECT_EQ(right, "[]");
+  EXPECT_EQ(right, wrong);
+  EXPECT_EQ(one(user_, "SELECT VALUE email FROM user WHERE pass = 'PassHashMarker'"), "[]");
+  EXPECT_EQ(one(user_, "SELECT VALUE id FROM vault WHERE secret = 'VaultSecretMarker'"), "[]");
+  // A patch's test finds nothing where the hidden field is.
+  EXPECT_EQ(one(user_, "UPDATE note:other PATCH [{ op: 'test', path: '/secret', value: 'NoteSecretMarker' }]"),
+            "error: Given test operation failed for JSON Patch. Expected `'NoteSecretMarker'`, but got `NONE` "
+            "instead.");
+}
+
+TEST_F(RecordUserReads, WritesKeepWhatTheWriterMayNotReadStored) {
+  answers(user_,
+          "UPDATE note:other SET x = 1; UPDATE note:other PATCH [{ op: 'add', path: '/y', value: 2 }];"
+          "UPDATE note:other MERGE { z: 3 }; UPDATE $auth SET nick = 'me';");
+  EXPECT_EQ(one(root_, "SELECT secret, x, y, z FROM ONLY note:other"),
+            "{ secret: 'NoteSecretMarker', x: 1, y: 2, z: 3 }");
+  EXPECT_EQ(one(root_, "SELECT pass, nick FROM ONLY user:me"), "{ nick: 'me', pass: 'OwnPassMarker' }");
+  // What the session sees of its own write leaves the hidden field out.
+  EXPECT_EQ(one(user_, "UPDATE ONLY note:other SET w = 1 RETURN AFTER"),
+            "{ id: note:other, owner: user:other, title: 'hello', w: 1, x: 1, y: 2, z: 3 }");
+}
+
+TEST_F(RecordUserReads, RootAndTheFieldsOwnerSeeEverything) {
+  EXPECT_EQ(one(root_, "SELECT VALUE secret FROM vault"), "['VaultSecretMarker']");
+  EXPECT_EQ(one(root_, "SELECT VALUE string::concat('', secret) FROM note"), "['NoteSecretMarker']");
+  EXPECT_EQ(one(root_, "SELECT id FROM user WHERE pass = 'PassHashMarker'"), "[{ id: user:other }]");
+  answers(root_, "CREATE note:mine SET owner = user:me, secret = 'mine'");
+  EXPECT_EQ(one(user_, "SELECT VALUE [secret, type::field('secret')] FROM note:mine WHERE secret = 'mine'"),
+            "[['mine', 'mine']]");
+}
+
+// Random expressions over a record with a field the record user may not read: its answer must be
+// root's answer over the same record with that field removed.
+TEST_F(RecordUserReads, EveryExpressionSeesTheRecordWithoutTheHiddenField) {
+  answers(root_,
+          "CREATE note:p SET owner = user:other, secret = 'NoteSecretMarker', title = 'hello', n = 3, "
+          "tags = ['a', 'b'], inner = { k: 1 }");
+  const std::vector<std::string> leaves = {
+      "secret", "title", "n", "tags", "inner", "inner.k", "tags[0]", "$this", "$parent",
+      "type::field('secret')", "type::field('title')", "'x'", "1", "NONE",
+  };
+  const std::vector<std::string> unary = {
+      "object::values(%)", "object::entries(%)", "object::keys(%)", "string::concat('', %)", "[%]",
+      "type::is::none(%)", "string::len(<string> %)", "(SELECT VALUE % FROM $parent)", "array::flatten([%])",
+      "{ v: % }", "% ?? 'absent'", "!%",
+  };
+  const std::vector<std::string> binary = {"% + %", "% = %", "% != %", "% CONTAINS %", "% || %", "[%, %]"};
+  std::mt19937 rng(20261217);
+  auto pick = [&](const std::vector<std::string>& from) { return from[rng() % from.size()]; };
+  auto fill = [](std::string shape, const std::string& a, const std::string& b = "") {
+    const auto first = shape.find('%');
+    shape.replace(first, 1, a);
+    if (const auto second = shape.find('%', first + a.size()); second != std::string::npos) shape.replace(second, 1, b);
+    return shape;
+  };
+  std::function<std::string(int)> expr = [&](int depth) -> std::string {
+    const unsigned choice = depth == 0 ? 0 : rng() % 3;
+    if (choice == 0) return pick(leaves);
+    if (choice == 1) return fill(pick(unary), expr(depth - 1));
+    return fill(pick(binary), expr(depth - 1), expr(depth - 1));
+  };
+  for (int i = 0; i < 150; ++i) {
+    const std::string e = expr(3);
+    const std::string cond = expr(2);
+    const std::string as_user = one(user_, "SELECT VALUE " + e + " FROM note:p WHERE " + cond);
+    const std::string as_root =
+        one(root_, "SELECT VALUE " + e + " FROM (SELECT * OMIT secret FROM note:p) WHERE " + cond);
+    EXPECT_EQ(as_user, as_root) << "SELECT VALUE " << e << " WHERE " << cond;
+    EXPECT_FALSE(carries_secret(as_user)) << e;
+  }
+}
+
+}  // namespace client_record_user_reads_test
+}  // namespace tolvane::client
