@@ -77,7 +77,7 @@ void run_maintenance_loop(std::chrono::nanoseconds period, ShutdownReceiver shut
   Signals signals(period, std::move(shutdown), clock);
   rt::TimePoint tick_at;
   while (signals.next(tick_at) == Signal::Run) {
-    if (log::enabled()) log::trace(kTasksLogTarget, "{}{}", label, instant_text(tick_at));
+    if (log::enabled()) log::trace(kTickTraceTarget, "{}{}", label, instant_text(tick_at));
     if (auto done = step(); !done) {
       log::error(kTasksLogTarget, "Error running node agent tick: {}", done.error().to_string());
       if (after_failure == AfterFailedStep::End) return;

@@ -19,9 +19,9 @@
 // sleep_until, with the shutdown channel looked at between sleeps: a clock whose sleeps return at
 // once (a manual one) lets a test run the loop on its own thread, step by step.
 //
-// Events (target kTasksLogTarget): trace `label` followed by the tick's time point (when it was
-// due) before each step; error "Error running node agent tick: " and the error's text when a step
-// fails.
+// Events: trace `label` followed by the tick's time point (when it was due) before each step
+// (target kTickTraceTarget); error "Error running node agent tick: " and the error's text when a
+// step fails (target kTasksLogTarget).
 //
 // Threads: runs on, and blocks, the calling thread (the task's own).
 #pragma once
@@ -38,6 +38,8 @@
 namespace tolvane::client {
 
 inline constexpr std::string_view kTasksLogTarget = "tolvane::client::tasks";
+// The tick events keep the target their readers filter on.
+inline constexpr std::string_view kTickTraceTarget = "rererare::api::engine::tasks";
 
 // The empty message that stops a maintenance task; its channel has one slot.
 struct Shutdown {};

@@ -196,7 +196,7 @@ TEST(MaintenanceLoopTiming, EachStepIsTracedWithTheInstantItsTickWasDue) {
   loop.run({{2500ms}});
   std::vector<std::string> traced;
   for (const auto& e : sink.events()) {
-    if (e.level == log::Level::Trace && e.target == kTasksLogTarget) traced.push_back(e.message);
+    if (e.level == log::Level::Trace && e.target == "rererare::api::engine::tasks") traced.push_back(e.message);
   }
   // t0 is 1000 h = 3600000 s; the late second tick was due at +2 s though it ran at +3.5 s.
   const std::vector<std::string> want = {"Node agent tick: Instant(3600001.000000000s)",

@@ -157,7 +157,7 @@ Result<std::vector<ArchivedLq>> archive_dead_nodes(Transaction& tx, const std::v
     if (lqs.empty()) continue;
     auto archived = archive_node_lqs(tx, nd, own);
     if (!archived) {
-      log::warn(kDsLogTarget, "Error archiving lqs during bootstrap phase: {}", archived.error().debug());
+      log::error(kDsLogTarget, "Error archiving lqs during bootstrap phase: {}", archived.error().debug());
       continue;
     }
     for (ArchivedLq& a : *archived) out.push_back(std::move(a));
@@ -172,7 +172,8 @@ Result<std::vector<ArchivedLq>> archive_node_lqs(Transaction& tx, const NodeId& 
   for (LqValue& q : lqs) {
     auto current = get_lv(tx, q.ns, q.db, q.tb, q.lq);
     if (!current) {
-      log::warn(kDsLogTarget, "Error getting live query for node '{}': {}", node_id_text(nd), current.error().debug());
+      log::error(kDsLogTarget, "Error getting live query for node '{}': {}", node_id_text(nd),
+                 current.error().debug());
       out.emplace_back(std::move(q), std::move(current).error());
       continue;
     }
@@ -204,7 +205,7 @@ Result<void> bootstrap(const std::shared_ptr<rocksdb::Db>& store, const NodeId& 
     log::trace(kDsLogTarget, "Clearing unreachable state");
     if (auto cleared = clear_unreachable_state(tx); !cleared) {
       std::string text = "Error clearing unreachable cluster state at bootstrap: " + cleared.error().debug();
-      log::warn(kDsLogTarget, "{}", text);
+      log::error(kDsLogTarget, "{}", text);
       TRY(tx.cancel());
       return fail(err::Tx{text});
     }
@@ -217,7 +218,7 @@ Result<void> bootstrap(const std::shared_ptr<rocksdb::Db>& store, const NodeId& 
     log::trace(kDsLogTarget, "Bootstrapping {}", node_id_text(own));
     auto marked = bootstrap_mark_phase(tx, own, clock);
     if (!marked) {
-      log::warn(kDsLogTarget, "Error bootstrapping mark phase: {}", marked.error().debug());
+      log::error(kDsLogTarget, "Error bootstrapping mark phase: {}", marked.error().debug());
       TRY(tx.cancel());
       return fail(std::move(marked).error());
     }
@@ -231,10 +232,10 @@ Result<void> bootstrap(const std::shared_ptr<rocksdb::Db>& store, const NodeId& 
   log::trace(kDsLogTarget, "Gone into removing archived: {}", to_sweep.size());
   if (auto swept = remove_archived(tx, to_sweep); !swept) {
     if (auto cancelled = tx.cancel(); !cancelled) {
-      log::warn(kDsLogTarget, "Error bootstrapping sweep phase: {} and error cancelling transaction: {}",
-                swept.error().debug(), cancelled.error().debug());
+      log::error(kDsLogTarget, "Error bootstrapping sweep phase: {} and error cancelling transaction: {}",
+                 swept.error().debug(), cancelled.error().debug());
     } else {
-      log::warn(kDsLogTarget, "Error bootstrapping sweep phase: {}", swept.error().debug());
+      log::error(kDsLogTarget, "Error bootstrapping sweep phase: {}", swept.error().debug());
     }
     return fail(std::move(swept).error());
   }

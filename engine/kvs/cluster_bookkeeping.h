@@ -13,7 +13,7 @@
 // under way is released uncommitted (its destructor discards its writes).
 //
 // Log events: target kDsLogTarget (and kTxLogTarget for the entry operations); texts the
-// system's own. Error-level events are emitted at warn, the facade's highest level.
+// system's own. A failed step, and a live query that could not be archived, are logged at error.
 // Threads: the caller's; the steps take no locks beyond the transaction's own.
 #pragma once
 

@@ -317,7 +317,7 @@ TEST_F(ClusterBookkeeping, MarkPhaseLogsAMissingTableEntry) {
   node_lq('B', 'q');
   log::CapturingSink sink;
   ASSERT_TRUE(mark().has_value());
-  EXPECT_TRUE(sink.contains(log::Level::Warn, "Error getting live query for node '" + id_text('B') + "': " +
+  EXPECT_TRUE(sink.contains(log::Level::Error, "Error getting live query for node '" + id_text('B') + "': " +
                                                   EngineError(err::LvNotFound{id_text('q')}).debug()));
 }
 
@@ -440,7 +440,7 @@ TEST_F(ClusterBookkeeping, BootstrapFailingToClearChangesNothing) {
   const std::string text = "Error clearing unreachable cluster state at bootstrap: " + inner;
   EXPECT_EQ(r.error().kind(), EngineErrorKind::Tx);
   EXPECT_EQ(r.error().to_string(), "There was a problem with a datastore transaction: " + text);
-  EXPECT_TRUE(sink.contains(log::Level::Warn, text));
+  EXPECT_TRUE(sink.contains(log::Level::Error, text));
   EXPECT_EQ(lines(), before);
 }
 
@@ -452,7 +452,7 @@ TEST_F(ClusterBookkeeping, BootstrapFailingToMarkKeepsWhatTheClearingCommitted) 
   auto r = bootstrap(db_, id('O'), fixed(kNow));
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().to_string(), "The node '" + id_text('O') + "' already exists");
-  EXPECT_TRUE(sink.contains(log::Level::Warn, "Error bootstrapping mark phase: " + r.error().debug()));
+  EXPECT_TRUE(sink.contains(log::Level::Error, "Error bootstrapping mark phase: " + r.error().debug()));
   EXPECT_EQ(lines(), (Lines{"hb 99999 O", "nd O"}));
 }
 

@@ -1,6 +1,6 @@
 // DEFINE TABLE: the table definition and the work it starts on the table's records. A plain table
-// is only stored (with its table-define change when a feed is kept); a view empties its own key
-// space, registers under each source table and is fed once from every source record.
+// is only stored (with its table-define change when it keeps a feed of its own); a view empties
+// its own key space, registers under each source table and is fed once from every source record.
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,9 +75,8 @@ Result<sql::Value> define_table(const sql::DefineTableStatement& s, const dbs::F
   TRY(define_store<kvs::def::Table>(tx, stored, ns, db, name));
 
   if (!s.view) {
-    // A feed of the table, or of its whole database, also keeps the table's definitions.
-    if (stored.changefeed || dbd.changefeed)
-      TRY(cf::record_table_mutation(tx, ns, db, name, cf::TableMutation::TableDefine{stored}));
+    // Only a table's own feed keeps its definitions; a database feed keeps its records' changes.
+    if (stored.changefeed) TRY(cf::record_table_mutation(tx, ns, db, name, cf::TableMutation::TableDefine{stored}));
     return sql::Value();
   }
 

@@ -84,10 +84,12 @@ TEST_F(DefineTableTest, AKeptFeedRecordsTheDefinitionOfAPlainTableOnly) {
   EXPECT_EQ(feed_entries(), 1u);
 }
 
-TEST_F(DefineTableTest, ADatabaseFeedAlsoRecordsTheTableDefinition) {
+TEST_F(DefineTableTest, ADatabaseFeedRecordsOnlyTheDefinitionsOfTablesWithTheirOwnFeed) {
   ASSERT_EQ(answer("DEFINE DATABASE test CHANGEFEED 1h; DEFINE TABLE person"), "NONE");
+  EXPECT_EQ(feed_entries(), 0u);
+  ASSERT_EQ(answer("DEFINE TABLE cam_log CHANGEFEED 1h"), "NONE");
   ASSERT_EQ(feed_entries(), 1u);
-  EXPECT_EQ(txn_->lock()->change_feeds().entries().front().tb, "person");
+  EXPECT_EQ(txn_->lock()->change_feeds().entries().front().tb, "cam_log");
 }
 
 TEST_F(DefineTableTest, AViewIsEmptiedRegisteredUnderItsSourcesAndFedFromThem) {

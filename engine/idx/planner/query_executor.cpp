@@ -213,19 +213,20 @@ Result<std::uint16_t> QueryExecutor::add_iterator(IteratorSpec spec) {
 
 sql::Value QueryExecutor::explain(std::uint16_t iterator_ref) const {
   if (iterator_ref >= iterator_specs_.size()) return sql::Value(sql::Value::None{});
-  const auto index_name = [&](std::uint16_t ref) -> sql::Value {
-    if (ref >= definitions_.size()) return sql::Value(sql::Value::None{});
-    return sql::Value(sql::Strand{definitions_[ref].name.value});
+  // An entry names its index only when the position holds one.
+  const auto add_index_name = [&](sql::Object& out, std::uint16_t ref) {
+    if (ref >= definitions_.size()) return;
+    out.entries.insert_or_assign("index", sql::Value(sql::Strand{definitions_[ref].name.value}));
   };
   return std::visit(
       [&]<class T>(const T& spec) -> sql::Value {
         if constexpr (std::is_same_v<T, IteratorSpec::Single>) {
           sql::Object out = index_access_explain(*spec.access);
-          out.entries.insert_or_assign("index", index_name(spec.access->index_ref));
+          add_index_name(out, spec.access->index_ref);
           return sql::Value(std::move(out));
         } else {
           sql::Object out;
-          out.entries.insert_or_assign("index", index_name(spec.index_ref));
+          add_index_name(out, spec.index_ref);
           out.entries.insert_or_assign("from", executor_range_end(spec.lower));
           out.entries.insert_or_assign("to", executor_range_end(spec.upper));
           return sql::Value(std::move(out));

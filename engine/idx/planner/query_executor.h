@@ -78,7 +78,8 @@ class QueryExecutor {
   // Appends a specification; its position is the iterator_ref of an Iterable::Index.
   Result<std::uint16_t> add_iterator(IteratorSpec spec);
 
-  // The "plan" of an EXPLAIN entry; NONE for an unknown iterator_ref.
+  // The "plan" of an EXPLAIN entry; NONE for an unknown iterator_ref. It has an "index" field
+  // only when the specification's index position names one of the definitions.
   sql::Value explain(std::uint16_t iterator_ref) const;
 
   // The iterator of a specification; null when none fits it.

@@ -11,6 +11,7 @@
 
 #include "engine/dbs/iterator.h"
 #include "engine/idx/planner/plan_chooser.h"
+#include "engine/idx/planner/query_executor.h"
 #include "engine/sql/ast/statements/select.h"
 #include "engine/sql/text/display.h"
 #include "testing/statement_fixture.h"
@@ -96,6 +97,38 @@ TEST_F(StatementPlannerTest, PlanChoice) {
       {"WHERE u = 'k'", {{"{ index: 'iu', operator: '=', value: 'k' }"}, {}, false}},
   };
   for (const Case& c : cases) EXPECT_EQ(plan(c.clauses), c.expected) << c.clauses;
+}
+
+// EXPLAIN names an entry's index only when its position holds a definition.
+TEST_F(StatementPlannerTest, ExplainNamesOnlyAnIndexThatExists) {
+  idx::PlanIndexes indexes;
+  indexes.definitions.emplace_back();
+  indexes.definitions.back().name.value = "ia";
+  auto executor = idx::QueryExecutor::create(dbs::Frame(ctx_, opt_, *txn_), "person", std::move(indexes), {});
+  ASSERT_TRUE(executor.has_value()) << executor.error().to_string();
+  const auto single = [](std::uint16_t ref) {
+    auto access = std::make_shared<const idx::IndexAccess>(
+        idx::IndexAccess{idx::AccessOperator::Equal{sql::Value(sql::Number(std::int64_t{1}))}, nullptr, ref});
+    return idx::IteratorSpec(idx::IteratorSpec::Single{nullptr, std::move(access)});
+  };
+  const auto range = [](std::uint16_t ref) {
+    return idx::IteratorSpec(idx::IteratorSpec::Range{{},
+                                                      ref,
+                                                      {sql::Value(sql::Number(std::int64_t{18})), true},
+                                                      {sql::Value(sql::Number(std::int64_t{65})), false}});
+  };
+  const std::vector<std::pair<idx::IteratorSpec, std::string>> cases = {
+      {single(0), "{ index: 'ia', operator: '=', value: 1 }"},
+      {single(1), "{ operator: '=', value: 1 }"},
+      {range(0), "{ from: { inclusive: true, value: 18 }, index: 'ia', to: { inclusive: false, value: 65 } }"},
+      {range(7), "{ from: { inclusive: true, value: 18 }, to: { inclusive: false, value: 65 } }"},
+  };
+  for (const auto& [spec, expected] : cases) {
+    auto ref = executor->add_iterator(spec);
+    ASSERT_TRUE(ref.has_value());
+    EXPECT_EQ(sql::display(executor->explain(*ref)), expected);
+  }
+  EXPECT_EQ(sql::display(executor->explain(999)), "NONE");
 }
 
 TEST_F(StatementPlannerTest, PhasesAreHandedOutOnce) {

@@ -92,7 +92,7 @@ DecodeResult<sql::Regex> read_regex(Reader& in) {
   // A key holds the pattern exactly as it was written; undoing "\/" here, as a literal's text
   // is read, would turn a backslash before a slash into another pattern on every read.
   if (text->find('\0') != std::string_view::npos) return decode_failure(err::KeyDecodeError::message("invalid regex"));
-  auto regex = sql::RegexCache::global().get(std::string(*text));
+  auto regex = sql::regex_from_pattern(*text);
   if (!regex) return decode_failure(err::KeyDecodeError::message("invalid regex"));
   return std::move(*regex);
 }

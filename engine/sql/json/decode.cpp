@@ -12,6 +12,7 @@
 
 #include "engine/sql/text/datetime_text.h"
 #include "engine/sql/describe/model.h"
+#include "engine/sql/value/regex_cache.h"
 
 namespace tolvane::sql {
 
@@ -190,7 +191,7 @@ Decoded<Bytes> json_decode(DecodeTag<Bytes>, Json&& j, DecodeContext&) {
 
 Decoded<Regex> json_decode(DecodeTag<Regex>, Json&& j, DecodeContext&) {
   if (!j.is_string()) return dt::invalid_type(j, "a regex str");
-  auto compiled = Regex::compile(j.get_ref<const std::string&>());
+  auto compiled = regex_from_pattern(j.get_ref<const std::string&>());
   if (!compiled) return dt::custom("invalid regex");
   return std::move(*compiled);
 }

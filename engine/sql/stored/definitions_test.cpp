@@ -326,7 +326,7 @@ TEST(DefinitionBytes, DamagedInput) {
       {"namespace id option 2", reads<DefineNamespaceStatement>(), hex("01 02"), kDe + "Invalid option value 2"},
       {"statement variant 13", reads<DefineStatement>(), hex("01 0D"), kDe + "Unknown 'DefineStatement' variant 13."},
       {"table drop byte 2", reads<DefineTableStatement>(), hex("01 00 01 01 74 02"),
-       kDe + "invalid u8 while decoding bool, expected 0 or 1, found 2"},
+       kDe + "InvalidBoolEncoding(2)"},
       {"ends inside the name", reads<DefineNamespaceStatement>(), hex("01 00 01 04 74 65"),
        kDe + "io error: failed to fill whole buffer"},
       {"SearchParams revision 3", reads<SearchParams>(), hex("03"), kDe + "Unknown 'SearchParams' variant 3."},

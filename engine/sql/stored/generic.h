@@ -13,7 +13,7 @@
 //   bound<Id> := varint 0 (Unbounded) | 1 Id (Included) | 2 Id (Excluded)
 //   decimal := flags:u32 lo:u32 mid:u32 hi:u32
 // Types with their own rule: Duration (nanos carried into secs on reading), Datetime (checked to
-// be a real instant), Regex (its pattern, compiled on reading), Geometry (points, lines and
+// be a real instant), Regex (its pattern, taken from the regex cache on reading), Geometry (points, lines and
 // polygons carry no revision).
 //
 // A revision is the type's current one (1, or 2 for six statements and the two index parameter
@@ -51,6 +51,7 @@
 #include "engine/sql/stored/revision_error.h"
 #include "engine/sql/stored/varint.h"
 #include "engine/sql/stored/writer.h"
+#include "engine/sql/value/regex_cache.h"
 #include "engine/util/encoding.h"
 
 namespace tolvane::sql::stored::detail {
@@ -350,8 +351,9 @@ class Codec {
     TRY(read_revisioned<Regex>(r, "Regex", [&](std::uint16_t) -> RevisionResult<void> {
       std::string pattern;
       TRY(read_text(r, pattern));
-      out = Regex::compile(pattern);
-      if (!out) return std::unexpected(err::RevisionError::deserialize("invalid regex"));
+      auto compiled = regex_from_pattern(pattern);
+      if (!compiled) return std::unexpected(err::RevisionError::deserialize("invalid regex"));
+      out = std::move(*compiled);
       return {};
     }));
     return std::move(*out);

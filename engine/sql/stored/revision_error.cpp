@@ -12,6 +12,10 @@ err::RevisionError revision_serialize_error(err::BinaryCodecError failure) {
 }
 
 err::RevisionError revision_deserialize_error(err::BinaryCodecError failure) {
+  // A flag byte out of range is named by its kind and byte, as every stored record reports it.
+  if (std::holds_alternative<err::BinaryCodecError::InvalidBoolEncoding>(failure.kind)) {
+    return err::RevisionError::deserialize(failure.debug());
+  }
   return err::RevisionError::deserialize(failure.to_string());
 }
 

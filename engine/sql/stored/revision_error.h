@@ -2,9 +2,9 @@
 // Conversion), and how failures of the primitive codec become one.
 //
 // A primitive failure is carried as its plain display text: "io error: failed to fill whole
-// buffer", "Invalid u32 4294967296: you may have a version disagreement?", "invalid u8 while
-// decoding bool, expected 0 or 1, found 2", "string is not valid utf8: ...". The layer's own
-// failures carry their own texts ("Unknown 'Value' variant 29.", "Invalid option value 2").
+// buffer", "Invalid u32 4294967296: you may have a version disagreement?", "string is not valid
+// utf8: ..."; a flag byte other than 0 or 1 as its kind and byte, "InvalidBoolEncoding(2)". The
+// layer's own failures carry their own texts ("Unknown 'Value' variant 29.", "Invalid option value 2").
 // Engine code that reads stored bytes reports a RevisionError as EngineError Revision.
 #pragma once
 
@@ -21,7 +21,7 @@ namespace tolvane::sql::stored {
 template <class T>
 using RevisionResult = std::expected<T, err::RevisionError>;
 
-// Serialize / Deserialize carrying the failure's display text; the failure is released.
+// Serialize / Deserialize carrying the failure's text (above); the failure is released.
 err::RevisionError revision_serialize_error(err::BinaryCodecError failure);
 err::RevisionError revision_deserialize_error(err::BinaryCodecError failure);
 

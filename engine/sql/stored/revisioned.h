@@ -33,8 +33,8 @@ RevisionResult<void> stored_write(const T& x, StoredBytes& out);
 template <class T>
 RevisionResult<T> stored_read(StoredReader& in);
 
-// Regex has no empty state, so it has a reader of its own: the pattern compiled with the default
-// settings ("invalid regex" when it no longer compiles).
+// Regex has no empty state, so it has a reader of its own: the pattern from the regex cache
+// ("invalid regex" when it no longer compiles).
 RevisionResult<Regex> regex_revisioned_read(StoredReader& in);
 
 }  // namespace tolvane::sql::stored

@@ -137,7 +137,7 @@ TEST(StoredSmallRecords, DamagedBytes) {
       {"Orders revision 2", reads_as<std::optional<Orders>>(), hex("01 02"), kDe + "Unknown 'Orders' variant 2."},
       {"Orders revision 70000", reads_as<std::optional<Orders>>(), hex("01 FC 70 11 01 00"),
        kDe + "Invalid u16 70000: you may have a version disagreement?"},
-      {"flag byte 7", reads_as<Explain>(), hex("01 07"), kDe + "invalid u8 while decoding bool, expected 0 or 1, found 7"},
+      {"flag byte 7", reads_as<Explain>(), hex("01 07"), kDe + "InvalidBoolEncoding(7)"},
       {"range revision 2", reads_as<Range>(), hex("02"), kDe + "Unknown 'Range' variant 2."},
       {"range bound kind 3", reads_as<Range>(), hex("01 01 74 03"), kDe + "Unknown variant index"},
       {"INFO revision 2", reads_as<InfoStatement>(), hex("02 00"), kDe + "Unknown 'InfoStatement' variant 2."},

@@ -197,7 +197,7 @@ TEST(StoredStatements, ARecordWrittenAgainKeepsItsBytes) {
 
 const std::string kDe = "A deserialization error occured: ";
 const std::string kEof = kDe + "io error: failed to fill whole buffer";
-const std::string kBool2 = kDe + "invalid u8 while decoding bool, expected 0 or 1, found 2";
+const std::string kBool2 = kDe + "InvalidBoolEncoding(2)";
 
 template <class T>
 std::function<std::string(const Bytes8&)> fails_as() {

@@ -45,6 +45,16 @@ using describe::IsShared;
 // altogether, a token's or scope's key keeps its field with a placeholder.
 enum class Secret : std::uint8_t { kNone, kRedact, kOmit };
 
+// A record's name in the debug text: its type name, but a point of a shape is a coordinate.
+template <class T>
+constexpr std::string_view debug_record_name() {
+  if constexpr (std::is_same_v<T, geo::Point>) {
+    return "Coord";
+  } else {
+    return describe::type_name<T>();
+  }
+}
+
 template <class T>
 constexpr Secret secret_field(std::string_view name) {
   if constexpr (std::is_same_v<T, DefineTokenStatement> || std::is_same_v<T, DefineScopeStatement>) {
@@ -204,7 +214,7 @@ class Writer {
     } else if constexpr (describe::Union<T>) {
       write_union(x);
     } else if constexpr (describe::Shaped<T>) {
-      write_fields(describe::type_name<T>(), x, describe::shape_of<T>() == describe::Shape::kRecord);
+      write_fields(debug_record_name<T>(), x, describe::shape_of<T>() == describe::Shape::kRecord);
     } else if constexpr (std::is_empty_v<T>) {
       // an empty marker without a table shows nothing beyond its alternative's name
     } else {

@@ -10,6 +10,7 @@
 #include "engine/syn/frame/entries.h"
 
 #include "engine/sql/value/array.h"
+#include "engine/sql/value/geometry.h"
 #include "engine/sql/value/object.h"
 #include "engine/sql/value/regex.h"
 #include "engine/sql/value/thing.h"
@@ -32,6 +33,9 @@ TEST(Debug, ValuesShowVariantNameAndPayload) {
       {Value(Thing{"person", Id(std::int64_t{1})}), R"(Thing(Thing { tb: "person", id: Number(1) }))"},
       {Value(Array{{Value(true), Value()}}), "Array(Array([Bool(true), None]))"},
       {Value(*Regex::compile("a.c")), "Regex(/a.c/)"},
+      {Value(Geometry(geo::Point{1, 2.5})), "Geometry(Point(Coord { x: 1.0, y: 2.5 }))"},
+      {Value(Geometry(geo::Line{{{0, 0}, {1, -1}}})),
+       "Geometry(Line(Line([Coord { x: 0.0, y: 0.0 }, Coord { x: 1.0, y: -1.0 }])))"},
   };
   for (const auto& [v, text] : cases) EXPECT_EQ(debug(v), text);
   EXPECT_EQ(debug(Value(obj)), R"(Object(Object({"a": Number(Int(1))})))");

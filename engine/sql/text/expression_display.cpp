@@ -94,7 +94,8 @@ FmtResult write_model(const Model& m, Formatter& f) {
   TEXT_TRY(f.write("<"));
   TEXT_TRY(f.write(m.version));
   TEXT_TRY(f.write(">("));
-  TEXT_TRY(write_values(m.args, f));
+  // A model call's arguments are joined without a space, unlike a function call's.
+  TEXT_TRY(write_joined(f, m.args, ",", [](Formatter& g, const Value& v) { return write_value(v, g); }));
   return f.write(")");
 }
 

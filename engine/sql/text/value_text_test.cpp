@@ -189,7 +189,7 @@ TEST(ValueText, RangesAndEdges) {
       {range(Bound::Excluded{one}, Bound::Unbounded{}), "person:1>.."},
       {range(Bound::Unbounded{}, Bound::Unbounded{}), "person:.."},
       {range(Bound::Included{Id(std::string("a b"))}, Bound::Unbounded{}), "person:\u27e8a b\u27e9.."},
-      // The table of a range is written as stored, unlike the table of a record id.
+      // The table of a range is escaped as a record id's is, so that the text reads back as it.
       {range(Bound::Unbounded{}, Bound::Unbounded{}, "my-table"), "\u27e8my-table\u27e9:.."},
       {edges(Dir::Out, {}), "user:u1->?"},
       {edges(Dir::Out, {"likes"}), "user:u1->likes"},
@@ -341,6 +341,8 @@ TEST(ValueText, CallsBlocksAndQueries) {
       {Value(Function(Function::Custom{"my_fn", {integer(1), integer(2)}})), "fn::my_fn(1, 2)"},
       {Value(Function(Function::Script{Script{" return 1; "}, {integer(1)}})), "function(1) { return 1; }"},
       {Value(Model{"classify", "1.0.0", {integer(1)}}), "ml::classify<1.0.0>(1)"},
+      {Value(Model{"m", "1.0.0", {integer(1), integer(2)}}), "ml::m<1.0.0>(1,2)"},
+      {Value(Model{"m", "1.0.0", {}}), "ml::m<1.0.0>()"},
       {Value(Block{}), "{}"},
       {Value(one_value), "{ 1 }"},
       {Value(two), "{\n1;\nBREAK;\n}"},

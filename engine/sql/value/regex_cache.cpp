@@ -112,4 +112,6 @@ Result<Regex> regex_from_text(RegexCache& cache, std::string_view text) {
 
 Result<Regex> regex_from_text(std::string_view text) { return regex_from_text(RegexCache::global(), text); }
 
+Result<Regex> regex_from_pattern(std::string_view pattern) { return RegexCache::global().get(std::string(pattern)); }
+
 }  // namespace tolvane::sql

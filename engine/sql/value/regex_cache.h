@@ -73,5 +73,8 @@ class RegexCache {
 // "\/" stands for "/", and a NUL byte is refused.
 Result<Regex> regex_from_text(std::string_view text);
 Result<Regex> regex_from_text(RegexCache& cache, std::string_view text);
+// A Regex from a pattern kept as it was compiled (in a stored record or in JSON): from the same
+// cache, its text taken as it is, since "\/" was undone when the pattern was first read.
+Result<Regex> regex_from_pattern(std::string_view pattern);
 
 }  // namespace tolvane::sql

@@ -4,10 +4,16 @@
 #include <re2/re2.h>
 
 #include <atomic>
+#include <functional>
+#include <span>
 #include <thread>
 #include <vector>
 
 #include "engine/err/engine_error.h"
+#include "engine/key/ordered/value_codec.h"
+#include "engine/sql/json/decode.h"
+#include "engine/sql/json/value_json.h"
+#include "engine/sql/stored/value_codec.h"
 #include "engine/sql/text/text_patterns.h"
 
 namespace tolvane::sql {
@@ -41,6 +47,53 @@ TEST(RegexCache, EscapedSlashesShareOneEntry) {
   EXPECT_EQ(a->handle(), b->handle());  // the second one is the cached program
   EXPECT_EQ(cache.size(), 1u);
   EXPECT_TRUE(re2::RE2::FullMatch("a/b", a->compiled()));
+}
+
+// A pattern read back from stored bytes, from JSON or from a key is the cached program of the
+// pattern written, taken as it is: a backslash before a slash stays.
+TEST(RegexCache, PatternsReadBackShareTheCachedProgram) {
+  using Reader = std::function<Result<Value>(const Value&)>;
+  const Reader stored = [](const Value& v) -> Result<Value> {
+    stored::StoredBytes bytes;
+    if (!stored::value_revisioned_write(v, bytes)) return fail(err::Internal{"not written"});
+    return stored::value_from_stored_slice(bytes);
+  };
+  const Reader json = [](const Value& v) -> Result<Value> {
+    auto back = value_from_json(Json::parse(value_to_json(v)->dump()));
+    if (!back) return fail(err::Internal{back.error().message});
+    return std::move(*back);
+  };
+  const Reader in_key = [](const Value& v) -> Result<Value> {
+    key::ordered::KeyBytes bytes;
+    if (!key::ordered::value_ordered_write(v, bytes)) return fail(err::Internal{"not written"});
+    key::ordered::Reader in{std::span<const std::uint8_t>(bytes)};
+    auto back = key::ordered::value_ordered_read(in);
+    if (!back) return fail(err::Internal{"not read"});
+    return std::move(*back);
+  };
+  const struct {
+    std::string_view name;
+    const Reader& read;
+    std::string text;  // between the slashes of a literal
+  } cases[] = {
+      {"stored", stored, "^stored-[0-9]+$"},
+      {"json", json, "^json-[a-z]+$"},
+      {"key", in_key, "^key-[a-z]+$"},
+      {"stored, escaped backslash", stored, "x\\\\/y"},
+      {"json, escaped backslash", json, "j\\\\/k"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto written = regex_from_text(c.text);
+    ASSERT_TRUE(written.has_value());
+    for (int i = 0; i < 2; ++i) {
+      auto back = c.read(Value(*written));
+      ASSERT_TRUE(back.has_value()) << back.error().to_string();
+      const Regex& r = std::get<Regex>(back->variant());
+      EXPECT_EQ(r.pattern(), written->pattern());
+      EXPECT_EQ(r.handle(), written->handle());
+    }
+  }
 }
 
 TEST(RegexCache, FailuresAreErrorsAndLeaveNothing) {

@@ -69,7 +69,7 @@ TEST(CallValue, CustomAndScriptFunctions) {
 TEST(CallValue, ModelCalls) {
   run({
       {"ml::classify<1.0.2>($x)", "Model ml::classify<1.0.2>($x) | "},
-      {"ml::m< 1.2.3 >(1, 2,)", "Model ml::m<1.2.3>(1, 2) | "},
+      {"ml::m< 1.2.3 >(1, 2,)", "Model ml::m<1.2.3>(1,2) | "},
       {"ml::m<-1.2.3>(1)", "Model ml::m<-1.2.3>(1) | "},
       {"ml::a::b<1.2.3>(1)", "Model ml::a::b<1.2.3>(1) | "},
       {"ml::m<1.2>(1)", "fail Failed to parse query at line 1 column 10 expected a version"},
