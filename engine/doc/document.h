@@ -160,6 +160,8 @@ class Document {
   Result<void> edges(const Frame& frame, const Stm& stm);
   Result<void> store(const Frame& frame, const Stm& stm);
   Result<void> index(const Frame& frame, const Stm& stm);
+  // Takes back the entries the index step wrote for a new record that will not be stored.
+  Result<void> unindex(const Frame& frame);
   Result<void> table(const Frame& frame, const Stm& stm);
   Result<void> lives(const Frame& frame, const Stm& stm);
   Result<void> changefeeds(const Frame& frame, const Stm& stm);
@@ -241,6 +243,9 @@ class Document {
     kvs::SharedDef<kvs::TableLists> lists;
   };
   mutable std::optional<KeptLists> kept_lists_;
+
+  // The indexes the index step visits for this record (null: none).
+  Result<kvs::SharedDefs<sql::DefineIndexStatement>> index_step_defs(const Frame& frame) const;
 };
 
 }  // namespace tolvane::doc

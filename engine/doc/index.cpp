@@ -3,9 +3,16 @@
 // differ (or DEFINE INDEX forces the rewrite) the old entries are removed and the new ones written.
 // A unique entry held by another record fails the step with IndexExists. A full-text index opens
 // for writing, indexes the new values (or removes the deleted record's document) and writes its
-// changed structures back. Vector indexes have no maintenance yet: a record of a table holding one
-// fails instead of leaving that index silently behind. The lock is held only around the storage
-// calls, never across evaluation.
+// changed structures back; an MTREE index moves the record's vectors likewise.
+//
+// Each index's change runs under that index's lock of the transaction, from its open to its
+// finish, so the record tasks of a parallel statement change one index one after another; the
+// transaction lock itself is held only around the storage calls, never across evaluation.
+//
+// A new INSERT row that meets another record in a unique index is retried on that record; before
+// it is, unindex takes back what this step wrote for the abandoned id.
+#include <fmt/format.h>
+
 #include <optional>
 #include <utility>
 #include <vector>
@@ -128,13 +135,36 @@ Result<void> index_step_mtree(const dbs::Frame& frame, const sql::DefineIndexSta
   return index.finish(tx);
 }
 
+// The name of an index's lock in the transaction: its namespace, database, table and name, each
+// preceded by its length so that no two indexes share one.
+Result<std::string> index_step_lock_name(const dbs::Frame& frame, const sql::DefineIndexStatement& ix) {
+  const std::string_view ns = TRY(frame.opt().ns());
+  const std::string_view db = TRY(frame.opt().db());
+  const std::string_view tb = ix.what.value;
+  const std::string_view name = ix.name.value;
+  return fmt::format("{}:{}{}:{}{}:{}{}:{}", ns.size(), ns, db.size(), db, tb.size(), tb, name.size(), name);
+}
+
+// One index's change for one record, under the index's lock.
+Result<void> index_step_change(const dbs::Frame& frame, const sql::DefineIndexStatement& ix, const sql::Thing& rid,
+                               ColumnValues old_values, ColumnValues new_values) {
+  const std::string lock_name = TRY(index_step_lock_name(frame, ix));
+  auto held = TRY(frame.txn().lock_index(lock_name, frame.ctx().cancellation()));
+  if (const auto* params = std::get_if<sql::SearchParams>(&ix.index)) {
+    return index_step_full_text(frame, ix, *params, rid, std::move(new_values));
+  }
+  if (const auto* params = std::get_if<sql::MTreeParams>(&ix.index)) {
+    return index_step_mtree(frame, ix, *params, rid, old_values, new_values);
+  }
+  return index_step_update(frame, ix, rid, std::move(old_values), std::move(new_values));
+}
+
 }  // namespace
 
-Result<void> Document::index(const Frame& frame, const Stm&) {
+Result<kvs::SharedDefs<sql::DefineIndexStatement>> Document::index_step_defs(const Frame& frame) const {
   const dbs::Options& opt = frame.opt();
   kvs::SharedTransaction& txn = frame.txn();
-  if (opt.import()) return {};
-  if (!id) return {};
+  if (opt.import() || !id) return nullptr;
   const auto* forced = std::get_if<dbs::Force::Index>(&opt.force());
   const bool targeted = forced != nullptr;
   kvs::SharedDefs<sql::DefineIndexStatement> defs;
@@ -144,26 +174,40 @@ Result<void> Document::index(const Frame& frame, const Stm&) {
                               forced->indexes && !forced->indexes->empty() ? &forced->indexes->front() : nullptr, &*id)) {
     defs = forced->indexes;
   } else {
-    if (!changed() && !targeted) return {};
+    if (!changed() && !targeted) return nullptr;
     defs = TRY(index_defs(opt, txn));
   }
   // No index, nothing to keep: the table definition is not looked up (nor created) for it.
-  if (!defs || defs->empty()) return {};
+  if (!defs || defs->empty()) return nullptr;
   const auto tb = TRY(table_def(opt, txn));
-  if (tb->drop) return {};
+  if (tb->drop) return nullptr;
+  return defs;
+}
+
+Result<void> Document::index(const Frame& frame, const Stm&) {
+  const auto defs = TRY(index_step_defs(frame));
+  if (!defs) return {};
+  const bool targeted = std::holds_alternative<dbs::Force::Index>(frame.opt().force());
   for (const sql::DefineIndexStatement& ix : *defs) {
     ColumnValues old_values = TRY(index_step_columns(frame, ix, initial));
     ColumnValues new_values = TRY(index_step_columns(frame, ix, current));
     if (!targeted && old_values == new_values) continue;
-    if (const auto* params = std::get_if<sql::SearchParams>(&ix.index)) {
-      TRY(index_step_full_text(frame, ix, *params, *id, std::move(new_values)));
-      continue;
-    }
-    if (const auto* params = std::get_if<sql::MTreeParams>(&ix.index)) {
-      TRY(index_step_mtree(frame, ix, *params, *id, old_values, new_values));
-      continue;
-    }
-    TRY(index_step_update(frame, ix, *id, std::move(old_values), std::move(new_values)));
+    TRY(index_step_change(frame, ix, *id, std::move(old_values), std::move(new_values)));
+  }
+  return {};
+}
+
+Result<void> Document::unindex(const Frame& frame) {
+  const auto defs = TRY(index_step_defs(frame));
+  if (!defs) return {};
+  // The record was never stored, so whatever the index holds for its id came from this step: its
+  // new values are taken out as if the record were deleted. Entries of other records stay (a
+  // unique entry is removed only while it still names this id), and an index the step did not
+  // reach holds nothing to take.
+  for (const sql::DefineIndexStatement& ix : *defs) {
+    ColumnValues written = TRY(index_step_columns(frame, ix, current));
+    if (!written) continue;
+    TRY(index_step_change(frame, ix, *id, std::move(written), std::nullopt));
   }
   return {};
 }

@@ -154,14 +154,26 @@ TEST_F(IndexStepTest, RepeatedElementsAndNullsAreAccepted) {
   EXPECT_TRUE(holders(uniq).empty());
 }
 
-TEST_F(IndexStepTest, TwoArrayColumnsIndexEveryPair) {
+TEST_F(IndexStepTest, TwoArrayColumnsAreWalkedOneAfterTheOther) {
   const auto ix = define_index("DEFINE INDEX pair ON person FIELDS a, b");
   const auto p1 = thing("person", 1);
   ASSERT_EQ(run<sql::CreateStatement>("CREATE person:1 SET a = [1, 2], b = ['x', 'y']", p1), "ok");
-  for (const char* fd : {"[1, 'x']", "[1, 'y']", "[2, 'x']", "[2, 'y']"}) EXPECT_EQ(entry(ix, fd, &p1), "person:1") << fd;
+  EXPECT_EQ(holders(ix).size(), 3u);
+  for (const char* fd : {"[1, 'x']", "[2, 'x']", "[2, 'y']"}) EXPECT_EQ(entry(ix, fd, &p1), "person:1") << fd;
+  EXPECT_EQ(entry(ix, "[1, 'y']", &p1), "absent");
   ASSERT_EQ(run<sql::UpdateStatement>("UPDATE person:1 SET a = [2]", p1), "ok");
   EXPECT_EQ(holders(ix).size(), 2u);
   EXPECT_EQ(entry(ix, "[1, 'x']", &p1), "absent");
+}
+
+TEST_F(IndexStepTest, UniqueIndexOverArrayColumnsMeetsOnlyTheWalkedPairs) {
+  const auto ix = define_index("DEFINE INDEX pair ON person FIELDS a, b UNIQUE");
+  ASSERT_EQ(run<sql::CreateStatement>("CREATE person:1 SET a = ['p', 'q'], b = ['x', 'y']", thing("person", 1)), "ok");
+  // ['p', 'y'] is not among person:1's entries: no conflict.
+  EXPECT_EQ(run<sql::CreateStatement>("CREATE person:2 SET a = 'p', b = 'y'", thing("person", 2)), "ok");
+  EXPECT_EQ(run<sql::CreateStatement>("CREATE person:3 SET a = 'q', b = 'y'", thing("person", 3)),
+            "IndexExists: Database index `pair` already contains ['q', 'y'], with record `person:1`");
+  EXPECT_EQ(holders(ix).size(), 4u);
 }
 
 TEST_F(IndexStepTest, ImportWritesNoEntries) {

@@ -196,9 +196,14 @@ Result<sql::Value> Document::insert_new(const Frame& frame, const Stm& stm) {
     STEP(event);
     return pluck(frame, stm);
   }();
-  // A new row that meets a stored record in a unique index becomes an update of that record.
+  // A new row that meets a stored record in a unique index becomes an update of that record; the
+  // entries already written for the new row's id go first.
   if (!out) {
-    if (const auto* e = out.error().get_if<err::IndexExists>()) return fail(err::RetryWithId{e->thing.get<sql::Thing>()});
+    if (const auto* e = out.error().get_if<err::IndexExists>()) {
+      sql::Thing holder = e->thing.get<sql::Thing>();
+      TRY(unindex(frame));
+      return fail(err::RetryWithId{std::move(holder)});
+    }
   }
   return out;
 }

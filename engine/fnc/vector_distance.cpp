@@ -1,5 +1,6 @@
 #include "engine/fnc/vector_distance.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -22,6 +23,17 @@ sql::Value vector_value(std::vector<sql::Number> numbers) {
   return sql::Value(std::move(out));
 }
 
+bool is_similarity(const sql::Distance& d) {
+  return std::holds_alternative<sql::Distance::Cosine>(d) || std::holds_alternative<sql::Distance::Jaccard>(d) ||
+         std::holds_alternative<sql::Distance::Pearson>(d);
+}
+
+sql::Number distance_of_similarity(const sql::Distance& d, const sql::Number& similarity) {
+  double s = sql::number_as_float(similarity);
+  if (std::holds_alternative<sql::Distance::Cosine>(d)) s = std::clamp(s, -1.0, 1.0);
+  return sql::Number{1.0 - s};
+}
+
 }  // namespace
 
 std::string_view vector_distance_function(const sql::Distance& d) { return kDistanceFunctions[d.index()]; }
@@ -33,7 +45,10 @@ Result<sql::Number> vector_distance(const dbs::Context& ctx, const sql::Distance
   args.push_back(vector_value(std::move(b)));
   if (const auto* m = std::get_if<sql::Distance::Minkowski>(&d)) args.emplace_back(m->order);
   sql::Value out = TRY(sync_dispatch(ctx, vector_distance_function(d), std::move(args)));
-  if (auto* n = std::get_if<sql::Number>(&out)) return std::move(*n);
+  if (auto* n = std::get_if<sql::Number>(&out)) {
+    if (is_similarity(d)) return distance_of_similarity(d, *n);
+    return std::move(*n);
+  }
   return fail(err::Internal{"the vector function " + std::string(vector_distance_function(d)) +
                             "() answered " + sql::display(out) + ", not a number"});
 }

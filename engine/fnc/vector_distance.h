@@ -7,9 +7,11 @@
 //   Minkowski  vector::distance::minkowski, with the kind's order as third argument
 //   Pearson    vector::similarity::pearson
 //
-// The similarities are handed back as they are, not turned into distances. The function's result
-// or failure passes on unchanged; an answer that is not a number is InvalidVectorDistance's job
-// upstream, so here it is refused as an internal fault. Pure apart from the call.
+// A similarity grows as the vectors get closer, so the nearest records would be the least alike;
+// the three similarities are turned into the distance 1 - similarity (a Float), the cosine one
+// clamped to [-1, 1] first, as the vector index computes it. A failure of the function passes on
+// unchanged; an answer that is not a number is InvalidVectorDistance's job upstream, so here it
+// is refused as an internal fault. Pure apart from the call.
 #pragma once
 
 #include <string_view>

@@ -1,5 +1,6 @@
 #include "engine/idx/value_combinations.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/sql/ast/idiom.h"
@@ -7,10 +8,11 @@
 namespace tolvane::idx {
 
 ValueCombinations::ValueCombinations(std::vector<sql::Value> values, const sql::Idioms& cols) {
-  columns_.reserve(values.size());
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    const bool flattened = i < cols.idioms.size() && !cols.idioms[i].parts.empty() &&
-                           std::holds_alternative<sql::Part::Flatten>(cols.idioms[i].parts.back());
+  const std::size_t n = std::min(values.size(), cols.idioms.size());
+  columns_.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool flattened =
+        !cols.idioms[i].parts.empty() && std::holds_alternative<sql::Part::Flatten>(cols.idioms[i].parts.back());
     auto* array = std::get_if<sql::Array>(&values[i].variant());
     if (array != nullptr && !flattened) {
       std::vector<sql::Value> elements = std::move(array->values);
@@ -30,14 +32,15 @@ std::optional<std::vector<sql::Value>> ValueCombinations::next() {
   std::vector<sql::Value> out;
   out.reserve(columns_.size());
   for (std::size_t i = 0; i < columns_.size(); ++i) out.push_back(columns_[i][position_[i]]);
-  // Odometer step: the last column turns fastest; when the first one wraps, the walk is over.
+  // One column moves per step: the first that has elements left. A column that reached its last
+  // element stays there, so no position is ever rewound.
   more_ = false;
-  for (std::size_t i = columns_.size(); i-- > 0;) {
-    if (++position_[i] < columns_[i].size()) {
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    if (position_[i] + 1 < columns_[i].size()) {
+      ++position_[i];
       more_ = true;
       break;
     }
-    position_[i] = 0;
   }
   return out;
 }

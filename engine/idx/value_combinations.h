@@ -1,10 +1,11 @@
 // ValueCombinations: the value arrays one record contributes to a plain or unique index, one per
 // entry key. A column whose value is an array contributes its elements one at a time (an empty
 // array contributes one Null), unless its path ends in a flatten part, which keeps the array
-// whole. Several columns give the cross product of their contributions, the first column varying
-// slowest, so every element of every column is reachable through the index. Writing and removing
-// entries walk the same combinations, so removing an old value list takes away exactly what was
-// written for it. Pure; any thread.
+// whole. Several columns are walked one after another, never rewound: the first column runs
+// through its elements while the others stay on their first, then the second runs through the
+// rest of its own while the first stays on its last, and so on; [a, b] and [x, y] give [a, x],
+// [b, x], [b, y]. Stored entries follow this walk, and writing and removing entries walk alike,
+// so removing an old value list takes away exactly what was written for it. Pure; any thread.
 #pragma once
 
 #include <cstddef>

@@ -44,8 +44,11 @@ TEST(ValueCombinationsTest, Table) {
       {"DEFINE INDEX i ON t FIELDS a", {"[]"}, {"[NULL]"}},
       {"DEFINE INDEX i ON t FIELDS a", {"NONE"}, {"[NONE]"}},
       {"DEFINE INDEX i ON t FIELDS a", {"[1, 1]"}, {"[1]", "[1]"}},
-      // Every pair, so a record is found through any element of either column.
-      {"DEFINE INDEX i ON t FIELDS a, b", {"['a', 'b']", "['x', 'y']"}, {"['a', 'x']", "['a', 'y']", "['b', 'x']", "['b', 'y']"}},
+      // One column moves at a time and none goes back: three entries, not the four pairs.
+      {"DEFINE INDEX i ON t FIELDS a, b", {"['a', 'b']", "['x', 'y']"}, {"['a', 'x']", "['b', 'x']", "['b', 'y']"}},
+      {"DEFINE INDEX i ON t FIELDS a, b, c",
+       {"[1, 2]", "'s'", "[7, 8, 9]"},
+       {"[1, 's', 7]", "[2, 's', 7]", "[2, 's', 8]", "[2, 's', 9]"}},
       {"DEFINE INDEX i ON t FIELDS a, b", {"['x']", "'s'"}, {"['x', 's']"}},
       {"DEFINE INDEX i ON t FIELDS a, b, c", {"1", "[2, 3]", "[]"}, {"[1, 2, NULL]", "[1, 3, NULL]"}},
   };

@@ -6,14 +6,35 @@ std::shared_ptr<SharedTransaction> Transaction::enclose(Transaction tx) {
   return std::make_shared<SharedTransaction>(std::move(tx));
 }
 
+namespace {
+
+EngineError lock_wait_error(rt::Status status) {
+  switch (status) {
+    case rt::Status::TimedOut: return EngineError(err::QueryTimedout{});
+    case rt::Status::Cancelled: return EngineError(err::QueryCancelled{});
+    default: return EngineError(err::Unreachable{"a lock wait ended without the lock"});
+  }
+}
+
+}  // namespace
+
 Result<SharedTransaction::Guard> SharedTransaction::lock(const rt::Cancellation& cancel) {
   auto guard = mutex_.lock(cancel);
   if (guard) return Guard(std::move(*guard), &tx_);
-  switch (guard.error()) {
-    case rt::Status::TimedOut: return fail(err::QueryTimedout{});
-    case rt::Status::Cancelled: return fail(err::QueryCancelled{});
-    default: return fail(err::Unreachable{"a lock wait ended without the lock"});
+  return fail(lock_wait_error(guard.error()));
+}
+
+Result<rt::FifoMutex::Guard> SharedTransaction::lock_index(std::string_view index, const rt::Cancellation& cancel) {
+  rt::FifoMutex* m = nullptr;
+  {
+    const std::lock_guard map_lock(index_locks_mutex_);
+    auto at = index_locks_.find(index);
+    if (at == index_locks_.end()) at = index_locks_.emplace(std::string(index), std::make_unique<rt::FifoMutex>()).first;
+    m = at->second.get();
   }
+  auto guard = m->lock(cancel);
+  if (guard) return std::move(*guard);
+  return fail(lock_wait_error(guard.error()));
 }
 
 }  // namespace tolvane::kvs

@@ -41,8 +41,11 @@ KnnThingSet KnnScanList::nearest_set() const {
   KnnThingSet out;
   if (k_ == 0) return out;
   for (const auto& [d, things] : buckets_) {
-    out.insert(things.begin(), things.end());
-    if (out.size() >= k_) break;
+    for (const sql::Thing& rid : things) {
+      if (out.size() == k_) break;
+      out.insert(rid);
+    }
+    if (out.size() == k_) break;
   }
   if (log::enabled()) log::debug("idx::planner::knn", "sorted_docs: {} records", out.size());
   return out;

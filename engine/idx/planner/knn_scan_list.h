@@ -2,11 +2,12 @@
 // filled record by record during the gathering pass over the table and read once before the
 // answering pass: the record ids nearest to the query so far, grouped by distance (Number order).
 //
-// A record is kept once, at the nearest distance it was offered at. Ties with the k-th distance
-// are kept: a distance equal to the farthest kept one is admitted once the list is full, a group
-// leaves only whole, and the nearest set holds every kept record up to and including the group
-// that reaches k. Shared by the executor and the record evaluations; every operation takes the
-// list's own lock, so parallel record tasks may offer at once.
+// A record is kept once, at the nearest distance it was offered at. While offering, ties with the
+// k-th distance are kept (a group leaves only whole), so the choice among them does not depend on
+// the order the records came in, which parallel record tasks do not fix. The nearest set holds
+// exactly k records (fewer when fewer were offered): the smallest distances, and among the records
+// tied at the k-th distance those with the smallest ids. Shared by the executor and the record
+// evaluations; every operation takes the list's own lock, so parallel record tasks may offer at once.
 #pragma once
 
 #include <cstdint>

@@ -16,7 +16,7 @@ namespace engine_idx_planner_knn_scan_list_test {
 
 sql::Thing rec(std::int64_t n) { return sql::Thing{"pt", sql::Id(n)}; }
 
-TEST(KnnScanList, KeepsTheNearestWithTheirTies) {
+TEST(KnnScanList, KeepsExactlyTheKNearestTiesBySmallerId) {
   const struct {
     std::string name;
     std::uint64_t k;
@@ -27,8 +27,9 @@ TEST(KnnScanList, KeepsTheNearestWithTheirTies) {
       {"nothing offered", 3, {}, {}},
       {"fewer than k", 3, {{4, 1}, {2, 2}}, {1, 2}},
       {"farther group dropped", 2, {{5, 1}, {1, 2}, {3, 3}}, {2, 3}},
-      {"ties at the k-th distance", 2, {{5, 1}, {5, 2}, {5, 3}}, {1, 2, 3}},
-      {"group too big to drop", 2, {{2, 2}, {2, 3}, {1, 1}}, {1, 2, 3}},
+      {"ties at the k-th distance", 2, {{5, 3}, {5, 2}, {5, 1}}, {1, 2}},
+      {"group too big to drop", 2, {{2, 3}, {2, 2}, {1, 1}}, {1, 2}},
+      {"tie after a nearer one", 3, {{1, 9}, {4, 8}, {4, 5}, {4, 7}, {6, 1}}, {9, 5, 7}},
       {"farther than a full list", 2, {{1, 1}, {1, 2}, {2, 3}}, {1, 2}},
       {"record offered twice", 2, {{1, 1}, {3, 2}, {2, 1}, {4, 3}}, {1, 2}},
   };
