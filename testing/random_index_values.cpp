@@ -116,8 +116,8 @@ std::string RandomIndexValues::condition() {
 }
 
 std::vector<std::uint64_t> index_property_seeds(std::uint64_t first, std::size_t rounds) {
-  if (std::getenv("TOLVANE_INDEX_PROPERTY_SEED") != nullptr) return {env_number("TOLVANE_INDEX_PROPERTY_SEED", first)};
-  const std::size_t total = rounds * static_cast<std::size_t>(env_number("TOLVANE_INDEX_PROPERTY_ROUNDS", 1));
+  if (std::getenv("TOLVANE_PROPERTY_SEED") != nullptr) return {env_number("TOLVANE_PROPERTY_SEED", first)};
+  const std::size_t total = rounds * static_cast<std::size_t>(env_number("TOLVANE_PROPERTY_ROUNDS", 1));
   std::vector<std::uint64_t> out;
   for (std::size_t i = 0; i < total; ++i) out.push_back(first + i);
   return out;

@@ -11,8 +11,8 @@
 // of another field's): =, <, <=, >, >=, IN, or two bounds under AND.
 //
 // Seeded: the same seed gives the same text. The index property tests run a short budget in CI
-// and a longer one with TOLVANE_INDEX_PROPERTY_ROUNDS=<rounds> (default 1) in the environment;
-// TOLVANE_INDEX_PROPERTY_SEED=<seed> replays one seed. Each failure names its seed.
+// and a longer one with TOLVANE_PROPERTY_ROUNDS=<rounds> (default 1) in the environment;
+// TOLVANE_PROPERTY_SEED=<seed> replays one seed. Each failure names its seed.
 #pragma once
 
 #include <cstddef>
@@ -48,8 +48,8 @@ class RandomIndexValues {
   std::mt19937_64 rng_;
 };
 
-// The seeds a property test runs: TOLVANE_INDEX_PROPERTY_SEED alone when set, else `rounds`
-// seeds from `first` times TOLVANE_INDEX_PROPERTY_ROUNDS.
+// The seeds a property test runs: TOLVANE_PROPERTY_SEED alone when set, else `rounds`
+// seeds from `first` times TOLVANE_PROPERTY_ROUNDS.
 std::vector<std::uint64_t> index_property_seeds(std::uint64_t first, std::size_t rounds);
 
 }  // namespace tolvane::test

@@ -46,7 +46,7 @@ TEST(IndexAnswersProperty, IndexedAnswersEqualTableScans) {
   std::size_t indexed = 0;
   std::size_t asked = 0;
   for (const std::uint64_t seed : tolvane::test::index_property_seeds(20261217, 3)) {
-    SCOPED_TRACE(fmt::format("seed {} (TOLVANE_INDEX_PROPERTY_SEED={} replays it)", seed, seed));
+    SCOPED_TRACE(fmt::format("seed {} (TOLVANE_PROPERTY_SEED={} replays it)", seed, seed));
     QueryStore store;
     RandomIndexValues random(seed);
     std::string schema;
