@@ -5,8 +5,8 @@
 // be left out: an empty object), and writes one line per request on standard output, in request
 // order: {"ok": <reply>} or {"error": <rejection>}. Runs the real dispatcher, so the database is
 // "./tolvanedb.db" under the working directory. A line over the bridge's request limit is
-// answered with the bridge's refusal and never held whole. Ends at the end of its input, once
-// the store is closed.
+// answered with the bridge's refusal and never held whole; one nested past the outside-JSON
+// bound is refused before it is parsed. Ends at the end of its input, once the store is closed.
 #include <condition_variable>
 #include <iostream>
 #include <mutex>
@@ -15,6 +15,7 @@
 
 #include "desktop/bridge/command_bridge.h"
 #include "desktop/commands/invoke.h"
+#include "engine/sql/json/json_nesting.h"
 
 namespace {
 
@@ -44,6 +45,10 @@ bool read_request(std::istream& in, std::string& line, bool& too_large) {
 }
 
 InvokeAnswer run(Dispatcher& app, const std::string& line) {
+  if (!tolvane::sql::json_nesting_within(line)) {
+    return {false, json_string("invalid request: nested deeper than " +
+                               std::to_string(tolvane::sql::kOutsideJsonMaxDepth) + " levels")};
+  }
   Json request = Json::parse(line, nullptr, false);
   if (request.is_discarded() || !request.is_object()) return {false, json_string("invalid request: not a JSON object")};
   auto cmd = request.find("cmd");
