@@ -361,7 +361,7 @@ TEST_F(RouteRequest, ADeeplyNestedTokenIsRefusedAndTheRouterGoesOn) {
                             util::base64_encode(R"({"exp":4102444800,"NS":"n","DB":"d","TK":"t","deep":)" + deep + "}",
                                                 util::Base64::UrlNoPad) +
                             ".c2ln";
-  auto refused = call(RequestMethod::Authenticate, {strand(token)});
+  auto refused = call(RequestMethod::Authenticate, {strand(token.c_str())});
   ASSERT_FALSE(refused.has_value());
   EXPECT_NE(text_of(refused.error()).find("There was a problem with authentication"), std::string::npos);
   EXPECT_TRUE(call(RequestMethod::Health, {}).has_value());
