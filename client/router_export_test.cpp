@@ -103,6 +103,22 @@ TEST_F(RouterExport, AChannelExportSendsTheChunksInOrderOrOneError) {
   EXPECT_EQ(export_to_channel(), std::vector<std::string>{"error: Specify a database to use"});
 }
 
+// On a store that checks sign-ins, a session that is not an owner of the database gets one
+// refusal from either kind of export, and no file appears.
+TEST_F(RouterExport, ASessionThatIsNoOwnerExportsNothing) {
+  state_.datastore->set_auth_enabled(true);
+  const std::string refused = "IAM error: Not enough permissions to perform this action";
+  const std::string path = dir_.sub("dump.query");
+  auto to_file = with_file(RequestMethod::Export, path);
+  ASSERT_FALSE(to_file.has_value());
+  EXPECT_EQ(to_file.error().to_string(), refused);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  std::size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.sub(""))) files += e.is_regular_file();
+  EXPECT_EQ(files, 0u);
+  EXPECT_EQ(export_to_channel(), std::vector<std::string>{"error: " + refused});
+}
+
 TEST_F(RouterExport, ADroppedReceiverEndsTheChannelExportQuietly) {
   auto channel = rt::Channel<DbResult<std::vector<std::uint8_t>>>::bounded(1);
   RequestParams params;

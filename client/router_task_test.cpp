@@ -16,6 +16,7 @@
 #include "engine/sql/stored/definitions.h"
 #include "engine/sql/value/uuid_gen.h"
 #include "engine/syn/frame/entries.h"
+#include "engine/util/encoding.h"
 #include "engine/util/log.h"
 #include "testing/eventually.h"
 #include "testing/temp_dir.h"
@@ -349,6 +350,21 @@ TEST_F(RouteRequest, SigninAndAuthenticateReachTheEngine) {
   EXPECT_FALSE(call(RequestMethod::Signin, {strand("x")}).has_value());
   EXPECT_FALSE(call(RequestMethod::Authenticate, {sql::Value(creds)}).has_value());
   EXPECT_FALSE(call(RequestMethod::Signup, {}).has_value());
+}
+
+// A token whose claim nests 60,000 levels deep, unsigned, is refused like any malformed token
+// before its JSON is walked; the router goes on serving.
+TEST_F(RouteRequest, ADeeplyNestedTokenIsRefusedAndTheRouterGoesOn) {
+  const std::string deep = std::string(60'000, '[') + std::string(60'000, ']');
+  const std::string token = util::base64_encode(std::string_view(R"({"alg":"HS512","typ":"JWT"})"), util::Base64::UrlNoPad) +
+                            "." +
+                            util::base64_encode(R"({"exp":4102444800,"NS":"n","DB":"d","TK":"t","deep":)" + deep + "}",
+                                                util::Base64::UrlNoPad) +
+                            ".c2ln";
+  auto refused = call(RequestMethod::Authenticate, {strand(token.c_str())});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_NE(text_of(refused.error()).find("There was a problem with authentication"), std::string::npos);
+  EXPECT_TRUE(call(RequestMethod::Health, {}).has_value());
 }
 
 TEST_F(RouteRequest, QueryBindingsAndStatementsStayInsideTheQuery) {

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/sql/json/json_nesting.h"
+
 
 namespace tolvane::desktop::bridge {
 
@@ -53,6 +55,11 @@ bool is_openable_link(std::string_view url) {
   return false;
 }
 
+std::string too_deep_text(std::string_view name) {
+  return "command " + std::string(name) + " received arguments nested deeper than " +
+         std::to_string(sql::kOutsideJsonMaxDepth) + " levels";
+}
+
 std::string request_too_large_text() { return "request refused: larger than the 64 MiB limit"; }
 
 CommandBridge::CommandBridge(std::shared_ptr<const config::CommandAuthority> authority, CommandHandler& handler,
@@ -63,6 +70,12 @@ void CommandBridge::call(const config::CallOrigin& origin, std::string_view name
                          Responder responder) {
   if (name.size() > kMaxRequestBytes || args_json.size() > kMaxRequestBytes - name.size()) {
     responder.reject(request_too_large_text());
+    return;
+  }
+  // The readers behind the bridge walk arrays and objects by recursion; hostile nesting stops
+  // here, before any of them (a handler that takes the text unparsed included).
+  if (!sql::json_nesting_within(args_json)) {
+    responder.reject(too_deep_text(name));
     return;
   }
   // A call the ACL has no say in goes to the handler unparsed if it wants it so: it answers the

@@ -6,8 +6,9 @@
 // command authority and then to the shell's own plugin commands; every other name goes to the
 // app's `CommandHandler`, and a name it does not take is rejected with "Command <name> not found".
 // App commands are taken from the app's own (local) pages only; the handler may take such a call
-// with its argument text unparsed. A call over kMaxRequestBytes is refused before its arguments
-// are read.
+// with its argument text unparsed. A call over kMaxRequestBytes, or one whose arguments nest
+// deeper than the outside-JSON bound (engine/sql/json/json_nesting.h), is refused before its
+// arguments are parsed.
 #pragma once
 
 #include <cstddef>
@@ -65,6 +66,8 @@ class CommandBridge {
 std::string not_found(std::string_view name);
 // The rejection of a call whose argument text is not JSON.
 std::string not_json_text(std::string_view name);
+// The rejection of a call whose arguments nest past the outside-JSON bound.
+std::string too_deep_text(std::string_view name);
 
 // The largest request (command name and argument text together) the bridge and the headless
 // driver take; a larger one is refused unread, with request_too_large_text().

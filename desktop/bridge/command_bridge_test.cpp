@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "desktop/config/acl.h"
+#include "engine/sql/json/json_nesting.h"
 
 namespace tolvane::desktop::bridge {
 namespace desktop_bridge_command_bridge_test {
@@ -110,6 +111,24 @@ TEST_F(BridgeTest, RequestsOverTheSizeLimitAreRefusedUnread) {
   std::string padded = R"({"currentState":false,"pad":")";
   padded += std::string(kMaxRequestBytes - name.size() - padded.size() - 2, 'p') + R"("})";
   EXPECT_EQ(call(name, padded).json, "false");
+}
+
+// Arguments that nest past the bound are refused before any reader walks them, whichever way the
+// handler takes them; at the bound they go through.
+TEST_F(BridgeTest, ArgumentsNestedTooDeeplyAreRefusedUnparsed) {
+  const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const std::string at_bound = R"({"data":)" + nested(sql::kOutsideJsonMaxDepth - 1) + "}";
+  EXPECT_EQ(call("keep_args", at_bound), (Answer{true, "null"}));
+  EXPECT_EQ(handler_.last_args.dump(), at_bound);
+  handler_.last_args = nullptr;
+  for (const std::size_t depth : {sql::kOutsideJsonMaxDepth, std::size_t{1'000'000}}) {
+    const std::string deep = R"({"data":)" + nested(depth) + "}";
+    EXPECT_EQ(call("keep_args", deep), (Answer{false, js(too_deep_text("keep_args"))})) << depth;
+    EXPECT_EQ(call("raw", deep), (Answer{false, js(too_deep_text("raw"))})) << depth;
+  }
+  EXPECT_TRUE(handler_.last_args.is_null());
+  EXPECT_FALSE(handler_.raw_text.has_value());
+  EXPECT_EQ(js(too_deep_text("raw")), js("command raw received arguments nested deeper than 128 levels"));
 }
 
 TEST_F(BridgeTest, UnknownNamesAreNotFound) {

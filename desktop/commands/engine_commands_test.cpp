@@ -156,6 +156,14 @@ TEST_F(EngineCommands, FailedSaveNamesTheRecordButNoFieldValue) {
   EXPECT_NE(refused.json.find("command save_rooms failed: Nimbra(Db("), std::string::npos) << refused.json;
 }
 
+// An id the store cannot key (a NUL inside it) is refused with the reason, not the bare kind.
+TEST_F(EngineCommands, AnIdWithANulSaysWhatIsWrong) {
+  const InvokeAnswer refused = call(app, "get_camera_by_id", R"({"id":"c\u0000d"})");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_NE(refused.json.find(R"(Db(Encode { reason: \"a text in a key contains a NUL byte\" }))"), std::string::npos)
+      << refused.json;
+}
+
 TEST(EngineDatasource, UnopenableDirectoryThenRetry) {
   test::TempDir dir;
   // A plain file where the store's parent directory should be: the store cannot be created.

@@ -29,6 +29,9 @@ std::string data_error_client_summary(const client::DbClientError& e) {
   if (const EngineError* db = e.db()) {
     std::string out = "Db(" + std::string(db->name());
     if (const std::string_view thing = data_error_thing(*db); !thing.empty()) out += " { thing: " + util::quoted(thing) + " }";
+    // A key that cannot be written (an id with a NUL in it) is told by the fixed reason, which
+    // carries no part of the record.
+    if (const auto* encode = db->get_if<err::Encode>()) out += " { reason: " + util::quoted(encode->error.to_string()) + " }";
     return out + ")";
   }
   const client::ClientError& api = *e.api();

@@ -6,8 +6,8 @@
 // order: {"ok": <reply>} or {"error": <rejection>}. The argument goes to the command as its text,
 // unread, as the window hands it over. Runs the real dispatcher, so the database is
 // "./tolvanedb.db" under the working directory. A line over the bridge's request limit is
-// answered with the bridge's refusal and never held whole. Ends at the end of its input, once
-// the store is closed.
+// answered with the bridge's refusal and never held whole; one nested past the outside-JSON
+// bound is refused before it is parsed. Ends at the end of its input, once the store is closed.
 #include <condition_variable>
 #include <iostream>
 #include <mutex>
@@ -17,6 +17,7 @@
 #include "desktop/bridge/command_bridge.h"
 #include "desktop/bridge/request_line.h"
 #include "desktop/commands/invoke.h"
+#include "engine/sql/json/json_nesting.h"
 
 namespace {
 
@@ -46,6 +47,10 @@ bool read_request(std::istream& in, std::string& line, bool& too_large) {
 }
 
 InvokeAnswer run(Dispatcher& app, const std::string& line) {
+  if (!tolvane::sql::json_nesting_within(line)) {
+    return {false, json_string("invalid request: nested deeper than " +
+                               std::to_string(tolvane::sql::kOutsideJsonMaxDepth) + " levels")};
+  }
   auto request = tolvane::desktop::bridge::split_request_line(line);
   if (!request) return {false, json_string(request.error())};
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/dbs/datastore.h"
+#include "engine/iam/policy.h"
 #include "engine/key/decode.h"
 #include "engine/key/thing.h"
 #include "engine/kvs/catalogue.h"
@@ -92,6 +93,12 @@ Result<void> export_records(kvs::Transaction& tx, ExportLines& out, std::string_
 Result<ExportJob> datastore_export(Datastore& ds, const iam::Session& session, ExportSender sender) {
   if (session.expired()) return fail(err::ExpiredSession{});
   auto [ns, db] = TRY(iam::export_target(session));
+  // The dump carries every password hash and token key of the database, enough to sign in as any
+  // of its users, so only an owner of the database (or of a level above it) may take it. An
+  // anonymous session passes only where the store runs without authentication.
+  const iam::Resource whole_database{std::string(), iam::ResourceKind::Any, iam::Level(iam::Level::Database{ns, db})};
+  TRY(iam::check_allowed(session.auth ? *session.auth : iam::Auth(), ds.auth_enabled(), iam::Action::Edit,
+                         whole_database));
   kvs::Transaction tx = TRY(ds.transaction(false, kvs::LockMode::Optimistic));
   return ExportJob(std::move(ns), std::move(db), std::move(tx), std::move(sender));
 }

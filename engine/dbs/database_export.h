@@ -45,8 +45,10 @@ class ExportJob {
   ExportSender sender_;
 };
 
-// The job for the session's database: ExpiredSession, NsEmpty, DbEmpty or the failure to begin
-// its read-only transaction otherwise (the sender is released then, nothing sent).
+// The job for the session's database: ExpiredSession, NsEmpty, DbEmpty, IamError when the session
+// is not an owner of that database or above (an anonymous session is one only while the store runs
+// without authentication), or the failure to begin its read-only transaction otherwise (the sender
+// is released then, nothing sent).
 Result<ExportJob> datastore_export(Datastore& ds, const iam::Session& session, ExportSender sender);
 
 // Writes the export of ns/db through `tx`, which it only reads; the sender goes when it ends.

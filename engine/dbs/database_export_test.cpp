@@ -130,5 +130,52 @@ TEST(DatabaseExport, RefusedSessionsAndACutOffExport) {
   EXPECT_EQ(done.error().to_string(), "There was an error processing a value in parallel: sending into a closed channel");
 }
 
+// The dump holds the database's password hashes and token keys: on a store that checks sign-ins,
+// only an owner of the database or above takes it; everyone else gets one refusal and no line.
+TEST(DatabaseExport, OnlyAnOwnerOfTheDatabaseTakesTheDump) {
+  test::TempDir dir;
+  auto ds = open_store(dir, "db");
+  ds->set_auth_enabled(true);
+  const auto with = [](iam::Actor actor) {
+    iam::Session s = app_main();
+    s.auth = std::make_shared<const iam::Auth>(iam::Auth{std::move(actor)});
+    return s;
+  };
+  iam::Actor record_user;
+  record_user.res = iam::Resource{"user:ann", iam::ResourceKind::Actor,
+                                  iam::Level(iam::Level::Scope{"app", "main", "account"})};
+  const std::string refused = "IAM error: Not enough permissions to perform this action";
+  struct Case {
+    const char* who;
+    iam::Session session;
+    bool allowed;
+  };
+  const std::vector<Case> cases = {
+      {"anonymous", app_main(), false},
+      {"record user", with(record_user), false},
+      {"database viewer", with(iam::Actor::system_for_database(iam::Role::Viewer, "app", "main")), false},
+      {"database editor", with(iam::Actor::system_for_database(iam::Role::Editor, "app", "main")), false},
+      {"owner of another database", with(iam::Actor::system_for_database(iam::Role::Owner, "app", "other")), false},
+      {"owner of another namespace", with(iam::Actor::system_for_namespace(iam::Role::Owner, "else")), false},
+      {"database owner", with(iam::Actor::system_for_database(iam::Role::Owner, "app", "main")), true},
+      {"namespace owner", with(iam::Actor::system_for_namespace(iam::Role::Owner, "app")), true},
+      {"root owner", with(iam::Actor::system_for_root(iam::Role::Owner)), true},
+  };
+  for (const Case& c : cases) {
+    auto [lines, done] = export_of(*ds, c.session);
+    if (c.allowed) {
+      EXPECT_TRUE(done.has_value()) << c.who;
+      EXPECT_FALSE(lines.empty()) << c.who;
+    } else {
+      ASSERT_FALSE(done.has_value()) << c.who;
+      EXPECT_EQ(done.error().to_string(), refused) << c.who;
+      EXPECT_TRUE(lines.empty()) << c.who;
+    }
+  }
+  // Without authentication the store's own anonymous session keeps its export.
+  ds->set_auth_enabled(false);
+  EXPECT_TRUE(export_of(*ds, app_main()).second.has_value());
+}
+
 }  // namespace engine_dbs_database_export_test
 }  // namespace tolvane::dbs

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include <chrono>
 #include <cstdio>
 #include <limits>
@@ -165,6 +167,17 @@ TEST_F(DatastoreTest, ProcessRunsEveryStatementAndAnswersEach) {
   EXPECT_EQ(responses[0], "1");
   EXPECT_EQ(responses[1].rfind("InvalidModel", 0), 0u) << responses[1];
   EXPECT_EQ(responses[2], responses[1]);
+}
+
+// A statement that runs out of memory is answered with an error; the statements after it run.
+TEST_F(DatastoreTest, AStatementOutOfMemoryIsAnsweredAsAnError) {
+  ds_->set_statement_compute([](const Statement& s, const Frame& frame) -> Result<Value> {
+    if (s == stm(str("exhaust"))) throw std::bad_alloc();
+    return eval::compute(s, frame);
+  });
+  const auto out = ds_->process(query({stm(num(1)), stm(str("exhaust")), stm(num(2))}), iam::Session(), std::nullopt);
+  EXPECT_EQ(shown(out), (std::vector<std::string>{"1", "Internal: Internal database error: the statement ran out of memory",
+                                                  "2"}));
 }
 
 TEST_F(DatastoreTest, ExpiredSessionsAreRefusedFirst) {

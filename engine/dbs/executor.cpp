@@ -1,5 +1,6 @@
 #include "engine/dbs/executor.h"
 
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -30,6 +31,18 @@ constexpr std::string_view kSession = "session";
 
 Result<sql::Value> default_compute(const sql::Statement& s, const Frame& frame) {
   return eval::compute(s, frame.with_doc(nullptr));
+}
+
+// A statement whose values outgrow the memory there is ends in an error of its own, like any
+// other failure of the statement: what it held is released on the way out, and the query, its
+// caller and the process go on.
+template <class Compute>
+Result<sql::Value> compute_within_memory(Compute&& compute) {
+  try {
+    return compute();
+  } catch (const std::bad_alloc&) {
+    return fail(err::Internal{"the statement ran out of memory"});
+  }
 }
 
 // The TIMEOUT clause of the statements that have one.
@@ -233,7 +246,8 @@ struct Executor::Run {
     if (!txn) return fail(std::move(txn).error());
     const std::optional<Options> own_opt = exe.statement_options(opt);
     const Options& statement_opt = own_opt ? *own_opt : opt;
-    Result<sql::Value> value = eval::statement_compute(s, Frame(ctx, statement_opt, **txn));
+    Result<sql::Value> value =
+        compute_within_memory([&] { return eval::statement_compute(s, Frame(ctx, statement_opt, **txn)); });
     txn->reset();
     if (!value) {
       exe.cancel(local);
@@ -288,7 +302,7 @@ struct Executor::Run {
     // the statement sends into a buffer.
     const std::optional<Options> own_opt = exe.statement_options(opt);
     const Options& statement_opt = own_opt ? *own_opt : opt;
-    Result<sql::Value> result = exe.compute_(stm, Frame(in, statement_opt, **txn));
+    Result<sql::Value> result = compute_within_memory([&] { return exe.compute_(stm, Frame(in, statement_opt, **txn)); });
     // Tested only once the compute has returned; what it computed is then dropped.
     if (in.is_timedout()) return fail(err::QueryTimedout{});
     return result;

@@ -2,6 +2,7 @@
 //
 // Evaluation recurses through compute, and every level raises the computation depth by one
 // (Options::dive), so the nesting of C++ calls is bounded by the depth limit whatever the input.
+#include <cstdint>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -28,6 +29,7 @@
 #include "engine/sql/ast/statements/define/param.h"
 #include "engine/sql/ast/subquery.h"
 #include "engine/sql/value/constant_value.h"
+#include "engine/sql/value_ops/built_size.h"
 #include "engine/sql/value/edges.h"
 #include "engine/sql/value/id_gen.h"
 #include "engine/sql/value/range.h"
@@ -77,18 +79,28 @@ Result<StoredParam> fetch_param(const dbs::Frame& frame, std::string_view ns, st
 
 }  // namespace
 
+// A list or object written in the query is refused once its computed parts pass the built-value
+// bound: an object that holds itself twice doubles with every assignment.
 Result<Array> array_compute(const Array& array, const dbs::Frame& frame) {
   Array out;
   out.values.reserve(array.values.size());
-  for (const Value& v : array.values) out.values.push_back(TRY(compute(v, frame)));
+  std::uint64_t used = 0;
+  for (const Value& v : array.values) {
+    Value element = TRY(compute(v, frame));
+    if (!sql::built_size_add(used, element)) return fail(err::TxValueTooLarge{});
+    out.values.push_back(std::move(element));
+  }
   return out;
 }
 
 Result<Object> object_compute(const Object& object, const dbs::Frame& frame) {
   Object out;
   out.entries.reserve(object.entries.size());
+  std::uint64_t used = 0;
   for (const auto& [key, v] : object.entries) {
-    out.entries.emplace_hint(out.entries.end(), key, TRY(compute(v, frame)));
+    Value entry = TRY(compute(v, frame));
+    if (!sql::built_size_add(used, entry, key.size())) return fail(err::TxValueTooLarge{});
+    out.entries.emplace_hint(out.entries.end(), key, std::move(entry));
   }
   return out;
 }

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "engine/fnc/arg_kinds.h"
+#include "engine/sql/value_ops/built_size.h"
 #include "engine/sql/value_ops/list_conversions.h"
 
 namespace tolvane::fnc {
@@ -22,6 +23,10 @@ Result<typename Kind::type> positioned(std::string_view name, std::size_t positi
 
 EngineError invalid_arguments(std::string_view name, std::string_view message) {
   return err::InvalidArguments{std::string(name), std::string(message)};
+}
+
+EngineError output_too_large(std::string_view name) {
+  return invalid_arguments(name, fmt::format("Output must not exceed {} bytes.", sql::kBuiltValueLimit));
 }
 
 std::string arity_message(std::size_t required, std::size_t total) {

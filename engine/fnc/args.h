@@ -24,6 +24,9 @@ namespace tolvane::fnc {
 
 // InvalidArguments naming `name` with `message`.
 EngineError invalid_arguments(std::string_view name, std::string_view message);
+// The refusal of a result past the built-value bound (engine/sql/value_ops/built_size.h):
+// InvalidArguments naming `name` with "Output must not exceed 1048576 bytes.".
+EngineError output_too_large(std::string_view name);
 // The count message of a shape with `required` of `total` parameters ("Expected 1 argument.",
 // "Expected 0 or 1 arguments.", "Expected 1, 2, or 3 arguments.").
 std::string arity_message(std::size_t required, std::size_t total);

@@ -18,6 +18,7 @@
 #include "engine/fnc/session_fields.h"
 #include "engine/rt/sleep.h"
 #include "engine/sql/ast/idiom.h"
+#include "engine/sql/value_ops/built_size.h"
 #include "engine/syn/frame/entries.h"
 
 namespace tolvane::fnc {
@@ -344,7 +345,13 @@ bool is_async_name(std::string_view name) {
 
 Result<sql::Value> sync_dispatch(const dbs::Context& ctx, std::string_view name, std::vector<sql::Value> args) {
   if (is_session_field(name)) return session_field(ctx, name, std::move(args));
-  if (const Entry* e = sync_entry(name)) return e->run(name, std::move(args));
+  if (const Entry* e = sync_entry(name)) {
+    sql::Value out = TRY(e->run(name, std::move(args)));
+    // Built-ins that can grow a result past the bound refuse it before building it; this catches
+    // the rest (a list or object that holds its own arguments, as array::append($a, $a) does).
+    if (sql::built_size_exceeds(out)) return fail(output_too_large(name));
+    return out;
+  }
   return no_such(name);
 }
 

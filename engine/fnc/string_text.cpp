@@ -1,6 +1,6 @@
 // The string:: built-ins that build, cut, search and transform texts. A character is one Unicode
 // scalar value; texts are valid UTF-8. The functions that can grow their output (concat, join,
-// repeat, replace) refuse a result above 1 MiB before building it (replace by a regex while it
+// repeat, replace) refuse a result above the built-value bound (1 MiB) before building it (replace by a regex while it
 // builds), so an oversized result is never allocated.
 #include <unicode/translit.h>
 #include <unicode/uchar.h>
@@ -26,17 +26,15 @@
 #include "engine/fnc/decode_args.h"
 #include "engine/idx/ft/analyzer/unicode_case.h"
 #include "engine/sql/text/display.h"
+#include "engine/sql/value_ops/built_size.h"
 #include "engine/sql/value_ops/value_utils.h"
 
 namespace tolvane::fnc {
 namespace strtext {
 namespace {
 
-constexpr std::uint64_t kOutputLimit = 1u << 20;
-
-EngineError output_too_large(std::string_view name) {
-  return invalid_arguments(name, fmt::format("Output must not exceed {} bytes.", kOutputLimit));
-}
+constexpr std::uint64_t kOutputLimit = sql::kBuiltValueLimit;
+using fnc::output_too_large;
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "engine/sql/json/json.h"
+#include "engine/sql/json/json_nesting.h"
 #include "engine/util/constant_time.h"
 #include "engine/util/encoding.h"
 
@@ -170,6 +171,7 @@ bool signature_ok(JwtAlgorithm alg, const JwtKey& key, std::string_view message,
 }
 
 std::optional<JwtHeader> read_header(std::string_view json) {
+  if (!sql::json_nesting_within(json)) return std::nullopt;
   sql::Json j = sql::Json::parse(json, nullptr, false);
   if (j.is_discarded() || !j.is_object()) return std::nullopt;
   JwtHeader out;
@@ -245,6 +247,7 @@ JwtValidation JwtValidation::only(JwtAlgorithm alg) {
 
 std::optional<DecodedJwt> jwt_decode(std::string_view token, const JwtKey& key, const JwtValidation& validation,
                                      std::int64_t now) {
+  if (token.size() > kMaxTokenBytes) return std::nullopt;
   const std::size_t last = token.rfind('.');
   if (last == std::string_view::npos) return std::nullopt;
   const std::string_view message = token.substr(0, last), signature = token.substr(last + 1);

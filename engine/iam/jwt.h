@@ -17,6 +17,7 @@
 
 #include <openssl/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -87,6 +88,10 @@ struct DecodedJwt {
   JwtHeader header;
   Claims claims;
 };
+
+// The longest token text read at all (64 KiB); a longer one is refused unread, as is a header or
+// payload nested deeper than the outside-JSON bound (engine/sql/json/json_nesting.h).
+inline constexpr std::size_t kMaxTokenBytes = 64 * 1024;
 
 // `now`: whole seconds since the Unix epoch.
 std::optional<DecodedJwt> jwt_decode(std::string_view token, const JwtKey& key, const JwtValidation& validation,

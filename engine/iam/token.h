@@ -53,8 +53,8 @@ ClaimField claims_field_id(std::string_view key);
 // out, then the custom claims. "{}" when nothing is present.
 std::string claims_serialize(const Claims& claims);
 
-// Reads the claims of a JSON object text; nothing when the text is refused: not one JSON object
-// (whitespace around it allowed), a named claim twice (under any of its names, null included), a
+// Reads the claims of a JSON object text; nothing when the text is refused: nested deeper than the
+// outside-JSON bound (checked before it is parsed), not one JSON object (whitespace around it allowed), a named claim twice (under any of its names, null included), a
 // time claim that is not an integer within 64 bits (fractions, exponents and texts are refused),
 // another named claim that is not a string (RL: an array of strings). Null makes a named claim
 // absent. Every other member is a custom claim kept as compact JSON; a repeated one keeps its

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/dbs/datastore.h"
 #include "engine/iam/jwt.h"
@@ -11,7 +12,9 @@
 #include "engine/iam/token_issue.h"
 #include "engine/kvs/catalogue.h"
 #include "engine/kvs/transaction.h"
+#include "engine/sql/json/json_nesting.h"
 #include "engine/sql/text/display.h"
+#include "engine/util/encoding.h"
 #include "testing/temp_dir.h"
 
 namespace tolvane::iam {
@@ -177,6 +180,37 @@ TEST_F(VerifyToken, TokenDefinitions) {
   EXPECT_EQ(error_of(hs(R"({"exp":)" + exp + R"(,"NS":"n","DB":"d","SC":"account","ID":"person:two"})", "forged")),
             "InvalidAuth: There was a problem with authentication");
   EXPECT_EQ(sql::display(*session_.sd), "person:two");
+}
+
+// Nesting and length are bounded before the token's JSON is parsed or walked: a claim nested too
+// deeply, or a token too long, is refused like any malformed token, and a signature is not needed
+// to reach that point.
+TEST_F(VerifyToken, DeepOrLongTokensAreRefusedUnread) {
+  run("USE NS n DB d; DEFINE TOKEN tk_db ON DATABASE TYPE HS512 VALUE 'db_secret'");
+  const auto nested = [](std::size_t depth) { return std::string(depth, '[') + "1" + std::string(depth, ']'); };
+  const auto claims = [&](const std::string& custom) {
+    return R"({"exp":)" + later() + R"(,"NS":"n","DB":"d","TK":"tk_db","deep":)" + custom + "}";
+  };
+  const std::string refused = "InvalidAuth: There was a problem with authentication";
+  struct Case {
+    const char* what;
+    std::string token;
+    std::string answer;
+  };
+  // The claim sits one level below the claims object itself.
+  const std::vector<Case> cases = {
+      {"at the bound", hs(claims(nested(sql::kOutsideJsonMaxDepth - 1)), "db_secret"), "ok"},
+      {"one past the bound", hs(claims(nested(sql::kOutsideJsonMaxDepth)), "db_secret"), refused},
+      {"brackets inside a text do not count", hs(claims('"' + std::string(5000, '[') + "\\\"" + '"'), "db_secret"), "ok"},
+      {"deep, within the length bound", hs(claims(nested(20'000)), "db_secret"), refused},
+      {"deep and long, badly signed", hs(claims(nested(60'000)), "not the key"), refused},
+      {"long", hs(claims('"' + std::string(kMaxTokenBytes, 'a') + '"'), "db_secret"), refused},
+  };
+  for (const Case& c : cases) EXPECT_EQ(error_of(c.token), c.answer) << c.what;
+
+  const std::string deep_header = util::base64_encode("{\"alg\":\"HS512\",\"x\":" + nested(200) + "}", util::Base64::UrlNoPad);
+  const std::string good = hs(claims("1"), "db_secret");
+  EXPECT_EQ(error_of(deep_header + good.substr(good.find('.'))), refused);
 }
 
 }  // namespace engine_iam_verify_token_test

@@ -7,6 +7,7 @@
 
 #include "engine/sql/text/display.h"
 #include "engine/sql/value/value.h"
+#include "engine/sql/value_ops/built_size.h"
 
 namespace tolvane::sql {
 namespace {
@@ -60,13 +61,14 @@ std::optional<Datetime> shift(const Datetime& d, const Duration& by, bool forwar
   return Datetime{s, static_cast<std::uint32_t>(n)};
 }
 
-Duration duration_add(const Duration& a, const Duration& b) {
+// a + b; nothing when the sum passes the longest duration, refused as an Int sum past the largest Int is.
+std::optional<Duration> duration_add(const Duration& a, const Duration& b) {
   std::uint64_t secs = 0;
-  if (__builtin_add_overflow(a.secs, b.secs, &secs)) return Duration{UINT64_MAX, 999'999'999};
+  if (__builtin_add_overflow(a.secs, b.secs, &secs)) return std::nullopt;
   std::uint32_t nanos = a.nanos + b.nanos;
   if (nanos >= 1'000'000'000) {
     nanos -= 1'000'000'000;
-    if (secs == UINT64_MAX) return Duration{UINT64_MAX, 999'999'999};
+    if (secs == UINT64_MAX) return std::nullopt;
     secs += 1;
   }
   return Duration{secs, nanos};
@@ -104,11 +106,29 @@ Duration datetime_diff(const Datetime& a, const Datetime& b) {
   return Duration{static_cast<std::uint64_t>(secs), static_cast<std::uint32_t>(nanos)};
 }
 
+// An operand as an error quotes it: its text, cut after kQuotedOperandBytes (at a character
+// boundary) and marked with "...", so that a huge operand gives a short error.
+constexpr std::size_t kQuotedOperandBytes = 256;
+
+std::string quoted_operand(std::string text) {
+  if (text.size() <= kQuotedOperandBytes) return text;
+  std::size_t cut = kQuotedOperandBytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  text.resize(cut);
+  text += "...";
+  return text;
+}
+
+template <class Err>
+Err operand_error(const Value& a, const Value& b) {
+  return Err{quoted_operand(a.as_raw_string()), quoted_operand(b.as_raw_string())};
+}
+
 template <class Err, class Op>
 Result<Value> binary(Value a, Value b, Op op) {
   const auto* x = std::get_if<Number>(&a.variant());
   const auto* y = std::get_if<Number>(&b.variant());
-  if (x == nullptr || y == nullptr) return fail(Err{a.as_raw_string(), b.as_raw_string()});
+  if (x == nullptr || y == nullptr) return fail(operand_error<Err>(a, b));
   return Value(TRY(op(*x, *y)));
 }
 
@@ -121,11 +141,16 @@ Result<Value> value_try_add(Value a, Value b) {
     if (const auto* n = std::get_if<Number>(&y)) return Value(TRY(number_try_add(*m, *n)));
   } else if (auto* s = std::get_if<Strand>(&a.variant())) {
     if (const auto* t = std::get_if<Strand>(&y)) {
+      // Refused before it is built: a text added to itself again and again doubles each time.
+      if (s->value.size() + t->value.size() > kBuiltValueLimit) return fail(err::TxValueTooLarge{});
       s->value += t->value;
       return a;
     }
   } else if (const auto* d = std::get_if<Duration>(&x)) {
-    if (const auto* e = std::get_if<Duration>(&y)) return Value(duration_add(*d, *e));
+    if (const auto* e = std::get_if<Duration>(&y)) {
+      if (auto sum = duration_add(*d, *e)) return Value(*sum);
+      return fail(operand_error<err::TryAdd>(a, b));
+    }
     if (const auto* t = std::get_if<Datetime>(&y)) {
       if (auto r = shift(*t, *d, true)) return Value(*r);
     }
@@ -134,7 +159,7 @@ Result<Value> value_try_add(Value a, Value b) {
       if (auto r = shift(*t, *d, true)) return Value(*r);
     }
   }
-  return fail(err::TryAdd{a.as_raw_string(), b.as_raw_string()});
+  return fail(operand_error<err::TryAdd>(a, b));
 }
 
 Result<Value> value_try_sub(Value a, Value b) {
@@ -153,7 +178,7 @@ Result<Value> value_try_sub(Value a, Value b) {
     }
     if (const auto* u = std::get_if<Datetime>(&y)) return Value(datetime_diff(*t, *u));
   }
-  return fail(err::TrySub{a.as_raw_string(), b.as_raw_string()});
+  return fail(operand_error<err::TrySub>(a, b));
 }
 
 Result<Value> value_try_mul(Value a, Value b) {
@@ -170,25 +195,25 @@ Result<Value> value_try_pow(Value a, Value b) {
 
 Result<Value> value_try_neg(Value v) {
   const auto* n = std::get_if<Number>(&v.variant());
-  if (n == nullptr) return fail(err::TryNeg{display(v)});
+  if (n == nullptr) return fail(err::TryNeg{quoted_operand(display(v))});
   return Value(TRY(number_try_neg(*n)));
 }
 
 Result<Strand> value_try_into_strand(Value v) {
   if (auto* s = std::get_if<Strand>(&v.variant())) return std::move(*s);
-  return fail(err::TryFrom{display(v), "String"});
+  return fail(err::TryFrom{quoted_operand(display(v)), "String"});
 }
 
 Result<Number> value_try_into_number(Value&& v) { return value_try_into_number(std::as_const(v)); }
 
 Result<Number> value_try_into_number(const Value& v) {
   if (const auto* n = std::get_if<Number>(&v.variant())) return *n;
-  return fail(err::TryFrom{display(v), "Number"});
+  return fail(err::TryFrom{quoted_operand(display(v)), "Number"});
 }
 
 Result<Datetime> value_try_into_datetime(Value v) {
   if (const auto* d = std::get_if<Datetime>(&v.variant())) return *d;
-  return fail(err::TryFrom{display(v), "Datetime"});
+  return fail(err::TryFrom{quoted_operand(display(v)), "Datetime"});
 }
 
 }  // namespace tolvane::sql

@@ -7,12 +7,14 @@
 
 namespace tolvane::sql {
 
-// Operands are consumed. "+": numbers add (overflow-checked), texts concatenate, durations add
-// (saturating), a datetime and a duration in either order move the datetime forward. "-": numbers
+// Operands are consumed. "+": numbers add (overflow-checked), texts concatenate (TxValueTooLarge
+// when the result would pass kBuiltValueLimit, built_size.h), durations add (TryAdd when the sum
+// passes the longest duration), a datetime and a duration in either order move the datetime forward. "-": numbers
 // subtract, durations subtract (zero when the right one is longer), a datetime minus a duration
 // (or a duration minus a datetime) moves the datetime back, a datetime minus a datetime is the
 // span between them (zero when the left is earlier). Any other pair, and a datetime moved out of
-// the datetime range, fails with TryAdd / TrySub carrying the raw text of both operands.
+// the datetime range, fails with TryAdd / TrySub carrying the raw text of both operands. Every
+// operand an error quotes is cut after 256 bytes, marked with "...".
 Result<Value> value_try_add(Value a, Value b);
 Result<Value> value_try_sub(Value a, Value b);
 

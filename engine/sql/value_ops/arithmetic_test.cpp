@@ -69,7 +69,13 @@ TEST(ValueArith, AdditionAndSubtraction) {
       {'+', num(kMax), num(1), fail(err::TryAdd{"9223372036854775807", "1"})},
       {'+', str("ab"), str("c"), str("abc")},
       {'+', Value(Duration{1, 600'000'000}), Value(Duration{2, 500'000'000}), Value(Duration{4, 100'000'000})},
-      {'+', Value(Duration{kSecsMax, 0}), Value(Duration{1, 0}), Value(Duration{kSecsMax, 999'999'999})},
+      // A sum past the longest duration fails as an Int sum past the largest Int does.
+      {'+', Value(Duration{kSecsMax, 0}), Value(Duration{1, 0}),
+       fail(err::TryAdd{Value(Duration{kSecsMax, 0}).as_raw_string(), "1s"})},
+      {'+', Value(Duration{kSecsMax, 500'000'000}), Value(Duration{0, 600'000'000}),
+       fail(err::TryAdd{Value(Duration{kSecsMax, 500'000'000}).as_raw_string(), "600ms"})},
+      {'+', Value(Duration{kSecsMax - 1, 500'000'000}), Value(Duration{0, 600'000'000}),
+       Value(Duration{kSecsMax, 100'000'000})},
       {'+', Value(day), Value(Duration{1, 5}), Value(Datetime{86401, 5})},
       {'+', Value(Duration{1, 5}), Value(day), Value(Datetime{86401, 5})},
       // Beyond the datetime range, and a duration longer than any range: refused, not "now".
@@ -93,6 +99,36 @@ TEST(ValueArith, AdditionAndSubtraction) {
     Result<Value> r = c.op == '+' ? value_try_add(c.a, c.b) : value_try_sub(c.a, c.b);
     EXPECT_EQ(shown(r), shown(c.want));
   }
+}
+
+// Two texts are joined up to the built-value bound (1 MiB) and refused past it, unbuilt.
+TEST(ValueArith, TextsAreJoinedUpToTheBound) {
+  const std::string half(std::size_t{1} << 19, 'a');
+  const Result<Value> whole = value_try_add(str(half), str(half));
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_EQ(std::get<Strand>(whole->variant()).value.size(), std::size_t{1} << 20);
+  EXPECT_EQ(shown(value_try_add(str(half + "b"), str(half))), "error TxValueTooLarge: Record or value is too large");
+  EXPECT_EQ(shown(value_try_add(str(""), str(half + half + "b"))), "error TxValueTooLarge: Record or value is too large");
+}
+
+// An error quotes each operand up to 256 bytes, cut at a character boundary and marked "...".
+TEST(ValueArith, ErrorsQuoteOperandsCutShort) {
+  const std::string big(2'500'000, 'x');
+  const std::string shown_big = std::string(256, 'x') + "...";
+  EXPECT_EQ(shown(value_try_add(str(big), num(1))),
+            "error TryAdd: Cannot perform addition with '" + shown_big + "' and '1'");
+  EXPECT_EQ(shown(value_try_sub(num(1), str(big))),
+            "error TrySub: Cannot perform subtraction with '1' and '" + shown_big + "'");
+  EXPECT_EQ(shown(value_try_mul(str(big), str(big))),
+            "error TryMul: Cannot perform multiplication with '" + shown_big + "' and '" + shown_big + "'");
+  EXPECT_EQ(shown(value_try_neg(str(big))), "error TryNeg: Cannot negate the value '" + std::string("'") + std::string(255, 'x') + "...'");
+  // 255 bytes of "a", then a two-byte character across the cut: the cut goes before it.
+  const std::string across = std::string(255, 'a') + "\xC3\xA9" + "tail";
+  EXPECT_EQ(shown(value_try_div(str(across), num(1))),
+            "error TryDiv: Cannot perform division with '" + std::string(255, 'a') + "...' and '1'");
+  // At 256 bytes an operand is quoted whole.
+  EXPECT_EQ(shown(value_try_add(str(std::string(256, 'y')), num(1))),
+            "error TryAdd: Cannot perform addition with '" + std::string(256, 'y') + "' and '1'");
 }
 
 // A leap second is second 59 with nanos of a second or more; S is 2016-12-31T23:59:59Z.

@@ -205,6 +205,10 @@ Outcome<sql::KillStatement> kill_statement(Input in) {
 Outcome<sql::SleepStatement> sleep_statement(Input in) {
   auto [after_word, w] = PARSE(word_spaced(in, "SLEEP"));
   (void)w;
+  // Without this the text would read as the expression `SLEEP - 1s` and fail on its operands.
+  if (after_word.starts_with('-')) {
+    return failure(ParseError::Expectation{after_word, "a duration to wait, which cannot be negative"});
+  }
   auto [rest, d] = PARSE(duration_literal(after_word));
   return success(rest, sql::SleepStatement{std::move(d)});
 }
