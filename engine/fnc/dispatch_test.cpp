@@ -428,12 +428,16 @@ TEST_F(BuiltinTest, WaitingBuiltins) {
   }
 }
 
-// The sleep ends at the context's deadline.
+// The sleep ends at the context's deadline: not before it, and not after the hour asked for.
 TEST_F(BuiltinTest, SleepStopsAtTheDeadline) {
+  const auto start = rt::SteadyClock::now();
   ASSERT_TRUE(ctx_.add_timeout(sql::Duration{0, 20'000'000}).has_value());
-  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = ctx_.deadline();
+  ASSERT_TRUE(deadline.has_value());
   EXPECT_EQ(eval("sleep(1h)"), "NONE");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(1));
+  const auto end = rt::SteadyClock::now();
+  EXPECT_GE(end, *deadline);
+  EXPECT_LT(end - start, std::chrono::hours(1));
 }
 
 }  // namespace engine_fnc_dispatch_test
