@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
+#include <string_view>
 #include <optional>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "engine/rt/task.h"
 #include "engine/syn/frame/entries.h"
 #include "engine/util/log.h"
+#include "testing/eventually.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
 
@@ -61,16 +63,23 @@ struct JoinableRouter {
   }
 };
 
+// True once the engine has announced a statement starting with `text` (it does as it starts one).
+bool announced(const log::CapturingSink& sink, std::string_view text) {
+  const auto events = sink.events();
+  return std::any_of(events.begin(), events.end(), [&](const log::Event& e) { return e.message.starts_with(text); });
+}
+
 TEST(RouterShutdown, TheAppClosingEndsARunningSleepWithTheCancelError) {
   test::TempDir dir;
   JoinableRouter router;
+  log::CapturingSink sink;
   std::optional<DbResult<DbClient>> db = connect_local_engine(storage_endpoint_from_path(dir.sub("store")), 0, router.spawn());
   ASSERT_TRUE(db->has_value()) << db->error().to_string();
   ASSERT_TRUE(use_ns_db(**db, "app", "main").has_value());
 
   std::optional<DbResult<QueryResponse>> answer;
   std::thread caller([&] { answer = query(**db, "SLEEP 1000y; RETURN 1"); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // most likely asleep by now
+  test::eventually([&] { return announced(sink, "Executing: SLEEP"); });  // asleep, or about to be
   (*client_router_get(**db))->cancel_running();
   caller.join();
   ASSERT_TRUE(answer->has_value()) << answer->error().to_string();
@@ -87,6 +96,7 @@ TEST(RouterShutdown, TheAppClosingEndsARunningSleepWithTheCancelError) {
 TEST(RouterShutdown, ReleasingTheLastHandleEndsTheStatementTheRouterRuns) {
   test::TempDir dir;
   JoinableRouter router;
+  log::CapturingSink sink;
   std::optional<DbResult<DbClient>> db = connect_local_engine(storage_endpoint_from_path(dir.sub("store")), 0, router.spawn());
   ASSERT_TRUE(db->has_value()) << db->error().to_string();
   // A request whose caller went away without waiting for it.
@@ -99,7 +109,7 @@ TEST(RouterShutdown, ReleasingTheLastHandleEndsTheStatementTheRouterRuns) {
     RouteSender routes = (*client_router_get(**db))->sender();
     ASSERT_TRUE(routes.send(RouteMessage(Route{std::move(request), std::move(reply.sender)})).has_value());
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  test::eventually([&] { return announced(sink, "Executing: SLEEP"); });  // asleep, or about to be
 
   db.reset();  // the last handle: the stop message, and the sleep ends
   ASSERT_TRUE(router.task.join().has_value());

@@ -177,10 +177,11 @@ struct DeadlineCase {
 
 TEST(Context, DeadlineChain) {
   const std::vector<DeadlineCase> cases = {
-      {"a later child timeout keeps the parent's deadline", 10, 60, DeadlineCase::SameAsParent},
-      {"an earlier child timeout wins", 10, 1, DeadlineCase::EarlierThanParent},
-      {"a child without timeout inherits the deadline", 10, std::nullopt, DeadlineCase::SameAsParent},
-      {"a child timeout under an untimed parent", std::nullopt, 5, DeadlineCase::Own},
+      // Hours, so that no deadline passes while a case runs on a busy machine.
+      {"a later child timeout keeps the parent's deadline", 7200, 36000, DeadlineCase::SameAsParent},
+      {"an earlier child timeout wins", 7200, 3600, DeadlineCase::EarlierThanParent},
+      {"a child without timeout inherits the deadline", 7200, std::nullopt, DeadlineCase::SameAsParent},
+      {"a child timeout under an untimed parent", std::nullopt, 3600, DeadlineCase::Own},
       {"neither has one", std::nullopt, std::nullopt, DeadlineCase::None},
   };
   for (const auto& c : cases) {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <new>
-
 #include <chrono>
 #include <cstdio>
 #include <limits>
@@ -26,6 +26,7 @@
 #include "engine/sql/value/table.h"
 #include "engine/util/log.h"
 #include "testing/compute_fixture.h"
+#include "testing/eventually.h"
 #include "testing/temp_dir.h"
 
 namespace tolvane::dbs {
@@ -73,6 +74,12 @@ iam::Session signed_in() {
 }
 std::int64_t now_seconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// True once a logged event starts with `text`.
+bool announced(const log::CapturingSink& sink, std::string_view text) {
+  const auto events = sink.events();
+  return std::any_of(events.begin(), events.end(), [&](const log::Event& e) { return e.message.starts_with(text); });
 }
 
 std::string shown(const Result<Value>& r) {
@@ -446,6 +453,7 @@ TEST_F(DatastoreTest, AnOpenBlockIsCancelledAndAnsweredAtTheEndOfTheCall) {
 }
 
 TEST_F(DatastoreTest, RaisingTheClosingLevelEndsARunningSleepAndEveryLaterRequest) {
+  log::CapturingSink sink;
   const rt::Cancellation closing = rt::Cancellation::create();
   ds_->set_closing(closing);
   const sql::Duration forever{std::uint64_t{1} << 60, 0};
@@ -453,7 +461,8 @@ TEST_F(DatastoreTest, RaisingTheClosingLevelEndsARunningSleepAndEveryLaterReques
   std::thread running([&] {
     out = ds_->process(query({Statement(sql::SleepStatement{forever}), stm(num(1))}), iam::Session(), std::nullopt);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // most likely asleep by now
+  // The executor announces each statement as it starts it: then the sleep has begun or is about to.
+  test::eventually([&] { return announced(sink, "Executing: SLEEP"); });
   closing.cancel();
   running.join();
   ASSERT_TRUE(out.has_value()) << out.error().to_string();

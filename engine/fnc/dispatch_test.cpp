@@ -431,14 +431,19 @@ TEST_F(BuiltinTest, WaitingBuiltins) {
   }
 }
 
-// The sleep ends at the context's deadline; it needs the rights of the SLEEP statement.
+// The sleep ends at the context's deadline: not before it, and not after the hour asked for. It
+// needs the rights of the SLEEP statement.
 TEST_F(BuiltinTest, SleepStopsAtTheDeadline) {
   EXPECT_EQ(eval("sleep(1ms)"), "IamError: IAM error: Not enough permissions to perform this action");
   opt_ = dbs::Options(opt_).with_auth(std::make_shared<const iam::Auth>(iam::auth_for_root(iam::Role::Owner)));
+  const auto start = rt::SteadyClock::now();
   ASSERT_TRUE(ctx_.add_timeout(sql::Duration{0, 20'000'000}).has_value());
-  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = ctx_.deadline();
+  ASSERT_TRUE(deadline.has_value());
   EXPECT_EQ(eval("sleep(1h)"), "NONE");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(1));
+  const auto end = rt::SteadyClock::now();
+  EXPECT_GE(end, *deadline);
+  EXPECT_LT(end - start, std::chrono::hours(1));
 }
 
 }  // namespace engine_fnc_dispatch_test

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <regex>
 #include <set>
-#include <thread>
 #include <chrono>
 #include <string>
 
 #include "testing/builtin_fixture.h"
+#include "testing/eventually.h"
 #include "testing/scoped_env.h"
 
 namespace tolvane::fnc {
@@ -19,6 +18,20 @@ struct Case {
   const char* text;
   const char* expected;
 };
+
+// Whole seconds since the epoch by the clock the time built-ins read.
+long long unix_seconds_now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// Waits until the clock the generators read has passed the millisecond it shows now.
+void wait_for_the_next_millisecond() {
+  const auto millis = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
+  };
+  const auto start = millis();
+  test::eventually([&] { return millis() > start; });
+}
 
 std::string args_error(const std::string& name, const std::string& message) {
   return "InvalidArguments: Incorrect arguments for function " + name + "(). " + message;
@@ -106,12 +119,16 @@ TEST_F(TimeBuiltinTest, FieldsAndEpochCounts) {
   EXPECT_EQ(eval("time::from::millis(8210266876800000)"), args_error("time::from::millis", bounds("milliseconds")));
   EXPECT_EQ(eval("time::from::micros(8210266876800000000)"), args_error("time::from::micros", bounds("microseconds")));
   EXPECT_EQ(eval("time::millis(time::from::millis(8210266876799999))"), "8210266876799999");
-  // Without a datetime the readers read the current time.
-  EXPECT_EQ(eval("time::year() = time::year(time::now())"), "true");
-  const long long before = std::time(nullptr);
+  // Without a datetime the readers read the current time: between two readings of the clock they
+  // read (std::time reads a coarser clock that can lag this one by a tick).
+  const long long year_before = std::stoll(eval("time::year(time::now())"));
+  const long long year = std::stoll(eval("time::year()"));
+  EXPECT_GE(year, year_before);
+  EXPECT_LE(year, std::stoll(eval("time::year(time::now())")));
+  const long long before = unix_seconds_now();
   const long long got = std::stoll(eval("time::unix()"));
   EXPECT_GE(got, before);
-  EXPECT_LE(got, std::time(nullptr));
+  EXPECT_LE(got, unix_seconds_now());
 }
 
 TEST_F(TimeBuiltinTest, Format) {
@@ -334,7 +351,7 @@ TEST_F(TimeBuiltinTest, RandomValues) {
 
 TEST_F(TimeBuiltinTest, UlidsOrderByTime) {
   const std::string first = eval("rand::ulid()");
-  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  wait_for_the_next_millisecond();
   const std::string second = eval("rand::ulid()");
   EXPECT_LT(first, second);
 }

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "engine/dbs/datastore.h"
 #include "engine/iam/credentials.h"
@@ -124,7 +122,7 @@ TEST_F(Signin, InitialRootUserSignsIn) {
 TEST_F(Signin, ScopeSignin) {
   run("USE NS n DB d;"
       "CREATE person:one SET name = 'ann', pass = crypto::argon2::generate('pw1');"
-      "DEFINE SCOPE account SESSION 2s SIGNIN (SELECT * FROM person WHERE name = $name AND "
+      "DEFINE SCOPE account SESSION 1h SIGNIN (SELECT * FROM person WHERE name = $name AND "
       "crypto::argon2::compare(pass, $pass));"
       "DEFINE SCOPE thrower SIGNIN { THROW 'no entry for ' + $name };"
       "DEFINE SCOPE broken SIGNIN (math::max('x'));"
@@ -155,8 +153,8 @@ TEST_F(Signin, ScopeSignin) {
   EXPECT_EQ(sql::display(*session_.sd), "person:one");
   EXPECT_EQ(session_.sc, "account");
   ASSERT_TRUE(session_.exp);
-  EXPECT_GE(*session_.exp, before + 2);
-  EXPECT_LE(*session_.exp, token_clock_now() + 2);
+  EXPECT_GE(*session_.exp, before + 3600);
+  EXPECT_LE(*session_.exp, token_clock_now() + 3600);
   // The scope's token authenticates the record again.
   Session other;
   ASSERT_TRUE(verify_token(*ds_, other, token_));
@@ -165,9 +163,11 @@ TEST_F(Signin, ScopeSignin) {
   auto seen = ds_->execute("RETURN [session::sc(), session::sd(), $token.ID]", session_, std::nullopt);
   ASSERT_TRUE(seen && seen->at(0).result);
   EXPECT_EQ(sql::display(*seen->at(0).result), "['account', person:one, s'person:one']");
-  // Once the scope session is over, the datastore refuses it.
-  std::this_thread::sleep_for(std::chrono::seconds(*session_.exp - token_clock_now() + 1));
-  auto late = ds_->execute("RETURN 1", session_, std::nullopt);
+  // Once the scope session is over, the datastore refuses it (its end moved to the past rather
+  // than waited for on the wall clock).
+  Session over = session_;
+  over.exp = token_clock_now() - 1;
+  auto late = ds_->execute("RETURN 1", over, std::nullopt);
   ASSERT_FALSE(late);
   EXPECT_EQ(late.error().to_string(), "The session has expired");
 }

@@ -77,11 +77,12 @@ TEST_F(VerifyToken, SystemUsersAtEveryLevel) {
   EXPECT_EQ(session_.auth->actor.to_string(), "/ns:n/db:d/Actor::db_one(Viewer)");
   EXPECT_EQ(session_.db, "d");
   // A namespace user afterwards keeps the database selected.
-  const std::string ns_token = hs(R"({"exp":)" + later() + R"(,"NS":"n","ID":"ns_one"})", ns.code);
+  const std::int64_t exp = token_clock_now() + 600;
+  const std::string ns_token = hs(R"({"exp":)" + std::to_string(exp) + R"(,"NS":"n","ID":"ns_one"})", ns.code);
   EXPECT_EQ(error_of(ns_token), "ok");
   EXPECT_EQ(session_.auth->actor.to_string(), "/ns:n/Actor::ns_one(Editor, Viewer)");
   EXPECT_EQ(session_.db, "d");
-  EXPECT_EQ(session_.exp, token_clock_now() + 600);
+  EXPECT_EQ(session_.exp, exp) << "the session ends with the token";
   ASSERT_TRUE(session_.tk);
   EXPECT_NE(sql::display(*session_.tk).find("ID: 'ns_one'"), std::string::npos);
 

@@ -496,7 +496,9 @@ TEST(SpinBriefly, LooksAgainUntilReadyAndStopsThere) {
   const Case cases[] = {
       {"ready at once", kSpinBeforeSleep, 1, true},
       {"ready on a later look", kSpinBeforeSleep, 5, true},
-      {"ready after the first pauses", kSpinBeforeSleep, 40, true},
+      // A look no pause outlasts: a thread preempted for longer than the default look would see
+      // it end before the 40th look.
+      {"ready after the first pauses", std::chrono::minutes(10), 40, true},
       {"never ready", kSpinBeforeSleep, 0, false},
       {"never ready, a zero look", microseconds{0}, 0, false},
       {"ready on a later look of a long look", microseconds{250}, 5, true},

@@ -15,6 +15,7 @@
 #include "engine/sql/value/mock_iter.h"
 #include "engine/sql/value/ulid.h"
 #include "engine/sql/value/uuid_gen.h"
+#include "testing/eventually.h"
 
 namespace tolvane::sql {
 namespace engine_sql_value_id_gen_test {
@@ -126,12 +127,16 @@ TEST(IdGen, UuidV7SortsInCreationOrder) {
     ASSERT_LT(last, next);
     last = next;
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  // the next millisecond by the clock the generator reads
+  const auto millis = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  const auto then = millis();
+  test::eventually([&] { return millis() > then; });
   EXPECT_LT(last, std::get<std::string>(id_uuid()));
   // the first 48 bits are the time in milliseconds
-  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
+  const auto now = millis();
   Uuid u = uuid_v7();
   std::uint64_t ms = 0;
   for (int i = 0; i < 6; ++i) ms = ms << 8 | u.bytes[std::size_t(i)];
