@@ -854,9 +854,10 @@ TEST_F(DefsTest, AMovedFromTransactionRemembersNothing) {
 
 TEST_F(DefsTest, AnUnencodableNameIsAnError) {
   Transaction tx = begin(true);
-  EXPECT_EQ(kvs::catalogue::get_cached<kvs::def::Table>(tx, "test", "app", "").error().kind(), Kind::Encode);
+  // A NUL cannot be written in a name; an empty name can (it is its terminator alone).
+  EXPECT_EQ(kvs::catalogue::get_cached<kvs::def::Table>(tx, "test", std::string_view("a\0p", 3), "t").error().kind(), Kind::Encode);
   EXPECT_EQ(kvs::catalogue::ensure<kvs::def::Namespace>(tx, std::string_view("a\0b", 3), false).error().kind(), Kind::Encode);
-  EXPECT_EQ(kvs::catalogue::list<kvs::def::Table>(tx, "", "app").error().kind(), Kind::Encode);
+  EXPECT_EQ(kvs::catalogue::list<kvs::def::Table>(tx, std::string_view("n\0", 2), "app").error().kind(), Kind::Encode);
   EXPECT_TRUE(tx.get_range(hex("00"), hex("FF")).value().empty());
 }
 
@@ -885,7 +886,8 @@ TEST(DefinitionRanges, Bytes) {
     ASSERT_TRUE(c.got.has_value());
     EXPECT_EQ(*c.got, hex(c.want));
   }
-  EXPECT_EQ(namespace_token_key_prefix("").error().kind(), Kind::Encode);
+  EXPECT_EQ(namespace_token_key_prefix(std::string_view("n\0s", 3)).error().kind(), Kind::Encode);
+  EXPECT_EQ(namespace_token_key_prefix("").value(), hex("2F 2A 00 21 74 6B 00"));
   EXPECT_EQ(bytes_push(hex("2F 2A"), 0xFF), hex("2F 2A FF"));
 }
 
