@@ -12,6 +12,7 @@
 #include "desktop/commands/device_commands.h"
 #include "desktop/commands/room_commands.h"
 #include "desktop/commands/user_commands.h"
+#include "engine/rt/heap_policy.h"
 #include "engine/rt/task.h"
 
 namespace tolvane::desktop::commands {
@@ -168,7 +169,12 @@ std::string command_not_found_text(std::string_view command) {
 }
 
 Dispatcher::Dispatcher(datasource::DatasourceConfig config)
-    : shared_(std::make_shared<Shared>(std::move(config))), running_(std::make_shared<Running>()) {}
+    : shared_(std::make_shared<Shared>(std::move(config))), running_(std::make_shared<Running>()) {
+  // The store's own request for this policy comes when the first command opens it, after that
+  // command's thread has taken a heap of its own; asked here, every command thread and the router
+  // share one heap from the first command on.
+  rt::retain_freed_memory();
+}
 
 Dispatcher::~Dispatcher() {
   // The store is closed before the dispatcher is gone: every task has let go of the datasource,

@@ -14,6 +14,8 @@ constexpr int kTrimThreshold = 128 << 20;
 constexpr int kRetainedMmapThreshold = 32 << 20;
 // Extra room taken with each growth of the heap, so that growth is rare.
 constexpr int kTopPad = 16 << 20;
+// Every thread allocates from one heap, the process's main one.
+constexpr int kOneArena = 1;
 
 std::atomic<bool> g_chosen{false};
 
@@ -26,6 +28,7 @@ void retain_freed_memory() {
   (void)mallopt(M_MMAP_THRESHOLD, kRetainedMmapThreshold);
   (void)mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
   (void)mallopt(M_TOP_PAD, kTopPad);
+  (void)mallopt(M_ARENA_MAX, kOneArena);
 }
 
 bool map_large_blocks() {

@@ -8,7 +8,12 @@
 // statement over a large table allocates and frees tens of megabytes per run; with the library's
 // defaults each run hands that memory back and takes it again, and every page taken again costs a
 // fault on first touch, which on a virtual machine outweighs the work done on the page. Raised trim
-// and mapping thresholds let the next run reuse the pages it already has.
+// and mapping thresholds let the next run reuse the pages it already has. Threads started after it
+// share the main heap instead of growing one of their own: a command parses its argument on a thread
+// of its own and the router encodes and stores it on another, so with a heap per thread the pages
+// one frees are never the pages the other takes, and a fresh process's first large command faults
+// in every page twice over (with tcache's per-thread caches in front, the shared heap's lock is
+// rarely contended). Call it before the threads that do the work start.
 //
 // map_large_blocks, for a process that allocates few large blocks: the allocator's moving default
 // raises the mapping threshold to the size of the largest block freed so far, after which every
