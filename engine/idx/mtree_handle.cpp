@@ -76,4 +76,10 @@ Result<std::vector<std::uint64_t>> MTreeHandle::knn(kvs::Transaction& tx, sql::A
   return mtree_.knn(tx, store_, query, k);
 }
 
+Result<std::vector<RankedDoc>> MTreeHandle::knn_ranked(kvs::Transaction& tx, sql::Array literal,
+                                                       std::uint64_t k) const {
+  const VectorHandle query = TRY(query_vector(std::move(literal)));
+  return mtree_.knn_ranked(tx, store_, query, k);
+}
+
 }  // namespace tolvane::idx

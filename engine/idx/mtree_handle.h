@@ -48,6 +48,8 @@ class MTreeHandle {
   Result<VectorHandle> query_vector(sql::Array literal) const;
   // The doc ids nearest to the literal's vector (store opened for reading).
   Result<std::vector<std::uint64_t>> knn(kvs::Transaction& tx, sql::Array literal, std::uint64_t k) const;
+  // The same search, each doc id with its distance.
+  Result<std::vector<RankedDoc>> knn_ranked(kvs::Transaction& tx, sql::Array literal, std::uint64_t k) const;
   std::shared_ptr<const DocIds> shared_doc_ids() const { return doc_ids_; }
 
   const MTree& mtree() const { return mtree_; }

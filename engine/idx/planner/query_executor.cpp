@@ -13,6 +13,9 @@
 #include "engine/fnc/vector_distance.h"
 #include "engine/idx/entry_segments.h"
 #include "engine/idx/mtree_handle.h"
+#include "engine/idx/planner/knn_scan_list.h"
+#include "engine/idx/trees/distance_key_order.h"
+#include "engine/sql/value/sort.h"
 #include "engine/kvs/shared_transaction.h"
 #include "engine/sql/ast/idiom.h"
 #include "engine/sql/stored/reader.h"
@@ -91,6 +94,37 @@ class KnnIndexIterator final : public dbs::IndexIterator {
   std::size_t next_ = 0;
 };
 
+// The tree keeps every doc tied at the k-th distance; the answer is exactly k, and of those tied the
+// smaller record ids, as the comparison of every record answers. A doc whose record has gone
+// finds nothing either way.
+Result<std::vector<std::uint64_t>> executor_exactly_k(kvs::Transaction& tx, const DocIds& doc_ids,
+                                                      const std::vector<RankedDoc>& ranked, std::uint64_t k) {
+  std::vector<std::uint64_t> out;
+  for (const RankedDoc& r : ranked) out.push_back(r.doc);
+  if (ranked.size() <= k || k == 0) return out;
+  const double kth = ranked[k - 1].distance;
+  const auto same = [kth](double d) { return !DistanceKeyLess{}(d, kth) && !DistanceKeyLess{}(kth, d); };
+  std::size_t first = k - 1;
+  while (first > 0 && same(ranked[first - 1].distance)) --first;
+  struct Tied {
+    sql::Thing rid;
+    std::uint64_t doc;
+  };
+  std::vector<Tied> tied;
+  for (std::size_t i = first; i < ranked.size() && same(ranked[i].distance); ++i) {
+    auto doc_key = TRY(doc_ids.get_doc_key(tx, ranked[i].doc));
+    if (!doc_key) continue;
+    sql::stored::StoredReader in{std::span<const std::uint8_t>(*doc_key)};
+    auto thing = sql::stored::stored_read<sql::Thing>(in);
+    if (!thing) return fail(sql::stored::to_engine_error(std::move(thing).error()));
+    tied.push_back({std::move(*thing), ranked[i].doc});
+  }
+  sql::stable_sort_by(tied, [](const Tied& a, const Tied& b) { return ThingLess{}(a.rid, b.rid); });
+  out.resize(first);
+  for (std::size_t i = 0; i < tied.size() && out.size() < k; ++i) out.push_back(tied[i].doc);
+  return out;
+}
+
 // The searches of the nearest-neighbour conditions an MTREE index serves, run under one lock of
 // the statement's transaction.
 Result<ExpressionMap<std::shared_ptr<const KnnEntry>>> executor_knn_searches(const dbs::Frame& frame,
@@ -109,7 +143,8 @@ Result<ExpressionMap<std::shared_ptr<const KnnEntry>>> executor_knn_searches(con
     const MTreeHandle handle =
         TRY(MTreeHandle::open(*frame.ctx().index_stores(), tx, std::move(names), *params, TreeStoreMode::Read));
     KnnEntry entry;
-    entry.res = TRY(handle.knn(tx, nearest->vector, nearest->k));
+    const std::vector<RankedDoc> ranked = TRY(handle.knn_ranked(tx, nearest->vector, nearest->k));
+    entry.res = TRY(executor_exactly_k(tx, *handle.shared_doc_ids(), ranked, nearest->k));
     entry.members.insert(entry.res.begin(), entry.res.end());
     entry.doc_ids = handle.shared_doc_ids();
     out.insert_or_assign(exp, std::make_shared<const KnnEntry>(std::move(entry)));

@@ -45,13 +45,19 @@ void KnnCandidates::evict() {
   }
 }
 
-std::vector<std::uint64_t> KnnCandidates::into_doc_ids() && {
-  std::vector<std::uint64_t> out;
+std::vector<RankedDoc> KnnCandidates::into_ranked() && {
+  std::vector<RankedDoc> out;
   if (k_ == 0) return out;
   for (const auto& [d, docs] : buckets_) {
-    for (const std::uint64_t id : docs.ids()) out.push_back(id);
+    for (const std::uint64_t id : docs.ids()) out.push_back({d, id});
     if (out.size() >= k_) break;
   }
+  return out;
+}
+
+std::vector<std::uint64_t> KnnCandidates::into_doc_ids() && {
+  std::vector<std::uint64_t> out;
+  for (const RankedDoc& r : std::move(*this).into_ranked()) out.push_back(r.doc);
   if (log::enabled()) log::debug(kKnnCandidatesTarget, "sorted_docs: [{}]", fmt::join(out, ", "));
   return out;
 }

@@ -19,6 +19,12 @@
 
 namespace tolvane::idx {
 
+// A doc id of a search's result with the distance it was found at.
+struct RankedDoc {
+  double distance;
+  std::uint64_t doc;
+};
+
 class KnnCandidates {
  public:
   explicit KnnCandidates(std::uint64_t k) : k_(k) {}
@@ -29,6 +35,8 @@ class KnnCandidates {
   void admit(double d, const DocIdBitmap& docs);
   // The kept ids, nearest first.
   std::vector<std::uint64_t> into_doc_ids() &&;
+  // The same ids with their distances.
+  std::vector<RankedDoc> into_ranked() &&;
 
   std::uint64_t len() const { return static_cast<std::uint64_t>(distance_of_.size()); }
 

@@ -474,8 +474,15 @@ Result<void> MTree::redistribute_with_sibling(MTreeStore& store, MTreeNode::Inte
 
 Result<std::vector<std::uint64_t>> MTree::knn(kvs::Transaction& tx, const MTreeStore& store,
                                               const VectorHandle& query, std::uint64_t k) const {
+  std::vector<std::uint64_t> out;
+  for (const RankedDoc& r : TRY(knn_ranked(tx, store, query, k))) out.push_back(r.doc);
+  return out;
+}
+
+Result<std::vector<RankedDoc>> MTree::knn_ranked(kvs::Transaction& tx, const MTreeStore& store,
+                                                 const VectorHandle& query, std::uint64_t k) const {
   KnnCandidates candidates(k);
-  if (k == 0) return std::move(candidates).into_doc_ids();
+  if (k == 0) return std::move(candidates).into_ranked();
   std::priority_queue<MTreeQueued> queue;
   std::unordered_set<NodeId> seen;
   if (state_.root) queue.push({0.0, *state_.root});
@@ -501,7 +508,7 @@ Result<std::vector<std::uint64_t>> MTree::knn(kvs::Transaction& tx, const MTreeS
       }
     }
   }
-  return std::move(candidates).into_doc_ids();
+  return std::move(candidates).into_ranked();
 }
 
 }  // namespace tolvane::idx

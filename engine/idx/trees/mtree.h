@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/err/result.h"
+#include "engine/idx/trees/knn_candidates.h"
 #include "engine/idx/trees/mtree_node.h"
 #include "engine/idx/trees/mtree_state.h"
 #include "engine/idx/trees/tree_store.h"
@@ -60,6 +61,9 @@ class MTree {
   // The doc ids nearest to `query` (store opened for reading), see KnnCandidates.
   Result<std::vector<std::uint64_t>> knn(kvs::Transaction& tx, const MTreeStore& store, const VectorHandle& query,
                                          std::uint64_t k) const;
+  // The same search, each doc id with its distance.
+  Result<std::vector<RankedDoc>> knn_ranked(kvs::Transaction& tx, const MTreeStore& store, const VectorHandle& query,
+                                            std::uint64_t k) const;
 
   // Splits a node of at least two entries into itself and a new node (taking the next node id);
   // both go back to the store marked updated.
