@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/sql/describe/model.h"
@@ -14,6 +15,10 @@ namespace tolvane::sql::stored {
 namespace engine_sql_stored_stored_lists_test {
 
 using testing::hex;
+
+// Answered first on its own: clang cannot answer it from inside the move check of the assignment
+// tuples below (it would be in the middle of testing Value's own converting constructor).
+static_assert(std::is_constructible_v<Value, Value>);
 
 Idiom field(std::string name) { return Idiom(std::vector<Part>{Part(Part::Field{Ident{std::move(name)}})}); }
 
