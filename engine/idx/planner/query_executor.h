@@ -79,7 +79,7 @@ class QueryExecutor {
   Result<std::uint16_t> add_iterator(IteratorSpec spec);
 
   // The "plan" of an EXPLAIN entry; NONE for an unknown iterator_ref. It has an "index" field
-  // only when the specification's index position names one of the definitions.
+  // only when the iterator's index position names one of the definitions.
   sql::Value explain(std::uint16_t iterator_ref) const;
 
   // The iterator of a specification; null when none fits it.
