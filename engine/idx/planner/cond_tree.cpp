@@ -177,8 +177,13 @@ class CondTreeBuilder {
       const sql::Index& kind = indexes_.definitions[ref].index;
       if (std::holds_alternative<sql::Index::Idx>(kind) || std::holds_alternative<sql::Index::Uniq>(kind)) {
         if (value != nullptr) found = scalar_index_operator(op, *value->value, side);
-        // A unique index keeps no entry for NONE or NULL: such a lookup would miss their records.
-        if (found && std::holds_alternative<sql::Index::Uniq>(kind) && looks_up_empty(*found)) found.reset();
+        // A unique index keeps no entry for NONE or NULL: a lookup of them would miss their records,
+        // and so would any range, since NONE and NULL meet every ordering comparison. Another index
+        // of the field, or of another comparison, answers instead, or the table is scanned.
+        if (found && std::holds_alternative<sql::Index::Uniq>(kind) &&
+            (looks_up_empty(*found) || std::holds_alternative<AccessOperator::Bound>(*found))) {
+          found.reset();
+        }
       } else if (std::holds_alternative<sql::SearchParams>(kind)) {
         const auto* m = std::get_if<sql::Operator::Matches>(&op);
         if (m != nullptr && value != nullptr) found = AccessOperator::TextMatch{value->value->as_raw_string(), m->reference};

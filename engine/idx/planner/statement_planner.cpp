@@ -6,16 +6,6 @@
 #include "engine/idx/planner/plan_chooser.h"
 
 namespace tolvane::idx {
-namespace {
-
-// A unique index holds no entry for a NONE or NULL value, which every bound accepts: a range over
-// it would miss those records, so the table is scanned instead.
-bool range_skips_records(const QueryExecutor& executor, std::uint16_t index_ref) {
-  return index_ref < executor.definitions().size() &&
-         std::holds_alternative<sql::Index::Uniq>(executor.definitions()[index_ref].index);
-}
-
-}  // namespace
 
 std::shared_ptr<QueryExecutor> StatementPlanner::executor(std::string_view table) const {
   auto found = executors_.find(std::string(table));
@@ -56,9 +46,6 @@ Result<void> StatementPlanner::plan_table(const dbs::Frame& frame, dbs::Iterator
         pushed.emplace_back(dbs::Iterable::Index{table, ref});
       }
       distinct = true;
-    } else if (range_skips_records(*executor, std::get<AccessPlan::RangeAccess>(plan).index_ref)) {
-      pushed.emplace_back(dbs::Iterable::Table{table});
-      table_scan = true;
     } else {
       auto& range = std::get<AccessPlan::RangeAccess>(plan);
       // The NONE and NULL entries read before the range may belong to a record the range finds too.

@@ -92,8 +92,12 @@ TEST_F(StatementPlannerTest, PlanChoice) {
       // Of the ranges of two indexes, the one whose first bound comes first in the condition.
       {"WHERE b > 1 AND a > 2 AND b < 9",
        {{"{ from: { inclusive: false, value: 1 }, index: 'ib', to: { inclusive: false, value: 9 } }"}, {}, true}},
-      // A unique index holds no NONE or NULL entries, which a bound accepts: scanned.
-      {"WHERE u >= 'k'", {{"table"}, {}, false}},
+      // A unique index holds no NONE or NULL entries, which a bound accepts: it answers no range;
+      // another comparison's index does, or the table is scanned.
+      {"WHERE u >= 'k'", {{"table"}, {"NO INDEX FOUND"}, false}},
+      {"WHERE u >= 'k' AND a = 1", {{"{ index: 'ia', operator: '=', value: 1 }"}, {}, false}},
+      {"WHERE u >= 'k' AND u < 'm' AND b > 2 AND b < 4",
+       {{"{ from: { inclusive: false, value: 2 }, index: 'ib', to: { inclusive: false, value: 4 } }"}, {}, true}},
       {"WHERE u = 'k'", {{"{ index: 'iu', operator: '=', value: 'k' }"}, {}, false}},
   };
   for (const Case& c : cases) EXPECT_EQ(plan(c.clauses), c.expected) << c.clauses;
