@@ -39,6 +39,7 @@ namespace {
   o.create_missing_column_families = true;
   o.compaction_style = ::rocksdb::kCompactionStyleLevel;
   o.IncreaseParallelism(storage_thread_count());
+  o.max_file_opening_threads = storage_file_opening_threads();
   o.max_write_buffer_number = storage_max_write_buffer_number();
   o.write_buffer_size = storage_write_buffer_size();
   o.target_file_size_base = storage_target_file_size_base();

@@ -31,4 +31,9 @@ std::uint64_t storage_block_cache_size() { return 128ull * 1024 * 1024; }
 // holds.
 double storage_memtable_bloom_ratio() { return 0.01; }
 
+// The library's default starts 16 threads at every open to open the table files side by side; a
+// local store holds a handful of files, and starting the threads cost more than the opens (about
+// two thirds of an open here).
+std::int32_t storage_file_opening_threads() { return 1; }
+
 }  // namespace tolvane::kvs::rocksdb

@@ -19,5 +19,6 @@ std::uint64_t storage_min_blob_size();                // 4096 bytes and up go to
 std::uint32_t storage_occ_lock_buckets();             // 1024 commit-time lock buckets
 std::uint64_t storage_block_cache_size();             // 128 MiB of cached table blocks at most
 double storage_memtable_bloom_ratio();                // a write buffer's key filter: 1% of its size
+std::int32_t storage_file_opening_threads();          // 1 thread opens the table files at open
 
 }  // namespace tolvane::kvs::rocksdb
