@@ -13,7 +13,10 @@
 // of its own and the router encodes and stores it on another, so with a heap per thread the pages
 // one frees are never the pages the other takes, and a fresh process's first large command faults
 // in every page twice over (with tcache's per-thread caches in front, the shared heap's lock is
-// rarely contended). Call it before the threads that do the work start.
+// rarely contended). It also asks the kernel for huge pages over the heap's next stretch (untouched,
+// so nothing becomes resident until used): on a virtual machine a page fault costs more than the
+// work on the page, and a 2 MiB page takes one fault where 4 KiB pages take 512. Call it before the
+// threads that do the work start.
 //
 // map_large_blocks, for a process that allocates few large blocks: the allocator's moving default
 // raises the mapping threshold to the size of the largest block freed so far, after which every
