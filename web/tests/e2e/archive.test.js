@@ -12,8 +12,12 @@ import { deviceAddress, makeCamera, makeCounts, makeDevice, makeRecord, makeRoom
 // camera, paging, and the date filter window asking for all images.
 const shots = fileURLToPath(new URL('../../test-results/', import.meta.url))
 const account = { username: 'operator', password: 'secret' }
-const now = Date.now()
+// The records are "today's" when built: a run that began in the last minutes of a UTC day waits
+// for the next one, so the page cannot ask for a later day than the one they were made in.
+const dayTurnMargin = 3 * 60000
+let now
 const at = (minutesAgo) => new Date(now - minutesAgo * 60000).toISOString()
+const untilNextDay = (t) => 86400000 - (t % 86400000)
 
 let pages
 let browser
@@ -23,6 +27,8 @@ let tab
 
 beforeAll(async () => {
   if (!existsSync(`${distDir}/index.html`)) throw new Error(`no built UI in ${distDir}: run "npm run build" first`)
+  if (untilNextDay(Date.now()) < dayTurnMargin) await new Promise((done) => setTimeout(done, untilNextDay(Date.now()) + 1000))
+  now = Date.now()
   mkdirSync(shots, { recursive: true })
   pages = await startPageServer()
   browser = await launchChromium()
@@ -39,7 +45,7 @@ beforeAll(async () => {
     devices: [makeDevice({ id: 'dev_1', ...deviceAddress(dev) })],
     counts: makeCounts({ camera: 1, notification: 27, room: 1, device: 1 }),
   })
-})
+}, 60000 + dayTurnMargin)
 afterAll(async () => {
   await tab?.close()
   await browser?.close()
