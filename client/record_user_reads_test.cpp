@@ -199,6 +199,14 @@ TEST_F(RecordUserReads, AWriteShowsNothingOfARecordItMayNotSelect) {
       "INSERT INTO locked { id: locked:1, z: 1 } ON DUPLICATE KEY UPDATE z = 2 RETURN BEFORE",
       "RELATE user:other->link:1->user:other SET x = 1 RETURN BEFORE",
       "RELATE user:other->link:1->user:other SET x = 2 RETURN AFTER",
+      // data clauses of a write without a condition: they may write the record, not read it
+      "UPDATE locked SET copy = secret",
+      "UPDATE locked SET copy = (CREATE sink SET s = $parent.secret)",
+      "UPDATE locked SET copy = $this, dump = object::values($this)",
+      "UPDATE locked:1 MERGE { copy: $this.secret }",
+      "UPDATE locked:1 PATCH [{ op: 'copy', from: '/secret', path: '/copy' }]",
+      "INSERT INTO locked { id: locked:1, z: 1 } ON DUPLICATE KEY UPDATE copy = secret",
+      "UPDATE row SET copy = secret",
       "SELECT * FROM sink",
   };
   for (const char* query : cases) {
@@ -206,6 +214,12 @@ TEST_F(RecordUserReads, AWriteShowsNothingOfARecordItMayNotSelect) {
   }
   const std::string sink = one(root_, "SELECT * FROM sink");
   EXPECT_FALSE(carries_secret(sink)) << sink;
+  // Nothing of it was copied into the records either (a clause saw the id alone), and the stored
+  // secrets stayed.
+  const std::string copies = one(root_, "SELECT VALUE [copy, dump] FROM locked, row:other");
+  EXPECT_FALSE(carries_secret(copies)) << copies;
+  EXPECT_EQ(one(root_, "SELECT VALUE secret FROM locked, row:other"),
+            "['LockedSecretMarker', 'LockedSecretMarker', 'RowSecretMarker']");
 }
 
 TEST_F(RecordUserReads, AWriteConditionOverARecordItMayNotSelectIsNoOracle) {
@@ -220,6 +234,11 @@ TEST_F(RecordUserReads, AWriteConditionOverARecordItMayNotSelectIsNoOracle) {
       {"DELETE locked WHERE secret = 'LockedSecretMarker'", "[]"},
       {"DELETE locked:1 WHERE true RETURN BEFORE", "[]"},
       {"UPDATE row SET hit = true WHERE secret = 'RowSecretMarker'", "[]"},
+      // a patch's test of the record finds nothing to compare, whatever the guess
+      {"UPDATE locked:2 PATCH [{ op: 'test', path: '/secret', value: 'LockedSecretMarker' }]",
+       "error: Given test operation failed for JSON Patch. Expected `'LockedSecretMarker'`, but got `NONE` instead."},
+      {"UPDATE locked:2 PATCH [{ op: 'test', path: '/secret', value: 'wrong guess' }]",
+       "error: Given test operation failed for JSON Patch. Expected `'wrong guess'`, but got `NONE` instead."},
       // the record the row clause lets through is updated and shown as before
       {"UPDATE row SET hit = true WHERE secret = 'mine' RETURN VALUE id", "[row:mine]"},
   };
