@@ -26,6 +26,8 @@ constexpr std::string_view kVaultMarker = "VaultSecretMarker";
 constexpr std::string_view kNoteMarker = "NoteSecretMarker";
 constexpr std::string_view kPassMarker = "PassHashMarker";
 constexpr std::string_view kOwnPassMarker = "OwnPassMarker";
+constexpr std::string_view kLockedMarker = "LockedSecretMarker";
+constexpr std::string_view kRowMarker = "RowSecretMarker";
 
 std::string answer_text(const Result<sql::Value>& r) {
   return r ? sql::display(*r) : "error: " + r.error().to_string();
@@ -43,6 +45,14 @@ constexpr std::string_view kFixture = R"(
   DEFINE FIELD pass ON user PERMISSIONS FOR select NONE;
   CREATE user:other SET email = 'other@example.com', pass = 'PassHashMarker';
   DEFINE TABLE sink SCHEMALESS PERMISSIONS FULL;
+  DEFINE TABLE locked SCHEMALESS PERMISSIONS FOR select NONE, FOR create, update, delete FULL;
+  CREATE locked:1 SET secret = 'LockedSecretMarker';
+  CREATE locked:2 SET secret = 'LockedSecretMarker';
+  DEFINE TABLE row SCHEMALESS PERMISSIONS FOR select WHERE owner = $auth.id, FOR create, update, delete FULL;
+  CREATE row:other SET owner = user:other, secret = 'RowSecretMarker';
+  CREATE row:mine SET owner = user:me, secret = 'mine';
+  DEFINE TABLE link SCHEMALESS PERMISSIONS FOR select NONE, FOR create, update FULL;
+  RELATE user:other->link:1->user:other SET secret = 'LockedSecretMarker';
   DEFINE SCOPE account SESSION 1h SIGNUP (CREATE user:me SET email = $email, pass = 'OwnPassMarker');
 )";
 
@@ -88,7 +98,7 @@ class RecordUserReads : public ::testing::Test {
 };
 
 bool carries_secret(const std::string& text) {
-  for (std::string_view m : {kVaultMarker, kNoteMarker, kPassMarker, kOwnPassMarker}) {
+  for (std::string_view m : {kVaultMarker, kNoteMarker, kPassMarker, kOwnPassMarker, kLockedMarker, kRowMarker}) {
     if (text.find(m) != std::string::npos) return true;
   }
   return false;
@@ -163,6 +173,96 @@ TEST_F(RecordUserReads, WritesKeepWhatTheWriterMayNotReadStored) {
   // What the session sees of its own write leaves the hidden field out.
   EXPECT_EQ(one(user_, "UPDATE ONLY note:other SET w = 1 RETURN AFTER"),
             "{ id: note:other, owner: user:other, title: 'hello', w: 1, x: 1, y: 2, z: 3 }");
+}
+
+// A table whose select permission refuses the record (NONE, or a row clause it fails) while its
+// update and delete permissions let the write through: what a write computes from the record it
+// found (its condition, its output) must not show the record.
+TEST_F(RecordUserReads, AWriteShowsNothingOfARecordItMayNotSelect) {
+  const char* const cases[] = {
+      // conditions over the record, their errors, and subqueries that would copy it out
+      "UPDATE locked SET x = 1 WHERE secret + 1",
+      "UPDATE locked SET x = 1 WHERE (IF secret { THROW secret } ELSE { false })",
+      "UPDATE locked SET x = 1 WHERE (CREATE sink SET s = $parent.secret) = []",
+      "DELETE locked WHERE (CREATE sink SET s = $parent.secret) = []",
+      "UPDATE row SET x = 1 WHERE (CREATE sink SET s = $parent.secret) = []",
+      "DELETE row WHERE (IF secret { THROW secret } ELSE { false })",
+      // the output of a write without a condition
+      "UPDATE locked SET x = 1",
+      "UPDATE locked SET x = 2 RETURN AFTER",
+      "UPDATE locked SET x = 3 RETURN BEFORE",
+      "UPDATE locked SET x = 4 RETURN DIFF",
+      "UPDATE locked SET x = 5 RETURN secret, $before.secret AS b, $after AS a",
+      "UPDATE locked:1 MERGE { y: 1 } RETURN AFTER",
+      "UPDATE row SET x = 6 RETURN BEFORE",
+      "UPDATE row SET x = 7 RETURN $before",
+      "INSERT INTO locked { id: locked:1, z: 1 } ON DUPLICATE KEY UPDATE z = 2 RETURN BEFORE",
+      "RELATE user:other->link:1->user:other SET x = 1 RETURN BEFORE",
+      "RELATE user:other->link:1->user:other SET x = 2 RETURN AFTER",
+      // data clauses of a write without a condition: they may write the record, not read it
+      "UPDATE locked SET copy = secret",
+      "UPDATE locked SET copy = (CREATE sink SET s = $parent.secret)",
+      "UPDATE locked SET copy = $this, dump = object::values($this)",
+      "UPDATE locked:1 MERGE { copy: $this.secret }",
+      "UPDATE locked:1 PATCH [{ op: 'copy', from: '/secret', path: '/copy' }]",
+      "INSERT INTO locked { id: locked:1, z: 1 } ON DUPLICATE KEY UPDATE copy = secret",
+      "UPDATE row SET copy = secret",
+      "SELECT * FROM sink",
+  };
+  for (const char* query : cases) {
+    for (const std::string& a : answers(user_, query)) EXPECT_FALSE(carries_secret(a)) << query << " -> " << a;
+  }
+  const std::string sink = one(root_, "SELECT * FROM sink");
+  EXPECT_FALSE(carries_secret(sink)) << sink;
+  // Nothing of it was copied into the records either (a clause saw the id alone), and the stored
+  // secrets stayed.
+  const std::string copies = one(root_, "SELECT VALUE [copy, dump] FROM locked, row:other");
+  EXPECT_FALSE(carries_secret(copies)) << copies;
+  EXPECT_EQ(one(root_, "SELECT VALUE secret FROM locked, row:other"),
+            "['LockedSecretMarker', 'LockedSecretMarker', 'RowSecretMarker']");
+}
+
+TEST_F(RecordUserReads, AWriteConditionOverARecordItMayNotSelectIsNoOracle) {
+  struct Case {
+    const char* query;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"UPDATE locked SET hit = true WHERE secret = 'LockedSecretMarker'", "[]"},
+      {"UPDATE locked SET hit = true WHERE secret = 'wrong guess'", "[]"},
+      {"UPDATE locked SET hit = true WHERE true", "[]"},
+      {"DELETE locked WHERE secret = 'LockedSecretMarker'", "[]"},
+      {"DELETE locked:1 WHERE true RETURN BEFORE", "[]"},
+      {"UPDATE row SET hit = true WHERE secret = 'RowSecretMarker'", "[]"},
+      // a patch's test of the record finds nothing to compare, whatever the guess
+      {"UPDATE locked:2 PATCH [{ op: 'test', path: '/secret', value: 'LockedSecretMarker' }]",
+       "error: Given test operation failed for JSON Patch. Expected `'LockedSecretMarker'`, but got `NONE` instead."},
+      {"UPDATE locked:2 PATCH [{ op: 'test', path: '/secret', value: 'wrong guess' }]",
+       "error: Given test operation failed for JSON Patch. Expected `'wrong guess'`, but got `NONE` instead."},
+      // the record the row clause lets through is updated and shown as before
+      {"UPDATE row SET hit = true WHERE secret = 'mine' RETURN VALUE id", "[row:mine]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(one(user_, c.query), c.answer) << c.query;
+  // Nothing the condition was asked about was written or deleted.
+  EXPECT_EQ(one(root_, "SELECT VALUE [id, hit] FROM locked, row"),
+            "[[locked:1, NONE], [locked:2, NONE], [row:mine, true], [row:other, NONE]]");
+}
+
+TEST_F(RecordUserReads, AWriteWithoutConditionStandsButAnswersNothingForARecordItMayNotSelect) {
+  EXPECT_EQ(one(user_, "UPDATE locked SET x = 1 RETURN AFTER"), "[]");
+  EXPECT_EQ(one(user_, "UPDATE row SET x = 1 RETURN VALUE id"), "[row:mine]");
+  EXPECT_EQ(one(user_, "RELATE user:other->link:1->user:other SET x = 1"), "[]");
+  EXPECT_EQ(one(user_, "DELETE locked:2 RETURN BEFORE"), "[]");
+  EXPECT_EQ(one(root_, "SELECT VALUE [id, x] FROM locked, row, link"),
+            "[[locked:1, 1], [row:mine, 1], [row:other, 1], [link:1, 1]]");
+  // A record the write made is its own: it is answered as before.
+  EXPECT_EQ(one(user_, "UPDATE locked:3 SET x = 1 RETURN AFTER"), "[{ id: locked:3, x: 1 }]");
+  EXPECT_EQ(one(user_, "CREATE locked:4 SET x = 1"), "[{ id: locked:4, x: 1 }]");
+  // Root is never judged.
+  EXPECT_EQ(one(root_, "UPDATE locked:1 SET x = 2 WHERE secret = 'LockedSecretMarker' RETURN VALUE secret"),
+            "['LockedSecretMarker']");
+  EXPECT_EQ(one(root_, "DELETE row:other WHERE secret = 'RowSecretMarker' RETURN VALUE $before.secret"),
+            "['RowSecretMarker']");
 }
 
 TEST_F(RecordUserReads, RootAndTheFieldsOwnerSeeEverything) {

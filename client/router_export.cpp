@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string>
 #include <utility>
 
 #include "engine/dbs/database_export.h"
 #include "engine/dbs/datastore.h"
+#include "engine/err/within_memory.h"
 #include "engine/kvs/catalogue.h"
 #include "engine/sql/ast/query.h"
 #include "engine/sql/ast/statement.h"
@@ -29,6 +31,12 @@ RouteReply export_answered() { return DbResponse(sql::Value()); }
 
 err::IoError last_io_error() { return err::IoError::from_errno(errno != 0 ? errno : EIO); }
 
+// Waits for the export's producer; one that never started or ended abnormally leaves no outcome
+// of its own, and its export is a failure, never a success.
+void settle(rt::Task& producer, Result<void>& outcome) {
+  if (auto ended = producer.join(); !ended) outcome = ::tolvane::fail(err::Internal{ended.error().text});
+}
+
 RouteReply export_to_file(RouterState& state, const FilePath& path) {
   namespace fs = std::filesystem;
   const fs::path target(path.native);
@@ -44,7 +52,9 @@ RouteReply export_to_file(RouterState& state, const FilePath& path) {
     return export_refused(std::move(job).error());
   }
   auto outcome = std::make_shared<Result<void>>();
-  rt::Task producer = rt::spawn([job = std::move(*job), outcome]() mutable { *outcome = std::move(job).run(); });
+  rt::Task producer = rt::spawn([job = std::move(*job), outcome]() mutable {
+    *outcome = err::within_memory([&] { return std::move(job).run(); });
+  });
   std::optional<err::IoError> write_error;
   for (;;) {
     auto chunk = channel.receiver.recv();
@@ -56,7 +66,7 @@ RouteReply export_to_file(RouterState& state, const FilePath& path) {
   }
   // A failed write drops the receiver, which stops the job at its next line.
   channel.receiver = rt::Receiver<dbs::ExportChunk>();
-  (void)producer.join();
+  settle(producer, *outcome);
   if (!write_error && std::fflush(out) != 0) write_error = last_io_error();
   if (std::fclose(out) != 0 && !write_error) write_error = last_io_error();
   if (!write_error && outcome->has_value()) {
@@ -75,28 +85,41 @@ RouteReply export_to_file(RouterState& state, const FilePath& path) {
   return export_refused(failed);
 }
 
+// Runs the export of the session's database on a task of its own and hands its chunks on to the
+// caller, then the failure that cut it short, if any.
+void relay_export(dbs::Datastore& ds, const iam::Session& session, rt::Sender<DbResult<dbs::ExportChunk>>& caller) {
+  auto channel = rt::Channel<dbs::ExportChunk>::bounded(1);
+  auto job = dbs::datastore_export(ds, session, std::move(channel.sender));
+  if (!job) {
+    (void)caller.send(std::unexpected(DbClientError(std::move(job).error())));
+    return;
+  }
+  auto outcome = std::make_shared<Result<void>>();
+  rt::Task producer = rt::spawn([job = std::move(*job), outcome]() mutable {
+    *outcome = err::within_memory([&] { return std::move(job).run(); });
+  });
+  bool caller_gone = false;
+  for (auto chunk = channel.receiver.recv(); chunk.has_value(); chunk = channel.receiver.recv()) {
+    if (!caller.send(DbResult<dbs::ExportChunk>(std::move(*chunk))).has_value()) {
+      caller_gone = true;
+      break;
+    }
+  }
+  channel.receiver = rt::Receiver<dbs::ExportChunk>();
+  settle(producer, *outcome);
+  if (caller_gone || outcome->has_value()) return;
+  // A cut-short export ends the caller's stream with its error, never as if complete.
+  (void)caller.send(std::unexpected(DbClientError(outcome->error())));
+}
+
 void export_to_channel(RouterState& state, rt::Sender<DbResult<dbs::ExportChunk>> caller) {
   rt::spawn_detached([ds = state.datastore, session = state.session, caller = std::move(caller)]() mutable {
-    auto channel = rt::Channel<dbs::ExportChunk>::bounded(1);
-    auto job = dbs::datastore_export(*ds, session, std::move(channel.sender));
-    if (!job) {
-      (void)caller.send(std::unexpected(DbClientError(std::move(job).error())));
-      return;
+    // Memory that runs out while the chunks are handed on ends the caller's stream with the error.
+    try {
+      relay_export(*ds, session, caller);
+    } catch (const std::bad_alloc&) {
+      (void)caller.send(std::unexpected(DbClientError(err::out_of_memory())));
     }
-    auto outcome = std::make_shared<Result<void>>();
-    rt::Task producer = rt::spawn([job = std::move(*job), outcome]() mutable { *outcome = std::move(job).run(); });
-    bool caller_gone = false;
-    for (auto chunk = channel.receiver.recv(); chunk.has_value(); chunk = channel.receiver.recv()) {
-      if (!caller.send(DbResult<dbs::ExportChunk>(std::move(*chunk))).has_value()) {
-        caller_gone = true;
-        break;
-      }
-    }
-    channel.receiver = rt::Receiver<dbs::ExportChunk>();
-    (void)producer.join();
-    if (caller_gone || outcome->has_value()) return;
-    // A cut-short export ends the caller's stream with its error, never as if complete.
-    (void)caller.send(std::unexpected(DbClientError(outcome->error())));
   });
 }
 

@@ -4,6 +4,7 @@
 // for either in one wait, with no polling turn. The two maintenance tasks run beside it for as
 // long as it serves.
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "client/router_closing.h"
 #include "client/router_dispatch.h"
 #include "engine/dbs/datastore.h"
+#include "engine/err/within_memory.h"
 #include "engine/kvs/cluster_bookkeeping.h"
 #include "engine/rt/heap_policy.h"
 #include "engine/rt/task.h"
@@ -25,6 +27,8 @@
 
 namespace tolvane::client {
 namespace {
+
+constexpr std::string_view kRouterTaskLogTarget = "tolvane::client::router";
 
 ConnectionResult start_failure(EngineError error) { return std::unexpected(DbClientError(std::move(error))); }
 
@@ -56,9 +60,19 @@ void configure_datastore(dbs::Datastore& ds, const EndpointConfig& config) {
 }
 
 void serve_route(RouterState& state, Route route) {
-  RouteReply reply = route_request(state, std::move(route.request));
+  // Memory that runs out while a request is served answers that request with the error; the
+  // router, its connection and the process go on.
+  RouteReply reply = err::within_memory([&] { return route_request(state, std::move(route.request)); });
   // A caller that stopped waiting gets nothing; its reply is released here.
   (void)route.response.send(std::move(reply));
+}
+
+void serve_notification(RouterState& state, dbs::Notification notification) {
+  try {
+    forward_notification(state, std::move(notification));
+  } catch (const std::bad_alloc&) {
+    log::warn(kRouterTaskLogTarget, "A live query notification was dropped: the router ran out of memory");
+  }
 }
 
 }  // namespace
@@ -109,7 +123,7 @@ void router_task(Endpoint endpoint, ConnectionResultSender result, RouteReceiver
           if (n.error() == rt::Status::Closed) notifications.reset();
           continue;
         }
-        forward_notification(state, std::move(*n));
+        serve_notification(state, std::move(*n));
         routes_first = true;
         served = true;
       }

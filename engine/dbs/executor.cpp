@@ -1,6 +1,5 @@
 #include "engine/dbs/executor.h"
 
-#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -11,6 +10,7 @@
 
 #include "engine/cf/change_feed_writer.h"
 #include "engine/dbs/frame.h"
+#include "engine/err/within_memory.h"
 #include "engine/eval/compute.h"
 #include "engine/eval/compute_delegates.h"
 #include "engine/eval/computes_to_itself.h"
@@ -31,18 +31,6 @@ constexpr std::string_view kSession = "session";
 
 Result<sql::Value> default_compute(const sql::Statement& s, const Frame& frame) {
   return eval::compute(s, frame.with_doc(nullptr));
-}
-
-// A statement whose values outgrow the memory there is ends in an error of its own, like any
-// other failure of the statement: what it held is released on the way out, and the query, its
-// caller and the process go on.
-template <class Compute>
-Result<sql::Value> compute_within_memory(Compute&& compute) {
-  try {
-    return compute();
-  } catch (const std::bad_alloc&) {
-    return fail(err::Internal{"the statement ran out of memory"});
-  }
 }
 
 // The TIMEOUT clause of the statements that have one.
@@ -247,7 +235,7 @@ struct Executor::Run {
     const std::optional<Options> own_opt = exe.statement_options(opt);
     const Options& statement_opt = own_opt ? *own_opt : opt;
     Result<sql::Value> value =
-        compute_within_memory([&] { return eval::statement_compute(s, Frame(ctx, statement_opt, **txn)); });
+        err::within_memory([&] { return eval::statement_compute(s, Frame(ctx, statement_opt, **txn)); });
     txn->reset();
     if (!value) {
       exe.cancel(local);
@@ -302,7 +290,7 @@ struct Executor::Run {
     // the statement sends into a buffer.
     const std::optional<Options> own_opt = exe.statement_options(opt);
     const Options& statement_opt = own_opt ? *own_opt : opt;
-    Result<sql::Value> result = compute_within_memory([&] { return exe.compute_(stm, Frame(in, statement_opt, **txn)); });
+    Result<sql::Value> result = err::within_memory([&] { return exe.compute_(stm, Frame(in, statement_opt, **txn)); });
     // Tested only once the compute has returned; what it computed is then dropped.
     if (in.is_timedout()) return fail(err::QueryTimedout{});
     return result;

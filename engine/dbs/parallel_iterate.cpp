@@ -2,7 +2,9 @@
 // work items into a bounded document channel, record workers run the document pipeline on each
 // record and send its answer into a bounded result channel, and the statement's own thread
 // collects the answers in the order they arrive. The pool is small and fixed: it bounds the
-// threads one statement starts, whatever the number of work items or records.
+// threads one statement starts, whatever the number of work items or records. Memory that runs
+// out on a worker ends its work item or record with the statement's out-of-memory error, as on
+// the statement's own thread, and the worker goes on.
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -17,6 +19,7 @@
 #include "engine/dbs/planner_calls.h"
 #include "engine/dbs/processor.h"
 #include "engine/err/conversions.h"
+#include "engine/err/within_memory.h"
 #include "engine/rt/channel.h"
 #include "engine/rt/task.h"
 
@@ -72,7 +75,8 @@ Result<void> Iterator::parallel_iterate(const Frame& frame, const IterationState
       for (;;) {
         const std::size_t i = next_item.fetch_add(1);
         if (i >= items.size() || ctx.should_stop()) return;
-        if (auto done = processor.process(frame, stm, std::move(items[i])); !done) {
+        auto done = err::within_memory([&] { return processor.process(frame, stm, std::move(items[i])); });
+        if (!done) {
           failure.keep(std::move(done).error());
           cancel();
           return;
@@ -88,7 +92,7 @@ Result<void> Iterator::parallel_iterate(const Frame& frame, const IterationState
     tasks.push_back(rt::spawn([&, in = documents.receiver, out = outcomes.sender]() mutable {
       while (auto record = in.recv()) {
         if (ctx.should_stop()) continue;
-        (void)out.send(pipeline_->process(frame, stm, std::move(*record)));
+        (void)out.send(err::within_memory([&] { return pipeline_->process(frame, stm, std::move(*record)); }));
       }
     }));
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,20 @@ TEST_F(ParallelIterateTest, AFailingWorkItemIsReported) {
   ASSERT_EQ(expected.size(), 1u);
   ASSERT_EQ(expected[0].rfind("error ", 0), 0u);
   EXPECT_EQ(run(IterationStatement(parallel_select()), {Iterable::Table{"p"}, Iterable::Table{"q"}}), expected);
+}
+
+// Memory that runs out under a record worker ends the statement with the out-of-memory error; the
+// workers and the process go on, and the next statement answers in full.
+TEST_F(ParallelIterateTest, ARecordOutOfMemoryOnAWorkerIsTheStatementsError) {
+  fill(100);
+  pipeline_.answer = [](const ProcessedRecord& r) -> Result<Value> {
+    if (std::get<std::int64_t>(r.thing->id) % 10 == 3) throw std::bad_alloc();
+    return Value(*r.thing);
+  };
+  EXPECT_EQ(run(IterationStatement(parallel_select()), {Iterable::Table{"p"}}),
+            std::vector<std::string>{"error Internal database error: the statement ran out of memory"});
+  pipeline_.answer = nullptr;
+  EXPECT_EQ(run(IterationStatement(parallel_select()), {Iterable::Table{"p"}}), things(1, 100));
 }
 
 TEST_F(ParallelIterateTest, ADoneContextAnswersNothing) {

@@ -2,6 +2,9 @@
 // records are judged; a session whose roles already grant the action at the selected namespace
 // and database is never judged. A clause runs with permission checks off (it may read what it
 // needs), against the record as stored for DELETE and as the statement shapes it otherwise.
+//
+// A write that reads what it found needs the select permission as well: selectable() judges it
+// for the condition of UPDATE and DELETE and for the output of any write over a stored record.
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
 #include "engine/doc/document.h"
@@ -25,6 +28,18 @@ Result<void> check_scope(const dbs::Options& opt) {
   return {};
 }
 
+// One permission clause over one version of the record: Ignore when it refuses.
+Result<void> judge(const dbs::Frame& frame, const sql::Permission& perm, const DocumentVersion& version) {
+  if (std::holds_alternative<sql::Permission::None>(perm)) return fail(err::Ignore{});
+  const auto* specific = std::get_if<sql::Permission::Specific>(&perm);
+  if (specific == nullptr) return {};
+  const dbs::Options unchecked = frame.opt().with_perms(false);
+  const eval::CurrentDoc doc = version.cursor();
+  const sql::Value v = TRY(eval::compute(specific->value, frame.with(unchecked).with_doc(&doc)));
+  if (!v.is_truthy()) return fail(err::Ignore{});
+  return {};
+}
+
 }  // namespace
 
 Result<void> Document::allow(const Frame& frame, const Stm& stm) {
@@ -37,14 +52,15 @@ Result<void> Document::allow(const Frame& frame, const Stm& stm) {
   const auto tb = TRY(table_def(opt, frame.txn()));
   const sql::Permissions& p = tb->permissions;
   const sql::Permission& perm = select ? p.select : del ? p.delete_ : is_new() ? p.create : p.update;
-  if (std::holds_alternative<sql::Permission::None>(perm)) return fail(err::Ignore{});
-  const auto* specific = std::get_if<sql::Permission::Specific>(&perm);
-  if (specific == nullptr) return {};
-  const dbs::Options unchecked = opt.with_perms(false);
-  const eval::CurrentDoc doc = (del ? initial : current).cursor();
-  const sql::Value v = TRY(eval::compute(specific->value, frame.with(unchecked).with_doc(&doc)));
-  if (!v.is_truthy()) return fail(err::Ignore{});
-  return {};
+  return judge(frame, perm, del ? initial : current);
+}
+
+Result<void> Document::selectable(const Frame& frame, const DocumentVersion& version) const {
+  const dbs::Options& opt = frame.opt();
+  if (!id || !opt.check_perms(iam::Action::View)) return {};
+  TRY(check_scope(opt));
+  const auto tb = TRY(table_def(opt, frame.txn()));
+  return judge(frame, tb->permissions.select, version);
 }
 
 }  // namespace tolvane::doc

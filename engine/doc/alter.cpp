@@ -30,9 +30,44 @@ const sql::Data* clause(const dbs::IterationStatement& stm) {
   });
 }
 
+// A stored record the session may not select: its update permission lets the clause write it, not
+// read it.
+Result<bool> unselectable(const Document& d, const dbs::Frame& frame) {
+  if (d.is_new()) return false;
+  Result<void> judged = d.selectable(frame, d.initial);
+  if (judged) return false;
+  if (judged.error().is<err::Ignore>()) return true;
+  return std::unexpected(std::move(judged).error());
+}
+
+// The record as the clause's expressions see it: what the session may read of it, and of a record
+// it may not select nothing but its id.
+Result<eval::CurrentDoc> clause_view(const Document& d, const dbs::Frame& frame) {
+  if (!TRY(unselectable(d, frame))) return d.readable(frame, d.current);
+  eval::CurrentDoc whole = d.current.cursor();
+  sql::Object id_alone;
+  if (whole.rid) id_alone.entries.insert_or_assign("id", sql::Value(*whole.rid));
+  eval::CurrentDoc seen = eval::CurrentDoc::owned(sql::Value(std::move(id_alone)), std::move(whole.rid));
+  seen.ir = whole.ir;
+  seen.doc_id = whole.doc_id;
+  return seen;
+}
+
 Result<sql::Value> compute_on(const sql::Value& expr, const dbs::Frame& frame, const Document& d) {
-  const eval::CurrentDoc doc = TRY(d.readable(frame, d.current));
+  const eval::CurrentDoc doc = TRY(clause_view(d, frame));
   return eval::compute(expr, frame.with_doc(&doc));
+}
+
+// Every place of the record but its id: what a patch of a record the session may not select
+// must leave as stored unless it writes it.
+std::vector<sql::Idiom> every_field_but_the_id(const sql::Value& record) {
+  std::vector<sql::Idiom> places;
+  if (const auto* o = std::get_if<sql::Object>(&record.variant())) {
+    for (const auto& [key, value] : o->entries) {
+      if (key != "id") places.push_back(sql::Idiom(std::vector<sql::Part>{sql::Part(sql::Part::Field{sql::Ident{key}})}));
+    }
+  }
+  return places;
 }
 
 // A patch reads the record it changes (copy, move and test name any place), so it is applied to
@@ -40,10 +75,16 @@ Result<sql::Value> compute_on(const sql::Value& expr, const dbs::Frame& frame, c
 // the patch wrote them.
 Result<void> patch_readable(Document& d, const dbs::Frame& frame, sql::Value operations) {
   const auto defs = TRY(d.field_defs(frame.opt(), frame.txn()));
-  const std::vector<sql::Idiom> hidden = TRY(d.unreadable_paths(frame, defs, d.current, d.current.value()));
+  const bool unseen = TRY(unselectable(d, frame));
+  const std::vector<sql::Idiom> hidden = unseen ? every_field_but_the_id(d.current.value())
+                                                : TRY(d.unreadable_paths(frame, defs, d.current, d.current.value()));
   if (hidden.empty()) return sql::apply_patch(d.current.value_mut(), std::move(operations));
   sql::Value patched = d.current.value();
-  TRY(d.hide_unreadable_fields(frame, defs, d.current, patched));
+  if (unseen) {
+    for (const sql::Idiom& path : hidden) TRY(eval::value_del(patched, frame, path.parts));
+  } else {
+    TRY(d.hide_unreadable_fields(frame, defs, d.current, patched));
+  }
   TRY(sql::apply_patch(patched, std::move(operations)));
   for (const sql::Idiom& path : hidden) {
     if (!std::holds_alternative<sql::Value::None>(sql::value_pick(patched, path.parts).variant())) continue;

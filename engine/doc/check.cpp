@@ -1,7 +1,9 @@
 // The condition step: the WHERE clause of SELECT, UPDATE and DELETE against the record as found.
 // It runs after the table's permission step and under the session's own options, over the record
 // without the fields the session may not read, so a condition never learns what the session may
-// not see; it filters plain values as well as records.
+// not see; it filters plain values as well as records. A write's condition reads the record too,
+// so an UPDATE or DELETE first passes over a record the session may not select: nothing of the
+// session's runs on it and it is left as it is.
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
 #include "engine/doc/document.h"
@@ -23,6 +25,7 @@ const sql::Cond* condition(const dbs::IterationStatement& stm) {
 Result<void> Document::check(const Frame& frame, const Stm& stm) {
   const sql::Cond* cond = condition(stm);
   if (cond == nullptr) return {};
+  if (stm.kind() != dbs::IterationKind::Select) TRY(selectable(frame, initial));
   const eval::CurrentDoc doc = TRY(readable(frame, current));
   const dbs::Frame judged = frame.with_doc(&doc);
   if (const std::optional<bool> holds = eval::plain_condition_holds(cond->value, judged)) {

@@ -152,6 +152,9 @@ class Document {
   Result<void> empty(const Frame& frame, const Stm& stm);  // SELECT of a missing record
   Result<void> check(const Frame& frame, const Stm& stm);  // WHERE
   Result<void> allow(const Frame& frame, const Stm& stm);  // table permissions
+  // The table's select permission over one version of the record, judged as the permission step
+  // judges (Ignore when refused); nothing is judged for a plain value or while viewing is granted.
+  Result<void> selectable(const Frame& frame, const DocumentVersion& version) const;
   Result<void> merge(const Frame& frame, const Stm& stm);  // INSERT row
   Result<void> alter(const Frame& frame, const Stm& stm);  // data clause
   Result<void> field(const Frame& frame, const Stm& stm);

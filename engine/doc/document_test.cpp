@@ -380,8 +380,10 @@ TEST_F(DocumentTest, RecordUserIsJudgedByTheTableClauses) {
   EXPECT_EQ(run_text<sql::UpdateStatement>("UPDATE post:1 SET published = false", thing("post", 1)),
             "Ignore: Conditional clause is not truthy");
   EXPECT_EQ(stored(thing("post", 1)), "{ a: 1, id: post:1, published: true }");
+  // the update stands, but a record the user may not select is answered with nothing
   EXPECT_EQ(run_text<sql::UpdateStatement>("UPDATE post:1 SET b = 1", thing("post", 1)),
-            "{ a: 1, b: 1, id: post:1, published: true }");
+            "Ignore: Conditional clause is not truthy");
+  EXPECT_EQ(stored(thing("post", 1)), "{ a: 1, b: 1, id: post:1, published: true }");
   // refused before the change is computed
   EXPECT_EQ(run_text<sql::UpdateStatement>("UPDATE post:2 SET published = true", thing("post", 2)),
             "Ignore: Conditional clause is not truthy");
@@ -392,7 +394,7 @@ TEST_F(DocumentTest, RecordUserIsJudgedByTheTableClauses) {
   EXPECT_EQ(run_text<sql::DeleteStatement>("DELETE post:2", thing("post", 2)), "Ignore: Conditional clause is not truthy");
   EXPECT_EQ(stored(thing("post", 2)), "{ a: 2, id: post:2, published: false }");
   EXPECT_EQ(run_text<sql::DeleteStatement>("DELETE post:1 RETURN BEFORE", thing("post", 1)),
-            "{ a: 1, b: 1, id: post:1, published: true }");
+            "Ignore: Conditional clause is not truthy");
   EXPECT_EQ(stored(thing("post", 1)), "NONE");
 }
 

@@ -158,5 +158,26 @@ TEST_F(FieldStepTest, ImportSkipsEveryDefinition) {
             "Found 'old' for field `age`, with record `person:2`, but expected a int");
 }
 
+// A value a field refuses is quoted cut to 256 bytes, however large; the query text carries it.
+TEST_F(FieldStepTest, ARefusedHugeValueIsQuotedCut) {
+  const std::string big = std::string(2'500'000, 'x');
+  const std::string cut = "'" + std::string(255, 'x') + "...";
+  struct Case {
+    std::string query;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"DEFINE FIELD n ON typed TYPE int; CREATE typed:1 SET n = '" + big + "'",
+       "Found " + cut + " for field `n`, with record `typed:1`, but expected a int"},
+      {"DEFINE FIELD s ON asserted ASSERT $value = 'x'; CREATE asserted:1 SET s = '" + big + "'",
+       "Found " + cut + " for field `s`, with record `asserted:1`, but field must conform to: $value = 'x'"},
+      {"CREATE plain:1 CONTENT '" + big + "'", "Can not use " + cut + " in a CONTENT clause"},
+      // A short value is quoted whole, as before.
+      {"DEFINE FIELD m ON short TYPE int; CREATE short:1 SET m = 'short'",
+       "Found 'short' for field `m`, with record `short:1`, but expected a int"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(last(c.query), c.answer) << c.answer;
+}
+
 }  // namespace engine_doc_field_test
 }  // namespace tolvane::test

@@ -4,7 +4,9 @@
 // session may not read (each field definition's select permission, while permissions apply)
 // reaches no expression; an output that is the record itself has those fields removed; then
 // SELECT's OMIT paths, and always the edge marker
-// "__" at the top level. Futures held by the record are evaluated in the output.
+// "__" at the top level. Futures held by the record are evaluated in the output. A write over a
+// record that was stored before answers nothing for it when the session may not select the
+// record as it found it: the write stands, its output is left out.
 
 #include "engine/dbs/context.h"
 #include "engine/dbs/frame.h"
@@ -44,6 +46,13 @@ Result<sql::Value> Document::pluck(const Frame& frame, const Stm& stm) {
   if (whole != nullptr && selects_whole_record(*whole) &&
       eval::computes_to_itself(current.value(), opt)) {
     return pluck_record(frame, *whole);
+  }
+  if (whole == nullptr) {
+    const sql::Output* output = return_clause(stm);
+    const bool nothing = output == nullptr ? stm.kind() == dbs::IterationKind::Delete
+                                           : std::holds_alternative<sql::Output::None>(*output);
+    if (nothing) return fail(err::Ignore{});
+    if (!is_new()) TRY(selectable(frame, initial));
   }
   const dbs::Options fopt = opt.with_futures(true);
   const Frame futures = frame.with(fopt);

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "engine/err/engine_error_debug.h"
+#include "engine/err/quoted_value.h"
 #include "engine/err/render.h"
 #include "engine/util/debug_builder.h"
 #include "engine/util/debug_layout.h"
@@ -298,6 +299,48 @@ Fields fields_of(std::size_t index, const void* p) {
   return fields;
 }
 
+// The parts that quote a whole value the statement was given or found. Their message shows each
+// cut like an operator's operands (quoted_value.h), so a huge value gives a short error; the
+// debug form keeps the whole part. The operator errors cut theirs when they are made.
+struct QuotedPart {
+  std::size_t index;
+  std::string_view field;
+};
+constexpr QuotedPart kQuotedParts[] = {
+    {detail::kPayloadIndex<err::InvalidContent>, "value"},
+    {detail::kPayloadIndex<err::InvalidMerge>, "value"},
+    {detail::kPayloadIndex<err::PatchTest>, "expected"},
+    {detail::kPayloadIndex<err::PatchTest>, "got"},
+    {detail::kPayloadIndex<err::InvalidLimit>, "value"},
+    {detail::kPayloadIndex<err::InvalidStart>, "value"},
+    {detail::kPayloadIndex<err::InvalidStatementTarget>, "value"},
+    {detail::kPayloadIndex<err::CreateStatement>, "value"},
+    {detail::kPayloadIndex<err::UpdateStatement>, "value"},
+    {detail::kPayloadIndex<err::RelateStatement>, "value"},
+    {detail::kPayloadIndex<err::DeleteStatement>, "value"},
+    {detail::kPayloadIndex<err::InsertStatement>, "value"},
+    {detail::kPayloadIndex<err::LiveStatement>, "value"},
+    {detail::kPayloadIndex<err::KillStatement>, "value"},
+    {detail::kPayloadIndex<err::IndexExists>, "value"},
+    {detail::kPayloadIndex<err::FieldCheck>, "value"},
+    {detail::kPayloadIndex<err::FieldValue>, "value"},
+    {detail::kPayloadIndex<err::IdMismatch>, "value"},
+    {detail::kPayloadIndex<err::IdInvalid>, "value"},
+    {detail::kPayloadIndex<err::CoerceTo>, "from"},
+    {detail::kPayloadIndex<err::ConvertTo>, "from"},
+};
+
+Fields message_fields_of(std::size_t index, const void* p) {
+  Fields fields = fields_of(index, p);
+  for (const QuotedPart& q : kQuotedParts) {
+    if (q.index != index) continue;
+    for (Field& f : fields) {
+      if (f.name == q.field) f.display = err::quoted_value(std::move(f.display));
+    }
+  }
+  return fields;
+}
+
 }  // namespace
 
 EngineError::EngineError(const EngineError& other)
@@ -327,7 +370,9 @@ std::string_view EngineError::variant_name(std::size_t index) noexcept {
   return index < kNames.size() ? kNames[index] : std::string_view();
 }
 
-std::string EngineError::to_string() const { return err::render::fill(kTexts[index_], fields_of(index_, payload_)); }
+std::string EngineError::to_string() const {
+  return err::render::fill(kTexts[index_], message_fields_of(index_, payload_));
+}
 
 std::string EngineError::debug() const {
   return err::render::debug_form(kNames[index_], kShapes[index_], fields_of(index_, payload_));

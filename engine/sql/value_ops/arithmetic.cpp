@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/err/quoted_value.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/value/value.h"
 #include "engine/sql/value_ops/built_size.h"
@@ -106,22 +107,9 @@ Duration datetime_diff(const Datetime& a, const Datetime& b) {
   return Duration{static_cast<std::uint64_t>(secs), static_cast<std::uint32_t>(nanos)};
 }
 
-// An operand as an error quotes it: its text, cut after kQuotedOperandBytes (at a character
-// boundary) and marked with "...", so that a huge operand gives a short error.
-constexpr std::size_t kQuotedOperandBytes = 256;
-
-std::string quoted_operand(std::string text) {
-  if (text.size() <= kQuotedOperandBytes) return text;
-  std::size_t cut = kQuotedOperandBytes;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  text.resize(cut);
-  text += "...";
-  return text;
-}
-
 template <class Err>
 Err operand_error(const Value& a, const Value& b) {
-  return Err{quoted_operand(a.as_raw_string()), quoted_operand(b.as_raw_string())};
+  return Err{err::quoted_value(a.as_raw_string()), err::quoted_value(b.as_raw_string())};
 }
 
 template <class Err, class Op>
@@ -195,25 +183,25 @@ Result<Value> value_try_pow(Value a, Value b) {
 
 Result<Value> value_try_neg(Value v) {
   const auto* n = std::get_if<Number>(&v.variant());
-  if (n == nullptr) return fail(err::TryNeg{quoted_operand(display(v))});
+  if (n == nullptr) return fail(err::TryNeg{err::quoted_value(display(v))});
   return Value(TRY(number_try_neg(*n)));
 }
 
 Result<Strand> value_try_into_strand(Value v) {
   if (auto* s = std::get_if<Strand>(&v.variant())) return std::move(*s);
-  return fail(err::TryFrom{quoted_operand(display(v)), "String"});
+  return fail(err::TryFrom{err::quoted_value(display(v)), "String"});
 }
 
 Result<Number> value_try_into_number(Value&& v) { return value_try_into_number(std::as_const(v)); }
 
 Result<Number> value_try_into_number(const Value& v) {
   if (const auto* n = std::get_if<Number>(&v.variant())) return *n;
-  return fail(err::TryFrom{quoted_operand(display(v)), "Number"});
+  return fail(err::TryFrom{err::quoted_value(display(v)), "Number"});
 }
 
 Result<Datetime> value_try_into_datetime(Value v) {
   if (const auto* d = std::get_if<Datetime>(&v.variant())) return *d;
-  return fail(err::TryFrom{quoted_operand(display(v)), "Datetime"});
+  return fail(err::TryFrom{err::quoted_value(display(v)), "Datetime"});
 }
 
 }  // namespace tolvane::sql

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/err/quoted_value.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/value_ops/compare.h"
 
@@ -14,7 +15,7 @@ Result<std::vector<T>> each_as(std::vector<Value> values, std::string_view into)
   out.reserve(values.size());
   for (Value& v : values) {
     T* x = std::get_if<T>(&static_cast<Value::Variant&>(v));
-    if (x == nullptr) return fail(err::TryFrom{display(v), std::string(into)});
+    if (x == nullptr) return fail(err::TryFrom{err::quoted_value(display(v)), std::string(into)});
     out.push_back(std::move(*x));
   }
   return out;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/err/quoted_value.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/value/uuid_gen.h"
 #include "engine/sql/value/value.h"
@@ -178,13 +179,13 @@ Result<Value> operate_none_inside(const Value& a, const Value& b) { return none_
 
 Result<std::vector<Number>> vector_from_value(Value value) {
   auto* arr = std::get_if<Array>(&value.variant());
-  if (arr == nullptr) return fail(err::InvalidVectorValue{display(value)});
+  if (arr == nullptr) return fail(err::InvalidVectorValue{err::quoted_value(display(value))});
   std::vector<Number> out;
   out.reserve(arr->values.size());
   for (const Value& e : arr->values) {
     const auto* n = std::get_if<Number>(&e.variant());
     if (n == nullptr) {
-      const EngineError cause(err::TryFrom{display(e), "Number"});
+      const EngineError cause(err::TryFrom{err::quoted_value(display(e)), "Number"});
       return fail(err::InvalidVectorValue{cause.to_string()});
     }
     out.push_back(*n);
