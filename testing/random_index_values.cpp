@@ -60,6 +60,11 @@ std::string RandomIndexValues::array() {
   std::string out = "[";
   for (std::size_t i = 0; i < n; ++i) {
     if (i > 0) out += ", ";
+    // Now and then an empty element, whose entry sorts before every bound.
+    if (chance(12)) {
+      out += chance(50) ? "NULL" : "NONE";
+      continue;
+    }
     out += chance(60) ? number() : (chance(50) ? text() : datetime());
   }
   return out + "]";

@@ -6,7 +6,7 @@
 //      equal values of different kinds are common
 //   d  a datetime of a few seconds, with a fraction of 0 to 9 digits (trailing zeros included)
 //   s  a short text, with non-ASCII letters
-//   m  any of those, NULL, or an array of them
+//   m  any of those, NULL, or an array of them (some of its elements NONE or NULL)
 // `condition` gives a comparison of one field with a literal of its own pool (or, now and then,
 // of another field's): =, <, <=, >, >=, IN, or two bounds under AND.
 //

@@ -107,6 +107,7 @@ struct RecordValue : std::variant<sql::Value, arms::record::Merge, arms::record:
   bool operator==(const RecordValue&) const = default;
   // The record's current value, whichever the tag.
   const sql::Value& current() const;
+  sql::Value& current_mut();
 };
 
 struct ProcessedRecord {
@@ -122,6 +123,10 @@ struct ProcessedRecord {
   RecordValue value;
   std::optional<sql::Thing> thing;
   std::optional<std::uint16_t> iterator_ref;
+  // A record of a PARALLEL statement run again once its other records are done (it met one of
+  // them through a unique index): it now settles on the record it meets as a sequential iteration
+  // would.
+  bool rerun = false;
   bool operator==(const ProcessedRecord&) const = default;
 };
 

@@ -5,6 +5,11 @@
 // threads one statement starts, whatever the number of work items or records. Memory that runs
 // out on a worker ends its work item or record with the statement's out-of-memory error, as on
 // the statement's own thread, and the worker goes on.
+//
+// A row that meets another record through a unique index may meet one that another document is
+// still writing (its entries in, the record not yet stored). Such a record is set aside and run
+// again on the statement's thread after every other record is done, one after another, so that
+// it meets the record as a sequential iteration would have.
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -18,7 +23,10 @@
 #include "engine/dbs/iterator.h"
 #include "engine/dbs/planner_calls.h"
 #include "engine/dbs/processor.h"
+#include "engine/dbs/processor_reads.h"
+#include "engine/dbs/record_turns.h"
 #include "engine/err/conversions.h"
+#include "engine/err/engine_error.h"
 #include "engine/err/within_memory.h"
 #include "engine/rt/channel.h"
 #include "engine/rt/task.h"
@@ -60,9 +68,18 @@ Result<void> Iterator::parallel_iterate(const Frame& frame, const IterationState
   std::mutex filter_lock;
   DistinctFilter* shared_filter = filter ? &*filter : nullptr;
 
+  // Reads take no turns: only the statements that write may meet what another document wrote.
+  std::optional<RecordTurns> turns;
+  if (stm.kind() != IterationKind::Select) {
+    turns.emplace(items);
+    if (turns->empty()) turns.reset();
+  }
+
   auto documents = rt::Channel<ProcessedRecord>::bounded(kParallelChannelSlots);
   auto outcomes = rt::Channel<Result<sql::Value>>::bounded(kParallelChannelSlots);
   ProducerFailure failure;
+  std::mutex set_aside_lock;
+  std::vector<ProcessedRecord> set_aside;
   std::atomic<std::size_t> next_item{0};
   std::vector<rt::Task> tasks;
 
@@ -87,12 +104,21 @@ Result<void> Iterator::parallel_iterate(const Frame& frame, const IterationState
   documents.sender = {};
 
   // Record workers: a record that arrives after the statement stopped is passed over; every
-  // answer is sent, and the collector reads until the channel closes, so a send never stalls.
+  // answer is sent, and the collector reads until the channel closes, so a send never stalls. The
+  // documents of a record that several items name run in turn.
   for (std::size_t w = 0; w < kParallelRecordWorkers; ++w) {
     tasks.push_back(rt::spawn([&, in = documents.receiver, out = outcomes.sender]() mutable {
       while (auto record = in.recv()) {
         if (ctx.should_stop()) continue;
-        (void)out.send(err::within_memory([&] { return pipeline_->process(frame, stm, std::move(*record)); }));
+        const auto run = [&] { return pipeline_->process(frame, stm, std::move(*record)); };
+        Result<sql::Value> answer =
+            err::within_memory([&] { return turns ? turns->run_in_turn(frame, stm, *record, run) : run(); });
+        if (!answer && answer.error().is<err::RetryWithId>()) {
+          std::lock_guard g(set_aside_lock);
+          set_aside.push_back(std::move(*record));
+          continue;
+        }
+        (void)out.send(std::move(answer));
       }
     }));
   }
@@ -108,6 +134,15 @@ Result<void> Iterator::parallel_iterate(const Frame& frame, const IterationState
   }
   if (auto e = failure.take()) return fail(std::move(*e));
   if (lost) return fail(std::move(*lost));
+  for (ProcessedRecord& record : set_aside) {
+    if (ctx.should_stop()) break;
+    record.rerun = true;
+    if (auto read = reread_record(frame.opt(), frame.txn(), stm, record); !read) {
+      collect_result(fail(std::move(read).error()), stm);
+      continue;
+    }
+    collect_result(pipeline_->process(frame, stm, std::move(record)), stm);
+  }
   return {};
 }
 

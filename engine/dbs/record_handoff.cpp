@@ -17,6 +17,12 @@ const sql::Value& RecordValue::current() const {
   return std::get<sql::Value>(*this);
 }
 
+sql::Value& RecordValue::current_mut() {
+  if (auto* m = std::get_if<Merge>(this)) return m->current;
+  if (auto* r = std::get_if<Relate>(this)) return r->current;
+  return std::get<sql::Value>(*this);
+}
+
 bool DistinctFilter::check_processed(const ProcessedRecord& record) {
   if (!record.thing) return false;
   auto bytes = sql::stored::thing_key_bytes(*record.thing);

@@ -14,6 +14,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/dbs/context.h"
@@ -238,6 +239,93 @@ TEST(IndexWrites, ParallelWritesIntoASearchIndexKeepEveryDocumentApart) {
   EXPECT_EQ(state.total_doc_length, 300u);
 }
 
+// What one INSERT answered, its records in sorted order (the parallel path may answer them in
+// any order), with the table as stored after it.
+std::string insert_outcome(Store& store, const std::string& insert, std::string_view tb) {
+  auto all = store.run_all(insert);
+  if (all.size() != 1) return "no single answer";
+  if (!all[0]) return all[0].error().to_string();
+  std::vector<std::string> records;
+  for (const sql::Value& v : std::get<sql::Array>(all[0]->variant()).values) records.push_back(sql::display(v));
+  std::sort(records.begin(), records.end());
+  return fmt::format("{} stored {}", fmt::join(records, ", "), sql::display(sql::Value(stored_records(store, tb))));
+}
+
+// The outcome with the records of table `tb` named as records of t.
+std::string as_table_t(std::string outcome, const std::string& tb) {
+  const std::string from = tb + ":";
+  for (std::size_t at = outcome.find(from); at != std::string::npos; at = outcome.find(from, at + 2)) {
+    outcome.replace(at, from.size(), "t:");
+  }
+  return outcome;
+}
+
+// Two rows of one PARALLEL INSERT that meet, by their id or through a unique index: one of them
+// is written and the other meets it, as when the rows run one after another in either order, and
+// the index holds the entries of the stored records alone. Many tables, so the rows' documents
+// overlap in many ways.
+TEST(IndexWrites, ParallelRowsThatMeetAnswerAsInSequence) {
+  const char* const kUnique = "DEFINE INDEX ix ON {} FIELDS a UNIQUE";
+  const char* const kUniqueThenSearch =
+      "DEFINE INDEX ix ON {0} FIELDS a UNIQUE; DEFINE ANALYZER simple TOKENIZERS blank FILTERS lowercase;"
+      "DEFINE INDEX body ON {0} FIELDS body SEARCH ANALYZER simple BM25";
+  const std::string words = [] {
+    std::string out;
+    for (int i = 0; i < 400; ++i) out += fmt::format("w{} ", i);
+    return out;
+  }();
+  const std::string long_body1 = fmt::format("{{ id: 1, a: 1, b: 1, body: '{}' }}", words);
+  const std::string long_body2 = fmt::format("{{ id: 2, a: 1, b: 2, body: '{}' }}", words);
+  const char* const kLongBody1 = long_body1.c_str();
+  const char* const kLongBody2 = long_body2.c_str();
+  const struct {
+    const char* index;  // {} names the table
+    const char* first;
+    const char* second;
+    const char* clause;
+  } cases[] = {
+      {"", "{ id: 1, a: 1 }", "{ id: 1, a: 2 }", ""},
+      {"", "{ id: 1, a: 1 }", "{ id: 1, a: 2 }", " ON DUPLICATE KEY UPDATE a += 10"},
+      {kUnique, "{ id: 1, a: 1 }", "{ id: 1, a: 2 }", ""},
+      {kUnique, "{ id: 1, a: 1 }", "{ id: 1, a: 2 }", " ON DUPLICATE KEY UPDATE a += 10"},
+      {"DEFINE INDEX ix ON {} FIELDS a", "{ id: 1, a: 1 }", "{ id: 1, a: 2 }", " ON DUPLICATE KEY UPDATE a = 7, b = 1"},
+      // Two ids, one unique value: the second row meets the first one's record.
+      {kUnique, "{ id: 1, a: 1, b: 1 }", "{ id: 2, a: 1, b: 2 }", ""},
+      {kUnique, "{ id: 1, a: 1, b: 1 }", "{ id: 2, a: 1, b: 2 }", " ON DUPLICATE KEY UPDATE b += 10"},
+      // A search index written after the unique one holds the first row's record back from the
+      // store a while after its unique entry is in.
+      {kUniqueThenSearch, kLongBody1, kLongBody2, ""},
+      {kUniqueThenSearch, kLongBody1, kLongBody2, " ON DUPLICATE KEY UPDATE b += 10"},
+  };
+  constexpr int kTables = 12;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("{} [{}, {}]{}", c.index, std::string(c.first).substr(0, 24), std::string(c.second).substr(0, 24), c.clause));
+    Store store;
+    const auto insert = [&](const std::string& tb, const char* first, const char* second) {
+      return fmt::format("INSERT INTO {} [{}, {}]{}", tb, first, second, c.clause);
+    };
+    // The outcomes of the two orders one after another, each in a table of its own.
+    std::set<std::string> sequential;
+    for (const auto& [tb, first, second] :
+         {std::tuple{"in_order", c.first, c.second}, std::tuple{"reversed", c.second, c.first}}) {
+      if (*c.index) store.run_all(fmt::format(fmt::runtime(c.index), tb));
+      sequential.insert(as_table_t(insert_outcome(store, insert(tb, first, second), tb), tb));
+    }
+    ASSERT_EQ(sequential.size(), 2u) << fmt::format("{}", fmt::join(sequential, " | "));
+    for (int n = 0; n < kTables; ++n) {
+      const std::string tb = fmt::format("t{}", n);
+      if (*c.index) store.run_all(fmt::format(fmt::runtime(c.index), tb));
+      const std::string outcome = insert_outcome(store, insert(tb, c.first, c.second) + " PARALLEL", tb);
+      EXPECT_TRUE(sequential.contains(as_table_t(outcome, tb)))
+          << outcome << "\n  is neither of " << fmt::format("{}", fmt::join(sequential, " | "));
+      if (*c.index) {
+        const auto ix = index_def(fmt::format(fmt::runtime(c.index), tb));
+        EXPECT_EQ(entry_mismatches(store, ix, stored_records(store, tb)), std::vector<std::string>{}) << tb;
+      }
+    }
+  }
+}
+
 // ---- random writes ----
 
 // The rounds of the random tests: TOLVANE_PROPERTY_ROUNDS (default 1) multiplies the work and
@@ -294,11 +382,14 @@ class RandomWrites {
       default: return fmt::format("p = {}, q = '{}'", pair_p(), pick(2) ? "m" : "n");
     }
   }
-  // Rows of distinct ids: two rows of one id in one PARALLEL statement race each other as two new
-  // records (reported, not mended here).
+  // Rows whose ids now and then repeat an earlier row's: the rows of one id in one PARALLEL
+  // statement meet each other as they would one after another.
   std::string rows(int count) {
-    std::set<int> ids;
-    while (static_cast<int>(ids.size()) < count) ids.insert(1 + pick(24));
+    std::vector<int> ids;
+    while (static_cast<int>(ids.size()) < count) {
+      ids.push_back(!ids.empty() && pick(3) == 0 ? ids[static_cast<std::size_t>(pick(static_cast<int>(ids.size())))]
+                                                 : 1 + pick(24));
+    }
     std::string out;
     for (const int id : ids) out += (out.empty() ? "" : ", ") + content(id);
     return out;
@@ -314,7 +405,10 @@ class RandomWrites {
       case 4: return fmt::format("DELETE t:{}", id);
       case 5: return fmt::format("INSERT INTO t {}", content(id));
       case 6: return fmt::format("INSERT INTO t {} ON DUPLICATE KEY UPDATE {}", content(id), set_clause());
-      case 7: return fmt::format("INSERT INTO t [{}] PARALLEL", rows(2 + pick(6)));
+      case 7: {
+        const std::string clause = pick(2) ? "" : " ON DUPLICATE KEY UPDATE " + set_clause();
+        return fmt::format("INSERT INTO t [{}]{} PARALLEL", rows(2 + pick(6)), clause);
+      }
       case 8: return fmt::format("UPDATE t SET {} WHERE a = {} PARALLEL", set_clause(), pick(4));
       default: return fmt::format("DELETE t WHERE a = {} AND u = {} PARALLEL", pick(4), pick(8));
     }

@@ -1,7 +1,8 @@
 // Property: a plain or unique index never changes an answer. Random records (numbers of all three
 // kinds with equal values among them, datetimes of every fraction length, texts with non-ASCII
 // letters, arrays, missing fields) are indexed field by field, and random equalities and ranges
-// are answered through the indexes and again WITH NOINDEX: the two must hold the same records.
+// are answered through the indexes and again WITH NOINDEX: the two must hold the same records,
+// each as often (an array's elements are entries of their own, so a range may meet a record twice).
 // The seeds and the budget: testing/random_index_values.h.
 #include <gtest/gtest.h>
 
@@ -26,12 +27,13 @@ using tolvane::test::RandomIndexValues;
 constexpr std::size_t kRecords = 40;
 constexpr std::size_t kConditions = 60;
 
-// The answer as a set of record ids, or its error text.
+// The answer's record ids, sorted, each as often as it came (a record answered twice shows),
+// or its error text.
 std::string answer_set(const Result<Value>& answer) {
   if (!answer) return "error: " + answer.error().to_string();
   const auto* array = std::get_if<tolvane::sql::Array>(&answer->variant());
   if (array == nullptr) return "not an array: " + tolvane::test::answer_text(answer);
-  std::set<std::string> ids;
+  std::multiset<std::string> ids;
   for (const Value& v : array->values) ids.insert(tolvane::sql::display(v));
   std::string out;
   for (const std::string& id : ids) out += id + " ";

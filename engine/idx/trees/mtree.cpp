@@ -46,11 +46,11 @@ using MTreeSlots = std::vector<std::optional<std::pair<VectorHandle, Props>>>;
 
 // Moves the listed entries out of `slots` into a new node around the entry at `routing`: each
 // takes its distance to the routing object as parent distance. Also the new node's covering
-// radius (the entry's own radius added for routing entries).
+// radius (for routing entries, the farthest any object of their ball may lie).
 template <class Map, class Props>
 Result<std::pair<Map, double>> mtree_extract_node(MTreeSlots<Props>& slots, const PairDistances& pairs,
                                                   std::size_t routing, const std::vector<std::size_t>& members,
-                                                  const char* missing) {
+                                                  const BallBounds& bounds, const char* missing) {
   Map out;
   double radius = 0;
   for (const std::size_t m : members) {
@@ -60,7 +60,7 @@ Result<std::pair<Map, double>> mtree_extract_node(MTreeSlots<Props>& slots, cons
     const double d = m == routing ? 0.0 : pairs.at(m, routing);
     entry.second.parent_dist = d;
     if constexpr (std::is_same_v<Props, RoutingProperties>) {
-      radius = mtree_max(radius, d + entry.second.radius);
+      radius = mtree_max(radius, bounds.farthest(d, entry.second.radius));
     } else {
       radius = mtree_max(radius, d);
     }
@@ -226,9 +226,9 @@ Result<double> MTree::leaf_covering_radius(const MTreeNode::LeafMap& entries, co
   return radius;
 }
 
-double MTree::internal_covering_radius(const MTreeNode::InternalMap& entries) {
+double MTree::internal_covering_radius(const MTreeNode::InternalMap& entries) const {
   double radius = 0;
-  for (const auto& [routing, props] : entries) radius = mtree_max(radius, props.parent_dist + props.radius);
+  for (const auto& [routing, props] : entries) radius = mtree_max(radius, bounds_.farthest(props.parent_dist, props.radius));
   return radius;
 }
 
@@ -275,8 +275,8 @@ Result<SplitOutcome> MTree::split_full_node(MTreeStore& store, StoredNode<MTreeN
         const char* missing = kLeaf ? "NodeVectors/LeafNode::extract_node)" : "NodeVectors/InternalNode::extract_node";
         VectorHandle o1 = slots[p1]->first;
         VectorHandle o2 = slots[p2]->first;
-        auto [map1, r1] = TRY((mtree_extract_node<Map, Props>(slots, pairs, p1, first, missing)));
-        auto [map2, r2] = TRY((mtree_extract_node<Map, Props>(slots, pairs, p2, second, missing)));
+        auto [map1, r1] = TRY((mtree_extract_node<Map, Props>(slots, pairs, p1, first, bounds_, missing)));
+        auto [map2, r2] = TRY((mtree_extract_node<Map, Props>(slots, pairs, p2, second, bounds_, missing)));
         const NodeId new_id = state_.next_node_id++;
         const NodeId own_id = node.id;
         shape.entries = std::move(map1);
@@ -500,8 +500,7 @@ Result<std::vector<RankedDoc>> MTree::knn_ranked(kvs::Transaction& tx, const MTr
     }
     for (const auto& [routing, props] : std::get<MTreeNode::Internal>(node->node.shape).entries) {
       const double d = TRY(distance_between(routing, query));
-      double bound = d - props.radius;
-      if (!(bound >= 0)) bound = 0;
+      const double bound = bounds_.nearest(d, props.radius);
       if (candidates.accepts(bound)) {
         if (log::enabled()) log::debug(kMTreeTarget, "Queue add - dist: {} - node: {}", bound, props.node);
         queue.push({bound, props.node});

@@ -13,6 +13,10 @@
 //   are pooled and split again. An internal root left with one child gives way to it.
 // - knn: best-first search from the root by lower bound, into KnnCandidates.
 //
+// Every radius and bound that reaches past one distance (a routing entry's radius over the
+// radii below it, a subtree's nearest possible object) comes from BallBounds, so a distance
+// that breaks the triangle inequality (the cosine) still finds every object it holds.
+//
 // Node writes wait in the store until its owner finishes it; a failure leaves the caller to drop
 // the store. Radii stored in routing entries only grow, except where a split or merge rebuilds an
 // entry. Distances that every pair of a node shares (all 0.0) still split it: the first two
@@ -25,6 +29,7 @@
 #include <vector>
 
 #include "engine/err/result.h"
+#include "engine/idx/trees/ball_bounds.h"
 #include "engine/idx/trees/knn_candidates.h"
 #include "engine/idx/trees/mtree_node.h"
 #include "engine/idx/trees/mtree_state.h"
@@ -48,7 +53,10 @@ struct SplitOutcome {
 class MTree {
  public:
   MTree(MState state, Distance distance)
-      : state_(state), distance_(distance), minimum_(static_cast<std::uint16_t>((state.capacity + 1) / 2)) {}
+      : state_(state),
+        distance_(distance),
+        bounds_(distance),
+        minimum_(static_cast<std::uint16_t>((state.capacity + 1) / 2)) {}
 
   const MState& state() const { return state_; }
   MState& state() { return state_; }
@@ -121,11 +129,12 @@ class MTree {
                                          MTreeNode::InternalMap::iterator sibling_entry,
                                          StoredNode<MTreeNode> sibling);
   Result<double> leaf_covering_radius(const MTreeNode::LeafMap& entries, const VectorHandle& parent) const;
-  static double internal_covering_radius(const MTreeNode::InternalMap& entries);
+  double internal_covering_radius(const MTreeNode::InternalMap& entries) const;
   Result<void> make_root(MTreeStore& store, MTreeNode node);
 
   MState state_;
   Distance distance_;
+  BallBounds bounds_;
   std::uint16_t minimum_;
 };
 

@@ -399,60 +399,68 @@ TEST_F(MTreeTest, ReadStoresRefuseWritesAndWriteStoresRefuseSearches) {
             "The database encountered unreachable logic: TreeStore::get_node");
 }
 
-// Random inserts and deletes at several capacities, over small integer coordinates so that equal
-// vectors, ties and deep repairs all happen.
+// Random inserts and deletes at several capacities and under each distance an index computes
+// with, over small integer coordinates so that equal vectors, ties and deep repairs all happen.
+// The cosine distance breaks the triangle inequality, so radii and bounds must not rely on it.
 TEST_F(MTreeTest, RandomInsertsAndDeletesMatchBruteForce) {
-  for (const std::uint16_t capacity : {2, 3, 4, 7}) {
-    SCOPED_TRACE(capacity);
-    ASSERT_TRUE(tx_->cancel().has_value());
-    tx_.emplace(kvs::Transaction::begin(db_, true).value());
-    MTree tree(MState::fresh(capacity).value(), Distance{});
-    std::mt19937_64 rng(capacity * 7919U);
-    std::uniform_int_distribution<int> coord(0, 9);
-    std::map<std::uint64_t, std::vector<double>> docs;
-    std::map<std::vector<double>, std::set<std::uint64_t>> want;
-    for (int step = 0; step < 500; ++step) {
-      const bool add = docs.empty() || rng() % 3 != 0;
-      if (add) {
-        const std::uint64_t doc = rng() % 400;
-        if (docs.contains(doc)) continue;
-        const std::vector<double> v{static_cast<double>(coord(rng)), static_cast<double>(coord(rng))};
-        insert(tree, f64(v), doc);
-        docs[doc] = v;
-        want[v].insert(doc);
-      } else {
+  const struct {
+    Distance distance;
+    int lowest;  // the smallest coordinate: the cosine takes no zero vector
+  } kinds[] = {{Distance{}, 0}, {Distance{Distance::Kind::Manhattan, 0}, 0}, {Distance::minkowski(3), 0},
+               {Distance{Distance::Kind::Cosine, 0}, 1}};
+  for (const auto& kind : kinds) {
+    for (const std::uint16_t capacity : {2, 3, 4, 7}) {
+      SCOPED_TRACE(kind.distance.to_string() + " capacity " + std::to_string(capacity));
+      ASSERT_TRUE(tx_->cancel().has_value());
+      tx_.emplace(kvs::Transaction::begin(db_, true).value());
+      MTree tree(MState::fresh(capacity).value(), kind.distance);
+      std::mt19937_64 rng(capacity * 7919U);
+      std::uniform_int_distribution<int> coord(kind.lowest, 9);
+      std::map<std::uint64_t, std::vector<double>> docs;
+      std::map<std::vector<double>, std::set<std::uint64_t>> want;
+      for (int step = 0; step < 500; ++step) {
+        const bool add = docs.empty() || rng() % 3 != 0;
+        if (add) {
+          const std::uint64_t doc = rng() % 400;
+          if (docs.contains(doc)) continue;
+          const std::vector<double> v{static_cast<double>(coord(rng)), static_cast<double>(coord(rng))};
+          insert(tree, f64(v), doc);
+          docs[doc] = v;
+          want[v].insert(doc);
+        } else {
+          auto at = docs.begin();
+          std::advance(at, static_cast<long>(rng() % docs.size()));
+          EXPECT_TRUE(remove(tree, f64(at->second), at->first));
+          want[at->second].erase(at->first);
+          if (want[at->second].empty()) want.erase(at->second);
+          docs.erase(at);
+        }
+        if (step % 25 == 0 || step > 480) {
+          check(tree, want);
+          if (HasFailure()) return;
+          // Nearest neighbours: every doc up to the k-th distance, by distance then doc id.
+          const VectorHandle q = f64({static_cast<double>(coord(rng)), static_cast<double>(coord(rng))});
+          const std::uint64_t k = rng() % 10;
+          std::vector<std::pair<double, std::uint64_t>> all;
+          for (const auto& [doc, v] : docs) all.emplace_back(distance_between(tree.distance(), f64(v), q).value(), doc);
+          std::sort(all.begin(), all.end());
+          std::vector<std::uint64_t> expected;
+          for (const auto& [d, doc] : all) {
+            if (k == 0 || (expected.size() >= k && d > all[k - 1].first)) break;
+            expected.push_back(doc);
+          }
+          EXPECT_EQ(knn(tree, q, k), expected) << "step " << step << " k " << k;
+        }
+      }
+      // Everything out again: the tree empties.
+      while (!docs.empty()) {
         auto at = docs.begin();
-        std::advance(at, static_cast<long>(rng() % docs.size()));
         EXPECT_TRUE(remove(tree, f64(at->second), at->first));
-        want[at->second].erase(at->first);
-        if (want[at->second].empty()) want.erase(at->second);
         docs.erase(at);
       }
-      if (step % 25 == 0 || step > 480) {
-        check(tree, want);
-        if (HasFailure()) return;
-        // Nearest neighbours: every doc up to the k-th distance, by distance then doc id.
-        const VectorHandle q = f64({static_cast<double>(coord(rng)), static_cast<double>(coord(rng))});
-        const std::uint64_t k = rng() % 10;
-        std::vector<std::pair<double, std::uint64_t>> all;
-        for (const auto& [doc, v] : docs) all.emplace_back(distance_between(tree.distance(), f64(v), q).value(), doc);
-        std::sort(all.begin(), all.end());
-        std::vector<std::uint64_t> expected;
-        for (const auto& [d, doc] : all) {
-          if (k == 0 || (expected.size() >= k && d > all[k - 1].first)) break;
-          expected.push_back(doc);
-        }
-        EXPECT_EQ(knn(tree, q, k), expected) << "step " << step << " k " << k;
-      }
+      EXPECT_EQ(tree.state().root, std::nullopt);
+      check(tree, {});
     }
-    // Everything out again: the tree empties.
-    while (!docs.empty()) {
-      auto at = docs.begin();
-      EXPECT_TRUE(remove(tree, f64(at->second), at->first));
-      docs.erase(at);
-    }
-    EXPECT_EQ(tree.state().root, std::nullopt);
-    check(tree, {});
   }
 }
 
