@@ -126,7 +126,10 @@ Result<void> scan_records(const Context& ctx, kvs::SharedTransaction& txn, kvs::
       undecodable = std::move(value).error();
       return fail(err::Ignore{});
     }
-    records.push_back(ProcessedRecord::of(RecordValue(std::move(*value)), std::move(*thing)));
+    // Made where it stays: a record moves once more, into the pipeline, by reference.
+    ProcessedRecord& record = records.emplace_back();
+    std::get<sql::Value>(record.value) = std::move(*value);
+    record.thing.emplace(std::move(*thing));
     return {};
   };
   std::optional<kvs::RangeCursor> page = std::move(range);

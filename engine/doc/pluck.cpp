@@ -102,13 +102,9 @@ Result<sql::Value> Document::pluck(const Frame& frame, const Stm& stm) {
 Result<sql::Value> Document::pluck_record(const Frame& frame, const sql::SelectStatement& s) {
   // The record is its own projection: no evaluation, and no copy when nothing reads it later.
   const bool judged = id && frame.opt().check_perms(iam::Action::View);
-  sql::Value out;
-  if (!judged && spare != nullptr && !current.is_owned() && &current.value() == spare) {
-    out = std::move(*spare);
-    spare = nullptr;
-  } else {
-    out = current.value();
-  }
+  const bool take = !judged && spare != nullptr && !current.is_owned() && &current.value() == spare;
+  sql::Value out = take ? std::move(*spare) : sql::Value(current.value());
+  if (take) spare = nullptr;
   if (judged || s.omit) {
     const dbs::Options fopt = frame.opt().with_futures(true);
     const Frame futures = frame.with(fopt);

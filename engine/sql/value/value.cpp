@@ -98,10 +98,31 @@ void detach_each(T& container, std::vector<Value>& out) {
   for (auto& e : container) detach(e, out);
 }
 
+// A list or record whose own items are all flat: releasing it nests no deeper than its items, so
+// it needs no place on the pending list (the rows of a whole-table read, most of all).
+bool holds_only_flat(const Value& v) {
+  if (const auto* a = std::get_if<Array>(&v.variant())) {
+    for (const Value& item : a->values)
+      if (!is_flat(item)) return false;
+    return true;
+  }
+  if (const auto* o = std::get_if<Object>(&v.variant())) {
+    for (const auto& entry : o->entries)
+      if (!is_flat(entry.second)) return false;
+    return true;
+  }
+  return false;
+}
+
 template <class T>
 void detach(T& x, std::vector<Value>& out) {
   if constexpr (std::is_same_v<T, Value>) {
-    if (!is_flat(x)) out.push_back(std::move(x));  // leaves None behind
+    if (is_flat(x)) return;
+    if (holds_only_flat(x)) {
+      x.variant().template emplace<0>();  // its items release themselves, one level down
+    } else {
+      out.push_back(std::move(x));  // leaves None behind
+    }
   } else if constexpr (kValueFree<T>) {
   } else if constexpr (IsBox<T>::value) {
     if (!x.empty()) detach(*x, out);
@@ -230,7 +251,8 @@ Value& Value::operator=(Value&& other) noexcept {
 }
 
 Value::~Value() {
-  if (is_flat(*this)) return;
+  // The base releases the payload; its items, being flat, release themselves.
+  if (is_flat(*this) || holds_only_flat(*this)) return;
   if (t_release != nullptr) {
     detach_children(*this, *t_release);
     return;

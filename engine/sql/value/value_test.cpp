@@ -216,6 +216,33 @@ TEST(Value, DeeplyNestedObjectsAreCopiedAndReleasedWithoutRecursion) {
   });
 }
 
+// Rows of flat fields are released where they stand, deep chains through the pending list: a
+// chain whose every level also holds such rows (and an empty list and record) mixes both.
+TEST(Value, RowsOfFlatFieldsBesideDeepChainsAreReleasedWithoutRecursion) {
+  run_on_small_stack([] {
+    const Value row(object({{"id", Value(Thing{"person", Id(std::string("a_record_id_past_sso"))})},
+                            {"name", text("a name longer than the short buffer")},
+                            {"n", integer(3)}}));
+    Value v = integer(7);
+    for (int i = 0; i < kDeep; ++i) {
+      Array level;
+      level.values.push_back(row);
+      level.values.push_back(Value(Array{}));
+      level.values.push_back(std::move(v));
+      level.values.push_back(Value(object({{"only", text("flat items in here as well")}})));
+      v = Value(std::move(level));
+    }
+    Value copy = v;
+    v = Value();
+    EXPECT_EQ(std::get<Array>(copy).values.front(), row);
+    EXPECT_EQ(std::get<Array>(copy).values.back(), Value(object({{"only", text("flat items in here as well")}})));
+    copy = Value();
+    Array rows{std::vector<Value>(1000, row)};
+    Value list(std::move(rows));
+    list = Value();
+  });
+}
+
 // Record ids whose ids are arrays, each holding the next: a Thing is walked like a container
 // unless its id is a number, a text or a generated one.
 TEST(Value, DeepRecordIdChainsAreCopiedAndReleasedWithoutRecursion) {
