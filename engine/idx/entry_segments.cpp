@@ -37,6 +37,15 @@ std::size_t datetime_variant() {
   return i;
 }
 
+// A list's key sorts after the keys of the lists it begins (`[1]` after `[1, 2]`, `[]` after every
+// list), while value order puts it first; the same holds inside an object, a record id or a
+// geometry that holds a list. A range bound of such a variant cannot be placed by its key, so the
+// range reads the variant's whole part of the index and filters it.
+bool bound_key_misplaced(const Value& v) {
+  return std::holds_alternative<sql::Array>(v.variant()) || std::holds_alternative<sql::Object>(v.variant()) ||
+         std::holds_alternative<sql::Thing>(v.variant()) || std::holds_alternative<sql::Geometry>(v.variant());
+}
+
 // The smallest key after every key that begins with `prefix`.
 kvs::Key prefix_end(kvs::Key prefix) {
   while (!prefix.empty() && prefix.back() == 0xFF) prefix.pop_back();
@@ -284,7 +293,7 @@ Result<std::vector<EntrySegment>> range_segments(const IndexPlace& at, const Ran
   kvs::Key lower;
   if (is_open(from)) {
     lower = TRY(key::key_index_prefix(at.ns, at.db, at.ix.what.value, at.ix.name.value));
-  } else if (value_keys_scattered(from.value)) {
+  } else if (value_keys_scattered(from.value) || bound_key_misplaced(from.value)) {
     lower = keys.variant_start(from.value);
   } else {
     lower = TRY(bound_key(at, from.value, from.inclusive));
@@ -292,7 +301,7 @@ Result<std::vector<EntrySegment>> range_segments(const IndexPlace& at, const Ran
   kvs::Key upper;
   if (is_open(to)) {
     upper = TRY(key::key_index_suffix(at.ns, at.db, at.ix.what.value, at.ix.name.value));
-  } else if (value_keys_scattered(to.value)) {
+  } else if (value_keys_scattered(to.value) || bound_key_misplaced(to.value)) {
     upper = prefix_end(keys.variant_start(to.value));
   } else {
     upper = TRY(bound_key(at, to.value, !to.inclusive));

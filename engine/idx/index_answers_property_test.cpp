@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include <regex>
 #include <set>
 #include <string>
 
@@ -55,8 +56,11 @@ TEST(IndexAnswersProperty, IndexedAnswersEqualTableScans) {
     for (const char* field : {"n", "d", "s", "m"}) {
       schema += fmt::format("DEFINE INDEX p_{0} ON p FIELDS {0}; DEFINE INDEX u_{0} ON u FIELDS {0} UNIQUE;\n", field);
     }
+    // A flattened field's index holds each list whole, where the others hold its elements.
+    schema += "DEFINE INDEX f_m ON f FIELDS m…;\n";
     for (const auto& answer : store.run(schema)) ASSERT_TRUE(answer.has_value()) << answer.error().to_string();
     (void)store.run(random.records("p", kRecords));
+    (void)store.run(random.records("f", kRecords));
     // One statement at a time: a unique conflict fails its own CREATE only.
     (void)store.run(random.records("u", kRecords));
     for (std::size_t i = 0; i < kConditions; ++i) {
@@ -66,6 +70,16 @@ TEST(IndexAnswersProperty, IndexedAnswersEqualTableScans) {
         const std::string scanned = fmt::format("SELECT VALUE id FROM {} WITH NOINDEX WHERE {}", table, cond);
         ++asked;
         if (plans_index(store.last(fmt::format("SELECT id FROM {} WHERE {} EXPLAIN", table, cond)))) ++indexed;
+        EXPECT_EQ(answer_set(store.last(through)), answer_set(store.last(scanned))) << through;
+      }
+      // The same condition over the flattened field, where it names `m` (no literal holds the
+      // letter on its own).
+      if (cond.starts_with("m ")) {
+        const std::string flat = std::regex_replace(cond, std::regex("\\bm\\b"), "m…");
+        const std::string through = fmt::format("SELECT VALUE id FROM f WHERE {}", flat);
+        const std::string scanned = fmt::format("SELECT VALUE id FROM f WITH NOINDEX WHERE {}", flat);
+        ++asked;
+        if (plans_index(store.last(fmt::format("SELECT id FROM f WHERE {} EXPLAIN", flat)))) ++indexed;
         EXPECT_EQ(answer_set(store.last(through)), answer_set(store.last(scanned))) << through;
       }
     }
