@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <variant>
 
 #include "desktop/commands/text_form_reply.h"
+#include "engine/sql/value_ops/built_size.h"
 #include "desktop/datasource/stored_table.h"
 
 namespace tolvane::desktop::commands {
@@ -17,10 +19,19 @@ namespace {
 std::atomic<std::size_t> g_last_reply_bytes{0};
 std::atomic<std::size_t> g_reply_bytes_per_room{0};
 
+// Before any reply, a room's text is guessed from the first room's size in memory: a room's text
+// takes about four fifths of it, so seven eighths leaves a little room over.
+std::size_t first_reply_guess(const sql::Array& rooms) {
+  if (rooms.values.empty()) return 2;
+  const std::uint64_t each = sql::built_size_up_to(rooms.values.front(), std::uint64_t{1} << 30) * 7 / 8;
+  return static_cast<std::size_t>(std::min<std::uint64_t>(each * rooms.values.size() + 2, std::uint64_t{1} << 30));
+}
+
 std::size_t reply_room_guess(const sql::Value& list) {
   const auto* rooms = std::get_if<sql::Array>(&list.variant());
   if (rooms == nullptr) return 0;
   const std::size_t each = g_reply_bytes_per_room.load(std::memory_order_relaxed);
+  if (each == 0) return first_reply_guess(*rooms);
   // A sixteenth more, so that rooms a little longer than the last ones still fit; never more than
   // twice the last reply, so that a few large rooms do not make a room for many small ones.
   const std::size_t guess = rooms->values.size() * (each + each / 16) + 2;
