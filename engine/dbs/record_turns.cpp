@@ -1,5 +1,7 @@
 #include "engine/dbs/record_turns.h"
 
+#include <set>
+#include <string>
 #include <utility>
 
 #include "engine/dbs/frame.h"
@@ -21,15 +23,31 @@ const sql::Thing* named_record(const Iterable& item) {
       static_cast<const Iterable::variant&>(item));
 }
 
+// The table whose records the item reads by scanning (the whole table, an index of it, or a range
+// of its ids); none for an item that names its records.
+const std::string* scanned_table(const Iterable& item) {
+  if (const auto* t = std::get_if<Iterable::Table>(&item)) return &t->table;
+  if (const auto* ix = std::get_if<Iterable::Index>(&item)) return &ix->table;
+  if (const auto* r = std::get_if<Iterable::Range>(&item)) return &r->range.tb;
+  return nullptr;
+}
+
 }  // namespace
 
 RecordTurns::RecordTurns(const std::vector<Iterable>& items) {
+  std::set<std::string> scanned;
+  for (const Iterable& item : items) {
+    const std::string* table = scanned_table(item);
+    if (table != nullptr && !scanned.insert(*table).second) turn_tables_.insert(*table);
+  }
   std::map<std::vector<std::uint8_t>, std::uint32_t> named;
   for (const Iterable& item : items) {
     const sql::Thing* thing = named_record(item);
     if (thing == nullptr) continue;
     auto key = sql::stored::thing_key_bytes(*thing);
-    if (key) ++named[std::move(*key)];
+    if (!key) continue;
+    // A record named beside a scan of its table may meet that scan's document of it.
+    named[std::move(*key)] += scanned.contains(thing->tb) ? 2 : 1;
   }
   for (auto& [key, count] : named) {
     if (count > 1) shared_.emplace(key, State{});
@@ -37,13 +55,18 @@ RecordTurns::RecordTurns(const std::vector<Iterable>& items) {
 }
 
 RecordTurns::State* RecordTurns::take(const ProcessedRecord& record) {
-  if (shared_.empty() || !record.thing) return nullptr;
+  if (empty() || !record.thing) return nullptr;
+  const bool whole_table = turn_tables_.contains(record.thing->tb);
+  if (!whole_table && shared_.empty()) return nullptr;
   auto key = sql::stored::thing_key_bytes(*record.thing);
   if (!key) return nullptr;
-  auto found = shared_.find(*key);
-  if (found == shared_.end()) return nullptr;
-  State& state = found->second;
   std::unique_lock g(mu_);
+  auto found = shared_.find(*key);
+  if (found == shared_.end()) {
+    if (!whole_table) return nullptr;
+    found = shared_.emplace(std::move(*key), State{}).first;
+  }
+  State& state = found->second;
   turn_.wait(g, [&] { return !state.running; });
   state.running = true;
   ++state.runs;

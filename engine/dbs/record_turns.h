@@ -6,8 +6,10 @@
 // meets what the one before it wrote. CREATE never reads the record (its store refuses a key that
 // exists), so its documents only wait for their turn.
 //
-// Only the records that more than one work item names by its id take turns, found before the
-// iteration starts; every other record passes without a lock.
+// Only the records that more than one work item names by its id, or that one names beside a scan
+// of its table (UPDATE t, t:1), found before the iteration starts, and every record of a table
+// that more than one item scans (UPDATE t, t), take turns; every other record passes without a
+// lock.
 //
 // Threads: shared by the record workers of one iteration; each turn is held by one worker.
 #pragma once
@@ -17,6 +19,8 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "engine/dbs/fwd.h"
@@ -32,7 +36,7 @@ class RecordTurns {
   explicit RecordTurns(const std::vector<Iterable>& items);
 
   // Whether any record takes turns.
-  bool empty() const { return shared_.empty(); }
+  bool empty() const { return shared_.empty() && turn_tables_.empty(); }
 
   // Waits until no other document of the record runs, then runs this one: reads the record again
   // when another document of it ran before, runs `run`, and lets the next one go.
@@ -72,7 +76,8 @@ class RecordTurns {
 
   std::mutex mu_;
   std::condition_variable turn_;
-  std::map<std::vector<std::uint8_t>, State> shared_;
+  std::map<std::vector<std::uint8_t>, State> shared_;  // under mu_ once the iteration runs
+  std::set<std::string> turn_tables_;                  // tables scanned by more than one item
 };
 
 }  // namespace tolvane::dbs
