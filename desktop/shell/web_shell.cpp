@@ -33,7 +33,22 @@ constexpr char kBridgeScript[] = R"JS(
   let native = null;
   const pending = new Map();
   const queued = [];
-  const send = (id, command, args) => native.invoke(id, String(command), JSON.stringify(args ?? {}));
+  // A large argument's text stays in the page until the app takes it by its call's id: the channel
+  // would wrap it in a message of its own and parse it again.
+  const outbox = new Map();
+  Object.defineProperty(window, '__TOLVANE_BRIDGE_TAKE__', {
+    value: (id) => {
+      const text = outbox.get(id);
+      outbox.delete(id);
+      return text ?? null;
+    },
+  });
+  const send = (id, command, args) => {
+    const text = JSON.stringify(args ?? {});
+    if (text.length <= LARGE_ARGUMENT) return native.invoke(id, String(command), text);
+    outbox.set(id, text);
+    native.invokeLarge(id, String(command));
+  };
   // A large answer's text is fetched from the app scheme by its token and parsed by the web view
   // as it arrives, once.
   const fetchAnswer = (token) =>
@@ -90,8 +105,12 @@ constexpr char kBridgeScript[] = R"JS(
 // larger ones are fetched, their text copied once and parsed once.
 constexpr std::size_t kShelvedAnswerBytes = std::size_t{64} << 10;
 
+// Arguments past this size are taken from the page outside the channel.
+constexpr int kLargeArgumentChars = 64 << 10;
+
 QString bridge_script() {
   QString script = QString::fromUtf8(kBridgeScript);
+  script.replace(QStringLiteral("LARGE_ARGUMENT"), QString::number(kLargeArgumentChars));
   script.replace(QStringLiteral("ANSWER_URL"),
                  QStringLiteral("'%1://%2%3'").arg(QLatin1String(kScheme), QLatin1String(kHost),
                                                    QLatin1String(AnswerShelf::kPathPrefix)));
@@ -144,8 +163,39 @@ BridgeObject::BridgeObject(bridge::CommandBridge& bridge, AnswerShelf& answers, 
     : QObject(parent), bridge_(bridge), answers_(answers), page_(page), window_label_(std::move(window_label)) {}
 
 void BridgeObject::invoke(double id, const QString& command, const QString& args) {
+  if (!waiting_.empty()) {
+    waiting_.push_back(Waiting{id, command, args.toUtf8()});
+    return;
+  }
   const QByteArray payload = args.toUtf8();
   call(id, command, std::string_view(payload.constData(), static_cast<std::size_t>(payload.size())));
+}
+
+void BridgeObject::invokeLarge(double id, const QString& command) {
+  waiting_.push_back(Waiting{id, command, std::nullopt});
+  if (!page_) return;
+  QPointer<BridgeObject> self(this);
+  page_->runJavaScript(QStringLiteral("window.__TOLVANE_BRIDGE_TAKE__(%1)").arg(id, 0, 'g', 17),
+                       QWebEngineScript::MainWorld, [self, id](const QVariant& text) {
+                         if (!self) return;
+                         for (Waiting& w : self->waiting_) {
+                           if (w.id != id || w.payload) continue;
+                           // A text that never came (the page went away) is an empty argument,
+                           // which the command refuses in its own words.
+                           w.payload = text.userType() == QMetaType::QString ? text.toString().toUtf8() : QByteArray();
+                           break;
+                         }
+                         self->run_ready();
+                       });
+}
+
+void BridgeObject::run_ready() {
+  while (!waiting_.empty() && waiting_.front().payload) {
+    Waiting next = std::move(waiting_.front());
+    waiting_.pop_front();
+    call(next.id, next.command,
+         std::string_view(next.payload->constData(), static_cast<std::size_t>(next.payload->size())));
+  }
 }
 
 void BridgeObject::call(double id, const QString& command, std::string_view payload) {

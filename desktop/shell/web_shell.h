@@ -4,6 +4,9 @@
 // threads are queued onto it.
 #pragma once
 
+#include <deque>
+#include <optional>
+
 #include <QMainWindow>
 #include <QObject>
 #include <QPointer>
@@ -46,6 +49,10 @@ class BridgeObject final : public QObject {
 
   // One call: `id` pairs it with its answer, `args` is the argument object as JSON text.
   Q_INVOKABLE void invoke(double id, const QString& command, const QString& args);
+  // One call whose argument text is large: the text is taken from the page by `id`, outside the
+  // channel. Calls after it wait until it has been taken, so every call reaches the commands in
+  // the order the page made it.
+  Q_INVOKABLE void invokeLarge(double id, const QString& command);
 
  signals:
   // A small answer comes with its text; a large one with an empty text and the token its text is
@@ -54,6 +61,15 @@ class BridgeObject final : public QObject {
 
  private:
   void call(double id, const QString& command, std::string_view payload);
+  // Calls whose turn has come, in order, up to the first whose text is still being taken.
+  void run_ready();
+
+  struct Waiting {
+    double id = 0;
+    QString command;
+    std::optional<QByteArray> payload;  // none while the page's text is being taken
+  };
+  std::deque<Waiting> waiting_;
 
   bridge::CommandBridge& bridge_;
   AnswerShelf& answers_;

@@ -167,6 +167,34 @@ test('a large answer comes whole and once, beside small ones, and its text is se
   assert.deepEqual(await invoke(app.page, 'save_rooms', { data: [] }), { ok: true, value: null })
 })
 
+test('a large argument is taken from the page outside the channel, once, beside small calls in flight', async () => {
+  const rooms = Array.from({ length: 300 }, (_, r) =>
+    makeRoom({
+      id: `room_${r}`,
+      cameras: Array.from({ length: 3 }, (_, c) => makeCamera({ id: `cam_${r}_${c}`, room_id: `room_${r}` })),
+    }),
+  )
+  const [flag, saved, again, size, taken] = await app.page.evaluate(async (data) => {
+    const bridge = window.__TOLVANE_BRIDGE__
+    // Made together: the small calls made after the large one wait for its text to be taken.
+    const answers = await Promise.all([
+      bridge.invoke('open_hide_left_sidebar', { currentState: true }),
+      bridge.invoke('save_rooms', { data }),
+      bridge.invoke('open_hide_left_sidebar', { currentState: false }),
+    ])
+    // Every text taken is gone from the page: nothing is left under any id.
+    const left = Array.from({ length: 50 }, (_, id) => window.__TOLVANE_BRIDGE_TAKE__(id)).filter((t) => t !== null)
+    return [...answers, JSON.stringify({ data }).length, left]
+  }, rooms)
+  assert.ok(size > 64 * 1024, `the argument (${size} characters) is one of the large ones`)
+  assert.deepEqual([flag, saved, again], [true, null, false])
+  assert.deepEqual(taken, [])
+  const read = await invoke(app.page, 'get_rooms')
+  assert.deepEqual(read.value.map((r) => r.id), rooms.map((r) => r.id).sort())
+  assert.deepEqual(read.value.find((r) => r.id === 'room_7').cameras.map((c) => c.id), ['cam_7_0', 'cam_7_1', 'cam_7_2'])
+  assert.deepEqual(await invoke(app.page, 'save_rooms', { data: [] }), { ok: true, value: null })
+})
+
 test('an unknown command is rejected as not found', async () => {
   assert.deepEqual(await invoke(app.page, 'no_such_command'), { ok: false, error: 'Command no_such_command not found' })
   assert.deepEqual(await invoke(app.page, 'Open_hide_left_sidebar'), {
