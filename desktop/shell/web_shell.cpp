@@ -160,7 +160,11 @@ void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
 
 BridgeObject::BridgeObject(bridge::CommandBridge& bridge, AnswerShelf& answers, QWebEnginePage* page,
                            QString window_label, QObject* parent)
-    : QObject(parent), bridge_(bridge), answers_(answers), page_(page), window_label_(std::move(window_label)) {}
+    : QObject(parent), bridge_(bridge), answers_(answers), page_(page), window_label_(std::move(window_label)) {
+  // Calls still waiting for a large text belong to the page that made them: a new page has none of
+  // their texts and awaits none of their answers.
+  if (page_) connect(page_, &QWebEnginePage::loadStarted, this, [this] { waiting_.clear(); });
+}
 
 void BridgeObject::invoke(double id, const QString& command, const QString& args) {
   if (!waiting_.empty()) {
