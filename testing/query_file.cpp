@@ -5,15 +5,9 @@
 #include <memory>
 #include <utility>
 
-#include "engine/dbs/context.h"
-#include "engine/dbs/executor.h"
-#include "engine/dbs/options.h"
 #include "engine/kvs/rocksdb/db.h"
-#include "engine/kvs/transaction.h"
 #include "engine/sql/json/value_json.h"
-#include "engine/sql/ast/query.h"
-#include "engine/sql/ast/statement.h"
-#include "engine/syn/frame/entries.h"
+#include "testing/query_store.h"
 
 namespace tolvane::test {
 namespace {
@@ -28,26 +22,6 @@ std::string_view trim_end(std::string_view line) {
 }
 
 bool blank(std::string_view line) { return trim_end(line).empty(); }
-
-// Transactions straight on the store; live queries are not tracked (no case waits for them).
-class StoreSource final : public dbs::TransactionSource {
- public:
-  explicit StoreSource(std::shared_ptr<kvs::rocksdb::Db> db) : db_(std::move(db)) {}
-  Result<kvs::Transaction> transaction(bool write) override { return kvs::Transaction::begin(db_, write); }
-  void track_live_queries(std::vector<kvs::PendingLiveQuery>) override {}
-
- private:
-  std::shared_ptr<kvs::rocksdb::Db> db_;
-};
-
-dbs::Options case_options() {
-  dbs::Options opt = dbs::Options()
-                         .with_ns(std::make_shared<const std::string>("test"))
-                         .with_db(std::make_shared<const std::string>("test"));
-  // The cases act as the embedded owner of the store, not as a signed-in user.
-  opt.set_auth_enabled(false);
-  return opt;
-}
 
 }  // namespace
 
@@ -112,21 +86,9 @@ std::vector<std::string> run_query_cases(const std::vector<QueryCase>& cases, co
   std::vector<std::string> reports;
   auto db = kvs::rocksdb::Db::open(store_dir);
   if (!db) return {"the store does not open: " + db.error().to_string()};
-  StoreSource source(*db);
+  QueryStore store(std::move(*db));
   for (const QueryCase& c : cases) {
-    auto query = syn::parse_query(c.query);
-    std::vector<Result<sql::Value>> answers;
-    if (!query) {
-      answers.emplace_back(std::unexpected(std::move(query.error())));
-    } else {
-      dbs::Executor executor(source);
-      auto out = executor.execute(dbs::Context(), case_options(), std::move(query->value.statements));
-      if (!out) {
-        answers.emplace_back(std::unexpected(std::move(out.error())));
-      } else {
-        for (auto& r : out->responses) answers.push_back(std::move(r.result));
-      }
-    }
+    std::vector<Result<sql::Value>> answers = store.run(c.query);
     if (answers.size() != c.expected.size()) {
       std::string got;
       for (const auto& a : answers) got += "\n    " + answer_text(a);

@@ -29,17 +29,20 @@ dbs::Options query_store_options() {
   dbs::Options opt = dbs::Options()
                          .with_ns(std::make_shared<const std::string>("test"))
                          .with_db(std::make_shared<const std::string>("test"));
+  // The queries act as the embedded owner of the store, not as a signed-in user.
   opt.set_auth_enabled(false);
   return opt;
 }
 
 }  // namespace
 
-QueryStore::QueryStore() {
-  auto db = kvs::rocksdb::Db::open(dir_.sub("store"));
+QueryStore::QueryStore() : dir_(std::in_place) {
+  auto db = kvs::rocksdb::Db::open(dir_->sub("store"));
   if (!db) std::abort();  // a test cannot run without its store
   db_ = std::move(*db);
 }
+
+QueryStore::QueryStore(std::shared_ptr<kvs::rocksdb::Db> db) : db_(std::move(db)) {}
 
 QueryStore::~QueryStore() = default;
 

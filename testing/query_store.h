@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -20,7 +21,10 @@ namespace tolvane::test {
 
 class QueryStore {
  public:
+  // A new store in a temporary directory of its own.
   QueryStore();
+  // An open store another owner keeps.
+  explicit QueryStore(std::shared_ptr<kvs::rocksdb::Db> db);
   ~QueryStore();
   QueryStore(const QueryStore&) = delete;
   QueryStore& operator=(const QueryStore&) = delete;
@@ -32,7 +36,7 @@ class QueryStore {
   Result<sql::Value> last(std::string_view text);
 
  private:
-  TempDir dir_;
+  std::optional<TempDir> dir_;
   std::shared_ptr<kvs::rocksdb::Db> db_;
 };
 
