@@ -41,9 +41,9 @@ Result<bool> unselectable(const Document& d, const dbs::Frame& frame) {
 }
 
 // The record as the clause's expressions see it: what the session may read of it, and of a record
-// it may not select nothing but its id.
-Result<eval::CurrentDoc> clause_view(const Document& d, const dbs::Frame& frame) {
-  if (!TRY(unselectable(d, frame))) return d.readable(frame, d.current);
+// it may not select (`unseen`) nothing but its id.
+Result<eval::CurrentDoc> clause_view(const Document& d, const dbs::Frame& frame, bool unseen) {
+  if (!unseen) return d.readable(frame, d.current);
   eval::CurrentDoc whole = d.current.cursor();
   sql::Object id_alone;
   if (whole.rid) id_alone.entries.insert_or_assign("id", sql::Value(*whole.rid));
@@ -53,8 +53,8 @@ Result<eval::CurrentDoc> clause_view(const Document& d, const dbs::Frame& frame)
   return seen;
 }
 
-Result<sql::Value> compute_on(const sql::Value& expr, const dbs::Frame& frame, const Document& d) {
-  const eval::CurrentDoc doc = TRY(clause_view(d, frame));
+Result<sql::Value> compute_on(const sql::Value& expr, const dbs::Frame& frame, const Document& d, bool unseen) {
+  const eval::CurrentDoc doc = TRY(clause_view(d, frame, unseen));
   return eval::compute(expr, frame.with_doc(&doc));
 }
 
@@ -73,9 +73,8 @@ std::vector<sql::Idiom> every_field_but_the_id(const sql::Value& record) {
 // A patch reads the record it changes (copy, move and test name any place), so it is applied to
 // what the session may read; the places hidden from it then get their stored values back unless
 // the patch wrote them.
-Result<void> patch_readable(Document& d, const dbs::Frame& frame, sql::Value operations) {
+Result<void> patch_readable(Document& d, const dbs::Frame& frame, sql::Value operations, bool unseen) {
   const auto defs = TRY(d.field_defs(frame.opt(), frame.txn()));
-  const bool unseen = TRY(unselectable(d, frame));
   const std::vector<sql::Idiom> hidden = unseen ? every_field_but_the_id(d.current.value())
                                                 : TRY(d.unreadable_paths(frame, defs, d.current, d.current.value()));
   if (hidden.empty()) return sql::apply_patch(d.current.value_mut(), std::move(operations));
@@ -94,9 +93,10 @@ Result<void> patch_readable(Document& d, const dbs::Frame& frame, sql::Value ope
   return {};
 }
 
-Result<void> assign(Document& d, const std::vector<sql::Assignment>& items, const dbs::Frame& frame) {
+Result<void> assign(Document& d, const std::vector<sql::Assignment>& items, const dbs::Frame& frame,
+                    bool unseen) {
   for (const auto& [path, op, expr] : items) {
-    sql::Value v = TRY(compute_on(expr, frame, d));
+    sql::Value v = TRY(compute_on(expr, frame, d, unseen));
     sql::Value& target = d.current.value_mut();
     if (std::holds_alternative<sql::Operator::Equal>(op)) {
       if (std::holds_alternative<sql::Value::None>(v.variant())) TRY(eval::value_del(target, frame, path.parts));
@@ -116,17 +116,19 @@ Result<void> assign(Document& d, const std::vector<sql::Assignment>& items, cons
 
 Result<void> apply(Document& d, const sql::Data& data, const dbs::Frame& frame) {
   using D = sql::Data;
-  if (const auto* set = std::get_if<D::SetExpression>(&data)) return assign(d, set->items, frame);
+  // Judged once for the record: it holds for every expression of the clause.
+  const bool unseen = TRY(unselectable(d, frame));
+  if (const auto* set = std::get_if<D::SetExpression>(&data)) return assign(d, set->items, frame, unseen);
   if (const auto* unset = std::get_if<D::UnsetExpression>(&data)) {
     for (const auto& path : unset->idioms) TRY(eval::value_del(d.current.value_mut(), frame, path.parts));
     return {};
   }
   if (const auto* patch = std::get_if<D::PatchExpression>(&data)) {
-    sql::Value v = TRY(compute_on(patch->value, frame, d));
-    return patch_readable(d, frame, std::move(v));
+    sql::Value v = TRY(compute_on(patch->value, frame, d, unseen));
+    return patch_readable(d, frame, std::move(v), unseen);
   }
   if (const auto* merge = std::get_if<D::MergeExpression>(&data)) {
-    sql::Value v = TRY(compute_on(merge->value, frame, d));
+    sql::Value v = TRY(compute_on(merge->value, frame, d, unseen));
     return sql::merge_object(d.current.value_mut(), std::move(v));
   }
   const sql::Value* content = nullptr;
@@ -135,7 +137,7 @@ Result<void> apply(Document& d, const sql::Data& data, const dbs::Frame& frame) 
   if (content != nullptr) {
     // Plain content would be copied whole; a statement that is run once lends it to be moved.
     sql::Value* lent = eval::computes_to_itself(*content, frame.opt()) ? eval::TakeableContent::take(*content) : nullptr;
-    sql::Value v = lent != nullptr ? std::move(*lent) : TRY(compute_on(*content, frame, d));
+    sql::Value v = lent != nullptr ? std::move(*lent) : TRY(compute_on(*content, frame, d, unseen));
     if (!std::holds_alternative<sql::Object>(v.variant())) return fail(err::InvalidContent{std::move(v)});
     d.current.set_value(std::move(v));
     return {};
@@ -146,7 +148,7 @@ Result<void> apply(Document& d, const sql::Data& data, const dbs::Frame& frame) 
     if (const auto* ins = std::get_if<DocumentWork::Insert>(&d.work)) {
       child.add_value("input", dbs::ContextValue::borrowed(ins->row));
     }
-    return assign(d, update->items, frame.with(child));
+    return assign(d, update->items, frame.with(child), unseen);
   }
   return fail(err::Unreachable{"an INSERT row clause reached the data-clause step"});
 }
