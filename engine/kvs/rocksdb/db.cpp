@@ -47,6 +47,7 @@ namespace {
   o.enable_pipelined_write = storage_enable_pipelined_writes();
   o.enable_blob_files = storage_enable_blob_files();
   o.min_blob_size = storage_min_blob_size();
+  o.allow_mmap_reads = storage_mmap_reads();
   // A key filter over each write buffer's whole keys: a read of a key the buffer does not hold (the
   // existence check of every new record, a record already flushed to the table files) skips the
   // search of the buffer's skip list. The filter lives in memory only; table files are unchanged.

@@ -33,6 +33,7 @@ TEST(StoreTuning, SettingsHaveTheirFixedValues) {
   EXPECT_EQ(storage_occ_lock_buckets(), 1024u);
   EXPECT_EQ(storage_block_cache_size(), 134217728u);
   EXPECT_EQ(storage_memtable_bloom_ratio(), 0.01);
+  EXPECT_TRUE(storage_mmap_reads());
   const unsigned hw = std::thread::hardware_concurrency();
   EXPECT_EQ(storage_thread_count(), hw == 0 ? 1 : static_cast<std::int32_t>(hw));
   EXPECT_EQ(storage_thread_count(), storage_thread_count());
@@ -200,6 +201,61 @@ TEST(StoreReads, KeysAreFoundInTableFilesAndWriteBuffersAlike) {
     }
     (void)tx.cancel();
   }
+}
+
+// The table files and the blob files are read through mappings: a value of every size comes back
+// whole after a reopen, by get and by scan, and a value written over a stored one reads as written.
+TEST(StoreReads, ValuesInTableAndBlobFilesReadBackWhole) {
+  test::TempDir dir;
+  const std::string path = dir.sub("store");
+  const auto key_of = [](int i) { return Key{'k', static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i)}; };
+  // Sizes on both sides of the blob threshold, each byte telling its key and place.
+  const auto value_of = [&](int i, char salt) {
+    const std::size_t size = i % 3 == 0 ? storage_min_blob_size() + 997 * (i % 7) : 100 + static_cast<std::size_t>(i);
+    Val v(size);
+    for (std::size_t b = 0; b < size; ++b) v[b] = static_cast<std::uint8_t>(salt + i * 31 + b * 7);
+    return v;
+  };
+  constexpr int kPairs = 600;  // past the size from which a close flushes
+  {
+    auto db = Db::open(path);
+    ASSERT_TRUE(db.has_value()) << db.error().to_string();
+    Transaction tx = Transaction::begin(*db, true).value();
+    for (int i = 0; i < kPairs; ++i) ASSERT_TRUE(tx.set(key_of(i), value_of(i, 'a')).has_value());
+    ASSERT_TRUE(tx.commit().has_value());
+  }  // past the close threshold: flushed to the files
+  ASSERT_LT(log_bytes(path), kFlushAtCloseFrom);
+  int blob_files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(path)) blob_files += entry.path().extension() == ".blob";
+  ASSERT_GT(blob_files, 0) << "the large values went to a blob file";
+  auto db = Db::open(path);
+  ASSERT_TRUE(db.has_value()) << db.error().to_string();
+  {
+    Transaction tx = Transaction::begin(*db, true).value();
+    for (int i = 0; i < kPairs; i += 5) ASSERT_TRUE(tx.set(key_of(i), value_of(i, 'b')).has_value());
+    ASSERT_TRUE(tx.commit().has_value());
+  }
+  const auto expected = [&](int i) { return value_of(i, i % 5 == 0 ? 'b' : 'a'); };
+  Transaction tx = Transaction::begin(*db, false).value();
+  for (int i = 0; i < kPairs; ++i) {
+    const auto got = tx.get(key_of(i));
+    ASSERT_TRUE(got.has_value() && got->has_value()) << i;
+    EXPECT_EQ(**got, expected(i)) << i;
+  }
+  int seen = 0;
+  std::optional<RangeCursor> range = RangeCursor{key_of(0), key_of(kPairs)};
+  while (range) {
+    auto batch = tx.scan(*range, 64);
+    ASSERT_TRUE(batch.has_value()) << batch.error().to_string();
+    for (const auto& [key, val] : batch->pairs) {
+      ASSERT_EQ(key, key_of(seen));
+      EXPECT_EQ(val, expected(seen)) << seen;
+      ++seen;
+    }
+    range = std::move(batch->next);
+  }
+  EXPECT_EQ(seen, kPairs);
+  (void)tx.cancel();
 }
 
 TEST(StoreErrors, LibraryTextsAreReadAsLossyUtf8) {

@@ -36,4 +36,10 @@ double storage_memtable_bloom_ratio() { return 0.01; }
 // two thirds of an open here).
 std::int32_t storage_file_opening_threads() { return 1; }
 
+// Read through a system call, every record of a blob file (a value from 4096 bytes on) took one of
+// its own: a fresh app's first save, whose delete reads yesterday's rooms, made about a thousand of
+// them. Mapped, the same reads are page faults over whole stretches of the file. A read error of
+// the disk under a mapped file ends the process instead of answering an error.
+bool storage_mmap_reads() { return true; }
+
 }  // namespace tolvane::kvs::rocksdb
