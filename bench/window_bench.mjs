@@ -1,7 +1,8 @@
 // The whole road in the real window: the page calls save_rooms (500 rooms × 10 cameras) and
 // get_rooms through window.__TOLVANE_BRIDGE__, the first time after the app's start and then warm,
 // timed in the page from the call to its settled promise (the argument's serialisation and the
-// reply's parse included). The app runs under Xvfb (started here when there is no display), driven
+// reply's parse included). Before the first calls a small data command opens the store, as the
+// sign-in's commands do in the app; its time is printed apart. The app runs under Xvfb (started here when there is no display), driven
 // over its DevTools endpoint; beside it, in the same run, rooms_bench times the same commands
 // alone. Nothing here is part of the test run.
 //
@@ -82,7 +83,10 @@ function pageRun({ rounds, first }) {
     return { ms: performance.now() - t, value }
   }
   return (async () => {
-    const out = { save: [], get: [] }
+    const out = { save: [], get: [], open: null }
+    // As the sign-in's own commands do before the operator's rooms arrive, a small data command
+    // opens the store first (the app opens it under the first command that needs data).
+    if (first) out.open = (await timed('get_devices', {})).ms
     for (let i = 0; i < (first ? 1 : rounds); ++i) {
       const s = await timed('save_rooms', { data: rooms })
       const g = await timed('get_rooms', {})
@@ -110,7 +114,7 @@ if (!display) {
   display = x.display
 }
 
-const firsts = { save: [], get: [] }
+const firsts = { save: [], get: [], open: [] }
 const warm = { save: [], get: [] }
 try {
   for (let s = 0; s < starts; ++s) {
@@ -134,6 +138,7 @@ try {
       const first = await app.page.evaluate(pageRun, { rounds, first: true })
       firsts.save.push(first.save[0])
       firsts.get.push(first.get[0])
+      firsts.open.push(first.open)
       if (s === 0) {
         const w = await app.page.evaluate(pageRun, { rounds, first: false })
         warm.save.push(...w.save)
@@ -176,6 +181,7 @@ console.log(`  first after start (${starts} starts)  ${fmt(fSave)}   ${fmt(fGet)
 console.log(`  warm (${rounds} rounds)              ${fmt(wSave)}   ${fmt(wGet)} ${fmt(wSave + wGet)}`)
 console.log(`  first / warm                     ${(fSave / wSave).toFixed(2).padStart(7)}x  ${(fGet / wGet).toFixed(2).padStart(7)}x ${((fSave + fGet) / (wSave + wGet)).toFixed(2).padStart(7)}x`)
 console.log(`  first starts: save ${firsts.save.map((x) => x.toFixed(1)).join(', ')}; get ${firsts.get.map((x) => x.toFixed(1)).join(', ')}`)
+console.log(`  the store's open before them (get_devices, the first data command): ${firsts.open.map((x) => x.toFixed(1)).join(', ')}`)
 if (commands) {
   const cSave = commands.SaveRooms_App
   const cGet = commands.GetRooms_App
