@@ -172,7 +172,11 @@ Dispatcher::Dispatcher(datasource::DatasourceConfig config)
     : shared_(std::make_shared<Shared>(std::move(config))), running_(std::make_shared<Running>()) {
   // The store's own request for this policy comes when the first command opens it, after that
   // command's thread has taken a heap of its own; asked here, every command thread and the router
-  // share one heap from the first command on.
+  // share one heap from the first command on, where no other threads took heaps before (the
+  // driver, the benchmarks). In the window the web engine's threads have taken theirs already and
+  // later threads are not given the main one: the commands' heaps stay apart from the web engine's
+  // large transient texts. Choosing the policy before the web engine starts was measured: the
+  // first save after start got faster, every later save slower (bench/README.md).
   rt::retain_freed_memory();
 }
 
