@@ -466,11 +466,22 @@ test('signed in once, the operator signs in from the local copy with the cloud s
   assert.deepEqual(readdirSync(join(work, 'cwd')), [])
   await (await app.page.waitForSelector('[data-role=sign-out]')).click()
   await app.page.waitForFunction(() => location.pathname === '/auth')
-  await cloud.stop()
-  const started = Date.now()
+  // A sign-in the cloud answers with a server error stops there: the local copy decides, and the
+  // four reads, which would only wait for the same cloud, are never asked.
+  cloud.override('POST', '/users/signin', { status: 503 })
+  const asked = cloud.requests.length
   await signIn(app.page, 'operator', 'secret')
   await app.page.waitForFunction(() => location.pathname === '/watching', { timeout: 20000 })
-  assert.ok(Date.now() - started < 10000, 'the fallback does not wait for every cloud call to time out')
+  const after = cloud.requests.slice(asked).map((r) => `${r.method} ${r.path}`)
+  assert.ok(after.includes('POST /users/signin'), after.join(', '))
+  const reads = ['/rooms_desktop', '/users/me', '/counts_devices_cameras_rooms_notifications', '/devices']
+  assert.deepEqual(after.filter((r) => reads.some((path) => r.endsWith(` ${path}`))), [])
+  cloud.clearOverrides()
+  await (await app.page.waitForSelector('[data-role=sign-out]')).click()
+  await app.page.waitForFunction(() => location.pathname === '/auth')
+  await cloud.stop()
+  await signIn(app.page, 'operator', 'secret')
+  await app.page.waitForFunction(() => location.pathname === '/watching', { timeout: 20000 })
   await (await app.page.waitForSelector('[data-role=sign-out]')).click()
   await app.page.waitForFunction(() => location.pathname === '/auth')
   // With the cloud stopped a wrong password still gets nowhere, and the toast names the address.
