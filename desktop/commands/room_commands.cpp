@@ -7,8 +7,8 @@
 #include <variant>
 
 #include "desktop/commands/text_form_reply.h"
-#include "engine/sql/value_ops/built_size.h"
 #include "desktop/datasource/stored_table.h"
+#include "engine/sql/value_ops/built_size.h"
 
 namespace tolvane::desktop::commands {
 namespace {

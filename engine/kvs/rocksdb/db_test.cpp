@@ -115,6 +115,9 @@ std::uintmax_t log_bytes(const std::string& path) {
   return total;
 }
 
+// The i-th of up to 65 536 keys, in key order.
+Key numbered_key(int i) { return Key{'k', static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i)}; }
+
 // A close flushes the write buffers when the log is past the threshold, so the next open has no
 // large log to read back; a small log stays as it is. Either way every pair reads back after the reopen.
 TEST(StoreClose, FlushesLargeWriteBuffersAndKeepsEveryPair) {
@@ -126,13 +129,12 @@ TEST(StoreClose, FlushesLargeWriteBuffersAndKeepsEveryPair) {
     test::TempDir dir;
     const std::string path = dir.sub("store");
     const std::string value(4000, 'v');
-    const auto key_of = [](int i) { return Key{'k', static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i)}; };
     {
       auto db = Db::open(path);
       ASSERT_TRUE(db.has_value()) << db.error().to_string();
       for (int i = 0; i < c.pairs; ++i) {
         Transaction tx = Transaction::begin(*db, true).value();
-        ASSERT_TRUE(tx.set(key_of(i), Key(value.begin(), value.end())).has_value());
+        ASSERT_TRUE(tx.set(numbered_key(i), Key(value.begin(), value.end())).has_value());
         ASSERT_TRUE(tx.commit().has_value());
       }
     }
@@ -146,7 +148,7 @@ TEST(StoreClose, FlushesLargeWriteBuffersAndKeepsEveryPair) {
     ASSERT_TRUE(db.has_value()) << db.error().to_string();
     Transaction tx = Transaction::begin(*db, false).value();
     for (int i = 0; i < c.pairs; ++i) {
-      const auto got = tx.get(key_of(i));
+      const auto got = tx.get(numbered_key(i));
       ASSERT_TRUE(got.has_value() && got->has_value()) << i;
       EXPECT_EQ((*got)->size(), value.size());
     }
@@ -162,13 +164,12 @@ TEST(StoreReads, KeysAreFoundInTableFilesAndWriteBuffersAlike) {
   const std::string path = dir.sub("store");
   const std::string value(4000, 'v');
   const Val val(value.begin(), value.end());
-  const auto key_of = [](int i) { return Key{'k', static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i)}; };
   constexpr int kWritten = 600;  // the even ones go to a table file, the odd ones stay in the buffer
   {
     auto db = Db::open(path);
     ASSERT_TRUE(db.has_value()) << db.error().to_string();
     Transaction tx = Transaction::begin(*db, true).value();
-    for (int i = 0; i < kWritten; i += 2) ASSERT_TRUE(tx.set(key_of(i), val).has_value());
+    for (int i = 0; i < kWritten; i += 2) ASSERT_TRUE(tx.set(numbered_key(i), val).has_value());
     ASSERT_TRUE(tx.commit().has_value());
   }  // past the close threshold: flushed
   ASSERT_LT(log_bytes(path), kFlushAtCloseFrom);
@@ -176,15 +177,15 @@ TEST(StoreReads, KeysAreFoundInTableFilesAndWriteBuffersAlike) {
   ASSERT_TRUE(db.has_value()) << db.error().to_string();
   {
     Transaction tx = Transaction::begin(*db, true).value();
-    for (int i = 1; i < kWritten; i += 2) ASSERT_TRUE(tx.set(key_of(i), val).has_value());
-    for (int i = 0; i < kWritten; i += 10) ASSERT_TRUE(tx.del(key_of(i)).has_value());
+    for (int i = 1; i < kWritten; i += 2) ASSERT_TRUE(tx.set(numbered_key(i), val).has_value());
+    for (int i = 0; i < kWritten; i += 10) ASSERT_TRUE(tx.del(numbered_key(i)).has_value());
     ASSERT_TRUE(tx.commit().has_value());
   }
   const auto present = [&](int i) { return i < kWritten && i % 10 != 0; };
   for (const bool write : {false, true}) {
     Transaction tx = Transaction::begin(*db, write).value();
     for (int i = 0; i < 2 * kWritten; ++i) {
-      const auto got = tx.get(key_of(i));
+      const auto got = tx.get(numbered_key(i));
       ASSERT_TRUE(got.has_value()) << i;
       EXPECT_EQ(got->has_value(), present(i)) << i;
     }
@@ -192,7 +193,7 @@ TEST(StoreReads, KeysAreFoundInTableFilesAndWriteBuffersAlike) {
   }
   for (int i = 0; i < 2 * kWritten; ++i) {
     Transaction tx = Transaction::begin(*db, true).value();
-    const auto put = tx.put_new(key::KeyCategory::Thing, key_of(i), val);
+    const auto put = tx.put_new(key::KeyCategory::Thing, numbered_key(i), val);
     if (present(i)) {
       ASSERT_FALSE(put.has_value()) << i;
       EXPECT_EQ(put.error().kind(), EngineErrorKind::TxKeyAlreadyExistsCategory) << i;
@@ -208,7 +209,6 @@ TEST(StoreReads, KeysAreFoundInTableFilesAndWriteBuffersAlike) {
 TEST(StoreReads, ValuesInTableAndBlobFilesReadBackWhole) {
   test::TempDir dir;
   const std::string path = dir.sub("store");
-  const auto key_of = [](int i) { return Key{'k', static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i)}; };
   // Sizes on both sides of the blob threshold, each byte telling its key and place.
   const auto value_of = [&](int i, char salt) {
     const std::size_t size = i % 3 == 0 ? storage_min_blob_size() + 997 * (i % 7) : 100 + static_cast<std::size_t>(i);
@@ -221,7 +221,7 @@ TEST(StoreReads, ValuesInTableAndBlobFilesReadBackWhole) {
     auto db = Db::open(path);
     ASSERT_TRUE(db.has_value()) << db.error().to_string();
     Transaction tx = Transaction::begin(*db, true).value();
-    for (int i = 0; i < kPairs; ++i) ASSERT_TRUE(tx.set(key_of(i), value_of(i, 'a')).has_value());
+    for (int i = 0; i < kPairs; ++i) ASSERT_TRUE(tx.set(numbered_key(i), value_of(i, 'a')).has_value());
     ASSERT_TRUE(tx.commit().has_value());
   }  // past the close threshold: flushed to the files
   ASSERT_LT(log_bytes(path), kFlushAtCloseFrom);
@@ -232,23 +232,23 @@ TEST(StoreReads, ValuesInTableAndBlobFilesReadBackWhole) {
   ASSERT_TRUE(db.has_value()) << db.error().to_string();
   {
     Transaction tx = Transaction::begin(*db, true).value();
-    for (int i = 0; i < kPairs; i += 5) ASSERT_TRUE(tx.set(key_of(i), value_of(i, 'b')).has_value());
+    for (int i = 0; i < kPairs; i += 5) ASSERT_TRUE(tx.set(numbered_key(i), value_of(i, 'b')).has_value());
     ASSERT_TRUE(tx.commit().has_value());
   }
   const auto expected = [&](int i) { return value_of(i, i % 5 == 0 ? 'b' : 'a'); };
   Transaction tx = Transaction::begin(*db, false).value();
   for (int i = 0; i < kPairs; ++i) {
-    const auto got = tx.get(key_of(i));
+    const auto got = tx.get(numbered_key(i));
     ASSERT_TRUE(got.has_value() && got->has_value()) << i;
     EXPECT_EQ(**got, expected(i)) << i;
   }
   int seen = 0;
-  std::optional<RangeCursor> range = RangeCursor{key_of(0), key_of(kPairs)};
+  std::optional<RangeCursor> range = RangeCursor{numbered_key(0), numbered_key(kPairs)};
   while (range) {
     auto batch = tx.scan(*range, 64);
     ASSERT_TRUE(batch.has_value()) << batch.error().to_string();
     for (const auto& [key, val] : batch->pairs) {
-      ASSERT_EQ(key, key_of(seen));
+      ASSERT_EQ(key, numbered_key(seen));
       EXPECT_EQ(val, expected(seen)) << seen;
       ++seen;
     }
