@@ -11,11 +11,13 @@ export const PHONE_PREFIX = '+998 '
 // A name is written in the letters of the app's languages: Latin (English, Uzbek Latin) or
 // Cyrillic (Russian with ё, Uzbek Cyrillic with ғ қ ў ҳ), one alphabet for first and last name
 // together. Uzbek Latin marks o' and g' with an apostrophe (any of its usual forms), and a double
-// name joins its parts with a hyphen between two letters.
+// name joins its parts with a hyphen between two letters. Both cases of each letter are listed:
+// matching without regard to case would fold other characters into them (the Kelvin sign into k,
+// the long s into s, the rounded ve into в).
 const APOSTROPHES = "'ʻʼ’‘`"
-const nameIn = (letters) => new RegExp(`^[${letters}](?:[${letters}${APOSTROPHES}]|-(?=[${letters}]))*$`, 'iu')
-const LATIN_NAME = nameIn('a-z')
-const CYRILLIC_NAME = nameIn('а-яёғқўҳ')
+const nameIn = (letters) => new RegExp(`^[${letters}](?:[${letters}${APOSTROPHES}]|-(?=[${letters}]))*$`, 'u')
+const LATIN_NAME = nameIn('a-zA-Z')
+const CYRILLIC_NAME = nameIn('а-яА-ЯёЁғҒқҚўЎҳҲ')
 const anyName = (name) => LATIN_NAME.test(name) || CYRILLIC_NAME.test(name)
 
 // What is wrong with the pair, as a message key, or null when nothing is. An empty name is left to

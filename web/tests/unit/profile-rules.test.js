@@ -66,6 +66,12 @@ describe('name check', () => {
     ['Anna--Maria', 'Smith', 'errors.name-letters'],
     ["'Aziz", 'Karimov', 'errors.name-letters'],
     ['', '', 'errors.name-letters'],
+    // Only the alphabets' own letters: no character that merely folds to one of them.
+    ['\u212Aarimov', 'Aziz', 'errors.name-letters'],
+    ['Aziz', 'Ali\u017Fher', 'errors.name-letters'],
+    ['\u1C80\u0430\u0434\u0438\u043C', '\u0418\u0432\u0430\u043D\u043E\u0432', 'errors.name-letters'],
+    ['\u0130lhom', 'Karimov', 'errors.name-letters'],
+    ['ЁЛКИН', 'ҒҚЎҲ', null],
   ])('%j with %j: %s', (first, last, problem) => {
     expect(nameProblem(first, last)).toBe(problem)
     expect(isNameValid(first, last)).toBe(problem === null)
