@@ -61,6 +61,13 @@ TEST(TableMutationsCodec, RefusesUnknownRevisionsAndVariants) {
       {{0x01, 0x01, 'a', 0x01, 0x01, 0x03}, "Versioned error: A deserialization error occured: Unknown 'TableMutation' variant 3."},
       {{0x01, 0x01, 'a', 0x01, 0x02, 0x04}, "Versioned error: A deserialization error occured: Unknown 'TableMutation' variant 4."},
       {{0x01, 0x01, 'a', 0x01, 0x03, 0x00}, "Versioned error: A deserialization error occured: Unknown 'TableMutation' variant 3."},
+      // The codec's own failures in their debugging form.
+      {{0xFC, 0x00, 0x00, 0x01, 0x00},
+       R"(Versioned error: A deserialization error occured: Custom("Invalid u16 65536: you may have a version disagreement?"))"},
+      {{0x01, 0x01, 0xFF, 0x00},
+       "Versioned error: A deserialization error occured: InvalidUtf8Encoding(Utf8Error { valid_up_to: 0, error_len: Some(1) })"},
+      {{0x01, 0x05, 'a'},
+       R"(Versioned error: A deserialization error occured: Io(Error { kind: UnexpectedEof, message: "failed to fill whole buffer" }))"},
   };
   for (const Case& c : cases) EXPECT_EQ(decode_failure(c.bytes), c.text);
 }

@@ -91,7 +91,8 @@ Result<ClusterMembership> cluster_membership_read(ValRef bytes) {
   auto name = in.take(static_cast<std::size_t>(len)).value();
   std::string_view text(reinterpret_cast<const char*>(name.data()), name.size());
   if (auto bad = util::utf8_check(text)) {
-    return fail(sql::stored::to_engine_error(err::RevisionError::deserialize(bad->to_string())));
+    return fail(sql::stored::to_engine_error(
+        sql::stored::revision_deserialize_error(err::BinaryCodecError{err::BinaryCodecError::InvalidUtf8Encoding{*bad}})));
   }
   ClusterMembership m;
   m.name = std::string(text);

@@ -40,11 +40,11 @@ TEST(ClusterMembershipCodec, DamagedBytesFailWithTheirText) {
   const std::vector<Case> cases = {
       {{0x02, 0x00, 0x01, 0x00}, "Versioned error: A deserialization error occured: Unknown 'ClusterMembership' variant 2."},
       {{0x01, 0x00, 0x02, 0x00}, "Versioned error: A deserialization error occured: Unknown 'Timestamp' variant 2."},
-      {{}, "Versioned error: A deserialization error occured: io error: failed to fill whole buffer"},
-      {{0x01, 0x05, 'a'}, "Versioned error: A deserialization error occured: io error: failed to fill whole buffer"},
-      {{0x01, 0x01, 'a', 0x01}, "Versioned error: A deserialization error occured: io error: failed to fill whole buffer"},
+      {{}, "Versioned error: A deserialization error occured: Io(Error { kind: UnexpectedEof, message: \"failed to fill whole buffer\" })"},
+      {{0x01, 0x05, 'a'}, "Versioned error: A deserialization error occured: Io(Error { kind: UnexpectedEof, message: \"failed to fill whole buffer\" })"},
+      {{0x01, 0x01, 'a', 0x01}, "Versioned error: A deserialization error occured: Io(Error { kind: UnexpectedEof, message: \"failed to fill whole buffer\" })"},
       {{0x01, 0x01, 0xFF, 0x01, 0x00},
-       "Versioned error: A deserialization error occured: invalid utf-8 sequence of 1 bytes from index 0"},
+       "Versioned error: A deserialization error occured: InvalidUtf8Encoding(Utf8Error { valid_up_to: 0, error_len: Some(1) })"},
   };
   for (const Case& c : cases) {
     auto r = cluster_membership_read(c.bytes);

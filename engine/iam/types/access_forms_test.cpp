@@ -98,7 +98,7 @@ TEST(AccessForms, DamagedStoredActor) {
       {"level 5", hex("01 01 04 72 6F 6F 74 01 0E 01 05"), de + "Unknown 'Level' variant 5."},
       {"role 3", hex("01 01 04 72 6F 6F 74 01 0E 01 01 01 01 03"), de + "Unknown 'Role' variant 3."},
       {"cut after the level", hex("01 01 04 72 6F 6F 74 01 0E 01 01"),
-       de + "io error: failed to fill whole buffer"},
+       de + "Io(Error { kind: UnexpectedEof, message: \"failed to fill whole buffer\" })"},
   };
   for (const auto& c : cases) {
     sql::stored::StoredReader in(c.input);

@@ -72,8 +72,8 @@ TEST(FullTextStateCodec, RefusesDamagedStates) {
   };
   const std::vector<Case> cases = {
       {{0x02, 0x00, 0x00}, prefix + "Unknown 'State' variant 2."},
-      {{0x01, 0x00, 0xFE}, prefix + std::string(sql::stored::kU128RangeText)},
-      {{0xFC, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00}, prefix + "Invalid u16 65536: you may have a version disagreement?"},
+      {{0x01, 0x00, 0xFE}, prefix + "Custom(\"" + std::string(sql::stored::kU128RangeText) + "\")"},
+      {{0xFC, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00}, prefix + "Custom(\"Invalid u16 65536: you may have a version disagreement?\")"},
   };
   for (const Case& c : cases) {
     auto state = FullTextState::decode(c.bytes);

@@ -72,9 +72,9 @@ TEST(BState, UnreadableStatesReportTheFirstAttempt) {
       {"revision 3", {3, 4, 0, 0, 0}, "Versioned error: A deserialization error occured: Unknown 'BState' variant 3."},
       {"root tag 2", {2, 4, 2, 0, 0}, "Versioned error: A deserialization error occured: Invalid option value 2"},
       {"degree beyond u32", {2, 253, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0},
-       "Versioned error: A deserialization error occured: Invalid u32 4294967296: you may have a version disagreement?"},
-      {"cut short", {2, 4, 1}, "Versioned error: A deserialization error occured: io error: failed to fill whole buffer"},
-      {"empty", {}, "Versioned error: A deserialization error occured: io error: failed to fill whole buffer"},
+       "Versioned error: A deserialization error occured: Custom(\"Invalid u32 4294967296: you may have a version disagreement?\")"},
+      {"cut short", {2, 4, 1}, "Versioned error: A deserialization error occured: Io(Error { kind: UnexpectedEof, message: \"failed to fill whole buffer\" })"},
+      {"empty", {}, "Versioned error: A deserialization error occured: Io(Error { kind: UnexpectedEof, message: \"failed to fill whole buffer\" })"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -62,10 +62,10 @@ TEST(MState, DamagedRecordsAreRefused) {
       {bytes({0x00, 0x28, 0x00, 0x00}), "Unknown 'MState' variant 0."},
       {bytes({0x03, 0x28, 0x00, 0x00}), "Unknown 'MState' variant 3."},
       {bytes({0x02, 0x28, 0x02, 0x00, 0x00}), "Invalid option value 2"},
-      {bytes({0x02, 0x28, 0x01}), "io error: failed to fill whole buffer"},
-      {bytes({}), "io error: failed to fill whole buffer"},
+      {bytes({0x02, 0x28, 0x01}), "Io(Error { kind: UnexpectedEof, message: \"failed to fill whole buffer\" })"},
+      {bytes({}), "Io(Error { kind: UnexpectedEof, message: \"failed to fill whole buffer\" })"},
       {bytes({0x02, 0xFD, 0x70, 0x11, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}),
-       "Invalid u16 70000: you may have a version disagreement?"},
+       "Custom(\"Invalid u16 70000: you may have a version disagreement?\")"},
   };
   for (const auto& c : cases) {
     auto got = MState::try_from_val(c.val);

@@ -7,16 +7,14 @@
 
 namespace tolvane::sql::stored {
 
+// A failure of the primitive codec is carried as its debugging form, the kind and its payload:
+// Io(Error { kind: UnexpectedEof, ... }), Custom("Invalid u32 ..."), InvalidBoolEncoding(2).
 err::RevisionError revision_serialize_error(err::BinaryCodecError failure) {
-  return err::RevisionError::serialize(failure.to_string());
+  return err::RevisionError::serialize(failure.debug());
 }
 
 err::RevisionError revision_deserialize_error(err::BinaryCodecError failure) {
-  // A flag byte out of range is named by its kind and byte, as every stored record reports it.
-  if (std::holds_alternative<err::BinaryCodecError::InvalidBoolEncoding>(failure.kind)) {
-    return err::RevisionError::deserialize(failure.debug());
-  }
-  return err::RevisionError::deserialize(failure.to_string());
+  return err::RevisionError::deserialize(failure.debug());
 }
 
 err::RevisionError unknown_variant_error(std::string_view type_name, std::uint64_t n) {
@@ -27,7 +25,9 @@ err::RevisionError invalid_option_error(std::uint8_t tag) {
   return err::RevisionError::deserialize(fmt::format("Invalid option value {}", tag));
 }
 
-err::RevisionError fixed_array_eof_error() { return err::RevisionError{err::RevisionError::Io{0}}; }
+err::RevisionError fixed_array_eof_error() {
+  return revision_deserialize_error(StoredReader::eof());
+}
 
 err::RevisionError nesting_read_error() {
   return err::RevisionError::deserialize(fmt::format("nesting deeper than {} levels", kMaxNesting));

@@ -34,7 +34,14 @@ Reader reads() {
 }
 
 const std::string kDe = "A deserialization error occured: ";
-const std::string kEof = kDe + "io error: failed to fill whole buffer";
+// The primitive codec's failures in their debugging form: the kind, then its payload.
+const std::string kEof = kDe + R"(Io(Error { kind: UnexpectedEof, message: "failed to fill whole buffer" }))";
+const std::string kU128 =
+    kDe + R"(Custom("Invalid value (u128 range): you may have a version or configuration disagreement?"))";
+const std::string kByte255 = kDe +
+    R"(Custom("\nByte 255 is treated as an extension point; it should not be encoding anything.\n)"
+    R"(Are you using mismatched codec versions or configurations?\n"))";
+const std::string kU32Above = kDe + R"(Custom("Invalid u32 4294967296: you may have a version disagreement?"))";
 
 struct Case {
   std::string name;
@@ -51,41 +58,37 @@ TEST(StoredErrors, Table) {
       {"revision 0", reads<Value>(), hex("00 00"), kDe + "Unknown 'Value' variant 0."},
       {"revision 256", reads<Value>(), hex("FB 00 01"), kDe + "Unknown 'Value' variant 256."},
       {"revision above 16 bits", reads<Value>(), hex("FC 00 00 01 00"),
-       kDe + "Invalid u16 65536: you may have a version disagreement?"},
-      {"variant index above 32 bits", reads<Value>(), hex("01 FD 00 00 00 00 01 00 00 00"),
-       kDe + "Invalid u32 4294967296: you may have a version disagreement?"},
-      {"varint prefix 254", reads<Value>(), hex("FE"),
-       kDe + "Invalid value (u128 range): you may have a version or configuration disagreement?"},
-      {"varint prefix 255", reads<Value>(), hex("FF"), kDe + std::string(kExtensionPointText)},
+       kDe + R"(Custom("Invalid u16 65536: you may have a version disagreement?"))"},
+      {"variant index above 32 bits", reads<Value>(), hex("01 FD 00 00 00 00 01 00 00 00"), kU32Above},
+      {"varint prefix 254", reads<Value>(), hex("FE"), kU128},
+      {"varint prefix 255", reads<Value>(), hex("FF"), kByte255},
       {"varint cut short", reads<Value>(), hex("FB 05"), kEof},
       {"integer without its bytes", reads<Value>(), hex("01 03 01 00"), kEof},
       {"float cut short", reads<Value>(), hex("01 03 01 01 00 00 00"), kEof},
       {"bool byte 2", reads<Value>(), hex("01 02 02"),
        kDe + "InvalidBoolEncoding(2)"},
       {"text not UTF-8", reads<Value>(), hex("01 04 01 01 FF"),
-       kDe + "string is not valid utf8: invalid utf-8 sequence of 1 bytes from index 0"},
+       kDe + "InvalidUtf8Encoding(Utf8Error { valid_up_to: 0, error_len: Some(1) })"},
       {"text cut inside a sequence", reads<Strand>(), hex("01 02 61 C3"),
-       kDe + "string is not valid utf8: incomplete utf-8 byte sequence from index 1"},
+       kDe + "InvalidUtf8Encoding(Utf8Error { valid_up_to: 1, error_len: None })"},
       {"text longer than the input", reads<Strand>(), hex("01 FD FF FF FF FF FF FF FF 7F 61"), kEof},
-      {"uuid cut short", reads<Value>(), hex("01 07 01 00 01 02"), "An IO error occured: 0"},
-      {"decimal cut short", reads<Value>(), hex("01 03 01 02 00 00 01 00 0F"), "An IO error occured: 0"},
+      {"uuid cut short", reads<Value>(), hex("01 07 01 00 01 02"), kEof},
+      {"decimal cut short", reads<Value>(), hex("01 03 01 02 00 00 01 00 0F"), kEof},
       {"instant on second 0 with a leap", reads<Datetime>(), hex("01 00 FC 00 CA 9A 3B"), kDe + "invalid datetime"},
       {"instant with 2e9 nanos", reads<Datetime>(), hex("01 76 FC 00 94 35 77"), kDe + "invalid datetime"},
       {"instant beyond the calendar", reads<Datetime>(), hex("01 FD FE FF FF FF FF FF FF FF 00"),
        kDe + "invalid datetime"},
-      {"instant nanos above 32 bits", reads<Datetime>(), hex("01 00 FD 00 00 00 00 01 00 00 00"),
-       kDe + "Invalid u32 4294967296: you may have a version disagreement?"},
+      {"instant nanos above 32 bits", reads<Datetime>(), hex("01 00 FD 00 00 00 00 01 00 00 00"), kU32Above},
       {"duration overflow", reads<Duration>(), hex("01 FD FF FF FF FF FF FF FF FF FC 00 CA 9A 3B"),
        kDe + "overflow deserializing Duration"},
-      {"duration nanos above 32 bits", reads<Duration>(), hex("01 01 FD 00 00 00 00 01 00 00 00"),
-       kDe + "Invalid u32 4294967296: you may have a version disagreement?"},
+      {"duration nanos above 32 bits", reads<Duration>(), hex("01 01 FD 00 00 00 00 01 00 00 00"), kU32Above},
       {"regex that does not compile", reads<Value>(), hex("01 11 01 01 28"), kDe + "invalid regex"},
       {"option tag 2", reads<std::optional<std::uint8_t>>(), hex("02"), kDe + "Invalid option value 2"},
       {"option tag 255", reads<std::optional<Distance>>(), hex("FF"), kDe + "Invalid option value 255"},
       {"option present at the end", reads<std::optional<std::uint8_t>>(), hex("01"), kEof},
       {"option without a tag", reads<std::optional<Base>>(), {}, kEof},
       {"option u32 out of range", reads<std::optional<std::uint32_t>>(), hex("01 FD 00 00 00 00 01 00 00 00"),
-       kDe + "Invalid u32 4294967296: you may have a version disagreement?"},
+       kU32Above},
       {"option Base bad variant", reads<std::optional<Base>>(), hex("01 01 04"), kDe + "Unknown 'Base' variant 4."},
       {"Object revision 2", reads<Object>(), hex("02 00"), kDe + "Unknown 'Object' variant 2."},
       {"Array revision 2", reads<Array>(), hex("02 00"), kDe + "Unknown 'Array' variant 2."},

@@ -70,7 +70,7 @@ TEST(StoredLists, ListReaders) {
   auto short_list = hex("03 01 00 01 01");
   StoredReader s(short_list);
   EXPECT_EQ(value_list_revisioned_read(s).error().to_string(),
-            "A deserialization error occured: io error: failed to fill whole buffer");
+            "A deserialization error occured: Io(Error { kind: UnexpectedEof, message: \"failed to fill whole buffer\" })");
 
   auto kinds = hex("02 01 08 01 10 01 0C");
   StoredReader k(kinds);

@@ -20,7 +20,7 @@ using testing::Bytes8;
 using testing::hex;
 
 const std::string kDe = "A deserialization error occured: ";
-const std::string kEof = kDe + "io error: failed to fill whole buffer";
+const std::string kEof = kDe + "Io(Error { kind: UnexpectedEof, message: \"failed to fill whole buffer\" })";
 
 // Writes `x` and checks the bytes read back to an equal record that used all of them.
 template <class T>
@@ -136,7 +136,7 @@ TEST(StoredSmallRecords, DamagedBytes) {
       {"present option without its member", reads_as<std::optional<Orders>>(), hex("01"), kEof},
       {"Orders revision 2", reads_as<std::optional<Orders>>(), hex("01 02"), kDe + "Unknown 'Orders' variant 2."},
       {"Orders revision 70000", reads_as<std::optional<Orders>>(), hex("01 FC 70 11 01 00"),
-       kDe + "Invalid u16 70000: you may have a version disagreement?"},
+       kDe + "Custom(\"Invalid u16 70000: you may have a version disagreement?\")"},
       {"flag byte 7", reads_as<Explain>(), hex("01 07"), kDe + "InvalidBoolEncoding(7)"},
       {"range revision 2", reads_as<Range>(), hex("02"), kDe + "Unknown 'Range' variant 2."},
       {"range bound kind 3", reads_as<Range>(), hex("01 01 74 03"), kDe + "Unknown variant index"},

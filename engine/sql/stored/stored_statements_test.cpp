@@ -196,7 +196,7 @@ TEST(StoredStatements, ARecordWrittenAgainKeepsItsBytes) {
 }
 
 const std::string kDe = "A deserialization error occured: ";
-const std::string kEof = kDe + "io error: failed to fill whole buffer";
+const std::string kEof = kDe + "Io(Error { kind: UnexpectedEof, message: \"failed to fill whole buffer\" })";
 const std::string kBool2 = kDe + "InvalidBoolEncoding(2)";
 
 template <class T>
