@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "client/tick_trace.h"
 #include "engine/cnf/feature_flags.h"
 #include "engine/dbs/datastore.h"
 #include "engine/dbs/options.h"
@@ -12,7 +13,7 @@ void live_query_agent_task(std::chrono::nanoseconds period, ShutdownReceiver shu
                            std::shared_ptr<dbs::Datastore> datastore) {
   if (!cnf::feature_flag_enabled(cnf::kChangeFeedLiveQueries)) return;
   const dbs::Options options;
-  run_maintenance_loop(period, std::move(shutdown), "Live query agent tick: ",
+  run_maintenance_loop(period, std::move(shutdown), trace_live_query_agent_tick,
                        [&] { return datastore->live_query_agent_tick(options); });
 }
 

@@ -1,10 +1,7 @@
 #include "client/maintenance_loop.h"
 
 #include <expected>
-#include <string>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "engine/rt/cancel.h"
 #include "engine/util/log.h"
@@ -14,12 +11,6 @@ namespace tolvane::client {
 namespace {
 
 enum class Signal { Run, Stop };
-
-// The tick's time point on the monotonic clock, as seconds since its start.
-std::string instant_text(rt::TimePoint at) {
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
-  return fmt::format("Instant({}.{:09}s)", ns / 1'000'000'000, ns % 1'000'000'000);
-}
 
 // The ticks and the shutdown channel, merged.
 class Signals {
@@ -71,13 +62,13 @@ class Signals {
 
 }  // namespace
 
-void run_maintenance_loop(std::chrono::nanoseconds period, ShutdownReceiver shutdown, std::string_view label,
+void run_maintenance_loop(std::chrono::nanoseconds period, ShutdownReceiver shutdown, TickTrace trace,
                           const MaintenanceStep& step, AfterFailedStep after_failure,
                           const rt::IntervalClock& clock) {
   Signals signals(period, std::move(shutdown), clock);
   rt::TimePoint tick_at;
   while (signals.next(tick_at) == Signal::Run) {
-    if (log::enabled()) log::trace(kTickTraceTarget, "{}{}", label, instant_text(tick_at));
+    tick_at = trace(tick_at);
     if (auto done = step(); !done) {
       log::error(kTasksLogTarget, "Error running node agent tick: {}", done.error().to_string());
       if (after_failure == AfterFailedStep::End) return;

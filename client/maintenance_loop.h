@@ -2,7 +2,7 @@
 // shutdown message arrives (or, for a loop that ends on failure, a step fails).
 //
 //   auto [tx, rx] = rt::Channel<Shutdown>::bounded(1);
-//   run_maintenance_loop(kTickInterval, std::move(rx), "Node agent tick: ", [&] { return ds->tick(); },
+//   run_maintenance_loop(kTickInterval, std::move(rx), trace_node_agent_tick, [&] { return ds->tick(); },
 //                        AfterFailedStep::GoOn);
 //
 // Timing: the ticker's first tick, due at once, is swallowed, so the first step runs one period
@@ -19,9 +19,9 @@
 // sleep_until, with the shutdown channel looked at between sleeps: a clock whose sleeps return at
 // once (a manual one) lets a test run the loop on its own thread, step by step.
 //
-// Events: trace `label` followed by the tick's time point (when it was due) before each step
-// (target kTickTraceTarget); error "Error running node agent tick: " and the error's text when a
-// step fails (target kTasksLogTarget).
+// Events: each tick passes through `trace` (tick_trace.h) with the time point it was due, before
+// its step; error "Error running node agent tick: " and the error's text when a step fails (target
+// kTasksLogTarget).
 //
 // Threads: runs on, and blocks, the calling thread (the task's own).
 #pragma once
@@ -38,8 +38,6 @@
 namespace tolvane::client {
 
 inline constexpr std::string_view kTasksLogTarget = "tolvane::client::tasks";
-// The tick events keep the target their readers filter on.
-inline constexpr std::string_view kTickTraceTarget = "rererare::api::engine::tasks";
 
 // The empty message that stops a maintenance task; its channel has one slot.
 struct Shutdown {};
@@ -47,13 +45,15 @@ using ShutdownSender = rt::Sender<Shutdown>;
 using ShutdownReceiver = rt::Receiver<Shutdown>;
 
 using MaintenanceStep = std::function<Result<void>()>;
+// The trace step of a loop's ticks: takes the instant a tick was due and hands it on.
+using TickTrace = rt::TimePoint (*)(rt::TimePoint);
 
 // What a loop does once a failed step is logged: end, or wait for the next tick and try again.
 enum class AfterFailedStep : std::uint8_t { End, GoOn };
 
 // Runs until a shutdown message arrives or, with AfterFailedStep::End, `step` fails; returns
 // nothing either way.
-void run_maintenance_loop(std::chrono::nanoseconds period, ShutdownReceiver shutdown, std::string_view label,
+void run_maintenance_loop(std::chrono::nanoseconds period, ShutdownReceiver shutdown, TickTrace trace,
                           const MaintenanceStep& step, AfterFailedStep after_failure = AfterFailedStep::End,
                           const rt::IntervalClock& clock = rt::steady_interval_clock());
 

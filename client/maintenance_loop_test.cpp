@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "client/tick_trace.h"
 #include "engine/rt/task.h"
 #include "engine/util/log.h"
 #include "testing/eventually.h"
@@ -29,7 +30,7 @@ struct Loop {
     shutdown = std::move(channel.sender);
     if (!step) step = [this]() -> Result<void> { return count_step(); };
     task = rt::spawn([period, rx = std::move(channel.receiver), step = std::move(step)]() mutable {
-      run_maintenance_loop(period, std::move(rx), "Node agent tick: ", step);
+      run_maintenance_loop(period, std::move(rx), trace_node_agent_tick, step);
     });
   }
   Result<void> count_step() {
@@ -140,7 +141,7 @@ struct ManualLoop {
     auto channel = rt::Channel<Shutdown>::bounded(1);
     ShutdownSender sender = std::move(channel.sender);
     run_maintenance_loop(
-        1s, std::move(channel.receiver), "Node agent tick: ",
+        1s, std::move(channel.receiver), trace_node_agent_tick,
         [&]() -> Result<void> {
           const std::size_t i = starts.size();
           starts.push_back(clock.elapsed());

@@ -33,7 +33,9 @@ void send_shutdown(ShutdownSender sender) {
 
 MaintenanceTasks start_maintenance_tasks(std::shared_ptr<dbs::Datastore> datastore, std::chrono::nanoseconds period) {
   std::shared_ptr<dbs::Datastore> second = datastore;
-  if (log::enabled()) log::trace(kTasksLogTarget, "Ticker interval is {}", sql::display(as_duration(period)));
+  if (log::enabled(log::Level::Trace)) {
+    log::trace(kTasksLogTarget, "Ticker interval is {}", sql::display(as_duration(period)));
+  }
   MaintenanceTasks tasks;
   auto node = rt::Channel<Shutdown>::bounded(1);
   tasks.node_agent_shutdown = std::move(node.sender);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "client/tick_trace.h"
 #include "engine/dbs/datastore.h"
 
 namespace tolvane::client {
@@ -14,7 +15,7 @@ void node_agent_task(std::chrono::nanoseconds period, ShutdownReceiver shutdown,
   // takes one timestamp per second. Such a tick waits for the next one instead of logging a failure.
   std::optional<std::int64_t> last_second;
   run_maintenance_loop(
-      period, std::move(shutdown), "Node agent tick: ",
+      period, std::move(shutdown), trace_node_agent_tick,
       [&]() -> Result<void> {
         const auto now = clocks.wall();
         const std::int64_t second = std::chrono::floor<std::chrono::seconds>(now.time_since_epoch()).count();

@@ -28,10 +28,10 @@ namespace {
 class EntrySpan {
  public:
   explicit EntrySpan(std::string_view name) : name_(name) {
-    if (log::enabled()) log::debug(kvs::kDsLogTarget, "{}: enter", name_);
+    if (log::enabled(log::Level::Debug)) log::debug(kvs::kDsLogTarget, "{}: enter", name_);
   }
   ~EntrySpan() {
-    if (log::enabled()) log::debug(kvs::kDsLogTarget, "{}: exit", name_);
+    if (log::enabled(log::Level::Debug)) log::debug(kvs::kDsLogTarget, "{}: exit", name_);
   }
   EntrySpan(const EntrySpan&) = delete;
   EntrySpan& operator=(const EntrySpan&) = delete;

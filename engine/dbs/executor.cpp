@@ -100,7 +100,7 @@ struct Executor::Run {
   enum class Next : std::uint8_t { Respond, Silent, Stop };
 
   void statement(sql::Statement stm) {
-    if (log::enabled()) {
+    if (log::enabled(log::Level::Debug)) {
       log::debug(kTarget, "Executing: {}", sql::to_redacted_text(stm).value_or(std::string("<statement>")));
     }
     // The statement is this run's and runs once: a CREATE's content may move into its record.

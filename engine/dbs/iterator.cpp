@@ -95,7 +95,7 @@ Result<void> Iterator::iterate(const Frame& frame, const IterationStatement& stm
 }
 
 Result<sql::Value> Iterator::output(const Frame& caller, const IterationStatement& stm) {
-  if (log::enabled()) log::trace(kTarget, "Iterating: {}", stm.text());
+  if (log::enabled(log::Level::Trace)) log::trace(kTarget, "Iterating: {}", stm.text());
   // The iteration reads no current document: the records it processes are the documents.
   const Frame frame = caller.with_doc(nullptr);
   const Context& ctx = frame.ctx();

@@ -10,7 +10,12 @@ namespace {
 
 std::mutex g_mutex;
 Sink g_sink;
-std::atomic<bool> g_enabled{false};
+// The least level the sink keeps, read without the lock before any formatting; above every level
+// while no sink is installed.
+constexpr std::uint8_t kNoSink = 0xFF;
+std::atomic<std::uint8_t> g_least{kNoSink};
+
+bool kept(Level level, const Sink& sink) { return sink && level >= sink.least; }
 
 }  // namespace
 
@@ -29,16 +34,25 @@ Sink set_sink(Sink sink) {
   std::lock_guard lock(g_mutex);
   Sink previous = std::move(g_sink);
   g_sink = std::move(sink);
-  g_enabled.store(static_cast<bool>(g_sink), std::memory_order_release);
+  g_least.store(g_sink ? static_cast<std::uint8_t>(g_sink.least) : kNoSink, std::memory_order_release);
   return previous;
 }
 
-bool enabled() { return g_enabled.load(std::memory_order_acquire); }
+bool enabled() { return g_least.load(std::memory_order_acquire) != kNoSink; }
+
+bool enabled(Level level) { return static_cast<std::uint8_t>(level) >= g_least.load(std::memory_order_acquire); }
 
 void emit(Level level, std::string_view target, std::string message) {
   std::lock_guard lock(g_mutex);
-  if (!g_sink) return;
-  g_sink(Event{level, std::string(target), std::move(message)});
+  if (!kept(level, g_sink)) return;
+  g_sink.write(Event{level, std::string(target), std::move(message), {}, {}, 0});
+}
+
+void emit(const CallSite& site, std::string message) {
+  std::lock_guard lock(g_mutex);
+  if (!kept(site.level, g_sink)) return;
+  g_sink.write(Event{site.level, std::string(site.target), std::move(message), std::string(site.module_path),
+                     std::string(site.file), site.line});
 }
 
 struct CapturingSink::State {
@@ -46,11 +60,13 @@ struct CapturingSink::State {
   std::vector<Event> events;
 };
 
-CapturingSink::CapturingSink() : state_(std::make_shared<State>()) {
-  previous_ = set_sink([state = state_](const Event& e) {
-    std::lock_guard lock(state->mutex);
-    state->events.push_back(e);
-  });
+CapturingSink::CapturingSink(Level least) : state_(std::make_shared<State>()) {
+  previous_ = set_sink(Sink(
+      [state = state_](const Event& e) {
+        std::lock_guard lock(state->mutex);
+        state->events.push_back(e);
+      },
+      least));
 }
 
 CapturingSink::~CapturingSink() { set_sink(std::move(previous_)); }

@@ -47,7 +47,7 @@ KnnThingSet KnnScanList::nearest_set() const {
     }
     if (out.size() == k_) break;
   }
-  if (log::enabled()) log::debug("idx::planner::knn", "sorted_docs: {} records", out.size());
+  if (log::enabled(log::Level::Debug)) log::debug("idx::planner::knn", "sorted_docs: {} records", out.size());
   return out;
 }
 

@@ -58,7 +58,7 @@ std::vector<RankedDoc> KnnCandidates::into_ranked() && {
 std::vector<std::uint64_t> KnnCandidates::into_doc_ids() && {
   std::vector<std::uint64_t> out;
   for (const RankedDoc& r : std::move(*this).into_ranked()) out.push_back(r.doc);
-  if (log::enabled()) log::debug(kKnnCandidatesTarget, "sorted_docs: [{}]", fmt::join(out, ", "));
+  if (log::enabled(log::Level::Debug)) log::debug(kKnnCandidatesTarget, "sorted_docs: [{}]", fmt::join(out, ", "));
   return out;
 }
 

@@ -502,7 +502,9 @@ Result<std::vector<RankedDoc>> MTree::knn_ranked(kvs::Transaction& tx, const MTr
       const double d = TRY(distance_between(routing, query));
       const double bound = bounds_.nearest(d, props.radius);
       if (candidates.accepts(bound)) {
-        if (log::enabled()) log::debug(kMTreeTarget, "Queue add - dist: {} - node: {}", bound, props.node);
+        if (log::enabled(log::Level::Debug)) {
+          log::debug(kMTreeTarget, "Queue add - dist: {} - node: {}", bound, props.node);
+        }
         queue.push({bound, props.node});
       }
     }

@@ -24,10 +24,10 @@ constexpr std::string_view kTarget = "syn::parser";
 class ParserSpan {
  public:
   explicit ParserSpan(std::size_t length) : length_(length) {
-    if (log::enabled()) log::debug(kTarget, "parser{{length={}}}: enter", length_);
+    if (log::enabled(log::Level::Debug)) log::debug(kTarget, "parser{{length={}}}: enter", length_);
   }
   ~ParserSpan() {
-    if (log::enabled()) log::debug(kTarget, "parser{{length={}}}: exit", length_);
+    if (log::enabled(log::Level::Debug)) log::debug(kTarget, "parser{{length={}}}: exit", length_);
   }
   ParserSpan(const ParserSpan&) = delete;
   ParserSpan& operator=(const ParserSpan&) = delete;
