@@ -307,6 +307,11 @@ TEST_F(DocumentTest, DataClauses) {
       // A pointer names keys holding "." or "/" as they are.
       {"{ 'a.b': 1, a: { b: 1 } }", "PATCH [{ op: 'replace', path: '/a.b', value: 5 }, { op: 'add', path: '/c~1d', value: 0 }]",
        "{ a: { b: 1 }, \"a.b\": 5, \"c/d\": 0, id: person:1 }"},
+      // Without the leading "/" the path is dotted; "-" appends; a position past the end is refused.
+      {"{ a: { b: [] } }", "PATCH [{ op: 'add', path: 'a.b.0', value: 1 }, { op: 'add', path: '/a/b/-', value: 2 }]",
+       "{ a: { b: [1, 2] }, id: person:1 }"},
+      {"{ b: [1, 2] }", "PATCH [{ op: 'add', path: '/b/9', value: 3 }]",
+       "InvalidPatch: The JSON Patch contains invalid operations. '/b/9' is past the end of an array of length 2"},
       {nullptr, "SET n += 1", "{ id: person:1, n: 1 }"},
       {nullptr, "SET n -= 1", "{ id: person:1, n: -1 }"},
       {nullptr, "SET tags += 'x'", "{ id: person:1, tags: ['x'] }"},

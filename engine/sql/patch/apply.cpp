@@ -1,18 +1,83 @@
 #include "engine/sql/patch/apply.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "engine/sql/text/display.h"
+#include <fmt/format.h>
+
+#include "engine/sql/patch/pointer.h"
 #include "engine/sql/patch/text_patch.h"
+#include "engine/sql/text/display.h"
 #include "engine/sql/value/error_payloads.h"
 #include "engine/sql/value_ops/path.h"
+#include "engine/sql/value_ops/path_walk.h"
 
 namespace tolvane::sql {
 namespace {
+
+// How a path may meet an array: Append lets its last part be the array's end ("-" or the
+// length), where a write appends; Existing wants an element at every position.
+enum class Reach : unsigned char { Append, Existing };
+
+// Follows `path` through the objects and arrays of `doc`. A position past the end of an array
+// fails, naming the path, where the path operations would change nothing; true when the path ends
+// at the end of an array (Append only). Where the path leaves what exists, the write creates it.
+Result<bool> check_array_positions(const Value& doc, const Idiom& path, Reach reach) {
+  const Value* cur = &doc;
+  for (std::size_t i = 0; i < path.parts.size(); ++i) {
+    const Part& part = path.parts[i];
+    const auto* field = std::get_if<Part::Field>(&part);
+    const auto* index = std::get_if<Part::Index>(&part);
+    if (const auto* o = std::get_if<Object>(&cur->variant())) {
+      if (field == nullptr && index == nullptr) return false;
+      const auto it = o->entries.find(field != nullptr ? field->name.value : path_detail::index_key(index->value));
+      if (it == o->entries.end()) return false;
+      cur = &it->second;
+      continue;
+    }
+    const auto* a = std::get_if<Array>(&cur->variant());
+    if (a == nullptr) return false;
+    const std::uint64_t size = a->values.size();
+    std::uint64_t at = 0;
+    if (index != nullptr) {
+      at = path_detail::index_position(index->value);
+    } else if (field != nullptr && field->name.value == "-") {
+      at = size;
+    } else {
+      return false;  // a field of every element
+    }
+    if (at == size && reach == Reach::Append && i + 1 == path.parts.size()) return true;
+    if (at >= size) {
+      return fail(err::InvalidPatch{
+          fmt::format("'{}' is past the end of an array of length {}", idiom_to_pointer(path), size)});
+    }
+    cur = &a->values[at];
+  }
+  return false;
+}
+
+// Appends `v` to the array whose end `path` names (check_array_positions answered true).
+void append_at_end(Value& doc, const Idiom& path, Value v) {
+  const std::span<const Part> parent(path.parts.data(), path.parts.size() - 1);
+  Value array = value_pick(doc, parent);
+  std::get<Array>(array.variant()).values.push_back(std::move(v));
+  value_put(doc, parent, std::move(array));
+}
+
+// Writes `v` at `path`, or after the last element where the path names the end of an array.
+Result<void> write_at(Value& doc, const Idiom& path, Value v) {
+  if (TRY(check_array_positions(doc, path, Reach::Append))) {
+    append_at_end(doc, path, std::move(v));
+  } else {
+    value_put(doc, path.parts, std::move(v));
+  }
+  return {};
+}
 
 Result<void> apply_one(Value& doc, Operation& operation) {
   return std::visit(
@@ -20,6 +85,10 @@ Result<void> apply_one(Value& doc, Operation& operation) {
         using T = std::decay_t<decltype(o)>;
         const auto& path = o.path.parts;
         if constexpr (std::is_same_v<T, Operation::Add>) {
+          if (TRY(check_array_positions(doc, o.path, Reach::Append))) {
+            append_at_end(doc, o.path, std::move(o.value));
+            return {};
+          }
           Value current = value_pick(doc, path);
           if (auto* array = std::get_if<Array>(&current.variant())) {
             if (auto* more = std::get_if<Array>(&o.value.variant())) {
@@ -32,8 +101,10 @@ Result<void> apply_one(Value& doc, Operation& operation) {
             value_put(doc, path, std::move(o.value));
           }
         } else if constexpr (std::is_same_v<T, Operation::Remove>) {
+          TRY(check_array_positions(doc, o.path, Reach::Existing));
           value_cut(doc, path);
         } else if constexpr (std::is_same_v<T, Operation::Replace>) {
+          TRY(check_array_positions(doc, o.path, Reach::Existing));
           value_put(doc, path, std::move(o.value));
         } else if constexpr (std::is_same_v<T, Operation::Change>) {
           const auto* patch = std::get_if<Strand>(&o.value.variant());
@@ -44,9 +115,9 @@ Result<void> apply_one(Value& doc, Operation& operation) {
           if (!changed) return fail(err::InvalidPatch{std::string(text_patch_error_name(changed.error()))});
           value_put(doc, path, Value(Strand{std::move(*changed)}));
         } else if constexpr (std::is_same_v<T, Operation::Copy>) {
-          value_put(doc, path, value_pick(doc, o.from.parts));
+          TRY(write_at(doc, o.path, value_pick(doc, o.from.parts)));
         } else if constexpr (std::is_same_v<T, Operation::Move>) {
-          value_put(doc, path, value_pick(doc, o.from.parts));
+          TRY(write_at(doc, o.path, value_pick(doc, o.from.parts)));
           value_cut(doc, o.from.parts);
         } else {
           static_assert(std::is_same_v<T, Operation::Test>);

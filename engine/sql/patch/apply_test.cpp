@@ -44,7 +44,6 @@ TEST(ApplyPatch, EachOperation) {
       {"{ a: 5 }", "[{ op: 'add', path: '/b/c', value: 3 }]", "{ a: 5, b: { c: 3 } }"},
       {"{ a: 1, b: 2 }", "[{ op: 'remove', path: '/a' }]", "{ b: 2 }"},
       {"{ a: [1, 2, 3] }", "[{ op: 'remove', path: '/a/1' }]", "{ a: [1, 3] }"},
-      {"{ a: [1, 2, 3] }", "[{ op: 'remove', path: '/a/7' }]", "{ a: [1, 2, 3] }"},
       {"{ a: 1 }", "[{ op: 'replace', path: '/a', value: { x: NULL } }]", "{ a: { x: NULL } }"},
       {"{ a: [{ b: 1 }, { b: 2 }] }", "[{ op: 'replace', path: '/a/1/b', value: 9 }]", "{ a: [{ b: 1 }, { b: 9 }] }"},
       {"{ a: NULL }", "[{ op: 'replace', path: 'a/b', value: 1 }]", "{ a: { b: 1 } }"},
@@ -88,6 +87,56 @@ TEST(ApplyPatch, FailuresLeaveTheDocumentUnchanged) {
   for (const auto& c : cases) EXPECT_EQ(patched(c.doc, c.patch), c.result) << c.patch;
 }
 
+// Positions in arrays: "-" and the length append, a position past the end fails naming the
+// path, and the dotted form names the same places as the pointer.
+TEST(ApplyPatch, ArrayPositions) {
+  const std::string past = "The JSON Patch contains invalid operations. ";
+  const struct {
+    std::string_view doc;
+    std::string_view patch;
+    std::string result;
+  } cases[] = {
+      {"{ b: [1, 2] }", "[{ op: 'add', path: '/b/-', value: 3 }]", "{ b: [1, 2, 3] }"},
+      {"{ b: [1, 2] }", "[{ op: 'add', path: '/b/2', value: 3 }]", "{ b: [1, 2, 3] }"},
+      {"{ b: [1, 2] }", "[{ op: 'add', path: '/b/-', value: [3, 4] }]", "{ b: [1, 2, [3, 4]] }"},
+      {"{ b: [] }", "[{ op: 'add', path: '/b/-', value: 1 }, { op: 'add', path: '/b/1', value: 2 }]",
+       "{ b: [1, 2] }"},
+      {"[1]", "[{ op: 'add', path: '/1', value: 2 }]", "[1, 2]"},
+      {"{ b: [1, 2] }", "[{ op: 'add', path: '/b/0', value: 9 }]", "{ b: [9, 2] }"},
+      {"{ b: [1, 2] }", "[{ op: 'add', path: '/b/9', value: 3 }]",
+       past + "'/b/9' is past the end of an array of length 2"},
+      {"{ b: [1, 2] }", "[{ op: 'add', path: '/b/-1', value: 3 }]",
+       past + "'/b/-1' is past the end of an array of length 2"},
+      {"{ b: [{ c: 1 }] }", "[{ op: 'add', path: '/b/5/c', value: 3 }]",
+       past + "'/b/5/c' is past the end of an array of length 1"},
+      {"{ b: [{ c: 1 }] }", "[{ op: 'add', path: '/b/-/c', value: 3 }]",
+       past + "'/b/-/c' is past the end of an array of length 1"},
+      {"{ b: [1, 2] }", "[{ op: 'remove', path: '/b/1' }]", "{ b: [1] }"},
+      {"{ b: [1, 2] }", "[{ op: 'remove', path: '/b/7' }]", past + "'/b/7' is past the end of an array of length 2"},
+      {"{ b: [1, 2] }", "[{ op: 'remove', path: '/b/2' }]", past + "'/b/2' is past the end of an array of length 2"},
+      {"{ b: [1, 2] }", "[{ op: 'remove', path: '/b/-' }]", past + "'/b/-' is past the end of an array of length 2"},
+      {"{ b: [1, 2] }", "[{ op: 'replace', path: '/b/2', value: 3 }]",
+       past + "'/b/2' is past the end of an array of length 2"},
+      {"{ a: 0, b: [1] }", "[{ op: 'copy', path: '/b/-', from: '/a' }]", "{ a: 0, b: [1, 0] }"},
+      {"{ a: 0, b: [1] }", "[{ op: 'move', path: '/b/1', from: '/a' }]", "{ b: [1, 0] }"},
+      {"{ a: 0, b: [1] }", "[{ op: 'move', path: '/b/3', from: '/a' }]",
+       past + "'/b/3' is past the end of an array of length 1"},
+      // An earlier operation that succeeded is undone with the document.
+      {"{ b: [1, 2] }", "[{ op: 'add', path: '/b/-', value: 3 }, { op: 'remove', path: '/b/3' }]",
+       past + "'/b/3' is past the end of an array of length 3"},
+      // Dotted paths.
+      {"{ a: { b: [] } }", "[{ op: 'add', path: 'a.b.0', value: 1 }]", "{ a: { b: [1] } }"},
+      {"{ a: { b: [5] } }", "[{ op: 'add', path: 'a.b.-', value: 1 }]", "{ a: { b: [5, 1] } }"},
+      {"{ a: { b: [5] } }", "[{ op: 'remove', path: 'a.b.0' }]", "{ a: { b: [] } }"},
+      {"{ a: { b: [5] } }", "[{ op: 'remove', path: 'a.b.4' }]",
+       past + "'/a/b/4' is past the end of an array of length 1"},
+      {"{  }", "[{ op: 'add', path: 'a.b', value: 1 }]", "{ a: { b: 1 } }"},
+      // A missing field is still no fault: removing it changes nothing.
+      {"{ b: [1] }", "[{ op: 'remove', path: '/c' }]", "{ b: [1] }"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(patched(c.doc, c.patch), c.result) << c.doc << " " << c.patch;
+}
+
 TEST(DiffOperations, Cases) {
   const auto diff = [](std::string_view a, std::string_view b) {
     return display(operations_to_value(diff_operations(v(a), v(b), Idiom())));
@@ -116,6 +165,9 @@ TEST(DiffOperations, AppliedDifferenceGivesTheNewValue) {
       {"{ a: 1, b: [1, 2, 3], c: { d: 'some text here' } }", "{ b: [1, 3], c: { d: 'some other text', e: NULL }, f: true }"},
       {"{ list: [{ n: 1 }, { n: 2 }, { n: 3 }] }", "{ list: [{ n: 1, m: 0 }] }"},
       {"{ x: 'a' }", "{ x: ['a'] }"},
+      // Elements added past the old end are appended, one by one, arrays among them kept whole.
+      {"{ b: [1] }", "{ b: [1, 2, [3, 4]] }"},
+      {"[]", "[{ a: 1 }, 2]"},
       // Keys holding the pointer's own characters survive the trip through the pointer text.
       {"{ 'a.b': 1, 'c/d': [1, 2], 'e~f': { '~1': 'x' } }", "{ 'a.b': 2, 'c/d': [1], 'e~f': { '~1': 'y', '/': 0 } }"},
   };

@@ -67,7 +67,8 @@ TEST(PatchOperation, ParseEachKind) {
       {"{ op: 'change', path: '/t', value: '@@ -1 +1 @@' }", Operation::Change{path("t"), v("'@@ -1 +1 @@'")}},
       {"{ op: 'copy', path: '/a', from: '/b/0', value: 1 }", Operation::Copy{path("a"), path("b[0]")}},
       {"{ op: 'move', path: '/a', from: 'b/c' }", Operation::Move{path("a"), path("b.c")}},
-      {"{ op: 'move', path: '/a', from: 'b.c' }", Operation::Move{path("a"), Idiom({field("b.c")})}},
+      {"{ op: 'move', path: '/a', from: 'b.c' }", Operation::Move{path("a"), path("b.c")}},
+      {"{ op: 'move', path: '/a', from: '/b.c' }", Operation::Move{path("a"), Idiom({field("b.c")})}},
       {"{ op: 'test', path: '/a', value: [1, 2] }", Operation::Test{path("a"), v("[1, 2]")}},
   };
   for (const auto& c : cases) {
@@ -83,10 +84,20 @@ TEST(PatchOperation, PointerReading) {
     std::vector<Part> parts;
   } cases[] = {
       {"/a/b/0", {field("a"), field("b"), index(0)}},
-      // "." is an ordinary character; only "/" separates.
-      {"a/b/0", {field("a"), field("b"), index(0)}},
-      {"a.b", {field("a.b")}},
+      // In a pointer "." is an ordinary character; only "/" separates.
       {"/a.b/c", {field("a.b"), field("c")}},
+      {"/a.b.0", {field("a.b.0")}},
+      // Without the leading "/" the path is dotted: "." and "/" both separate, nothing is unescaped.
+      {"a.b.0", {field("a"), field("b"), index(0)}},
+      {"a.b", {field("a"), field("b")}},
+      {"a/b/0", {field("a"), field("b"), index(0)}},
+      {"a.b/c", {field("a"), field("b"), field("c")}},
+      {"a..b", {field("a"), field(""), field("b")}},
+      {"a.", {field("a"), field("")}},
+      {"1.5", {index(1), index(5)}},
+      {"-1", {index(-1)}},
+      {"a~1b", {field("a~1b")}},
+      {"h\xC3\xA9llo.w", {field("h\xC3\xA9llo"), field("w")}},
       {"//a", {field("a")}},
       {"/a//b", {field("a"), field(""), field("b")}},
       {"/a/", {field("a"), field("")}},
@@ -118,8 +129,8 @@ TEST(PatchOperation, PointerReading) {
   }
   // Other values are read by their raw text.
   EXPECT_EQ(pointer_to_idiom(v("12")), Idiom({index(12)}));
-  // A float's text carries its suffix: 1.5f.
-  EXPECT_EQ(pointer_to_idiom(v("1.5")), Idiom({field("1.5f")}));
+  // A float's text carries its suffix, 1.5f, and is dotted.
+  EXPECT_EQ(pointer_to_idiom(v("1.5")), Idiom({index(1), field("5f")}));
 }
 
 TEST(PatchOperation, PointerWriting) {

@@ -63,13 +63,17 @@ void pointer_piece_escape(std::string& out, std::string_view name) {
 
 Idiom pointer_to_idiom(const Value& path) {
   const std::string text = path.as_raw_string();
+  // A path written as a pointer separates at "/" only and escapes; any other is dotted.
+  const bool pointer = text.starts_with('/');
   std::string_view rest = text;
   while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+  const std::string_view separators = pointer ? std::string_view("/") : std::string_view("./");
   std::vector<Part> parts;
-  // The separator is ASCII, so splitting bytes never cuts a UTF-8 character.
+  // The separators are ASCII, so splitting bytes never cuts a UTF-8 character.
   while (true) {
-    const std::size_t end = rest.find('/');
-    std::string piece = pointer_piece_unescape(rest.substr(0, end));
+    const std::size_t end = rest.find_first_of(separators);
+    const std::string_view raw = rest.substr(0, end);
+    std::string piece = pointer ? pointer_piece_unescape(raw) : std::string(raw);
     if (const auto index = piece_index(piece)) {
       parts.emplace_back(Part::Index{Number(*index)});
     } else {
