@@ -342,6 +342,9 @@ TEST(Render, SecretsOfPasswordClausesAreMasked) {
       {"unterminated secret", "PASSWORD 'abc", "PASSWORD", "PASSWORD '***", 0},
       {"a longer word is no clause", "SELECT passwords 'x' y", "y", "SELECT passwords 'x' y", 21},
       {"a field named password", "SELECT password FROM user WHERE", "WHERE", "SELECT password FROM user WHERE", 26},
+      {"a quote inside a quoted user name", "DEFINE USER `o'k` ON ROOT PASSWORD 'hunter2' ROLEZ", "ROLEZ",
+       "DEFINE USER `o'k` ON ROOT PASSWORD '***' ROLEZ", 41},
+      {"the word inside a text is no clause", "RETURN 'PASSWORD ' + 'x' y", "y", "RETURN 'PASSWORD ' + 'x' y", 25},
   };
   for (const Row& r : rows) {
     const RenderedError out = parse_error_render(ParseError::Plain{pos_of(r.text, r.at)}, r.text);
@@ -393,6 +396,19 @@ TEST(Render, SigningKeysOfTokenDefinitionsAreMasked) {
        "DEFINE PARAM $p VALUE 'shown' !"},
       {"a field definition's VALUE", "DEFINE FIELD tokens ON t VALUE 'shown' !", "!",
        "DEFINE FIELD tokens ON t VALUE 'shown' !"},
+      // Only a real DEFINE TOKEN statement opens a definition: not the words of a text or a comment.
+      {"DEFINE TOKEN inside a text", "RETURN 'DEFINE TOKEN x VALUE ' + 'abc' x;", "x;",
+       "RETURN 'DEFINE TOKEN x VALUE ' + 'abc' x;"},
+      {"DEFINE TOKEN inside a comment", "/* DEFINE TOKEN */ SELECT VALUE 'abc' FROM x !", "!",
+       "/* DEFINE TOKEN */ SELECT VALUE 'abc' FROM x !"},
+      {"DEFINE TOKEN inside a line comment", "-- DEFINE TOKEN\nSELECT VALUE 'abc' FROM x !", "!",
+       "SELECT VALUE 'abc' FROM x !"},
+      {"a real definition after a text naming one", "RETURN 'DEFINE TOKEN'; DEFINE TOKEN t ON DB VALUE 'k3y-s3cret' X",
+       "TOKEN t", "RETURN 'DEFINE TOKEN'; DEFINE TOKEN t ON DB VALUE '***' X"},
+      {"a quote inside a quoted name", "DEFINE TOKEN `o'k` ON DB VALUE 'k3y-s3cret' X", "X",
+       "DEFINE TOKEN `o'k` ON DB VALUE '***' X"},
+      {"a quote inside an angle name", "DEFINE TOKEN \u27e8o'k\u27e9 ON DB VALUE 'k3y-s3cret' X", "X",
+       "DEFINE TOKEN \u27e8o'k\u27e9 ON DB VALUE '***' X"},
   };
   for (const Row& r : rows) {
     const RenderedError out = parse_error_render(ParseError::Plain{pos_of(r.text, r.at)}, r.text);

@@ -53,32 +53,45 @@ std::size_t quoted_end(std::string_view whole, std::size_t from, char quote) {
 
 bool is_quote(char c) { return c == '\'' || c == '"'; }
 
+constexpr std::string_view kAngleOpen = "\u27e8";
+constexpr std::string_view kAngleClose = "\u27e9";
+
+// Just after the quoted text, quoted name or comments (with the white space between them) that
+// start at `i`, each to its end or the end of the text; `i` when none starts there. Words inside
+// them are no keywords.
+std::size_t after_quoted_or_comment(std::string_view whole, std::size_t i) {
+  const char c = whole[i];
+  if (is_quote(c) || c == '`') return std::min(whole.size(), quoted_end(whole, i + 1, c) + 1);
+  if (whole.substr(i).starts_with(kAngleOpen)) {
+    std::size_t j = i + kAngleOpen.size();
+    while (j < whole.size() && !whole.substr(j).starts_with(kAngleClose)) j += whole[j] == '\\' ? 2 : 1;
+    return std::min(whole.size(), j + kAngleClose.size());
+  }
+  if (c != '/' && c != '-' && c != '#') return i;
+  return whole.size() - optional_space(whole.substr(i)).size();
+}
+
 }  // namespace
 
 std::vector<ByteSpan> secret_spans(std::string_view whole, std::size_t error_offset) {
   std::vector<ByteSpan> spans;
-  // Inside a token definition, up to the end of its statement, quoted texts and comments are
-  // stepped over whole, so that a ";" or a VALUE in them neither ends the statement nor is taken
-  // for the key clause.
+  // Quoted texts, quoted names and comments are stepped over whole, so that the words in them
+  // neither open a token definition nor are taken for a secret's clause, and a ";" in them does
+  // not end the definition.
   bool in_token = false;
   std::size_t i = 0;
   while (i < whole.size()) {
+    if (const std::size_t after = after_quoted_or_comment(whole, i); after > i) {
+      i = after;
+      continue;
+    }
     const char c = whole[i];
-    if (in_token) {
-      if (c == ';' || c == '}') {
-        in_token = false;
-        ++i;
-        continue;
-      }
-      if (is_quote(c)) {
-        i = std::min(whole.size(), quoted_end(whole, i + 1, c) + 1);
-        continue;
-      }
-      if (const std::string_view rest = optional_space(whole.substr(i)); rest.size() < whole.size() - i) {
-        i = whole.size() - rest.size();
-        continue;
-      }
-    } else if (token_definition_at(whole, i)) {
+    if (in_token && (c == ';' || c == '}')) {
+      in_token = false;
+      ++i;
+      continue;
+    }
+    if (!in_token && token_definition_at(whole, i)) {
       in_token = true;
       i += 6;
       continue;

@@ -17,8 +17,9 @@ struct ByteSpan {
 
 // The spans of `whole` that hold a secret, in text order and not overlapping: the contents of the
 // quoted text after PASSWORD or PASSHASH, and after VALUE between DEFINE TOKEN and the end of that
-// statement (";" or "}" outside quotes and comments); keywords in any letter case, not inside a
-// longer word, white space and comments allowed between; to its closing quote or the end of the
+// statement (";" or "}"); keywords in any letter case, not inside a longer word, and outside
+// quoted texts, quoted names and comments, white space and comments allowed between keywords (so
+// a text that holds "DEFINE TOKEN" opens no token definition); to its closing quote or the end of the
 // text; and, when no quote follows, the unquoted word there if the error at `error_offset` points
 // into it (a secret written without quotes).
 std::vector<ByteSpan> secret_spans(std::string_view whole, std::size_t error_offset);
