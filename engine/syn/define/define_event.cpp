@@ -82,7 +82,7 @@ Outcome<sql::DefineParamStatement> define_param(Input in) {
          loop.take(permissions, [&](sql::Permission p) { out.permissions = std::move(p); })) {
   }
   if (loop.fault) return pass(std::move(*loop.fault));
-  auto [rest, end] = PARSE(definition_end(loop.pos, "VALUE, PERMISSIONS, or COMMENT"));
+  auto [rest, end] = PARSE(cut(definition_end(loop.pos, "VALUE, PERMISSIONS, or COMMENT")));
   (void)end;
   if (std::holds_alternative<sql::Value::None>(out.value)) {
     return failure(ParseError::ExpectationHint{loop.pos, "A param requires a VALUE clause to be defined.",

@@ -292,6 +292,9 @@ TEST(DefineStatement, Param) {
       {"PARAM $x VALUE 1 PERMISSIONS FOR select FULL",
        "fail Failed to parse query at line 1 column 30 expected a permission"},
       {"PARAM $x VALUE 1 PERMISSIONS SOMETIMES", "fail Failed to parse query at line 1 column 30 expected a permission"},
+      // No clause and no statement end: the failed end check, where it failed.
+      {"PARAM $q4 VALUE 4 : ;", "fail Failed to parse query at line 1 column 19 expected VALUE, PERMISSIONS, or COMMENT"},
+      {"PARAM $q4 VALUE 4 ;", "param q4 value=4 FULL comment=- |  ;"},
   });
 }
 

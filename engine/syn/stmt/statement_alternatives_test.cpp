@@ -77,6 +77,18 @@ TEST(StatementAlternatives, Errors) {
   for (const Case& c : cases) EXPECT_EQ(kinds(c.text), c.expected) << c.text;
 }
 
+// A definition followed by what it does not take is refused where that stands, without the hint
+// of a missing semicolon.
+TEST(StatementAlternatives, ADefinitionEndsOnlyWhereItsStatementMayEnd) {
+  const auto r = parse_query("DEFINE PARAM $q4 VALUE 4 : ;");
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().to_string(),
+            "Parse error: Failed to parse query at line 1 column 26 expected VALUE, PERMISSIONS, or COMMENT\n"
+            "  |\n"
+            "1 | DEFINE PARAM $q4 VALUE 4 : ;\n"
+            "  |                          ^ \n");
+}
+
 // One statement: its kind and what it leaves, or whether it failed and its error.
 std::string statement(std::string_view text) {
   auto r = parse_statement(text);
