@@ -89,7 +89,7 @@ PolicyResponse policies_is_allowed(const Actor& actor, Action action, const Reso
 Result<void> is_allowed(const Actor& actor, Action action, const Resource& resource) {
   if (policies_is_allowed(actor, action, resource).decision == Decision::Allow) return {};
   auto refusal = err::AccessError::not_allowed(actor.to_string(), std::string(name(action)), resource.to_string());
-  log::trace("iam", "{}", refusal.to_string());
+  log::trace(kRefusalTraceTarget, "{}", refusal.to_string());
   return fail(err::IamError{std::move(refusal)});
 }
 

@@ -28,6 +28,9 @@ namespace tolvane::iam {
 // The policy text (1,034 bytes, starting with a line break) that the rule table implements.
 extern const std::string_view kPolicyText;
 
+// The target of the refusal's trace event, the one log filters of the access layer name.
+inline constexpr std::string_view kRefusalTraceTarget = "rererare_core::iam";
+
 enum class Decision : std::uint8_t { Allow, Deny };
 
 // The outcome of one evaluation: the decision and the rules (0, 1, 2 as above) that permitted.
@@ -41,7 +44,7 @@ PolicyResponse policies_is_allowed(const Actor& actor, Action action, const Reso
 
 // Success when the policy allows; otherwise IamError(NotAllowed{actor text, action, resource
 // text}), whose text is "IAM error: Not enough permissions to perform this action". A refusal is
-// also reported as a trace event of the target "iam".
+// also reported as a trace event of the target kRefusalTraceTarget.
 Result<void> is_allowed(const Actor& actor, Action action, const Resource& resource);
 
 // The check that statements ask: when authentication is disabled and the actor is anonymous the

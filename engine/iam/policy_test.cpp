@@ -178,7 +178,7 @@ TEST(Policy, RefusalIsTraced) {
   const auto events = sink.events();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].level, log::Level::Trace);
-  EXPECT_EQ(events[0].target, "iam");
+  EXPECT_EQ(events[0].target, "rererare_core::iam");
   EXPECT_EQ(events[0].message, "Not enough permissions to perform this action");
 }
 
