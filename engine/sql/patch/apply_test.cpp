@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/sql/text/display.h"
 #include "engine/sql/patch/text_patch.h"
@@ -31,12 +32,19 @@ std::string patched(std::string_view doc, std::string_view patch) {
   return display(document);
 }
 
+// A document, a patch, and the document after it or the error's text.
+struct PatchCase {
+  std::string_view doc;
+  std::string_view patch;
+  std::string result;
+};
+
+void expect_each(const std::vector<PatchCase>& cases) {
+  for (const PatchCase& c : cases) EXPECT_EQ(patched(c.doc, c.patch), c.result) << c.doc << " " << c.patch;
+}
+
 TEST(ApplyPatch, EachOperation) {
-  const struct {
-    std::string_view doc;
-    std::string_view patch;
-    std::string_view result;
-  } cases[] = {
+  expect_each({
       {"{ a: 1 }", "[]", "{ a: 1 }"},
       {"{ a: [1, 2] }", "[{ op: 'add', path: '/a', value: 3 }]", "{ a: [1, 2, 3] }"},
       {"{ a: [1, 2] }", "[{ op: 'add', path: '/a', value: [3, 4] }]", "{ a: [1, 2, 3, 4] }"},
@@ -62,17 +70,12 @@ TEST(ApplyPatch, EachOperation) {
       // A text patch against anything but a text changes nothing.
       {"{ t: 5 }", "[{ op: 'change', path: '/t', value: '@@ -1,5 +1,5 @@\\n h\\n-e\\n+a\\n llo\\n' }]", "{ t: 5 }"},
       {"{ t: 'hello' }", "[{ op: 'change', path: '/t', value: 5 }]", "{ t: 'hello' }"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(patched(c.doc, c.patch), c.result) << c.patch;
+  });
 }
 
 TEST(ApplyPatch, FailuresLeaveTheDocumentUnchanged) {
   const std::string invalid = "The JSON Patch contains invalid operations. ";
-  const struct {
-    std::string_view doc;
-    std::string_view patch;
-    std::string result;
-  } cases[] = {
+  expect_each({
       {"{ a: 1 }", "{ op: 'add', path: '/a', value: 2 }", invalid + "Operations must be an array"},
       {"{ a: 1 }", "'[]'", invalid + "Operations must be an array"},
       {"{ a: 1 }", "[{ op: 'replace', path: '/a', value: 2 }, 5]", invalid + "Operation must be an object"},
@@ -83,19 +86,14 @@ TEST(ApplyPatch, FailuresLeaveTheDocumentUnchanged) {
        "Given test operation failed for JSON Patch. Expected `'x'`, but got `NONE` instead."},
       {"{ t: 'hello' }", "[{ op: 'remove', path: '/x' }, { op: 'change', path: '/t', value: 'not a patch' }]",
        invalid + "MalformedPatch"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(patched(c.doc, c.patch), c.result) << c.patch;
+  });
 }
 
 // Positions in arrays: "-" and the length append, a position past the end fails naming the
 // path, and the dotted form names the same places as the pointer.
 TEST(ApplyPatch, ArrayPositions) {
   const std::string past = "The JSON Patch contains invalid operations. ";
-  const struct {
-    std::string_view doc;
-    std::string_view patch;
-    std::string result;
-  } cases[] = {
+  expect_each({
       {"{ b: [1, 2] }", "[{ op: 'add', path: '/b/-', value: 3 }]", "{ b: [1, 2, 3] }"},
       {"{ b: [1, 2] }", "[{ op: 'add', path: '/b/2', value: 3 }]", "{ b: [1, 2, 3] }"},
       {"{ b: [1, 2] }", "[{ op: 'add', path: '/b/-', value: [3, 4] }]", "{ b: [1, 2, [3, 4]] }"},
@@ -133,8 +131,7 @@ TEST(ApplyPatch, ArrayPositions) {
       {"{  }", "[{ op: 'add', path: 'a.b', value: 1 }]", "{ a: { b: 1 } }"},
       // A missing field is still no fault: removing it changes nothing.
       {"{ b: [1] }", "[{ op: 'remove', path: '/c' }]", "{ b: [1] }"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(patched(c.doc, c.patch), c.result) << c.doc << " " << c.patch;
+  });
 }
 
 TEST(DiffOperations, Cases) {
