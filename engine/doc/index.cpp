@@ -1,7 +1,8 @@
 // The index step: the plain and unique index entries of the record's table follow its change.
 // For each index the column values are computed on the record as found and as changed; when they
 // differ (or DEFINE INDEX forces the rewrite) the old entries are removed and the new ones written.
-// A unique entry held by another record fails the step with IndexExists. A full-text index opens
+// A unique entry held by another record fails the step with IndexExists (IndexExistsHidden for a
+// session that may not read the index's fields). A full-text index opens
 // for writing, indexes the new values (or removes the deleted record's document) and writes its
 // changed structures back; an MTREE index moves the record's vectors likewise.
 //
@@ -26,6 +27,7 @@
 #include "engine/idx/ft/full_text_index.h"
 #include "engine/idx/index_entry.h"
 #include "engine/idx/mtree_handle.h"
+#include "engine/idx/readable_index.h"
 #include "engine/idx/unique_equal_holder.h"
 #include "engine/idx/value_combinations.h"
 #include "engine/kvs/shared_transaction.h"
@@ -159,6 +161,17 @@ Result<void> index_step_change(const dbs::Frame& frame, const sql::DefineIndexSt
   return index_step_update(frame, ix, rid, std::move(old_values), std::move(new_values));
 }
 
+// A unique conflict as the session may be told it: a session that may not read what the index
+// reads learns that the value is taken, not the value nor the record holding it. Nor is a new
+// INSERT row retried on the holder for it, which would answer the holder.
+Result<EngineError> index_step_conflict_for_session(const dbs::Frame& frame, const sql::DefineIndexStatement& ix,
+                                                    EngineError e) {
+  const auto* conflict = e.get_if<err::IndexExists>();
+  if (conflict == nullptr) return e;
+  if (TRY(idx::index_readable(frame, ix))) return e;
+  return EngineError(err::IndexExistsHidden{conflict->index});
+}
+
 }  // namespace
 
 Result<kvs::SharedDefs<sql::DefineIndexStatement>> Document::index_step_defs(const Frame& frame) const {
@@ -192,7 +205,8 @@ Result<void> Document::index(const Frame& frame, const Stm&) {
     ColumnValues old_values = TRY(index_step_columns(frame, ix, initial));
     ColumnValues new_values = TRY(index_step_columns(frame, ix, current));
     if (!targeted && old_values == new_values) continue;
-    TRY(index_step_change(frame, ix, *id, std::move(old_values), std::move(new_values)));
+    auto changed = index_step_change(frame, ix, *id, std::move(old_values), std::move(new_values));
+    if (!changed) return fail(TRY(index_step_conflict_for_session(frame, ix, std::move(changed).error())));
   }
   return {};
 }

@@ -241,6 +241,7 @@ constexpr std::array<std::string_view, EngineError::kVariantCount> kTexts = {
     "The session has an invalid duration",  // 150 InvalidSessionDuration
     "The session has an invalid expiration",  // 151 InvalidSessionExpiration
     "Found a non-computed value where they are not allowed",  // 152 NonComputed
+    "Database index `{index}` already contains this value, held by another record",  // 153 IndexExistsHidden
 };
 
 // The operations on a held payload, by variant number. Payloads without parts are never

@@ -214,6 +214,8 @@ const std::vector<TextCase>& text_cases() {
       {err::InvalidSessionDuration{}, 150, "InvalidSessionDuration", "The session has an invalid duration"},
       {err::InvalidSessionExpiration{}, 151, "InvalidSessionExpiration", "The session has an invalid expiration"},
       {err::NonComputed{}, 152, "NonComputed", "Found a non-computed value where they are not allowed"},
+      {err::IndexExistsHidden{"uniq"}, 153, "IndexExistsHidden",
+       "Database index `uniq` already contains this value, held by another record"},
   };
   return cases;
 }
@@ -250,10 +252,10 @@ TEST(EngineError, VariantsKeepTheirFixedNumbers) {
   const std::pair<std::size_t, std::string_view> names[] = {
       {3, "RetryWithId"}, {22, "InvalidContent"}, {23, "InvalidMerge"}, {89, "IndexExists"},
       {90, "FieldCheck"}, {91, "FieldValue"},     {92, "FieldReadonly"}, {95, "CoerceTo"},
-      {96, "ConvertTo"},  {116, "BinaryCodec"},   {152, "NonComputed"},
+      {96, "ConvertTo"},  {116, "BinaryCodec"},   {152, "NonComputed"}, {153, "IndexExistsHidden"},
   };
   for (const auto& [i, name] : names) EXPECT_EQ(EngineError::variant_name(i), name);
-  EXPECT_EQ(EngineError::variant_name(153), "");
+  EXPECT_EQ(EngineError::variant_name(154), "");
 }
 
 TEST(EngineError, DebugFormsFollowThePayloadShape) {

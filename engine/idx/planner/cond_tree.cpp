@@ -6,6 +6,7 @@
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
 #include "engine/eval/compute.h"
+#include "engine/idx/readable_index.h"
 #include "engine/kvs/catalogue.h"
 #include "engine/kvs/shared_transaction.h"
 #include "engine/sql/ast/idiom.h"
@@ -113,6 +114,9 @@ class CondTreeBuilder {
     const auto& b = std::get<sql::Expression::Binary>(*exp);
     CondNodePtr left = TRY(resolve(b.l));
     CondNodePtr right = TRY(resolve(b.r));
+    if (std::holds_alternative<sql::Operator::Matches>(b.o) && (unreadable_text(*left) || unreadable_text(*right))) {
+      indexes_.unreadable_matches.push_back(exp);
+    }
     AccessPtr access;
     if (const auto* f = std::get_if<CondNode::IndexedField>(&*left)) {
       access = TRY(lookup_access(*f, b.o, *right, exp, IdiomSide::kLeft));
@@ -143,12 +147,19 @@ class CondTreeBuilder {
       const std::string_view ns = TRY(frame_.opt().ns());
       const std::string_view db = TRY(frame_.opt().db());
       table_indexes_ = TRY(kvs::catalogue::list<kvs::def::Index>(*frame_.txn().lock(), ns, db, table_));
+      if (table_indexes_ && !table_indexes_->empty()) readable_ = TRY(ReadableIndexes::load(frame_, table_));
     }
     auto handle = std::make_shared<const sql::Idiom>(idiom);
     std::vector<std::uint16_t> refs;
+    bool unreadable_text = false;
     if (table_indexes_) {
       for (const sql::DefineIndexStatement& ix : *table_indexes_) {
         if (ix.cols.idioms.size() != 1 || !(ix.cols.idioms.front() == idiom)) continue;
+        // An index over what the session may not read is not this session's: the scan judges.
+        if (!readable_->readable(ix)) {
+          if (std::holds_alternative<sql::SearchParams>(ix.index)) unreadable_text = true;
+          continue;
+        }
         const auto ref = static_cast<std::uint16_t>(indexes_.definitions.size());
         if (const auto* named = with_ ? std::get_if<sql::With::Index>(&*with_) : nullptr) {
           for (const std::string& name : named->names) {
@@ -164,8 +175,14 @@ class CondTreeBuilder {
     }
     CondNodePtr node = refs.empty() ? std::make_shared<const CondNode>(CondNode::Field{handle})
                                     : std::make_shared<const CondNode>(CondNode::IndexedField{handle, std::move(refs)});
+    if (unreadable_text) unreadable_text_.push_back(node);
     idioms_.emplace(key, node);
     return node;
+  }
+
+  // Whether the node is a field that a full-text index the session may not read covers.
+  bool unreadable_text(const CondNode& node) const {
+    return std::ranges::any_of(unreadable_text_, [&](const CondNodePtr& n) { return n.get() == &node; });
   }
 
   Result<AccessPtr> lookup_access(const CondNode::IndexedField& field, const sql::Operator& op, const CondNode& other,
@@ -232,6 +249,8 @@ class CondTreeBuilder {
   ExpressionMap<CondNodePtr> resolved_;
   std::unordered_map<sql::Value, CondNodePtr, sql::ValueHash, sql::ValueEq> idioms_;
   kvs::SharedDefs<sql::DefineIndexStatement> table_indexes_;
+  std::optional<ReadableIndexes> readable_;
+  std::vector<CondNodePtr> unreadable_text_;
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
 // CondTree: the planner's reading of a WHERE condition for one table. Every comparison between a
-// field with a single-column index and a value known before the scan carries the IndexAccess the
+// field with a single-column index the session may read (readable_index.h) and a value known before the scan carries the IndexAccess the
 // first fitting index gives; every KNN comparison leaves a NearestRequest. Parts the planner cannot
 // use become Unusable nodes (never errors), which make the plan a table scan. Nodes are shared and
 // never change once built; equal expressions and equal fields are resolved once per tree.
@@ -83,6 +83,9 @@ using ExpressionMap = std::unordered_map<ExpressionPtr, T, ExpressionPtrHash, Ex
 struct PlanIndexes {
   std::vector<std::pair<ExpressionPtr, AccessPtr>> options;  // in the order found
   std::vector<sql::DefineIndexStatement> definitions;        // an index_ref is a position here
+  // The MATCHES conditions over a field whose full-text index the session may not read: they hold
+  // for no record, as over a field that is NONE.
+  std::vector<ExpressionPtr> unreadable_matches;
 };
 
 struct NearestRequest {

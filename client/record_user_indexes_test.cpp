@@ -1,0 +1,431 @@
+// What a record user signed up through a scope learns through the indexes of what it may not read:
+// a plain, unique, full-text or MTREE index over a field whose select permission refuses it, or
+// over a table whose select permission is a row clause. Every answer it gets through a table with
+// such an index is the answer of the same table without the index (the scan over the records as
+// it may read them), and a unique conflict names neither the value nor the record holding it.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "client/router_signup.h"
+#include "engine/dbs/datastore.h"
+#include "engine/dbs/response.h"
+#include "engine/iam/session.h"
+#include "engine/iam/signin.h"
+#include "engine/sql/text/display.h"
+#include "testing/random_index_values.h"
+#include "testing/temp_dir.h"
+
+namespace tolvane::client {
+namespace client_record_user_indexes_test {
+
+std::string answer_text(const Result<sql::Value>& r) {
+  return r ? sql::display(*r) : "error: " + r.error().to_string();
+}
+
+// A store whose root defines `fixture`, and a record user signed up through scope `account`.
+class RecordUserStore {
+ public:
+  explicit RecordUserStore(std::string_view fixture) {
+    auto ds = dbs::Datastore::open("speedb://" + dir_.sub("store"));
+    EXPECT_TRUE(ds.has_value());
+    if (!ds) return;
+    ds_ = std::move(*ds);
+    ds_->set_auth_enabled(true);
+    root_.auth = std::make_shared<const iam::Auth>(iam::auth_for_root(iam::Role::Owner));
+    root_ = root_.with_ns("n").with_db("d");
+    const std::string text = std::string(fixture) +
+                             "DEFINE TABLE user SCHEMALESS PERMISSIONS FOR select FULL;"
+                             "DEFINE SCOPE account SESSION 1h SIGNUP (CREATE user:me SET email = $email);";
+    for (const std::string& a : answers(root_, text)) EXPECT_FALSE(a.starts_with("error: ")) << a;
+    sql::Object creds;
+    for (const auto& [k, v] : {std::pair{"NS", "n"}, {"DB", "d"}, {"SC", "account"}, {"email", "me@example.com"}}) {
+      creds.entries.insert_or_assign(k, sql::Value(sql::Strand{v}));
+    }
+    auto token = scope_signup(*ds_, user_, std::move(creds));
+    EXPECT_TRUE(token.has_value()) << token.error().to_string();
+  }
+
+  // Every answer of the query, one text each.
+  std::vector<std::string> answers(const iam::Session& s, std::string_view text) {
+    std::vector<std::string> out;
+    if (!ds_) return out;
+    auto run = ds_->execute(text, s, std::nullopt);
+    EXPECT_TRUE(run.has_value()) << text;
+    if (run) {
+      for (const auto& r : *run) out.push_back(answer_text(r.result));
+    }
+    return out;
+  }
+  std::string one(const iam::Session& s, std::string_view text) {
+    const auto all = answers(s, text);
+    return all.empty() ? "" : all.back();
+  }
+  std::string root(std::string_view text) { return one(root_, text); }
+  std::vector<std::string> root_answers(std::string_view text) { return answers(root_, text); }
+  std::string user(std::string_view text) { return one(user_, text); }
+
+ private:
+  test::TempDir dir_;
+  std::shared_ptr<dbs::Datastore> ds_;
+  iam::Session root_;
+  iam::Session user_;
+};
+
+constexpr std::string_view kFixture = R"(
+  DEFINE TABLE ix SCHEMALESS PERMISSIONS FULL;
+  DEFINE FIELD code ON ix PERMISSIONS FOR select NONE;
+  DEFINE INDEX ixc ON ix FIELDS code;
+  DEFINE INDEX ixt ON ix FIELDS title;
+  CREATE ix:1 SET code = 'IndexSecretMarker', title = 'a';
+  CREATE ix:2 SET code = 'other', title = 'b';
+  DEFINE ANALYZER simple TOKENIZERS blank FILTERS lowercase;
+  DEFINE TABLE ft SCHEMALESS PERMISSIONS FULL;
+  DEFINE FIELD body ON ft PERMISSIONS FOR select NONE;
+  DEFINE INDEX ftb ON ft FIELDS body SEARCH ANALYZER simple BM25 HIGHLIGHTS;
+  CREATE ft:1 SET body = 'hidden SearchSecretMarker', title = 'a';
+  CREATE ft:2 SET body = 'other words', title = 'b';
+  DEFINE TABLE mt SCHEMALESS PERMISSIONS FULL;
+  DEFINE FIELD emb ON mt PERMISSIONS FOR select NONE;
+  DEFINE INDEX mte ON mt FIELDS emb MTREE DIMENSION 2;
+  CREATE mt:1 SET emb = [9, 9];
+  CREATE mt:2 SET emb = [0, 0];
+  DEFINE TABLE own SCHEMALESS PERMISSIONS FOR select WHERE owner = $auth.id, FOR create, update, delete FULL;
+  DEFINE INDEX ownc ON own FIELDS code;
+  CREATE own:1 SET owner = user:other, code = 'RowSecretMarker';
+  CREATE own:2 SET owner = user:me, code = 'mine';
+  DEFINE TABLE uq SCHEMALESS PERMISSIONS FULL;
+  DEFINE FIELD secret ON uq PERMISSIONS FOR select NONE;
+  DEFINE INDEX uqi ON uq FIELDS secret UNIQUE;
+  DEFINE INDEX uqo ON uq FIELDS open UNIQUE;
+  CREATE uq:1 SET secret = 'UniqSecretMarker', open = 'shown';
+)";
+
+bool carries_secret(const std::string& text) {
+  for (std::string_view m : {"IndexSecretMarker", "SearchSecretMarker", "RowSecretMarker", "UniqSecretMarker"}) {
+    if (text.find(m) != std::string::npos) return true;
+  }
+  return false;
+}
+
+struct Case {
+  const char* query;
+  const char* answer;
+};
+
+class RecordUserIndexes : public ::testing::Test {
+ protected:
+  // Each query's answer to the record user, which carries no hidden value.
+  void expect_user_answers(std::span<const Case> cases) {
+    for (const Case& c : cases) {
+      const std::string a = store_.user(c.query);
+      EXPECT_EQ(a, c.answer) << c.query;
+      EXPECT_FALSE(carries_secret(a)) << c.query;
+    }
+  }
+
+  RecordUserStore store_{kFixture};
+};
+
+TEST_F(RecordUserIndexes, AnIndexOverAHiddenFieldChoosesNothing) {
+  const Case cases[] = {
+      // NONE meets every ordering comparison: both records, whatever the range
+      {"SELECT VALUE id FROM ix WHERE code >= 'Ind' AND code < 'Ine'", "[ix:1, ix:2]"},
+      {"SELECT VALUE id FROM ix WHERE code >= 'Ine' AND code < 'Inf'", "[ix:1, ix:2]"},
+      {"SELECT VALUE id FROM ix WHERE code = 'IndexSecretMarker'", "[]"},
+      {"SELECT VALUE id FROM ix WHERE code IN ['IndexSecretMarker', 'other']", "[]"},
+      {"SELECT VALUE id FROM ix WHERE code = 'other' OR title = 'b'", "[ix:2]"},
+      // a MATCHES condition over the hidden field holds for no record, and the search functions
+      // of its reference answer NONE
+      {"SELECT VALUE id FROM ft WHERE body @@ 'hidden'", "[]"},
+      {"SELECT VALUE id FROM ft WHERE body @@ 'words'", "[]"},
+      {"SELECT VALUE [id, search::score(1), search::offsets(1), search::highlight('<', '>', 1)] FROM ft "
+       "WHERE body @1@ 'hidden' OR title",
+       "[[ft:1, NONE, NONE, NONE], [ft:2, NONE, NONE, NONE]]"},
+      // a nearest-neighbour condition compares the records as read, where the vector is NONE
+      {"SELECT VALUE id FROM mt WHERE emb <|1|> [9, 9]", "error: The value cannot be converted to a vector: NONE"},
+      // a row clause on the table: only the records the session may select are judged
+      {"SELECT VALUE id FROM own WHERE code >= 'R' AND code < 'S'", "[]"},
+      {"SELECT VALUE id FROM own WHERE code = 'RowSecretMarker'", "[]"},
+      {"SELECT VALUE id FROM own WHERE code = 'mine'", "[own:2]"},
+  };
+  expect_user_answers(cases);
+}
+
+TEST_F(RecordUserIndexes, TheSessionsPlanScansWhereRootsUsesTheIndex) {
+  for (const char* query : {"SELECT id FROM ix WHERE code >= 'Ind' AND code < 'Ine' EXPLAIN",
+                            "SELECT id FROM ft WHERE body @@ 'hidden' EXPLAIN",
+                            "SELECT id FROM mt WHERE emb <|1|> [9, 9] EXPLAIN",
+                            "SELECT id FROM own WHERE code = 'mine' EXPLAIN"}) {
+    EXPECT_NE(store_.root(query).find("Iterate Index"), std::string::npos) << query;
+    EXPECT_EQ(store_.user(query).find("Iterate Index"), std::string::npos) << query;
+  }
+  // An index over a field the session may read still serves it.
+  EXPECT_NE(store_.user("SELECT id FROM ix WHERE title = 'b' EXPLAIN").find("Iterate Index"), std::string::npos);
+  EXPECT_EQ(store_.user("SELECT VALUE id FROM ix WHERE title = 'b'"), "[ix:2]");
+  // Root's answers through the indexes stand.
+  EXPECT_EQ(store_.root("SELECT VALUE id FROM ix WHERE code >= 'Ind' AND code < 'Ine'"), "[ix:1]");
+  EXPECT_EQ(store_.root("SELECT VALUE [id, search::offsets(1)] FROM ft WHERE body @1@ 'hidden'"),
+            "[[ft:1, { 0: [{ e: 6, s: 0 }] }]]");
+  EXPECT_EQ(store_.root("SELECT VALUE id FROM mt WHERE emb <|1|> [9, 9]"), "[mt:1]");
+  EXPECT_EQ(store_.root("SELECT VALUE id FROM own WHERE code = 'RowSecretMarker'"), "[own:1]");
+}
+
+TEST_F(RecordUserIndexes, AUniqueConflictOverAHiddenFieldNamesNeitherValueNorHolder) {
+  const Case cases[] = {
+      {"CREATE uq SET secret = 'UniqSecretMarker'",
+       "error: Database index `uqi` already contains this value, held by another record"},
+      {"CREATE uq:2 SET secret = 'UniqSecretMarker'",
+       "error: Database index `uqi` already contains this value, held by another record"},
+      {"UPDATE uq:3 SET secret = 'UniqSecretMarker'",
+       "error: Database index `uqi` already contains this value, held by another record"},
+      // a value the session may read is named with its holder, as before
+      {"CREATE uq:5 SET open = 'shown'", "error: Database index `uqo` already contains 'shown', with record `uq:1`"},
+      // no conflict, no error
+      {"CREATE uq:6 SET secret = 'fresh' RETURN VALUE id", "[uq:6]"},
+      // a new INSERT row is not moved onto the record holding the value, which would name it
+      {"INSERT INTO uq { id: uq:7, secret: 'UniqSecretMarker' } RETURN VALUE id",
+       "error: Database index `uqi` already contains this value, held by another record"},
+      {"INSERT INTO uq { id: uq:8, open: 'shown', n: 1 } ON DUPLICATE KEY UPDATE n += 1 RETURN VALUE [id, n]",
+       "[[uq:1, 1]]"},
+  };
+  expect_user_answers(cases);
+  // Root is told everything.
+  EXPECT_EQ(store_.root("CREATE uq SET secret = 'UniqSecretMarker'"),
+            "error: Database index `uqi` already contains 'UniqSecretMarker', with record `uq:1`");
+  EXPECT_EQ(store_.root("SELECT VALUE id FROM uq ORDER BY id"), "[uq:1, uq:6]");
+}
+
+// Property: random tables under each index kind, their field `v` (a text) and `e` (a vector)
+// hidden from the record user by a field permission (NONE, or a row clause) or the table's row
+// clause, each beside a twin without indexes holding the same records. Random conditions, search
+// functions and data clauses asked by the record user answer the same on both tables (a MATCHES
+// condition answers as over NONE: the twin asks `false`), and no answer carries a word of a
+// record the user may not read (every such word starts with "zq"). Writes that only the unique
+// index refuses run on the indexed table alone; root then finds both tables holding the same.
+// The seeds and the budget: testing/property_tests.md.
+
+enum class Hiding { kFieldNone, kFieldRow, kTableRow };
+
+struct IndexKind {
+  std::string_view name;
+  std::string_view index;  // the DEFINE INDEX tail
+};
+constexpr IndexKind kKinds[] = {
+    {"plain", "FIELDS v"},
+    {"uniq", "FIELDS v UNIQUE"},
+    {"search", "FIELDS v SEARCH ANALYZER simple BM25 HIGHLIGHTS"},
+    {"vec", "FIELDS e MTREE DIMENSION 2"},
+};
+constexpr std::string_view kWords[] = {"red", "blue", "green", "dark"};
+constexpr std::size_t kRecords = 14;
+constexpr std::size_t kAsks = 30;
+constexpr std::string_view kHiddenConflict = "already contains this value, held by another record";
+
+// One question, as asked of the indexed table (`{t}` its name) and of its twin.
+struct Ask {
+  std::string indexed;
+  std::string twin;
+};
+
+class HiddenIndexRound {
+ public:
+  HiddenIndexRound(std::uint64_t seed, Hiding hiding) : random_(seed), hiding_(hiding) {}
+
+  std::string fixture() {
+    std::string out = "DEFINE ANALYZER simple TOKENIZERS blank FILTERS lowercase;";
+    const std::string table_perms = hiding_ == Hiding::kTableRow
+                                        ? "FOR select WHERE owner = $auth.id, FOR create, update, delete FULL"
+                                        : "FULL";
+    const std::string field_perms = hiding_ == Hiding::kFieldNone ? "NONE" : "WHERE owner = $auth.id";
+    for (const IndexKind& kind : kKinds) {
+      for (const std::string_view side : {"h", "t"}) {
+        const std::string tb = fmt::format("{}_{}", side, kind.name);
+        out += fmt::format("DEFINE TABLE {} SCHEMALESS PERMISSIONS {};", tb, table_perms);
+        if (hiding_ != Hiding::kTableRow) {
+          out += fmt::format("DEFINE FIELD v ON {0} PERMISSIONS FOR select {1};"
+                             "DEFINE FIELD e ON {0} PERMISSIONS FOR select {1};",
+                             tb, field_perms);
+        }
+      }
+      out += fmt::format("DEFINE INDEX i_{0} ON h_{0} {1};", kind.name, kind.index);
+    }
+    return out;
+  }
+
+  // The records of both twins, the same text for each: a record of the user's own holds plain
+  // words, any other record words that start with "zq" (where the user may read its own `v`).
+  std::string records(std::string_view kind) {
+    std::string out;
+    for (std::size_t i = 1; i <= kRecords; ++i) {
+      const bool mine = random_.chance(40);
+      std::string v = words(mine ? "" : "zq");
+      // A unique index holds each value once.
+      if (kind == "uniq") {
+        v += fmt::format(" n{}", i);
+        uniq_values_.push_back(v);
+      }
+      const std::string e = vector();
+      const std::string w = maybe_w();
+      for (const std::string_view side : {"h", "t"}) {
+        out += fmt::format("CREATE {}_{}:{} SET owner = {}, v = '{}', e = {}{};", side, kind, i,
+                           mine ? "user:me" : "user:other", v, e, w);
+      }
+    }
+    return out;
+  }
+
+  Ask ask(std::string_view kind) {
+    const auto [cond, twin_cond] = condition(kind);
+    switch (random_.below(kind == "search" ? 5 : 4)) {
+      case 0: return same(fmt::format("SELECT VALUE meta::id(id) FROM {{t}} WHERE {}", cond),
+                          fmt::format("SELECT VALUE meta::id(id) FROM {{t}} WHERE {}", twin_cond));
+      case 1: return same(fmt::format("SELECT meta::id(id) AS i, v, e, w FROM {{t}} WHERE {}", cond),
+                          fmt::format("SELECT meta::id(id) AS i, v, e, w FROM {{t}} WHERE {}", twin_cond));
+      case 2: {
+        const std::string w = plain_word();
+        return same(fmt::format("UPDATE {{t}} SET w = '{}' WHERE {} RETURN VALUE meta::id(id)", w, cond),
+                    fmt::format("UPDATE {{t}} SET w = '{}' WHERE {} RETURN VALUE meta::id(id)", w, twin_cond));
+      }
+      case 3: {
+        // A write of the hidden field: a new record or a changed one.
+        // Into the unique index, often a value another record holds (hidden words only there: it
+        // is stored only where it already is).
+        const std::string v = kind == "uniq" && random_.chance(60) ? uniq_values_[random_.below(uniq_values_.size())]
+                                                                  : words("");
+        // A new record now and then meets one of an earlier CREATE (or an UPDATE's new record).
+        const std::string text =
+            random_.chance(50)
+                ? fmt::format("CREATE {{t}}:{} SET owner = $auth.id, v = '{}', e = {} RETURN VALUE meta::id(id)",
+                              kRecords + 1 + random_.below(8), v, vector())
+                : fmt::format("UPDATE {{t}}:{} SET v = '{}', e = {} RETURN VALUE meta::id(id)",
+                              1 + random_.below(kRecords + 4), v, vector());
+        return {text, text};
+      }
+      default: {
+        const std::string project =
+            "SELECT VALUE [meta::id(id), search::score(1), search::highlight('<', '>', 1), search::offsets(1)] "
+            "FROM {t} WHERE ";
+        const std::string word = pick_word();
+        const std::string rest = random_.chance(50) ? " OR w" : fmt::format(" OR w = '{}'", pick_word());
+        return {project + "v @1@ '" + word + "'" + rest, project + "false" + rest};
+      }
+    }
+  }
+
+ private:
+  static Ask same(std::string indexed, std::string twin) { return {std::move(indexed), std::move(twin)}; }
+
+  // A word of the user's own records; pick_word: of anyone's.
+  std::string plain_word() { return std::string(kWords[random_.below(std::size(kWords))]); }
+  std::string pick_word() { return random_.chance(30) ? "zq" + plain_word() : plain_word(); }
+  std::string words(std::string_view prefix) {
+    std::string out;
+    const std::size_t n = 1 + random_.below(2);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i > 0) out += ' ';
+      out += std::string(prefix) + plain_word();
+    }
+    return out;
+  }
+  std::string vector() { return fmt::format("[{}, {}]", random_.below(5), random_.below(5)); }
+  std::string maybe_w() {
+    return random_.chance(70) ? fmt::format(", w = '{}'", plain_word()) : "";
+  }
+
+  // A condition on the indexed table and its twin's form.
+  std::pair<std::string, std::string> condition(std::string_view kind) {
+    const std::string lit = random_.chance(50) ? words(random_.chance(50) ? "zq" : "") : pick_word();
+    std::string c;
+    switch (random_.below(7)) {
+      case 0: c = fmt::format("v = '{}'", lit); break;
+      case 1: c = fmt::format("v < '{}'", lit); break;
+      case 2: c = fmt::format("v >= '{}' AND v < '{}'", lit, pick_word() + "z"); break;
+      case 3: c = fmt::format("v IN ['{}', '{}']", lit, words("zq")); break;
+      case 4: c = fmt::format("v = '{}' OR w = '{}'", lit, pick_word()); break;
+      case 5: c = fmt::format("w = '{}'", pick_word()); break;
+      default: {
+        if (kind == "search") {
+          const std::string m = fmt::format("v @@ '{}'", pick_word());
+          if (random_.chance(50)) return {m, "false"};
+          const std::string w = fmt::format(" OR w = '{}'", pick_word());
+          return {m + w, "false" + w};
+        }
+        if (kind == "vec") {
+          c = fmt::format("e <|{}|> {}", 1 + random_.below(3), vector());
+          if (random_.chance(40)) c += fmt::format(" AND w = '{}'", pick_word());
+          break;
+        }
+        c = fmt::format("v > '{}'", lit);
+      }
+    }
+    return {c, c};
+  }
+
+  test::RandomIndexValues random_;
+  Hiding hiding_;
+  std::vector<std::string> uniq_values_;
+};
+
+std::string with_table(std::string text, std::string_view table) {
+  for (auto at = text.find("{t}"); at != std::string::npos; at = text.find("{t}", at)) text.replace(at, 3, table);
+  return text;
+}
+
+// The twin's answer read as the indexed table's: its name in place of the twin's.
+std::string as_indexed(std::string text, std::string_view twin, std::string_view indexed) {
+  for (auto at = text.find(twin); at != std::string::npos; at = text.find(twin, at + indexed.size())) {
+    text.replace(at, twin.size(), indexed);
+  }
+  return text;
+}
+
+TEST(RecordUserIndexesProperty, EveryIndexAnswersTheRecordUserWhatItsTwinWithoutIndexesAnswers) {
+  for (const std::uint64_t seed : test::index_property_seeds(20261218, 2)) {
+    std::size_t refused = 0;
+    for (const Hiding hiding : {Hiding::kFieldNone, Hiding::kFieldRow, Hiding::kTableRow}) {
+      SCOPED_TRACE(fmt::format("seed {} hiding {} (TOLVANE_PROPERTY_SEED={} replays it)", seed,
+                               static_cast<int>(hiding), seed));
+      HiddenIndexRound round(seed * 3 + static_cast<std::uint64_t>(hiding), hiding);
+      RecordUserStore store(round.fixture());
+      for (const IndexKind& kind : kKinds) {
+        const std::string indexed = fmt::format("h_{}", kind.name);
+        const std::string twin = fmt::format("t_{}", kind.name);
+        for (const std::string& a : store.root_answers(round.records(kind.name))) {
+          ASSERT_FALSE(a.starts_with("error: ")) << a;
+        }
+        for (std::size_t i = 0; i < kAsks; ++i) {
+          const Ask q = round.ask(kind.name);
+          const std::string through = store.user(with_table(q.indexed, indexed));
+          EXPECT_EQ(through.find("zq"), std::string::npos) << with_table(q.indexed, indexed) << " -> " << through;
+          // Only the unique index refuses a value another record holds; the twin is left as it is.
+          if (kind.name == "uniq" && through.find(kHiddenConflict) != std::string::npos) {
+            EXPECT_EQ(through, "error: Database index `i_uniq` already contains this value, held by another record");
+            ++refused;
+            continue;
+          }
+          const std::string scanned = as_indexed(store.user(with_table(q.twin, twin)), twin, indexed);
+          EXPECT_EQ(through, scanned) << with_table(q.indexed, indexed);
+        }
+        // The writes left both tables alike, and root's answers through the index stand.
+        const std::string all = "SELECT VALUE [meta::id(id), owner, v, e, w] FROM {t}";
+        EXPECT_EQ(store.root(with_table(all, indexed)), store.root(with_table(all, twin)));
+        if (kind.name == "plain" || kind.name == "uniq") {
+          const std::string range = "RETURN array::sort((SELECT VALUE meta::id(id) FROM {t} WHERE v >= 'blue' AND v < 'green'))";
+          EXPECT_EQ(store.root(with_table(range, indexed)), store.root(with_table(range, twin)));
+        }
+      }
+    }
+    // Each seed meets the unique refusal.
+    EXPECT_GT(refused, 0u) << "seed " << seed;
+  }
+}
+
+}  // namespace client_record_user_indexes_test
+}  // namespace tolvane::client
