@@ -25,6 +25,7 @@
 #include "engine/syn/frame/entries.h"
 #include "testing/definitions_fixture.h"
 #include "testing/random_index_values.h"
+#include "testing/random_record_names.h"
 #include "testing/temp_dir.h"
 
 namespace tolvane::dbs {
@@ -391,58 +392,30 @@ TEST(DatabaseRoundTrip, IndexesHoldTheRestoredRecords) {
 // A random store, as the statements and parameters that make it.
 class RandomStore {
  public:
-  explicit RandomStore(std::uint64_t seed) : rng_(seed) {}
+  explicit RandomStore(std::uint64_t seed) : names_(seed) {}
 
-  std::string name() {
-    static constexpr std::string_view kPieces[] = {"a", "Z", "q_", "7", " ", "-", ".", ":", "\\", "`", "'", "\"",
-                                                   "\u27e8", "\u27e9", "\n", "\t", "\x01", "\u00e9", "\U0001F600"};
-    std::string out;
-    for (std::size_t n = below(5); n > 0; --n) out += kPieces[below(std::size(kPieces))];
-    return out;
-  }
-  // Object keys: any name but one holding both quotes, which no object literal key can hold.
-  std::string key() {
-    for (;;) {
-      std::string k = name();
-      if (k.find('\'') == std::string::npos || k.find('"') == std::string::npos) return k;
-    }
-  }
-  sql::Id id() {
-    switch (below(4)) {
-      case 0: return sql::Id(static_cast<std::int64_t>(rng_()) >> below(64));
-      case 1: {
-        sql::Array a;
-        for (std::size_t n = below(3); n > 0; --n) a.values.push_back(value(2));
-        return sql::Id(std::move(a));
-      }
-      case 2: {
-        sql::Object o;
-        for (std::size_t n = below(3); n > 0; --n) o.entries.insert_or_assign(key(), value(2));
-        return sql::Id(std::move(o));
-      }
-      default: return sql::Id(name());
-    }
-  }
+  std::string key() { return names_.key(); }
+  sql::Id id() { return names_.id([this] { return value(2); }); }
   // A value of any kind the store keeps, `depth` levels deep at most.
   sql::Value value(unsigned depth) {
     switch (below(depth > 0 ? 16 : 13)) {
       case 0: return sql::Value(sql::Value::Null{});
       case 1: return sql::Value(below(2) == 0);
-      case 2: return sql::Value(sql::Number(static_cast<std::int64_t>(rng_()) >> below(64)));
-      case 3: return sql::Value(sql::Number(std::ldexp(static_cast<double>(static_cast<std::int64_t>(rng_())), -static_cast<int>(below(80)))));
+      case 2: return sql::Value(sql::Number(names_.integer()));
+      case 3: return sql::Value(sql::Number(std::ldexp(static_cast<double>(names_.integer()), -static_cast<int>(below(80)))));
       case 4: return sql::Value(sql::Number(*sql::Decimal::parse(std::to_string(below(100000)) + "." + std::string(below(4), '0') + std::to_string(below(10)))));
-      case 5: return sql::Value(sql::Strand{name()});
+      case 5: return sql::Value(sql::Strand{names_.name(4)});
       case 6: return sql::Value(sql::Duration{below(1'000'000), static_cast<std::uint32_t>(below(1'000'000'000))});
       case 7: return sql::Value(sql::Datetime{static_cast<std::int64_t>(below(4'000'000'000)) - 1'000'000'000,
                                                static_cast<std::uint32_t>(below(1'000'000'000))});
       case 8: {
         sql::Uuid u;
-        for (auto& byte : u.bytes) byte = static_cast<std::uint8_t>(rng_());
+        for (auto& byte : u.bytes) byte = static_cast<std::uint8_t>(rng()());
         // A version the uuid text has (1 to 8): the language makes no other, and writes no other.
         u.bytes[6] = static_cast<std::uint8_t>((u.bytes[6] & 0x0f) | ((1 + below(8)) << 4));
         return sql::Value(u);
       }
-      case 9: return random_bytes(rng_, below(40));
+      case 9: return random_bytes(rng(), below(40));
       case 10: return sql::Value(sql::Thing{tables_[below(tables_.size())], id()});
       case 11: return geometry();
       case 12: return sql::Value(sql::Strand{std::string(below(3), '\\') + "it's \"q\" \u27e9\\"});
@@ -461,16 +434,16 @@ class RandomStore {
   }
 
   const std::vector<std::string>& tables() const { return tables_; }
-  std::size_t below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
-  std::mt19937_64& rng() { return rng_; }
+  std::size_t below(std::size_t n) { return names_.below(n); }
+  std::mt19937_64& rng() { return names_.rng(); }
 
- // Geometries of every shape, as the store answered them (see kShapes).
+  // Geometries of every shape, as the store answered them (see kShapes).
   void set_shapes(const sql::Value& shapes) { shapes_ = std::get<sql::Array>(shapes.variant()).values; }
 
  private:
   sql::Value geometry() { return shapes_.empty() ? sql::Value() : shapes_[below(shapes_.size())]; }
 
-  std::mt19937_64 rng_;
+  test::RandomRecordNames names_;
   std::vector<std::string> tables_ = {"cam", "a\\", "my room", "it's"};
   std::vector<sql::Value> shapes_;
 };

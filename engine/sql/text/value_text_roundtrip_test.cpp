@@ -32,6 +32,7 @@
 #include "engine/syn/frame/to_end.h"
 #include "engine/syn/literal/uuid_literal.h"
 #include "testing/random_index_values.h"
+#include "testing/random_record_names.h"
 
 namespace tolvane::sql {
 namespace engine_sql_text_value_text_roundtrip_test {
@@ -349,77 +350,45 @@ TEST(ValueTextRoundTrip, ByteStrings) {
   }
 }
 
-// Random names for tables, record ids, object keys and parameters, drawn from the characters the
-// writers escape or choose a form for, and those around them: each value's text reads back as it.
+// Random values whose texts hold random names (testing/random_record_names.h): tables, record
+// ids of every kind, ranges, parameters, object keys and texts.
 class RandomNames {
  public:
-  explicit RandomNames(std::uint64_t seed) : rng_(seed) {}
+  explicit RandomNames(std::uint64_t seed) : names_(seed) {}
 
-  std::string name() {
-    static constexpr std::string_view kPieces[] = {
-        "a", "Z", "q_", "0", "9", "_", " ", "-", "+", ".", ":", ",", ";", "$", "/", "\\", "\\\\", "`", "'",
-        "\"", "\u27e8", "\u27e9", "\\\u27e9", "\n", "\t", "\r", "\x01", "\x1f", "\x7f", "\u00e9",
-        "\U0001F600", "{", "}", "[", "]", "(", ")", "<", ">", "..", "=", "rand()", "1e5", "NONE"};
-    std::string out;
-    for (std::size_t n = below(7); n > 0; --n) out += kPieces[below(std::size(kPieces))];
-    return out;
-  }
-  // An object key: any name but one that holds both quotes, for which the object literal has no
-  // form (its quoted keys take no escapes).
-  std::string key() {
-    for (;;) {
-      std::string k = name();
-      if (k.find('\'') == std::string::npos || k.find('"') == std::string::npos) return k;
-    }
-  }
   Value scalar() {
-    switch (below(4)) {
-      case 0: return integer(static_cast<std::int64_t>(rng_()) >> below(64));
-      case 1: return text(name());
-      case 2: return thing(name(), id(1));
-      default: return Value(below(2) == 0);
-    }
-  }
-  Id id(unsigned depth) {
-    switch (depth > 1 ? below(2) : below(4)) {
-      case 0: return Id(name());
-      case 1: return Id(static_cast<std::int64_t>(rng_()) >> below(64));
-      case 2: {
-        Array a;
-        for (std::size_t n = below(3); n > 0; --n) a.values.push_back(scalar());
-        return Id(std::move(a));
-      }
-      default: {
-        Object o;
-        for (std::size_t n = below(3); n > 0; --n) o.entries.insert_or_assign(key(), scalar());
-        return Id(std::move(o));
-      }
+    switch (names_.below(4)) {
+      case 0: return integer(names_.integer());
+      case 1: return text(names_.name());
+      case 2: return thing(names_.name(), plain_id());
+      default: return Value(names_.below(2) == 0);
     }
   }
   Value value() {
-    switch (below(5)) {
-      case 0: return thing(name(), id(0));
-      case 1: return Value(Range{name(), bound(), bound()});
-      case 2: return Value(Param{Ident{name()}});
+    switch (names_.below(5)) {
+      case 0: return thing(names_.name(), names_.id([this] { return scalar(); }));
+      case 1: return Value(Range{names_.name(), bound(), bound()});
+      case 2: return Value(Param{Ident{names_.name()}});
       case 3: {
         Object o;
-        for (std::size_t n = below(4); n > 0; --n) o.entries.insert_or_assign(key(), scalar());
+        for (std::size_t n = names_.below(4); n > 0; --n) o.entries.insert_or_assign(names_.key(), scalar());
         return Value(std::move(o));
       }
-      default: return text(name());
+      default: return text(names_.name());
     }
   }
 
  private:
+  // An id with no nested list or object, so that values stay shallow.
+  Id plain_id() { return names_.below(2) == 0 ? Id(names_.name()) : Id(names_.integer()); }
   Bound bound() {
-    switch (below(3)) {
+    switch (names_.below(3)) {
       case 0: return Bound(Bound::Unbounded{});
-      case 1: return Bound(Bound::Included{id(1)});
-      default: return Bound(Bound::Excluded{id(1)});
+      case 1: return Bound(Bound::Included{names_.id([this] { return scalar(); })});
+      default: return Bound(Bound::Excluded{names_.id([this] { return scalar(); })});
     }
   }
-  std::size_t below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
-  std::mt19937_64 rng_;
+  test::RandomRecordNames names_;
 };
 
 TEST(ValueTextRoundTrip, RandomNamesReadBack) {
