@@ -57,7 +57,7 @@ const Data::ValuesExpression::Row* column_row(const Data::ValuesExpression& v) {
 }
 
 // One row names the columns (column_row); a row with fewer values than columns is written with
-// NONE for the rest, so that the text reads back, as a field set to NONE is a field left out.
+// NONE for the rest, so that the text reads back (a field set to NONE is stored as one left out).
 // A list without rows writes "() VALUES " and no rows, the same text a reader would make of it.
 FmtResult clause_value_rows(const Data::ValuesExpression& v, Formatter& f) {
   const Data::ValuesExpression::Row* columns = column_row(v);
