@@ -195,6 +195,23 @@ std::vector<std::string> database_state(RouterState& state) {
   return out;
 }
 
+// A store of its own in `name`, on app/main.
+RouterState fresh_state(const test::TempDir& dir, const std::string& name) {
+  RouterState fresh;
+  fresh.datastore = dbs::Datastore::open("speedb://" + dir.sub(name)).value();
+  fresh.session.realtime = true;
+  auto use = route_request(fresh, RouterRequest{0, RequestMethod::Use,
+                                                RequestParams::from_values({text_value("app"), text_value("main")})});
+  EXPECT_TRUE(use.has_value());
+  return fresh;
+}
+
+RouteReply import_file(RouterState& state, const std::string& path) {
+  RequestParams import;
+  import.file = FilePath{path};
+  return route_request(state, RouterRequest{0, RequestMethod::Import, std::move(import)});
+}
+
 TEST_F(RouterExport, AnExportImportedIntoAFreshStoreGivesTheSameDatabaseAndTheSameExport) {
   const std::string setup = dir_.sub("setup.query");
   write_file(setup, kPopulated);
@@ -206,15 +223,8 @@ TEST_F(RouterExport, AnExportImportedIntoAFreshStoreGivesTheSameDatabaseAndTheSa
   const std::vector<std::string> before = database_state(state_);
   for (const auto& answer : before) ASSERT_EQ(answer.rfind("error", 0), std::string::npos) << answer;
 
-  RouterState fresh;
-  fresh.datastore = dbs::Datastore::open("speedb://" + dir_.sub("fresh")).value();
-  fresh.session.realtime = true;
-  auto use = route_request(fresh, RouterRequest{0, RequestMethod::Use,
-                                                RequestParams::from_values(values(text_value("app"), text_value("main")))});
-  ASSERT_TRUE(use.has_value());
-  RequestParams import;
-  import.file = FilePath{first};
-  auto imported = route_request(fresh, RouterRequest{0, RequestMethod::Import, std::move(import)});
+  RouterState fresh = fresh_state(dir_, "fresh");
+  auto imported = import_file(fresh, first);
   ASSERT_TRUE(imported.has_value()) << imported.error().to_string();
 
   EXPECT_EQ(database_state(fresh), before);
@@ -223,6 +233,37 @@ TEST_F(RouterExport, AnExportImportedIntoAFreshStoreGivesTheSameDatabaseAndTheSa
   again.file = FilePath{second};
   ASSERT_TRUE(route_request(fresh, RouterRequest{0, RequestMethod::Export, std::move(again)}).has_value());
   EXPECT_EQ(file_text(second), file_text(first));
+}
+
+// The two records that lost a whole dump: a byte string past 1 MiB, and a record named with a
+// trailing backslash. Through a file both come back, and so does everything beside them.
+TEST_F(RouterExport, ABigByteStringAndABackslashNameComeBackThroughAFile) {
+  sql::Bytes big;
+  for (std::size_t i = 0; i < (std::size_t{3} << 19); ++i) big.bytes.push_back(static_cast<std::uint8_t>(i * 7919 % 251));
+  ASSERT_TRUE(call(RequestMethod::Set, values(text_value("big"), sql::Value(big))).has_value());
+  const std::string setup = dir_.sub("setup.query");
+  write_file(setup, "CREATE blob:1 SET data = $big; CREATE type::thing('t', 'a\\\\') SET n = 1; CREATE t:2 SET n = 2;");
+  auto made = with_file(RequestMethod::Import, setup);
+  ASSERT_TRUE(made.has_value()) << made.error().to_string();
+  const std::string dump = dir_.sub("dump.query");
+  ASSERT_TRUE(with_file(RequestMethod::Export, dump).has_value());
+
+  RouterState fresh = fresh_state(dir_, "fresh");
+  auto imported = import_file(fresh, dump);
+  ASSERT_TRUE(imported.has_value()) << imported.error().to_string();
+  const std::string state = "SELECT * FROM blob; SELECT * FROM t; RETURN meta::id(`t`:`a\\\\`.id)";
+  const auto shown = [&](RouterState& s) {
+    std::vector<std::string> out;
+    auto answers = s.datastore->execute(state, s.session, std::nullopt);
+    if (!answers) return std::vector<std::string>{"failed: " + answers.error().to_string()};
+    for (const auto& a : *answers) {
+      out.push_back(a.result ? sql::display(*a.result) : "error: " + a.result.error().to_string());
+    }
+    return out;
+  };
+  const std::vector<std::string> before = shown(state_);
+  EXPECT_EQ(before[2], "'a\\\\'");
+  EXPECT_EQ(shown(fresh), before);
 }
 
 }  // namespace client_router_export_test

@@ -7,7 +7,10 @@
 //   Result<void> done = std::move(job).run();                           // every line, in order
 //
 // The text starts with OPTION IMPORT, so that running it recreates the database without events,
-// views or index work firing; records are UPDATE ... CONTENT lines, edges RELATE ... CONTENT.
+// views or field clauses firing (the indexes follow the records as they are restored); records
+// are UPDATE ... CONTENT lines, edges RELATE ... CONTENT. Every value is written in a form that
+// reads back as itself, of any size (a byte string as the decoder call that reads as it, a
+// record name the angle brackets cannot hold between backticks).
 // All of it is read through one read-only transaction, so it shows one snapshot of the store.
 // The channel closes when the job ends whatever its outcome; only the job's result tells a whole
 // export from a cut-off one. A receiver that goes away stops the export with Channel "sending

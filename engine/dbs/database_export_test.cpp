@@ -4,15 +4,28 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/dbs/datastore.h"
+#include "engine/key/table.h"
 #include "engine/kvs/rocksdb/db.h"
+#include "engine/sql/ast/statements/insert.h"
+#include "engine/sql/ast/subquery.h"
+#include "engine/sql/stored/definitions.h"
 #include "engine/sql/text/display.h"
+#include "engine/sql/text/escape.h"
+#include "engine/syn/frame/entries.h"
 #include "testing/definitions_fixture.h"
+#include "testing/random_index_values.h"
+#include "testing/random_record_names.h"
 #include "testing/temp_dir.h"
 
 namespace tolvane::dbs {
@@ -175,6 +188,384 @@ TEST(DatabaseExport, OnlyAnOwnerOfTheDatabaseTakesTheDump) {
   // Without authentication the store's own anonymous session keeps its export.
   ds->set_auth_enabled(false);
   EXPECT_TRUE(export_of(*ds, app_main()).second.has_value());
+}
+
+
+// ---- export, then import into a fresh store ----
+
+std::string shortened(std::string text) {
+  if (text.size() > 600) text = text.substr(0, 600) + "...";
+  return text;
+}
+
+// The failures of running `text`, one per failed statement (or the whole query's).
+std::vector<std::string> failures_of(Datastore& ds, std::string_view text, std::optional<Variables> vars = std::nullopt) {
+  auto out = ds.execute(text, app_main(), std::move(vars));
+  if (!out) return {"query: " + shortened(out.error().to_string())};
+  std::vector<std::string> failed;
+  for (const auto& r : *out) {
+    if (!r.result) failed.push_back(shortened(r.result.error().to_string()));
+  }
+  return failed;
+}
+
+sql::Value answer(Datastore& ds, std::string_view text) {
+  auto out = ds.execute(text, app_main(), std::nullopt);
+  if (!out || out->empty() || !out->front().result) {
+    ADD_FAILURE() << text << ": no answer";
+    return sql::Value();
+  }
+  return *out->front().result;
+}
+
+// What a store holds, as values: its database's definitions, then each table's definitions and
+// records in key order.
+std::map<std::string, sql::Value> held_by(Datastore& ds) {
+  std::map<std::string, sql::Value> held;
+  held["INFO FOR DB"] = answer(ds, "INFO FOR DB");
+  const auto* info = std::get_if<sql::Object>(&held["INFO FOR DB"].variant());
+  if (info == nullptr) return held;
+  const auto tables = info->entries.find("tables");
+  if (tables == info->entries.end()) return held;
+  for (const auto& [tb, definition] : std::get<sql::Object>(tables->second.variant()).entries) {
+    const std::string name(sql::ident_text(tb).text());
+    held["INFO FOR TABLE " + name] = answer(ds, "INFO FOR TABLE " + name);
+    held["SELECT * FROM " + name] = answer(ds, "SELECT * FROM " + name);
+  }
+  return held;
+}
+
+// The dump of `from` run in a fresh store `name`, every statement of it passing; the fresh store.
+std::shared_ptr<Datastore> round_trip(const test::TempDir& dir, Datastore& from, const std::string& name,
+                                      const std::string& context = "") {
+  auto [lines, done] = export_of(from, app_main());
+  EXPECT_TRUE(done.has_value()) << context << done.error().to_string();
+  auto copy = open_store(dir, name);
+  const std::vector<std::string> failed = failures_of(*copy, joined(lines));
+  EXPECT_TRUE(failed.empty()) << context << failed.front();
+  return copy;
+}
+
+void expect_same_holdings(Datastore& copy, Datastore& original, const std::string& context = "") {
+  const auto want = held_by(original);
+  const auto got = held_by(copy);
+  for (const auto& [what, value] : want) {
+    const auto it = got.find(what);
+    ASSERT_NE(it, got.end()) << context << what;
+    // Of two lists, the first element that differs.
+    const sql::Value* got_part = &it->second;
+    const sql::Value* want_part = &value;
+    const auto* got_list = std::get_if<sql::Array>(&it->second.variant());
+    const auto* want_list = std::get_if<sql::Array>(&value.variant());
+    if (got_list != nullptr && want_list != nullptr) {
+      for (std::size_t i = 0; i < std::min(got_list->values.size(), want_list->values.size()); ++i) {
+        if (got_list->values[i] == want_list->values[i]) continue;
+        got_part = &got_list->values[i];
+        want_part = &want_list->values[i];
+        break;
+      }
+    }
+    EXPECT_EQ(it->second, value) << context << what << "\n  copy:     " << shortened(sql::display(*got_part))
+                                 << "\n  original: " << shortened(sql::display(*want_part));
+  }
+  EXPECT_EQ(got.size(), want.size()) << context;
+}
+
+sql::Value random_bytes(std::mt19937_64& rng, std::size_t size) {
+  sql::Bytes b;
+  b.bytes.reserve(size);
+  for (std::size_t i = 0; i < size; ++i) b.bytes.push_back(static_cast<std::uint8_t>(rng()));
+  return sql::Value(std::move(b));
+}
+
+// A byte string past 1 MiB (not UTF-8) was written as a decoder call whose result passed the
+// bound on a call's result, and the whole import failed.
+TEST(DatabaseRoundTrip, AByteStringPastOneMebibyteComesBack) {
+  test::TempDir dir;
+  auto ds = open_store(dir, "db");
+  std::mt19937_64 rng(3);
+  sql::Value big = random_bytes(rng, (std::size_t{3} << 19) + 1);
+  sql::Value nested(sql::Object{{{"data", sql::Value(sql::Array{{random_bytes(rng, 7), sql::Value(sql::Object{{{"b", big}}})}})}}});
+  Variables vars{{"big", big}, {"small", random_bytes(rng, 7)}, {"nested", nested}};
+  ASSERT_EQ(failures_of(*ds, "CREATE blob:1 SET data = $big, small = $small; CREATE blob:2 CONTENT $nested", vars),
+            std::vector<std::string>{});
+  auto copy = round_trip(dir, *ds, "copy");
+  expect_same_holdings(*copy, *ds);
+  EXPECT_EQ(answer(*copy, "RETURN bytes::len(blob:1.data)"), sql::Value(sql::Number(std::int64_t{(1 << 20) + (1 << 19) + 1})));
+}
+
+// Record ids of every kind, in tables of odd names: a name that ends in a backslash was written
+// ⟨a\⟩, read as an escaped bracket, and the whole import failed.
+TEST(DatabaseRoundTrip, RecordIdsOfEveryKindComeBack) {
+  test::TempDir dir;
+  auto ds = open_store(dir, "db");
+  const std::vector<std::string> tables = {"t", "a\\", "my-table", "it's \"x\"", "\u27e8x\u27e9", "123"};
+  const std::vector<sql::Id> ids = {
+      sql::Id(std::string("a\\")), sql::Id(std::string("\\")), sql::Id(std::string("a\\\\")),
+      sql::Id(std::string("\\\u27e9")), sql::Id(std::string("a\u27e9b\\")), sql::Id(std::string("it's \"x\"")),
+      sql::Id(std::string("\u27e8a\u27e9")), sql::Id(std::string("line\nbreak\t\x01\x7f")), sql::Id(std::string("")),
+      sql::Id(std::string("123")), sql::Id(std::string("-1")), sql::Id(std::string("1.5")), sql::Id(std::string("a`b")),
+      sql::Id(std::string("caf\u00e9 \U0001F600")), sql::Id(std::int64_t{0}), sql::Id(std::int64_t{-7}),
+      sql::Id(std::numeric_limits<std::int64_t>::min()),
+      sql::Id(sql::Array{{sql::Value(sql::Number(std::int64_t{1})), sql::Value(sql::Strand{"x\\"})}}),
+      sql::Id(sql::Object{{{"k\\", sql::Value(sql::Strand{"v"})}, {"", sql::Value(true)}}}),
+  };
+  std::string text;
+  Variables vars;
+  std::size_t n = 0;
+  for (const std::string& tb : tables) {
+    for (const sql::Id& id : ids) {
+      const std::string p = "r" + std::to_string(n++);
+      vars[p] = sql::Value(sql::Thing{tb, id});
+      // Each record also links to the one before it, so ids are written inside values too.
+      text += "CREATE $" + p + " SET link = $" + (n > 1 ? "r" + std::to_string(n - 2) : p) + ";";
+    }
+    text += "CREATE type::table($t" + std::to_string(n) + ") SET generated = true;";
+    vars["t" + std::to_string(n)] = sql::Value(sql::Strand{tb});
+  }
+  ASSERT_EQ(failures_of(*ds, text, vars), std::vector<std::string>{});
+  ASSERT_EQ(failures_of(*ds, "CREATE t:uuid(), t:ulid(), t:rand() SET generated = true"), std::vector<std::string>{});
+  auto copy = round_trip(dir, *ds, "copy");
+  expect_same_holdings(*copy, *ds);
+}
+
+// An event stored by an earlier build, whose INSERT paired a short VALUES row with the first
+// fields only: its text was refused for the row's length, and the whole import failed.
+TEST(DatabaseRoundTrip, AShortValuesRowOfAnEarlierBuildImports) {
+  test::TempDir dir;
+  auto ds = open_store(dir, "db");
+  const sql::Idiom a = syn::parse_idiom("a").value();
+  const sql::Idiom b = syn::parse_idiom("b").value();
+  const auto number = [](std::int64_t i) { return sql::Value(sql::Number(i)); };
+  for (const bool short_first : {false, true}) {
+    sql::Data::ValuesExpression values;
+    values.rows.push_back({{a, number(1)}, {b, number(2)}});
+    values.rows.push_back({{a, number(3)}});
+    if (short_first) std::swap(values.rows.front(), values.rows.back());
+    sql::InsertStatement insert;
+    insert.into = sql::Value(sql::Table{"log"});
+    insert.data = sql::Data(std::move(values));
+    sql::DefineEventStatement ev;
+    ev.name.value = short_first ? "short_first" : "short_last";
+    ev.what.value = "u";
+    ev.when = sql::Value(true);
+    ev.then.values.push_back(sql::Value(sql::Subquery(std::move(insert))));
+    auto tx = ds->transaction(true).value();
+    test::define_database(tx, "app", "main");
+    test::define_table(tx, "app", "main", "u");
+    ASSERT_TRUE(tx.set(key::TableEvent{"app", "main", "u", ev.name.value}.encode().value(),
+                       sql::stored::event_definition_to_bytes(ev).value())
+                    .has_value());
+    ASSERT_TRUE(tx.commit().has_value());
+  }
+  auto copy = round_trip(dir, *ds, "copy");
+  expect_same_holdings(*copy, *ds);
+  // The events of both stores write the same log records.
+  for (Datastore* store : {ds.get(), copy.get()}) {
+    ASSERT_EQ(failures_of(*store, "CREATE u:1"), std::vector<std::string>{});
+  }
+  const std::string logged = "SELECT a, b FROM log ORDER BY a, b";
+  EXPECT_EQ(answer(*copy, logged), answer(*ds, logged));
+  EXPECT_EQ(sql::display(answer(*copy, logged)), "[{ a: 1, b: 2 }, { a: 1, b: 2 }, { a: 3, b: NONE }, { a: 3, b: NONE }]");
+}
+
+// The indexes of a restored store hold its records: a dump restored without index entries
+// answered every indexed query with nothing.
+TEST(DatabaseRoundTrip, IndexesHoldTheRestoredRecords) {
+  test::TempDir dir;
+  auto ds = open_store(dir, "db");
+  ASSERT_EQ(failures_of(*ds, "DEFINE INDEX by_n ON cam FIELDS n; DEFINE INDEX one_mail ON cam FIELDS mail UNIQUE;"
+                             "CREATE cam:1 SET n = 3, mail = 'a'; CREATE cam:2 SET n = 3, mail = 'b'; CREATE cam:3 SET n = 4"),
+            std::vector<std::string>{});
+  auto copy = round_trip(dir, *ds, "copy");
+  const std::string queries[] = {"SELECT VALUE id FROM cam WHERE n = 3", "SELECT VALUE id FROM cam WHERE mail = 'b'"};
+  for (const std::string& q : queries) {
+    EXPECT_EQ(answer(*copy, q), answer(*ds, q)) << q;
+    EXPECT_NE(answer(*copy, q), sql::Value(sql::Array{})) << q;
+  }
+  // The unique index refuses a second holder in the copy too.
+  EXPECT_EQ(failures_of(*copy, "CREATE cam:9 SET mail = 'a'").size(), 1u);
+}
+
+// ---- the property: random stores round-trip ----
+
+// A random store, as the statements and parameters that make it.
+class RandomStore {
+ public:
+  explicit RandomStore(std::uint64_t seed) : names_(seed) {}
+
+  std::string key() { return names_.key(); }
+  sql::Id id() { return names_.id([this] { return value(2); }); }
+  // A value of any kind the store keeps, `depth` levels deep at most.
+  sql::Value value(unsigned depth) {
+    switch (below(depth > 0 ? 16 : 13)) {
+      case 0: return sql::Value(sql::Value::Null{});
+      case 1: return sql::Value(below(2) == 0);
+      case 2: return sql::Value(sql::Number(names_.integer()));
+      case 3: return sql::Value(sql::Number(std::ldexp(static_cast<double>(names_.integer()), -static_cast<int>(below(80)))));
+      case 4: return sql::Value(sql::Number(*sql::Decimal::parse(std::to_string(below(100000)) + "." + std::string(below(4), '0') + std::to_string(below(10)))));
+      case 5: return sql::Value(sql::Strand{names_.name(4)});
+      case 6: return sql::Value(sql::Duration{below(1'000'000), static_cast<std::uint32_t>(below(1'000'000'000))});
+      case 7: return sql::Value(sql::Datetime{static_cast<std::int64_t>(below(4'000'000'000)) - 1'000'000'000,
+                                               static_cast<std::uint32_t>(below(1'000'000'000))});
+      case 8: {
+        sql::Uuid u;
+        for (auto& byte : u.bytes) byte = static_cast<std::uint8_t>(rng()());
+        // A version the uuid text has (1 to 8): the language makes no other, and writes no other.
+        u.bytes[6] = static_cast<std::uint8_t>((u.bytes[6] & 0x0f) | ((1 + below(8)) << 4));
+        return sql::Value(u);
+      }
+      case 9: return random_bytes(rng(), below(40));
+      case 10: return sql::Value(sql::Thing{tables_[below(tables_.size())], id()});
+      case 11: return geometry();
+      case 12: return sql::Value(sql::Strand{std::string(below(3), '\\') + "it's \"q\" \u27e9\\"});
+      case 13:
+      case 14: {
+        sql::Array a;
+        for (std::size_t n = below(4); n > 0; --n) a.values.push_back(value(depth - 1));
+        return sql::Value(std::move(a));
+      }
+      default: {
+        sql::Object o;
+        for (std::size_t n = below(4); n > 0; --n) o.entries.insert_or_assign(key(), value(depth - 1));
+        return sql::Value(std::move(o));
+      }
+    }
+  }
+
+  const std::vector<std::string>& tables() const { return tables_; }
+  std::size_t below(std::size_t n) { return names_.below(n); }
+  std::mt19937_64& rng() { return names_.rng(); }
+
+  // Geometries of every shape, as the store answered them (see kShapes).
+  void set_shapes(const sql::Value& shapes) { shapes_ = std::get<sql::Array>(shapes.variant()).values; }
+
+ private:
+  sql::Value geometry() { return shapes_.empty() ? sql::Value() : shapes_[below(shapes_.size())]; }
+
+  test::RandomRecordNames names_;
+  std::vector<std::string> tables_ = {"cam", "a\\", "my room", "it's"};
+  std::vector<sql::Value> shapes_;
+};
+
+constexpr std::string_view kShapes =
+    "RETURN [(1.5, -2), { type: 'LineString', coordinates: [[0, 0], [1, 1]] },"
+    "{ type: 'Polygon', coordinates: [[[0, 0], [4, 0], [4, 4], [0, 0]]] },"
+    "{ type: 'MultiPoint', coordinates: [[0, 0], [1, 2]] },"
+    "{ type: 'MultiLineString', coordinates: [[[0, 0], [1, 1]], [[2, 2], [3, 3]]] },"
+    "{ type: 'MultiPolygon', coordinates: [[[[0, 0], [1, 0], [1, 1], [0, 0]]]] },"
+    "{ type: 'GeometryCollection', geometries: [{ type: 'Point', coordinates: [1, 2] }] }]";
+
+// The definitions of every kind; `tb` names each table as written.
+std::string definitions_text(RandomStore& draw) {
+  std::string text =
+      "DEFINE USER ann ON DATABASE PASSWORD 'pw' ROLES EDITOR;"
+      "DEFINE TOKEN tk ON DATABASE TYPE HS512 VALUE 'a secret';"
+      "DEFINE PARAM $limits VALUE { most: 3, names: ['a\\\\', 'b'] };"
+      "DEFINE FUNCTION fn::twice($n: number) { RETURN $n * 2; };"
+      "DEFINE ANALYZER words TOKENIZERS blank, class FILTERS lowercase, ascii;"
+      "DEFINE SCOPE account SESSION 1h SIGNUP (CREATE user SET mail = $mail) SIGNIN (SELECT * FROM user WHERE mail = $mail);"
+      "DEFINE TOKEN stk ON SCOPE account TYPE HS256 VALUE 'another';";
+  for (const std::string& tb : draw.tables()) {
+    const std::string t(sql::ident_text(tb).text());
+    const std::string clauses[] = {"SCHEMALESS", "SCHEMALESS CHANGEFEED 1h", "SCHEMALESS PERMISSIONS FOR select WHERE true",
+                                   "SCHEMALESS COMMENT 'a \\\\ table'"};
+    text += "DEFINE TABLE " + t + " " + clauses[draw.below(std::size(clauses))] + ";";
+    text += "DEFINE FIELD tag ON " + t + " TYPE option<string> DEFAULT 'none' PERMISSIONS FULL;";
+    text += "DEFINE FIELD seen ON " + t + " VALUE $value OR time::now() ASSERT $value != NONE;";
+    text += "DEFINE INDEX by_n ON " + t + " FIELDS n;";
+    text += "DEFINE INDEX one_u ON " + t + " FIELDS u UNIQUE;";
+    text += "DEFINE INDEX words_s ON " + t + " FIELDS s SEARCH ANALYZER words BM25 HIGHLIGHTS;";
+    text += "DEFINE INDEX near_v ON " + t + " FIELDS v MTREE DIMENSION 2;";
+    text += "DEFINE EVENT noted ON " + t + " WHEN $event = 'CREATE' THEN (CREATE audit SET of = $after.id, n = $after.n);";
+    text += "DEFINE TABLE " + std::string(sql::ident_text("by n " + tb).text()) +
+            " AS SELECT count() AS c, math::sum(n) AS total FROM " + t + " GROUP BY n;";
+  }
+  return text;
+}
+
+TEST(DatabaseRoundTrip, RandomStoresComeBackWhole) {
+  static constexpr std::string_view kWords[] = {"north", "door", "yard", "gate", "Room", "cam"};
+  for (const std::uint64_t seed : test::index_property_seeds(1200, 2)) {
+    const std::string context = "seed " + std::to_string(seed) + " (TOLVANE_PROPERTY_SEED=" + std::to_string(seed) +
+                                " repeats it)\n";
+    test::TempDir dir;
+    auto ds = open_store(dir, "db");
+    RandomStore draw(seed);
+    draw.set_shapes(answer(*ds, kShapes));
+    ASSERT_EQ(failures_of(*ds, definitions_text(draw)), std::vector<std::string>{}) << context;
+
+    // Records: every value kind under fields of odd names, the indexed fields n, u, s and v, and
+    // edges between them.
+    std::string text;
+    Variables vars;
+    std::vector<std::string> made;
+    std::size_t unique = 0;
+    for (std::size_t i = 0; i < 40; ++i) {
+      const std::string p = "r" + std::to_string(i);
+      const std::string& tb = draw.tables()[draw.below(draw.tables().size())];
+      sql::Object content;
+      for (std::size_t n = draw.below(5); n > 0; --n) content.entries.insert_or_assign(draw.key(), draw.value(3));
+      if (draw.below(4) > 0) content.entries.insert_or_assign("n", sql::Value(sql::Number(std::int64_t(draw.below(4)))));
+      if (draw.below(2) == 0) content.entries.insert_or_assign("u", sql::Value(sql::Number(std::int64_t(unique++))));
+      if (draw.below(2) == 0) {
+        content.entries.insert_or_assign(
+            "s", sql::Value(sql::Strand{std::string(kWords[draw.below(6)]) + " " + std::string(kWords[draw.below(6)])}));
+      }
+      {  // every record of an MTREE index holds its vector
+        content.entries.insert_or_assign(
+            "v", sql::Value(sql::Array{{sql::Value(sql::Number(std::int64_t(draw.below(9)))),
+                                        sql::Value(sql::Number(std::int64_t(draw.below(9))))}}));
+      }
+      vars[p] = sql::Value(sql::Thing{tb, draw.id()});
+      vars[p + "c"] = sql::Value(std::move(content));
+      text += "CREATE $" + p + " CONTENT $" + p + "c;";
+      made.push_back(p);
+    }
+    // A few values past 1 MiB: byte strings. Texts, lists and objects past 1 MiB join them here
+    // once the bound on built values lets a store keep them.
+    vars["big"] = random_bytes(draw.rng(), (std::size_t{1} << 20) + draw.below(1000));
+    text += "CREATE cam:big SET data = $big, n = 1, v = [0, 0];";
+    for (std::size_t i = 0; i + 1 < made.size(); i += 3) {
+      const std::string e = "e" + std::to_string(i);
+      vars[e] = draw.value(2);
+      text += "RELATE $" + made[i] + "->links->$" + made[i + 1] + " SET at = $" + e + ";";
+    }
+    const std::vector<std::string> failed = failures_of(*ds, text, vars);
+    // A random id may repeat one already made, or hold a list whose text element begins with a
+    // byte the key encoding keeps for itself: that CREATE alone is refused, and not in the store.
+    for (const std::string& f : failed) {
+      EXPECT_TRUE(f.find("already exists") != std::string::npos || f.find("Key encoding error") != std::string::npos)
+          << context << f;
+    }
+
+    auto copy = round_trip(dir, *ds, "copy", context);
+    expect_same_holdings(*copy, *ds, context);
+
+    // The indexes of the copy answer as those of the original.
+    for (const std::string& tb : draw.tables()) {
+      const std::string t(sql::ident_text(tb).text());
+      const std::string queries[] = {
+          "SELECT VALUE id FROM " + t + " WHERE n = 1",
+          "SELECT VALUE id FROM " + t + " WHERE n IN [2, 3]",
+          "SELECT VALUE id FROM " + t + " WHERE u = 3",
+          "SELECT VALUE id FROM " + t + " WHERE s @@ 'door'",
+          "SELECT VALUE id FROM " + t + " WHERE v <|3|> [4, 4]",
+      };
+      for (const std::string& q : queries) {
+        sql::Value want = answer(*ds, q);
+        sql::Value got = answer(*copy, q);
+        for (sql::Value* v : {&want, &got}) {
+          if (auto* a = std::get_if<sql::Array>(&v->variant())) {
+            std::sort(a->values.begin(), a->values.end(),
+                      [](const sql::Value& x, const sql::Value& y) { return sql::display(x) < sql::display(y); });
+          }
+        }
+        EXPECT_EQ(got, want) << context << q << "\n  copy:     " << sql::display(got) << "\n  original: "
+                             << sql::display(want);
+      }
+    }
+  }
 }
 
 }  // namespace engine_dbs_database_export_test

@@ -177,7 +177,9 @@ Result<EngineError> index_step_conflict_for_session(const dbs::Frame& frame, con
 Result<kvs::SharedDefs<sql::DefineIndexStatement>> Document::index_step_defs(const Frame& frame) const {
   const dbs::Options& opt = frame.opt();
   kvs::SharedTransaction& txn = frame.txn();
-  if (opt.import() || !id) return nullptr;
+  // An import keeps the indexes too: a dump holds the records but no index entries, so a record
+  // it restores without its entries would be missing from every indexed answer.
+  if (!id) return nullptr;
   const auto* forced = std::get_if<dbs::Force::Index>(&opt.force());
   const bool targeted = forced != nullptr;
   kvs::SharedDefs<sql::DefineIndexStatement> defs;

@@ -176,11 +176,12 @@ TEST_F(IndexStepTest, UniqueIndexOverArrayColumnsMeetsOnlyTheWalkedPairs) {
   EXPECT_EQ(holders(ix).size(), 4u);
 }
 
-TEST_F(IndexStepTest, ImportWritesNoEntries) {
+// An import restores records without their index entries, so the step writes them as usual.
+TEST_F(IndexStepTest, ImportWritesTheEntries) {
   const auto ix = define_index("DEFINE INDEX email ON person FIELDS email UNIQUE");
   opt_.set_import(true);
   ASSERT_EQ(run<sql::CreateStatement>("CREATE person:1 SET email = 'a'", thing("person", 1)), "ok");
-  EXPECT_TRUE(holders(ix).empty());
+  EXPECT_EQ(holders(ix).size(), 1u);
 }
 
 TEST_F(IndexStepTest, ForcedIndexRewritesAnUnchangedRecord) {

@@ -50,7 +50,8 @@ struct SingleExpression {
 };
 // The rows of INSERT ... (fields) VALUES (...): each row a list of (field, value) pairs.
 struct ValuesExpression {
-  std::vector<std::vector<std::pair<Idiom, Value>>> rows;
+  using Row = std::vector<std::pair<Idiom, Value>>;
+  std::vector<Row> rows;
   bool operator==(const ValuesExpression&) const = default;
 };
 struct UpdateExpression {

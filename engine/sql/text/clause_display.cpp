@@ -39,18 +39,38 @@ FmtResult clause_assignments(const std::vector<Assignment>& items, Formatter& f)
   });
 }
 
-// Only the first row names the columns; a list without rows writes "() VALUES " and no rows, the
-// same text a reader would make of it.
+// The row whose fields name the columns: the longest, when every row's fields begin its fields
+// (an earlier build paired a short row's values with the first fields only, and stored it so);
+// else the first. None for a list without rows.
+const Data::ValuesExpression::Row* column_row(const Data::ValuesExpression& v) {
+  if (v.rows.empty()) return nullptr;
+  const Data::ValuesExpression::Row* longest = &v.rows.front();
+  for (const auto& row : v.rows) {
+    if (row.size() > longest->size()) longest = &row;
+  }
+  for (const auto& row : v.rows) {
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      if (!(row[i].first == (*longest)[i].first)) return &v.rows.front();
+    }
+  }
+  return longest;
+}
+
+// One row names the columns (column_row); a row with fewer values than columns is written with
+// NONE for the rest, so that the text reads back (a field set to NONE is stored as one left out).
+// A list without rows writes "() VALUES " and no rows, the same text a reader would make of it.
 FmtResult clause_value_rows(const Data::ValuesExpression& v, Formatter& f) {
+  const Data::ValuesExpression::Row* columns = column_row(v);
   TEXT_TRY(f.write("("));
-  if (!v.rows.empty()) {
-    TEXT_TRY(write_joined(f, v.rows.front(), ", ",
-                          [](Formatter& g, const auto& cell) { return write_idiom(cell.first, g); }));
+  if (columns != nullptr) {
+    TEXT_TRY(write_joined(f, *columns, ", ", [](Formatter& g, const auto& cell) { return write_idiom(cell.first, g); }));
   }
   TEXT_TRY(f.write(") VALUES "));
-  return write_joined(f, v.rows, ", ", [](Formatter& g, const auto& row) -> FmtResult {
+  const std::size_t width = columns == nullptr ? 0 : columns->size();
+  return write_joined(f, v.rows, ", ", [width](Formatter& g, const auto& row) -> FmtResult {
     TEXT_TRY(g.write("("));
     TEXT_TRY(write_joined(g, row, ", ", [](Formatter& h, const auto& cell) { return write_value(cell.second, h); }));
+    for (std::size_t i = row.size(); i < width; ++i) TEXT_TRY(g.write(i == 0 ? "NONE" : ", NONE"));
     return g.write(")");
   });
 }

@@ -80,6 +80,10 @@ Escaped ident_text(std::string_view name) {
 }
 
 Escaped record_name_text(std::string_view name) {
+  // Between angle brackets only a backslash before the closing bracket is special, so a name that
+  // ends in a backslash would swallow its own closing bracket: that one goes between backticks,
+  // whose escapes cover every character but NUL (which no stored name holds).
+  if (name.ends_with('\\')) return ident_text(name);
   return escape_delimited(name, "\u27e8", "\u27e9", "\\\u27e9");
 }
 

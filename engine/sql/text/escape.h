@@ -40,7 +40,8 @@ Escaped escape_delimited(std::string_view text, std::string_view left, std::stri
                          std::string_view escape);
 // Backticks, an inner backtick written \` and an inner backslash \\.
 Escaped ident_text(std::string_view name);
-// ⟨ and ⟩, an inner ⟩ written \⟩.
+// ⟨ and ⟩, an inner ⟩ written \⟩; a name that ends in a backslash as ident_text writes it (`a\\`),
+// since the angle form cannot hold that backslash.
 Escaped record_name_text(std::string_view name);
 // Bare when not empty and every byte is an ASCII letter, digit or '_' (also when all digits);
 // otherwise as written between single quotes when it holds a double quote and no single quote,

@@ -232,6 +232,33 @@ TEST(StatementText, EveryKindReadsBackAsItself) {
   }
 }
 
+// Rows paired short by an earlier build (their values with the first fields only) are written with
+// NONE for the fields they lack, under the longest row's fields, so that the text reads back.
+TEST(StatementText, ShortValuesRowsAreWrittenWithNone) {
+  const auto idiom = [](const char* text) { return syn::parse_idiom(text).value(); };
+  const auto cell = [&](const char* field, std::int64_t n) { return std::pair{idiom(field), Value(Number(n))}; };
+  struct RowsCase {
+    std::vector<Data::ValuesExpression::Row> rows;
+    std::string text;
+  };
+  const std::vector<RowsCase> cases = {
+      {{{cell("a", 1), cell("b", 2)}, {cell("a", 3)}}, "(a, b) VALUES (1, 2), (3, NONE)"},
+      {{{cell("a", 1)}, {cell("a", 3), cell("b.c", 4)}}, "(a, b.c) VALUES (1, NONE), (3, 4)"},
+      {{{}, {cell("a", 3)}}, "(a) VALUES (NONE), (3)"},
+      {{{cell("a", 1), cell("b", 2)}, {cell("a", 3), cell("b", 4)}}, "(a, b) VALUES (1, 2), (3, 4)"},
+      // Rows that name other fields come from no reader: written as they are.
+      {{{cell("a", 1)}, {cell("b", 3), cell("c", 4)}}, "(a) VALUES (1), (3, 4)"},
+  };
+  for (const RowsCase& c : cases) {
+    const Data data(Data::ValuesExpression{c.rows});
+    EXPECT_EQ(*to_text(data), c.text);
+    if (c.text.ends_with("(3, 4)") && c.text.starts_with("(a) ")) continue;
+    const Query back = parsed("INSERT INTO t " + c.text);
+    ASSERT_EQ(back.value.statements.size(), 1u) << c.text;
+    EXPECT_EQ(*to_text(back.value.statements.front()), "INSERT INTO t " + c.text);
+  }
+}
+
 TEST(StatementText, EveryStatementKindIsInTheTable) {
   std::vector<bool> seen(std::variant_size_v<StatementVariant>, false);
   std::vector<bool> defined(std::variant_size_v<DefineStatementVariant>, false);

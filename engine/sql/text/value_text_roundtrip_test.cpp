@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "engine/sql/text/display.h"
 #include "engine/sql/value/duration.h"
@@ -30,6 +31,8 @@
 #include "engine/syn/literal/thing_literal.h"
 #include "engine/syn/frame/to_end.h"
 #include "engine/syn/literal/uuid_literal.h"
+#include "testing/random_index_values.h"
+#include "testing/random_record_names.h"
 
 namespace tolvane::sql {
 namespace engine_sql_text_value_text_roundtrip_test {
@@ -232,6 +235,24 @@ TEST(ValueTextRoundTrip, RecordIdsRangesMocksParams) {
       thing("person", Id(std::string("a\\\u27e9b"))),
       thing("person", Id(std::string("a\\b"))),
       thing("person", Id(std::string(""))),
+      // Names that end in a backslash, which the angle brackets cannot hold.
+      thing("person", Id(std::string("a\\"))),
+      thing("person", Id(std::string("\\"))),
+      thing("person", Id(std::string("a\\\\"))),
+      thing("person", Id(std::string("\u27e9\\"))),
+      thing("person", Id(std::string("a`b\\"))),
+      thing("t\\", Id(std::string("x"))),
+      thing("t\\", Id(std::string("x\\"))),
+      Value(Range{"t\\", Bound(Bound::Included{Id(std::string("a\\"))}), Bound(Bound::Excluded{Id(std::string("\\"))})}),
+      // Quotes, brackets, control characters and other scripts in names.
+      thing("person", Id(std::string("it's \"x\""))),
+      thing("person", Id(std::string("\u27e8a\u27e9"))),
+      thing("person", Id(std::string("line\nbreak\ttab\r\x01\x7f"))),
+      thing("caf\u00e9", Id(std::string("\U0001F600"))),
+      thing("person", Id(std::string("-x"))),
+      thing("person", Id(std::string("+x"))),
+      thing("person", Id(std::string("1.5"))),
+      thing("person", Id(std::string("-1"))),
       thing("", Id(std::int64_t{1})),
       thing("a\u27e9b", Id(std::string("x"))),
       thing("my-table", Id(std::string("x y"))),
@@ -310,6 +331,79 @@ TEST(ValueTextRoundTrip, CompositeValues) {
     ASSERT_TRUE(back.has_value()) << *t << ": " << back.error().to_string();
     EXPECT_EQ(*back, *first) << *t << " read back as " << display(*back);
     EXPECT_EQ(display(*back), *t);
+  }
+}
+
+// Byte strings of every length read back whole through the operand grammar, however large.
+TEST(ValueTextRoundTrip, ByteStrings) {
+  std::mt19937_64 rng(7);
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{255},
+                                 (std::size_t{1} << 20) + 5}) {
+    Bytes b;
+    for (std::size_t i = 0; i < size; ++i) b.bytes.push_back(static_cast<std::uint8_t>(rng()));
+    const Value v(std::move(b));
+    const auto t = to_text(v);
+    ASSERT_TRUE(t.has_value());
+    const auto back = read_operand(*t);
+    ASSERT_TRUE(back.has_value()) << size << ": " << back.error().to_string();
+    EXPECT_EQ(*back, v) << size;
+  }
+}
+
+// Random values whose texts hold random names (testing/random_record_names.h): tables, record
+// ids of every kind, ranges, parameters, object keys and texts.
+class RandomNames {
+ public:
+  explicit RandomNames(std::uint64_t seed) : names_(seed) {}
+
+  Value scalar() {
+    switch (names_.below(4)) {
+      case 0: return integer(names_.integer());
+      case 1: return text(names_.name());
+      case 2: return thing(names_.name(), plain_id());
+      default: return Value(names_.below(2) == 0);
+    }
+  }
+  Value value() {
+    switch (names_.below(5)) {
+      case 0: return thing(names_.name(), names_.id([this] { return scalar(); }));
+      case 1: return Value(Range{names_.name(), bound(), bound()});
+      case 2: return Value(Param{Ident{names_.name()}});
+      case 3: {
+        Object o;
+        for (std::size_t n = names_.below(4); n > 0; --n) o.entries.insert_or_assign(names_.key(), scalar());
+        return Value(std::move(o));
+      }
+      default: return text(names_.name());
+    }
+  }
+
+ private:
+  // An id with no nested list or object, so that values stay shallow.
+  Id plain_id() { return names_.below(2) == 0 ? Id(names_.name()) : Id(names_.integer()); }
+  Bound bound() {
+    switch (names_.below(3)) {
+      case 0: return Bound(Bound::Unbounded{});
+      case 1: return Bound(Bound::Included{names_.id([this] { return scalar(); })});
+      default: return Bound(Bound::Excluded{names_.id([this] { return scalar(); })});
+    }
+  }
+  test::RandomRecordNames names_;
+};
+
+TEST(ValueTextRoundTrip, RandomNamesReadBack) {
+  for (const std::uint64_t seed : test::index_property_seeds(120, 4)) {
+    RandomNames draw(seed);
+    for (int i = 0; i < 500; ++i) {
+      const Value v = draw.value();
+      const auto t = to_text(v);
+      ASSERT_TRUE(t.has_value()) << "seed " << seed << " (TOLVANE_PROPERTY_SEED=" << seed << " repeats it)";
+      const auto back = read_operand(*t);
+      ASSERT_TRUE(back.has_value()) << *t << ": " << back.error().to_string() << "\nseed " << seed
+                                    << " (TOLVANE_PROPERTY_SEED=" << seed << " repeats it)";
+      ASSERT_EQ(*back, v) << *t << " read back as " << display(*back) << "\nseed " << seed
+                          << " (TOLVANE_PROPERTY_SEED=" << seed << " repeats it)";
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/syn/expr/call_value.h"
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -21,9 +22,23 @@
 #include "engine/syn/lex/space.h"
 #include "engine/syn/literal/number_literal.h"
 #include "engine/syn/literal/script_body.h"
+#include "engine/util/encoding.h"
 
 namespace tolvane::syn {
 namespace {
+
+// A byte string is written as encoding::base64::decode("...") of its own Base64 text; read back,
+// that call with one valid Base64 text is the byte string itself, so a byte string of any size
+// reads back whole, with no call evaluated and no bound on a call's result in the way. Any other
+// argument stays a call, answered (or refused) when it runs.
+std::optional<sql::Bytes> bytes_written_as_call(std::string_view name, const std::vector<sql::Value>& args) {
+  if (name != "encoding::base64::decode" || args.size() != 1) return std::nullopt;
+  const auto* text = std::get_if<sql::Strand>(&args.front().variant());
+  if (text == nullptr) return std::nullopt;
+  std::optional<std::vector<std::uint8_t>> bytes = util::base64_decode(text->value, util::Base64::StandardNoPad);
+  if (!bytes) return std::nullopt;
+  return sql::Bytes{std::move(*bytes)};
+}
 
 constexpr std::string_view kFunctionArguments = "function arguments";
 constexpr std::string_view kVersion = "a version";
@@ -134,6 +149,7 @@ Outcome<sql::Value> builtin_function_call(Input in) {
   if (const auto* c = std::get_if<sql::Constant>(&match.value)) return success(after_name, sql::Value(*c));
   const std::string_view name = std::get<BuiltinMatch::Name>(match.value).name;
   auto [rest, args] = PARSE(expect_as(kFunctionArguments, argument_list(after_name, ')')));
+  if (std::optional<sql::Bytes> bytes = bytes_written_as_call(name, args)) return success(rest, sql::Value(std::move(*bytes)));
   return success(rest, sql::Value(sql::Function(sql::Function::Normal{std::string(name), std::move(args)})));
 }
 

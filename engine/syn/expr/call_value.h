@@ -7,6 +7,8 @@
 //                                              argument; committed after "ml::"
 //   string::len('a')  math::PI                 a built-in (builtin_name.h), "(" directly after the
 //                                              name; a constant takes no arguments
+//   encoding::base64::decode("AAEC")           with one valid Base64 text, the byte string itself
+//                                              (the text form byte strings are written in)
 //
 // Error texts: "function arguments" (a call's argument list), "a version", "model arguments".
 #pragma once

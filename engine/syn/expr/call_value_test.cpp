@@ -44,6 +44,23 @@ TEST(CallValue, BuiltinCalls) {
   });
 }
 
+// A byte string's text form reads back as the byte string; every other call of the decoder stays
+// a call, to be answered when it runs.
+TEST(CallValue, TheTextFormOfAByteStringReadsAsTheByteString) {
+  run({
+      {"encoding::base64::decode(\"AAEC\")", "Bytes encoding::base64::decode(\"AAEC\") | "},
+      {"encoding::base64::decode('/w')", "Bytes encoding::base64::decode(\"/w\") | "},
+      {"encoding::base64::decode(\"\")", "Bytes encoding::base64::decode(\"\") | "},
+      {"ENCODING::BASE64::DECODE(\"AAEC\")", "Bytes encoding::base64::decode(\"AAEC\") | "},
+      {"encoding::base64::decode(\"AQ==\")", "Function encoding::base64::decode('AQ==') | "},
+      {"encoding::base64::decode(\"A\")", "Function encoding::base64::decode('A') | "},
+      {"encoding::base64::decode($t)", "Function encoding::base64::decode($t) | "},
+      {"encoding::base64::decode(\"AAEC\", 1)", "Function encoding::base64::decode('AAEC', 1) | "},
+      {"encoding::base64::decode(1)", "Function encoding::base64::decode(1) | "},
+      {"encoding::base64::encode(\"AAEC\")", "Function encoding::base64::encode('AAEC') | "},
+  });
+}
+
 TEST(CallValue, CustomAndScriptFunctions) {
   run({
       {"fn::greet('a', 1)", "Function fn::greet('a', 1) | "},
