@@ -23,19 +23,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_query_store.h"
 #include "bench/ratio_reporter.h"
-#include "engine/dbs/context.h"
-#include "engine/dbs/executor.h"
-#include "engine/dbs/options.h"
 #include "engine/idx/index_entry.h"
 #include "engine/key/index.h"
 #include "engine/key/thing.h"
 #include "engine/kvs/rocksdb/db.h"
 #include "engine/kvs/transaction.h"
-#include "engine/sql/ast/query.h"
-#include "engine/sql/ast/statement.h"
-#include "engine/syn/frame/entries.h"
-#include "testing/temp_dir.h"
 
 namespace tolvane::bench_index_lookup {
 namespace {
@@ -44,44 +38,14 @@ using kvs::Key;
 using kvs::Transaction;
 
 constexpr std::int64_t kRecords = 10'000;
-constexpr const char* kNs = "bench";
-constexpr const char* kDb = "bench";
+constexpr const char* kNs = bench::kBenchNs;
+constexpr const char* kDb = bench::kBenchDb;
 
-class Source final : public dbs::TransactionSource {
- public:
-  explicit Source(std::shared_ptr<kvs::rocksdb::Db> db) : db_(std::move(db)) {}
-  Result<Transaction> transaction(bool write) override { return Transaction::begin(db_, write); }
-  void track_live_queries(std::vector<kvs::PendingLiveQuery>) override {}
-
- private:
-  std::shared_ptr<kvs::rocksdb::Db> db_;
-};
-
-struct Fixture {
-  test::TempDir dir;
-  std::shared_ptr<kvs::rocksdb::Db> db;
-
-  // The last statement's answer.
-  Result<sql::Value> run(const std::string& text) {
-    auto query = syn::parse_query(text);
-    if (!query) return std::unexpected(std::move(query.error()));
-    Source source(db);
-    dbs::Executor executor(source);
-    dbs::Options opt = dbs::Options()
-                           .with_ns(std::make_shared<const std::string>(kNs))
-                           .with_db(std::make_shared<const std::string>(kDb));
-    opt.set_auth_enabled(false);
-    auto out = executor.execute(dbs::Context(), std::move(opt), std::move(query->value.statements));
-    if (!out) return std::unexpected(std::move(out.error()));
-    if (out->responses.empty()) return sql::Value();
-    return std::move(out->responses.back().result);
-  }
-};
+using Fixture = bench::BenchQueryStore;
 
 Fixture& fixture() {
   static Fixture* f = [] {
     auto* made = new Fixture;
-    made->db = kvs::rocksdb::Db::open(made->dir.sub("store")).value();
     (void)made->run("DEFINE INDEX item_k ON item FIELDS k; DEFINE INDEX item_p ON item FIELDS p;"
                     "DEFINE INDEX item_n ON item FIELDS n UNIQUE;");
     for (std::int64_t from = 0; from < kRecords; from += 1000) {

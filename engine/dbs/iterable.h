@@ -123,10 +123,11 @@ struct ProcessedRecord {
   RecordValue value;
   std::optional<sql::Thing> thing;
   std::optional<std::uint16_t> iterator_ref;
-  // A record of a PARALLEL statement run again once its other records are done (it met one of
-  // them through a unique index): it now settles on the record it meets as a sequential iteration
-  // would.
-  bool rerun = false;
+  // A record run beside the others of a PARALLEL statement: a record it meets through a unique
+  // index may be one another document is still writing, so the retry is answered, not settled, and
+  // the iterator runs the record again once the others are done (then in sequence, as it would in
+  // a sequential iteration).
+  bool side_by_side = false;
   bool operator==(const ProcessedRecord&) const = default;
 };
 

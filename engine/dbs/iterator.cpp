@@ -8,6 +8,7 @@
 #include "engine/dbs/explanation.h"
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
+#include "engine/dbs/parallel_fit.h"
 #include "engine/dbs/planner_calls.h"
 #include "engine/dbs/processor.h"
 #include "engine/eval/limit_process.h"
@@ -71,7 +72,8 @@ Result<void> Iterator::collect_pass(const Frame& frame, const IterationStatement
 Result<void> Iterator::iterate(const Frame& frame, const IterationStatement& stm) {
   const Context& ctx = frame.ctx();
   const Options deeper = TRY(frame.opt().dive(4));
-  if (stm.parallel()) {
+  // A PARALLEL statement whose documents may write what they share runs in sequence.
+  if (stm.parallel() && TRY(runs_side_by_side(frame, stm, iterables))) {
     std::vector<Iterable> items = std::move(iterables);
     iterables.clear();
     std::vector<Iterable> running;

@@ -69,7 +69,8 @@ class Iterator {
   // Processes every work item, one after another, handing each record to process; the first
   // failure of a work item ends it and is returned (record failures go to `error` instead).
   // A PARALLEL statement's records go through parallel_iterate, with the same outcome apart from
-  // the order of `results`, which is the order the records' answers were ready in.
+  // the order of `results`, which is the order the records' answers were ready in; one whose
+  // documents may write what they share runs in sequence (parallel_fit.h).
   Result<void> iterate(const Frame& frame, const IterationStatement& stm);
 
   // The sequential destination of the record hand-off: the document pipeline's answer for the

@@ -9,7 +9,12 @@
 // A row that meets another record through a unique index may meet one that another document is
 // still writing (its entries in, the record not yet stored). Such a record is set aside and run
 // again on the statement's thread after every other record is done, one after another, so that
-// it meets the record as a sequential iteration would have.
+// it meets the record as a sequential iteration would have. Its first attempt wrote nothing but
+// its own index entries, which it took out again: a statement whose documents may write anything
+// else never gets here (parallel_fit.h).
+//
+// The first failure is the statement's answer, as in sequence; the waits it withdraws from the
+// other workers answer nothing.
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -61,6 +66,9 @@ class ProducerFailure {
 Result<void> Iterator::parallel_iterate(const Frame& frame, const IterationStatement& stm,
                                         std::vector<Iterable> items) {
   const Context& ctx = frame.ctx();
+  // A wait for the transaction withdrawn because the statement already stopped: the failure or
+  // the limit that stopped it answers, as in sequence, where the records after it never run.
+  const auto stopped_wait = [&](const EngineError& e) { return e.is<err::QueryCancelled>() && ctx.should_stop(); };
   std::optional<DistinctFilter> filter;
   if (const auto* planner = ctx.query_planner()) {
     if (TRY(planner_requires_distinct(*planner))) filter.emplace();
@@ -94,7 +102,7 @@ Result<void> Iterator::parallel_iterate(const Frame& frame, const IterationState
         if (i >= items.size() || ctx.should_stop()) return;
         auto done = err::within_memory([&] { return processor.process(frame, stm, std::move(items[i])); });
         if (!done) {
-          failure.keep(std::move(done).error());
+          if (!stopped_wait(done.error())) failure.keep(std::move(done).error());
           cancel();
           return;
         }
@@ -110,9 +118,11 @@ Result<void> Iterator::parallel_iterate(const Frame& frame, const IterationState
     tasks.push_back(rt::spawn([&, in = documents.receiver, out = outcomes.sender]() mutable {
       while (auto record = in.recv()) {
         if (ctx.should_stop()) continue;
+        record->side_by_side = true;
         const auto run = [&] { return pipeline_->process(frame, stm, std::move(*record)); };
         Result<sql::Value> answer =
             err::within_memory([&] { return turns ? turns->run_in_turn(frame, stm, *record, run) : run(); });
+        if (!answer && stopped_wait(answer.error())) continue;
         if (!answer && answer.error().is<err::RetryWithId>()) {
           std::lock_guard g(set_aside_lock);
           set_aside.push_back(std::move(*record));
@@ -125,8 +135,12 @@ Result<void> Iterator::parallel_iterate(const Frame& frame, const IterationState
   documents.receiver = {};
   outcomes.sender = {};
 
-  // The collector: the only writer of results, error and the cancellation flag's raising.
-  while (auto outcome = outcomes.receiver.recv()) collect_result(std::move(*outcome), stm);
+  // The collector: the only writer of results, error and the cancellation flag's raising. The
+  // first failure is the statement's, as in sequence, where nothing runs after it.
+  while (auto outcome = outcomes.receiver.recv()) {
+    if (!*outcome && error) continue;
+    collect_result(std::move(*outcome), stm);
+  }
 
   std::optional<EngineError> lost;
   for (rt::Task& task : tasks) {
@@ -136,7 +150,7 @@ Result<void> Iterator::parallel_iterate(const Frame& frame, const IterationState
   if (lost) return fail(std::move(*lost));
   for (ProcessedRecord& record : set_aside) {
     if (ctx.should_stop()) break;
-    record.rerun = true;
+    record.side_by_side = false;
     if (auto read = reread_record(frame.opt(), frame.txn(), stm, record); !read) {
       collect_result(fail(std::move(read).error()), stm);
       continue;

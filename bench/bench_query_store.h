@@ -1,0 +1,63 @@
+// A store in a temporary directory that runs query text through the executor as the embedded
+// owner of the store (no sign-in), with namespace and database "bench" selected, each run in
+// transactions of its own. The benches that time queries share it; `db` is open for raw reads.
+//
+// Threads: one caller at a time.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/dbs/context.h"
+#include "engine/dbs/executor.h"
+#include "engine/dbs/options.h"
+#include "engine/kvs/rocksdb/db.h"
+#include "engine/kvs/transaction.h"
+#include "engine/sql/ast/query.h"
+#include "engine/sql/ast/statement.h"
+#include "engine/syn/frame/entries.h"
+#include "testing/temp_dir.h"
+
+namespace tolvane::bench {
+
+inline constexpr const char* kBenchNs = "bench";
+inline constexpr const char* kBenchDb = "bench";
+
+class BenchQueryStore {
+ public:
+  BenchQueryStore() : db(kvs::rocksdb::Db::open(dir.sub("store")).value()) {}
+
+  // The last statement's answer.
+  Result<sql::Value> run(const std::string& text) {
+    auto query = syn::parse_query(text);
+    if (!query) return std::unexpected(std::move(query.error()));
+    Source source(db);
+    dbs::Executor executor(source);
+    dbs::Options opt = dbs::Options()
+                           .with_ns(std::make_shared<const std::string>(kBenchNs))
+                           .with_db(std::make_shared<const std::string>(kBenchDb));
+    opt.set_auth_enabled(false);
+    auto out = executor.execute(dbs::Context(), std::move(opt), std::move(query->value.statements));
+    if (!out) return std::unexpected(std::move(out.error()));
+    if (out->responses.empty()) return sql::Value();
+    return std::move(out->responses.back().result);
+  }
+
+  test::TempDir dir;
+  std::shared_ptr<kvs::rocksdb::Db> db;
+
+ private:
+  class Source final : public dbs::TransactionSource {
+   public:
+    explicit Source(std::shared_ptr<kvs::rocksdb::Db> db) : db_(std::move(db)) {}
+    Result<kvs::Transaction> transaction(bool write) override { return kvs::Transaction::begin(db_, write); }
+    void track_live_queries(std::vector<kvs::PendingLiveQuery>) override {}
+
+   private:
+    std::shared_ptr<kvs::rocksdb::Db> db_;
+  };
+};
+
+}  // namespace tolvane::bench
