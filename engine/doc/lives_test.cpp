@@ -328,6 +328,36 @@ TEST_F(LiveQueryTest, SleepFollowsTheRightsOfTheSleepStatementAndAConditionIsCut
   EXPECT_EQ(delivered(), std::vector<std::string>{"create { v: 1 }"});
 }
 
+// A live query is judged inside the writer's transaction: what the writer made before the change
+// in the same transaction is there for its condition to read, whether or not it commits later.
+TEST_F(LiveQueryTest, AConditionSeesTheWritersUncommittedWrites) {
+  live("LIVE SELECT * FROM cam_a WHERE room.name = 'x'");
+  run("BEGIN; CREATE room_north:1 SET name = 'x'; CREATE cam_a:1 SET room = room_north:1; COMMIT;");
+  EXPECT_EQ(delivered(), std::vector<std::string>{"create { id: cam_a:1, room: room_north:1 }"});
+  // Within one statement too, and a record the transaction renamed is read renamed.
+  run("CREATE cam_a:2 SET room = (CREATE ONLY room_north:2 SET name = 'x').id");
+  run("BEGIN; UPDATE room_north:1 SET name = 'y'; UPDATE cam_a:1 SET v = 1; COMMIT;");
+  EXPECT_EQ(delivered(), std::vector<std::string>{"create { id: cam_a:2, room: room_north:2 }"});
+  // Work that is cancelled still sends nothing.
+  run("BEGIN; CREATE room_north:3 SET name = 'x'; CREATE cam_a:3 SET room = room_north:3; CANCEL;");
+  EXPECT_TRUE(delivered().empty());
+}
+
+// The diff a record user is told is taken between what it may read before and after: a change to
+// a field it may read is its patch, and nothing of the hidden field is in it.
+TEST_F(LiveQueryTest, ARecordUsersDiffIsTakenBetweenTheReadableCopies) {
+  define("DEFINE TABLE cam_a PERMISSIONS FULL");
+  define("DEFINE FIELD secret ON cam_a PERMISSIONS FOR select NONE");
+  live("LIVE SELECT DIFF FROM cam_a", record_user());
+  run("CREATE cam_a:1 SET secret = 'S1', v = 1; UPDATE cam_a:1 SET v = 2; UPDATE cam_a:1 SET secret = 'S2', v = 3;"
+      "UPDATE cam_a:1 SET w = { k: 1 }; DELETE cam_a:1;");
+  EXPECT_EQ(delivered(), (std::vector<std::string>{"create [{ op: 'replace', path: '/', value: { id: cam_a:1, v: 1 } }]",
+                                                   "update [{ op: 'replace', path: '/v', value: 2 }]",
+                                                   "update [{ op: 'replace', path: '/v', value: 3 }]",
+                                                   "update [{ op: 'add', path: '/w', value: { k: 1 } }]",
+                                                   "delete { id: cam_a:1, v: 3, w: { k: 1 } }"}));
+}
+
 TEST_F(LiveQueryTest, ASessionMayHaveOnlySoManyLiveQueries) {
   test::ScopedEnv bound(std::string(cnf::kLiveQueriesPerSessionVariable), "2");
   const sql::Uuid first = live("LIVE SELECT * FROM cam_a", record_user());

@@ -50,9 +50,12 @@ class Transaction {
   // Moves the transaction into the shared form that several tasks lock in turn
   // (kvs/shared_transaction.h); unlocked, no waiters.
   static std::shared_ptr<SharedTransaction> enclose(Transaction tx);
-  // A read-only transaction on this one's store, with a snapshot of its own: it sees what is
-  // committed, never this one's writes. An ended transaction answers TxFinished.
-  Result<Transaction> begin_reader() const;
+  // A read-only view of this transaction: it reads what this one reads, its uncommitted writes
+  // included, and shares its definition cache; every write, commit, live-query registration and
+  // change-feed record through it is TxReadonly, and its cancel ends the view alone. It uses this
+  // one's store handle, so it is used under this one's lock (SharedTransaction::read_only_view)
+  // and must not outlive it. A view of an ended transaction answers TxFinished.
+  Result<Transaction> read_only_view();
 
   Transaction(Transaction&&) noexcept;
   Transaction& operator=(Transaction&&) noexcept;
