@@ -46,6 +46,25 @@ struct Transaction::Impl {
   }
   std::vector<PendingLiveQuery> pending_live_queries;
   ChangeFeedBuffer change_feeds;
+
+  // The live queries this transaction counted, and those it gives back at commit.
+  LiveQueryCounts* live_query_counts = nullptr;  // the store's, which outlives the adapter
+  std::vector<sql::Uuid> counted;
+  std::vector<sql::Uuid> uncounted_at_commit;
+  // At the end: a commit keeps what was counted and gives back what was killed, any other end
+  // gives back what was counted.
+  void settle_live_query_counts(bool committed) {
+    if (live_query_counts != nullptr) {
+      for (const sql::Uuid& lq : committed ? uncounted_at_commit : counted) live_query_counts->remove(lq);
+    }
+    counted.clear();
+    uncounted_at_commit.clear();
+  }
+
+  Impl() = default;
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+  ~Impl() { settle_live_query_counts(false); }
 };
 
 Transaction::Transaction(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -57,6 +76,7 @@ Result<Transaction> Transaction::begin(std::shared_ptr<rocksdb::Db> store, bool 
   if (store == nullptr) return fail(err::Unreachable{"a transaction was begun without a store"});
   auto impl = std::make_unique<Impl>();
   impl->shared = &store->definitions();
+  impl->live_query_counts = &store->live_query_counts();
   const std::uint64_t generation = impl->shared->begin([&] { impl->adapter.emplace(std::move(store), write); });
   impl->cache.share(impl->shared, generation);
   return Transaction(std::move(impl));
@@ -113,6 +133,32 @@ Result<void> Transaction::record_change_feed_mutation(std::string_view ns, std::
 const ChangeFeedBuffer& Transaction::change_feeds() const {
   static const ChangeFeedBuffer kNone;
   return impl_ == nullptr ? kNone : impl_->change_feeds;
+}
+
+Result<LiveQueryRefusal> Transaction::count_live_query(const sql::Uuid& lq, const LiveQueryOwner& owner,
+                                                        const LiveQueryBounds& bounds) {
+  auto* adapter = TOLVANE_TX_WRITER();
+  if (adapter->done()) return fail(err::TxFinished{});
+  if (!adapter->writable()) return fail(err::TxReadonly{});
+  const LiveQueryCounts::Added added = impl_->live_query_counts->add(lq, owner, bounds);
+  if (added.counted) impl_->counted.push_back(lq);
+  return added.refused;
+}
+
+void Transaction::uncount_live_query(const sql::Uuid& lq) {
+  if (impl_ == nullptr) return;
+  const auto at = std::ranges::find(impl_->counted, lq);
+  if (at == impl_->counted.end()) return;
+  impl_->counted.erase(at);
+  impl_->live_query_counts->remove(lq);
+}
+
+Result<void> Transaction::uncount_live_query_at_commit(const sql::Uuid& lq) {
+  auto* adapter = TOLVANE_TX_WRITER();
+  if (adapter->done()) return fail(err::TxFinished{});
+  if (!adapter->writable()) return fail(err::TxReadonly{});
+  impl_->uncounted_at_commit.push_back(lq);
+  return {};
 }
 
 std::vector<PendingLiveQuery> Transaction::take_pending_live_queries() {
@@ -239,8 +285,11 @@ Result<std::optional<TimestampEntry>> Transaction::timestamp_entry_for(std::uint
 Result<void> Transaction::commit() {
   auto* adapter = TOLVANE_TX_WRITER();
   impl_->cache.stop_sharing();  // an ended transaction reads nothing more, not even shared entries
-  if (!impl_->wrote_definitions || !adapter->writable() || adapter->done()) return adapter->commit();
-  return impl_->shared->commit_definitions([&] { return adapter->commit(); });
+  Result<void> done = !impl_->wrote_definitions || !adapter->writable() || adapter->done()
+                          ? adapter->commit()
+                          : impl_->shared->commit_definitions([&] { return adapter->commit(); });
+  if (adapter->done()) impl_->settle_live_query_counts(done.has_value());  // a refused one stays open
+  return done;
 }
 
 Result<void> Transaction::cancel() {
@@ -250,6 +299,7 @@ Result<void> Transaction::cancel() {
   }
   auto* adapter = TOLVANE_TX_ADAPTER();
   impl_->cache.stop_sharing();
+  impl_->settle_live_query_counts(false);
   return adapter->cancel();
 }
 

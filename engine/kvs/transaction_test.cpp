@@ -209,6 +209,68 @@ TEST_F(TxTest, AReadOnlyViewReadsTheWritersOwnWritesAndWritesNothing) {
   EXPECT_EQ(committed("k"), std::nullopt);
 }
 
+// A live query counted through a transaction stays counted only if the transaction commits, and a
+// count given back at commit goes only then; every other end of the transaction undoes its part.
+TEST_F(TxTest, LiveQueryCountsFollowTheEndOfTheirTransaction) {
+  const LiveQueryCounts& counts = db_->live_query_counts();
+  const LiveQueryOwner owner{sql::Uuid{{1}}, "user", "session"};
+  const LiveQueryBounds bounds{2, 10, 10};
+  const sql::Uuid a{{0xa}};
+  const sql::Uuid b_{{0xb}};
+  const sql::Uuid c{{0xc}};
+  Transaction cancelled = begin(true);
+  EXPECT_EQ(cancelled.count_live_query(a, owner, bounds).value(), LiveQueryRefusal::None);
+  EXPECT_EQ(counts.of_session(owner.node, owner.session), 1u);
+  ASSERT_TRUE(cancelled.cancel().has_value());
+  EXPECT_EQ(counts.of_session(owner.node, owner.session), 0u);
+  {
+    log::CapturingSink sink;  // the release's warning
+    Transaction released = begin(true);
+    EXPECT_EQ(released.count_live_query(a, owner, bounds).value(), LiveQueryRefusal::None);
+  }
+  EXPECT_EQ(counts.of_session(owner.node, owner.session), 0u);
+  // A commit that fails gives the count back too.
+  seed({{"conflict", "0"}});
+  Transaction conflicted = begin(true);
+  EXPECT_EQ(conflicted.count_live_query(a, owner, bounds).value(), LiveQueryRefusal::None);
+  ASSERT_TRUE(conflicted.set(b("conflict"), b("1")).has_value());
+  seed({{"conflict", "2"}});
+  ASSERT_FALSE(conflicted.commit().has_value());
+  EXPECT_EQ(counts.of_session(owner.node, owner.session), 0u);
+  Transaction kept = begin(true);
+  EXPECT_EQ(kept.count_live_query(a, owner, bounds).value(), LiveQueryRefusal::None);
+  EXPECT_EQ(kept.count_live_query(a, owner, bounds).value(), LiveQueryRefusal::None);  // counted once
+  EXPECT_EQ(kept.count_live_query(b_, owner, bounds).value(), LiveQueryRefusal::None);
+  EXPECT_EQ(kept.count_live_query(c, owner, bounds).value(), LiveQueryRefusal::Session);
+  kept.uncount_live_query(b_);  // a registration that failed gives its count back at once
+  ASSERT_TRUE(kept.commit().has_value());
+  EXPECT_EQ(counts.of_session(owner.node, owner.session), 1u);
+  EXPECT_EQ(counts.of_user(owner.node, owner.user), 1u);
+  EXPECT_EQ(counts.of_node(owner.node), 1u);
+
+  Transaction kill_cancelled = begin(true);
+  ASSERT_TRUE(kill_cancelled.uncount_live_query_at_commit(a).has_value());
+  ASSERT_TRUE(kill_cancelled.cancel().has_value());
+  EXPECT_EQ(counts.of_node(owner.node), 1u);
+  Transaction killed = begin(true);
+  ASSERT_TRUE(killed.uncount_live_query_at_commit(a).has_value());
+  EXPECT_EQ(counts.of_node(owner.node), 1u);
+  ASSERT_TRUE(killed.commit().has_value());
+  EXPECT_EQ(counts.of_node(owner.node), 0u);
+  EXPECT_EQ(counts.of_user(owner.node, owner.user), 0u);
+
+  // Nothing counts through a read-only transaction or a view.
+  Transaction reader = begin(false);
+  EXPECT_EQ(reader.count_live_query(c, owner, bounds).error().kind(), Kind::TxReadonly);
+  Transaction writer = begin(true);
+  Transaction view = writer.read_only_view().value();
+  EXPECT_EQ(view.count_live_query(c, owner, bounds).error().kind(), Kind::TxReadonly);
+  EXPECT_EQ(view.uncount_live_query_at_commit(c).error().kind(), Kind::TxReadonly);
+  ASSERT_TRUE(view.cancel().has_value());
+  ASSERT_TRUE(writer.cancel().has_value());
+  EXPECT_EQ(counts.of_node(owner.node), 0u);
+}
+
 TEST_F(TxTest, ErrorTextsOfTheFrame) {
   Transaction ro = begin(false);
   EXPECT_EQ(ro.set(b("k"), b("v")).error().to_string(), "Couldn't write to a read only transaction");
