@@ -413,10 +413,20 @@ TEST_F(LiveQueryTest, LiveQueryCountsFollowLiveKillAndCancel) {
       run("BEGIN; LIVE SELECT * FROM cam_a; LIVE SELECT * FROM cam_a; COMMIT;", record_user());
   EXPECT_NE(std::ranges::find(block, refused), block.end()) << block.size() << " " << block.at(0) << " | " << block.at(1);
   EXPECT_EQ(session_count(), 3u);
+  // A count follows its live query, not the session that ends it: a KILL from another session
+  // (the same client signed out, say) gives back the count of the session that started it.
+  {
+    auto tx = ds_->transaction(false).value();
+    const auto lives = kvs::catalogue::list<kvs::def::LiveQuery>(tx, "app", "main", "room_north").value();
+    ASSERT_EQ(lives->size(), 1u);
+    run("KILL u'" + sql::uuid_text(lives->at(0).id) + "'", writer());
+  }
+  EXPECT_EQ(session_count(), 2u);
+  EXPECT_EQ(counts.of_user(node, user), 2u);
   // Another datastore on the store is another node, with counts of its own.
   auto other = std::make_shared<dbs::Datastore>(db_);
   EXPECT_EQ(counts.of_node(other->node_id()), 0u);
-  EXPECT_EQ(counts.of_node(node), 3u);
+  EXPECT_EQ(counts.of_node(node), 2u);
 }
 
 // A user's live queries are counted over all its sessions, and the node's over all its users; each
