@@ -342,6 +342,12 @@ TEST_F(LiveQueryTest, AConditionSeesTheWritersUncommittedWrites) {
   // Work that is cancelled still sends nothing.
   run("BEGIN; CREATE room_north:3 SET name = 'x'; CREATE cam_a:3 SET room = room_north:3; CANCEL;");
   EXPECT_TRUE(delivered().empty());
+  // Records written in parallel are judged between the other workers' writes.
+  run("BEGIN; UPDATE room_north:1 SET name = 'x'; UPDATE cam_a SET v = 9 RETURN NONE PARALLEL; COMMIT;");
+  std::vector<std::string> told = delivered();
+  std::ranges::sort(told);
+  EXPECT_EQ(told, (std::vector<std::string>{"update { id: cam_a:1, room: room_north:1, v: 9 }",
+                                            "update { id: cam_a:2, room: room_north:2, v: 9 }"}));
 }
 
 // The diff a record user is told is taken between what it may read before and after: a change to
