@@ -336,6 +336,10 @@ TEST_F(RecordUserReads, CompoundAssignmentsAddToWhatTheSessionMayRead) {
   EXPECT_EQ(one(root_, "SELECT VALUE secret FROM ONLY note:other"), "['x']");
   EXPECT_EQ(one(user_, "UPDATE locked:1 SET n += 1, secret += 'y'"), "[]");
   EXPECT_EQ(one(root_, "SELECT * FROM ONLY locked:1"), "{ id: locked:1, n: 1, secret: ['y'] }");
+  // A field the session may neither read nor write keeps its stored value.
+  answers(root_, "DEFINE FIELD frozen ON pay PERMISSIONS FOR select, update NONE; UPDATE pay:a SET frozen = 40");
+  EXPECT_EQ(one(user_, "UPDATE pay:a SET frozen += 2, bonus += 1 RETURN VALUE bonus"), "[6]");
+  EXPECT_EQ(one(root_, "SELECT VALUE [frozen, bonus] FROM ONLY pay:a"), "[40, 6]");
 }
 
 TEST_F(RecordUserReads, RootAndTheFieldsOwnerSeeEverything) {
