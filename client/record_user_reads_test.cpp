@@ -265,6 +265,83 @@ TEST_F(RecordUserReads, AWriteWithoutConditionStandsButAnswersNothingForARecordI
             "['RowSecretMarker']");
 }
 
+// A record that does not exist holds nothing to hide: a write with a condition makes it as the
+// same write without one does, on a table the session may write but not select.
+TEST_F(RecordUserReads, AConditionedWriteOfAMissingRecordGoesOnAsWithoutTheCondition) {
+  struct Case {
+    const char* query;
+    const char* answer;
+    const char* stored;  // root's read of the record afterwards
+  };
+  const Case cases[] = {
+      {"UPDATE locked:9 SET x = 1", "[{ id: locked:9, x: 1 }]", "{ id: locked:9, x: 1 }"},
+      {"UPDATE locked:10 SET x = 1 WHERE true", "[{ id: locked:10, x: 1 }]", "{ id: locked:10, x: 1 }"},
+      {"UPDATE locked:11 SET x = 1 WHERE x = NONE RETURN AFTER", "[{ id: locked:11, x: 1 }]",
+       "{ id: locked:11, x: 1 }"},
+      {"UPDATE locked:12 SET x = 1 WHERE false", "[]", "NONE"},
+      {"UPDATE locked:13 MERGE { x: 1 } WHERE true", "[{ id: locked:13, x: 1 }]", "{ id: locked:13, x: 1 }"},
+      // a stored record the session may not select is still passed over
+      {"UPDATE locked:1 SET x = 1 WHERE true", "[]", "{ id: locked:1, secret: 'LockedSecretMarker' }"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(one(user_, c.query), c.answer) << c.query;
+    const std::string id = std::string(c.query).substr(7, std::string(c.query).find(' ', 7) - 7);
+    EXPECT_EQ(one(root_, "SELECT * FROM ONLY " + id), c.stored) << c.query;
+  }
+}
+
+// += and -= add to what the session may read, like every other expression of a data clause: where
+// the field is hidden (or the whole record is, for a blind write) they add to NONE, and the result
+// is stored. No answer depends on the hidden value, and what is answered is what is stored.
+TEST_F(RecordUserReads, CompoundAssignmentsAddToWhatTheSessionMayRead) {
+  answers(root_,
+          "DEFINE TABLE pay SCHEMALESS PERMISSIONS FULL;"
+          "DEFINE FIELD salary ON pay PERMISSIONS FOR select NONE;"
+          "CREATE pay:a SET salary = 123456, bonus = 5, tags = ['t'];"
+          "CREATE pay:b SET salary = 'a text', bonus = 5, tags = ['t'];");
+  struct Case {
+    const char* assignment;  // run on pay:a and pay:b, which differ only in the hidden salary
+    const char* answer;
+    const char* stored;  // [salary, bonus, tags] of both afterwards
+  };
+  const Case cases[] = {
+      {"salary += 9223372036854775807", "[{ bonus: 5, salary: NONE, tags: ['t'] }]", "[9223372036854775807, 5, ['t']]"},
+      {"salary -= 1", "[{ bonus: 5, salary: NONE, tags: ['t'] }]", "[-1, 5, ['t']]"},
+      {"salary += 'x'", "[{ bonus: 5, salary: NONE, tags: ['t'] }]", "[['x'], 5, ['t']]"},
+      {"salary +?= ['x', 'x']", "[{ bonus: 5, salary: NONE, tags: ['t'] }]", "[['x', 'x'], 5, ['t']]"},
+      // a combination that does not apply to NONE leaves the hidden value stored
+      {"salary -= 'x'", "[{ bonus: 5, salary: NONE, tags: ['t'] }]", "[STORED, 5, ['t']]"},
+      // readable fields are added to as stored
+      {"bonus += 2, tags += 'u'", "[{ bonus: 7, salary: NONE, tags: ['t', 'u'] }]", "[STORED, 7, ['t', 'u']]"},
+      {"bonus -= 5000000000000000000, bonus -= 5000000000000000000",
+       "error: Cannot perform subtraction with '-4999999999999999995' and '5000000000000000000'", "[STORED, 5, ['t']]"},
+  };
+  const char* stored_salary[] = {"123456", "'a text'"};
+  for (const Case& c : cases) {
+    const char* records[] = {"pay:a", "pay:b"};
+    for (int i = 0; i < 2; ++i) {
+      answers(root_, std::string("UPDATE ") + records[i] + " SET salary = " + stored_salary[i] +
+                         ", bonus = 5, tags = ['t']");
+      const std::string answer =
+          one(user_, std::string("UPDATE ") + records[i] + " SET " + c.assignment + " RETURN bonus, salary, tags");
+      EXPECT_EQ(answer, c.answer) << records[i] << ": " << c.assignment;
+      std::string stored = c.stored;
+      if (const auto at = stored.find("STORED"); at != std::string::npos) stored.replace(at, 6, stored_salary[i]);
+      EXPECT_EQ(one(root_, std::string("SELECT VALUE [salary, bonus, tags] FROM ONLY ") + records[i]), stored)
+          << records[i] << ": " << c.assignment;
+    }
+  }
+  // A field the session may write but not read, and a record it may write blind.
+  EXPECT_EQ(one(user_, "UPDATE note:other SET secret += 'x' RETURN VALUE title"), "['hello']");
+  EXPECT_EQ(one(root_, "SELECT VALUE secret FROM ONLY note:other"), "['x']");
+  EXPECT_EQ(one(user_, "UPDATE locked:1 SET n += 1, secret += 'y'"), "[]");
+  EXPECT_EQ(one(root_, "SELECT * FROM ONLY locked:1"), "{ id: locked:1, n: 1, secret: ['y'] }");
+  // A field the session may neither read nor write keeps its stored value.
+  answers(root_, "DEFINE FIELD frozen ON pay PERMISSIONS FOR select, update NONE; UPDATE pay:a SET frozen = 40");
+  EXPECT_EQ(one(user_, "UPDATE pay:a SET frozen += 2, bonus += 1 RETURN VALUE bonus"), "[6]");
+  EXPECT_EQ(one(root_, "SELECT VALUE [frozen, bonus] FROM ONLY pay:a"), "[40, 6]");
+}
+
 TEST_F(RecordUserReads, RootAndTheFieldsOwnerSeeEverything) {
   EXPECT_EQ(one(root_, "SELECT VALUE secret FROM vault"), "['VaultSecretMarker']");
   EXPECT_EQ(one(root_, "SELECT VALUE string::concat('', secret) FROM note"), "['NoteSecretMarker']");

@@ -1,9 +1,15 @@
 // The bounds on live queries.
 //
-//   live queries per session   how many live queries one session may have open at once; LIVE
-//                              past it is refused. 1000 unless the environment variable
-//                              NIMBRA_LIVE_QUERIES_PER_SESSION holds a whole number of at least
-//                              1 (read at every LIVE, so a change takes effect at once).
+//   live queries per session   how many live queries one session may have open on a node at
+//                              once: 1000 unless NIMBRA_LIVE_QUERIES_PER_SESSION says otherwise.
+//   live queries per user      how many one user may have open on a node at once, over all its
+//                              sessions (every anonymous session is one user): 5000 unless
+//                              NIMBRA_LIVE_QUERIES_PER_USER says otherwise.
+//   live queries per node      how many a node may have open at once: 50000 unless
+//                              NIMBRA_LIVE_QUERIES_PER_NODE says otherwise.
+//                              A LIVE past any of them is refused. Each variable counts when it
+//                              holds a whole number of at least 1, and is read at every LIVE, so
+//                              a change takes effect at once.
 //   judgement timeout          how long the judging of one change for one live query (its
 //                              permission, condition and output) may take before it is given
 //                              up: 250 ms, a constant of the build. Every writer's change waits
@@ -19,12 +25,18 @@ namespace tolvane::cnf {
 
 inline constexpr std::string_view kLiveQueriesPerSessionVariable = "NIMBRA_LIVE_QUERIES_PER_SESSION";
 inline constexpr std::size_t kLiveQueriesPerSessionDefault = 1000;
+inline constexpr std::string_view kLiveQueriesPerUserVariable = "NIMBRA_LIVE_QUERIES_PER_USER";
+inline constexpr std::size_t kLiveQueriesPerUserDefault = 5000;
+inline constexpr std::string_view kLiveQueriesPerNodeVariable = "NIMBRA_LIVE_QUERIES_PER_NODE";
+inline constexpr std::size_t kLiveQueriesPerNodeDefault = 50000;
 
-// The reading rule, given the variable's text (nullopt when unset): digits only, at least 1;
-// anything else gives the default.
-std::size_t live_queries_per_session(std::optional<std::string_view> value);
-// The bound now in force.
+// The reading rule, given a variable's text (nullopt when unset): digits only, at least 1;
+// anything else gives `fallback`.
+std::size_t live_query_bound(std::optional<std::string_view> value, std::size_t fallback);
+// The bounds now in force.
 std::size_t live_queries_per_session();
+std::size_t live_queries_per_user();
+std::size_t live_queries_per_node();
 
 std::chrono::milliseconds live_query_judgement_timeout();
 

@@ -2,8 +2,9 @@
 // RELATE, and INSERT's ON DUPLICATE KEY UPDATE, applied to the current version in memory. The
 // record id is written into "id" before the clause and again after it, so no clause changes the
 // id of the record it produces. Each expression is computed just before its own change, so it
-// sees the changes made before it. The expressions and a PATCH see the record as the session may
-// read it; the changes go to the whole record, so a field the session may not read stays stored.
+// sees the changes made before it. The expressions, a PATCH and the compound assignments (+=, -=,
+// +?=) see the record as the session may read it; the changes go to the whole record, so a field
+// the session may not read stays stored unless the clause writes it.
 #include "engine/dbs/context.h"
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
@@ -70,26 +71,28 @@ std::vector<sql::Idiom> every_field_but_the_id(const sql::Value& record) {
   return places;
 }
 
-// A patch reads the record it changes (copy, move and test name any place), so it is applied to
-// what the session may read; the places hidden from it then get their stored values back unless
-// the patch wrote them.
-Result<void> patch_readable(Document& d, const dbs::Frame& frame, sql::Value operations, bool unseen) {
+// A change that reads the record it changes (a patch: copy, move and test name any place; += and
+// -=: the value they add to) is made on what the session may read; the places hidden from it then
+// get their stored values back unless the change wrote them. So its outcome, error or success,
+// depends on nothing hidden, and what it answers is what is stored.
+template <class Change>
+Result<void> change_readable(Document& d, const dbs::Frame& frame, bool unseen, Change change) {
   const auto defs = TRY(d.field_defs(frame.opt(), frame.txn()));
   const std::vector<sql::Idiom> hidden = unseen ? every_field_but_the_id(d.current.value())
                                                 : TRY(d.unreadable_paths(frame, defs, d.current, d.current.value()));
-  if (hidden.empty()) return sql::apply_patch(d.current.value_mut(), std::move(operations));
-  sql::Value patched = d.current.value();
+  if (hidden.empty()) return change(d.current.value_mut());
+  sql::Value changed = d.current.value();
   if (unseen) {
-    for (const sql::Idiom& path : hidden) TRY(eval::value_del(patched, frame, path.parts));
+    for (const sql::Idiom& path : hidden) TRY(eval::value_del(changed, frame, path.parts));
   } else {
-    TRY(d.hide_unreadable_fields(frame, defs, d.current, patched));
+    TRY(d.hide_unreadable_fields(frame, defs, d.current, changed));
   }
-  TRY(sql::apply_patch(patched, std::move(operations)));
+  TRY(change(changed));
   for (const sql::Idiom& path : hidden) {
-    if (!std::holds_alternative<sql::Value::None>(sql::value_pick(patched, path.parts).variant())) continue;
-    TRY(eval::value_set(patched, frame, path.parts, sql::value_pick(d.current.value(), path.parts)));
+    if (!std::holds_alternative<sql::Value::None>(sql::value_pick(changed, path.parts).variant())) continue;
+    TRY(eval::value_set(changed, frame, path.parts, sql::value_pick(d.current.value(), path.parts)));
   }
-  d.current.set_value(std::move(patched));
+  d.current.set_value(std::move(changed));
   return {};
 }
 
@@ -97,19 +100,21 @@ Result<void> assign(Document& d, const std::vector<sql::Assignment>& items, cons
                     bool unseen) {
   for (const auto& [path, op, expr] : items) {
     sql::Value v = TRY(compute_on(expr, frame, d, unseen));
-    sql::Value& target = d.current.value_mut();
     if (std::holds_alternative<sql::Operator::Equal>(op)) {
+      sql::Value& target = d.current.value_mut();
       if (std::holds_alternative<sql::Value::None>(v.variant())) TRY(eval::value_del(target, frame, path.parts));
       else TRY(eval::value_set(target, frame, path.parts, std::move(v)));
-    } else if (std::holds_alternative<sql::Operator::Inc>(op)) {
-      TRY(eval::value_increment(target, frame, path.parts, std::move(v)));
-    } else if (std::holds_alternative<sql::Operator::Dec>(op)) {
-      TRY(eval::value_decrement(target, frame, path.parts, std::move(v)));
-    } else if (std::holds_alternative<sql::Operator::Ext>(op)) {
-      TRY(eval::value_extend(target, frame, path.parts, std::move(v)));
-    } else {
-      return fail(err::Unreachable{"an assignment with an operator other than =, +=, -= or +?="});
+      continue;
     }
+    using Compound = Result<void> (*)(sql::Value&, const dbs::Frame&, std::span<const sql::Part>, sql::Value);
+    Compound compound = nullptr;
+    if (std::holds_alternative<sql::Operator::Inc>(op)) compound = eval::value_increment;
+    else if (std::holds_alternative<sql::Operator::Dec>(op)) compound = eval::value_decrement;
+    else if (std::holds_alternative<sql::Operator::Ext>(op)) compound = eval::value_extend;
+    else return fail(err::Unreachable{"an assignment with an operator other than =, +=, -= or +?="});
+    TRY(change_readable(d, frame, unseen, [&](sql::Value& record) {
+      return compound(record, frame, path.parts, std::move(v));
+    }));
   }
   return {};
 }
@@ -125,7 +130,8 @@ Result<void> apply(Document& d, const sql::Data& data, const dbs::Frame& frame) 
   }
   if (const auto* patch = std::get_if<D::PatchExpression>(&data)) {
     sql::Value v = TRY(compute_on(patch->value, frame, d, unseen));
-    return patch_readable(d, frame, std::move(v), unseen);
+    return change_readable(d, frame, unseen,
+                           [&](sql::Value& record) { return sql::apply_patch(record, std::move(v)); });
   }
   if (const auto* merge = std::get_if<D::MergeExpression>(&data)) {
     sql::Value v = TRY(compute_on(merge->value, frame, d, unseen));

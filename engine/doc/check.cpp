@@ -3,7 +3,8 @@
 // without the fields the session may not read, so a condition never learns what the session may
 // not see; it filters plain values as well as records. A write's condition reads the record too,
 // so an UPDATE or DELETE first passes over a record the session may not select: nothing of the
-// session's runs on it and it is left as it is.
+// session's runs on it and it is left as it is. A record not stored yet is not judged so: like
+// the output step, this step finds nothing in it to hide.
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
 #include "engine/doc/document.h"
@@ -25,7 +26,9 @@ const sql::Cond* condition(const dbs::IterationStatement& stm) {
 Result<void> Document::check(const Frame& frame, const Stm& stm) {
   const sql::Cond* cond = condition(stm);
   if (cond == nullptr) return {};
-  if (stm.kind() != dbs::IterationKind::Select) TRY(selectable(frame, initial));
+  // A record that does not exist yet holds nothing to hide: its condition is judged as for a
+  // record the session may read, as the same write without a condition would go on.
+  if (stm.kind() != dbs::IterationKind::Select && !is_new()) TRY(selectable(frame, initial));
   const eval::CurrentDoc doc = TRY(readable(frame, current));
   const dbs::Frame judged = frame.with_doc(&doc);
   if (const std::optional<bool> holds = eval::plain_condition_holds(cond->value, judged)) {

@@ -4,8 +4,8 @@
 // goes to each local live query that may see it.
 //
 // The table's permission is judged before the WHERE clause, and both, like the output, run over
-// the record without the fields the owner may not read, in a read-only transaction of their own
-// (a write inside them is refused, and they see no uncommitted write of the writer) and under a
+// the record without the fields the owner may not read, through a read-only view of the writer's
+// transaction (they see its uncommitted writes, and a write inside them is refused) and under a
 // deadline of their own (cnf/live_query_limits.h).
 //
 // A live query's own evaluations never fail the writer: a WHERE clause, a permission expression
@@ -126,9 +126,9 @@ Result<sql::Value> Document::lq_output(const Frame& live, const LiveDefs& defs, 
   }
   const eval::CurrentDoc after = TRY(readable(futures, *defs.fields, current));
   if (lq.expr.fields.empty()) {
+    // Taken between the readable copies: nothing in it is hidden.
     const eval::CurrentDoc before = TRY(readable(futures, *defs.fields, initial));
     out = sql::operations_to_value(sql::diff_operations(before.value(), after.value(), sql::Idiom()));
-    TRY(hide_unreadable_fields(futures, *defs.fields, current, out));
   } else {
     // Computed from the readable record alone: nothing in it is hidden.
     out = TRY(eval::fields_compute(lq.expr, futures.with_doc(&after), false));
@@ -145,12 +145,13 @@ Result<void> Document::check_lqs_and_send_notifications(const Opt& opt, bool del
   const LiveChange change = live_change(deleting, is_new());
   const DocumentVersion& judged = deleting ? initial : current;
   const sql::Uuid own = opt.id().value_or(sql::Uuid{});
-  // Definitions as the writer's transaction holds them; everything a live query computes runs in
-  // a read-only transaction of its own, so it sees no uncommitted write and can make none.
+  // Definitions as the writer's transaction holds them; everything a live query computes runs
+  // through a read-only view of that transaction, so it sees the writer's uncommitted writes as
+  // the writer does and can make none.
   const LiveDefs defs{table_def(opt, txn), field_defs(opt, txn)};
-  std::shared_ptr<kvs::SharedTransaction> reader;
-  if (txn.lock()->is_writable()) reader = kvs::Transaction::enclose(TRY(txn.lock()->begin_reader()));
-  kvs::SharedTransaction& ltxn = reader ? *reader : txn;
+  std::shared_ptr<kvs::SharedTransaction> view;
+  if (txn.lock()->is_writable()) view = TRY(txn.read_only_view());
+  kvs::SharedTransaction& ltxn = view ? *view : txn;
   for (const sql::LiveStatement* lq : lives) {
     if (!lq->session) {
       log::trace(kLivesLogTarget, "live query did not have a session, skipping");

@@ -15,6 +15,7 @@
 #include "engine/key/root.h"
 #include "engine/key/table.h"
 #include "engine/kvs/catalogue.h"
+#include "engine/kvs/live_query_counts.h"
 #include "engine/kvs/rocksdb/db.h"
 #include "engine/sql/ast/statement.h"
 #include "engine/sql/ast/statements/define.h"
@@ -328,6 +329,42 @@ TEST_F(LiveQueryTest, SleepFollowsTheRightsOfTheSleepStatementAndAConditionIsCut
   EXPECT_EQ(delivered(), std::vector<std::string>{"create { v: 1 }"});
 }
 
+// A live query is judged inside the writer's transaction: what the writer made before the change
+// in the same transaction is there for its condition to read, whether or not it commits later.
+TEST_F(LiveQueryTest, AConditionSeesTheWritersUncommittedWrites) {
+  live("LIVE SELECT * FROM cam_a WHERE room.name = 'x'");
+  run("BEGIN; CREATE room_north:1 SET name = 'x'; CREATE cam_a:1 SET room = room_north:1; COMMIT;");
+  EXPECT_EQ(delivered(), std::vector<std::string>{"create { id: cam_a:1, room: room_north:1 }"});
+  // Within one statement too, and a record the transaction renamed is read renamed.
+  run("CREATE cam_a:2 SET room = (CREATE ONLY room_north:2 SET name = 'x').id");
+  run("BEGIN; UPDATE room_north:1 SET name = 'y'; UPDATE cam_a:1 SET v = 1; COMMIT;");
+  EXPECT_EQ(delivered(), std::vector<std::string>{"create { id: cam_a:2, room: room_north:2 }"});
+  // Work that is cancelled still sends nothing.
+  run("BEGIN; CREATE room_north:3 SET name = 'x'; CREATE cam_a:3 SET room = room_north:3; CANCEL;");
+  EXPECT_TRUE(delivered().empty());
+  // Records written in parallel are judged between the other workers' writes.
+  run("BEGIN; UPDATE room_north:1 SET name = 'x'; UPDATE cam_a SET v = 9 RETURN NONE PARALLEL; COMMIT;");
+  std::vector<std::string> told = delivered();
+  std::ranges::sort(told);
+  EXPECT_EQ(told, (std::vector<std::string>{"update { id: cam_a:1, room: room_north:1, v: 9 }",
+                                            "update { id: cam_a:2, room: room_north:2, v: 9 }"}));
+}
+
+// The diff a record user is told is taken between what it may read before and after: a change to
+// a field it may read is its patch, and nothing of the hidden field is in it.
+TEST_F(LiveQueryTest, ARecordUsersDiffIsTakenBetweenTheReadableCopies) {
+  define("DEFINE TABLE cam_a PERMISSIONS FULL");
+  define("DEFINE FIELD secret ON cam_a PERMISSIONS FOR select NONE");
+  live("LIVE SELECT DIFF FROM cam_a", record_user());
+  run("CREATE cam_a:1 SET secret = 'S1', v = 1; UPDATE cam_a:1 SET v = 2; UPDATE cam_a:1 SET secret = 'S2', v = 3;"
+      "UPDATE cam_a:1 SET w = { k: 1 }; DELETE cam_a:1;");
+  EXPECT_EQ(delivered(), (std::vector<std::string>{"create [{ op: 'replace', path: '/', value: { id: cam_a:1, v: 1 } }]",
+                                                   "update [{ op: 'replace', path: '/v', value: 2 }]",
+                                                   "update [{ op: 'replace', path: '/v', value: 3 }]",
+                                                   "update [{ op: 'add', path: '/w', value: { k: 1 } }]",
+                                                   "delete { id: cam_a:1, v: 3, w: { k: 1 } }"}));
+}
+
 TEST_F(LiveQueryTest, ASessionMayHaveOnlySoManyLiveQueries) {
   test::ScopedEnv bound(std::string(cnf::kLiveQueriesPerSessionVariable), "2");
   const sql::Uuid first = live("LIVE SELECT * FROM cam_a", record_user());
@@ -339,6 +376,109 @@ TEST_F(LiveQueryTest, ASessionMayHaveOnlySoManyLiveQueries) {
   live("LIVE SELECT * FROM cam_a");
   run("KILL u'" + sql::uuid_text(first) + "'", record_user());
   live("LIVE SELECT * FROM cam_a", record_user());
+}
+
+// The counts a LIVE is judged by follow the live queries as they come and go: a LIVE counts at
+// once (so later LIVEs of its transaction see it), a cancelled or failed transaction gives its
+// LIVEs' counts back, and a KILL gives its count back when it commits.
+TEST_F(LiveQueryTest, LiveQueryCountsFollowLiveKillAndCancel) {
+  test::ScopedEnv bound(std::string(cnf::kLiveQueriesPerSessionVariable), "3");
+  const kvs::LiveQueryCounts& counts = db_->live_query_counts();
+  const sql::Uuid node = ds_->node_id();
+  const std::string user = record_user().auth->actor.res.to_string();
+  const auto session_count = [&] {
+    return counts.of_session(node, sql::display(record_user().query_values()[3].second));
+  };
+  const std::string refused = "error: An error occurred: This session already has 3 live queries; kill one before "
+                              "starting another";
+  struct Step {
+    std::string query;
+    std::size_t after;  // the session's count afterwards
+  };
+  const sql::Uuid first = live("LIVE SELECT * FROM cam_a", record_user());
+  const std::string kill_first = "KILL u'" + sql::uuid_text(first) + "'";
+  const Step steps[] = {
+      {"BEGIN; LIVE SELECT * FROM cam_a; CANCEL;", 1},
+      {"BEGIN; LIVE SELECT * FROM cam_a; THROW 'stop'; COMMIT;", 1},
+      {"BEGIN; " + kill_first + "; CANCEL;", 1},
+      {"BEGIN; LIVE SELECT * FROM cam_a; LIVE SELECT * FROM cam_a; COMMIT;", 3},
+      {kill_first, 2},
+      {"LIVE SELECT * FROM room_north", 3},
+      {"LIVE SELECT * FROM room_north", 3},
+  };
+  for (const Step& step : steps) {
+    run(step.query, record_user());
+    EXPECT_EQ(session_count(), step.after) << step.query;
+  }
+  EXPECT_EQ(run("LIVE SELECT * FROM cam_a", record_user()), std::vector<std::string>{refused});
+  EXPECT_EQ(counts.of_user(node, user), 3u);
+  EXPECT_EQ(counts.of_node(node), 3u);
+  // Within one transaction the bound counts the transaction's own LIVEs.
+  run("BEGIN; " + kill_first + "; COMMIT;", record_user());
+  const std::vector<std::string> block =
+      run("BEGIN; LIVE SELECT * FROM cam_a; LIVE SELECT * FROM cam_a; COMMIT;", record_user());
+  EXPECT_NE(std::ranges::find(block, refused), block.end()) << block.size() << " " << block.at(0) << " | " << block.at(1);
+  EXPECT_EQ(session_count(), 3u);
+  // A count follows its live query, not the session that ends it: a KILL from another session
+  // (the same client signed out, say) gives back the count of the session that started it.
+  {
+    auto tx = ds_->transaction(false).value();
+    const auto lives = kvs::catalogue::list<kvs::def::LiveQuery>(tx, "app", "main", "room_north").value();
+    ASSERT_EQ(lives->size(), 1u);
+    run("KILL u'" + sql::uuid_text(lives->at(0).id) + "'", writer());
+  }
+  EXPECT_EQ(session_count(), 2u);
+  EXPECT_EQ(counts.of_user(node, user), 2u);
+  // Another datastore on the store is another node, with counts of its own.
+  auto other = std::make_shared<dbs::Datastore>(db_);
+  EXPECT_EQ(counts.of_node(other->node_id()), 0u);
+  EXPECT_EQ(counts.of_node(node), 2u);
+}
+
+// A user's live queries are counted over all its sessions, and the node's over all its users; each
+// bound refuses only the LIVE that would pass it.
+TEST_F(LiveQueryTest, AUserAndANodeMayHaveOnlySoManyLiveQueries) {
+  test::ScopedEnv per_user(std::string(cnf::kLiveQueriesPerUserVariable), "3");
+  test::ScopedEnv per_node(std::string(cnf::kLiveQueriesPerNodeVariable), "5");
+  iam::Session second = record_user();
+  second.id = "second";
+  const std::string user_refused =
+      "error: An error occurred: This user already has 3 live queries; kill one before starting another";
+  const std::string node_refused =
+      "error: An error occurred: This node already has 5 live queries; kill one before starting another";
+  const sql::Uuid first = live("LIVE SELECT * FROM cam_a", record_user());
+  live("LIVE SELECT * FROM cam_a", record_user());
+  live("LIVE SELECT * FROM cam_a", second);
+  EXPECT_EQ(run("LIVE SELECT * FROM cam_a", second), std::vector<std::string>{user_refused});
+  EXPECT_EQ(run("LIVE SELECT * FROM cam_a", record_user()), std::vector<std::string>{user_refused});
+  // Another user goes on until the node is full.
+  live("LIVE SELECT * FROM cam_a");
+  live("LIVE SELECT * FROM room_north");
+  EXPECT_EQ(run("LIVE SELECT * FROM cam_a"), std::vector<std::string>{node_refused});
+  run("KILL u'" + sql::uuid_text(first) + "'", record_user());
+  live("LIVE SELECT * FROM cam_a", second);
+  EXPECT_EQ(run("LIVE SELECT * FROM cam_a"), std::vector<std::string>{node_refused});
+  EXPECT_EQ(db_->live_query_counts().of_node(ds_->node_id()), 5u);
+}
+
+// A LIVE is judged by the counts alone: it reads none of the node's other live queries, however
+// many there are (here some that no longer read back, which a LIVE that listed them would trip on).
+TEST_F(LiveQueryTest, ALiveReadsNoneOfTheNodesOtherLiveQueries) {
+  test::ScopedEnv bound(std::string(cnf::kLiveQueriesPerSessionVariable), "2");
+  {
+    auto tx = ds_->transaction(true).value();
+    for (int i = 0; i < 3; ++i) {
+      const sql::Uuid lq = sql::uuid_v4();
+      ASSERT_TRUE(tx.set(node_key(lq), kvs::Val{'g', 'h', 'o', 's', 't'}).has_value());
+      ASSERT_TRUE(tx.set(table_key("ghost", lq), kvs::Val{0xff, 0x00}).has_value());
+    }
+    ASSERT_TRUE(tx.commit().has_value());
+  }
+  live("LIVE SELECT * FROM cam_a", record_user());
+  live("LIVE SELECT * FROM cam_a", record_user());
+  EXPECT_EQ(run("LIVE SELECT * FROM cam_a", record_user()),
+            std::vector<std::string>{"error: An error occurred: This session already has 2 live queries; kill one "
+                                     "before starting another"});
 }
 
 }  // namespace engine_doc_lives_test

@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "engine/dbs/datastore.h"
@@ -28,13 +32,34 @@ Result<sql::DefineUserStatement> stored_user_at(dbs::Datastore& ds, std::string_
   return std::move(*user);
 }
 
+std::atomic<std::uint64_t> unknown_user_checks_made{0};
+
+// A user that cannot be read is checked against the stand-in hash, so the answer takes a hash's
+// time whether or not the name exists; the check's outcome is not looked at.
 Result<sql::DefineUserStatement> user_checked(Result<sql::DefineUserStatement> user, std::string_view pass) {
-  if (!user) return user;
+  if (!user) {
+    (void)argon2_compare(unknown_user_hash(), pass);
+    unknown_user_checks_made.fetch_add(1, std::memory_order_relaxed);
+    return user;
+  }
   TRY(verify_pass(pass, user->hash));
   return user;
 }
 
 }  // namespace
+
+const std::string& unknown_user_hash() {
+  // Made once, with the parameters of every new hash, so checking it costs what checking a stored
+  // one does.
+  static const std::string hash = [] {
+    static constexpr std::array<std::uint8_t, kArgon2SaltLength> kSalt{'u', 'n', 'k', 'n', 'o', 'w', 'n', '-',
+                                                                       'u', 's', 'e', 'r', '-', 's', 'a', 'l'};
+    return argon2id_phc("no user has this password", std::span<const std::uint8_t>(kSalt)).value_or(std::string());
+  }();
+  return hash;
+}
+
+std::uint64_t unknown_user_checks() { return unknown_user_checks_made.load(std::memory_order_relaxed); }
 
 Result<void> verify_pass(std::string_view pass, std::string_view hash) {
   if (hash.empty() || !argon2_compare(hash, pass)) return fail(err::InvalidPass{});

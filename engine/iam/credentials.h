@@ -11,10 +11,16 @@
 //                                       database, the first level that accepts wins; every
 //                                       failure is InvalidAuth, an empty name or password at once
 //
+// A name that is not found at a level has its password checked against a fixed stand-in hash
+// (unknown_user_hash) all the same, so that the time of a refusal does not tell whether the name
+// exists.
+//
 // Each level reads in a read-only transaction of its own, released before the next level.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -26,6 +32,11 @@
 namespace tolvane::iam {
 
 Result<void> verify_pass(std::string_view pass, std::string_view hash);
+
+// The stand-in hash: an Argon2 PHC string with the parameters of every new hash.
+const std::string& unknown_user_hash();
+// How many passwords this process has checked against it (tests read it).
+std::uint64_t unknown_user_checks();
 
 Result<sql::DefineUserStatement> verify_root_creds(dbs::Datastore& ds, std::string_view user, std::string_view pass);
 Result<sql::DefineUserStatement> verify_ns_creds(dbs::Datastore& ds, std::string_view ns, std::string_view user,

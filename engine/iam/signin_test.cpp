@@ -95,6 +95,47 @@ TEST_F(Signin, LenientAndStrictLevels) {
   for (const Case& c : cases) EXPECT_EQ(sign_in(creds(c.credentials)), c.strict) << c.strict;
 }
 
+// A name that is not found still has its password hashed, against the stand-in hash, so every
+// level a sign-in looks at costs one hash whether or not the name exists there.
+TEST_F(Signin, AnUnknownNameCostsAHashLikeAWrongPassword) {
+  run("DEFINE USER root_one ON ROOT PASSWORD 'root_pw';"
+      "USE NS n DB d; DEFINE USER ns_one ON NAMESPACE PASSWORD 'ns_pw'; DEFINE USER db_one ON DATABASE PASSWORD 'db_pw'");
+  struct Case {
+    std::initializer_list<std::pair<const char*, const char*>> credentials;
+    bool strict;
+    bool signed_in;
+    std::uint64_t stand_in_checks;  // the levels looked at where the name is not found
+  };
+  const Case cases[] = {
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "nobody"}, {"pass", "x"}}, true, false, 1},
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "db_one"}, {"pass", "wrong"}}, true, false, 0},
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "db_one"}, {"pass", "db_pw"}}, true, true, 0},
+      {{{"NS", "n"}, {"user", "nobody"}, {"pass", "x"}}, true, false, 1},
+      {{{"NS", "n"}, {"user", "ns_one"}, {"pass", "wrong"}}, true, false, 0},
+      {{{"user", "nobody"}, {"pass", "x"}}, true, false, 1},
+      {{{"user", "root_one"}, {"pass", "wrong"}}, true, false, 0},
+      // The lenient check looks at root, then the namespace, then the database.
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "nobody"}, {"pass", "x"}}, false, false, 3},
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "db_one"}, {"pass", "wrong"}}, false, false, 2},
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "db_one"}, {"pass", "db_pw"}}, false, true, 2},
+      {{{"user", "nobody"}, {"pass", "x"}}, false, false, 1},
+      {{{"user", "root_one"}, {"pass", "wrong"}}, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    ds_->set_strict(c.strict);
+    const std::uint64_t before = unknown_user_checks();
+    const std::string answer = sign_in(creds(c.credentials));
+    EXPECT_EQ(answer.starts_with("ok"), c.signed_in) << answer;
+    if (!c.signed_in) EXPECT_EQ(answer, "InvalidAuth: There was a problem with authentication");
+    EXPECT_EQ(unknown_user_checks() - before, c.stand_in_checks) << sql::display(sql::Value(creds(c.credentials)));
+  }
+  // The stand-in is a hash of the form and work of every new one, which no stored user holds.
+  const std::string& stand_in = unknown_user_hash();
+  EXPECT_EQ(stand_in.rfind("$argon2id$v=19$m=19456,t=2,p=1$", 0), 0u) << stand_in;
+  EXPECT_EQ(stand_in.size(), argon2_generate("x").size());
+  EXPECT_FALSE(verify_pass("x", stand_in));
+}
+
 TEST_F(Signin, SystemUserSessionAndToken) {
   run("USE NS n DB d; DEFINE USER db_one ON DATABASE PASSWORD 'db_pw' ROLES EDITOR");
   ASSERT_EQ(sign_in(creds({{"NS", "n"}, {"DB", "d"}, {"user", "db_one"}, {"pass", "db_pw"}})),

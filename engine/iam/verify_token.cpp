@@ -105,9 +105,11 @@ Result<std::vector<Role>> user_roles(const sql::DefineUserStatement& user) {
   return roles_from_texts(names);
 }
 
-// A user lookup that fails says nothing about why.
-template <class Found>
-Result<sql::DefineUserStatement> user_or_invalid(Found found, std::string_view where) {
+// What the token names is read before its signature is checked, so a lookup or a claim that
+// fails says nothing about why: which token, scope or user exists is not told to whoever wrote
+// the claims. The cause goes to a trace event.
+template <class T>
+Result<T> or_invalid(Result<T> found, std::string_view where) {
   if (!found) {
     log::trace(kVerifyLog, "Error while authenticating to {}: {}", where, found.error().to_string());
     return fail(err::InvalidAuth{});
@@ -141,8 +143,9 @@ Result<VerifiedToken> run_handler(dbs::Datastore& ds, TokenHandler h, const Clai
   VerifiedToken out;
   switch (h) {
     case TokenHandler::ScopeToken: {
-      if (c.id) out.sd = sql::Value(TRY(syn::parse_thing(*c.id)));
-      auto tk = TRY(cat::get<def::ScopeToken>(tx, *c.ns, *c.db, *c.sc, *c.tk));
+      const std::string where = fmt::format("scope `{}`", *c.sc);
+      if (c.id) out.sd = sql::Value(TRY(or_invalid(syn::parse_thing(*c.id), where)));
+      auto tk = TRY(or_invalid(cat::get<def::ScopeToken>(tx, *c.ns, *c.db, *c.sc, *c.tk), where));
       out.claims = TRY(check_signed(token, tk.kind, std::move(tk.code)));
       if (!out.sd) out.sd = sql::Value();
       out.level = Level::Scope{*c.ns, *c.db, *c.sc};
@@ -150,8 +153,9 @@ Result<VerifiedToken> run_handler(dbs::Datastore& ds, TokenHandler h, const Clai
       break;
     }
     case TokenHandler::ScopeRecord: {
-      sql::Thing record = TRY(syn::parse_thing(*c.id));
-      auto sc = TRY(cat::get<def::Scope>(tx, *c.ns, *c.db, *c.sc));
+      const std::string where = fmt::format("scope `{}`", *c.sc);
+      sql::Thing record = TRY(or_invalid(syn::parse_thing(*c.id), where));
+      auto sc = TRY(or_invalid(cat::get<def::Scope>(tx, *c.ns, *c.db, *c.sc), where));
       out.claims = TRY(check_signed(token, sql::Algorithm::Hs512, std::move(sc.code)));
       out.level = Level::Scope{*c.ns, *c.db, *c.sc};
       out.actor = sql::display(record);
@@ -159,7 +163,7 @@ Result<VerifiedToken> run_handler(dbs::Datastore& ds, TokenHandler h, const Clai
       break;
     }
     case TokenHandler::DatabaseToken: {
-      auto tk = TRY(cat::get<def::DatabaseToken>(tx, *c.ns, *c.db, *c.tk));
+      auto tk = TRY(or_invalid(cat::get<def::DatabaseToken>(tx, *c.ns, *c.db, *c.tk), fmt::format("database `{}`", *c.db)));
       out.claims = TRY(check_signed(token, tk.kind, std::move(tk.code)));
       out.roles = TRY(token_roles(out.claims));
       out.level = Level::Database{*c.ns, *c.db};
@@ -168,7 +172,7 @@ Result<VerifiedToken> run_handler(dbs::Datastore& ds, TokenHandler h, const Clai
     }
     case TokenHandler::DatabaseUser: {
       auto user = TRY(
-          user_or_invalid(cat::get<def::DatabaseUser>(tx, *c.ns, *c.db, *c.id), fmt::format("database `{}`", *c.db)));
+          or_invalid(cat::get<def::DatabaseUser>(tx, *c.ns, *c.db, *c.id), fmt::format("database `{}`", *c.db)));
       out.claims = TRY(check_signed(token, sql::Algorithm::Hs512, user.code));
       out.roles = TRY(user_roles(user));
       out.level = Level::Database{*c.ns, *c.db};
@@ -176,7 +180,7 @@ Result<VerifiedToken> run_handler(dbs::Datastore& ds, TokenHandler h, const Clai
       break;
     }
     case TokenHandler::NamespaceToken: {
-      auto tk = TRY(cat::get<def::NamespaceToken>(tx, *c.ns, *c.tk));
+      auto tk = TRY(or_invalid(cat::get<def::NamespaceToken>(tx, *c.ns, *c.tk), fmt::format("namespace `{}`", *c.ns)));
       out.claims = TRY(check_signed(token, tk.kind, std::move(tk.code)));
       out.roles = TRY(token_roles(out.claims));
       out.level = Level::Namespace{*c.ns};
@@ -185,7 +189,7 @@ Result<VerifiedToken> run_handler(dbs::Datastore& ds, TokenHandler h, const Clai
     }
     case TokenHandler::NamespaceUser: {
       auto user =
-          TRY(user_or_invalid(cat::get<def::NamespaceUser>(tx, *c.ns, *c.id), fmt::format("namespace `{}`", *c.ns)));
+          TRY(or_invalid(cat::get<def::NamespaceUser>(tx, *c.ns, *c.id), fmt::format("namespace `{}`", *c.ns)));
       out.claims = TRY(check_signed(token, sql::Algorithm::Hs512, user.code));
       out.roles = TRY(user_roles(user));
       out.level = Level::Namespace{*c.ns};
@@ -193,7 +197,7 @@ Result<VerifiedToken> run_handler(dbs::Datastore& ds, TokenHandler h, const Clai
       break;
     }
     case TokenHandler::RootUser: {
-      auto user = TRY(user_or_invalid(cat::get<def::RootUser>(tx, *c.id), "root"));
+      auto user = TRY(or_invalid(cat::get<def::RootUser>(tx, *c.id), "root"));
       out.claims = TRY(check_signed(token, sql::Algorithm::Hs512, user.code));
       out.roles = TRY(user_roles(user));
       out.level = Level::Root{};

@@ -143,7 +143,7 @@ TEST_F(VerifyToken, TokenDefinitions) {
             "IamError: IAM error: Invalid role 'admin'");
   EXPECT_EQ(session_.auth, before);
   EXPECT_EQ(error_of(hs(R"({"exp":)" + exp + R"(,"NS":"n","DB":"d","TK":"other"})", "db_secret", JwtAlgorithm::Hs384)),
-            "DtNotFound: The database token 'other' does not exist");
+            "InvalidAuth: There was a problem with authentication");
   EXPECT_EQ(error_of(hs(R"({"exp":)" + exp + R"(,"NS":"n","DB":"d","TK":"tk_db"})", "db_secret")),
             "InvalidAuth: There was a problem with authentication");  // HS512 where HS384 is defined
 
@@ -154,7 +154,7 @@ TEST_F(VerifyToken, TokenDefinitions) {
   EXPECT_EQ(error_of(ns_token), "ok");
   EXPECT_EQ(session_.auth->actor.to_string(), "/ns:n/Actor::`tk ns`()");
   EXPECT_EQ(error_of(hs(R"({"exp":)" + exp + R"(,"NS":"n","TK":"nope"})", "x")),
-            "NtNotFound: The namespace token 'nope' does not exist");
+            "InvalidAuth: There was a problem with authentication");
 
   // Scope token: with an ID it is the record; without one, sd is NONE.
   EXPECT_EQ(error_of(hs(R"({"exp":)" + exp + R"(,"NS":"n","DB":"d","SC":"account","TK":"tk_sc","ID":"person:one"})",
@@ -167,10 +167,9 @@ TEST_F(VerifyToken, TokenDefinitions) {
                         JwtAlgorithm::Hs256)),
             "ok");
   EXPECT_EQ(sql::display(*session_.sd), "NONE");
-  EXPECT_NE(error_of(hs(R"({"exp":)" + exp + R"(,"NS":"n","DB":"d","SC":"account","TK":"tk_sc","ID":"plain"})",
-                        "sc_secret", JwtAlgorithm::Hs256))
-                .find("InvalidQuery"),
-            std::string::npos);
+  EXPECT_EQ(error_of(hs(R"({"exp":)" + exp + R"(,"NS":"n","DB":"d","SC":"account","TK":"tk_sc","ID":"plain"})",
+                        "sc_secret", JwtAlgorithm::Hs256)),
+            "InvalidAuth: There was a problem with authentication");
 
   // Scope record: signed with the scope's own code; the record need not exist.
   const auto scope = stored<kvs::def::Scope>("n", "d", "account");
@@ -181,6 +180,46 @@ TEST_F(VerifyToken, TokenDefinitions) {
   EXPECT_EQ(error_of(hs(R"({"exp":)" + exp + R"(,"NS":"n","DB":"d","SC":"account","ID":"person:two"})", "forged")),
             "InvalidAuth: There was a problem with authentication");
   EXPECT_EQ(sql::display(*session_.sd), "person:two");
+}
+
+// A token is read before its signature is checked, so what its claims name must not show in the
+// answer: a token, scope or user that does not exist is refused exactly like one that exists and
+// was not signed with its key, and a claim that does not read is refused the same way.
+TEST_F(VerifyToken, AnUnsignedTokenLearnsNothingOfWhatItNames) {
+  run("USE NS n DB d; DEFINE TOKEN tk_db ON DATABASE TYPE HS512 VALUE 'db_secret';"
+      "DEFINE TOKEN tk_ns ON NAMESPACE TYPE HS512 VALUE 'ns_secret';"
+      "DEFINE SCOPE account SESSION 1h; DEFINE TOKEN tk_sc ON SCOPE account TYPE HS512 VALUE 'sc_secret';"
+      "DEFINE USER db_one ON DATABASE PASSWORD 'pw'; DEFINE USER ns_one ON NAMESPACE PASSWORD 'pw';"
+      "DEFINE USER root_one ON ROOT PASSWORD 'pw'");
+  const std::string refused = "InvalidAuth: There was a problem with authentication";
+  const char* const claims[] = {
+      // names that exist, signed with a key that is not theirs
+      R"("NS":"n","DB":"d","TK":"tk_db")",
+      R"("NS":"n","TK":"tk_ns")",
+      R"("NS":"n","DB":"d","SC":"account","TK":"tk_sc")",
+      R"("NS":"n","DB":"d","SC":"account","ID":"person:one")",
+      R"("NS":"n","DB":"d","ID":"db_one")",
+      R"("NS":"n","ID":"ns_one")",
+      R"("ID":"root_one")",
+      // names that do not exist
+      R"("NS":"n","DB":"d","TK":"nope")",
+      R"("NS":"n","DB":"x","TK":"tk_db")",
+      R"("NS":"n","TK":"nope")",
+      R"("NS":"x","TK":"tk_ns")",
+      R"("NS":"n","DB":"d","SC":"account","TK":"nope")",
+      R"("NS":"n","DB":"d","SC":"nosc","TK":"tk_sc")",
+      R"("NS":"n","DB":"d","SC":"nosc","ID":"person:one")",
+      R"("NS":"n","DB":"d","ID":"nobody")",
+      R"("NS":"n","ID":"nobody")",
+      R"("ID":"nobody")",
+      // an ID that is no record id
+      R"("NS":"n","DB":"d","SC":"account","TK":"tk_sc","ID":"plain")",
+      R"("NS":"n","DB":"d","SC":"nosc","ID":"plain")",
+  };
+  for (const char* c : claims) {
+    EXPECT_EQ(error_of(hs(R"({"exp":)" + later() + "," + c + "}", "forged")), refused) << c;
+  }
+  EXPECT_FALSE(session_.tk) << "the session is untouched";
 }
 
 // Nesting and length are bounded before the token's JSON is parsed or walked: a claim nested too

@@ -18,13 +18,19 @@ EngineError lock_wait_error(rt::Status status) {
 
 }  // namespace
 
+Result<std::shared_ptr<SharedTransaction>> SharedTransaction::read_only_view() {
+  Transaction view = TRY(lock()->read_only_view());
+  return std::make_shared<SharedTransaction>(std::move(view), viewed_ != nullptr ? *viewed_ : *this);
+}
+
 Result<SharedTransaction::Guard> SharedTransaction::lock(const rt::Cancellation& cancel) {
-  auto guard = mutex_.lock(cancel);
+  auto guard = lock_of().lock(cancel);
   if (guard) return Guard(std::move(*guard), &tx_);
   return fail(lock_wait_error(guard.error()));
 }
 
 Result<rt::FifoMutex::Guard> SharedTransaction::lock_index(std::string_view index, const rt::Cancellation& cancel) {
+  if (viewed_ != nullptr) return viewed_->lock_index(index, cancel);
   rt::FifoMutex* m = nullptr;
   {
     const std::lock_guard map_lock(index_locks_mutex_);

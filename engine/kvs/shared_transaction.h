@@ -51,8 +51,15 @@ class SharedTransaction {
 
   // Made by Transaction::enclose.
   explicit SharedTransaction(Transaction tx) : tx_(std::move(tx)) {}
+  // Made by read_only_view: a view of `viewed`'s transaction, locked with its lock.
+  SharedTransaction(Transaction view, SharedTransaction& viewed) : tx_(std::move(view)), viewed_(&viewed) {}
 
-  Guard lock() { return Guard(mutex_.lock(), &tx_); }
+  // A read-only view of this transaction (Transaction::read_only_view) that takes this one's lock
+  // for each of its operations, so it reads between the writes of this one's other users. It
+  // must not outlive this one.
+  Result<std::shared_ptr<SharedTransaction>> read_only_view();
+
+  Guard lock() { return Guard(lock_of().lock(), &tx_); }
   Result<Guard> lock(const rt::Cancellation& cancel);
 
   std::size_t waiters() const { return mutex_.waiters(); }  // diagnostics and tests
@@ -62,9 +69,12 @@ class SharedTransaction {
   Result<rt::FifoMutex::Guard> lock_index(std::string_view index, const rt::Cancellation& cancel);
 
  private:
+  rt::FifoMutex& lock_of() { return viewed_ != nullptr ? viewed_->mutex_ : mutex_; }
+
   // Released in this order: the lock (its queue is empty once the last holder is gone), then the
   // transaction.
   Transaction tx_;
+  SharedTransaction* viewed_ = nullptr;  // a view's transaction, whose lock and index locks it takes
   rt::FifoMutex mutex_;
   std::mutex index_locks_mutex_;  // guards the map only, never held while waiting
   std::map<std::string, std::unique_ptr<rt::FifoMutex>, std::less<>> index_locks_;

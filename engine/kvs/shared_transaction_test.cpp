@@ -49,6 +49,28 @@ TEST_F(SharedTxTest, AWithdrawnWaitLeavesTheQueueAndTheLockUsable) {
   EXPECT_TRUE(again->set(b("k"), b("v")).has_value());
 }
 
+// A read-only view takes its transaction's lock, so it never reads while another user of the
+// transaction is inside an operation; it reads that user's writes and writes nothing.
+TEST_F(SharedTxTest, AReadOnlyViewTakesItsTransactionsLock) {
+  ASSERT_TRUE(shared_->lock()->set(b("k"), b("v")).has_value());
+  const std::shared_ptr<SharedTransaction> view = shared_->read_only_view().value();
+  const rt::Cancellation cancelled = rt::Cancellation::create();
+  cancelled.cancel();
+  {
+    auto held = shared_->lock();
+    const auto refused = view->lock(cancelled);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().kind(), EngineErrorKind::QueryCancelled);
+  }
+  auto seen = view->lock(cancelled);
+  ASSERT_TRUE(seen.has_value());
+  EXPECT_EQ((*seen)->get(b("k")).value(), std::optional<Val>(b("v")));
+  EXPECT_EQ((*seen)->set(b("k"), b("w")).error().kind(), EngineErrorKind::TxReadonly);
+  EXPECT_FALSE((*seen)->is_writable());
+  // While the view holds the lock, the transaction's other users wait for it.
+  EXPECT_EQ(shared_->lock(cancelled).error().kind(), EngineErrorKind::QueryCancelled);
+}
+
 TEST_F(SharedTxTest, AWaiterCancelledWhileQueuedGetsQueryCancelledAndOthersGoOn) {
   auto held = shared_->lock();
   const rt::Cancellation stop = rt::Cancellation::create();

@@ -32,7 +32,8 @@ constexpr std::uint8_t kPrefixEnd = 0xFF;  // root + 0xFF: past every key contin
 
 struct Transaction::Impl {
   SharedDefinitionCache* shared = nullptr;            // the store's, which outlives the adapter
-  std::optional<rocksdb::SpeedbTransaction> adapter;  // set at begin, never empty afterwards
+  std::optional<rocksdb::SpeedbTransaction> adapter;  // set at begin, never empty afterwards; a view has none
+  Impl* viewed = nullptr;                             // a read-only view's transaction
   DefinitionCache cache;  // released with the transaction; commit and cancel leave it alone
   bool wrote_definitions = false;  // its commit starts a new generation of the shared definitions
 
@@ -45,6 +46,25 @@ struct Transaction::Impl {
   }
   std::vector<PendingLiveQuery> pending_live_queries;
   ChangeFeedBuffer change_feeds;
+
+  // The live queries this transaction counted, and those it gives back at commit.
+  LiveQueryCounts* live_query_counts = nullptr;  // the store's, which outlives the adapter
+  std::vector<sql::Uuid> counted;
+  std::vector<sql::Uuid> uncounted_at_commit;
+  // At the end: a commit keeps what was counted and gives back what was killed, any other end
+  // gives back what was counted.
+  void settle_live_query_counts(bool committed) {
+    if (live_query_counts != nullptr) {
+      for (const sql::Uuid& lq : committed ? uncounted_at_commit : counted) live_query_counts->remove(lq);
+    }
+    counted.clear();
+    uncounted_at_commit.clear();
+  }
+
+  Impl() = default;
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+  ~Impl() { settle_live_query_counts(false); }
 };
 
 Transaction::Transaction(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -56,26 +76,47 @@ Result<Transaction> Transaction::begin(std::shared_ptr<rocksdb::Db> store, bool 
   if (store == nullptr) return fail(err::Unreachable{"a transaction was begun without a store"});
   auto impl = std::make_unique<Impl>();
   impl->shared = &store->definitions();
+  impl->live_query_counts = &store->live_query_counts();
   const std::uint64_t generation = impl->shared->begin([&] { impl->adapter.emplace(std::move(store), write); });
   impl->cache.share(impl->shared, generation);
   return Transaction(std::move(impl));
 }
 
-Result<Transaction> Transaction::begin_reader() const {
-  if (impl_ == nullptr) return fail(err::TxFinished{});
-  return begin(impl_->adapter->store(), false);
+Result<Transaction> Transaction::read_only_view() {
+  if (is_done()) return fail(err::TxFinished{});
+  auto view = std::make_unique<Impl>();
+  view->shared = impl_->shared;
+  view->viewed = impl_->viewed != nullptr ? impl_->viewed : impl_.get();
+  return Transaction(std::move(view));
 }
 
-bool Transaction::is_done() const { return impl_ == nullptr || impl_->adapter->done(); }
-bool Transaction::is_writable() const { return impl_ != nullptr && impl_->adapter->writable(); }
+bool Transaction::is_done() const {
+  if (impl_ == nullptr) return true;
+  return impl_->viewed != nullptr ? impl_->viewed->adapter->done() : impl_->adapter->done();
+}
+bool Transaction::is_writable() const {
+  return impl_ != nullptr && impl_->viewed == nullptr && impl_->adapter->writable();
+}
 
-#define TOLVANE_TX_ADAPTER()                                    \
-  ({                                                            \
-    if (impl_ == nullptr) return fail(err::TxFinished{});       \
-    &*impl_->adapter;                                           \
+// The adapter that reads for this transaction: its own, or a view's transaction's.
+#define TOLVANE_TX_ADAPTER()                                                         \
+  ({                                                                                 \
+    if (impl_ == nullptr) return fail(err::TxFinished{});                            \
+    impl_->viewed != nullptr ? &*impl_->viewed->adapter : &*impl_->adapter;          \
+  })
+// The adapter that writes for this transaction; a view writes nothing.
+#define TOLVANE_TX_WRITER()                                                          \
+  ({                                                                                 \
+    if (impl_ == nullptr) return fail(err::TxFinished{});                            \
+    if (impl_->viewed != nullptr) {                                                  \
+      if (impl_->viewed->adapter->done()) return fail(err::TxFinished{});            \
+      return fail(err::TxReadonly{});                                                \
+    }                                                                                \
+    &*impl_->adapter;                                                                \
   })
 
 Result<void> Transaction::add_pending_live_query(PendingLiveQuery lq) {
+  (void)TOLVANE_TX_WRITER();
   if (is_done()) return fail(err::TxFinished{});
   impl_->pending_live_queries.push_back(std::move(lq));
   return {};
@@ -83,6 +124,7 @@ Result<void> Transaction::add_pending_live_query(PendingLiveQuery lq) {
 
 Result<void> Transaction::record_change_feed_mutation(std::string_view ns, std::string_view db, std::string_view tb,
                                                       Val mutation) {
+  (void)TOLVANE_TX_WRITER();
   if (is_done()) return fail(err::TxFinished{});
   impl_->change_feeds.record(ns, db, tb, std::move(mutation));
   return {};
@@ -91,6 +133,32 @@ Result<void> Transaction::record_change_feed_mutation(std::string_view ns, std::
 const ChangeFeedBuffer& Transaction::change_feeds() const {
   static const ChangeFeedBuffer kNone;
   return impl_ == nullptr ? kNone : impl_->change_feeds;
+}
+
+Result<LiveQueryRefusal> Transaction::count_live_query(const sql::Uuid& lq, const LiveQueryOwner& owner,
+                                                        const LiveQueryBounds& bounds) {
+  auto* adapter = TOLVANE_TX_WRITER();
+  if (adapter->done()) return fail(err::TxFinished{});
+  if (!adapter->writable()) return fail(err::TxReadonly{});
+  const LiveQueryCounts::Added added = impl_->live_query_counts->add(lq, owner, bounds);
+  if (added.counted) impl_->counted.push_back(lq);
+  return added.refused;
+}
+
+void Transaction::uncount_live_query(const sql::Uuid& lq) {
+  if (impl_ == nullptr) return;
+  const auto at = std::ranges::find(impl_->counted, lq);
+  if (at == impl_->counted.end()) return;
+  impl_->counted.erase(at);
+  impl_->live_query_counts->remove(lq);
+}
+
+Result<void> Transaction::uncount_live_query_at_commit(const sql::Uuid& lq) {
+  auto* adapter = TOLVANE_TX_WRITER();
+  if (adapter->done()) return fail(err::TxFinished{});
+  if (!adapter->writable()) return fail(err::TxReadonly{});
+  impl_->uncounted_at_commit.push_back(lq);
+  return {};
 }
 
 std::vector<PendingLiveQuery> Transaction::take_pending_live_queries() {
@@ -105,31 +173,31 @@ Result<void> Transaction::get_many(std::span<const Key> keys, ValueVisitor each)
 }
 
 Result<void> Transaction::set(KeyRef key, ValRef val) {
-  auto* adapter = TOLVANE_TX_ADAPTER();
+  auto* adapter = TOLVANE_TX_WRITER();
   impl_->note_write(key);
   return adapter->set(key, val);
 }
 
 Result<void> Transaction::put_new(key::KeyCategory category, KeyRef key, ValRef val) {
-  auto* adapter = TOLVANE_TX_ADAPTER();
+  auto* adapter = TOLVANE_TX_WRITER();
   impl_->note_write(key);
   return adapter->put_new(category, key, val);
 }
 
 Result<void> Transaction::put_if(KeyRef key, ValRef val, std::optional<ValRef> expected) {
-  auto* adapter = TOLVANE_TX_ADAPTER();
+  auto* adapter = TOLVANE_TX_WRITER();
   impl_->note_write(key);
   return adapter->put_if(key, val, expected);
 }
 
 Result<void> Transaction::del(KeyRef key) {
-  auto* adapter = TOLVANE_TX_ADAPTER();
+  auto* adapter = TOLVANE_TX_WRITER();
   impl_->note_write(key);
   return adapter->del(key);
 }
 
 Result<void> Transaction::delete_if(KeyRef key, std::optional<ValRef> expected) {
-  auto* adapter = TOLVANE_TX_ADAPTER();
+  auto* adapter = TOLVANE_TX_WRITER();
   impl_->note_write(key);
   return adapter->delete_if(key, expected);
 }
@@ -215,20 +283,28 @@ Result<std::optional<TimestampEntry>> Transaction::timestamp_entry_for(std::uint
 }
 
 Result<void> Transaction::commit() {
-  auto* adapter = TOLVANE_TX_ADAPTER();
+  auto* adapter = TOLVANE_TX_WRITER();
   impl_->cache.stop_sharing();  // an ended transaction reads nothing more, not even shared entries
-  if (!impl_->wrote_definitions || !adapter->writable() || adapter->done()) return adapter->commit();
-  return impl_->shared->commit_definitions([&] { return adapter->commit(); });
+  Result<void> done = !impl_->wrote_definitions || !adapter->writable() || adapter->done()
+                          ? adapter->commit()
+                          : impl_->shared->commit_definitions([&] { return adapter->commit(); });
+  if (adapter->done()) impl_->settle_live_query_counts(done.has_value());  // a refused one stays open
+  return done;
 }
 
 Result<void> Transaction::cancel() {
+  if (impl_ != nullptr && impl_->viewed != nullptr) {
+    impl_.reset();  // the view ends; its transaction goes on
+    return {};
+  }
   auto* adapter = TOLVANE_TX_ADAPTER();
   impl_->cache.stop_sharing();
+  impl_->settle_live_query_counts(false);
   return adapter->cancel();
 }
 
 DefinitionCache& Transaction::cache() {
-  if (impl_ != nullptr) return impl_->cache;
+  if (impl_ != nullptr) return impl_->viewed != nullptr ? impl_->viewed->cache : impl_->cache;
   // A moved-from transaction counts as ended and remembers nothing: an empty cache, so that every
   // lookup goes on to the store read, which answers TxFinished.
   thread_local DefinitionCache nothing;
@@ -237,10 +313,11 @@ DefinitionCache& Transaction::cache() {
 }
 
 Result<void> Transaction::clear_cache_entry(Key key) {
-  if (impl_ != nullptr) impl_->cache.remove(key);
+  if (impl_ != nullptr) cache().remove(key);
   return {};
 }
 
 #undef TOLVANE_TX_ADAPTER
+#undef TOLVANE_TX_WRITER
 
 }  // namespace tolvane::kvs

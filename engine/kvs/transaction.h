@@ -34,6 +34,7 @@
 #include "engine/key/category.h"
 #include "engine/key/kv.h"
 #include "engine/kvs/fwd.h"
+#include "engine/kvs/live_query_counts.h"
 #include "engine/kvs/timestamp_entry.h"
 
 namespace tolvane::kvs {
@@ -50,9 +51,12 @@ class Transaction {
   // Moves the transaction into the shared form that several tasks lock in turn
   // (kvs/shared_transaction.h); unlocked, no waiters.
   static std::shared_ptr<SharedTransaction> enclose(Transaction tx);
-  // A read-only transaction on this one's store, with a snapshot of its own: it sees what is
-  // committed, never this one's writes. An ended transaction answers TxFinished.
-  Result<Transaction> begin_reader() const;
+  // A read-only view of this transaction: it reads what this one reads, its uncommitted writes
+  // included, and shares its definition cache; every write, commit, live-query registration and
+  // change-feed record through it is TxReadonly, and its cancel ends the view alone. It uses this
+  // one's store handle, so it is used under this one's lock (SharedTransaction::read_only_view)
+  // and must not outlive it. A view of an ended transaction answers TxFinished.
+  Result<Transaction> read_only_view();
 
   Transaction(Transaction&&) noexcept;
   Transaction& operator=(Transaction&&) noexcept;
@@ -127,6 +131,17 @@ class Transaction {
   Result<void> add_pending_live_query(PendingLiveQuery lq);
   // Everything queued at this moment, in order; the queue stays usable. Never waits or fails.
   std::vector<PendingLiveQuery> take_pending_live_queries();
+
+  // ---- The live queries of the store's nodes, counted (kvs/live_query_counts.h) ----
+  // Counts live query `lq` of `owner` at once unless one of `bounds` refuses it (the answer says
+  // which); the count is given back when this transaction is cancelled, released or fails to
+  // commit. Only a writable transaction counts (else TxReadonly).
+  Result<LiveQueryRefusal> count_live_query(const sql::Uuid& lq, const LiveQueryOwner& owner,
+                                            const LiveQueryBounds& bounds);
+  // Gives back at once the count this transaction took for `lq`, if it took one.
+  void uncount_live_query(const sql::Uuid& lq);
+  // Gives back the count of live query `lq` once this transaction commits.
+  Result<void> uncount_live_query_at_commit(const sql::Uuid& lq);
 
   // ---- Change-feed mutations recorded in this transaction (kvs/change_feed_buffer.h) ----
   // An ended transaction refuses them (TxFinished).

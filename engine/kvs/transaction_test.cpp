@@ -160,6 +160,117 @@ TEST_F(TxTest, EveryOperationChecksFinishedThenReadOnlyInEveryState) {
   EXPECT_EQ(committed("k"), std::nullopt);
 }
 
+// A read-only view reads what its transaction reads, uncommitted writes and deletes included, and
+// refuses every write; its cancel ends the view alone, and it ends with its transaction.
+TEST_F(TxTest, AReadOnlyViewReadsTheWritersOwnWritesAndWritesNothing) {
+  seed({{"seed/1", "a"}, {"seed/2", "b"}});
+  Transaction writer = begin(true);
+  ASSERT_TRUE(writer.set(b("seed/1"), b("w")).has_value());
+  ASSERT_TRUE(writer.set(b("seed/3"), b("n")).has_value());
+  ASSERT_TRUE(writer.del(b("seed/2")).has_value());
+  Transaction view = writer.read_only_view().value();
+  EXPECT_FALSE(view.is_writable());
+  EXPECT_FALSE(view.is_done());
+  EXPECT_EQ(text(view.get(b("seed/1")).value()), "w");
+  EXPECT_EQ(text(view.get(b("seed/2")).value()), std::nullopt);
+  EXPECT_EQ(keys_of(view.get_range(b("seed/"), b("seed0")).value()), (std::vector<std::string>{"seed/1", "seed/3"}));
+  const std::pair<const char*, Op> writes[] = {
+      {"set", [](Transaction& t) { return t.set(b("k"), b("v")); }},
+      {"put_new", [](Transaction& t) { return t.put_new(key::KeyCategory::Thing, b("k"), b("v")); }},
+      {"put_if", [](Transaction& t) { return t.put_if(b("k"), b("v"), std::nullopt); }},
+      {"del", [](Transaction& t) { return t.del(b("seed/1")); }},
+      {"delete_if", [](Transaction& t) { return t.delete_if(b("absent"), std::nullopt); }},
+      {"delete_range", [](Transaction& t) { return t.delete_range(b("seed/"), b("seed0"), 10); }},
+      {"change feed", [](Transaction& t) { return t.record_change_feed_mutation("ns", "db", "tb", b("m")); }},
+      {"commit", [](Transaction& t) { return t.commit(); }},
+  };
+  for (const auto& [name, op] : writes) {
+    const Result<void> got = op(view);
+    ASSERT_FALSE(got.has_value()) << name;
+    EXPECT_EQ(got.error().kind(), Kind::TxReadonly) << name;
+  }
+  EXPECT_EQ(text(view.get(b("seed/1")).value()), "w");
+  // Its cancel leaves the writer open; a view of the writer made later sees it still.
+  ASSERT_TRUE(view.cancel().has_value());
+  EXPECT_TRUE(view.is_done());
+  EXPECT_EQ(view.get(b("seed/1")).error().kind(), Kind::TxFinished);
+  Transaction again = writer.read_only_view().value();
+  EXPECT_EQ(text(again.get(b("seed/3")).value()), "n");
+  // The writer's commit ends its views.
+  ASSERT_TRUE(writer.commit().has_value());
+  for (const auto& [name, op] : writes) {
+    const Result<void> got = op(again);
+    ASSERT_FALSE(got.has_value()) << name;
+    EXPECT_EQ(got.error().kind(), Kind::TxFinished) << name;
+  }
+  EXPECT_EQ(again.get(b("seed/1")).error().kind(), Kind::TxFinished);
+  EXPECT_EQ(writer.read_only_view().error().kind(), Kind::TxFinished);
+  EXPECT_EQ(committed("seed/1"), "w");
+  EXPECT_EQ(committed("k"), std::nullopt);
+}
+
+// A live query counted through a transaction stays counted only if the transaction commits, and a
+// count given back at commit goes only then; every other end of the transaction undoes its part.
+TEST_F(TxTest, LiveQueryCountsFollowTheEndOfTheirTransaction) {
+  const LiveQueryCounts& counts = db_->live_query_counts();
+  const LiveQueryOwner owner{sql::Uuid{{1}}, "user", "session"};
+  const LiveQueryBounds bounds{2, 10, 10};
+  const sql::Uuid a{{0xa}};
+  const sql::Uuid b_{{0xb}};
+  const sql::Uuid c{{0xc}};
+  Transaction cancelled = begin(true);
+  EXPECT_EQ(cancelled.count_live_query(a, owner, bounds).value(), LiveQueryRefusal::None);
+  EXPECT_EQ(counts.of_session(owner.node, owner.session), 1u);
+  ASSERT_TRUE(cancelled.cancel().has_value());
+  EXPECT_EQ(counts.of_session(owner.node, owner.session), 0u);
+  {
+    log::CapturingSink sink;  // the release's warning
+    Transaction released = begin(true);
+    EXPECT_EQ(released.count_live_query(a, owner, bounds).value(), LiveQueryRefusal::None);
+  }
+  EXPECT_EQ(counts.of_session(owner.node, owner.session), 0u);
+  // A commit that fails gives the count back too.
+  seed({{"conflict", "0"}});
+  Transaction conflicted = begin(true);
+  EXPECT_EQ(conflicted.count_live_query(a, owner, bounds).value(), LiveQueryRefusal::None);
+  ASSERT_TRUE(conflicted.set(b("conflict"), b("1")).has_value());
+  seed({{"conflict", "2"}});
+  ASSERT_FALSE(conflicted.commit().has_value());
+  EXPECT_EQ(counts.of_session(owner.node, owner.session), 0u);
+  Transaction kept = begin(true);
+  EXPECT_EQ(kept.count_live_query(a, owner, bounds).value(), LiveQueryRefusal::None);
+  EXPECT_EQ(kept.count_live_query(a, owner, bounds).value(), LiveQueryRefusal::None);  // counted once
+  EXPECT_EQ(kept.count_live_query(b_, owner, bounds).value(), LiveQueryRefusal::None);
+  EXPECT_EQ(kept.count_live_query(c, owner, bounds).value(), LiveQueryRefusal::Session);
+  kept.uncount_live_query(b_);  // a registration that failed gives its count back at once
+  ASSERT_TRUE(kept.commit().has_value());
+  EXPECT_EQ(counts.of_session(owner.node, owner.session), 1u);
+  EXPECT_EQ(counts.of_user(owner.node, owner.user), 1u);
+  EXPECT_EQ(counts.of_node(owner.node), 1u);
+
+  Transaction kill_cancelled = begin(true);
+  ASSERT_TRUE(kill_cancelled.uncount_live_query_at_commit(a).has_value());
+  ASSERT_TRUE(kill_cancelled.cancel().has_value());
+  EXPECT_EQ(counts.of_node(owner.node), 1u);
+  Transaction killed = begin(true);
+  ASSERT_TRUE(killed.uncount_live_query_at_commit(a).has_value());
+  EXPECT_EQ(counts.of_node(owner.node), 1u);
+  ASSERT_TRUE(killed.commit().has_value());
+  EXPECT_EQ(counts.of_node(owner.node), 0u);
+  EXPECT_EQ(counts.of_user(owner.node, owner.user), 0u);
+
+  // Nothing counts through a read-only transaction or a view.
+  Transaction reader = begin(false);
+  EXPECT_EQ(reader.count_live_query(c, owner, bounds).error().kind(), Kind::TxReadonly);
+  Transaction writer = begin(true);
+  Transaction view = writer.read_only_view().value();
+  EXPECT_EQ(view.count_live_query(c, owner, bounds).error().kind(), Kind::TxReadonly);
+  EXPECT_EQ(view.uncount_live_query_at_commit(c).error().kind(), Kind::TxReadonly);
+  ASSERT_TRUE(view.cancel().has_value());
+  ASSERT_TRUE(writer.cancel().has_value());
+  EXPECT_EQ(counts.of_node(owner.node), 0u);
+}
+
 TEST_F(TxTest, ErrorTextsOfTheFrame) {
   Transaction ro = begin(false);
   EXPECT_EQ(ro.set(b("k"), b("v")).error().to_string(), "Couldn't write to a read only transaction");

@@ -1,5 +1,5 @@
 // KILL: ends a live query this node registered in the selected database, by deleting its node
-// entry and its table entry. The id is a uuid, or a parameter holding a uuid or its text.
+// entry and its table entry; its count (kvs/live_query_counts.h) goes once the KILL commits. The id is a uuid, or a parameter holding a uuid or its text.
 #include <string>
 #include <string_view>
 #include <utility>
@@ -58,6 +58,7 @@ Result<sql::Value> statement_compute(const sql::KillStatement& s, const dbs::Fra
   if (!util::is_utf8(tb)) return kill_refused(s);
   TRY(guard->del(nk));
   TRY(kvs::del_lv(*guard, ns, db, tb, lq));
+  TRY(guard->uncount_live_query_at_commit(lq));
   return sql::Value();
 }
 

@@ -4,9 +4,11 @@
 // and authentication it was started under). Following change feeds, nothing is written and the
 // registration goes to the datastore once the transaction commits.
 //
-// A session may have at most cnf::live_queries_per_session() live queries registered on the node
-// at once; a LIVE past it is refused and writes nothing. A session is told from another by its
-// session values as the live query stores them.
+// A session, a user and the node may each have only so many live queries registered at once
+// (cnf/live_query_limits.h); a LIVE past a bound is refused and writes nothing. The counts are
+// kept as live queries come and go (kvs/live_query_counts.h), so the check costs the same however
+// many there are. A session is told from another by its session values as the live query stores
+// them, a user by its actor.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "engine/eval/compute_delegates.h"
 #include "engine/key/root.h"
 #include "engine/kvs/cluster_entries.h"
+#include "engine/kvs/live_query_counts.h"
 #include "engine/kvs/pending_live_query.h"
 #include "engine/kvs/shared_transaction.h"
 #include "engine/sql/ast/statements/live.h"
@@ -31,27 +34,17 @@
 namespace tolvane::eval {
 namespace {
 
-constexpr std::uint32_t kScanBatch = 1000;
-
-// Refuses a live query past the session's bound: the node's live queries registered under the
-// same session values are counted, up to the bound.
-Result<void> refuse_past_session_bound(kvs::Transaction& tx, const sql::Uuid& node,
-                                       const std::optional<sql::Value>& session) {
-  const std::size_t bound = cnf::live_queries_per_session();
-  const std::vector<kvs::LqValue> listed = TRY(kvs::scan_node_live_queries(tx, node, kScanBatch));
-  if (listed.size() < bound) return {};
-  std::size_t open = 0;
-  for (const kvs::LqValue& q : listed) {
-    auto stm = kvs::get_lv(tx, q.ns, q.db, q.tb, q.lq);
-    if (!stm) {
-      if (stm.error().is<err::LvNotFound>()) continue;
-      return fail(std::move(stm).error());
-    }
-    if (stm->session != session) continue;
-    if (++open >= bound) {
-      return fail(err::Thrown{"This session already has " + std::to_string(bound) +
-                              " live queries; kill one before starting another"});
-    }
+// The bound a LIVE would pass, told to its session.
+std::string refusal_text(kvs::LiveQueryRefusal refused, const kvs::LiveQueryBounds& bounds) {
+  const auto text = [](std::string_view who, std::size_t bound) {
+    return "This " + std::string(who) + " already has " + std::to_string(bound) +
+           " live queries; kill one before starting another";
+  };
+  switch (refused) {
+    case kvs::LiveQueryRefusal::Session: return text("session", bounds.per_session);
+    case kvs::LiveQueryRefusal::User: return text("user", bounds.per_user);
+    case kvs::LiveQueryRefusal::Node: return text("node", bounds.per_node);
+    case kvs::LiveQueryRefusal::None: break;
   }
   return {};
 }
@@ -82,16 +75,28 @@ Result<sql::Value> statement_compute(const sql::LiveStatement& s, const dbs::Fra
     TRY(guard->add_pending_live_query(kvs::PendingLiveQuery{std::string(ns), std::string(db), std::move(stored), s.id}));
     return sql::Value(s.id);
   }
-  TRY(refuse_past_session_bound(*guard, node, stored.session));
-  key::Lq node_key;
-  node_key.nd = node;
-  node_key.lq = s.id;
-  node_key.ns = ns;
-  node_key.db = db;
-  const kvs::Key nk = TRY(node_key.encode());
-  const std::string& tb = table->value;
-  TRY(guard->put_if(nk, kvs::ValRef(reinterpret_cast<const std::uint8_t*>(tb.data()), tb.size()), std::nullopt));
-  TRY(kvs::put_table_live_query_if(*guard, ns, db, tb, stored, std::nullopt));
+  const kvs::LiveQueryBounds bounds{cnf::live_queries_per_session(), cnf::live_queries_per_user(),
+                                    cnf::live_queries_per_node()};
+  const kvs::LiveQueryOwner owner{node, opt.auth()->actor.res.to_string(),
+                                  stored.session ? sql::display(*stored.session) : std::string()};
+  const kvs::LiveQueryRefusal refused = TRY(guard->count_live_query(s.id, owner, bounds));
+  if (refused != kvs::LiveQueryRefusal::None) return fail(err::Thrown{refusal_text(refused, bounds)});
+  // A registration that fails gives its count back at once, whatever becomes of the transaction.
+  auto registered = [&]() -> Result<void> {
+    key::Lq node_key;
+    node_key.nd = node;
+    node_key.lq = s.id;
+    node_key.ns = ns;
+    node_key.db = db;
+    const kvs::Key nk = TRY(node_key.encode());
+    const std::string& tb = table->value;
+    TRY(guard->put_if(nk, kvs::ValRef(reinterpret_cast<const std::uint8_t*>(tb.data()), tb.size()), std::nullopt));
+    return kvs::put_table_live_query_if(*guard, ns, db, tb, stored, std::nullopt);
+  }();
+  if (!registered) {
+    guard->uncount_live_query(s.id);
+    return fail(std::move(registered).error());
+  }
   return sql::Value(s.id);
 }
 

@@ -3,7 +3,8 @@
 // Ownership: shared. The datastore holds one handle and every transaction takes another, so the
 // store stays open while any transaction lives, whatever the datastore does; the last release
 // closes it through the library. Thread-safe: the library serialises its own state, and the
-// handle is never changed after open; the shared definition cache locks its own.
+// handle is never changed after open; the shared definition cache and the live-query counts lock
+// their own.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <string_view>
 
 #include "engine/err/result.h"
+#include "engine/kvs/live_query_counts.h"
 #include "engine/kvs/shared_definition_cache.h"
 
 struct rocksdb_optimistictransactiondb_t;
@@ -46,6 +48,8 @@ class Db {
   const std::string& path() const { return path_; }
   // The definitions its transactions share (kvs/shared_definition_cache.h).
   SharedDefinitionCache& definitions() const { return definitions_; }
+  // The live queries its nodes hold, counted (kvs/live_query_counts.h).
+  LiveQueryCounts& live_query_counts() const { return live_query_counts_; }
 
  private:
   Db(rocksdb_optimistictransactiondb_t* db, rocksdb_column_family_handle_t* default_family, std::string path)
@@ -55,6 +59,7 @@ class Db {
   rocksdb_column_family_handle_t* default_family_;  // the wrapper is ours, the family the store's
   std::string path_;
   mutable SharedDefinitionCache definitions_;
+  mutable LiveQueryCounts live_query_counts_;
 };
 
 }  // namespace tolvane::kvs::rocksdb

@@ -1,0 +1,70 @@
+#include "engine/kvs/live_query_counts.h"
+
+#include <utility>
+
+namespace tolvane::kvs {
+namespace {
+
+template <class Map, class Key>
+std::size_t count_in(const Map& counts, const Key& key) {
+  const auto at = counts.find(key);
+  return at == counts.end() ? 0 : at->second;
+}
+
+// One fewer under `key`; a count that reaches 0 leaves the map.
+template <class Map, class Key>
+void lower(Map& counts, const Key& key) {
+  const auto at = counts.find(key);
+  if (at == counts.end()) return;
+  if (--at->second == 0) counts.erase(at);
+}
+
+}  // namespace
+
+std::string LiveQueryCounts::keyed(const sql::Uuid& node, const std::string& text) {
+  std::string out(node.bytes.begin(), node.bytes.end());
+  out += text;
+  return out;
+}
+
+LiveQueryCounts::Added LiveQueryCounts::add(const sql::Uuid& lq, const LiveQueryOwner& owner,
+                                            const LiveQueryBounds& bounds) {
+  Counted c{owner.node.bytes, keyed(owner.node, owner.user), keyed(owner.node, owner.session)};
+  const std::lock_guard lock(mutex_);
+  if (counted_.contains(lq.bytes)) return {};
+  if (count_in(sessions_, c.session) >= bounds.per_session) return {false, LiveQueryRefusal::Session};
+  if (count_in(users_, c.user) >= bounds.per_user) return {false, LiveQueryRefusal::User};
+  if (count_in(nodes_, c.node) >= bounds.per_node) return {false, LiveQueryRefusal::Node};
+  ++sessions_[c.session];
+  ++users_[c.user];
+  ++nodes_[c.node];
+  counted_.emplace(lq.bytes, std::move(c));
+  return {true, LiveQueryRefusal::None};
+}
+
+void LiveQueryCounts::remove(const sql::Uuid& lq) {
+  const std::lock_guard lock(mutex_);
+  const auto at = counted_.find(lq.bytes);
+  if (at == counted_.end()) return;
+  lower(sessions_, at->second.session);
+  lower(users_, at->second.user);
+  lower(nodes_, at->second.node);
+  counted_.erase(at);
+}
+
+std::size_t LiveQueryCounts::of_node(const sql::Uuid& node) const {
+  const std::lock_guard lock(mutex_);
+  return count_in(nodes_, node.bytes);
+}
+
+std::size_t LiveQueryCounts::of_user(const sql::Uuid& node, const std::string& user) const {
+  const std::lock_guard lock(mutex_);
+  return count_in(users_, keyed(node, user));
+}
+
+std::size_t LiveQueryCounts::of_session(const sql::Uuid& node, const std::string& session) const {
+  const std::lock_guard lock(mutex_);
+  return count_in(sessions_, keyed(node, session));
+}
+
+}  // namespace tolvane::kvs

@@ -1,0 +1,75 @@
+// LiveQueryCounts: how many live queries each node of a store holds, in all, per user and per
+// session, kept as they change so that a new LIVE is judged against its bounds in constant time.
+//
+// A LIVE counts its live query at once, through its transaction (Transaction::count_live_query),
+// which gives the count back when it is cancelled, released or fails to commit; a KILL gives it
+// back once its transaction commits. The counts are of what this process registered: a node's id
+// is its datastore's, so the live queries of an earlier run belong to another node.
+//
+// A user is the actor's resource text (level and name: every anonymous session is one user); a
+// session is the text of the session values the live query stores. Thread-safe: one mutex, held
+// for each call only.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "engine/sql/value/uuid.h"
+
+namespace tolvane::kvs {
+
+struct LiveQueryOwner {
+  sql::Uuid node;
+  std::string user;
+  std::string session;
+};
+
+struct LiveQueryBounds {
+  std::size_t per_session;
+  std::size_t per_user;
+  std::size_t per_node;
+};
+
+// The bound a LIVE would pass, or none.
+enum class LiveQueryRefusal : std::uint8_t { None, Session, User, Node };
+
+class LiveQueryCounts {
+ public:
+  // Counts live query `lq` for `owner` unless that would take a count past its bound, the
+  // session's judged first; an id already counted is not counted again (and refused nothing).
+  // Answers whether it was counted, or the bound that refused it.
+  struct Added {
+    bool counted = false;
+    LiveQueryRefusal refused = LiveQueryRefusal::None;
+  };
+  Added add(const sql::Uuid& lq, const LiveQueryOwner& owner, const LiveQueryBounds& bounds);
+  // Stops counting `lq`; an id not counted is passed over.
+  void remove(const sql::Uuid& lq);
+
+  // The counts now (diagnostics and tests).
+  std::size_t of_node(const sql::Uuid& node) const;
+  std::size_t of_user(const sql::Uuid& node, const std::string& user) const;
+  std::size_t of_session(const sql::Uuid& node, const std::string& session) const;
+
+ private:
+  using Id = std::array<std::uint8_t, 16>;
+  struct Counted {
+    Id node;
+    std::string user;     // node bytes, then the user's text
+    std::string session;  // node bytes, then the session's text
+  };
+  static std::string keyed(const sql::Uuid& node, const std::string& text);
+
+  mutable std::mutex mutex_;
+  std::map<Id, Counted> counted_;
+  std::map<Id, std::size_t> nodes_;
+  std::unordered_map<std::string, std::size_t> users_;
+  std::unordered_map<std::string, std::size_t> sessions_;
+};
+
+}  // namespace tolvane::kvs
