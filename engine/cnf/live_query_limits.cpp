@@ -1,8 +1,6 @@
 #include "engine/cnf/live_query_limits.h"
 
-#include <charconv>
-#include <cstdlib>
-#include <string>
+#include "engine/cnf/environment_number.h"
 
 namespace tolvane::cnf {
 
@@ -11,20 +9,11 @@ constexpr std::chrono::milliseconds kJudgementTimeout{250};
 }  // namespace
 
 std::size_t live_queries_per_session(std::optional<std::string_view> value) {
-  if (!value || value->empty()) return kLiveQueriesPerSessionDefault;
-  const char* begin = value->data();
-  const char* end = begin + value->size();
-  if (*begin < '0' || *begin > '9') return kLiveQueriesPerSessionDefault;  // no sign, no space
-  std::size_t n = 0;
-  auto [ptr, ec] = std::from_chars(begin, end, n);
-  if (ec != std::errc() || ptr != end || n == 0) return kLiveQueriesPerSessionDefault;
-  return n;
+  const std::optional<std::uint64_t> n = whole_number(value);
+  return n && *n >= 1 ? static_cast<std::size_t>(*n) : kLiveQueriesPerSessionDefault;
 }
 
-std::size_t live_queries_per_session() {
-  const char* value = std::getenv(std::string(kLiveQueriesPerSessionVariable).c_str());
-  return live_queries_per_session(value ? std::optional<std::string_view>(value) : std::nullopt);
-}
+std::size_t live_queries_per_session() { return live_queries_per_session(environment_text(kLiveQueriesPerSessionVariable)); }
 
 std::chrono::milliseconds live_query_judgement_timeout() { return kJudgementTimeout; }
 

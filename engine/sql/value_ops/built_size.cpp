@@ -2,7 +2,8 @@
 
 #include <type_traits>
 #include <variant>
-#include <vector>
+
+#include <boost/container/small_vector.hpp>
 
 namespace tolvane::sql {
 namespace {
@@ -51,7 +52,9 @@ std::uint64_t built_size_up_to(const Value& v, std::uint64_t limit) {
   // Every value's slot is counted when it is queued (the first one here), and the keys of an
   // object with it: a huge list passes the limit before any of its elements is looked at.
   std::uint64_t total = kValueSlotBytes;
-  std::vector<const Value*> pending{&v};
+  // Kept on the stack for the values most walks meet (a record's fields, a short list): a
+  // statement measures every answer it collects.
+  boost::container::small_vector<const Value*, 64> pending{&v};
   const auto queue_array = [&](const Array& a) {
     for (const Value& e : a.values) {
       total += kValueSlotBytes;
