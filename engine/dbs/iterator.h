@@ -50,6 +50,8 @@ class Iterator {
   std::optional<std::uint64_t> limit;
   std::optional<std::uint64_t> start;
   std::vector<sql::Value> results;
+  // The size of `results` as the value budget counts it (engine/cnf/value_budget.h).
+  std::uint64_t results_size = 0;
   std::vector<Iterable> iterables;
   std::optional<EngineError> error;
   std::optional<Canceller> cancellation;
@@ -79,12 +81,14 @@ class Iterator {
 
   // Files one document answer: Ignore is dropped; a value is appended to `results`, and when
   // `limit` is set and the statement does not need every record, the iteration is stopped once
-  // `results` holds limit plus start values; any other error replaces `error` and stops it.
+  // `results` holds limit plus start values; any other error replaces `error` and stops it. A
+  // value that takes `results` past the value budget is TxValueTooLarge, filed as such an error.
   void collect_result(Result<sql::Value> answer, const IterationStatement& stm);
 
   // Result stages of a SELECT, run by output on the collected `results` under the caller's
   // context. SPLIT (iterator_split.cpp): per path, each value becomes one copy per element of the
-  // array at the path (none for an empty array), or one copy for any other value there. ORDER
+  // array at the path (none for an empty array), or one copy for any other value there; copies
+  // past the value budget are TxValueTooLarge. ORDER
   // (iterator_order.cpp): a stable sort by the items in turn, RAND() items by one draw per value;
   // never fails. FETCH (iterator_fetch.cpp): per path and value, the record ids along the path are replaced by their
   // records. A failing write or fetch ends the stage with its error.

@@ -3,11 +3,13 @@
 #include <mutex>
 #include <utility>
 
+#include "engine/cnf/value_budget.h"
 #include "engine/dbs/distinct.h"
 #include "engine/dbs/frame.h"
 #include "engine/dbs/iterator.h"
 #include "engine/dbs/processor.h"
 #include "engine/sql/stored/record_bytes.h"
+#include "engine/sql/value_ops/built_size.h"
 
 namespace tolvane::dbs {
 
@@ -54,6 +56,13 @@ void Iterator::collect_result(Result<sql::Value> answer, const IterationStatemen
   if (!answer) {
     if (answer.error().kind() == EngineErrorKind::Ignore) return;
     error = std::move(answer).error();
+    cancel();
+    return;
+  }
+  // What a statement collects is counted like a value it builds: a SELECT of one large value for
+  // every element of a long list would otherwise hold their product.
+  if (!sql::built_size_add(results_size, *answer, 0, cnf::value_budget())) {
+    error = EngineError(err::TxValueTooLarge{});
     cancel();
     return;
   }

@@ -2,7 +2,9 @@
 // costs one comparison and writes nothing; a table defined with DROP keeps no records. CREATE
 // writes only an absent key, so creating a stored record is RecordExists, also when the new
 // content equals the stored one (CREATE always tries the write); the other kinds overwrite
-// without reading. The lock is held only around building the key and the write.
+// without reading. A record past the value budget (engine/cnf/value_budget.h) is TxValueTooLarge.
+// The lock is held only around building the key and the write.
+#include "engine/cnf/value_budget.h"
 #include "engine/dbs/context.h"
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
@@ -12,6 +14,7 @@
 #include "engine/sql/ast/statements/define/table.h"
 #include "engine/sql/stored/record_bytes.h"
 #include "engine/sql/text/display.h"
+#include "engine/sql/value_ops/built_size.h"
 
 namespace tolvane::doc {
 
@@ -24,6 +27,9 @@ Result<void> Document::store(const Frame& frame, const Stm& stm) {
   if (tb->drop) return {};
   const std::string_view ns = TRY(opt.ns());
   const std::string_view db = TRY(opt.db());
+  // A record that takes in itself ("SET a = $this, b = $this") doubles with every write, whatever
+  // the statement returns: what is written is measured against the value budget first.
+  if (sql::built_size_exceeds(current.value(), cnf::value_budget())) return fail(err::TxValueTooLarge{});
   auto g = TRY(txn.lock(frame.ctx().cancellation()));
   const kvs::Key key = TRY(key::thing_key_new(ns, db, id->tb, id->id).encode());
   const auto val = TRY(sql::stored::document_to_stored_bytes(current.value()));

@@ -11,8 +11,10 @@
 #include <utility>
 #include <variant>
 
+#include "engine/cnf/value_budget.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/value/error_payloads.h"
+#include "engine/sql/value_ops/built_size.h"
 #include "engine/sql/value_ops/coerce.h"
 #include "engine/sql/value_ops/kind_walk.h"
 #include "engine/sql/value_ops/number_rules.h"
@@ -320,10 +322,23 @@ KindStep keep_only(Value value, const char* word) {
   return sql::kind_refuse(std::move(value), word);
 }
 
+// The text form of a value that is not a text, measured against the value budget: a value already
+// past it is refused before its text is written, and a text that passes it (quotes, escapes and
+// brackets make a text longer than its value) once written.
+Result<std::string> budgeted_text(const Value& value) {
+  const std::uint64_t budget = cnf::value_budget();
+  if (sql::built_size_exceeds(value, budget)) return fail(err::TxValueTooLarge{});
+  std::string text = value.as_raw_string();
+  if (text.size() > budget) return fail(err::TxValueTooLarge{});
+  return text;
+}
+
 KindStep to_strand_step(Value value) {
   if (stringless(value)) return sql::kind_refuse(std::move(value), "string");
   if (std::holds_alternative<sql::Strand>(value.variant())) return value;
-  return Value(sql::Strand{value.as_raw_string()});
+  Result<std::string> text = budgeted_text(value);
+  if (!text) return std::unexpected<sql::KindMiss>(std::move(text).error());
+  return Value(sql::Strand{std::move(*text)});
 }
 
 KindStep convert_leaf(Value value, const sql::Kind& kind) {
@@ -397,7 +412,8 @@ Result<Value> convert_to_number(Value value) { return finish(convert_with(std::m
 Result<Value> convert_to_strand(Value value) { return finish(to_strand_step(std::move(value)), {}); }
 Result<std::string> convert_to_string(Value value) {
   if (stringless(value)) return convert_refused(std::move(value), "string");
-  return sql::value_into_raw_string(std::move(value));
+  if (auto* text = std::get_if<sql::Strand>(&value.variant())) return std::move(text->value);
+  return budgeted_text(value);
 }
 Result<Value> convert_to_datetime(Value value) {
   return finish(convert_with(std::move(value), "datetime", to_datetime), {});

@@ -8,6 +8,7 @@
 #include <utility>
 #include <variant>
 
+#include "engine/cnf/value_budget.h"
 #include "engine/dbs/context.h"
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
@@ -79,15 +80,16 @@ Result<StoredParam> fetch_param(const dbs::Frame& frame, std::string_view ns, st
 
 }  // namespace
 
-// A list or object written in the query is refused once its computed parts pass the built-value
-// bound: an object that holds itself twice doubles with every assignment.
+// A list or object written in the query is refused once its computed parts pass the value budget
+// (engine/cnf/value_budget.h): an object that holds itself twice doubles with every assignment.
 Result<Array> array_compute(const Array& array, const dbs::Frame& frame) {
   Array out;
   out.values.reserve(array.values.size());
+  const std::uint64_t budget = cnf::value_budget();
   std::uint64_t used = 0;
   for (const Value& v : array.values) {
     Value element = TRY(compute(v, frame));
-    if (!sql::built_size_add(used, element)) return fail(err::TxValueTooLarge{});
+    if (!sql::built_size_add(used, element, 0, budget)) return fail(err::TxValueTooLarge{});
     out.values.push_back(std::move(element));
   }
   return out;
@@ -96,10 +98,11 @@ Result<Array> array_compute(const Array& array, const dbs::Frame& frame) {
 Result<Object> object_compute(const Object& object, const dbs::Frame& frame) {
   Object out;
   out.entries.reserve(object.entries.size());
+  const std::uint64_t budget = cnf::value_budget();
   std::uint64_t used = 0;
   for (const auto& [key, v] : object.entries) {
     Value entry = TRY(compute(v, frame));
-    if (!sql::built_size_add(used, entry, key.size())) return fail(err::TxValueTooLarge{});
+    if (!sql::built_size_add(used, entry, key.size(), budget)) return fail(err::TxValueTooLarge{});
     out.entries.emplace_hint(out.entries.end(), key, std::move(entry));
   }
   return out;

@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include "engine/fnc/arg_kinds.h"
-#include "engine/sql/value_ops/built_size.h"
 #include "engine/sql/value_ops/list_conversions.h"
 
 namespace tolvane::fnc {
@@ -25,8 +24,8 @@ EngineError invalid_arguments(std::string_view name, std::string_view message) {
   return err::InvalidArguments{std::string(name), std::string(message)};
 }
 
-EngineError output_too_large(std::string_view name) {
-  return invalid_arguments(name, fmt::format("Output must not exceed {} bytes.", sql::kBuiltValueLimit));
+EngineError output_too_large(std::string_view name, std::uint64_t limit) {
+  return invalid_arguments(name, fmt::format("Output must not exceed {} bytes.", limit));
 }
 
 std::string arity_message(std::size_t required, std::size_t total) {

@@ -24,9 +24,13 @@ namespace tolvane::fnc {
 
 // InvalidArguments naming `name` with `message`.
 EngineError invalid_arguments(std::string_view name, std::string_view message);
-// The refusal of a result past the built-value bound (engine/sql/value_ops/built_size.h):
-// InvalidArguments naming `name` with "Output must not exceed 1048576 bytes.".
-EngineError output_too_large(std::string_view name);
+// The output limit of the text built-ins that can grow their result (concat, join, repeat,
+// replace of a text): 1 MiB.
+inline constexpr std::uint64_t kTextOutputLimit = std::uint64_t{1} << 20;
+// InvalidArguments naming `name` with "Output must not exceed " + `limit` + " bytes."; by default
+// the text built-ins' limit, else the value budget (engine/cnf/value_budget.h) that a built-in
+// which adds to its arguments passed.
+EngineError output_too_large(std::string_view name, std::uint64_t limit = kTextOutputLimit);
 // The count message of a shape with `required` of `total` parameters ("Expected 1 argument.",
 // "Expected 0 or 1 arguments.", "Expected 1, 2, or 3 arguments.").
 std::string arity_message(std::size_t required, std::size_t total);

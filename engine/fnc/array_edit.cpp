@@ -11,6 +11,7 @@
 #include <tuple>
 #include <utility>
 
+#include "engine/cnf/value_budget.h"
 #include "engine/fnc/arg_kinds.h"
 #include "engine/fnc/args.h"
 #include "engine/fnc/builtins.h"
@@ -112,10 +113,13 @@ Result<sql::Value> array_insert(std::string_view name, Args args) {
 // array::join(array, separator): the elements' raw texts with the separator between them.
 Result<sql::Value> array_join(std::string_view name, Args args) {
   auto [array, separator] = TRY(decode_args<arg::Array, arg::Text>(name, std::move(args)));
+  // The separator is copied once per element: a long one over a long list stops at the budget.
+  const std::uint64_t budget = cnf::value_budget();
   std::string out;
   for (std::size_t i = 0; i < array.values.size(); ++i) {
     if (i != 0) out += separator;
     out += sql::value_into_raw_string(std::move(array.values[i]));
+    if (out.size() > budget) return fail(output_too_large(name, budget));
   }
   return sql::Value(sql::Strand{std::move(out)});
 }

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <utility>
 
+#include "engine/cnf/value_budget.h"
 #include "engine/fnc/args.h"
 #include "engine/fnc/builtins.h"
 #include "engine/fnc/decode_args.h"
@@ -90,24 +91,24 @@ Result<sql::Value> array_clump(std::string_view name, Args args) {
 }
 
 // array::combine(a, b): every pair [x, y], x from a and, for each, y from b, in order. Each pair
-// copies both its values, so the size of the result is known before any copy: past the bound it
-// is refused unbuilt.
+// copies both its values, so the size of the result is known before any copy: past the value
+// budget it is refused unbuilt.
 Result<sql::Value> array_combine(std::string_view name, Args args) {
   auto [a, b] = TRY(decode_args<arg::Array, arg::Array>(name, std::move(args)));
-  constexpr std::uint64_t kLimit = sql::kBuiltValueLimit;
-  constexpr std::uint64_t kPairBytes = 3 * 8;  // its slot in the result and its two slots
+  const std::uint64_t limit = cnf::value_budget();
+  constexpr std::uint64_t kPairBytes = sql::kValueSlotBytes;  // its slot in the result; sizes() counts its two
   const auto sizes = [&](const sql::Array& list) {
     std::uint64_t sum = 0;
-    for (const sql::Value& v : list.values) sum = std::min(kLimit + 1, sum + sql::built_size_up_to(v));
+    for (const sql::Value& v : list.values) sum = std::min(limit + 1, sum + sql::built_size_up_to(v, limit));
     return sum;
   };
   if (!a.values.empty() && !b.values.empty()) {
     const std::uint64_t na = a.values.size(), nb = b.values.size();
     // Every x is copied nb times, every y na times.
     const std::uint64_t sa = sizes(a), sb = sizes(b);
-    if (na > kLimit / kPairBytes || nb > kLimit / kPairBytes || na * nb > kLimit / kPairBytes ||
-        sa > kLimit / nb || sb > kLimit / na || na * nb * kPairBytes + sa * nb + sb * na > kLimit) {
-      return fail(output_too_large(name));
+    if (na > limit / kPairBytes || nb > limit / kPairBytes || na * nb > limit / kPairBytes ||
+        sa > limit / nb || sb > limit / na || na * nb * kPairBytes + sa * nb + sb * na > limit) {
+      return fail(output_too_large(name, limit));
     }
   }
   sql::Array out;

@@ -110,11 +110,11 @@ TEST_F(StringBuiltinTest, OutputLimitIsExact) {
   // join counts one separator per chunk, so a single chunk of the whole limit is refused.
   EXPECT_EQ(eval("string::join('-', string::repeat('a', " + exact + "))"), args_error("string::join", kLimit));
   EXPECT_EQ(eval("string::len(string::join('', string::repeat('a', " + exact + ")))"), exact);
-  // replace by a text estimates first; by a regex it stops as the result passes the limit.
+  // replace by a text estimates first; by a regex it has no limit of its own (only the value
+  // budget, testing/queries/growing_values.query).
   EXPECT_EQ(eval("string::replace(string::repeat('a', 1000), 'a', string::repeat('b', 2000))"),
             args_error("string::replace", kLimit));
-  EXPECT_EQ(eval("string::replace(string::repeat('a', 1000), /a/, string::repeat('b', 2000))"),
-            args_error("string::replace", kLimit));
+  EXPECT_EQ(eval("string::len(string::replace(string::repeat('a', 1000), /a/, string::repeat('b', 2000)))"), "2000000");
   EXPECT_EQ(eval("string::len(string::replace(string::repeat('a', 1024), /a/, string::repeat('b', 1024)))"), exact);
 }
 

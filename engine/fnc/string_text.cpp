@@ -1,7 +1,8 @@
 // The string:: built-ins that build, cut, search and transform texts. A character is one Unicode
 // scalar value; texts are valid UTF-8. The functions that can grow their output (concat, join,
-// repeat, replace) refuse a result above the built-value bound (1 MiB) before building it (replace by a regex while it
-// builds), so an oversized result is never allocated.
+// repeat, replace of a text) refuse a result above 1 MiB before building it, so an oversized result is
+// never allocated; replace by a regex, which has no limit of its own, stops as soon as what it
+// builds passes the value budget (engine/cnf/value_budget.h).
 #include <unicode/translit.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -22,18 +23,18 @@
 #include <fmt/format.h>
 
 #include "engine/util/any_to_ascii.h"
+#include "engine/cnf/value_budget.h"
 #include "engine/fnc/builtins.h"
 #include "engine/fnc/decode_args.h"
 #include "engine/idx/ft/analyzer/unicode_case.h"
 #include "engine/sql/text/display.h"
-#include "engine/sql/value_ops/built_size.h"
 #include "engine/sql/value_ops/value_utils.h"
 
 namespace tolvane::fnc {
 namespace strtext {
 namespace {
 
-constexpr std::uint64_t kOutputLimit = sql::kBuiltValueLimit;
+constexpr std::uint64_t kOutputLimit = kTextOutputLimit;
 using fnc::output_too_large;
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
@@ -181,6 +182,7 @@ Result<sql::Value> replace_regex(std::string_view name, const std::string& text,
                                  const std::string& replacement) {
   const re2::RE2& re = pattern.compiled();
   const bool plain = replacement.find('$') == std::string::npos;
+  const std::uint64_t budget = cnf::value_budget();
   std::vector<re2::StringPiece> groups(static_cast<std::size_t>(re.NumberOfCapturingGroups()) + 1);
   std::string out;
   std::size_t last = 0;    // end of the text copied so far
@@ -206,7 +208,7 @@ Result<sql::Value> replace_regex(std::string_view name, const std::string& text,
     } else {
       expand_template(out, replacement, re, groups);
     }
-    if (out.size() > kOutputLimit) return fail(output_too_large(name));
+    if (out.size() > budget) return fail(output_too_large(name, budget));
     last = end;
     matched = true;
     prev_end = end;
@@ -219,7 +221,7 @@ Result<sql::Value> replace_regex(std::string_view name, const std::string& text,
   }
   if (!matched) return text_value(text);
   out.append(text, last, std::string::npos);
-  if (out.size() > kOutputLimit) return fail(output_too_large(name));
+  if (out.size() > budget) return fail(output_too_large(name, budget));
   return text_value(std::move(out));
 }
 

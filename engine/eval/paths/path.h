@@ -43,7 +43,7 @@ Result<void> value_fetch(sql::Value& target, const dbs::Frame& frame, std::span<
 
 // "+=", "-=", "+?=": read the current value at `path` (no current document), combine it with
 // `operand` by the kinds of both, and write the result back; a combination that does not apply
-// leaves the target untouched and succeeds.
+// leaves the target untouched and succeeds. A list grown past the value budget is TxValueTooLarge.
 Result<void> value_increment(sql::Value& target, const dbs::Frame& frame, std::span<const sql::Part> path,
                              sql::Value operand);
 Result<void> value_decrement(sql::Value& target, const dbs::Frame& frame, std::span<const sql::Part> path,

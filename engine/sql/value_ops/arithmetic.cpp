@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "engine/err/quoted_value.h"
+#include "engine/cnf/value_budget.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/value/value.h"
-#include "engine/sql/value_ops/built_size.h"
 
 namespace tolvane::sql {
 namespace {
@@ -130,7 +130,7 @@ Result<Value> value_try_add(Value a, Value b) {
   } else if (auto* s = std::get_if<Strand>(&a.variant())) {
     if (const auto* t = std::get_if<Strand>(&y)) {
       // Refused before it is built: a text added to itself again and again doubles each time.
-      if (s->value.size() + t->value.size() > kBuiltValueLimit) return fail(err::TxValueTooLarge{});
+      if (s->value.size() + t->value.size() > cnf::value_budget()) return fail(err::TxValueTooLarge{});
       s->value += t->value;
       return a;
     }

@@ -8,7 +8,7 @@
 namespace tolvane::sql {
 
 // Operands are consumed. "+": numbers add (overflow-checked), texts concatenate (TxValueTooLarge
-// when the result would pass kBuiltValueLimit, built_size.h), durations add (TryAdd when the sum
+// when the result would pass the value budget, engine/cnf/value_budget.h), durations add (TryAdd when the sum
 // passes the longest duration), a datetime and a duration in either order move the datetime forward. "-": numbers
 // subtract, durations subtract (zero when the right one is longer), a datetime minus a duration
 // (or a duration minus a datetime) moves the datetime back, a datetime minus a datetime is the

@@ -101,14 +101,13 @@ TEST(ValueArith, AdditionAndSubtraction) {
   }
 }
 
-// Two texts are joined up to the built-value bound (1 MiB) and refused past it, unbuilt.
-TEST(ValueArith, TextsAreJoinedUpToTheBound) {
+// Texts are joined past 1 MiB: only the value budget (256 MiB by default) refuses a join, as
+// testing/queries/growing_values.query shows at a small budget.
+TEST(ValueArith, TextsAreJoinedPastOneMiB) {
   const std::string half(std::size_t{1} << 19, 'a');
-  const Result<Value> whole = value_try_add(str(half), str(half));
+  const Result<Value> whole = value_try_add(str(half + "b"), str(half + half));
   ASSERT_TRUE(whole.has_value());
-  EXPECT_EQ(std::get<Strand>(whole->variant()).value.size(), std::size_t{1} << 20);
-  EXPECT_EQ(shown(value_try_add(str(half + "b"), str(half))), "error TxValueTooLarge: Record or value is too large");
-  EXPECT_EQ(shown(value_try_add(str(""), str(half + half + "b"))), "error TxValueTooLarge: Record or value is too large");
+  EXPECT_EQ(std::get<Strand>(whole->variant()).value.size(), 3 * half.size() + 1);
 }
 
 // An error quotes each operand up to 256 bytes, cut at a character boundary and marked "...".
