@@ -40,20 +40,34 @@ bool is_empty_value(const sql::Value& v) {
   return std::holds_alternative<sql::Value::None>(v.variant()) || std::holds_alternative<sql::Value::Null>(v.variant());
 }
 
-// Whether a lookup of `v` may read the entry of NONE or NULL: an array is looked up by its first
-// element (an empty one as NULL).
-bool lookup_of_empty(const sql::Value& v) {
+// Whether a lookup of `v` may read the entry of NONE or NULL: a whole array value is looked up by
+// its first element (an empty one as NULL); an element is looked up as it is.
+bool lookup_of_empty(const sql::Value& v, bool element) {
   if (is_empty_value(v)) return true;
-  const auto* array = std::get_if<sql::Array>(&v.variant());
+  const auto* array = element ? nullptr : std::get_if<sql::Array>(&v.variant());
   return array != nullptr && (array->values.empty() || is_empty_value(array->values.front()));
 }
 
 bool looks_up_empty(const AccessOperator& access) {
-  if (const auto* eq = std::get_if<AccessOperator::Equal>(&access)) return lookup_of_empty(eq->value);
+  if (const auto* eq = std::get_if<AccessOperator::Equal>(&access)) return lookup_of_empty(eq->value, eq->element);
   if (const auto* any = std::get_if<AccessOperator::Union>(&access)) {
-    return std::ranges::any_of(any->values.values, lookup_of_empty);
+    return std::ranges::any_of(any->values.values, [&](const sql::Value& v) { return lookup_of_empty(v, any->elements); });
   }
   return false;
+}
+
+// Whether the access looks up elements of the field's list (CONTAINS, INSIDE, CONTAINSANY,
+// CONTAINSALL): an index whose column ends in a flatten part holds whole lists, never their
+// elements, so it cannot answer one.
+bool looks_up_elements(const AccessOperator& access) {
+  if (const auto* eq = std::get_if<AccessOperator::Equal>(&access)) return eq->element;
+  if (const auto* any = std::get_if<AccessOperator::Union>(&access)) return any->elements;
+  return false;
+}
+
+bool flattened_column(const sql::DefineIndexStatement& ix) {
+  const sql::Idiom& col = ix.cols.idioms.front();
+  return !col.parts.empty() && std::holds_alternative<sql::Part::Flatten>(col.parts.back());
 }
 
 class CondTreeBuilder {
@@ -184,6 +198,7 @@ class CondTreeBuilder {
             (looks_up_empty(*found) || std::holds_alternative<AccessOperator::Bound>(*found))) {
           found.reset();
         }
+        if (found && looks_up_elements(*found) && flattened_column(indexes_.definitions[ref])) found.reset();
       } else if (std::holds_alternative<sql::SearchParams>(kind)) {
         const auto* m = std::get_if<sql::Operator::Matches>(&op);
         if (m != nullptr && value != nullptr) found = AccessOperator::TextMatch{value->value->as_raw_string(), m->reference};
