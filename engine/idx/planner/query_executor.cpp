@@ -187,7 +187,8 @@ Result<QueryExecutor> QueryExecutor::create(const dbs::Frame& frame, std::string
   for (auto& [exp, request] : nearest_requests) {
     if (knn_entries.contains(exp)) continue;
     knn_scans.insert_or_assign(exp, KnnScanEntry{std::make_shared<KnnScanList>(request.k), std::move(request.idiom),
-                                                 std::move(request.vector), std::move(request.distance)});
+                                                 std::move(request.vector), std::move(request.distance),
+                                                 std::move(request.beside)});
   }
   QueryExecutor out(std::move(table), std::move(indexes.definitions), std::move(knn_entries), std::move(knn_scans));
   out.text_search_ = std::move(text_search);
@@ -226,6 +227,11 @@ Result<bool> QueryExecutor::record_in_knn(const dbs::Frame& frame, const sql::Th
   }
   auto scan = knn_scans_.find(key);
   if (scan == knn_scans_.end()) return true;
+  if (scan->second.beside) {
+    for (const sql::Value& cond : *scan->second.beside) {
+      if (!TRY(eval::compute(cond, frame)).is_truthy()) return false;
+    }
+  }
   const sql::Value field = TRY(eval::compute(*scan->second.idiom, frame));
   std::vector<sql::Number> vector = TRY(fnc::knn_vector_from_value(field));
   const sql::Number d = TRY(fnc::vector_distance(frame.ctx(), scan->second.distance, std::move(vector),
