@@ -101,27 +101,22 @@ TEST(IndexAnswersProperty, IndexedAnswersEqualTableScans) {
     (void)store.run(random.records("uf", kRecords));
     EXPECT_EQ(unique_breach(store.last("SELECT id, m FROM u"), false), "");
     EXPECT_EQ(unique_breach(store.last("SELECT id, m… AS m FROM uf"), true), "");
+    const auto compare = [&](const char* table, const std::string& cond) {
+      const std::string through = fmt::format("SELECT VALUE id FROM {} WHERE {}", table, cond);
+      const std::string scanned = fmt::format("SELECT VALUE id FROM {} WITH NOINDEX WHERE {}", table, cond);
+      ++asked;
+      if (plans_index(store.last(fmt::format("SELECT id FROM {} WHERE {} EXPLAIN", table, cond)))) ++indexed;
+      EXPECT_EQ(answer_set(store.last(through)), answer_set(store.last(scanned))) << through;
+    };
     for (std::size_t i = 0; i < kConditions; ++i) {
       const std::string cond = random.condition();
-      for (const char* table : {"p", "u"}) {
-        const std::string through = fmt::format("SELECT VALUE id FROM {} WHERE {}", table, cond);
-        const std::string scanned = fmt::format("SELECT VALUE id FROM {} WITH NOINDEX WHERE {}", table, cond);
-        ++asked;
-        if (plans_index(store.last(fmt::format("SELECT id FROM {} WHERE {} EXPLAIN", table, cond)))) ++indexed;
-        EXPECT_EQ(answer_set(store.last(through)), answer_set(store.last(scanned))) << through;
-      }
+      for (const char* table : {"p", "u"}) compare(table, cond);
       // The same condition over the flattened fields, where it names `m` (no literal holds the
       // letter on its own).
       const std::regex m_field("\\bm\\b");
       if (std::regex_search(cond, m_field)) {
         const std::string flat = std::regex_replace(cond, m_field, "m…");
-        for (const char* table : {"f", "uf"}) {
-          const std::string through = fmt::format("SELECT VALUE id FROM {} WHERE {}", table, flat);
-          const std::string scanned = fmt::format("SELECT VALUE id FROM {} WITH NOINDEX WHERE {}", table, flat);
-          ++asked;
-          if (plans_index(store.last(fmt::format("SELECT id FROM {} WHERE {} EXPLAIN", table, flat)))) ++indexed;
-          EXPECT_EQ(answer_set(store.last(through)), answer_set(store.last(scanned))) << through;
-        }
+        for (const char* table : {"f", "uf"}) compare(table, flat);
       }
     }
   }
