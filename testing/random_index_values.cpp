@@ -23,11 +23,7 @@ std::string RandomIndexValues::number() {
   // the other way round), some negative, one past the floats' exact integers, and Ints and Floats
   // near the ends of the Int range (2^63), a Float among them equal to an Int.
   if (chance(3)) return chance(50) ? "9007199254740993" : "9007199254740992.0";
-  if (chance(4)) {
-    static constexpr std::array<std::string_view, 6> kLarge{"9210000000000000000", "9.21e18", "9.2e18",
-                                                            "9223372036854775807", "9.3e18", "9.223372036854775e18"};
-    return fmt::format("{}{}", chance(40) ? "-" : "", kLarge[below(kLarge.size())]);
-  }
+  if (chance(4)) return large();
   const unsigned whole = static_cast<unsigned>(below(11));  // 0 .. 10
   const unsigned quarter = chance(60) ? 0 : static_cast<unsigned>(below(4));
   const bool negative = chance(15);
@@ -46,6 +42,12 @@ std::string RandomIndexValues::number() {
     case 1: return fmt::format("{}{}.{}dec", sign, whole, fraction);
     default: return fmt::format("{}{}.{}00dec", sign, whole, fraction);
   }
+}
+
+std::string RandomIndexValues::large() {
+  static constexpr std::array<std::string_view, 6> kLarge{"9210000000000000000", "9.21e18", "9.2e18",
+                                                          "9223372036854775807", "9.3e18", "9.223372036854775e18"};
+  return fmt::format("{}{}", chance(40) ? "-" : "", kLarge[below(kLarge.size())]);
 }
 
 std::string RandomIndexValues::datetime() {
@@ -119,6 +121,7 @@ std::string RandomIndexValues::mixed() {
 
 std::string RandomIndexValues::of_field(std::string_view field) {
   if (field == "n") return number();
+  if (field == "g") return large();
   if (field == "d") return datetime();
   if (field == "s") return text();
   return mixed();
@@ -128,7 +131,7 @@ std::string RandomIndexValues::records(std::string_view table, std::size_t count
   std::string out;
   for (std::size_t id = 1; id <= count; ++id) {
     std::string sets;
-    for (std::string_view field : {"n", "d", "s", "m"}) {
+    for (std::string_view field : {"n", "g", "d", "s", "m"}) {
       if (chance(8)) continue;
       if (!sets.empty()) sets += ", ";
       sets += fmt::format("{} = {}", field, of_field(field));
@@ -153,7 +156,7 @@ std::string RandomIndexValues::element_condition() {
 
 std::string RandomIndexValues::condition() {
   if (chance(25)) return element_condition();
-  static constexpr std::array<std::string_view, 4> kFields{"n", "d", "s", "m"};
+  static constexpr std::array<std::string_view, 5> kFields{"n", "g", "d", "s", "m"};
   const std::string_view field = kFields[below(kFields.size())];
   // Now and then a bound from another field's pool: a range across kinds.
   const auto literal = [&] { return of_field(chance(10) ? kFields[below(kFields.size())] : field); };

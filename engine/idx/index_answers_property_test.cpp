@@ -47,8 +47,8 @@ std::string answer_set(const Result<Value>& answer) {
 }
 
 // Why the values a unique index let in are not all unequal, or nothing: each record's entries
-// (the elements of its `m`, or its whole `m` when `whole`; NONE and NULL make none) against every
-// other record's.
+// (the elements of its field `v`, or its whole `v` when `whole`; NONE and NULL make none) against
+// every other record's.
 std::string unique_breach(const Result<Value>& rows, bool whole) {
   if (!rows) return "error: " + rows.error().to_string();
   const auto* array = std::get_if<tolvane::sql::Array>(&rows->variant());
@@ -57,7 +57,7 @@ std::string unique_breach(const Result<Value>& rows, bool whole) {
   for (const Value& row : array->values) {
     const auto& fields = std::get<tolvane::sql::Object>(row.variant()).entries;
     const auto id = fields.find("id");
-    const auto m = fields.find("m");
+    const auto m = fields.find("v");
     if (id == fields.end() || m == fields.end()) continue;
     const auto* list = whole ? nullptr : std::get_if<tolvane::sql::Array>(&m->second.variant());
     for (const Value& e : list != nullptr ? list->values : std::vector<Value>{m->second}) {
@@ -88,7 +88,7 @@ TEST(IndexAnswersProperty, IndexedAnswersEqualTableScans) {
     QueryStore store;
     RandomIndexValues random(seed);
     std::string schema;
-    for (const char* field : {"n", "d", "s", "m"}) {
+    for (const char* field : {"n", "g", "d", "s", "m"}) {
       schema += fmt::format("DEFINE INDEX p_{0} ON p FIELDS {0}; DEFINE INDEX u_{0} ON u FIELDS {0} UNIQUE;\n", field);
     }
     // A flattened field's index holds each list whole, where the others hold its elements.
@@ -99,8 +99,10 @@ TEST(IndexAnswersProperty, IndexedAnswersEqualTableScans) {
     // One statement at a time: a unique conflict fails its own CREATE only.
     (void)store.run(random.records("u", kRecords));
     (void)store.run(random.records("uf", kRecords));
-    EXPECT_EQ(unique_breach(store.last("SELECT id, m FROM u"), false), "");
-    EXPECT_EQ(unique_breach(store.last("SELECT id, m… AS m FROM uf"), true), "");
+    for (const char* field : {"n", "g", "m"}) {
+      EXPECT_EQ(unique_breach(store.last(fmt::format("SELECT id, {} AS v FROM u", field)), false), "") << field;
+    }
+    EXPECT_EQ(unique_breach(store.last("SELECT id, m… AS v FROM uf"), true), "");
     const auto compare = [&](const char* table, const std::string& cond) {
       const std::string through = fmt::format("SELECT VALUE id FROM {} WHERE {}", table, cond);
       const std::string scanned = fmt::format("SELECT VALUE id FROM {} WITH NOINDEX WHERE {}", table, cond);

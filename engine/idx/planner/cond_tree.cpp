@@ -5,8 +5,8 @@
 
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
-#include "engine/idx/planner/knn_beside.h"
 #include "engine/eval/compute.h"
+#include "engine/idx/planner/knn_beside.h"
 #include "engine/kvs/catalogue.h"
 #include "engine/kvs/shared_transaction.h"
 #include "engine/sql/ast/idiom.h"
