@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/fnc/dispatch.h"
+#include "engine/idx/trees/vector_distance.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/value/value.h"
 
@@ -38,8 +39,20 @@ sql::Number distance_of_similarity(const sql::Distance& d, const sql::Number& si
 
 std::string_view vector_distance_function(const sql::Distance& d) { return kDistanceFunctions[d.index()]; }
 
+std::vector<double> vector_as_doubles(const std::vector<sql::Number>& v) {
+  std::vector<double> out;
+  out.reserve(v.size());
+  for (const sql::Number& n : v) out.push_back(sql::number_as_float(n));
+  return out;
+}
+
 Result<sql::Number> vector_distance(const dbs::Context& ctx, const sql::Distance& d, std::vector<sql::Number> a,
                                     std::vector<sql::Number> b) {
+  // The cosine distance is the vector index's own, so both paths rank (and tie) alike; vectors of
+  // two lengths fail as the built-in fails them.
+  if (std::holds_alternative<sql::Distance::Cosine>(d) && a.size() == b.size()) {
+    return sql::Number{idx::cosine_distance(vector_as_doubles(a), vector_as_doubles(b))};
+  }
   std::vector<sql::Value> args;
   args.push_back(vector_value(std::move(a)));
   args.push_back(vector_value(std::move(b)));

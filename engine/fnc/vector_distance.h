@@ -8,8 +8,9 @@
 //   Pearson    vector::similarity::pearson
 //
 // A similarity grows as the vectors get closer, so the nearest records would be the least alike;
-// the three similarities are turned into the distance 1 - similarity (a Float), the cosine one
-// clamped to [-1, 1] first, as the vector index computes it. A failure of the function passes on
+// the three similarities are turned into the distance 1 - similarity (a Float). The cosine one is
+// the vector index's own distance (idx::cosine_distance: a zero vector lies at 1), not the
+// built-in's, so that a search through the index and a comparison rank and tie alike. A failure of the function passes on
 // unchanged; an answer that is not a number is InvalidVectorDistance's job upstream, so here it
 // is refused as an internal fault. Pure apart from the call.
 #pragma once

@@ -12,6 +12,7 @@
 #include "engine/key/ordered/datetime_key.h"
 #include "engine/key/ordered/reader.h"
 #include "engine/key/ordered/value_codec.h"
+#include "engine/key/ordered/writer.h"
 #include "engine/sql/value_ops/compare.h"
 
 namespace tolvane::idx {
@@ -108,10 +109,11 @@ std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
   return out;
 }
 
-// An integral double as an Int, held within the Int range.
+// An integral double as an Int, held within the Int range [-2^63, 2^63).
 std::int64_t clamp_to_int(double d) {
-  if (d <= -9.2e18) return kIntMin;
-  if (d >= 9.2e18) return kIntMax;
+  constexpr double kTwoTo63 = 9223372036854775808.0;
+  if (d <= -kTwoTo63) return kIntMin;
+  if (d >= kTwoTo63) return kIntMax;
   return static_cast<std::int64_t>(d);
 }
 
@@ -256,6 +258,60 @@ std::vector<EntrySegment> variant_range_segments(const EntryKeys& keys, std::siz
                                  hi_here ? &std::get<sql::Datetime>(to.value.variant()) : nullptr);
 }
 
+// --- lists and objects holding numbers ---
+
+bool holds_number(const Value& v) {
+  if (std::holds_alternative<Number>(v.variant())) return true;
+  if (const auto* a = std::get_if<sql::Array>(&v.variant())) return std::ranges::any_of(a->values, holds_number);
+  if (const auto* o = std::get_if<sql::Object>(&v.variant())) {
+    return std::ranges::any_of(o->entries, [](const auto& e) { return holds_number(e.second); });
+  }
+  return false;
+}
+
+Result<void> write_value(const Value& v, kvs::Key& out) {
+  auto written = key::ordered::value_ordered_write(v, out);
+  if (!written) return fail(err::Encode{std::move(written).error()});
+  return {};
+}
+
+// What the key of every value equal to `v` begins with: its encoding up to the first number in
+// it, of which only the variant is fixed (each number kind writes its own kind next).
+Result<void> write_equal_prefix(const Value& v, kvs::Key& out) {
+  if (!holds_number(v)) return write_value(v, out);
+  const std::size_t start = out.size();
+  if (std::holds_alternative<Number>(v.variant())) {
+    TRY(write_value(v, out));
+    out.resize(start + kVariantBytes);
+    return {};
+  }
+  if (const auto* a = std::get_if<sql::Array>(&v.variant())) {
+    TRY(write_value(Value(sql::Array{}), out));
+    out.pop_back();  // the list's end
+    for (const Value& e : a->values) {
+      if (holds_number(e)) return write_equal_prefix(e, out);
+      TRY(write_value(e, out));
+    }
+    return {};
+  }
+  const auto& o = std::get<sql::Object>(v.variant());
+  TRY(write_value(Value(sql::Object{}), out));
+  out.pop_back();  // the entries' end
+  for (const auto& [name, e] : o.entries) {
+    auto named = key::ordered::write_text(out, name);
+    if (!named) return fail(err::Encode{std::move(named).error()});
+    if (holds_number(e)) return write_equal_prefix(e, out);
+    TRY(write_value(e, out));
+  }
+  return {};
+}
+
+Result<EntrySegment> holder_equal_segment(const EntryKeys& keys, const Value& v) {
+  kvs::Key prefix = keys.head();
+  TRY(write_equal_prefix(v, prefix));
+  return starting_with(prefix, true);
+}
+
 Result<kvs::Key> bound_key(const IndexPlace& at, const sql::Value& v, bool before) {
   const sql::Value fd[] = {v};
   return before ? key::key_index_values_prefix(at.ns, at.db, at.ix.what.value, at.ix.name.value, fd)
@@ -269,10 +325,17 @@ bool value_keys_scattered(const sql::Value& v) {
   return i == number_variant() || i == datetime_variant();
 }
 
+bool equal_keys_scattered(const sql::Value& v) { return value_keys_scattered(v) || holds_number(v); }
+bool value_holds_number(const sql::Value& v) { return holds_number(v); }
+
 Result<std::vector<EntrySegment>> equal_segments(const IndexPlace& at, const sql::Value& v) {
   if (const auto* n = std::get_if<Number>(&v.variant())) {
     const EntryKeys keys = TRY(EntryKeys::of(at));
     return number_equal_segments(keys, *n);
+  }
+  if (holds_number(v)) {
+    const EntryKeys keys = TRY(EntryKeys::of(at));
+    return std::vector<EntrySegment>{TRY(holder_equal_segment(keys, v))};
   }
   // A datetime's text names its instant alone: its equals share its key.
   return std::vector<EntrySegment>{EntrySegment{TRY(bound_key(at, v, true)), TRY(bound_key(at, v, false)), false}};
@@ -281,6 +344,7 @@ Result<std::vector<EntrySegment>> equal_segments(const IndexPlace& at, const sql
 Result<std::vector<EntrySegment>> first_column_equal_segments(const IndexPlace& at, const sql::Value& v) {
   const EntryKeys keys = TRY(EntryKeys::of(at));
   if (const auto* n = std::get_if<Number>(&v.variant())) return number_equal_segments(keys, *n);
+  if (holds_number(v)) return std::vector<EntrySegment>{TRY(holder_equal_segment(keys, v))};
   kvs::Key own = keys.head();
   auto written = key::ordered::value_ordered_write(v, own);
   if (!written) return fail(err::Encode{std::move(written).error()});

@@ -1,5 +1,6 @@
 #include "engine/idx/mtree_handle.h"
 
+#include <cmath>
 #include <utility>
 
 #include "engine/err/engine_error.h"
@@ -13,6 +14,15 @@ Distance mtree_distance_of(const sql::Distance& distance) {
     return Distance::minkowski(static_cast<std::int64_t>(sql::number_as_float(m->order)));
   }
   return Distance{static_cast<Distance::Kind>(distance.index()), 0};
+}
+
+Result<void> mtree_distance_usable(const sql::Distance& distance) {
+  const auto* m = std::get_if<sql::Distance::Minkowski>(&distance);
+  if (m == nullptr) return {};
+  const double order = sql::number_as_float(m->order);
+  if (order >= 1) return {};
+  const std::int64_t shown = std::isfinite(order) && order > -1e18 ? static_cast<std::int64_t>(order) : 0;
+  return fail(err::UnsupportedDistance{Distance::minkowski(shown)});
 }
 
 VectorType mtree_vector_type_of(sql::VectorType type) { return static_cast<VectorType>(type); }

@@ -28,6 +28,9 @@ namespace tolvane::idx {
 
 // The index's distance and element type as the tree computes with them.
 Distance mtree_distance_of(const sql::Distance& distance);
+// Refuses (UnsupportedDistance) a MINKOWSKI order below 1, which makes no distance: order 0 takes
+// the 1/0-th root, a fraction breaks the triangle inequality the tree's search relies on.
+Result<void> mtree_distance_usable(const sql::Distance& distance);
 VectorType mtree_vector_type_of(sql::VectorType type);
 
 class MTreeHandle {

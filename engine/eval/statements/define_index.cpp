@@ -7,6 +7,7 @@
 
 #include "engine/dbs/context.h"
 #include "engine/dbs/force.h"
+#include "engine/idx/mtree_handle.h"
 #include "engine/idx/trees/index_store_registry.h"
 #include "engine/key/index_key_names.h"
 #include "engine/eval/compute_delegates.h"
@@ -37,6 +38,7 @@ Result<void> define_index_release_stores(const dbs::Frame& frame, kvs::Transacti
 
 Result<sql::Value> define_index(const sql::DefineIndexStatement& s, const dbs::Frame& frame) {
   TRY(define_allowed(frame, iam::ResourceKind::Index, sql::Base::Db{}));
+  if (const auto* mtree = std::get_if<sql::MTreeParams>(&s.index)) TRY(idx::mtree_distance_usable(mtree->distance));
   {
     DefineGuard guard = define_claim(frame);
     kvs::Transaction& tx = *guard;

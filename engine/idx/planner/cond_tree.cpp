@@ -6,6 +6,7 @@
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
 #include "engine/eval/compute.h"
+#include "engine/idx/planner/knn_beside.h"
 #include "engine/idx/readable_index.h"
 #include "engine/kvs/catalogue.h"
 #include "engine/kvs/shared_transaction.h"
@@ -32,35 +33,50 @@ namespace {
 
 std::string cond_tree_text(const sql::Value& v) { return sql::to_text(v).value_or("?"); }
 
-bool distance_has_index_search(const std::optional<sql::Distance>& d) {
-  return !d || std::holds_alternative<sql::Distance::Euclidean>(*d) ||
-         std::holds_alternative<sql::Distance::Manhattan>(*d);
+// The tree measures with its own distance: it answers a condition that names no other.
+bool distance_has_index_search(const std::optional<sql::Distance>& d, const sql::MTreeParams& params) {
+  return !d || *d == params.distance;
 }
 
 bool is_empty_value(const sql::Value& v) {
   return std::holds_alternative<sql::Value::None>(v.variant()) || std::holds_alternative<sql::Value::Null>(v.variant());
 }
 
-// Whether a lookup of `v` may read the entry of NONE or NULL: an array is looked up by its first
-// element (an empty one as NULL).
-bool lookup_of_empty(const sql::Value& v) {
+// Whether a lookup of `v` may read the entry of NONE or NULL: a whole array value is looked up by
+// its first element (an empty one as NULL); an element is looked up as it is.
+bool lookup_of_empty(const sql::Value& v, bool element) {
   if (is_empty_value(v)) return true;
-  const auto* array = std::get_if<sql::Array>(&v.variant());
+  const auto* array = element ? nullptr : std::get_if<sql::Array>(&v.variant());
   return array != nullptr && (array->values.empty() || is_empty_value(array->values.front()));
 }
 
 bool looks_up_empty(const AccessOperator& access) {
-  if (const auto* eq = std::get_if<AccessOperator::Equal>(&access)) return lookup_of_empty(eq->value);
+  if (const auto* eq = std::get_if<AccessOperator::Equal>(&access)) return lookup_of_empty(eq->value, eq->element);
   if (const auto* any = std::get_if<AccessOperator::Union>(&access)) {
-    return std::ranges::any_of(any->values.values, lookup_of_empty);
+    return std::ranges::any_of(any->values.values, [&](const sql::Value& v) { return lookup_of_empty(v, any->elements); });
   }
   return false;
 }
 
+// Whether the access looks up elements of the field's list (CONTAINS, INSIDE, CONTAINSANY,
+// CONTAINSALL): an index whose column ends in a flatten part holds whole lists, never their
+// elements, so it cannot answer one.
+bool looks_up_elements(const AccessOperator& access) {
+  if (const auto* eq = std::get_if<AccessOperator::Equal>(&access)) return eq->element;
+  if (const auto* any = std::get_if<AccessOperator::Union>(&access)) return any->elements;
+  return false;
+}
+
+bool flattened_column(const sql::DefineIndexStatement& ix) {
+  const sql::Idiom& col = ix.cols.idioms.front();
+  return !col.parts.empty() && std::holds_alternative<sql::Part::Flatten>(col.parts.back());
+}
+
 class CondTreeBuilder {
  public:
-  CondTreeBuilder(const dbs::Frame& frame, const std::string& table, const std::optional<sql::With>& with)
-      : frame_(frame.with_doc(nullptr)), table_(table), with_(with) {}
+  CondTreeBuilder(const dbs::Frame& frame, const std::string& table, const std::optional<sql::With>& with,
+                  ExpressionMap<KnnBesideConditions> beside)
+      : frame_(frame.with_doc(nullptr)), table_(table), with_(with), beside_(std::move(beside)) {}
 
   Result<CondNodePtr> resolve(const sql::Value& v) {
     return std::visit(
@@ -201,15 +217,22 @@ class CondTreeBuilder {
             (looks_up_empty(*found) || std::holds_alternative<AccessOperator::Bound>(*found))) {
           found.reset();
         }
+        if (found && looks_up_elements(*found) && flattened_column(indexes_.definitions[ref])) found.reset();
       } else if (std::holds_alternative<sql::SearchParams>(kind)) {
         const auto* m = std::get_if<sql::Operator::Matches>(&op);
         if (m != nullptr && value != nullptr) found = AccessOperator::TextMatch{value->value->as_raw_string(), m->reference};
       } else {
         const auto* knn = std::get_if<sql::Operator::Knn>(&op);
-        if (knn != nullptr && value != nullptr) {
-          TRY(store_nearest(field.idiom, *knn, *value->value, exp));
+        const auto* params = std::get_if<sql::MTreeParams>(&kind);
+        if (knn != nullptr && value != nullptr && params != nullptr) {
+          // A condition naming no distance measures with the first MTREE index's, on every path.
+          if (!nearest_.contains(exp)) TRY(store_nearest(field.idiom, *knn, *value->value, exp, params->distance));
           const auto* array = std::get_if<sql::Array>(&value->value->variant());
-          if (array != nullptr && distance_has_index_search(knn->distance)) {
+          // The tree ranks every record: a condition with others beside it ranks only the records
+          // meeting them, so it is compared record by record, as WITH NOINDEX asks for always.
+          const bool no_index = with_ && std::holds_alternative<sql::With::NoIndex>(*with_);
+          if (array != nullptr && distance_has_index_search(knn->distance, *params) && !beside_.contains(exp) &&
+              !no_index) {
             found = AccessOperator::Nearest{*array, knn->k};
           }
         }
@@ -227,22 +250,25 @@ class CondTreeBuilder {
     const auto* knn = std::get_if<sql::Operator::Knn>(&op);
     const auto* value = std::get_if<CondNode::Value>(&other);
     if (knn == nullptr || value == nullptr) return {};
-    return store_nearest(idiom, *knn, *value->value, exp);
+    return store_nearest(idiom, *knn, *value->value, exp, sql::Distance::Euclidean{});
   }
 
   Result<void> store_nearest(const std::shared_ptr<const sql::Idiom>& idiom, const sql::Operator::Knn& knn,
-                             const sql::Value& v, const ExpressionPtr& exp) {
+                             const sql::Value& v, const ExpressionPtr& exp, const sql::Distance& unnamed) {
     auto vector = std::make_shared<const std::vector<sql::Number>>(TRY(sql::vector_from_value(v)));
+    auto beside = beside_.find(exp);
     nearest_.insert_or_assign(exp, NearestRequest{.idiom = idiom,
                                                   .vector = std::move(vector),
                                                   .k = knn.k,
-                                                  .distance = knn.distance.value_or(sql::Distance::Euclidean{})});
+                                                  .distance = knn.distance.value_or(unnamed),
+                                                  .beside = beside == beside_.end() ? nullptr : beside->second});
     return {};
   }
 
   const dbs::Frame frame_;
   const std::string& table_;
   const std::optional<sql::With>& with_;
+  const ExpressionMap<KnnBesideConditions> beside_;
   PlanIndexes indexes_;
   std::vector<std::uint16_t> with_index_refs_;
   ExpressionMap<NearestRequest> nearest_;
@@ -257,7 +283,7 @@ class CondTreeBuilder {
 
 Result<CondTree> plan_tree_build(const dbs::Frame& frame, const std::string& table, const sql::Value& cond,
                                  const std::optional<sql::With>& with) {
-  CondTreeBuilder builder(frame, table, with);
+  CondTreeBuilder builder(frame, table, with, knn_conditions_beside(cond));
   CondNodePtr root = TRY(builder.resolve(cond));
   return std::move(builder).finish(std::move(root));
 }

@@ -93,6 +93,8 @@ struct NearestRequest {
   std::shared_ptr<const std::vector<sql::Number>> vector;
   std::uint32_t k = 0;
   sql::Distance distance;
+  // The conditions a record must meet to be ranked (knn_beside.h); null for none.
+  std::shared_ptr<const std::vector<sql::Value>> beside;
 };
 
 struct CondTree {

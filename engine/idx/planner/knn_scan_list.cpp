@@ -1,5 +1,6 @@
 #include "engine/idx/planner/knn_scan_list.h"
 
+#include <cmath>
 #include <iterator>
 
 #include "engine/sql/value_ops/compare.h"
@@ -9,9 +10,19 @@ namespace tolvane::idx {
 
 bool ThingLess::operator()(const sql::Thing& a, const sql::Thing& b) const { return sql::thing_partial_cmp(a, b) < 0; }
 
+bool KnnScanList::NumberLess::operator()(const sql::Number& a, const sql::Number& b) const {
+  const auto is_nan = [](const sql::Number& n) {
+    const auto* f = std::get_if<double>(&n);
+    return f != nullptr && std::isnan(*f);
+  };
+  if (is_nan(b)) return !is_nan(a);
+  if (is_nan(a)) return false;
+  return sql::number_cmp(a, b) < 0;
+}
+
 bool KnnScanList::admits(const sql::Number& d) const {
   if (distance_of_.size() < k_ || buckets_.empty()) return true;
-  return sql::number_cmp(d, buckets_.rbegin()->first) <= 0;
+  return !NumberLess{}(buckets_.rbegin()->first, d);
 }
 
 void KnnScanList::offer(const sql::Number& d, const sql::Thing& rid) {
@@ -19,7 +30,7 @@ void KnnScanList::offer(const sql::Number& d, const sql::Thing& rid) {
   if (k_ == 0 || !admits(d)) return;
   auto [at, fresh] = distance_of_.try_emplace(rid, d);
   if (!fresh) {
-    if (sql::number_cmp(d, at->second) >= 0) return;
+    if (!NumberLess{}(d, at->second)) return;
     auto old = buckets_.find(at->second);
     if (old != buckets_.end()) {
       old->second.erase(rid);

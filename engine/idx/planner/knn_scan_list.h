@@ -1,6 +1,8 @@
 // KnnScanList: the candidate list of a nearest-neighbour condition that no vector index serves,
 // filled record by record during the gathering pass over the table and read once before the
-// answering pass: the record ids nearest to the query so far, grouped by distance (Number order).
+// answering pass: the record ids nearest to the query so far, grouped by distance (Number order,
+// but every NaN after every number, as one distance: a distance that is not a number never ranks
+// before one that is).
 //
 // A record is kept once, at the nearest distance it was offered at. While offering, ties with the
 // k-th distance are kept (a group leaves only whole), so the choice among them does not depend on
@@ -37,7 +39,7 @@ class KnnScanList {
 
  private:
   struct NumberLess {
-    bool operator()(const sql::Number& a, const sql::Number& b) const { return sql::number_cmp(a, b) < 0; }
+    bool operator()(const sql::Number& a, const sql::Number& b) const;
   };
 
   bool admits(const sql::Number& d) const;

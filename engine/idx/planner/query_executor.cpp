@@ -28,21 +28,23 @@ namespace {
 
 // The value an array column was indexed under for `v`: an array column writes one entry per
 // element (an empty array one Null), so a lookup of a whole array looks up its first element;
-// the WHERE condition then keeps only the records that really match. A column ending in a flatten
-// part keeps its arrays whole.
-sql::Value executor_lookup_value(const sql::DefineIndexStatement& ix, const sql::Value& v) {
+// the WHERE condition then keeps only the records that really match. An element (of CONTAINS,
+// INSIDE, CONTAINSANY, CONTAINSALL) is looked up as it is, a list too. A column ending in a
+// flatten part keeps its arrays whole.
+sql::Value executor_lookup_value(const sql::DefineIndexStatement& ix, const sql::Value& v, bool element) {
   const auto* array = std::get_if<sql::Array>(&v.variant());
-  if (array == nullptr) return v;
+  if (array == nullptr || element) return v;
   const sql::Idiom& col = ix.cols.idioms.front();
   if (!col.parts.empty() && std::holds_alternative<sql::Part::Flatten>(col.parts.back())) return v;
   if (array->values.empty()) return sql::Value(sql::Value::Null{});
   return array->values.front();
 }
 
-std::vector<sql::Value> executor_lookup_values(const sql::DefineIndexStatement& ix, const sql::Array& values) {
+std::vector<sql::Value> executor_lookup_values(const sql::DefineIndexStatement& ix, const sql::Array& values,
+                                               bool elements) {
   std::vector<sql::Value> out;
   out.reserve(values.values.size());
-  for (const sql::Value& v : values.values) out.push_back(executor_lookup_value(ix, v));
+  for (const sql::Value& v : values.values) out.push_back(executor_lookup_value(ix, v, elements));
   return out;
 }
 
@@ -185,7 +187,8 @@ Result<QueryExecutor> QueryExecutor::create(const dbs::Frame& frame, std::string
   for (auto& [exp, request] : nearest_requests) {
     if (knn_entries.contains(exp)) continue;
     knn_scans.insert_or_assign(exp, KnnScanEntry{std::make_shared<KnnScanList>(request.k), std::move(request.idiom),
-                                                 std::move(request.vector), std::move(request.distance)});
+                                                 std::move(request.vector), std::move(request.distance),
+                                                 std::move(request.beside)});
   }
   QueryExecutor out(std::move(table), std::move(indexes.definitions), std::move(knn_entries), std::move(knn_scans));
   out.text_search_ = std::move(text_search);
@@ -224,6 +227,11 @@ Result<bool> QueryExecutor::record_in_knn(const dbs::Frame& frame, const sql::Th
   }
   auto scan = knn_scans_.find(key);
   if (scan == knn_scans_.end()) return true;
+  if (scan->second.beside) {
+    for (const sql::Value& cond : *scan->second.beside) {
+      if (!TRY(eval::compute(cond, frame)).is_truthy()) return false;
+    }
+  }
   const sql::Value field = TRY(eval::compute(*scan->second.idiom, frame));
   std::vector<sql::Number> vector = TRY(fnc::knn_vector_from_value(field));
   const sql::Number d = TRY(fnc::vector_distance(frame.ctx(), scan->second.distance, std::move(vector),
@@ -310,14 +318,15 @@ Result<std::unique_ptr<dbs::IndexIterator>> QueryExecutor::new_iterator(const db
   }
   const AccessOperator& op = std::get<IteratorSpec::Single>(spec).access->op;
   if (const auto* eq = std::get_if<AccessOperator::Equal>(&op)) {
-    const sql::Value v = executor_lookup_value(ix, eq->value);
-    // Equal numbers of other kinds, and equal decimals of other scales, lie under other keys.
-    if (value_keys_scattered(v)) return executor_boxed(TRY(IndexIterator::equal_values(at, {v})));
+    const sql::Value v = executor_lookup_value(ix, eq->value, eq->element);
+    // Equal numbers of other kinds, and equal decimals of other scales, lie under other keys, and
+    // so do the lists and objects that hold them.
+    if (equal_keys_scattered(v)) return executor_boxed(TRY(IndexIterator::equal_values(at, {v})));
     return executor_boxed(plain ? TRY(IndexIterator::plain_value(at, v)) : TRY(IndexIterator::unique_value(at, v)));
   }
   if (const auto* any = std::get_if<AccessOperator::Union>(&op)) {
-    const std::vector<sql::Value> values = executor_lookup_values(ix, any->values);
-    if (std::ranges::any_of(values, value_keys_scattered)) {
+    const std::vector<sql::Value> values = executor_lookup_values(ix, any->values, any->elements);
+    if (std::ranges::any_of(values, equal_keys_scattered)) {
       return executor_boxed(TRY(IndexIterator::equal_values(at, values)));
     }
     return executor_boxed(plain ? TRY(IndexIterator::plain_value_list(at, values))

@@ -59,12 +59,14 @@ struct KnnEntry {
 };
 
 // A nearest-neighbour condition answered by comparing every record: its list, the field to
-// compare, the query vector and the distance.
+// compare, the query vector, the distance and the conditions a record meets to be ranked (null:
+// none).
 struct KnnScanEntry {
   std::shared_ptr<KnnScanList> list;
   std::shared_ptr<const sql::Idiom> idiom;
   std::shared_ptr<const std::vector<sql::Number>> vector;
   sql::Distance distance;
+  std::shared_ptr<const std::vector<sql::Value>> beside;
 };
 
 class QueryExecutor {
@@ -93,7 +95,7 @@ class QueryExecutor {
   // The nearest-neighbour test of the record in `frame` (its id `rid`) for the condition `exp`:
   // an index-served condition holds for the records its search found; a compared one, in the
   // answering pass, for the records the gathering pass kept, and in any other pass it offers the
-  // record to its list and holds.
+  // record to its list (when it meets the conditions beside it) and holds.
   Result<bool> record_in_knn(const dbs::Frame& frame, const sql::Thing& rid, const sql::Expression& exp) const;
   // The records each compared condition kept, for the answering pass.
   ExpressionMap<KnnThingSet> knn_scan_results() const;

@@ -59,15 +59,29 @@ double distance_minkowski_of(const std::vector<T>& a, const std::vector<T>& b, s
   return std::pow(s, 1.0 / q);
 }
 
+std::vector<double> distance_as_doubles(const Vector& v) {
+  return std::visit(
+      [](const auto& elements) {
+        std::vector<double> out;
+        out.reserve(elements.size());
+        for (auto e : elements) out.push_back(static_cast<double>(e));
+        return out;
+      },
+      v.elements);
+}
+
 double distance_cosine_of(const Vector& a, const Vector& b) {
   if (a.type() != b.type()) return std::nan("");
-  const std::vector<double> x = vector_normalised(a);
-  const std::vector<double> y = vector_normalised(b);
-  double dot = 0.0;
-  for (std::size_t i = 0; i < std::min(x.size(), y.size()); ++i) dot += x[i] * y[i];
-  double c = dot < -1.0 ? -1.0 : dot;
-  c = c > 1.0 ? 1.0 : c;
-  return 1.0 - c;
+  return cosine_distance(distance_as_doubles(a), distance_as_doubles(b));
+}
+
+// The elements over their length; a zero length, or one that is not a number, gives zeros.
+std::vector<double> distance_unit(std::span<const double> v) {
+  double sum = 0.0;
+  for (double e : v) sum += e * e;
+  const double norm = std::sqrt(sum);
+  if (norm == 0.0 || std::isnan(norm)) return std::vector<double>(v.size(), 0.0);
+  return vector_divide_f64(v, norm);
 }
 
 // Runs `f` over the two vectors' elements of one type, after the length and type checks.
@@ -85,6 +99,17 @@ Result<double> distance_same_shape(const Vector& a, const Vector& b, std::string
 }
 
 }  // namespace
+
+double cosine_distance(std::span<const double> a, std::span<const double> b) {
+  if (std::ranges::equal(a, b)) return 0.0;
+  const std::vector<double> x = distance_unit(a);
+  const std::vector<double> y = distance_unit(b);
+  double dot = 0.0;
+  for (std::size_t i = 0; i < std::min(x.size(), y.size()); ++i) dot += x[i] * y[i];
+  double c = dot < -1.0 ? -1.0 : dot;
+  c = c > 1.0 ? 1.0 : c;
+  return 1.0 - c;
+}
 
 Result<double> distance_between(const Distance& distance, const VectorHandle& a, const VectorHandle& b) {
   if (a == b || *a == *b) return 0.0;

@@ -8,10 +8,19 @@
 // Pure; any thread.
 #pragma once
 
+#include <span>
+
 #include "engine/err/result.h"
 #include "engine/idx/trees/vector.h"
 
 namespace tolvane::idx {
+
+// The cosine distance of two vectors of the same length, as doubles: 1 minus the dot product of
+// the unit-length vectors, clamped to [-1, 1]; 0 for equal vectors. A zero vector (or one whose
+// length is not a number) has no direction: it lies at 1 from every other vector, as one at a
+// right angle does. The one formula of the index and of the comparison without one, so both rank
+// and tie alike.
+double cosine_distance(std::span<const double> a, std::span<const double> b);
 
 // 0.0 for the same or equal vectors, whatever the kind. Euclidean, Manhattan and Minkowski need
 // equal lengths (InvalidArguments naming the vector::distance:: function) and then one type
