@@ -33,9 +33,11 @@ namespace {
 
 std::string cond_tree_text(const sql::Value& v) { return sql::to_text(v).value_or("?"); }
 
-// The tree measures with its own distance: it answers a condition that names no other.
+// The tree measures with its own distance: it answers a condition whose distance is that one. A
+// condition naming none measures by the Euclidean distance on every path, so a tree of another
+// distance would answer it differently from the table without the index.
 bool distance_has_index_search(const std::optional<sql::Distance>& d, const sql::MTreeParams& params) {
-  return !d || *d == params.distance;
+  return d.value_or(sql::Distance{sql::Distance::Euclidean{}}) == params.distance;
 }
 
 bool is_empty_value(const sql::Value& v) {
@@ -225,8 +227,7 @@ class CondTreeBuilder {
         const auto* knn = std::get_if<sql::Operator::Knn>(&op);
         const auto* params = std::get_if<sql::MTreeParams>(&kind);
         if (knn != nullptr && value != nullptr && params != nullptr) {
-          // A condition naming no distance measures with the first MTREE index's, on every path.
-          if (!nearest_.contains(exp)) TRY(store_nearest(field.idiom, *knn, *value->value, exp, params->distance));
+          if (!nearest_.contains(exp)) TRY(record_nearest(field.idiom, op, other, exp));
           const auto* array = std::get_if<sql::Array>(&value->value->variant());
           // The tree ranks every record: a condition with others beside it ranks only the records
           // meeting them, so it is compared record by record, as WITH NOINDEX asks for always.
@@ -250,17 +251,17 @@ class CondTreeBuilder {
     const auto* knn = std::get_if<sql::Operator::Knn>(&op);
     const auto* value = std::get_if<CondNode::Value>(&other);
     if (knn == nullptr || value == nullptr) return {};
-    return store_nearest(idiom, *knn, *value->value, exp, sql::Distance::Euclidean{});
+    return store_nearest(idiom, *knn, *value->value, exp);
   }
 
   Result<void> store_nearest(const std::shared_ptr<const sql::Idiom>& idiom, const sql::Operator::Knn& knn,
-                             const sql::Value& v, const ExpressionPtr& exp, const sql::Distance& unnamed) {
+                             const sql::Value& v, const ExpressionPtr& exp) {
     auto vector = std::make_shared<const std::vector<sql::Number>>(TRY(sql::vector_from_value(v)));
     auto beside = beside_.find(exp);
     nearest_.insert_or_assign(exp, NearestRequest{.idiom = idiom,
                                                   .vector = std::move(vector),
                                                   .k = knn.k,
-                                                  .distance = knn.distance.value_or(unnamed),
+                                                  .distance = knn.distance.value_or(sql::Distance::Euclidean{}),
                                                   .beside = beside == beside_.end() ? nullptr : beside->second});
     return {};
   }
