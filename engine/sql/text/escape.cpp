@@ -93,7 +93,7 @@ Escaped object_key_text(std::string_view key) {
   if (bare) return Escaped(key);
   // The reader takes a quoted key as written up to its closing quote, so a key goes between the
   // quotes it does not hold; one holding both goes between backticks, whose escapes cover every
-  // character but NUL (which no stored key holds).
+  // character but NUL (which no quoted form of a text reads).
   const bool single = key.find('\'') != std::string_view::npos;
   const bool double_quote = key.find('"') != std::string_view::npos;
   if (single && double_quote) return ident_text(key);
