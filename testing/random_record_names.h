@@ -1,6 +1,7 @@
 // Test helper: random names for tables, record ids and object keys, drawn from the characters the
 // text writers escape or choose a form for (backslashes, quotes, backticks, angle brackets, control
-// characters, other scripts) and those around them, and record ids of every literal kind.
+// characters, other scripts) and those around them, record ids of every literal kind, and uuids
+// of every version.
 //
 // Seeded: the same seed draws the same names. The round-trip property tests that use it take
 // their seeds from index_property_seeds (testing/random_index_values.h).
@@ -14,6 +15,7 @@
 #include <string_view>
 
 #include "engine/sql/value/thing.h"
+#include "engine/sql/value/uuid.h"
 
 namespace tolvane::test {
 
@@ -31,13 +33,17 @@ class RandomRecordNames {
     for (std::size_t n = below(most_pieces + 1); n > 0; --n) out += kPieces[below(std::size(kPieces))];
     return out;
   }
-  // An object key: any name but one that holds both quotes, for which the object literal has no
-  // form (its quoted keys take no escapes).
-  std::string key() {
-    for (;;) {
-      std::string k = name();
-      if (k.find('\'') == std::string::npos || k.find('"') == std::string::npos) return k;
-    }
+  // An object key: any name.
+  std::string key() { return name(); }
+  // A uuid of any version: mostly one the language makes (1 to 8), often one it only holds (the
+  // nil uuid, 0, 9 to f: from a cast of a text, say).
+  sql::Uuid uuid() {
+    sql::Uuid u;
+    for (auto& byte : u.bytes) byte = static_cast<std::uint8_t>(rng_());
+    if (below(8) == 0) return sql::Uuid{};
+    const std::size_t version = below(2) == 0 ? 1 + below(8) : below(16);
+    u.bytes[6] = static_cast<std::uint8_t>((u.bytes[6] & 0x0f) | (version << 4));
+    return u;
   }
   std::int64_t integer() { return static_cast<std::int64_t>(rng_()) >> below(64); }
   // A name, an integer, or a list or an object of up to two values drawn by `element`.

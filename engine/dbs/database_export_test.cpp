@@ -329,6 +329,43 @@ TEST(DatabaseRoundTrip, RecordIdsOfEveryKindComeBack) {
   expect_same_holdings(*copy, *ds);
 }
 
+// Object keys holding both quotes, and uuids whose version the uuid literal does not take (made
+// by a cast of their text): the first had no text, so the whole import failed; the second came
+// back as a text. In values, record ids, edges and definitions alike.
+TEST(DatabaseRoundTrip, KeysOfBothQuotesAndUuidsOfEveryVersionComeBack) {
+  test::TempDir dir;
+  auto ds = open_store(dir, "db");
+  const auto uuid = [](std::uint8_t version_byte, std::uint8_t fill) {
+    sql::Uuid u;
+    u.bytes.fill(fill);
+    u.bytes[6] = version_byte;
+    return sql::Value(u);
+  };
+  const sql::Value zero = uuid(0x0a, 0x31), nine = uuid(0x9f, 0x02), ones = uuid(0xff, 0xff), four = uuid(0x4b, 0x77);
+  sql::Object key;
+  key.entries.insert_or_assign("it's \"q\"", zero);
+  key.entries.insert_or_assign("'\"\\", sql::Value(sql::Array{{nine, four}}));
+  key.entries.insert_or_assign("plain", ones);
+  Variables vars{{"zero", zero}, {"nine", nine}, {"ones", ones}, {"key", sql::Value(key)},
+                 {"edge", sql::Value(sql::Object{{{"a'\"b", nine}}})},
+                 {"id", sql::Value(sql::Thing{"t", sql::Id(sql::Array{{zero, sql::Value(key)}})})},
+                 {"other", sql::Value(sql::Thing{"t", sql::Id(key)})}};
+  ASSERT_EQ(failures_of(*ds,
+                        "DEFINE PARAM $odd VALUE $key;"
+                        "DEFINE FIELD u ON t DEFAULT $ones;"
+                        "CREATE $id CONTENT $key;"
+                        "CREATE $other SET at = $nine;"
+                        "CREATE t:2 SET n = 2;"
+                        "RELATE t:2->links->t:2 CONTENT $edge;",
+                        vars),
+            std::vector<std::string>{});
+  auto copy = round_trip(dir, *ds, "copy");
+  expect_same_holdings(*copy, *ds);
+  const std::string kinds = "SELECT id, type::is::uuid(at) AS at_is_uuid, type::is::uuid(u) AS u_is_uuid FROM t ORDER BY id";
+  EXPECT_EQ(answer(*copy, kinds), answer(*ds, kinds));
+  EXPECT_EQ(answer(*copy, "RETURN $odd"), sql::Value(key));
+}
+
 // An event stored by an earlier build, whose INSERT paired a short VALUES row with the first
 // fields only: its text was refused for the row's length, and the whole import failed.
 TEST(DatabaseRoundTrip, AShortValuesRowOfAnEarlierBuildImports) {
@@ -408,13 +445,7 @@ class RandomStore {
       case 6: return sql::Value(sql::Duration{below(1'000'000), static_cast<std::uint32_t>(below(1'000'000'000))});
       case 7: return sql::Value(sql::Datetime{static_cast<std::int64_t>(below(4'000'000'000)) - 1'000'000'000,
                                                static_cast<std::uint32_t>(below(1'000'000'000))});
-      case 8: {
-        sql::Uuid u;
-        for (auto& byte : u.bytes) byte = static_cast<std::uint8_t>(rng()());
-        // A version the uuid text has (1 to 8): the language makes no other, and writes no other.
-        u.bytes[6] = static_cast<std::uint8_t>((u.bytes[6] & 0x0f) | ((1 + below(8)) << 4));
-        return sql::Value(u);
-      }
+      case 8: return sql::Value(names_.uuid());
       case 9: return random_bytes(rng(), below(40));
       case 10: return sql::Value(sql::Thing{tables_[below(tables_.size())], id()});
       case 11: return geometry();

@@ -91,19 +91,18 @@ Escaped object_key_text(std::string_view key) {
   bool bare = !key.empty();  // an empty key is written "" so that it reads back
   for (unsigned char c : key) bare = bare && is_word_byte(c);
   if (bare) return Escaped(key);
-  // The reader takes a quoted key as written up to its closing quote, so a key holding a double
-  // quote and no single quote goes between single quotes.
-  if (key.find('"') != std::string_view::npos && key.find('\'') == std::string_view::npos) {
-    std::string out = "'";
-    out += key;
-    out += "'";
-    return Escaped(std::move(out));
-  }
+  // The reader takes a quoted key as written up to its closing quote, so a key goes between the
+  // quotes it does not hold; one holding both goes between backticks, whose escapes cover every
+  // character but NUL (which no quoted form of a text reads).
+  const bool single = key.find('\'') != std::string_view::npos;
+  const bool double_quote = key.find('"') != std::string_view::npos;
+  if (single && double_quote) return ident_text(key);
+  const char quote = double_quote ? '\'' : '"';
   std::string out;
   out.reserve(key.size() + 2);
-  out.push_back('"');
-  append_replaced(out, key, "\"", "\\\"");
-  out.push_back('"');
+  out.push_back(quote);
+  out += key;
+  out.push_back(quote);
   return Escaped(std::move(out));
 }
 

@@ -44,8 +44,8 @@ Escaped ident_text(std::string_view name);
 // since the angle form cannot hold that backslash.
 Escaped record_name_text(std::string_view name);
 // Bare when not empty and every byte is an ASCII letter, digit or '_' (also when all digits);
-// otherwise as written between single quotes when it holds a double quote and no single quote,
-// else in double quotes with inner double quotes escaped (backslashes are left alone).
+// otherwise as written between the quotes it does not hold (double quotes unless it holds one),
+// and as ident_text writes it when it holds both.
 Escaped object_key_text(std::string_view key);
 
 }  // namespace tolvane::sql

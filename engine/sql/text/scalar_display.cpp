@@ -176,7 +176,14 @@ FmtResult write_constant(Constant c, Formatter& f) {
 }
 
 FmtResult write_datetime(const Datetime& d, Formatter& f) { return write_quoted(datetime_rfc3339(d), f); }
-FmtResult write_uuid(const Uuid& u, Formatter& f) { return write_quoted(uuid_text(u), f); }
+FmtResult write_uuid(const Uuid& u, Formatter& f) {
+  const std::string text = uuid_text(u);
+  if (is_uuid_text(text)) return write_quoted(text, f);
+  // The uuid literal takes the versions 1 to 8 and the nil uuid only; the cast takes every uuid
+  // from its text, so any other uuid the store holds is written as that cast.
+  TEXT_TRY(f.write("<uuid> "));
+  return write_strand(text, f);
+}
 
 }  // namespace tolvane::sql::display_detail
 

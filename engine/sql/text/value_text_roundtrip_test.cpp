@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 
+#include "engine/sql/ast/cast.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/value/duration.h"
 #include "engine/sql/value/datetime.h"
@@ -20,6 +21,7 @@
 #include "engine/sql/value/uuid.h"
 #include "engine/sql/value/value.h"
 #include "engine/sql/value/geometry.h"
+#include "engine/sql/value_ops/object_utils.h"
 #include "engine/syn/frame/grammar.h"
 #include "engine/syn/lex/ident.h"
 #include "engine/syn/lex/keyword.h"
@@ -219,6 +221,100 @@ TEST(ValueTextRoundTrip, Uuids) {
   });
 }
 
+// The composite values read through the whole operand grammar.
+Result<Value> read_operand(std::string_view text) {
+  return syn::parse_to_end<Value>(text, syn::Leftover::Remaining, syn::binary_expression);
+}
+
+// A value as a statement computes it, for the one expression the text writers write in a value:
+// the <uuid> cast of a text, which a query turns into that uuid.
+Value settled(const Value& v);
+Id settled(const Id& id) {
+  if (const auto* a = std::get_if<Array>(&id)) return Id(std::get<Array>(settled(Value(*a)).variant()));
+  if (const auto* o = std::get_if<Object>(&id)) return Id(std::get<Object>(settled(Value(*o)).variant()));
+  return id;
+}
+Bound settled(const Bound& b) {
+  if (const auto* in = std::get_if<Bound::Included>(&b)) return Bound(Bound::Included{settled(in->id)});
+  if (const auto* ex = std::get_if<Bound::Excluded>(&b)) return Bound(Bound::Excluded{settled(ex->id)});
+  return b;
+}
+Value settled(const Value& v) {
+  if (const auto* c = std::get_if<Box<Cast>>(&v.variant())) {
+    const auto* from = std::get_if<Strand>(&(*c)->value.variant());
+    if (std::holds_alternative<Kind::Uuid>((*c)->kind) && from != nullptr) {
+      if (auto u = uuid_from_text(from->value)) return Value(*u);
+    }
+    return v;
+  }
+  if (const auto* a = std::get_if<Array>(&v.variant())) {
+    Array out;
+    for (const Value& e : a->values) out.values.push_back(settled(e));
+    return Value(std::move(out));
+  }
+  if (const auto* o = std::get_if<Object>(&v.variant())) {
+    Object out;
+    for (const auto& [k, e] : o->entries) out.entries.insert_or_assign(k, settled(e));
+    return Value(std::move(out));
+  }
+  if (const auto* t = std::get_if<Thing>(&v.variant())) return Value(Thing{t->tb, settled(t->id)});
+  if (const auto* r = std::get_if<Box<Range>>(&v.variant())) {
+    return Value(Range{(*r)->tb, settled((*r)->beg), settled((*r)->end)});
+  }
+  return v;
+}
+
+Uuid uuid_of_version(unsigned version) {
+  return Uuid{{0x01, 0x89, 0xd6, 0xe3, 0x8e, 0xac, static_cast<std::uint8_t>(version << 4 | 0x0a), 0x3a, 0x9a,
+               0x48, 0x17, 0x30, 0xaa, 0x2d, 0x9e, 0x85}};
+}
+
+// Every uuid the store can hold reads back as itself: the versions the uuid literal takes as that
+// literal, the others (0, 9 to f) as the cast of their text, which a query computes back to the
+// same bytes, also where the uuid sits in a record id.
+TEST(ValueTextRoundTrip, UuidsOfEveryVersion) {
+  std::vector<Value> values = {Value(Uuid{})};
+  for (unsigned version = 0; version < 16; ++version) values.push_back(Value(uuid_of_version(version)));
+  Uuid all_ones;
+  all_ones.bytes.fill(0xff);
+  values.push_back(Value(all_ones));
+  values.push_back(thing("t", Id(Array{{Value(uuid_of_version(0)), Value(uuid_of_version(4))}})));
+  Object key;
+  key.entries.insert_or_assign("u", Value(uuid_of_version(0xc)));
+  values.push_back(thing("t", Id(key)));
+  values.push_back(Value(Array{{Value(uuid_of_version(9)), Value(key)}}));
+  for (const Value& v : values) {
+    const auto t = to_text(v);
+    ASSERT_TRUE(t.has_value());
+    const auto back = read_operand(*t);
+    ASSERT_TRUE(back.has_value()) << *t << ": " << back.error().to_string();
+    EXPECT_EQ(settled(*back), v) << *t << " read back as " << display(*back);
+    EXPECT_EQ(display(*back), *t);
+  }
+  EXPECT_EQ(*to_text(Value(uuid_of_version(9))), "<uuid> '0189d6e3-8eac-9a3a-9a48-1730aa2d9e85'");
+  EXPECT_EQ(*to_text(Value(uuid_of_version(7))), "'0189d6e3-8eac-7a3a-9a48-1730aa2d9e85'");
+}
+
+// Object keys of every quote read back, also as the keys of a record id: a key holding both
+// quotes has no quoted form (quoted keys take no escapes) and goes between backticks.
+TEST(ValueTextRoundTrip, ObjectKeysOfEveryQuote) {
+  const std::string keys[] = {"it's \"q\"", "'\"", "\"'", "a'b\"c\\", "'\"\\", "`'\"`", "\\`'\"\n\t\x01\u27e9",
+                              "it's", "q\"t", "a\\", "\\\"", "\\'", "", "`", "a b"};
+  for (const std::string& k : keys) {
+    Object o;
+    o.entries.insert_or_assign(k, integer(1));
+    o.entries.insert_or_assign("x", text(k));
+    for (const Value& v : {Value(o), thing("t", Id(o)), Value(Array{{Value(o)}})}) {
+      const auto t = to_text(v);
+      ASSERT_TRUE(t.has_value());
+      const auto back = read_operand(*t);
+      ASSERT_TRUE(back.has_value()) << *t << ": " << back.error().to_string();
+      EXPECT_EQ(*back, v) << *t << " read back as " << display(*back);
+      EXPECT_EQ(display(*back), *t);
+    }
+  }
+}
+
 TEST(ValueTextRoundTrip, RecordIdsRangesMocksParams) {
   check_round_trip({
       thing("person", Id(std::int64_t{1})),
@@ -292,11 +388,8 @@ TEST(ValueTextRoundTrip, RecordIdsRangesMocksParams) {
   });
 }
 
-// The composite values read through the whole operand grammar: each text is read, displayed,
-// and the display read again, which must give the same value and the same text.
-Result<Value> read_operand(std::string_view text) {
-  return syn::parse_to_end<Value>(text, syn::Leftover::Remaining, syn::binary_expression);
-}
+// Each text is read, displayed, and the display read again, which must give the same value and
+// the same text.
 
 TEST(ValueTextRoundTrip, CompositeValues) {
   const char* const sources[] = {
@@ -320,6 +413,8 @@ TEST(ValueTextRoundTrip, CompositeValues) {
       "<set<number>> [1]", "<geometry<point | polygon>> (1, 2)",
       // the scalars among them
       "[u'00000000-0000-0000-0000-000000000000', d'2016-12-31T23:59:60Z', 1dec, 1.5f, /a\\/b/]",
+      // keys between backticks, and the cast that writes a uuid of another version
+      "{ `it's \"q\"`: 1, `a\\`b\\\\`: t:{ `'\"`: 2 } }", "<uuid> '0189d6e3-8eac-003a-9a48-1730aa2d9e85'",
   };
   for (const char* source : sources) {
     SCOPED_TRACE(source);
@@ -351,16 +446,17 @@ TEST(ValueTextRoundTrip, ByteStrings) {
 }
 
 // Random values whose texts hold random names (testing/random_record_names.h): tables, record
-// ids of every kind, ranges, parameters, object keys and texts.
+// ids of every kind, ranges, parameters, object keys, texts and uuids of every version.
 class RandomNames {
  public:
   explicit RandomNames(std::uint64_t seed) : names_(seed) {}
 
   Value scalar() {
-    switch (names_.below(4)) {
+    switch (names_.below(5)) {
       case 0: return integer(names_.integer());
       case 1: return text(names_.name());
       case 2: return thing(names_.name(), plain_id());
+      case 3: return Value(names_.uuid());
       default: return Value(names_.below(2) == 0);
     }
   }
@@ -401,7 +497,7 @@ TEST(ValueTextRoundTrip, RandomNamesReadBack) {
       const auto back = read_operand(*t);
       ASSERT_TRUE(back.has_value()) << *t << ": " << back.error().to_string() << "\nseed " << seed
                                     << " (TOLVANE_PROPERTY_SEED=" << seed << " repeats it)";
-      ASSERT_EQ(*back, v) << *t << " read back as " << display(*back) << "\nseed " << seed
+      ASSERT_EQ(settled(*back), v) << *t << " read back as " << display(*back) << "\nseed " << seed
                           << " (TOLVANE_PROPERTY_SEED=" << seed << " repeats it)";
     }
   }

@@ -122,6 +122,13 @@ TEST(ValueText, Uuids) {
       {Value(Uuid{{0x01, 0x89, 0xd6, 0xe3, 0x8e, 0xac, 0x70, 0x3a, 0x9a, 0x48, 0x17, 0x30, 0xaa,
                    0x2d, 0x9e, 0x85}}),
        "'0189d6e3-8eac-703a-9a48-1730aa2d9e85'"},
+      // Versions the uuid literal does not take (0, 9 to f): the cast of the uuid's text.
+      {Value(Uuid{{0x01, 0x89, 0xd6, 0xe3, 0x8e, 0xac, 0x00, 0x3a, 0x9a, 0x48, 0x17, 0x30, 0xaa,
+                   0x2d, 0x9e, 0x85}}),
+       "<uuid> '0189d6e3-8eac-003a-9a48-1730aa2d9e85'"},
+      {Value(Uuid{{0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                   0xff, 0xff, 0xff}}),
+       "<uuid> 'ffffffff-ffff-ffff-ffff-ffffffffffff'"},
   });
 }
 
@@ -146,10 +153,11 @@ TEST(ValueText, IdentifiersAndTables) {
 
 TEST(ValueText, ObjectKeys) {
   Object o;
-  for (const char* key : {"", "123", "a_b", "b c", "x-y", "q\"t", "back\\slash"})
+  for (const char* key : {"", "123", "a_b", "b c", "x-y", "q\"t", "back\\slash", "it's \"q\"", "`'\"\\"})
     o.entries.emplace(key, integer(1));
   EXPECT_EQ(display(Value(o)),
-            "{ \"\": 1, 123: 1, a_b: 1, \"b c\": 1, \"back\\slash\": 1, 'q\"t': 1, \"x-y\": 1 }");
+            "{ \"\": 1, 123: 1, `\\`'\"\\\\`: 1, a_b: 1, \"b c\": 1, \"back\\slash\": 1, `it's \"q\"`: 1, 'q\"t': 1, "
+            "\"x-y\": 1 }");
   EXPECT_EQ(display(Value(Object{})), "{  }");
   EXPECT_EQ(object_key_text("").text(), "\"\"");
 }

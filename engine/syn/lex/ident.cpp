@@ -20,15 +20,6 @@ Outcome<std::string> plain_ident(Input in) {
   return success(rest, std::string(word));
 }
 
-Outcome<std::string> backtick_ident(Input in) {
-  if (!in.starts_with('`')) return plain(in);
-  // Two backticks are the empty name, as the display writes it.
-  if (in.starts_with("``")) return success(in.substr(2), std::string());
-  auto [rest, text] = PARSE(quoted_content(in.substr(1), QuotedContent{'`', &kBacktickEscapes, ident_escape}));
-  if (!rest.starts_with('`')) return plain(rest);
-  return success(rest.substr(1), std::move(text));
-}
-
 // Characters other than the closing bracket and NUL, then the closing bracket; a backslash before
 // a closing bracket puts the bracket into the name, as the display escapes it. The name may be
 // empty. When the form does not match, the miss is at the start of the input.
@@ -58,6 +49,15 @@ Outcome<char32_t> ident_escape(Input in, const EscapeTable& escapes) {
     if (r.has_value()) return r;
   }
   return plain(in);
+}
+
+Outcome<std::string> backtick_ident(Input in) {
+  if (!in.starts_with('`')) return plain(in);
+  // Two backticks are the empty name, as the display writes it.
+  if (in.starts_with("``")) return success(in.substr(2), std::string());
+  auto [rest, text] = PARSE(quoted_content(in.substr(1), QuotedContent{'`', &kBacktickEscapes, ident_escape}));
+  if (!rest.starts_with('`')) return plain(rest);
+  return success(rest.substr(1), std::move(text));
 }
 
 namespace {

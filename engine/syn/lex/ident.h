@@ -30,6 +30,8 @@ Outcome<sql::Param> param(Input in);
 // One or more table names separated by commas; a comma without a name after it is left.
 Outcome<sql::Tables> table_list(Input in);
 
+// The backtick form alone (the object literal's keys take it too).
+Outcome<std::string> backtick_ident(Input in);
 // The character after a backslash in a backtick-quoted identifier, looked up in `escapes`; no
 // unicode escapes. No match: a recoverable Plain at the input.
 Outcome<char32_t> ident_escape(Input in, const EscapeTable& escapes);
