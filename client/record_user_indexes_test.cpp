@@ -522,42 +522,53 @@ std::string as_indexed(std::string text, std::string_view twin, std::string_view
   return text;
 }
 
+// For each hiding, a store of the round's twin tables (and `extra` beside them) filled with its
+// records: `each(round, store, kind, indexed, twin)` runs for every index kind, and after it root
+// finds both tables holding the same records.
+template <class Each>
+void each_twin_tables(std::uint64_t seed, std::string_view extra, Each each) {
+  for (const Hiding hiding : {Hiding::kFieldNone, Hiding::kFieldRow, Hiding::kTableRow}) {
+    SCOPED_TRACE(fmt::format("seed {} hiding {} (TOLVANE_PROPERTY_SEED={} replays it)", seed,
+                             static_cast<int>(hiding), seed));
+    HiddenIndexRound round(seed * 3 + static_cast<std::uint64_t>(hiding), hiding);
+    RecordUserStore store(round.fixture() + std::string(extra));
+    for (const IndexKind& kind : kKinds) {
+      const std::string indexed = fmt::format("h_{}", kind.name);
+      const std::string twin = fmt::format("t_{}", kind.name);
+      for (const std::string& a : store.root_answers(round.records(kind.name))) {
+        ASSERT_FALSE(a.starts_with("error: ")) << a;
+      }
+      each(round, store, kind.name, indexed, twin);
+      const std::string all = "SELECT VALUE [meta::id(id), owner, v, e, w] FROM {t}";
+      EXPECT_EQ(store.root(with_table(all, indexed)), store.root(with_table(all, twin)));
+    }
+  }
+}
+
 TEST(RecordUserIndexesProperty, EveryIndexAnswersTheRecordUserWhatItsTwinWithoutIndexesAnswers) {
   for (const std::uint64_t seed : test::index_property_seeds(20261218, 2)) {
     std::size_t refused = 0;
-    for (const Hiding hiding : {Hiding::kFieldNone, Hiding::kFieldRow, Hiding::kTableRow}) {
-      SCOPED_TRACE(fmt::format("seed {} hiding {} (TOLVANE_PROPERTY_SEED={} replays it)", seed,
-                               static_cast<int>(hiding), seed));
-      HiddenIndexRound round(seed * 3 + static_cast<std::uint64_t>(hiding), hiding);
-      RecordUserStore store(round.fixture());
-      for (const IndexKind& kind : kKinds) {
-        const std::string indexed = fmt::format("h_{}", kind.name);
-        const std::string twin = fmt::format("t_{}", kind.name);
-        for (const std::string& a : store.root_answers(round.records(kind.name))) {
-          ASSERT_FALSE(a.starts_with("error: ")) << a;
+    each_twin_tables(seed, "", [&](HiddenIndexRound& round, RecordUserStore& store, std::string_view kind,
+                                   const std::string& indexed, const std::string& twin) {
+      for (std::size_t i = 0; i < kAsks; ++i) {
+        const Ask q = round.ask(kind);
+        const std::string through = store.user(with_table(q.indexed, indexed));
+        EXPECT_EQ(through.find("zq"), std::string::npos) << with_table(q.indexed, indexed) << " -> " << through;
+        // Only the unique index refuses a value another record holds; the twin is left as it is.
+        if (kind == "uniq" && through.find(kHiddenConflict) != std::string::npos) {
+          EXPECT_EQ(through, "error: Database index `i_uniq` already contains this value, held by another record");
+          ++refused;
+          continue;
         }
-        for (std::size_t i = 0; i < kAsks; ++i) {
-          const Ask q = round.ask(kind.name);
-          const std::string through = store.user(with_table(q.indexed, indexed));
-          EXPECT_EQ(through.find("zq"), std::string::npos) << with_table(q.indexed, indexed) << " -> " << through;
-          // Only the unique index refuses a value another record holds; the twin is left as it is.
-          if (kind.name == "uniq" && through.find(kHiddenConflict) != std::string::npos) {
-            EXPECT_EQ(through, "error: Database index `i_uniq` already contains this value, held by another record");
-            ++refused;
-            continue;
-          }
-          const std::string scanned = as_indexed(store.user(with_table(q.twin, twin)), twin, indexed);
-          EXPECT_EQ(through, scanned) << with_table(q.indexed, indexed);
-        }
-        // The writes left both tables alike, and root's answers through the index stand.
-        const std::string all = "SELECT VALUE [meta::id(id), owner, v, e, w] FROM {t}";
-        EXPECT_EQ(store.root(with_table(all, indexed)), store.root(with_table(all, twin)));
-        if (kind.name == "plain" || kind.name == "uniq") {
-          const std::string range = "RETURN array::sort((SELECT VALUE meta::id(id) FROM {t} WHERE v >= 'blue' AND v < 'green'))";
-          EXPECT_EQ(store.root(with_table(range, indexed)), store.root(with_table(range, twin)));
-        }
+        const std::string scanned = as_indexed(store.user(with_table(q.twin, twin)), twin, indexed);
+        EXPECT_EQ(through, scanned) << with_table(q.indexed, indexed);
       }
-    }
+      // Root's answers through the index stand.
+      if (kind == "plain" || kind == "uniq") {
+        const std::string range = "RETURN array::sort((SELECT VALUE meta::id(id) FROM {t} WHERE v >= 'blue' AND v < 'green'))";
+        EXPECT_EQ(store.root(with_table(range, indexed)), store.root(with_table(range, twin)));
+      }
+    });
     // Each seed meets the unique refusal.
     EXPECT_GT(refused, 0u) << "seed " << seed;
   }
@@ -586,7 +597,8 @@ std::string notification_text(const dbs::Notification& n) {
 
 class LiveTwins {
  public:
-  explicit LiveTwins(RecordUserStore& store) : store_(store) {
+  // `tag` names its markers apart from those of the store's other LiveTwins.
+  LiveTwins(RecordUserStore& store, std::string_view tag) : store_(store), tag_(tag) {
     marker_lq_ = store_.user_live("LIVE SELECT * FROM mark").value_or(sql::Uuid{});
   }
 
@@ -602,7 +614,7 @@ class LiveTwins {
   // pair; every one is for a live query of that table. Its answers come back in `answers`.
   std::vector<std::vector<std::string>> run(bool as_root, const std::string& text, bool on_indexed,
                                             std::vector<std::string>& answers) {
-    const std::string marker = fmt::format("mark:{}", ++marks_);
+    const std::string marker = fmt::format("mark:{}_{}", tag_, ++marks_);
     answers = store_.answers(as_root, fmt::format("{} CREATE {} RETURN NONE;", text, marker));
     std::vector<std::vector<std::string>> told(pairs_.size());
     if (answers.empty() || answers.back() != "[]") {
@@ -627,22 +639,25 @@ class LiveTwins {
   const std::string& query(std::size_t pair) const { return pairs_[pair].query; }
 
   // Every pair killed by the user; none is told anything after.
-  void kill_all() {
+  void kill_pairs() {
     for (const Pair& p : pairs_) {
-      for (const sql::Uuid& id : {p.indexed, p.twin}) {
-        EXPECT_EQ(store_.user(fmt::format("KILL u'{}'", sql::uuid_text(id))), "NONE");
-      }
+      kill(p.indexed);
+      kill(p.twin);
     }
     pairs_.clear();
   }
+  void kill_marker() { kill(marker_lq_); }
 
  private:
+  void kill(const sql::Uuid& id) { EXPECT_EQ(store_.user(fmt::format("KILL u'{}'", sql::uuid_text(id))), "NONE"); }
+
   struct Pair {
     sql::Uuid indexed;
     sql::Uuid twin;
     std::string query;
   };
   RecordUserStore& store_;
+  std::string tag_;
   sql::Uuid marker_lq_;
   std::vector<Pair> pairs_;
   std::size_t marks_ = 0;
@@ -651,50 +666,39 @@ class LiveTwins {
 TEST(RecordUserIndexesProperty, EveryLiveQueryTellsTheRecordUserWhatItsTwinWithoutIndexesTells) {
   for (const std::uint64_t seed : test::index_property_seeds(20261219, 2)) {
     std::size_t told = 0;
-    for (const Hiding hiding : {Hiding::kFieldNone, Hiding::kFieldRow, Hiding::kTableRow}) {
-      SCOPED_TRACE(fmt::format("seed {} hiding {} (TOLVANE_PROPERTY_SEED={} replays it)", seed,
-                               static_cast<int>(hiding), seed));
-      HiddenIndexRound round(seed * 3 + static_cast<std::uint64_t>(hiding), hiding);
-      RecordUserStore store(round.fixture() + "DEFINE TABLE mark SCHEMALESS PERMISSIONS FULL;");
-      LiveTwins lives(store);
-      for (const IndexKind& kind : kKinds) {
-        const std::string indexed = fmt::format("h_{}", kind.name);
-        const std::string twin = fmt::format("t_{}", kind.name);
-        for (const std::string& a : store.root_answers(round.records(kind.name))) {
-          ASSERT_FALSE(a.starts_with("error: ")) << a;
-        }
-        for (std::size_t phase = 0; phase < kLivePhases; ++phase) {
-          for (std::size_t i = 0; i < kLivePairs; ++i) lives.register_pair(round.live(kind.name), indexed, twin);
-          for (std::size_t i = 0; i < kLiveWrites; ++i) {
-            const HiddenIndexRound::Write w = round.write(kind.name);
-            const std::string text = with_table(w.text.indexed, indexed);
-            std::vector<std::string> answered;
-            std::vector<std::string> twin_answered;
-            const auto through = lives.run(w.root, text, true, answered);
-            const auto scanned = lives.run(w.root, with_table(w.text.twin, twin), false, twin_answered);
-            for (std::string& a : twin_answered) a = as_indexed(std::move(a), twin, indexed);
-            EXPECT_EQ(answered, twin_answered) << text;
-            for (const std::string& a : w.root ? std::vector<std::string>{} : answered) {
-              EXPECT_EQ(a.find("zq"), std::string::npos) << text << " -> " << a;
-            }
-            for (std::size_t p = 0; p < through.size(); ++p) {
-              std::vector<std::string> twin_told;
-              for (const std::string& n : scanned[p]) twin_told.push_back(as_indexed(n, twin, indexed));
-              std::sort(twin_told.begin(), twin_told.end());
-              EXPECT_EQ(through[p], twin_told) << lives.query(p) << " told of " << text;
-              for (const std::string& n : through[p]) {
-                EXPECT_EQ(n.find("zq"), std::string::npos) << lives.query(p) << " told of " << text << ": " << n;
-              }
-              told += through[p].size();
-            }
+    each_twin_tables(seed, "DEFINE TABLE mark SCHEMALESS PERMISSIONS FULL;",
+                     [&](HiddenIndexRound& round, RecordUserStore& store, std::string_view kind,
+                         const std::string& indexed, const std::string& twin) {
+      LiveTwins lives(store, indexed);
+      for (std::size_t phase = 0; phase < kLivePhases; ++phase) {
+        for (std::size_t i = 0; i < kLivePairs; ++i) lives.register_pair(round.live(kind), indexed, twin);
+        for (std::size_t i = 0; i < kLiveWrites; ++i) {
+          const HiddenIndexRound::Write w = round.write(kind);
+          const std::string text = with_table(w.text.indexed, indexed);
+          std::vector<std::string> answered;
+          std::vector<std::string> twin_answered;
+          const auto through = lives.run(w.root, text, true, answered);
+          const auto scanned = lives.run(w.root, with_table(w.text.twin, twin), false, twin_answered);
+          for (std::string& a : twin_answered) a = as_indexed(std::move(a), twin, indexed);
+          EXPECT_EQ(answered, twin_answered) << text;
+          for (const std::string& a : w.root ? std::vector<std::string>{} : answered) {
+            EXPECT_EQ(a.find("zq"), std::string::npos) << text << " -> " << a;
           }
-          lives.kill_all();
+          for (std::size_t p = 0; p < through.size(); ++p) {
+            std::vector<std::string> twin_told;
+            for (const std::string& n : scanned[p]) twin_told.push_back(as_indexed(n, twin, indexed));
+            std::sort(twin_told.begin(), twin_told.end());
+            EXPECT_EQ(through[p], twin_told) << lives.query(p) << " told of " << text;
+            for (const std::string& n : through[p]) {
+              EXPECT_EQ(n.find("zq"), std::string::npos) << lives.query(p) << " told of " << text << ": " << n;
+            }
+            told += through[p].size();
+          }
         }
-        // The writes left both tables alike.
-        const std::string all = "SELECT VALUE [meta::id(id), owner, v, e, w] FROM {t}";
-        EXPECT_EQ(store.root(with_table(all, indexed)), as_indexed(store.root(with_table(all, twin)), twin, indexed));
+        lives.kill_pairs();
       }
-    }
+      lives.kill_marker();
+    });
     // Each seed's live queries are told something.
     EXPECT_GT(told, 0u) << "seed " << seed;
   }
