@@ -2,9 +2,12 @@
 // a plain, unique, full-text or MTREE index over a field whose select permission refuses it, or
 // over a table whose select permission is a row clause. Every answer it gets through a table with
 // such an index is the answer of the same table without the index (the scan over the records as
-// it may read them), and a unique conflict names neither the value nor the record holding it.
+// it may read them), and so is every notification of its live queries; a unique conflict names
+// neither the value nor the record holding it.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,10 +18,12 @@
 
 #include "client/router_signup.h"
 #include "engine/dbs/datastore.h"
+#include "engine/dbs/notification.h"
 #include "engine/dbs/response.h"
 #include "engine/iam/session.h"
 #include "engine/iam/signin.h"
 #include "engine/sql/text/display.h"
+#include "engine/sql/value/uuid_gen.h"
 #include "testing/random_index_values.h"
 #include "testing/temp_dir.h"
 
@@ -38,6 +43,8 @@ class RecordUserStore {
     if (!ds) return;
     ds_ = std::move(*ds);
     ds_->set_auth_enabled(true);
+    ds_->with_notifications();
+    notifications_ = ds_->notifications();
     root_.auth = std::make_shared<const iam::Auth>(iam::auth_for_root(iam::Role::Owner));
     root_ = root_.with_ns("n").with_db("d");
     const std::string text = std::string(fixture) +
@@ -50,6 +57,7 @@ class RecordUserStore {
     }
     auto token = scope_signup(*ds_, user_, std::move(creds));
     EXPECT_TRUE(token.has_value()) << token.error().to_string();
+    user_.realtime = true;
   }
 
   // Every answer of the query, one text each.
@@ -70,10 +78,38 @@ class RecordUserStore {
   std::string root(std::string_view text) { return one(root_, text); }
   std::vector<std::string> root_answers(std::string_view text) { return answers(root_, text); }
   std::string user(std::string_view text) { return one(user_, text); }
+  std::vector<std::string> answers(bool as_root, std::string_view text) {
+    return answers(as_root ? root_ : user_, text);
+  }
+
+  // The id of a live query the record user registers, or nothing when it is refused.
+  std::optional<sql::Uuid> user_live(std::string_view text) {
+    if (!ds_) return std::nullopt;
+    auto run = ds_->execute(text, user_, std::nullopt);
+    EXPECT_TRUE(run.has_value() && !run->empty() && run->back().result.has_value()) << text;
+    if (!run || run->empty() || !run->back().result) return std::nullopt;
+    const sql::Uuid* id = std::get_if<sql::Uuid>(&run->back().result->variant());
+    EXPECT_NE(id, nullptr) << text;
+    return id ? std::optional<sql::Uuid>(*id) : std::nullopt;
+  }
+
+  // Every notification up to the one of live query `marker_lq` whose record is `marker` (not
+  // included): the notifications of the writes made before that record was.
+  std::vector<dbs::Notification> notifications_before(const sql::Uuid& marker_lq, std::string_view marker) {
+    std::vector<dbs::Notification> out;
+    if (!notifications_) return out;
+    for (auto n = notifications_->recv(); n; n = notifications_->recv()) {
+      if (n->id == marker_lq && sql::display(n->result) == fmt::format("{{ id: {} }}", marker)) return out;
+      out.push_back(std::move(*n));
+    }
+    ADD_FAILURE() << "the notification channel closed before " << marker;
+    return out;
+  }
 
  private:
   test::TempDir dir_;
   std::shared_ptr<dbs::Datastore> ds_;
+  std::optional<dbs::NotificationReceiver> notifications_;
   iam::Session root_;
   iam::Session user_;
 };
@@ -319,8 +355,106 @@ class HiddenIndexRound {
     }
   }
 
+  // A live query the record user registers on the indexed table and on its twin: all fields, a
+  // DIFF or a projection (with $before, $after and $event), often under a condition over the
+  // fields it may and may not read.
+  Ask live(std::string_view kind) {
+    static constexpr std::string_view kWhat[] = {
+        "*", "DIFF", "meta::id(id) AS i, v, e, w, $event AS ev",
+        "meta::id(id) AS i, $before.v AS was, $after.v AS now, $before.w AS w0, object::values($this) AS all"};
+    const std::string head = fmt::format("LIVE SELECT {} FROM {{t}}", kWhat[random_.below(std::size(kWhat))]);
+    switch (random_.below(4)) {
+      case 0: return same(head, head);
+      case 1: {
+        // a condition over the hidden field before and after the change
+        const std::string c = random_.chance(50)
+                                  ? "v != $before.v"
+                                  : fmt::format("$before.v = '{}' OR $after.v < '{}'", pick_word(), pick_word());
+        return same(head + " WHERE " + c, head + " WHERE " + c);
+      }
+      default: {
+        const auto [cond, twin_cond] = condition(kind);
+        return same(head + " WHERE " + cond, head + " WHERE " + twin_cond);
+      }
+    }
+  }
+
+  // A write of both tables, the same for each, by root or by the record user: one statement, or
+  // a block of two or three committed or cancelled. At most one statement of it reaches more
+  // than one record, so no write sends more notifications than the channel holds (three live
+  // queries a table).
+  struct Write {
+    Ask text;
+    bool root = false;
+  };
+  Write write(std::string_view kind) {
+    const bool root = random_.chance(50);
+    if (random_.chance(65)) {
+      const Ask s = statement(kind, root, true);
+      return {{s.indexed + ";", s.twin + ";"}, root};
+    }
+    const std::size_t n = 2 + random_.below(2);
+    const std::size_t wide = random_.below(n);
+    Ask out{"BEGIN;", "BEGIN;"};
+    for (std::size_t i = 0; i < n; ++i) {
+      const Ask s = statement(kind, root, i == wide);
+      out.indexed += " " + s.indexed + ";";
+      out.twin += " " + s.twin + ";";
+    }
+    const std::string end = random_.chance(70) ? " COMMIT;" : " CANCEL;";
+    out.indexed += end;
+    out.twin += end;
+    return {out, root};
+  }
+
  private:
   static Ask same(std::string indexed, std::string twin) { return {std::move(indexed), std::move(twin)}; }
+
+  // One write statement; `wide`: it may reach many records.
+  Ask statement(std::string_view kind, bool root, bool wide) {
+    const std::size_t id = 1 + random_.below(kRecords + 6);
+    switch (random_.below(wide ? 5 : 3)) {
+      case 0: {
+        // one record written whole, a new one where the id is free: its `v` holds hidden words
+        // only where the user may not read it (the user writes its own)
+        const bool mine = !root || random_.chance(50);
+        const std::string text = fmt::format(
+            "{} {{t}}:{} SET owner = {}, v = '{}', e = {}{} RETURN NONE", random_.chance(30) ? "CREATE" : "UPDATE",
+            id, !root ? "$auth.id" : mine ? "user:me" : "user:other", fresh_value(kind, mine ? "" : "zq"), vector(),
+            maybe_w());
+        return same(text, text);
+      }
+      case 1: {
+        // one field of one record; an MTREE index refuses a record without its vector, so there
+        // only a stored record is changed
+        const std::string set = fmt::format("SET w {}= '{}'", random_.chance(30) ? "+" : "", plain_word());
+        const std::string text = kind == "vec"
+                                     ? fmt::format("UPDATE {{t}} {} WHERE meta::id(id) = {} RETURN NONE", set, id)
+                                     : fmt::format("UPDATE {{t}}:{} {} RETURN NONE", id, set);
+        return same(text, text);
+      }
+      case 2: {
+        const std::string text = fmt::format("DELETE {{t}}:{} RETURN NONE", id);
+        return same(text, text);
+      }
+      default: {
+        // Root's condition means the same through an index and a scan; the user's is judged on
+        // what it may read.
+        const auto [cond, twin_cond] = condition(kind, root);
+        const std::string head =
+            random_.chance(25) ? "DELETE {t}" : fmt::format("UPDATE {{t}} SET w = '{}'", plain_word());
+        return same(fmt::format("{} WHERE {} RETURN NONE", head, cond),
+                    fmt::format("{} WHERE {} RETURN NONE", head, twin_cond));
+      }
+    }
+  }
+
+  // Words for `v`; under a unique index each one a value of its own.
+  std::string fresh_value(std::string_view kind, std::string_view prefix) {
+    std::string v = words(prefix);
+    if (kind == "uniq") v += fmt::format(" u{}", ++written_);
+    return v;
+  }
 
   // A word of the user's own records; pick_word: of anyone's.
   std::string plain_word() { return std::string(kWords[random_.below(std::size(kWords))]); }
@@ -339,11 +473,12 @@ class HiddenIndexRound {
     return random_.chance(70) ? fmt::format(", w = '{}'", plain_word()) : "";
   }
 
-  // A condition on the indexed table and its twin's form.
-  std::pair<std::string, std::string> condition(std::string_view kind) {
+  // A condition on the indexed table and its twin's form; with `compared_only`, a comparison
+  // that any reader's scan and index answer alike (no MATCHES, no nearest neighbours).
+  std::pair<std::string, std::string> condition(std::string_view kind, bool compared_only = false) {
     const std::string lit = random_.chance(50) ? words(random_.chance(50) ? "zq" : "") : pick_word();
     std::string c;
-    switch (random_.below(7)) {
+    switch (random_.below(compared_only ? 6 : 7)) {
       case 0: c = fmt::format("v = '{}'", lit); break;
       case 1: c = fmt::format("v < '{}'", lit); break;
       case 2: c = fmt::format("v >= '{}' AND v < '{}'", lit, pick_word() + "z"); break;
@@ -371,6 +506,7 @@ class HiddenIndexRound {
   test::RandomIndexValues random_;
   Hiding hiding_;
   std::vector<std::string> uniq_values_;
+  std::size_t written_ = 0;
 };
 
 std::string with_table(std::string text, std::string_view table) {
@@ -386,44 +522,185 @@ std::string as_indexed(std::string text, std::string_view twin, std::string_view
   return text;
 }
 
+// For each hiding, a store of the round's twin tables (and `extra` beside them) filled with its
+// records: `each(round, store, kind, indexed, twin)` runs for every index kind, and after it root
+// finds both tables holding the same records.
+template <class Each>
+void each_twin_tables(std::uint64_t seed, std::string_view extra, Each each) {
+  for (const Hiding hiding : {Hiding::kFieldNone, Hiding::kFieldRow, Hiding::kTableRow}) {
+    SCOPED_TRACE(fmt::format("seed {} hiding {} (TOLVANE_PROPERTY_SEED={} replays it)", seed,
+                             static_cast<int>(hiding), seed));
+    HiddenIndexRound round(seed * 3 + static_cast<std::uint64_t>(hiding), hiding);
+    RecordUserStore store(round.fixture() + std::string(extra));
+    for (const IndexKind& kind : kKinds) {
+      const std::string indexed = fmt::format("h_{}", kind.name);
+      const std::string twin = fmt::format("t_{}", kind.name);
+      for (const std::string& a : store.root_answers(round.records(kind.name))) {
+        ASSERT_FALSE(a.starts_with("error: ")) << a;
+      }
+      each(round, store, kind.name, indexed, twin);
+      const std::string all = "SELECT VALUE [meta::id(id), owner, v, e, w] FROM {t}";
+      EXPECT_EQ(store.root(with_table(all, indexed)), store.root(with_table(all, twin)));
+    }
+  }
+}
+
 TEST(RecordUserIndexesProperty, EveryIndexAnswersTheRecordUserWhatItsTwinWithoutIndexesAnswers) {
   for (const std::uint64_t seed : test::index_property_seeds(20261218, 2)) {
     std::size_t refused = 0;
-    for (const Hiding hiding : {Hiding::kFieldNone, Hiding::kFieldRow, Hiding::kTableRow}) {
-      SCOPED_TRACE(fmt::format("seed {} hiding {} (TOLVANE_PROPERTY_SEED={} replays it)", seed,
-                               static_cast<int>(hiding), seed));
-      HiddenIndexRound round(seed * 3 + static_cast<std::uint64_t>(hiding), hiding);
-      RecordUserStore store(round.fixture());
-      for (const IndexKind& kind : kKinds) {
-        const std::string indexed = fmt::format("h_{}", kind.name);
-        const std::string twin = fmt::format("t_{}", kind.name);
-        for (const std::string& a : store.root_answers(round.records(kind.name))) {
-          ASSERT_FALSE(a.starts_with("error: ")) << a;
+    each_twin_tables(seed, "", [&](HiddenIndexRound& round, RecordUserStore& store, std::string_view kind,
+                                   const std::string& indexed, const std::string& twin) {
+      for (std::size_t i = 0; i < kAsks; ++i) {
+        const Ask q = round.ask(kind);
+        const std::string through = store.user(with_table(q.indexed, indexed));
+        EXPECT_EQ(through.find("zq"), std::string::npos) << with_table(q.indexed, indexed) << " -> " << through;
+        // Only the unique index refuses a value another record holds; the twin is left as it is.
+        if (kind == "uniq" && through.find(kHiddenConflict) != std::string::npos) {
+          EXPECT_EQ(through, "error: Database index `i_uniq` already contains this value, held by another record");
+          ++refused;
+          continue;
         }
-        for (std::size_t i = 0; i < kAsks; ++i) {
-          const Ask q = round.ask(kind.name);
-          const std::string through = store.user(with_table(q.indexed, indexed));
-          EXPECT_EQ(through.find("zq"), std::string::npos) << with_table(q.indexed, indexed) << " -> " << through;
-          // Only the unique index refuses a value another record holds; the twin is left as it is.
-          if (kind.name == "uniq" && through.find(kHiddenConflict) != std::string::npos) {
-            EXPECT_EQ(through, "error: Database index `i_uniq` already contains this value, held by another record");
-            ++refused;
-            continue;
-          }
-          const std::string scanned = as_indexed(store.user(with_table(q.twin, twin)), twin, indexed);
-          EXPECT_EQ(through, scanned) << with_table(q.indexed, indexed);
-        }
-        // The writes left both tables alike, and root's answers through the index stand.
-        const std::string all = "SELECT VALUE [meta::id(id), owner, v, e, w] FROM {t}";
-        EXPECT_EQ(store.root(with_table(all, indexed)), store.root(with_table(all, twin)));
-        if (kind.name == "plain" || kind.name == "uniq") {
-          const std::string range = "RETURN array::sort((SELECT VALUE meta::id(id) FROM {t} WHERE v >= 'blue' AND v < 'green'))";
-          EXPECT_EQ(store.root(with_table(range, indexed)), store.root(with_table(range, twin)));
-        }
+        const std::string scanned = as_indexed(store.user(with_table(q.twin, twin)), twin, indexed);
+        EXPECT_EQ(through, scanned) << with_table(q.indexed, indexed);
       }
-    }
+      // Root's answers through the index stand.
+      if (kind == "plain" || kind == "uniq") {
+        const std::string range = "RETURN array::sort((SELECT VALUE meta::id(id) FROM {t} WHERE v >= 'blue' AND v < 'green'))";
+        EXPECT_EQ(store.root(with_table(range, indexed)), store.root(with_table(range, twin)));
+      }
+    });
     // Each seed meets the unique refusal.
     EXPECT_GT(refused, 0u) << "seed " << seed;
+  }
+}
+
+// Property (live queries): in the stores above, the record user registers random live queries
+// (all fields, DIFF, projections, conditions over the fields it may and may not read) on each
+// indexed table and the same on its twin, and random writes by root and by the user (single
+// statements and blocks, committed or cancelled) change both alike. Each write's notifications
+// for a live query on the indexed table are those of its twin's (up to the table's name, in any
+// order within the write), none names a hidden word, and a killed live query is told nothing.
+// Each write ends with a record of table `mark`, whose notification closes the write's.
+
+constexpr std::size_t kLivePairs = 3;
+constexpr std::size_t kLivePhases = 2;
+constexpr std::size_t kLiveWrites = 8;
+
+std::string notification_text(const dbs::Notification& n) {
+  switch (n.action) {
+    case dbs::NotificationAction::Create: return "create " + sql::display(n.result);
+    case dbs::NotificationAction::Update: return "update " + sql::display(n.result);
+    case dbs::NotificationAction::Delete: return "delete " + sql::display(n.result);
+  }
+  return "?";
+}
+
+class LiveTwins {
+ public:
+  // `tag` names its markers apart from those of the store's other LiveTwins.
+  LiveTwins(RecordUserStore& store, std::string_view tag) : store_(store), tag_(tag) {
+    marker_lq_ = store_.user_live("LIVE SELECT * FROM mark").value_or(sql::Uuid{});
+  }
+
+  // The pair registered on `indexed` and `twin`.
+  void register_pair(const Ask& q, std::string_view indexed, std::string_view twin) {
+    const auto h = store_.user_live(with_table(q.indexed, indexed));
+    const auto t = store_.user_live(with_table(q.twin, twin));
+    if (!h || !t) return;
+    pairs_.push_back({*h, *t, with_table(q.indexed, indexed)});
+  }
+
+  // The write on `table` (as `text` there) and the texts of its notifications per live-query
+  // pair; every one is for a live query of that table. Its answers come back in `answers`.
+  std::vector<std::vector<std::string>> run(bool as_root, const std::string& text, bool on_indexed,
+                                            std::vector<std::string>& answers) {
+    const std::string marker = fmt::format("mark:{}_{}", tag_, ++marks_);
+    answers = store_.answers(as_root, fmt::format("{} CREATE {} RETURN NONE;", text, marker));
+    std::vector<std::vector<std::string>> told(pairs_.size());
+    if (answers.empty() || answers.back() != "[]") {
+      ADD_FAILURE() << text << " -> the marker was not written: " << (answers.empty() ? "" : answers.back());
+      return told;
+    }
+    answers.pop_back();
+    for (const dbs::Notification& n : store_.notifications_before(marker_lq_, marker)) {
+      const auto at = std::find_if(pairs_.begin(), pairs_.end(), [&](const Pair& p) {
+        return n.id == (on_indexed ? p.indexed : p.twin);
+      });
+      if (at == pairs_.end()) {
+        ADD_FAILURE() << text << " told a live query of no pair of this table: " << notification_text(n);
+        continue;
+      }
+      told[static_cast<std::size_t>(at - pairs_.begin())].push_back(notification_text(n));
+    }
+    for (auto& texts : told) std::sort(texts.begin(), texts.end());
+    return told;
+  }
+
+  const std::string& query(std::size_t pair) const { return pairs_[pair].query; }
+
+  // Every pair killed by the user; none is told anything after.
+  void kill_pairs() {
+    for (const Pair& p : pairs_) {
+      kill(p.indexed);
+      kill(p.twin);
+    }
+    pairs_.clear();
+  }
+  void kill_marker() { kill(marker_lq_); }
+
+ private:
+  void kill(const sql::Uuid& id) { EXPECT_EQ(store_.user(fmt::format("KILL u'{}'", sql::uuid_text(id))), "NONE"); }
+
+  struct Pair {
+    sql::Uuid indexed;
+    sql::Uuid twin;
+    std::string query;
+  };
+  RecordUserStore& store_;
+  std::string tag_;
+  sql::Uuid marker_lq_;
+  std::vector<Pair> pairs_;
+  std::size_t marks_ = 0;
+};
+
+TEST(RecordUserIndexesProperty, EveryLiveQueryTellsTheRecordUserWhatItsTwinWithoutIndexesTells) {
+  for (const std::uint64_t seed : test::index_property_seeds(20261219, 2)) {
+    std::size_t told = 0;
+    each_twin_tables(seed, "DEFINE TABLE mark SCHEMALESS PERMISSIONS FULL;",
+                     [&](HiddenIndexRound& round, RecordUserStore& store, std::string_view kind,
+                         const std::string& indexed, const std::string& twin) {
+      LiveTwins lives(store, indexed);
+      for (std::size_t phase = 0; phase < kLivePhases; ++phase) {
+        for (std::size_t i = 0; i < kLivePairs; ++i) lives.register_pair(round.live(kind), indexed, twin);
+        for (std::size_t i = 0; i < kLiveWrites; ++i) {
+          const HiddenIndexRound::Write w = round.write(kind);
+          const std::string text = with_table(w.text.indexed, indexed);
+          std::vector<std::string> answered;
+          std::vector<std::string> twin_answered;
+          const auto through = lives.run(w.root, text, true, answered);
+          const auto scanned = lives.run(w.root, with_table(w.text.twin, twin), false, twin_answered);
+          for (std::string& a : twin_answered) a = as_indexed(std::move(a), twin, indexed);
+          EXPECT_EQ(answered, twin_answered) << text;
+          for (const std::string& a : w.root ? std::vector<std::string>{} : answered) {
+            EXPECT_EQ(a.find("zq"), std::string::npos) << text << " -> " << a;
+          }
+          for (std::size_t p = 0; p < through.size(); ++p) {
+            std::vector<std::string> twin_told;
+            for (const std::string& n : scanned[p]) twin_told.push_back(as_indexed(n, twin, indexed));
+            std::sort(twin_told.begin(), twin_told.end());
+            EXPECT_EQ(through[p], twin_told) << lives.query(p) << " told of " << text;
+            for (const std::string& n : through[p]) {
+              EXPECT_EQ(n.find("zq"), std::string::npos) << lives.query(p) << " told of " << text << ": " << n;
+            }
+            told += through[p].size();
+          }
+        }
+        lives.kill_pairs();
+      }
+      lives.kill_marker();
+    });
+    // Each seed's live queries are told something.
+    EXPECT_GT(told, 0u) << "seed " << seed;
   }
 }
 

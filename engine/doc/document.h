@@ -196,6 +196,10 @@ class Document {
   // live query's frame.
   Result<void> lq_may_view(const Frame& live, const LiveDefs& defs) const;
   Result<void> lq_condition_holds(const Frame& live, const sql::LiveStatement& lq) const;
+  // The record before the change as the live query's owner may read it ($before, and the base
+  // of a DIFF): NONE when the table's select permission refused the owner that version, so a
+  // record that only now comes into its view tells nothing of what it held before.
+  Result<eval::CurrentDoc> lq_before(const Frame& live, const LiveDefs& defs) const;
   // What a notification carries: the record before a deletion; otherwise the live query's
   // projection of the record, or the changes from initial to current for a DIFF live query.
   // Fields the owner may not read and the edge marker are removed.

@@ -4,7 +4,8 @@
 // goes to each local live query that may see it.
 //
 // The table's permission is judged before the WHERE clause, and both, like the output, run over
-// the record without the fields the owner may not read, through a read-only view of the writer's
+// the record without the fields the owner may not read (and, before the change, nothing of a
+// version the table's permission refused the owner), through a read-only view of the writer's
 // transaction (they see its uncommitted writes, and a write inside them is refused) and under a
 // deadline of their own (cnf/live_query_limits.h).
 //
@@ -112,6 +113,17 @@ Result<void> Document::lq_condition_holds(const Frame& live, const sql::LiveStat
   return judged_truthy(eval::compute(lq.cond->value, live));
 }
 
+Result<eval::CurrentDoc> Document::lq_before(const Frame& live, const LiveDefs& defs) const {
+  if (!defs.fields) return fail(defs.fields.error());
+  if (is_new()) return readable(live, *defs.fields, initial);  // nothing before it to judge
+  const eval::CurrentDoc whole = initial.cursor();
+  if (auto viewed = lq_may_view(live.with_doc(&whole), defs); !viewed) {
+    if (!viewed.error().is<err::Ignore>()) return fail(std::move(viewed).error());
+    return eval::CurrentDoc::owned(sql::Value(), whole.rid);
+  }
+  return readable(live, *defs.fields, initial);
+}
+
 Result<sql::Value> Document::lq_output(const Frame& live, const LiveDefs& defs, const sql::LiveStatement& lq,
                                        bool deleting) const {
   if (!defs.fields) return fail(defs.fields.error());
@@ -127,7 +139,7 @@ Result<sql::Value> Document::lq_output(const Frame& live, const LiveDefs& defs, 
   const eval::CurrentDoc after = TRY(readable(futures, *defs.fields, current));
   if (lq.expr.fields.empty()) {
     // Taken between the readable copies: nothing in it is hidden.
-    const eval::CurrentDoc before = TRY(readable(futures, *defs.fields, initial));
+    const eval::CurrentDoc before = TRY(lq_before(futures, defs));
     out = sql::operations_to_value(sql::diff_operations(before.value(), after.value(), sql::Idiom()));
   } else {
     // Computed from the readable record alone: nothing in it is hidden.
@@ -179,7 +191,7 @@ Result<void> Document::check_lqs_and_send_notifications(const Opt& opt, bool del
       if (!defs.fields) return fail(defs.fields.error());
       const eval::CurrentDoc seen = TRY(readable(owner, *defs.fields, judged));
       const eval::CurrentDoc after = TRY(readable(owner, *defs.fields, current));
-      const eval::CurrentDoc before = TRY(readable(owner, *defs.fields, initial));
+      const eval::CurrentDoc before = TRY(lq_before(owner, defs));
       dbs::Context child = dbs::Context::new_child(ctx);
       child.add_value("value", dbs::ContextValue::borrowed(after.value()));
       child.add_value("after", dbs::ContextValue::borrowed(after.value()));

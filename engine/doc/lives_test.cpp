@@ -365,6 +365,25 @@ TEST_F(LiveQueryTest, ARecordUsersDiffIsTakenBetweenTheReadableCopies) {
                                                    "delete { id: cam_a:1, v: 3, w: { k: 1 } }"}));
 }
 
+// A record that comes into a record user's view only with this change (the table's permission
+// refused it the version before) tells nothing of what it held before: $before is NONE and the
+// diff is taken from nothing, as for a new record. A record it saw before keeps its $before.
+TEST_F(LiveQueryTest, ARecordThatOnlyNowComesIntoViewTellsNothingOfItsPast) {
+  define("DEFINE TABLE cam_a PERMISSIONS FOR select WHERE owner = $auth, FOR create, update, delete FULL");
+  live("LIVE SELECT DIFF FROM cam_a", record_user());
+  live("LIVE SELECT $before.code AS was, code FROM cam_a", record_user());
+  live("LIVE SELECT 'probe' AS p FROM cam_a WHERE $before.code = 'PastSecret'", record_user());
+  run("CREATE cam_a:1 SET owner = person:two, code = 'PastSecret'; UPDATE cam_a:1 SET owner = person:one, code = 'now';"
+      "UPDATE cam_a:1 SET code = 'later'; UPDATE cam_a:1 SET owner = person:two, code = 'gone';");
+  std::vector<std::string> told = delivered();
+  std::ranges::sort(told);
+  EXPECT_EQ(told, (std::vector<std::string>{
+                      "update [{ op: 'change', path: '/code', value: '@@ -1,3 +1,5 @@\n-now\n+later\n' }]",
+                      "update [{ op: 'replace', path: '/', value: { code: 'now', id: cam_a:1, owner: person:one } }]",
+                      "update { code: 'later', was: 'now' }",
+                      "update { code: 'now', was: NONE }"}));
+}
+
 TEST_F(LiveQueryTest, ASessionMayHaveOnlySoManyLiveQueries) {
   test::ScopedEnv bound(std::string(cnf::kLiveQueriesPerSessionVariable), "2");
   const sql::Uuid first = live("LIVE SELECT * FROM cam_a", record_user());
