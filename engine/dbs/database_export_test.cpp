@@ -553,10 +553,26 @@ TEST(DatabaseRoundTrip, RandomStoresComeBackWhole) {
       text += "CREATE $" + p + " CONTENT $" + p + "c;";
       made.push_back(p);
     }
-    // A few values past 1 MiB: byte strings. Texts, lists and objects past 1 MiB join them here
-    // once the bound on built values lets a store keep them.
+    // A few values past 1 MiB: a byte string, a text, a list and an object.
     vars["big"] = random_bytes(draw.rng(), (std::size_t{1} << 20) + draw.below(1000));
     text += "CREATE cam:big SET data = $big, n = 1, v = [0, 0];";
+    {
+      constexpr std::string_view kSpelled = "ab 'q' \"d\" \\ \u27e8x\u27e9 `t` \n\t";
+      std::string long_text;
+      while (long_text.size() <= (std::size_t{1} << 20)) long_text += kSpelled;
+      long_text += std::to_string(draw.below(1000));
+      sql::Array list;
+      sql::Object object;
+      for (std::size_t n = 0; n < 1100; ++n) {
+        sql::Value piece(sql::Strand{std::string(900 + n % 97, "xy'\"\\"[n % 5])});
+        list.values.push_back(piece);
+        object.entries.insert_or_assign(draw.key() + std::to_string(n), std::move(piece));
+      }
+      vars["bigtext"] = sql::Value(sql::Strand{std::move(long_text)});
+      vars["biglist"] = sql::Value(std::move(list));
+      vars["bigobject"] = sql::Value(std::move(object));
+      text += "CREATE cam:bigger SET t = $bigtext, l = $biglist, o = $bigobject, n = 2, v = [1, 1];";
+    }
     for (std::size_t i = 0; i + 1 < made.size(); i += 3) {
       const std::string e = "e" + std::to_string(i);
       vars[e] = draw.value(2);
