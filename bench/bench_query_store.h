@@ -18,6 +18,7 @@
 #include "engine/sql/ast/query.h"
 #include "engine/sql/ast/statement.h"
 #include "engine/syn/frame/entries.h"
+#include "testing/store_source.h"
 #include "testing/temp_dir.h"
 
 namespace tolvane::bench {
@@ -33,7 +34,7 @@ class BenchQueryStore {
   Result<sql::Value> run(const std::string& text) {
     auto query = syn::parse_query(text);
     if (!query) return std::unexpected(std::move(query.error()));
-    Source source(db);
+    test::StoreSource source(db);
     dbs::Executor executor(source);
     dbs::Options opt = dbs::Options()
                            .with_ns(std::make_shared<const std::string>(kBenchNs))
@@ -47,17 +48,6 @@ class BenchQueryStore {
 
   test::TempDir dir;
   std::shared_ptr<kvs::rocksdb::Db> db;
-
- private:
-  class Source final : public dbs::TransactionSource {
-   public:
-    explicit Source(std::shared_ptr<kvs::rocksdb::Db> db) : db_(std::move(db)) {}
-    Result<kvs::Transaction> transaction(bool write) override { return kvs::Transaction::begin(db_, write); }
-    void track_live_queries(std::vector<kvs::PendingLiveQuery>) override {}
-
-   private:
-    std::shared_ptr<kvs::rocksdb::Db> db_;
-  };
 };
 
 }  // namespace tolvane::bench

@@ -182,14 +182,16 @@ CREATE cam:⟨with space⟩ SET label = 'it\'s "quoted"', tags = ['a', 'b'], at 
 RELATE cam:a->sees->room:north SET since = d'2026-01-02T03:04:05Z';
 )";
 
-// What an export and import must keep: the database's and each table's definitions and records.
-std::vector<std::string> database_state(RouterState& state) {
+// What an export and import must keep: the database's and each table's definitions and records
+// (or what `queries` shows of them).
+std::vector<std::string> database_state(
+    RouterState& state,
+    std::string_view queries =
+        "INFO FOR DB; INFO FOR SCOPE viewer; INFO FOR TABLE room; INFO FOR TABLE cam; INFO FOR TABLE cam_count;"
+        "INFO FOR TABLE sees; SELECT * FROM room; SELECT * FROM cam; SELECT * FROM cam_count; SELECT * FROM sees;"
+        "SELECT * FROM alert; SELECT id FROM cam WHERE temp = 21.5; SELECT id FROM room WHERE name = 'north';") {
   std::vector<std::string> out;
-  auto answers = state.datastore->execute(
-      "INFO FOR DB; INFO FOR SCOPE viewer; INFO FOR TABLE room; INFO FOR TABLE cam; INFO FOR TABLE cam_count;"
-      "INFO FOR TABLE sees; SELECT * FROM room; SELECT * FROM cam; SELECT * FROM cam_count; SELECT * FROM sees;"
-      "SELECT * FROM alert; SELECT id FROM cam WHERE temp = 21.5; SELECT id FROM room WHERE name = 'north';",
-      state.session, std::nullopt);
+  auto answers = state.datastore->execute(std::string(queries), state.session, std::nullopt);
   if (!answers) return {"failed: " + answers.error().to_string()};
   for (const auto& a : *answers) out.push_back(a.result ? sql::display(*a.result) : "error: " + a.result.error().to_string());
   return out;
@@ -252,18 +254,10 @@ TEST_F(RouterExport, ABigByteStringAndABackslashNameComeBackThroughAFile) {
   auto imported = import_file(fresh, dump);
   ASSERT_TRUE(imported.has_value()) << imported.error().to_string();
   const std::string state = "SELECT * FROM blob; SELECT * FROM t; RETURN meta::id(`t`:`a\\\\`.id)";
-  const auto shown = [&](RouterState& s) {
-    std::vector<std::string> out;
-    auto answers = s.datastore->execute(state, s.session, std::nullopt);
-    if (!answers) return std::vector<std::string>{"failed: " + answers.error().to_string()};
-    for (const auto& a : *answers) {
-      out.push_back(a.result ? sql::display(*a.result) : "error: " + a.result.error().to_string());
-    }
-    return out;
-  };
-  const std::vector<std::string> before = shown(state_);
+  const std::vector<std::string> before = database_state(state_, state);
+  ASSERT_EQ(before.size(), 3u) << before.front();
   EXPECT_EQ(before[2], "'a\\\\'");
-  EXPECT_EQ(shown(fresh), before);
+  EXPECT_EQ(database_state(fresh, state), before);
 }
 
 }  // namespace client_router_export_test

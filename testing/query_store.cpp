@@ -11,19 +11,10 @@
 #include "engine/sql/ast/query.h"
 #include "engine/sql/ast/statement.h"
 #include "engine/syn/frame/entries.h"
+#include "testing/store_source.h"
 
 namespace tolvane::test {
 namespace {
-
-class QueryStoreSource final : public dbs::TransactionSource {
- public:
-  explicit QueryStoreSource(std::shared_ptr<kvs::rocksdb::Db> db) : db_(std::move(db)) {}
-  Result<kvs::Transaction> transaction(bool write) override { return kvs::Transaction::begin(db_, write); }
-  void track_live_queries(std::vector<kvs::PendingLiveQuery>) override {}
-
- private:
-  std::shared_ptr<kvs::rocksdb::Db> db_;
-};
 
 dbs::Options query_store_options() {
   dbs::Options opt = dbs::Options()
@@ -53,7 +44,7 @@ std::vector<Result<sql::Value>> QueryStore::run(std::string_view text) {
     answers.emplace_back(std::unexpected(std::move(query.error())));
     return answers;
   }
-  QueryStoreSource source(db_);
+  StoreSource source(db_);
   dbs::Executor executor(source);
   auto out = executor.execute(dbs::Context(), query_store_options(), std::move(query->value.statements));
   if (!out) {

@@ -33,21 +33,11 @@
 #include "engine/sql/ast/statements/define/index.h"
 #include "engine/sql/text/display.h"
 #include "engine/syn/frame/entries.h"
+#include "testing/store_source.h"
 #include "testing/temp_dir.h"
 
 namespace tolvane::doc {
 namespace engine_doc_index_writes_test {
-
-// Transactions straight on a store in a temporary directory.
-class Source final : public dbs::TransactionSource {
- public:
-  explicit Source(std::shared_ptr<kvs::rocksdb::Db> db) : db_(std::move(db)) {}
-  Result<kvs::Transaction> transaction(bool write) override { return kvs::Transaction::begin(db_, write); }
-  void track_live_queries(std::vector<kvs::PendingLiveQuery>) override {}
-
- private:
-  std::shared_ptr<kvs::rocksdb::Db> db_;
-};
 
 class Store {
  public:
@@ -110,7 +100,7 @@ class Store {
  private:
   test::TempDir dir_;
   std::shared_ptr<kvs::rocksdb::Db> db_;
-  Source source_;
+  test::StoreSource source_;
 };
 
 sql::DefineIndexStatement index_def(std::string_view define) {
