@@ -1,8 +1,9 @@
 // The value budget: the largest value, as engine/sql/value_ops/built_size.h counts it, that an
 // operation which grows values may build (a text joined to a text, a list or object of computed
-// parts, a list grown by "+=", a built-in that adds to its arguments, a cast to text), the largest
-// record written and the largest answer a statement may collect. Values that are only read,
-// moved, reordered or picked from are never measured against it.
+// parts, a list grown by "+=", a built-in that adds to its arguments, a cast to text) and the
+// largest answer a statement may collect; and the largest record written, by its stored form. The
+// operations that only read, move, reorder or pick from values (sorts, slices, splits, keys) are
+// never measured against it; what a statement collects of them is.
 //
 // 256 MiB unless the environment variable NIMBRA_VALUE_BUDGET holds a whole number of bytes of at
 // least 1048576 (1 MiB). It is read once, on first use, and kept for the life of the process, so

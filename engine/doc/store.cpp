@@ -14,7 +14,6 @@
 #include "engine/sql/ast/statements/define/table.h"
 #include "engine/sql/stored/record_bytes.h"
 #include "engine/sql/text/display.h"
-#include "engine/sql/value_ops/built_size.h"
 
 namespace tolvane::doc {
 
@@ -28,11 +27,12 @@ Result<void> Document::store(const Frame& frame, const Stm& stm) {
   const std::string_view ns = TRY(opt.ns());
   const std::string_view db = TRY(opt.db());
   // A record that takes in itself ("SET a = $this, b = $this") doubles with every write, whatever
-  // the statement returns: what is written is measured against the value budget first.
-  if (sql::built_size_exceeds(current.value(), cnf::value_budget())) return fail(err::TxValueTooLarge{});
+  // the statement returns: what is written is measured against the value budget, by its stored
+  // form, which the write makes anyway.
+  const auto val = TRY(sql::stored::document_to_stored_bytes(current.value()));
+  if (val.size() > cnf::value_budget()) return fail(err::TxValueTooLarge{});
   auto g = TRY(txn.lock(frame.ctx().cancellation()));
   const kvs::Key key = TRY(key::thing_key_new(ns, db, id->tb, id->id).encode());
-  const auto val = TRY(sql::stored::document_to_stored_bytes(current.value()));
   if (!stm.is_create()) return g->set(key, val);
   auto put = g->put_new(key::KeyCategory::Thing, key, val);
   if (!put && put.error().is<err::TxKeyAlreadyExistsCategory>()) return fail(err::RecordExists{sql::display(*id)});

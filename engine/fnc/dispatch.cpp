@@ -282,7 +282,7 @@ constexpr std::array<Entry, 261> kSync = {
     Entry{"type::is::uuid", type_is_uuid},
     Entry{"type::number", type_number},
     Entry{"type::point", type_point},
-    Entry{"type::string", type_string, kGrows},
+    Entry{"type::string", type_string},
     Entry{"type::table", type_table},
     Entry{"type::thing", type_thing},
     Entry{"vector::add", vector_add},
