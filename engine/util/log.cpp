@@ -10,10 +10,6 @@ namespace {
 
 std::mutex g_mutex;
 Sink g_sink;
-// The least level the sink keeps, read without the lock before any formatting; above every level
-// while no sink is installed.
-constexpr std::uint8_t kNoSink = 0xFF;
-std::atomic<std::uint8_t> g_least{kNoSink};
 
 bool kept(Level level, const Sink& sink) { return sink && level >= sink.least; }
 
@@ -34,13 +30,10 @@ Sink set_sink(Sink sink) {
   std::lock_guard lock(g_mutex);
   Sink previous = std::move(g_sink);
   g_sink = std::move(sink);
-  g_least.store(g_sink ? static_cast<std::uint8_t>(g_sink.least) : kNoSink, std::memory_order_release);
+  detail::least_kept.store(g_sink ? static_cast<std::uint8_t>(g_sink.least) : detail::kNoSink,
+                           std::memory_order_relaxed);
   return previous;
 }
-
-bool enabled() { return g_least.load(std::memory_order_acquire) != kNoSink; }
-
-bool enabled(Level level) { return static_cast<std::uint8_t>(level) >= g_least.load(std::memory_order_acquire); }
 
 void emit(Level level, std::string_view target, std::string message) {
   std::lock_guard lock(g_mutex);

@@ -9,6 +9,7 @@
 //   log::event(kSite, "Tick: {}", at);                // the event carries the site's description
 #pragma once
 
+#include <atomic>
 #include <concepts>
 #include <cstdint>
 #include <functional>
@@ -60,9 +61,20 @@ struct Sink {
 
 // Installs `sink` (an empty one removes it); returns the previous sink.
 Sink set_sink(Sink sink);
-// Whether a sink is installed; whether it keeps events of `level`.
-bool enabled();
-bool enabled(Level level);
+
+namespace detail {
+// The least level the sink keeps, read without the lock before any formatting, so a call site
+// whose level is not kept costs one load and no call; above every level while no sink is installed.
+inline constexpr std::uint8_t kNoSink = 0xFF;
+inline std::atomic<std::uint8_t> least_kept{kNoSink};
+}  // namespace detail
+
+// Whether a sink is installed; whether it keeps events of `level` (emit judges again under its
+// lock, so a sink changed meanwhile is never handed an event it does not keep).
+inline bool enabled() { return detail::least_kept.load(std::memory_order_relaxed) != detail::kNoSink; }
+inline bool enabled(Level level) {
+  return static_cast<std::uint8_t>(level) >= detail::least_kept.load(std::memory_order_relaxed);
+}
 void emit(Level level, std::string_view target, std::string message);
 void emit(const CallSite& site, std::string message);
 
