@@ -5,6 +5,9 @@
 // sees the changes made before it. The expressions, a PATCH and the compound assignments (+=, -=,
 // +?=) see the record as the session may read it; the changes go to the whole record, so a field
 // the session may not read stays stored unless the clause writes it.
+#include <ranges>
+#include <vector>
+
 #include "engine/dbs/context.h"
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
@@ -82,11 +85,8 @@ Result<void> change_readable(Document& d, const dbs::Frame& frame, bool unseen, 
                                                 : TRY(d.unreadable_paths(frame, defs, d.current, d.current.value()));
   if (hidden.empty()) return change(d.current.value_mut());
   sql::Value changed = d.current.value();
-  if (unseen) {
-    for (const sql::Idiom& path : hidden) TRY(eval::value_del(changed, frame, path.parts));
-  } else {
-    TRY(d.hide_unreadable_fields(frame, defs, d.current, changed));
-  }
+  // Last first: removing an element never moves a place still to be removed.
+  for (const sql::Idiom& path : std::views::reverse(hidden)) TRY(eval::value_del(changed, frame, path.parts));
   TRY(change(changed));
   for (const sql::Idiom& path : hidden) {
     if (!std::holds_alternative<sql::Value::None>(sql::value_pick(changed, path.parts).variant())) continue;
