@@ -136,12 +136,13 @@ const ChangeFeedBuffer& Transaction::change_feeds() const {
 }
 
 Result<LiveQueryRefusal> Transaction::count_live_query(const sql::Uuid& lq, const LiveQueryOwner& owner,
-                                                        const LiveQueryBounds& bounds) {
+                                                        const LiveQueryBounds& bounds, bool* counted) {
   auto* adapter = TOLVANE_TX_WRITER();
   if (adapter->done()) return fail(err::TxFinished{});
   if (!adapter->writable()) return fail(err::TxReadonly{});
   const LiveQueryCounts::Added added = impl_->live_query_counts->add(lq, owner, bounds);
   if (added.counted) impl_->counted.push_back(lq);
+  if (counted != nullptr) *counted = added.counted;
   return added.refused;
 }
 

@@ -135,9 +135,10 @@ class Transaction {
   // ---- The live queries of the store's nodes, counted (kvs/live_query_counts.h) ----
   // Counts live query `lq` of `owner` at once unless one of `bounds` refuses it (the answer says
   // which); the count is given back when this transaction is cancelled, released or fails to
-  // commit. Only a writable transaction counts (else TxReadonly).
+  // commit. Only a writable transaction counts (else TxReadonly). `counted`, when given, says
+  // whether this call took a count (an id counted already takes none).
   Result<LiveQueryRefusal> count_live_query(const sql::Uuid& lq, const LiveQueryOwner& owner,
-                                            const LiveQueryBounds& bounds);
+                                            const LiveQueryBounds& bounds, bool* counted = nullptr);
   // Gives back at once the count this transaction took for `lq`, if it took one.
   void uncount_live_query(const sql::Uuid& lq);
   // Gives back the count of live query `lq` once this transaction commits.

@@ -240,6 +240,9 @@ TEST_F(TxTest, LiveQueryCountsFollowTheEndOfTheirTransaction) {
   Transaction kept = begin(true);
   EXPECT_EQ(kept.count_live_query(a, owner, bounds).value(), LiveQueryRefusal::None);
   EXPECT_EQ(kept.count_live_query(a, owner, bounds).value(), LiveQueryRefusal::None);  // counted once
+  bool counted = true;
+  EXPECT_EQ(kept.count_live_query(a, owner, bounds, &counted).value(), LiveQueryRefusal::None);
+  EXPECT_FALSE(counted);  // so a failed second registration of `a` gives back nothing
   EXPECT_EQ(kept.count_live_query(b_, owner, bounds).value(), LiveQueryRefusal::None);
   EXPECT_EQ(kept.count_live_query(c, owner, bounds).value(), LiveQueryRefusal::Session);
   kept.uncount_live_query(b_);  // a registration that failed gives its count back at once

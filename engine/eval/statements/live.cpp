@@ -79,9 +79,11 @@ Result<sql::Value> statement_compute(const sql::LiveStatement& s, const dbs::Fra
                                     cnf::live_queries_per_node()};
   const kvs::LiveQueryOwner owner{node, opt.auth()->actor.res.to_string(),
                                   stored.session ? sql::display(*stored.session) : std::string()};
-  const kvs::LiveQueryRefusal refused = TRY(guard->count_live_query(s.id, owner, bounds));
+  bool counted = false;
+  const kvs::LiveQueryRefusal refused = TRY(guard->count_live_query(s.id, owner, bounds, &counted));
   if (refused != kvs::LiveQueryRefusal::None) return fail(err::Thrown{refusal_text(refused, bounds)});
-  // A registration that fails gives its count back at once, whatever becomes of the transaction.
+  // A registration that fails gives back the count it took at once, whatever becomes of the
+  // transaction; the same LIVE run again (in a loop) took none, and its first registration stands.
   auto registered = [&]() -> Result<void> {
     key::Lq node_key;
     node_key.nd = node;
@@ -94,7 +96,7 @@ Result<sql::Value> statement_compute(const sql::LiveStatement& s, const dbs::Fra
     return kvs::put_table_live_query_if(*guard, ns, db, tb, stored, std::nullopt);
   }();
   if (!registered) {
-    guard->uncount_live_query(s.id);
+    if (counted) guard->uncount_live_query(s.id);
     return fail(std::move(registered).error());
   }
   return sql::Value(s.id);
