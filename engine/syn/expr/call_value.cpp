@@ -30,7 +30,8 @@ namespace {
 // A byte string is written as encoding::base64::decode("...") of its own Base64 text; read back,
 // that call with one valid Base64 text is the byte string itself, so a byte string of any size
 // reads back whole, with no call evaluated and no bound on a call's result in the way. Any other
-// argument stays a call, answered (or refused) when it runs.
+// argument stays a call, answered (or refused) when it runs. Being a literal, it passes no
+// function capability check, as no literal does.
 std::optional<sql::Bytes> bytes_written_as_call(std::string_view name, const std::vector<sql::Value>& args) {
   if (name != "encoding::base64::decode" || args.size() != 1) return std::nullopt;
   const auto* text = std::get_if<sql::Strand>(&args.front().variant());
