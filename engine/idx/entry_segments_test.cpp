@@ -7,20 +7,13 @@
 
 #include "engine/idx/index_entry.h"
 #include "engine/sql/text/display.h"
+#include "testing/index_definition.h"
 
 namespace tolvane::idx {
 namespace engine_idx_entry_segments_test {
 
 using sql::Number;
 using sql::Value;
-
-sql::DefineIndexStatement index_named(std::string name, sql::Index kind) {
-  sql::DefineIndexStatement d;
-  d.name.value = std::move(name);
-  d.what.value = "person";
-  d.index = std::move(kind);
-  return d;
-}
 
 Value i(std::int64_t v) { return Value(Number(v)); }
 Value f(double v) { return Value(Number(v)); }
@@ -65,8 +58,8 @@ TEST(EntrySegments, HolderOfNumbersReadsOnlyEntriesOfAnEqualFirstNumber) {
       {list({t("t"), list({f(1.5)})}), list({t("t"), list({dec("1.5")})}), true},
       {list({t("t"), list({f(1.5)})}), list({t("t"), list({f(2.5)})}), false},
   };
-  const sql::DefineIndexStatement plain = index_named("v", sql::Index::Idx{});
-  const sql::DefineIndexStatement unique = index_named("u", sql::Index::Uniq{});
+  const sql::DefineIndexStatement plain = test::person_index("v", sql::Index::Idx{});
+  const sql::DefineIndexStatement unique = test::person_index("u", sql::Index::Uniq{});
   const sql::Id id{std::int64_t{1}};
   for (const HolderCase& c : cases) {
     const std::string label = sql::display(c.looked_up) + " / " + sql::display(c.stored);
