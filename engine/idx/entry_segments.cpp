@@ -62,6 +62,8 @@ class EntryKeys {
     head.pop_back();  // the range's start byte
     return EntryKeys(std::move(head));
   }
+  // The keys that go on from `head` (the start of an entry's value) with a value.
+  static EntryKeys at(kvs::Key head) { return EntryKeys(std::move(head)); }
 
   kvs::Key with_value(const Value& v) const {
     kvs::Key out = head_;
@@ -260,56 +262,50 @@ std::vector<EntrySegment> variant_range_segments(const EntryKeys& keys, std::siz
 
 // --- lists and objects holding numbers ---
 
-bool holds_number(const Value& v) {
-  if (std::holds_alternative<Number>(v.variant())) return true;
-  if (const auto* a = std::get_if<sql::Array>(&v.variant())) return std::ranges::any_of(a->values, holds_number);
-  if (const auto* o = std::get_if<sql::Object>(&v.variant())) {
-    return std::ranges::any_of(o->entries, [](const auto& e) { return holds_number(e.second); });
-  }
-  return false;
-}
-
 Result<void> write_value(const Value& v, kvs::Key& out) {
   auto written = key::ordered::value_ordered_write(v, out);
   if (!written) return fail(err::Encode{std::move(written).error()});
   return {};
 }
 
-// What the key of every value equal to `v` begins with: its encoding up to the first number in
-// it, of which only the variant is fixed (each number kind writes its own kind next).
-Result<void> write_equal_prefix(const Value& v, kvs::Key& out) {
-  if (!holds_number(v)) return write_value(v, out);
-  const std::size_t start = out.size();
-  if (std::holds_alternative<Number>(v.variant())) {
+// Writes the key of `v` up to its first number (a list or an object's key is its head, its
+// parts' keys, then its end) and gives that number; writes all of it and gives null when it
+// holds none.
+Result<const Number*> write_until_number(const Value& v, kvs::Key& out) {
+  if (const auto* n = std::get_if<Number>(&v.variant())) return n;
+  const auto* a = std::get_if<sql::Array>(&v.variant());
+  const auto* o = std::get_if<sql::Object>(&v.variant());
+  if (!a && !o) {
     TRY(write_value(v, out));
-    out.resize(start + kVariantBytes);
-    return {};
+    return nullptr;
   }
-  if (const auto* a = std::get_if<sql::Array>(&v.variant())) {
-    TRY(write_value(Value(sql::Array{}), out));
-    out.pop_back();  // the list's end
+  TRY(write_value(a ? Value(sql::Array{}) : Value(sql::Object{}), out));
+  const std::uint8_t end = out.back();
+  out.pop_back();
+  if (a) {
     for (const Value& e : a->values) {
-      if (holds_number(e)) return write_equal_prefix(e, out);
-      TRY(write_value(e, out));
+      if (const Number* n = TRY(write_until_number(e, out))) return n;
     }
-    return {};
+  } else {
+    for (const auto& [name, e] : o->entries) {
+      auto named = key::ordered::write_text(out, name);
+      if (!named) return fail(err::Encode{std::move(named).error()});
+      if (const Number* n = TRY(write_until_number(e, out))) return n;
+    }
   }
-  const auto& o = std::get<sql::Object>(v.variant());
-  TRY(write_value(Value(sql::Object{}), out));
-  out.pop_back();  // the entries' end
-  for (const auto& [name, e] : o.entries) {
-    auto named = key::ordered::write_text(out, name);
-    if (!named) return fail(err::Encode{std::move(named).error()});
-    if (holds_number(e)) return write_equal_prefix(e, out);
-    TRY(write_value(e, out));
-  }
-  return {};
+  out.push_back(end);
+  return nullptr;
 }
 
-Result<EntrySegment> holder_equal_segment(const EntryKeys& keys, const Value& v) {
+// The entries that can equal a list or object `v` holding a number: those that share its key up
+// to that number and go on with a key of an equal number, each filtered for the rest of `v`.
+Result<std::vector<EntrySegment>> holder_equal_segments(const EntryKeys& keys, const Value& v) {
   kvs::Key prefix = keys.head();
-  TRY(write_equal_prefix(v, prefix));
-  return starting_with(prefix, true);
+  const Number* first = TRY(write_until_number(v, prefix));
+  if (!first) return std::vector<EntrySegment>{starting_with(prefix, true)};
+  std::vector<EntrySegment> out = number_equal_segments(EntryKeys::at(std::move(prefix)), *first);
+  for (EntrySegment& s : out) s.filtered = true;
+  return out;
 }
 
 Result<kvs::Key> bound_key(const IndexPlace& at, const sql::Value& v, bool before) {
@@ -325,8 +321,16 @@ bool value_keys_scattered(const sql::Value& v) {
   return i == number_variant() || i == datetime_variant();
 }
 
+bool holds_number(const Value& v) {
+  if (std::holds_alternative<Number>(v.variant())) return true;
+  if (const auto* a = std::get_if<sql::Array>(&v.variant())) return std::ranges::any_of(a->values, holds_number);
+  if (const auto* o = std::get_if<sql::Object>(&v.variant())) {
+    return std::ranges::any_of(o->entries, [](const auto& e) { return holds_number(e.second); });
+  }
+  return false;
+}
+
 bool equal_keys_scattered(const sql::Value& v) { return value_keys_scattered(v) || holds_number(v); }
-bool value_holds_number(const sql::Value& v) { return holds_number(v); }
 
 Result<std::vector<EntrySegment>> equal_segments(const IndexPlace& at, const sql::Value& v) {
   if (const auto* n = std::get_if<Number>(&v.variant())) {
@@ -335,7 +339,7 @@ Result<std::vector<EntrySegment>> equal_segments(const IndexPlace& at, const sql
   }
   if (holds_number(v)) {
     const EntryKeys keys = TRY(EntryKeys::of(at));
-    return std::vector<EntrySegment>{TRY(holder_equal_segment(keys, v))};
+    return holder_equal_segments(keys, v);
   }
   // A datetime's text names its instant alone: its equals share its key.
   return std::vector<EntrySegment>{EntrySegment{TRY(bound_key(at, v, true)), TRY(bound_key(at, v, false)), false}};
@@ -344,7 +348,7 @@ Result<std::vector<EntrySegment>> equal_segments(const IndexPlace& at, const sql
 Result<std::vector<EntrySegment>> first_column_equal_segments(const IndexPlace& at, const sql::Value& v) {
   const EntryKeys keys = TRY(EntryKeys::of(at));
   if (const auto* n = std::get_if<Number>(&v.variant())) return number_equal_segments(keys, *n);
-  if (holds_number(v)) return std::vector<EntrySegment>{TRY(holder_equal_segment(keys, v))};
+  if (holds_number(v)) return holder_equal_segments(keys, v);
   kvs::Key own = keys.head();
   auto written = key::ordered::value_ordered_write(v, own);
   if (!written) return fail(err::Encode{std::move(written).error()});

@@ -13,8 +13,8 @@
 // reader keeps only the entries whose value meets it (`entry_value_meets`).
 //
 // A list or an object holding a number is equal to the ones holding an equal number of another
-// kind in its place: its equals lie among the keys that begin with its encoding up to that number
-// (read and filtered). Values of any other kind sort as they compare within their kind, and their
+// kind in its place: its equals lie among the keys that begin with its encoding up to its first
+// number, then go on with the key of a number equal to that one (read and filtered). Values of any other kind sort as they compare within their kind, and their
 // segments are the plain key ranges. Pure functions; any thread.
 #pragma once
 
@@ -50,7 +50,7 @@ bool value_keys_scattered(const sql::Value& v);
 // datetime, or a list or object holding a number at any depth ([1, 2] and [1.0, 2] are equal).
 bool equal_keys_scattered(const sql::Value& v);
 // Whether `v` is a number or a list or object holding one at any depth.
-bool value_holds_number(const sql::Value& v);
+bool holds_number(const sql::Value& v);
 
 // The segments of the entries equal to `v`, in key order.
 Result<std::vector<EntrySegment>> equal_segments(const IndexPlace& at, const sql::Value& v);

@@ -11,6 +11,7 @@
 #include "engine/kvs/transaction.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/value_ops/compare.h"
+#include "testing/index_definition.h"
 #include "testing/iteration_fixture.h"
 
 namespace tolvane::idx {
@@ -19,14 +20,6 @@ namespace engine_idx_index_iterator_test {
 using sql::Value;
 using test::thing;
 
-sql::DefineIndexStatement index_named(std::string name, sql::Index kind) {
-  sql::DefineIndexStatement d;
-  d.name.value = std::move(name);
-  d.what.value = "person";
-  d.index = std::move(kind);
-  return d;
-}
-
 RangeBound open_end() { return RangeBound{Value(), false}; }
 RangeBound incl(std::int64_t v) { return RangeBound{Value(sql::Number(v)), true}; }
 RangeBound excl(std::int64_t v) { return RangeBound{Value(sql::Number(v)), false}; }
@@ -34,8 +27,8 @@ Value num(std::int64_t v) { return Value(sql::Number(v)); }
 
 class IndexIteratorTest : public test::IterationTest {
  protected:
-  const sql::DefineIndexStatement plain_ = index_named("age", sql::Index::Idx{});
-  const sql::DefineIndexStatement uniq_ = index_named("code", sql::Index::Uniq{});
+  const sql::DefineIndexStatement plain_ = test::person_index("age", sql::Index::Idx{});
+  const sql::DefineIndexStatement uniq_ = test::person_index("code", sql::Index::Uniq{});
   IndexPlace plain_at() const { return IndexPlace{"test", "test", plain_}; }
   IndexPlace uniq_at() const { return IndexPlace{"test", "test", uniq_}; }
 

@@ -12,7 +12,7 @@ namespace tolvane::idx {
 
 Result<std::optional<sql::Thing>> unique_equal_holder(kvs::Transaction& tx, const IndexPlace& at,
                                                       std::span<const sql::Value> fd, const sql::Thing& rid) {
-  if (fd.empty() || std::ranges::none_of(fd, value_holds_number)) return std::nullopt;
+  if (fd.empty() || std::ranges::none_of(fd, holds_number)) return std::nullopt;
   const std::size_t head = TRY(entry_head_size(at));
   for (const EntrySegment& seg : TRY(first_column_equal_segments(at, fd.front()))) {
     if (!(seg.lower < seg.upper)) continue;

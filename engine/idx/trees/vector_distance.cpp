@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <type_traits>
-
-#include "engine/idx/trees/vector_normalise.h"
 
 namespace tolvane::idx {
 
@@ -59,29 +58,41 @@ double distance_minkowski_of(const std::vector<T>& a, const std::vector<T>& b, s
   return std::pow(s, 1.0 / q);
 }
 
-std::vector<double> distance_as_doubles(const Vector& v) {
-  return std::visit(
-      [](const auto& elements) {
-        std::vector<double> out;
-        out.reserve(elements.size());
-        for (auto e : elements) out.push_back(static_cast<double>(e));
-        return out;
-      },
-      v.elements);
+// The cosine distance of two runs of elements read as doubles, without copying them: each element
+// is taken over its run's norm (zero when that norm is zero or NaN) as it is multiplied, so the
+// result is the dot product of the two unit vectors, held within [-1, 1] and taken from 1.
+template <class T>
+double distance_cosine_elements(std::span<const T> a, std::span<const T> b) {
+  const auto as_double = [](T e) { return static_cast<double>(e); };
+  if (std::ranges::equal(a, b, {}, as_double, as_double)) return 0.0;
+  double a_sum = 0.0;
+  for (T e : a) a_sum += as_double(e) * as_double(e);
+  double b_sum = 0.0;
+  for (T e : b) b_sum += as_double(e) * as_double(e);
+  const double a_norm = std::sqrt(a_sum);
+  const double b_norm = std::sqrt(b_sum);
+  const bool a_zero = a_norm == 0.0 || std::isnan(a_norm);
+  const bool b_zero = b_norm == 0.0 || std::isnan(b_norm);
+  double dot = 0.0;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    const double x = a_zero ? 0.0 : as_double(a[i]) / a_norm;
+    const double y = b_zero ? 0.0 : as_double(b[i]) / b_norm;
+    dot += x * y;
+  }
+  double c = dot < -1.0 ? -1.0 : dot;
+  c = c > 1.0 ? 1.0 : c;
+  return 1.0 - c;
 }
 
 double distance_cosine_of(const Vector& a, const Vector& b) {
   if (a.type() != b.type()) return std::nan("");
-  return cosine_distance(distance_as_doubles(a), distance_as_doubles(b));
-}
-
-// The elements over their length; a zero length, or one that is not a number, gives zeros.
-std::vector<double> distance_unit(std::span<const double> v) {
-  double sum = 0.0;
-  for (double e : v) sum += e * e;
-  const double norm = std::sqrt(sum);
-  if (norm == 0.0 || std::isnan(norm)) return std::vector<double>(v.size(), 0.0);
-  return vector_divide_f64(v, norm);
+  return std::visit(
+      [&](const auto& x) {
+        using T = typename std::remove_cvref_t<decltype(x)>::value_type;
+        const auto& y = std::get<std::remove_cvref_t<decltype(x)>>(b.elements);
+        return distance_cosine_elements(std::span<const T>(x), std::span<const T>(y));
+      },
+      a.elements);
 }
 
 // Runs `f` over the two vectors' elements of one type, after the length and type checks.
@@ -101,14 +112,7 @@ Result<double> distance_same_shape(const Vector& a, const Vector& b, std::string
 }  // namespace
 
 double cosine_distance(std::span<const double> a, std::span<const double> b) {
-  if (std::ranges::equal(a, b)) return 0.0;
-  const std::vector<double> x = distance_unit(a);
-  const std::vector<double> y = distance_unit(b);
-  double dot = 0.0;
-  for (std::size_t i = 0; i < std::min(x.size(), y.size()); ++i) dot += x[i] * y[i];
-  double c = dot < -1.0 ? -1.0 : dot;
-  c = c > 1.0 ? 1.0 : c;
-  return 1.0 - c;
+  return distance_cosine_elements(a, b);
 }
 
 Result<double> distance_between(const Distance& distance, const VectorHandle& a, const VectorHandle& b) {
