@@ -527,6 +527,34 @@ test('the archive date pickers show their dates and open, and a picked day becom
   if (cells.length > 1) assert.equal(await app.page.$eval('[data-role=filter-apply]', (b) => b.disabled), false, 'a picked day enables Apply')
 })
 
+test('the profile in the window takes the letters of its alphabets and refuses a sign that only folds to one', async () => {
+  // Signed in from the local copy (the cloud is stopped by now): the form shows the stored user.
+  await signIn(app.page, 'operator', 'secret')
+  await app.page.waitForFunction(() => location.pathname === '/watching', { timeout: 20000 })
+  await (await app.page.waitForSelector('a[href="/profile/"]')).click()
+  await app.page.waitForFunction(() => document.querySelector('input[data-field="username"]')?.value === 'operator')
+  const warnings = () => app.page.$$eval('[data-role=warning]', (shown) => shown.length)
+  const typeName = async (text) => {
+    await app.page.click('input[data-field="first_name"]', { clickCount: 3 })
+    await app.page.keyboard.type(text)
+    await app.page.click('input[data-field="email"]')
+  }
+  const cases = [
+    ['Kamila', 0],
+    ['\u212Aamila', 2], // the Kelvin sign, which folds to K: both names are marked
+    ['Ka\u017Fa', 2], // the long s, which folds to s
+    ['Kamila', 0],
+  ]
+  for (const [name, marked] of cases) {
+    await typeName(name)
+    assert.equal(await app.page.$eval('input[data-field="first_name"]', (e) => e.value), name)
+    assert.equal(await warnings(), marked, name)
+    if (marked) assert.equal(await app.page.$eval('[data-role="change"]', (b) => b.disabled), true, name)
+  }
+  await (await app.page.waitForSelector('[data-role="cancel"]')).click()
+  assert.equal(await warnings(), 0)
+})
+
 test('on a screen lower than the minimum the window fits the screen', async () => {
   const small = await startXvfb('1024x700x24')
   let second = null
