@@ -230,6 +230,9 @@ TEST_F(RecordUserIndexes, AUniqueConflictOverAHiddenFieldNamesNeitherValueNorHol
        "error: Database index `uqi` already contains this value, held by another record"},
       {"INSERT INTO uq { id: uq:8, open: 'shown', n: 1 } ON DUPLICATE KEY UPDATE n += 1 RETURN VALUE [id, n]",
        "[[uq:1, 1]]"},
+      // nor updated there through ON DUPLICATE KEY UPDATE, which would name it too
+      {"INSERT INTO uq { id: uq:9, secret: 'UniqSecretMarker', n: 1 } ON DUPLICATE KEY UPDATE n += 1 RETURN VALUE id",
+       "error: Database index `uqi` already contains this value, held by another record"},
   };
   expect_user_answers(cases);
   // Root is told everything.
