@@ -120,7 +120,9 @@ Result<sql::Value> Iterator::output(const Frame& caller, const IterationStatemen
   // runs in sequence, in the collect pass as in the main one.
   const bool side_by_side = stm.parallel() && TRY(runs_side_by_side(in_child, stm, iterables));
 
-  if (const auto* planner = ctx.query_planner()) {
+  // Only the statement that owns the planner walks its stages: a statement nested in one of its
+  // records (a subquery of the WHERE, say) runs under the stage it finds.
+  if (const auto* planner = ctx.query_planner(); planner != nullptr && ctx.owns_query_planner()) {
     while (auto stage = TRY(planner_next_stage(*planner))) {
       const bool collect = std::holds_alternative<PlannerStage::Collect>(*stage);
       child.set_stage(std::move(*stage));
