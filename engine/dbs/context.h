@@ -134,8 +134,14 @@ class Context {
   std::optional<NotificationSender> notifications() const { return notifications_; }
 
   // The planner is borrowed: the statement that owns it keeps it alive while the context lives.
-  void set_query_planner(const idx::StatementPlanner* planner) { query_planner_ = planner; }
+  // Children share it without owning it: only the statement whose context set it walks its
+  // stages, never a statement nested in one of its records.
+  void set_query_planner(const idx::StatementPlanner* planner) {
+    query_planner_ = planner;
+    owns_query_planner_ = planner != nullptr;
+  }
   const idx::StatementPlanner* query_planner() const { return query_planner_; }
+  bool owns_query_planner() const { return owns_query_planner_; }
   void set_query_executor(std::shared_ptr<idx::QueryExecutor> executor) { query_executor_ = std::move(executor); }
   const std::shared_ptr<idx::QueryExecutor>& query_executor() const { return query_executor_; }
   void set_stage(PlannerStage stage) { stage_ = std::move(stage); }
@@ -159,6 +165,7 @@ class Context {
   const SessionValues::Values* session_values_ = nullptr;  // a root's, never a child's
   std::optional<rt::TimePoint> deadline_;
   const idx::StatementPlanner* query_planner_ = nullptr;
+  bool owns_query_planner_ = false;
   // Released from the bottom up: flag, values, sender, executor, stage, index stores, capabilities.
   std::shared_ptr<const cnf::Capabilities> capabilities_;
   std::shared_ptr<idx::IndexStoreRegistry> index_stores_;

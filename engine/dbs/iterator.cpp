@@ -56,7 +56,7 @@ Iterator Iterator::stage_copy() const {
   return copy;
 }
 
-Result<void> Iterator::collect_pass(const Frame& frame, const IterationStatement& stm) const {
+Result<void> Iterator::collect_pass(const Frame& frame, const IterationStatement& stm, bool side_by_side) const {
   // A flag of its own: a limit reached or a record failing here must not cut the main pass short.
   const Context pass = Context::new_child(frame.ctx());
   Iterator copy = stage_copy();
@@ -64,16 +64,15 @@ Result<void> Iterator::collect_pass(const Frame& frame, const IterationStatement
   copy.limit.reset();
   copy.start.reset();
   copy.cancellation = pass.add_cancel();
-  TRY(copy.iterate(frame.with(pass), stm));
+  TRY(copy.iterate(frame.with(pass), stm, side_by_side));
   if (copy.error) return fail(std::move(*copy.error));
   return {};
 }
 
-Result<void> Iterator::iterate(const Frame& frame, const IterationStatement& stm) {
+Result<void> Iterator::iterate(const Frame& frame, const IterationStatement& stm, bool side_by_side) {
   const Context& ctx = frame.ctx();
   const Options deeper = TRY(frame.opt().dive(4));
-  // A PARALLEL statement whose documents may write what they share runs in sequence.
-  if (stm.parallel() && TRY(runs_side_by_side(frame, stm, iterables))) {
+  if (side_by_side) {
     std::vector<Iterable> items = std::move(iterables);
     iterables.clear();
     std::vector<Iterable> running;
@@ -117,15 +116,21 @@ Result<sql::Value> Iterator::output(const Frame& caller, const IterationStatemen
       TRY(Explanation::build(ctx, select != nullptr ? select->explain : std::nullopt, iterables));
   if (!iterate_records) return answer(results, std::move(explanation));
 
-  if (const auto* planner = ctx.query_planner()) {
+  // Decided once, before any pass: a PARALLEL statement whose documents may write what they share
+  // runs in sequence, in the collect pass as in the main one.
+  const bool side_by_side = stm.parallel() && TRY(runs_side_by_side(in_child, stm, iterables));
+
+  // Only the statement that owns the planner walks its stages: a statement nested in one of its
+  // records (a subquery of the WHERE, say) runs under the stage it finds.
+  if (const auto* planner = ctx.query_planner(); planner != nullptr && ctx.owns_query_planner()) {
     while (auto stage = TRY(planner_next_stage(*planner))) {
       const bool collect = std::holds_alternative<PlannerStage::Collect>(*stage);
       child.set_stage(std::move(*stage));
-      if (collect) TRY(collect_pass(in_child, stm));
+      if (collect) TRY(collect_pass(in_child, stm, side_by_side));
     }
   }
 
-  TRY(iterate(in_child, stm));
+  TRY(iterate(in_child, stm, side_by_side));
   if (error) {
     EngineError e = std::move(*error);
     error.reset();

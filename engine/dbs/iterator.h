@@ -44,8 +44,9 @@ class Iterator {
 
   // The nearest-neighbour collection pass: a stage copy iterated under a child context of the
   // frame's with a flag of its own, so neither a reached limit nor a failing record stops the
-  // main pass; a record failure of the pass is its answer. What it collected is dropped.
-  Result<void> collect_pass(const Frame& frame, const IterationStatement& stm) const;
+  // main pass; a record failure of the pass is its answer. What it collected is dropped. The
+  // records run side by side or in sequence as the main pass runs them (`side_by_side`).
+  Result<void> collect_pass(const Frame& frame, const IterationStatement& stm, bool side_by_side) const;
 
   std::optional<std::uint64_t> limit;
   std::optional<std::uint64_t> start;
@@ -70,10 +71,11 @@ class Iterator {
 
   // Processes every work item, one after another, handing each record to process; the first
   // failure of a work item ends it and is returned (record failures go to `error` instead).
-  // A PARALLEL statement's records go through parallel_iterate, with the same outcome apart from
-  // the order of `results`, which is the order the records' answers were ready in; one whose
-  // documents may write what they share runs in sequence (parallel_fit.h).
-  Result<void> iterate(const Frame& frame, const IterationStatement& stm);
+  // With `side_by_side` (a PARALLEL statement whose documents write only their own records, as
+  // output decides once per statement: parallel_fit.h) the records go through parallel_iterate,
+  // with the same outcome apart from the order of `results`, which is the order the records'
+  // answers were ready in.
+  Result<void> iterate(const Frame& frame, const IterationStatement& stm, bool side_by_side);
 
   // The sequential destination of the record hand-off: the document pipeline's answer for the
   // record, collected.

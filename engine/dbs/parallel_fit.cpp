@@ -90,11 +90,22 @@ bool clauses_write(const IterationStatement& stm) {
   });
 }
 
+bool permission_writes(const sql::Permission& one) {
+  const auto* s = std::get_if<sql::Permission::Specific>(&one);
+  return s != nullptr && sql::value_writeable(s->value);
+}
+
 bool permissions_write(const sql::Permissions& p) {
   for (const sql::Permission* one : {&p.select, &p.create, &p.update, &p.delete_}) {
-    if (const auto* s = std::get_if<sql::Permission::Specific>(one); s && sql::value_writeable(s->value)) return true;
+    if (permission_writes(*one)) return true;
   }
   return false;
+}
+
+// The permissions a statement of `kind` has judged for each document: a SELECT judges only the
+// select permissions, a write may judge any of them.
+bool judged_permissions_write(const sql::Permissions& p, IterationKind kind) {
+  return kind == IterationKind::Select ? permission_writes(p.select) : permissions_write(p);
 }
 
 // The table whose records the item reaches, or none for a plain value.
@@ -115,22 +126,24 @@ const std::string* item_table(const Iterable& item) {
       static_cast<const Iterable::variant&>(item));
 }
 
-// Whether the documents of `tb` may write beyond their own records in a statement of `kind`.
+// Whether the documents of `tb` may write beyond their own records in a statement of `kind`. A
+// SELECT stores nothing, so only the permissions it judges (which run with writes allowed) count.
 Result<bool> table_shares(kvs::Transaction& tx, std::string_view ns, std::string_view db, const std::string& tb,
                           IterationKind kind) {
+  const bool select = kind == IterationKind::Select;
   const auto lists = kvs::catalogue::table_lists(tx, ns, db, tb);
-  if (!TRY(kvs::catalogue::list_of_table<kvs::def::Event>(tx, lists, ns, db, tb))->empty()) return true;
-  if (!TRY(kvs::catalogue::list_of_table<kvs::def::View>(tx, lists, ns, db, tb))->empty()) return true;
+  if (!select) {
+    if (!TRY(kvs::catalogue::list_of_table<kvs::def::Event>(tx, lists, ns, db, tb))->empty()) return true;
+    if (!TRY(kvs::catalogue::list_of_table<kvs::def::View>(tx, lists, ns, db, tb))->empty()) return true;
+  }
   for (const sql::DefineFieldStatement& f :
        *TRY(kvs::catalogue::list_of_table<kvs::def::Field>(tx, lists, ns, db, tb))) {
-    if (maybe_writes(f.value) || maybe_writes(f.assert_) || maybe_writes(f.default_) ||
-        permissions_write(f.permissions)) {
-      return true;
-    }
+    if (judged_permissions_write(f.permissions, kind)) return true;
+    if (!select && (maybe_writes(f.value) || maybe_writes(f.assert_) || maybe_writes(f.default_))) return true;
   }
   auto def = kvs::catalogue::get_cached<kvs::def::Table>(tx, ns, db, tb);
   if (def) {
-    if (permissions_write((*def)->permissions)) return true;
+    if (judged_permissions_write((*def)->permissions, kind)) return true;
   } else if (!def.error().is<err::TbNotFound>()) {
     return fail(std::move(def).error());
   }
@@ -145,11 +158,16 @@ Result<bool> table_shares(kvs::Transaction& tx, std::string_view ns, std::string
 }  // namespace
 
 Result<bool> runs_side_by_side(const Frame& frame, const IterationStatement& stm, const std::vector<Iterable>& items) {
-  if (const sql::SelectStatement* select = stm.select()) return !select_writes(*select);
-  if (clauses_write(stm)) return false;
+  const sql::SelectStatement* select = stm.select();
+  if (select != nullptr ? select_writes(*select) : clauses_write(stm)) return false;
   std::set<std::string> tables;
   for (const Iterable& item : items) {
-    if (std::holds_alternative<Iterable::Edges>(item)) return false;
+    if (const auto* edges = std::get_if<Iterable::Edges>(&item)) {
+      // A SELECT over edges judges the permissions of the edge tables it names (any, when none).
+      if (select == nullptr || edges->edges.what.tables.empty()) return false;
+      for (const sql::Table& t : edges->edges.what.tables) tables.insert(t.value);
+      continue;
+    }
     if (const std::string* tb = item_table(item)) tables.insert(*tb);
   }
   if (tables.empty()) return true;

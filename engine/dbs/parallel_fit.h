@@ -9,7 +9,8 @@
 //     write (engine/sql/ast/writeable.h);
 //   - a DELETE of a table whose records have graph edges (each end deletes the edge records it
 //     holds, and both ends of one edge may be among the statement's records).
-// A SELECT writes nothing of its own: it runs side by side unless its expressions may write.
+// A SELECT writes nothing of its own: it runs side by side unless its expressions may write, or
+// a select permission of its tables or their fields may (each document judges it, writes allowed).
 //
 // Threads: the statement's own, before the iteration starts.
 #pragma once

@@ -7,9 +7,14 @@
 // the output step, this step finds nothing in it to hide.
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
+#include "engine/dbs/planner_calls.h"
+#include "engine/dbs/planner_stage.h"
 #include "engine/doc/document.h"
 #include "engine/eval/compute.h"
 #include "engine/eval/plain_condition.h"
+#include "engine/idx/planner/query_executor.h"
+#include "engine/idx/planner/statement_planner.h"
+#include "engine/sql/ast/writeable.h"
 
 namespace tolvane::doc {
 namespace {
@@ -19,6 +24,24 @@ const sql::Cond* condition(const dbs::IterationStatement& stm) {
     if constexpr (requires { s.cond; }) return s.cond ? &*s.cond : nullptr;
     else return nullptr;
   });
+}
+
+// The nearest-neighbour gathering pass of a SELECT whose condition may write: the record is
+// offered to the compared conditions of its table (each judges the read-only terms beside it) and
+// goes no further, so the condition, writes and all, runs once, in the answering pass. True when
+// the pass took the record so. A statement nested in a record of the pass has a condition of its
+// own, never the planner's.
+Result<bool> gathered_alone(const dbs::Frame& frame, const dbs::IterationStatement& stm, const sql::Cond& cond,
+                            const std::optional<sql::Thing>& rid) {
+  const auto& stage = frame.ctx().stage();
+  if (!stage || !std::holds_alternative<dbs::PlannerStage::Collect>(*stage)) return false;
+  const idx::StatementPlanner* planner = frame.ctx().query_planner();
+  if (planner == nullptr || !rid || stm.kind() != dbs::IterationKind::Select) return false;
+  if (!planner->cond() || *planner->cond() != cond.value || !sql::value_writeable(cond.value)) return false;
+  const auto executor = TRY(dbs::planner_executor_for_table(*planner, rid->tb));
+  if (executor == nullptr) return false;
+  TRY(executor->offer_to_knn_scans(frame, *rid));
+  return true;
 }
 
 }  // namespace
@@ -31,6 +54,7 @@ Result<void> Document::check(const Frame& frame, const Stm& stm) {
   if (stm.kind() != dbs::IterationKind::Select && !is_new()) TRY(selectable(frame, initial));
   const eval::CurrentDoc doc = TRY(readable(frame, current));
   const dbs::Frame judged = frame.with_doc(&doc);
+  if (TRY(gathered_alone(judged, stm, *cond, id))) return fail(err::Ignore{});
   if (const std::optional<bool> holds = eval::plain_condition_holds(cond->value, judged)) {
     if (!*holds) return fail(err::Ignore{});
     return {};

@@ -227,17 +227,27 @@ Result<bool> QueryExecutor::record_in_knn(const dbs::Frame& frame, const sql::Th
   }
   auto scan = knn_scans_.find(key);
   if (scan == knn_scans_.end()) return true;
-  if (scan->second.beside) {
-    for (const sql::Value& cond : *scan->second.beside) {
+  return knn_scan_offer(frame, rid, scan->second);
+}
+
+Result<bool> QueryExecutor::knn_scan_offer(const dbs::Frame& frame, const sql::Thing& rid,
+                                           const KnnScanEntry& scan) {
+  if (scan.beside) {
+    for (const sql::Value& cond : *scan.beside) {
       if (!TRY(eval::compute(cond, frame)).is_truthy()) return false;
     }
   }
-  const sql::Value field = TRY(eval::compute(*scan->second.idiom, frame));
+  const sql::Value field = TRY(eval::compute(*scan.idiom, frame));
   std::vector<sql::Number> vector = TRY(fnc::knn_vector_from_value(field));
-  const sql::Number d = TRY(fnc::vector_distance(frame.ctx(), scan->second.distance, std::move(vector),
-                                                 *scan->second.vector));
-  scan->second.list->offer(d, rid);
+  const sql::Number d = TRY(fnc::vector_distance(frame.ctx(), scan.distance, std::move(vector), *scan.vector));
+  scan.list->offer(d, rid);
   return true;
+}
+
+Result<void> QueryExecutor::offer_to_knn_scans(const dbs::Frame& frame, const sql::Thing& rid) const {
+  if (rid.tb != table_) return {};
+  for (const auto& [exp, scan] : knn_scans_) (void)TRY(knn_scan_offer(frame, rid, scan));
+  return {};
 }
 
 ExpressionMap<KnnThingSet> QueryExecutor::knn_scan_results() const {

@@ -97,6 +97,10 @@ class QueryExecutor {
   // answering pass, for the records the gathering pass kept, and in any other pass it offers the
   // record to its list (when it meets the conditions beside it) and holds.
   Result<bool> record_in_knn(const dbs::Frame& frame, const sql::Thing& rid, const sql::Expression& exp) const;
+  // The gathering pass of a statement whose condition may write: the record in `frame` offered to
+  // the list of every compared condition whose conditions beside it it meets, the rest of the
+  // condition left to the answering pass.
+  Result<void> offer_to_knn_scans(const dbs::Frame& frame, const sql::Thing& rid) const;
   // The records each compared condition kept, for the answering pass.
   ExpressionMap<KnnThingSet> knn_scan_results() const;
 
@@ -106,6 +110,9 @@ class QueryExecutor {
   const FullTextSearches& text_search() const { return text_search_; }
 
  private:
+  // Offers the record to one compared condition's list; false when it fails a condition beside it.
+  static Result<bool> knn_scan_offer(const dbs::Frame& frame, const sql::Thing& rid, const KnnScanEntry& scan);
+
   QueryExecutor(std::string table, std::vector<sql::DefineIndexStatement> definitions,
                 ExpressionMap<std::shared_ptr<const KnnEntry>> knn_entries, ExpressionMap<KnnScanEntry> knn_scans)
       : table_(std::move(table)),

@@ -41,6 +41,8 @@ class StatementPlanner {
   Result<void> plan_table(const dbs::Frame& frame, dbs::Iterator& it, const std::string& table);
 
   bool has_executors() const { return !executors_.empty(); }
+  // The WHERE the planner was built from.
+  const std::optional<sql::Value>& cond() const { return cond_; }
   std::shared_ptr<QueryExecutor> executor(std::string_view table) const;
   bool needs_distinct() const { return needs_distinct_; }
   const std::vector<std::string>& fallback_reasons() const { return fallback_reasons_; }
