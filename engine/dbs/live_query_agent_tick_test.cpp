@@ -215,6 +215,7 @@ TEST_F(LiveQueryAgentFeeds, TheProcessingTraceShowsTheWholeRegistration) {
   });
   ASSERT_NE(found, events.end());
   EXPECT_EQ(found->level, log::Level::Trace);
+  EXPECT_EQ(found->target, "rererare_core::kvs::ds");
   const std::string key = "LqIndexKey { selector: LqSelector { ns: \"app\", db: \"main\", tb: \"cam_a\" }, lq: " +
                           sql::uuid_text(id) + " }";
   const std::string& m = found->message;
