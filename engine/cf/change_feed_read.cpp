@@ -9,6 +9,7 @@
 #include "engine/cf/table_mutations_codec.h"
 #include "engine/key/change.h"
 #include "engine/key/decode.h"
+#include "engine/kvs/cluster_bookkeeping.h"
 #include "engine/kvs/transaction.h"
 #include "engine/sql/stored/revision_error.h"
 #include "engine/util/log.h"
@@ -43,7 +44,7 @@ Result<std::vector<VersionedChanges>> change_feed_read(kvs::Transaction& tx, std
   kvs::ScanBatch batch = TRY(tx.scan(range, limit.value_or(kDefaultChangeLimit)));
   std::vector<VersionedChanges> out;
   for (kvs::KeyVal& pair : batch.pairs) {
-    log::trace("tolvane::cf", "read change feed; [{}]", fmt::join(pair.first, ", "));
+    log::trace(kvs::kDsLogTarget, "read change feed; [{}]", fmt::join(pair.first, ", "));
     auto decoded = key::cf_key_read(pair.first);
     if (!decoded) return fail(err::Internal{fmt::format("undecodable change-feed key: {}", decoded.error().to_string())});
     if (tb && decoded->tb != *tb) continue;

@@ -13,6 +13,7 @@
 #include "engine/key/database.h"
 #include "engine/kvs/rocksdb/db.h"
 #include "engine/kvs/transaction.h"
+#include "engine/util/log.h"
 #include "testing/temp_dir.h"
 
 namespace tolvane::cf {
@@ -161,6 +162,22 @@ TEST_F(ChangeFeedReadTest, FiltersLimitsAndStarts) {
     auto got = read(c.tb, sql::ShowSince::Versionstamp{c.since}, c.limit);
     ASSERT_TRUE(got.has_value()) << got.error().to_string();
     EXPECT_EQ(*got, c.want);
+  }
+}
+
+// Each entry read is traced under the datastore's target with its key's bytes.
+TEST_F(ChangeFeedReadTest, EachEntryReadIsTraced) {
+  std::vector<log::Event> events;
+  {
+    log::CapturingSink sink;
+    ASSERT_TRUE(read("b", sql::ShowSince::Versionstamp{0}, std::nullopt).has_value());
+    events = sink.events();
+  }
+  ASSERT_EQ(events.size(), 3u);  // the entries of the other table are read too
+  for (const log::Event& e : events) {
+    EXPECT_EQ(e.level, log::Level::Trace);
+    EXPECT_EQ(e.target, "rererare_core::kvs::ds");
+    EXPECT_TRUE(e.message.starts_with("read change feed; [47, 42, ")) << e.message;
   }
 }
 

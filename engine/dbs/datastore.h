@@ -106,6 +106,10 @@ struct LocalLiveQueries {
 std::vector<std::pair<kvs::LiveQueryTrackingKey, LqIndexValue>> lq_registrations_of(const LocalLiveQueries& registry,
                                                                                      const LqSelector& selector);
 
+// The live-query agent's failure when the document pipeline could not judge a change: Internal,
+// with the pipeline's error in its debug form.
+EngineError lq_check_failure(const EngineError& failure);
+
 // From which versionstamp each followed table's change feed is read.
 struct CfWatermarks {
   std::shared_mutex lock;

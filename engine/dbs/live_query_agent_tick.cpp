@@ -21,7 +21,9 @@
 #include "engine/doc/document.h"
 #include "engine/kvs/cluster_bookkeeping.h"
 #include "engine/sql/ast/statements/show.h"
+#include "engine/sql/text/debug.h"
 #include "engine/sql/value/uuid_gen.h"
+#include "engine/util/debug_text.h"
 #include "engine/util/log.h"
 
 namespace tolvane::dbs {
@@ -34,12 +36,25 @@ std::string lq_versionstamp_debug(const kvs::Versionstamp& vs) {
 }
 
 std::string lq_selector_debug(const LqSelector& s) {
-  return fmt::format("LqSelector {{ ns: \"{}\", db: \"{}\", tb: \"{}\" }}", s.ns, s.db, s.tb);
+  return fmt::format("LqSelector {{ ns: {}, db: {}, tb: {} }}", util::quoted(s.ns), util::quoted(s.db),
+                     util::quoted(s.tb));
 }
 
 std::string lq_key_debug(const kvs::LiveQueryTrackingKey& k) {
   return fmt::format("LqIndexKey {{ selector: {}, lq: {} }}", lq_selector_debug(LqSelector{k.ns, k.db, k.tb}),
                      sql::uuid_text(k.id));
+}
+
+std::string lq_value_debug(const LqIndexValue& v) {
+  return fmt::format("LqIndexValue {{ stm: {}, vs: {}, ts: {} }}", sql::live_statement_debug(v.stm),
+                     lq_versionstamp_debug(v.versionstamp), v.timestamp);
+}
+
+// The name of the table a registered live query follows, as the change feed records it; the
+// tracking key holds the table's query-language text, which differs for a name such as `cam-a`.
+std::string lq_table_name(const LqIndexValue& v, std::string_view fallback) {
+  if (const auto* table = std::get_if<sql::Table>(&v.stm.what.variant())) return table->value;
+  return std::string(fallback);
 }
 
 // The document a change rebuilds, with whether it is a deletion; none for a table definition.
@@ -71,18 +86,26 @@ std::vector<std::pair<kvs::LiveQueryTrackingKey, LqIndexValue>> lq_registrations
   return out;
 }
 
+EngineError lq_check_failure(const EngineError& failure) {
+  return err::Internal{"Error checking lqs for notifications: " + failure.debug()};
+}
+
 Result<void> Datastore::live_query_agent_tick(const Options& opt) {
   if (!cnf::feature_flag_enabled(cnf::kChangeFeedLiveQueries)) return {};
   if (!notifications_) {
     log::trace(kvs::kDsLogTarget, "Channels is none, short-circuiting");
     return {};
   }
+  std::map<LqSelector, std::string> table_names;
   {
     std::shared_lock registry(local_live_queries_->lock);
     if (local_live_queries_->entries.empty()) {
       registry.unlock();
       log::trace(kvs::kDsLogTarget, "No live queries, short-circuiting");
       return {};
+    }
+    for (const auto& [key, values] : local_live_queries_->entries) {
+      if (!values.empty()) table_names.try_emplace(LqSelector{key.ns, key.db, key.tb}, lq_table_name(values[0], key.tb));
     }
   }
   std::map<LqSelector, kvs::Versionstamp> watermarks;
@@ -94,7 +117,9 @@ Result<void> Datastore::live_query_agent_tick(const Options& opt) {
   {
     kvs::Transaction tx = TRY(transaction(false, kvs::LockMode::Optimistic));
     for (const auto& [selector, watermark] : watermarks) {
-      auto read = TRY(cf::change_feed_read(tx, selector.ns, selector.db, selector.tb,
+      const auto named = table_names.find(selector);
+      const std::string& table = named != table_names.end() ? named->second : selector.tb;
+      auto read = TRY(cf::change_feed_read(tx, selector.ns, selector.db, table,
                                            sql::ShowSince(sql::ShowSince::Versionstamp{kvs::versionstamp_counter(watermark)}),
                                            engine_options_.live_query_read_limit));
       if (read.empty()) {
@@ -131,10 +156,13 @@ Result<void> Datastore::live_query_agent_tick(const Options& opt) {
     lopt.set_strict(strict_);
     for (const cf::VersionedChanges& set : sets) {
       for (const auto& [key, value] : pairs) {
-        log::trace(kvs::kDsLogTarget, "Processing live query for notification key={} and value=LqIndexValue {{ vs: {} }}",
-                   lq_key_debug(key), lq_versionstamp_debug(value.versionstamp));
+        if (log::enabled(log::Level::Trace)) {  // the debug forms are built only for a sink that keeps them
+          log::trace(kvs::kDsLogTarget, "Processing live query for notification key={} and value={}", lq_key_debug(key),
+                     lq_value_debug(value));
+        }
+        const std::string name = lq_table_name(value, key.tb);
         for (const cf::TableMutations& table : set.changes.tables) {
-          if (table.table != key.tb) continue;
+          if (table.table != name) continue;
           for (const cf::TableMutation& mutation : table.mutations) {
             if (std::optional<LqChange> change = lq_change_of(mutation)) {
               ProcessedRecord record = ProcessedRecord::of(RecordValue(change->after), change->id);
@@ -143,9 +171,7 @@ Result<void> Datastore::live_query_agent_tick(const Options& opt) {
               auto channel = rt::Channel<Notification>::unbounded();
               auto checked = document.check_lqs_and_send_notifications(lopt, change->deleting, *txn, {&value.stm},
                                                                         std::move(channel.sender));
-              if (!checked) {
-                return fail(err::Internal{"Error checking lqs for notifications: " + checked.error().to_string()});
-              }
+              if (!checked) return fail(lq_check_failure(checked.error()));
               // No lock is held while the router is waited for.
               for (auto n = channel.receiver.try_recv(); n.has_value(); n = channel.receiver.try_recv()) {
                 log::trace(kvs::kDsLogTarget, "Sending notification to client");

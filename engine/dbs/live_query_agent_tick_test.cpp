@@ -13,6 +13,7 @@
 #include "engine/dbs/datastore.h"
 #include "engine/kvs/rocksdb/db.h"
 #include "engine/sql/text/display.h"
+#include "engine/sql/value/uuid_gen.h"
 #include "engine/util/log.h"
 #include "testing/definitions_fixture.h"
 #include "testing/scoped_env.h"
@@ -163,6 +164,80 @@ TEST_F(LiveQueryAgentFeeds, EachLiveQueryOfTheTableIsJudgedOnItsOwn) {
   for (const auto& [key, values] : ds_->local_live_queries()->entries) {
     ASSERT_EQ(values.size(), 1u);
     EXPECT_NE(values[0].versionstamp, kvs::Versionstamp{});
+  }
+}
+
+// A table whose name the query language writes escaped: the tracking key holds that text, and the
+// feed is read and its mutations kept by the table's own name.
+TEST_F(LiveQueryAgentFeeds, ATableWithAnEscapedNameIsFollowed) {
+  struct Case {
+    std::string name;
+    std::string text;  // as a query writes it
+  };
+  const Case cases[] = {{"cam-a", "`cam-a`"}, {"\u00e9", "\u27e8\u00e9\u27e9"}, {"cam b", "`cam b`"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string shown = sql::display(sql::Value(sql::Table{c.name}));
+    ASSERT_NE(shown, c.name);
+    {
+      auto tx = ds_->transaction(true).value();
+      test::define_table(tx, "app", "main", c.name, sql::Duration{3600, 0});
+      ASSERT_TRUE(tx.commit().has_value());
+    }
+    live("LIVE SELECT * FROM " + c.text);
+    {
+      std::shared_lock lock(ds_->local_live_queries()->lock);
+      const auto& entries = ds_->local_live_queries()->entries;
+      EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [&](const auto& e) { return e.first.tb == shown; }));
+    }
+    run("CREATE " + c.text + ":1 SET v = 1");
+    run("CREATE cam_a:1 SET v = 1");  // another table's change in the same feed
+    EXPECT_EQ(tick(), (std::vector<std::string>{"create { id: " + sql::display(sql::Thing{c.name, sql::Id(std::int64_t{1})}) + ", v: 1 }"}));
+    EXPECT_GT(watermark(shown), 0u);
+    run("DELETE cam_a:1");
+  }
+}
+
+// The trace of each live query judged shows the whole registration: its statement, where its
+// reading stands and its timestamp.
+TEST_F(LiveQueryAgentFeeds, TheProcessingTraceShowsTheWholeRegistration) {
+  const sql::Uuid id = live("LIVE SELECT * FROM cam_a");
+  run("CREATE cam_a:1 SET v = 1");
+  std::vector<log::Event> events;
+  {
+    log::CapturingSink sink;
+    EXPECT_EQ(tick().size(), 1u);
+    events = sink.events();
+  }
+  const std::string prefix = "Processing live query for notification key=";
+  const auto found = std::find_if(events.begin(), events.end(), [&](const log::Event& e) {
+    return e.message.starts_with(prefix);
+  });
+  ASSERT_NE(found, events.end());
+  EXPECT_EQ(found->level, log::Level::Trace);
+  EXPECT_EQ(found->target, "rererare_core::kvs::ds");
+  const std::string key = "LqIndexKey { selector: LqSelector { ns: \"app\", db: \"main\", tb: \"cam_a\" }, lq: " +
+                          sql::uuid_text(id) + " }";
+  const std::string& m = found->message;
+  ASSERT_TRUE(m.starts_with(prefix + key + " and value=LqIndexValue { stm: LiveStatement { id: ")) << m;
+  EXPECT_TRUE(m.ends_with(" }, vs: [0, 0, 0, 0, 0, 0, 0, 0, 0, 0], ts: 0 }")) << m;
+  EXPECT_NE(m.find("what: Table(Table(\"cam_a\"))"), std::string::npos) << m;
+  EXPECT_NE(m.find("auth: Some("), std::string::npos) << m;
+}
+
+// A failing pipeline call ends the tick with Internal, carrying the failure's debug form.
+TEST(LqCheckFailure, CarriesTheDebugFormOfThePipelinesError) {
+  const struct {
+    EngineError failure;
+    std::string message;
+  } cases[] = {
+      {err::TxFinished{}, "TxFinished"},
+      {err::Thrown{"no room"}, "Thrown(\"no room\")"},
+  };
+  for (const auto& c : cases) {
+    const EngineError got = lq_check_failure(c.failure);
+    ASSERT_TRUE(got.is<err::Internal>());
+    EXPECT_EQ(got.to_string(), "Internal database error: Error checking lqs for notifications: " + c.message);
   }
 }
 

@@ -181,6 +181,7 @@ Result<void> Document::check_lqs_and_send_notifications(const Opt& opt, bool del
     ctx.add_value("session", dbs::ContextValue::borrowed(*lq->session));
     ctx.add_value("event", dbs::ContextValue::owned(sql::Value(sql::Strand{std::string(change.word)})));
     const bool local = own == sql::Uuid{} || lq->node == sql::Uuid{} || own == lq->node;
+    bool judging_view = true;  // which test an Ignore comes from, for its trace text
     auto outcome = [&]() -> Result<std::optional<sql::Value>> {
       TRY(ctx.add_timeout(judgement_timeout()));
       // The table's permission first: a record the owner may not see is never handed to its
@@ -188,6 +189,7 @@ Result<void> Document::check_lqs_and_send_notifications(const Opt& opt, bool del
       const dbs::Frame owner(ctx, lopt, ltxn, nullptr);
       const eval::CurrentDoc whole = judged.cursor();
       TRY(lq_may_view(owner.with_doc(&whole), defs));
+      judging_view = false;
       if (!defs.fields) return fail(defs.fields.error());
       const eval::CurrentDoc seen = TRY(readable(owner, *defs.fields, judged));
       const eval::CurrentDoc after = TRY(readable(owner, *defs.fields, current));
@@ -210,7 +212,11 @@ Result<void> Document::check_lqs_and_send_notifications(const Opt& opt, bool del
     }();
     if (!outcome) {
       if (outcome.error().is<err::Ignore>()) {
-        log::trace(kLivesLogTarget, "live query did not match the where clause or may not view this document, skipping");
+        if (judging_view) {
+          log::trace(kLivesLogTarget, "live query did not have permission to view this document, skipping");
+        } else {
+          log::trace(kLivesLogTarget, "live query did not match the where clause, skipping");
+        }
       } else {
         log::warn(kLivesLogTarget, "live query {} could not be judged, skipping: {}", sql::uuid_text(lq->id),
                   outcome.error().to_string());

@@ -242,6 +242,43 @@ TEST_F(LiveQueryTest, TableAndFieldPermissionsOfTheOwner) {
                                                    "delete { id: cam_a:1, owner: person:one, v: 1 }"}));
 }
 
+// A live query that is not told says why: its WHERE clause did not hold, or its owner may not
+// view the record; one that is told emits neither.
+TEST_F(LiveQueryTest, EachSkipTellsItsOwnReason) {
+  constexpr std::string_view kWhere = "live query did not match the where clause, skipping";
+  constexpr std::string_view kView = "live query did not have permission to view this document, skipping";
+  define("DEFINE TABLE cam_a PERMISSIONS FULL");
+  define("DEFINE TABLE room_north PERMISSIONS NONE");
+  live("LIVE SELECT * FROM cam_a WHERE v > 1", record_user());
+  live("LIVE SELECT * FROM room_north", record_user());
+  struct Case {
+    const char* write;
+    std::size_t where;
+    std::size_t view;
+    std::size_t told;
+  };
+  const Case cases[] = {
+      {"CREATE cam_a:1 SET v = 1", 1, 0, 0},
+      {"CREATE cam_a:2 SET v = 5", 0, 0, 1},
+      {"CREATE room_north:1 SET v = 5", 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.write);
+    std::vector<std::string> traced;
+    {
+      log::CapturingSink sink;
+      run(c.write);
+      for (const log::Event& e : sink.events()) {
+        if (e.level == log::Level::Trace && e.message.find("skipping") != std::string::npos) traced.push_back(e.message);
+      }
+    }
+    EXPECT_EQ(std::count(traced.begin(), traced.end(), kWhere), static_cast<std::ptrdiff_t>(c.where));
+    EXPECT_EQ(std::count(traced.begin(), traced.end(), kView), static_cast<std::ptrdiff_t>(c.view));
+    EXPECT_EQ(traced.size(), c.where + c.view) << (traced.empty() ? "" : traced[0]);
+    EXPECT_EQ(delivered().size(), c.told);
+  }
+}
+
 TEST_F(LiveQueryTest, AFailingConditionSkipsItsLiveQueryAndTheWriterSucceeds) {
   std::vector<std::string> warnings;
   auto previous = log::set_sink([&](const log::Event& e) {

@@ -14,7 +14,7 @@
 namespace tolvane::iam {
 namespace {
 
-constexpr std::string_view kLogTarget = "tolvane::iam::token";
+constexpr std::string_view kLogTarget = "rererare_core::iam::token";
 
 class JsonObjectWriter {
  public:

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "engine/sql/text/display.h"
 #include "engine/sql/value/value.h"
+#include "engine/util/log.h"
 
 namespace tolvane::iam {
 namespace engine_iam_token_test {
@@ -81,6 +84,27 @@ TEST(ClaimsJson, ValueOfReadClaims) {
   const auto claims = claims_deserialize(R"({"exp":7,"RL":[],"obj":{"k":"v"},"ns":"n"})");
   ASSERT_TRUE(claims);
   EXPECT_EQ(sql::display(claims_to_value(*claims)), "{ NS: 'n', RL: [], exp: 7, obj: { k: 'v' } }");
+}
+
+// A custom claim the engine cannot read is left out of the value, with a debug event under the
+// token target; the other claims convert.
+TEST(ClaimsJson, AnUnreadableCustomClaimIsLeftOutWithAnEvent) {
+  Claims claims;
+  claims.custom = std::map<std::string, std::string>{{"bad", "{"}, {"ok", "1"}};
+  std::vector<log::Event> events;
+  {
+    log::CapturingSink sink(log::Level::Debug);
+    EXPECT_EQ(sql::display(claims_to_value(claims)), "{ ok: 1 }");
+    events = sink.events();
+  }
+  std::vector<log::Event> told;  // the parser's own events aside
+  for (const log::Event& e : events) {
+    if (e.message.starts_with("Failed to ")) told.push_back(e);
+  }
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].level, log::Level::Debug);
+  EXPECT_EQ(told[0].target, "rererare_core::iam::token");
+  EXPECT_TRUE(told[0].message.starts_with("Failed to parse token claim 'bad': ")) << told[0].message;
 }
 
 }  // namespace engine_iam_token_test

@@ -34,7 +34,7 @@ namespace rocksdb {
 class Db;
 }
 
-inline constexpr std::string_view kDsLogTarget = "tolvane::kvs::ds";
+inline constexpr std::string_view kDsLogTarget = "rererare_core::kvs::ds";
 // A heartbeat this much older than the start (or more) marks its node dead.
 inline constexpr std::uint64_t kHeartbeatExpiryMs = 5000;
 

@@ -24,11 +24,12 @@ Clock fixed(std::uint64_t ms) {
   return [ms] { return Timestamp{ms}; };
 }
 
-// The bookkeeping's own events, "<level> <message>", in order.
+// The bookkeeping's own events, "<level> <message>", in order: the datastore's and the
+// transactions' targets.
 Lines events(const log::CapturingSink& sink) {
   Lines out;
   for (const auto& e : sink.events()) {
-    if (e.target == kDsLogTarget || e.target == kTxLogTarget) {
+    if (e.target == "rererare_core::kvs::ds" || e.target == "rererare_core::kvs::tx") {
       std::string level(log::level_name(e.level));
       for (char& c : level) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       out.push_back(level + " " + e.message);

@@ -29,7 +29,7 @@
 
 namespace tolvane::kvs {
 
-inline constexpr std::string_view kTxLogTarget = "tolvane::kvs::tx";
+inline constexpr std::string_view kTxLogTarget = "rererare_core::kvs::tx";
 
 // --- node entries ---
 

@@ -771,6 +771,7 @@ TEST_F(TxTest, DroppingAnOpenWritableTransactionWarnsOnceAndLosesItsWrites) {
   const auto events = sink.events();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].level, log::Level::Warn);
+  EXPECT_EQ(events[0].target, "rererare_core::kvs::tx");
   EXPECT_EQ(events[0].message, kDropped);
   EXPECT_EQ(committed("lost"), std::nullopt);
 }

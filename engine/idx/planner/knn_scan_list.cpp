@@ -2,7 +2,12 @@
 
 #include <cmath>
 #include <iterator>
+#include <string>
+#include <vector>
 
+#include <fmt/ranges.h>
+
+#include "engine/sql/text/debug.h"
 #include "engine/sql/value_ops/compare.h"
 #include "engine/util/log.h"
 
@@ -50,15 +55,16 @@ void KnnScanList::offer(const sql::Number& d, const sql::Thing& rid) {
 KnnThingSet KnnScanList::nearest_set() const {
   const std::lock_guard lock(mutex_);
   KnnThingSet out;
-  if (k_ == 0) return out;
+  const bool traced = log::enabled(log::Level::Debug);
+  std::vector<std::string> shown;  // the ids in the order taken, for the debug event
   for (const auto& [d, things] : buckets_) {
     for (const sql::Thing& rid : things) {
       if (out.size() == k_) break;
-      out.insert(rid);
+      if (out.insert(rid).second && traced) shown.push_back(sql::debug(rid));
     }
     if (out.size() == k_) break;
   }
-  if (log::enabled(log::Level::Debug)) log::debug("idx::planner::knn", "sorted_docs: {} records", out.size());
+  if (traced) log::debug("rererare_core::idx::planner::knn", "sorted_docs: [{}]", fmt::join(shown, ", "));
   return out;
 }
 

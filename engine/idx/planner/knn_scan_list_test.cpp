@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/idx/planner/knn_scan_list.h"
+#include "engine/sql/text/debug.h"
+#include "engine/util/log.h"
 #include "testing/statement_fixture.h"
 
 namespace tolvane::idx {
@@ -40,6 +42,32 @@ TEST(KnnScanList, KeepsExactlyTheKNearestTiesBySmallerId) {
     for (const auto r : c.want) want.insert(rec(r));
     EXPECT_EQ(list.nearest_set(), want) << c.name;
     EXPECT_EQ(list.nearest_set(), want) << c.name << " (read twice)";
+  }
+}
+
+// The final set is told at debug level under the planner's nearest-neighbour target, nearest
+// first, each record id in its debug form.
+TEST(KnnScanList, TheNearestSetIsToldWithItsIds) {
+  const struct {
+    std::uint64_t k;
+    std::string message;
+  } cases[] = {
+      {0, "sorted_docs: []"},
+      {2, "sorted_docs: [" + sql::debug(rec(7)) + ", " + sql::debug(rec(3)) + "]"},
+  };
+  for (const auto& c : cases) {
+    KnnScanList list(c.k);
+    for (const auto& [d, r] : {std::pair{3, 5}, std::pair{1, 7}, std::pair{2, 3}}) list.offer(sql::Number(d), rec(r));
+    std::vector<log::Event> events;
+    {
+      log::CapturingSink sink(log::Level::Debug);
+      list.nearest_set();
+      events = sink.events();
+    }
+    ASSERT_EQ(events.size(), 1u) << c.k;
+    EXPECT_EQ(events[0].level, log::Level::Debug);
+    EXPECT_EQ(events[0].target, "rererare_core::idx::planner::knn");
+    EXPECT_EQ(events[0].message, c.message);
   }
 }
 

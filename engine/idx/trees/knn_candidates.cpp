@@ -9,7 +9,7 @@
 namespace tolvane::idx {
 
 namespace {
-constexpr std::string_view kKnnCandidatesTarget = "idx::trees::mtree";
+constexpr std::string_view kKnnCandidatesTarget = "rererare_core::idx::trees::mtree";
 }  // namespace
 
 bool KnnCandidates::accepts(double d) const {

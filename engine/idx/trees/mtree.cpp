@@ -18,7 +18,7 @@ namespace tolvane::idx {
 
 namespace {
 
-constexpr std::string_view kMTreeTarget = "idx::trees::mtree";
+constexpr std::string_view kMTreeTarget = "rererare_core::idx::trees::mtree";
 // Far deeper than any tree of at least two entries per node can grow: only a damaged tree whose
 // child ids loop gets there.
 constexpr unsigned kMTreeMaxDepth = 256;

@@ -19,6 +19,7 @@
 #include "engine/idx/trees/vector_distance.h"
 #include "engine/kvs/rocksdb/db.h"
 #include "engine/kvs/transaction.h"
+#include "engine/util/log.h"
 #include "testing/temp_dir.h"
 
 namespace tolvane::idx {
@@ -175,6 +176,19 @@ TEST(KnnCandidates, TiesAreKeptAndEachIdOnce) {
     }
     EXPECT_EQ(std::move(list).into_doc_ids(), c.want) << c.name;
   }
+  // The result is told at debug level under the tree's target.
+  KnnCandidates told(2);
+  told.admit(2.0, set({4}));
+  told.admit(1.0, set({9}));
+  std::vector<log::Event> events;
+  {
+    log::CapturingSink sink(log::Level::Debug);
+    std::move(told).into_doc_ids();
+    events = sink.events();
+  }
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].target, "rererare_core::idx::trees::mtree");
+  EXPECT_EQ(events[0].message, "sorted_docs: [9, 4]");
   KnnCandidates full(1);
   full.admit(1.0, set({1}));
   EXPECT_TRUE(full.accepts(1.0));

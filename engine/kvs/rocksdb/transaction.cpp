@@ -18,7 +18,8 @@ void BaseDbRelease::operator()(rocksdb_t* d) const noexcept { rocksdb_optimistic
 
 namespace {
 
-constexpr std::string_view kLogTarget = "kvs::rocksdb";
+// The target of the events of transaction operations.
+constexpr std::string_view kLogTarget = "rererare_core::kvs::tx";
 
 bool key_less(KeyRef a, KeyRef b) { return std::ranges::lexicographical_compare(a, b); }
 

@@ -115,8 +115,11 @@ Result<void> apply_one(Value& doc, Operation& operation) {
           if (!changed) return fail(err::InvalidPatch{std::string(text_patch_error_name(changed.error()))});
           value_put(doc, path, Value(Strand{std::move(*changed)}));
         } else if constexpr (std::is_same_v<T, Operation::Copy>) {
+          // A source past the end of an array fails as removing it would; a missing field is NONE.
+          TRY(check_array_positions(doc, o.from, Reach::Existing));
           TRY(write_at(doc, o.path, value_pick(doc, o.from.parts)));
         } else if constexpr (std::is_same_v<T, Operation::Move>) {
+          TRY(check_array_positions(doc, o.from, Reach::Existing));
           TRY(write_at(doc, o.path, value_pick(doc, o.from.parts)));
           value_cut(doc, o.from.parts);
         } else {

@@ -119,6 +119,18 @@ TEST(ApplyPatch, ArrayPositions) {
       {"{ a: 0, b: [1] }", "[{ op: 'move', path: '/b/1', from: '/a' }]", "{ b: [1, 0] }"},
       {"{ a: 0, b: [1] }", "[{ op: 'move', path: '/b/3', from: '/a' }]",
        past + "'/b/3' is past the end of an array of length 1"},
+      // A source past the end fails as removing it would; a missing field reads as NONE.
+      {"{ arr: [1, 2] }", "[{ op: 'move', from: '/arr/9', path: '/c' }]",
+       past + "'/arr/9' is past the end of an array of length 2"},
+      {"{ arr: [1, 2] }", "[{ op: 'copy', from: '/arr/2', path: '/c' }]",
+       past + "'/arr/2' is past the end of an array of length 2"},
+      {"{ arr: [1, 2] }", "[{ op: 'copy', from: '/arr/-', path: '/c' }]",
+       past + "'/arr/-' is past the end of an array of length 2"},
+      {"{ arr: [{ x: 1 }] }", "[{ op: 'move', from: '/arr/3/x', path: '/arr/0/y' }]",
+       past + "'/arr/3/x' is past the end of an array of length 1"},
+      {"{ arr: [1, 2] }", "[{ op: 'copy', from: '/arr/1', path: '/c' }, { op: 'move', from: '/arr/0', path: '/d' }]",
+       "{ arr: [2], c: 2, d: 1 }"},
+      {"{ arr: [1, 2] }", "[{ op: 'copy', from: '/arr/1/deeper', path: '/c' }]", "{ arr: [1, 2], c: NONE }"},
       // An earlier operation that succeeded is undone with the document.
       {"{ b: [1, 2] }", "[{ op: 'add', path: '/b/-', value: 3 }, { op: 'remove', path: '/b/3' }]",
        past + "'/b/3' is past the end of an array of length 3"},

@@ -251,6 +251,7 @@ std::string operator_debug(const Operator& op, DebugRequest r) { return render(o
 std::string dir_debug(Dir dir) { return render(dir); }
 std::string statement_debug(const Statement& s, DebugRequest r) { return render(s, r.multi_line); }
 std::string query_debug(const Query& query, DebugRequest r) { return render(query, r.multi_line); }
+std::string live_statement_debug(const LiveStatement& live, DebugRequest r) { return render(live, r.multi_line); }
 
 std::string index_kind_debug(const Index& index) { return render(index); }
 std::string distance_debug(const Distance& d) { return render(d); }

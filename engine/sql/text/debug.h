@@ -28,6 +28,8 @@ std::string dir_debug(Dir dir);
 // "[redacted]".
 std::string statement_debug(const Statement& statement, DebugRequest request = {});
 std::string query_debug(const Query& query, DebugRequest request = {});
+// A LIVE statement as it is registered (its id, node, session and authentication too).
+std::string live_statement_debug(const LiveStatement& live, DebugRequest request = {});
 // None, Full, or Specific(<the condition's debug text>).
 std::string permission_debug(const Permission& p);
 
