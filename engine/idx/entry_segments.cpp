@@ -14,6 +14,7 @@
 #include "engine/key/ordered/reader.h"
 #include "engine/key/ordered/value_codec.h"
 #include "engine/key/ordered/writer.h"
+#include "engine/sql/value/regex.h"
 #include "engine/sql/value_ops/compare.h"
 
 namespace tolvane::idx {
@@ -37,6 +38,12 @@ std::size_t number_variant() {
 std::size_t datetime_variant() {
   static const std::size_t i = Value(sql::Datetime{}).variant().index();
   return i;
+}
+
+// The kinds a stored regular expression is equal to when it matches them (their texts).
+bool regex_may_equal(const Value& v) {
+  return std::holds_alternative<sql::Strand>(v.variant()) || std::holds_alternative<sql::Uuid>(v.variant()) ||
+         std::holds_alternative<sql::Thing>(v.variant());
 }
 
 // A list's key sorts after the keys of the lists it begins (`[1]` after `[1, 2]`, `[]` after every
@@ -430,19 +437,24 @@ bool holds_number(const Value& v) {
   return false;
 }
 
-bool equal_keys_scattered(const sql::Value& v) { return value_keys_scattered(v) || holds_number(v); }
+bool equal_keys_scattered(const sql::Value& v) {
+  return value_keys_scattered(v) || holds_number(v) || regex_may_equal(v);
+}
 
 Result<std::vector<EntrySegment>> equal_segments(const IndexPlace& at, const sql::Value& v) {
-  if (const auto* n = std::get_if<Number>(&v.variant())) {
-    const EntryKeys keys = TRY(EntryKeys::of(at));
-    return number_equal_segments(keys, *n);
-  }
-  if (holds_number(v)) {
-    const EntryKeys keys = TRY(EntryKeys::of(at));
-    return holder_equal_segments(keys, v);
-  }
+  const EntryKeys keys = TRY(EntryKeys::of(at));
+  if (const auto* n = std::get_if<Number>(&v.variant())) return number_equal_segments(keys, *n);
   // A datetime's text names its instant alone: its equals share its key.
-  return std::vector<EntrySegment>{EntrySegment{TRY(bound_key(at, v, true)), TRY(bound_key(at, v, false)), false}};
+  std::vector<EntrySegment> out =
+      holds_number(v) ? TRY(holder_equal_segments(keys, v))
+                      : std::vector<EntrySegment>{EntrySegment{TRY(bound_key(at, v, true)), TRY(bound_key(at, v, false)), false}};
+  // A stored regular expression equals every text it matches: all of them are read, for the
+  // record's own test to judge (few records hold one).
+  if (regex_may_equal(v)) {
+    static const Value any_regex(*sql::Regex::compile("."));
+    out.push_back(starting_with(keys.variant_start(any_regex), false));
+  }
+  return out;
 }
 
 Result<std::vector<EntrySegment>> first_column_equal_segments(const IndexPlace& at, const sql::Value& v) {

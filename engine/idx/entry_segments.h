@@ -49,13 +49,15 @@ struct EntryCondition {
 bool value_keys_scattered(const sql::Value& v);
 // Whether the entries equal to `v` may lie under other keys than its own: a number or a
 // datetime, or a value holding a number at any depth ([1, 2] and [1.0, 2], t:[1] and t:[1dec],
-// (0.0, 1.0) and (-0.0, 1.0) are equal).
+// (0.0, 1.0) and (-0.0, 1.0) are equal), or a text, uuid or record id, which a stored regular
+// expression equals when it matches it.
 bool equal_keys_scattered(const sql::Value& v);
 // Whether `v` is a number, or a list, object or record id holding one at any depth, or a shape
 // with a zero coordinate (or holds one).
 bool holds_number(const sql::Value& v);
 
-// The segments of the entries equal to `v`, in key order.
+// The segments of the entries equal to `v`, in key order; for a text, uuid or record id, last,
+// every stored regular expression, unfiltered.
 Result<std::vector<EntrySegment>> equal_segments(const IndexPlace& at, const sql::Value& v);
 // The segments of the entries of any number of columns whose first column value equals `v`.
 Result<std::vector<EntrySegment>> first_column_equal_segments(const IndexPlace& at, const sql::Value& v);

@@ -6,11 +6,11 @@
 // array's elements are entries of their own, so a range may meet a record twice). A unique index,
 // of elements or of whole lists, lets in no value equal to another record's.
 // A second round draws texts with their substrings, uuids and their texts, points and polygons,
-// record ids holding numbers of every kind and shapes holding -0.0, with containment operators
-// whose operands are texts, shapes, regular expressions and empty lists, comparisons nested in
-// comparisons and under NOT, and ORs beside bare fields, values and parameters; over plain,
-// flattened and unique indexes, and MATCHES in the same places over a full-text index, which must
-// hold for the records whose words hold the searched ones.
+// record ids holding numbers of every kind, shapes holding -0.0 and regular expressions, with
+// containment operators whose operands are texts, shapes, regular expressions and empty lists,
+// comparisons nested in comparisons and under NOT, and ORs beside bare fields, values and
+// parameters; over plain, flattened and unique indexes, and MATCHES in the same places over a
+// full-text index, which must hold for the records whose words hold the searched ones.
 // The seeds and the budget: testing/random_index_values.h.
 #include <gtest/gtest.h>
 
@@ -155,6 +155,8 @@ class RandomContainment {
     }
   }
   std::string value() {
+    // A stored regular expression equals the texts it matches.
+    if (random_.chance(4)) return pick(kRegexes);
     if (!random_.chance(30)) return scalar();
     const std::size_t n = random_.below(4);
     std::string out = "[";
