@@ -7,12 +7,14 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "engine/key/index.h"
 #include "engine/key/ordered/datetime_key.h"
 #include "engine/key/ordered/reader.h"
 #include "engine/key/ordered/value_codec.h"
 #include "engine/key/ordered/writer.h"
+#include "engine/sql/value/regex.h"
 #include "engine/sql/value_ops/compare.h"
 
 namespace tolvane::idx {
@@ -36,6 +38,12 @@ std::size_t number_variant() {
 std::size_t datetime_variant() {
   static const std::size_t i = Value(sql::Datetime{}).variant().index();
   return i;
+}
+
+// The kinds a stored regular expression is equal to when it matches them (their texts).
+bool regex_may_equal(const Value& v) {
+  return std::holds_alternative<sql::Strand>(v.variant()) || std::holds_alternative<sql::Uuid>(v.variant()) ||
+         std::holds_alternative<sql::Thing>(v.variant());
 }
 
 // A list's key sorts after the keys of the lists it begins (`[1]` after `[1, 2]`, `[]` after every
@@ -268,42 +276,136 @@ Result<void> write_value(const Value& v, kvs::Key& out) {
   return {};
 }
 
-// Writes the key of `v` up to its first number (a list or an object's key is its head, its
-// parts' keys, then its end) and gives that number; writes all of it and gives null when it
-// holds none.
-Result<const Number*> write_until_number(const Value& v, kvs::Key& out) {
-  if (const auto* n = std::get_if<Number>(&v.variant())) return n;
-  const auto* a = std::get_if<sql::Array>(&v.variant());
-  const auto* o = std::get_if<sql::Object>(&v.variant());
-  if (!a && !o) {
-    TRY(write_value(v, out));
-    return nullptr;
+// The first part of a value whose equals may be keyed apart: a number, or a zero coordinate of a
+// shape (0.0 and -0.0 are equal, and their keys differ from their first byte on).
+struct LoosePart {
+  const Number* number = nullptr;
+  bool zero_coordinate = false;
+  explicit operator bool() const { return number != nullptr || zero_coordinate; }
+};
+
+// Calls `f` on every point of the shape `g` (const or not).
+template <class G, class F>
+void for_each_coordinate(G& g, F&& f) {
+  using Shapes = std::conditional_t<std::is_const_v<G>, const sql::Geometry::variant, sql::Geometry::variant>;
+  std::visit(
+      [&](auto& shape) {
+        using S = std::decay_t<decltype(shape)>;
+        const auto line = [&](auto& l) {
+          for (auto& p : l.points) f(p);
+        };
+        const auto polygon = [&](auto& p) {
+          line(p.exterior);
+          for (auto& l : p.interiors) line(l);
+        };
+        if constexpr (std::is_same_v<S, sql::geo::Point>) {
+          f(shape);
+        } else if constexpr (std::is_same_v<S, sql::geo::Line>) {
+          line(shape);
+        } else if constexpr (std::is_same_v<S, sql::geo::Polygon>) {
+          polygon(shape);
+        } else if constexpr (std::is_same_v<S, sql::geo::MultiPoint>) {
+          for (auto& p : shape.points) f(p);
+        } else if constexpr (std::is_same_v<S, sql::geo::MultiLine>) {
+          for (auto& l : shape.lines) line(l);
+        } else if constexpr (std::is_same_v<S, sql::geo::MultiPolygon>) {
+          for (auto& p : shape.polygons) polygon(p);
+        } else {
+          for (auto& member : shape.geometries) for_each_coordinate(member, f);
+        }
+      },
+      static_cast<Shapes&>(g));
+}
+
+bool has_zero_coordinate(const sql::Geometry& g) {
+  bool zero = false;
+  for_each_coordinate(g, [&](const sql::geo::Point& p) { zero = zero || p.x == 0 || p.y == 0; });
+  return zero;
+}
+
+// The ids that hold values: a list or an object.
+const sql::Array* id_array(const Value& v) {
+  const auto* t = std::get_if<sql::Thing>(&v.variant());
+  return t ? std::get_if<sql::Array>(&t->id) : nullptr;
+}
+const sql::Object* id_object(const Value& v) {
+  const auto* t = std::get_if<sql::Thing>(&v.variant());
+  return t ? std::get_if<sql::Object>(&t->id) : nullptr;
+}
+
+// Writes the key of a shape up to its first zero coordinate: the key with every zero's sign
+// turned differs from it first there.
+Result<void> write_until_zero(const Value& v, const sql::Geometry& g, kvs::Key& out) {
+  kvs::Key own;
+  TRY(write_value(v, own));
+  sql::Geometry turned = g;
+  for_each_coordinate(turned, [](sql::geo::Point& p) {
+    if (p.x == 0) p.x = std::signbit(p.x) ? 0.0 : -0.0;
+    if (p.y == 0) p.y = std::signbit(p.y) ? 0.0 : -0.0;
+  });
+  kvs::Key other;
+  TRY(write_value(Value(std::move(turned)), other));
+  const auto at = std::ranges::mismatch(own, other).in1;
+  out.insert(out.end(), own.begin(), at);
+  return {};
+}
+
+// Writes the key of `v` up to its first loose part (a list, an object or a record id holding
+// values is its head, its parts' keys, then its end) and gives that part; writes all of it and
+// gives none when it holds none.
+Result<LoosePart> write_until_loose(const Value& v, kvs::Key& out) {
+  if (const auto* n = std::get_if<Number>(&v.variant())) return LoosePart{.number = n};
+  if (const auto* g = std::get_if<sql::Geometry>(&v.variant()); g && has_zero_coordinate(*g)) {
+    TRY(write_until_zero(v, *g, out));
+    return LoosePart{.zero_coordinate = true};
   }
-  TRY(write_value(a ? Value(sql::Array{}) : Value(sql::Object{}), out));
+  const sql::Array* a = std::get_if<sql::Array>(&v.variant());
+  const sql::Object* o = std::get_if<sql::Object>(&v.variant());
+  Value empty_head = a ? Value(sql::Array{}) : Value(sql::Object{});
+  if (!a && !o) {
+    a = id_array(v);
+    o = id_object(v);
+    if (!a && !o) {
+      TRY(write_value(v, out));
+      return LoosePart{};
+    }
+    const std::string& tb = std::get<sql::Thing>(v.variant()).tb;
+    empty_head = a ? Value(sql::Thing{tb, sql::Id(sql::Array{})}) : Value(sql::Thing{tb, sql::Id(sql::Object{})});
+  }
+  TRY(write_value(empty_head, out));
   const std::uint8_t end = out.back();
   out.pop_back();
   if (a) {
     for (const Value& e : a->values) {
-      if (const Number* n = TRY(write_until_number(e, out))) return n;
+      if (const LoosePart part = TRY(write_until_loose(e, out))) return part;
     }
   } else {
     for (const auto& [name, e] : o->entries) {
       auto named = key::ordered::write_text(out, name);
       if (!named) return fail(err::Encode{std::move(named).error()});
-      if (const Number* n = TRY(write_until_number(e, out))) return n;
+      if (const LoosePart part = TRY(write_until_loose(e, out))) return part;
     }
   }
   out.push_back(end);
-  return nullptr;
+  return LoosePart{};
 }
 
-// The entries that can equal a list or object `v` holding a number: those that share its key up
-// to that number and go on with a key of an equal number, each filtered for the rest of `v`.
+// The entries that can equal a value `v` holding a loose part: those that share its key up to
+// that part and go on with a key of an equal number or either zero, each filtered for the rest.
 Result<std::vector<EntrySegment>> holder_equal_segments(const EntryKeys& keys, const Value& v) {
   kvs::Key prefix = keys.head();
-  const Number* first = TRY(write_until_number(v, prefix));
+  const LoosePart first = TRY(write_until_loose(v, prefix));
   if (!first) return std::vector<EntrySegment>{starting_with(prefix, true)};
-  std::vector<EntrySegment> out = number_equal_segments(EntryKeys::at(std::move(prefix)), *first);
+  std::vector<EntrySegment> out;
+  if (first.number != nullptr) {
+    out = number_equal_segments(EntryKeys::at(std::move(prefix)), *first.number);
+  } else {
+    for (const double zero : {-0.0, 0.0}) {
+      kvs::Key at = prefix;
+      key::ordered::write_f64(at, zero);
+      out.push_back(starting_with(at, true));
+    }
+  }
   for (EntrySegment& s : out) s.filtered = true;
   return out;
 }
@@ -323,26 +425,36 @@ bool value_keys_scattered(const sql::Value& v) {
 
 bool holds_number(const Value& v) {
   if (std::holds_alternative<Number>(v.variant())) return true;
-  if (const auto* a = std::get_if<sql::Array>(&v.variant())) return std::ranges::any_of(a->values, holds_number);
-  if (const auto* o = std::get_if<sql::Object>(&v.variant())) {
-    return std::ranges::any_of(o->entries, [](const auto& e) { return holds_number(e.second); });
+  if (const auto* g = std::get_if<sql::Geometry>(&v.variant())) return has_zero_coordinate(*g);
+  const sql::Array* a = std::get_if<sql::Array>(&v.variant());
+  const sql::Object* o = std::get_if<sql::Object>(&v.variant());
+  if (!a && !o) {
+    a = id_array(v);
+    o = id_object(v);
   }
+  if (a) return std::ranges::any_of(a->values, holds_number);
+  if (o) return std::ranges::any_of(o->entries, [](const auto& e) { return holds_number(e.second); });
   return false;
 }
 
-bool equal_keys_scattered(const sql::Value& v) { return value_keys_scattered(v) || holds_number(v); }
+bool equal_keys_scattered(const sql::Value& v) {
+  return value_keys_scattered(v) || holds_number(v) || regex_may_equal(v);
+}
 
 Result<std::vector<EntrySegment>> equal_segments(const IndexPlace& at, const sql::Value& v) {
-  if (const auto* n = std::get_if<Number>(&v.variant())) {
-    const EntryKeys keys = TRY(EntryKeys::of(at));
-    return number_equal_segments(keys, *n);
-  }
-  if (holds_number(v)) {
-    const EntryKeys keys = TRY(EntryKeys::of(at));
-    return holder_equal_segments(keys, v);
-  }
+  const EntryKeys keys = TRY(EntryKeys::of(at));
+  if (const auto* n = std::get_if<Number>(&v.variant())) return number_equal_segments(keys, *n);
   // A datetime's text names its instant alone: its equals share its key.
-  return std::vector<EntrySegment>{EntrySegment{TRY(bound_key(at, v, true)), TRY(bound_key(at, v, false)), false}};
+  std::vector<EntrySegment> out =
+      holds_number(v) ? TRY(holder_equal_segments(keys, v))
+                      : std::vector<EntrySegment>{EntrySegment{TRY(bound_key(at, v, true)), TRY(bound_key(at, v, false)), false}};
+  // A stored regular expression equals every text it matches: all of them are read, for the
+  // record's own test to judge (few records hold one).
+  if (regex_may_equal(v)) {
+    static const Value any_regex(*sql::Regex::compile("."));
+    out.push_back(starting_with(keys.variant_start(any_regex), false));
+  }
+  return out;
 }
 
 Result<std::vector<EntrySegment>> first_column_equal_segments(const IndexPlace& at, const sql::Value& v) {

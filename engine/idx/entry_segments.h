@@ -12,9 +12,10 @@
 // range reaches them). A segment marked `filtered` may hold entries outside the condition: its
 // reader keeps only the entries whose value meets it (`entry_value_meets`).
 //
-// A list or an object holding a number is equal to the ones holding an equal number of another
-// kind in its place: its equals lie among the keys that begin with its encoding up to its first
-// number, then go on with the key of a number equal to that one (read and filtered). Values of any other kind sort as they compare within their kind, and their
+// A list, an object or a record id holding a number is equal to the ones holding an equal number
+// of another kind in its place, and a shape with a zero coordinate to the one with -0.0 there: its
+// equals lie among the keys that begin with its encoding up to that part, then go on with the key
+// of a number equal to it, or of either zero (read and filtered). Stored keys stay as written. Values of any other kind sort as they compare within their kind, and their
 // segments are the plain key ranges. Pure functions; any thread.
 #pragma once
 
@@ -47,12 +48,16 @@ struct EntryCondition {
 // Whether the index has entries of `v` under other keys than its own: a number or a datetime.
 bool value_keys_scattered(const sql::Value& v);
 // Whether the entries equal to `v` may lie under other keys than its own: a number or a
-// datetime, or a list or object holding a number at any depth ([1, 2] and [1.0, 2] are equal).
+// datetime, or a value holding a number at any depth ([1, 2] and [1.0, 2], t:[1] and t:[1dec],
+// (0.0, 1.0) and (-0.0, 1.0) are equal), or a text, uuid or record id, which a stored regular
+// expression equals when it matches it.
 bool equal_keys_scattered(const sql::Value& v);
-// Whether `v` is a number or a list or object holding one at any depth.
+// Whether `v` is a number, or a list, object or record id holding one at any depth, or a shape
+// with a zero coordinate (or holds one).
 bool holds_number(const sql::Value& v);
 
-// The segments of the entries equal to `v`, in key order.
+// The segments of the entries equal to `v`, in key order; for a text, uuid or record id, last,
+// every stored regular expression, unfiltered.
 Result<std::vector<EntrySegment>> equal_segments(const IndexPlace& at, const sql::Value& v);
 // The segments of the entries of any number of columns whose first column value equals `v`.
 Result<std::vector<EntrySegment>> first_column_equal_segments(const IndexPlace& at, const sql::Value& v);

@@ -20,11 +20,18 @@ Value f(double v) { return Value(Number(v)); }
 Value dec(const char* text) { return Value(Number(*sql::Decimal::parse(text))); }
 Value t(const char* s) { return Value(sql::Strand{s}); }
 Value list(std::vector<Value> v) { return Value(sql::Array{std::move(v)}); }
-Value object(std::vector<std::pair<std::string, Value>> entries) {
+sql::Object object_of(std::vector<std::pair<std::string, Value>> entries) {
   sql::Object o;
   for (auto& [k, v] : entries) o.entries.emplace(k, std::move(v));
-  return Value(std::move(o));
+  return o;
 }
+Value object(std::vector<std::pair<std::string, Value>> entries) { return Value(object_of(std::move(entries))); }
+Value rid(std::vector<Value> v) { return Value(sql::Thing{"t", sql::Id(sql::Array{std::move(v)})}); }
+Value rid_object(std::vector<std::pair<std::string, Value>> entries) {
+  return Value(sql::Thing{"t", sql::Id(object_of(std::move(entries)))});
+}
+Value point(double x, double y) { return Value(sql::Geometry(sql::geo::Point{x, y})); }
+Value line(std::vector<sql::geo::Point> points) { return Value(sql::Geometry(sql::geo::Line{std::move(points)})); }
 
 bool read_by(const std::vector<EntrySegment>& segments, const kvs::Key& key) {
   for (const EntrySegment& s : segments) {
@@ -57,6 +64,22 @@ TEST(EntrySegments, HolderOfNumbersReadsOnlyEntriesOfAnEqualFirstNumber) {
       {object({{"a", t("x")}, {"b", i(1)}}), object({{"a", t("x")}, {"b", i(2)}}), false},
       {list({t("t"), list({f(1.5)})}), list({t("t"), list({dec("1.5")})}), true},
       {list({t("t"), list({f(1.5)})}), list({t("t"), list({f(2.5)})}), false},
+      // Record ids holding numbers, and shapes holding zeros of either sign.
+      {rid({i(1), i(2)}), rid({f(1.0), i(2)}), true},
+      {rid({i(1), i(2)}), rid({dec("1.00"), f(2.0)}), true},
+      {rid({i(1), i(2)}), rid({i(3), i(2)}), false},
+      {rid_object({{"a", i(1)}}), rid_object({{"a", dec("1")}}), true},
+      {rid_object({{"a", i(1)}}), rid_object({{"b", i(1)}}), false},
+      {list({rid({dec("1")})}), list({rid({i(1)})}), true},
+      {rid({rid({f(2.0)})}), rid({rid({i(2)})}), true},
+      {point(0.0, 1.0), point(-0.0, 1.0), true},
+      {point(-0.0, 1.0), point(0.0, 1.0), true},
+      {point(0.0, 1.0), point(0.5, 1.0), false},
+      {point(1.0, -0.0), point(1.0, 0.0), true},
+      {line({{1, 1}, {0.0, 2}}), line({{1, 1}, {-0.0, 2}}), true},
+      {line({{1, 1}, {0.0, 2}}), line({{1, 3}, {-0.0, 2}}), false},
+      {list({t("a"), point(-0.0, -0.0)}), list({t("a"), point(0.0, 0.0)}), true},
+      {rid({point(0.0, 3)}), rid({point(-0.0, 3)}), true},
   };
   const sql::DefineIndexStatement plain = test::person_index("v", sql::Index::Idx{});
   const sql::DefineIndexStatement unique = test::person_index("u", sql::Index::Uniq{});

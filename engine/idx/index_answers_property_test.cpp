@@ -5,13 +5,21 @@
 // through the indexes and again WITH NOINDEX: the two must hold the same records, each as often (an
 // array's elements are entries of their own, so a range may meet a record twice). A unique index,
 // of elements or of whole lists, lets in no value equal to another record's.
+// A second round draws texts with their substrings, uuids and their texts, points and polygons,
+// record ids holding numbers of every kind, shapes holding -0.0 and regular expressions, with
+// containment operators whose operands are texts, shapes, regular expressions and empty lists,
+// comparisons nested in comparisons and under NOT, and ORs beside bare fields, values and
+// parameters; over plain, flattened and unique indexes, and MATCHES in the same places over a
+// full-text index, which must hold for the records whose words hold the searched ones.
 // The seeds and the budget: testing/random_index_values.h.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
+#include <array>
 #include <regex>
 #include <set>
+#include <string_view>
 #include <string>
 #include <utility>
 #include <vector>
@@ -125,6 +133,177 @@ TEST(IndexAnswersProperty, IndexedAnswersEqualTableScans) {
   // The comparison means something only when many conditions are planned on an index (a range on
   // a unique index reads the table).
   EXPECT_GT(indexed * 3, asked) << indexed << " of " << asked << " conditions used an index";
+}
+
+
+// Values and conditions of the second round, as query text.
+class RandomContainment {
+ public:
+  explicit RandomContainment(std::uint64_t seed) : random_(seed) {}
+
+  std::string scalar() {
+    switch (random_.below(9)) {
+      case 0:
+      case 1: return pick(kTexts);
+      case 2: return pick(kUuids);
+      case 3: return pick(kShapes);
+      case 4:
+      case 5: return pick(kRecordIds);
+      case 6: return pick(kZeros);
+      case 7: return random_.chance(50) ? "NULL" : "true";
+      default: return random_.small_number();
+    }
+  }
+  std::string value() {
+    // A stored regular expression equals the texts it matches.
+    if (random_.chance(4)) return pick(kRegexes);
+    if (!random_.chance(30)) return scalar();
+    const std::size_t n = random_.below(4);
+    std::string out = "[";
+    for (std::size_t i = 0; i < n; ++i) out += (i > 0 ? ", " : "") + scalar();
+    return out + "]";
+  }
+  // An operand of a containment: a value, now and then a regular expression (in a list only:
+  // alone it is no operand the planner reads).
+  std::string operand_list() {
+    if (random_.chance(10)) return "[]";
+    const std::size_t n = 1 + random_.below(3);
+    std::string out = "[";
+    for (std::size_t i = 0; i < n; ++i) out += (i > 0 ? ", " : "") + (random_.chance(25) ? pick(kRegexes) : scalar());
+    return out + "]";
+  }
+
+  std::string records(std::string_view table, std::size_t count) {
+    std::string out;
+    for (std::size_t id = 1; id <= count; ++id) {
+      std::string sets;
+      if (!random_.chance(6)) sets += "v = " + value();
+      if (random_.chance(60)) sets += std::string(sets.empty() ? "" : ", ") + (random_.chance(50) ? "w = true" : "w = false");
+      if (random_.chance(85)) sets += std::string(sets.empty() ? "" : ", ") + "t = '" + words() + "'";
+      out += sets.empty() ? fmt::format("CREATE {}:{};\n", table, id) : fmt::format("CREATE {}:{} SET {};\n", table, id, sets);
+    }
+    return out;
+  }
+
+  // One comparison of `v`, or a MATCHES of `t`.
+  std::string comparison(bool text) {
+    if (text && random_.chance(35)) return fmt::format("t @@ '{}'", pick(kWords));
+    switch (random_.below(10)) {
+      case 0: return fmt::format("v = {}", value());
+      case 1: return fmt::format("v CONTAINS {}", scalar());
+      case 2: return fmt::format("{} INSIDE v", scalar());
+      case 3: return fmt::format("v IN {}", operand_list());
+      case 4: return fmt::format("v CONTAINSANY {}", operand_list());
+      case 5: return fmt::format("v CONTAINSALL {}", operand_list());
+      case 6: return fmt::format("v CONTAINSNONE {}", operand_list());
+      case 7: return fmt::format("v INSIDE {}", random_.chance(50) ? operand_list() : scalar());
+      case 8: return fmt::format("v != {}", value());
+      default: return fmt::format("{} CONTAINS v", value());
+    }
+  }
+  // A comparison, nested in another or negated now and then, alone or beside another condition
+  // or a bare field, value or parameter under AND or OR.
+  std::string condition(bool text) {
+    const auto one = [&] {
+      const std::string c = comparison(text);
+      switch (random_.below(10)) {
+        case 0: return fmt::format("({}) = false", c);
+        case 1: return fmt::format("({}) != true", c);
+        case 2: return fmt::format("!({})", c);
+        case 3: return fmt::format("!!({})", c);
+        default: return c;
+      }
+    };
+    const auto bare = [&]() -> std::string {
+      static constexpr std::array<std::string_view, 5> kBare{"w", "true", "false", "$yes", "$no"};
+      return std::string(kBare[random_.below(kBare.size())]);
+    };
+    switch (random_.below(7)) {
+      case 0: return fmt::format("{} OR {}", one(), random_.chance(50) ? bare() : one());
+      case 1: return fmt::format("{} OR {}", bare(), one());
+      case 2: return fmt::format("{} AND {}", one(), random_.chance(30) ? bare() : one());
+      default: return one();
+    }
+  }
+
+ private:
+  static constexpr std::array<std::string_view, 9> kTexts{"'a'", "'b'", "'ab'", "'abc'", "'hello world'",
+                                                          "'world'", "''", "'ad24'", "'t:1'"};
+  static constexpr std::array<std::string_view, 3> kUuids{"u'0190ad24-7b3e-7d6f-9a1b-2c3d4e5f6a7b'",
+                                                          "u'0190ad25-0000-7000-8000-000000000000'",
+                                                          "'0190ad24-7b3e-7d6f-9a1b-2c3d4e5f6a7b'"};
+  static constexpr std::array<std::string_view, 7> kShapes{
+      "(1.0, 1.0)", "(0.0, 1.0)", "(-0.0, 1.0)", "(5.0, -0.0)",
+      "{type: 'Polygon', coordinates: [[[0, 0], [2, 0], [2, 2], [0, 2], [0, 0]]]}",
+      "{type: 'Polygon', coordinates: [[[-0.0, 0], [2, 0], [2, 2], [0, 2], [-0.0, 0]]]}",
+      "{type: 'LineString', coordinates: [[0, 1], [1, 1]]}"};
+  static constexpr std::array<std::string_view, 10> kRecordIds{"t:1", "t:[1, 2]", "t:[1.0, 2]", "t:[1dec, 2.0]",
+                                                               "t:[1.5]", "t:[1.50dec]", "t:{ a: 1 }",
+                                                               "t:{ a: 1.0 }", "t:[u:[2.0]]", "t:[u:[2]]"};
+  static constexpr std::array<std::string_view, 5> kZeros{"0", "0.0", "-0.0", "0dec", "[-0.0, 1]"};
+  static constexpr std::array<std::string_view, 5> kRegexes{"/^a/", "/b/", "/ad24/", "/^t:/", "/world$/"};
+  static constexpr std::array<std::string_view, 5> kWords{"alpha", "beta", "gamma", "delta", "smoke"};
+
+  template <std::size_t N>
+  std::string pick(const std::array<std::string_view, N>& pool) {
+    return std::string(pool[random_.below(N)]);
+  }
+  std::string words() {
+    std::string out;
+    const std::size_t n = random_.below(4);
+    for (std::size_t i = 0; i < n; ++i) {
+      std::string word = pick(kWords);
+      if (random_.chance(20)) word[0] = static_cast<char>(word[0] - 'a' + 'A');
+      out += (i > 0 ? " " : "") + word;
+    }
+    return out;
+  }
+
+  RandomIndexValues random_;
+};
+
+// The condition with each MATCHES written as the test of the record's words it stands for.
+std::string matches_by_words(const std::string& cond) {
+  static const std::regex match("t @@ '([a-z]+)'");
+  return std::regex_replace(cond, match, "('$1' INSIDE string::split(string::lowercase(t ?? ''), ' '))");
+}
+
+TEST(IndexAnswersProperty, ContainmentNestedComparisonsAndOrsAnswerAsTableScans) {
+  std::size_t indexed = 0;
+  std::size_t asked = 0;
+  for (const std::uint64_t seed : tolvane::test::index_property_seeds(20261219, 3)) {
+    SCOPED_TRACE(fmt::format("seed {} (TOLVANE_PROPERTY_SEED={} replays it)", seed, seed));
+    QueryStore store;
+    RandomContainment random(seed);
+    const std::string schema =
+        "DEFINE ANALYZER simple TOKENIZERS blank,class FILTERS lowercase;\n"
+        "DEFINE INDEX p_v ON p FIELDS v; DEFINE INDEX p_t ON p FIELDS t SEARCH ANALYZER simple BM25;\n"
+        "DEFINE INDEX u_v ON u FIELDS v UNIQUE;\n"
+        "DEFINE INDEX f_v ON f FIELDS v…; DEFINE INDEX uf_v ON uf FIELDS v… UNIQUE;\n"
+        "DEFINE PARAM $yes VALUE true; DEFINE PARAM $no VALUE false;\n";
+    for (const auto& answer : store.run(schema)) ASSERT_TRUE(answer.has_value()) << answer.error().to_string();
+    for (const char* table : {"p", "u", "f", "uf"}) (void)store.run(random.records(table, kRecords));
+    EXPECT_EQ(unique_breach(store.last("SELECT id, v FROM u"), false), "");
+    EXPECT_EQ(unique_breach(store.last("SELECT id, v… AS v FROM uf"), true), "");
+    const auto compare = [&](const char* table, const std::string& cond, const std::string& reference) {
+      const std::string through = fmt::format("SELECT VALUE id FROM {} WHERE {}", table, cond);
+      const std::string scanned = fmt::format("SELECT VALUE id FROM {} WITH NOINDEX WHERE {}", table, reference);
+      ++asked;
+      if (plans_index(store.last(fmt::format("SELECT id FROM {} WHERE {} EXPLAIN", table, cond)))) ++indexed;
+      EXPECT_EQ(answer_set(store.last(through)), answer_set(store.last(scanned))) << through;
+    };
+    const std::regex v_field("\\bv\\b");
+    for (std::size_t i = 0; i < kConditions; ++i) {
+      // The full-text index's answer against the words themselves, read without it.
+      const std::string text = random.condition(true);
+      compare("p", text, matches_by_words(text));
+      const std::string cond = random.condition(false);
+      for (const char* table : {"p", "u"}) compare(table, cond, cond);
+      compare("f", std::regex_replace(cond, v_field, "v…"), std::regex_replace(cond, v_field, "v…"));
+      compare("uf", std::regex_replace(cond, v_field, "v…"), std::regex_replace(cond, v_field, "v…"));
+    }
+  }
+  EXPECT_GT(indexed * 8, asked) << indexed << " of " << asked << " conditions used an index";
 }
 
 }  // namespace engine_idx_index_answers_property_test

@@ -102,7 +102,12 @@ class CondTreeBuilder {
             if (const auto* inner = std::get_if<sql::Value>(&*x)) return resolve(*inner);
             return unusable("Unsupported subquery: " + cond_tree_text(v));
           } else if constexpr (std::is_same_v<T, Box<sql::Expression>>) {
-            if (std::holds_alternative<sql::Expression::Unary>(*x)) return unusable("unary expressions not supported");
+            if (const auto* unary = std::get_if<sql::Expression::Unary>(&*x)) {
+              // No index answers the operand's negation, but a MATCHES or KNN inside it is
+              // still answered by its index for each record, so its operand is read all the same.
+              TRY(resolve(unary->v));
+              return unusable("unary expressions not supported");
+            }
             return resolve_binary(*x);
           } else {
             return unusable("Unsupported value: " + cond_tree_text(v));

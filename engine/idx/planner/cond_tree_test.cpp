@@ -65,6 +65,21 @@ TEST_F(CondTreeTest, ComparisonsGetTheAccessOfTheirFirstFittingIndex) {
       {"a CONTAINSANY [1, 2]", {"ia 'union' [1, 2]"}},
       {"a CONTAINSALL [1, 2]", {"ia 'union' [1, 2]"}},
       {"a CONTAINSANY 1", {}},
+      // Containment in a text or a shape, regular expressions in lists and CONTAINSALL [] meet
+      // records that hold no entry looked up.
+      {"a CONTAINS 'b'", {}},
+      {"'b' INSIDE a", {}},
+      {"a CONTAINS (1, 2)", {}},
+      {"(1, 2) INSIDE a", {}},
+      {"a CONTAINS [1, 'b']", {"ia '=' [1, 'b']"}},
+      {"a CONTAINSALL []", {}},
+      {"a CONTAINSANY []", {"ia 'union' []"}},
+      {"a CONTAINSANY ['b', 1]", {"ia 'union' ['b', 1]"}},
+      {"a CONTAINSANY [/b/, 1]", {}},
+      {"a CONTAINSALL [(1, 2)]", {}},
+      {"a INSIDE [/b/, 1]", {}},
+      {"a INSIDE [(1, 2), 'b']", {"ia 'union' [(1, 2), 'b']"}},
+      {"u INSIDE [/b/]", {}},
       {"[1, 2] CONTAINSANY a", {}},
       {"a == 1", {}},
       {"a != 1", {}},
@@ -122,6 +137,18 @@ TEST_F(CondTreeTest, UnusablePartsCarryTheirReason) {
     ASSERT_NE(u, nullptr) << c.cond;
     EXPECT_EQ(u->reason, c.reason) << c.cond;
   }
+}
+
+// A negated comparison is unusable, yet its operand is read: a MATCHES or KNN inside it keeps the
+// access its index answers it by.
+TEST_F(CondTreeTest, ANegationReadsItsOperand) {
+  auto t = tree("!(a = 1)");
+  ASSERT_TRUE(t.has_value()) << t.error().to_string();
+  ASSERT_TRUE(std::holds_alternative<idx::CondNode::Unusable>(*t->root));
+  EXPECT_EQ(accesses(*t), std::vector<std::string>{"ia '=' 1"});
+  auto v = tree("!(v <|2|> [1, 2])");
+  ASSERT_TRUE(v.has_value()) << v.error().to_string();
+  EXPECT_EQ(v->nearest_requests.size(), 1u);
 }
 
 TEST_F(CondTreeTest, NearestConditionsAreRequestedWhereNoPlainIndexHoldsTheField) {

@@ -78,20 +78,26 @@ class PlanChooserWalk {
  public:
   explicit PlanChooserWalk(const std::vector<std::uint16_t>& with_index_refs) : with_index_refs_(with_index_refs) {}
 
-  // The reason of the first unusable node, which ends the walk.
-  std::optional<std::string> collect(const CondNode& node) {
+  // The reason of the first unusable node, which ends the walk. Only the operands of AND and OR
+  // take part in the plan: a comparison nested in another expression (`(a = 1) = false`, `!(a = 1)`)
+  // holds for records its index does not hold, so it is left to the filter; a field, a value or
+  // a parameter beside an OR admits records no index finds, so the OR cannot be a union.
+  std::optional<std::string> collect(const CondNode& node, bool nested = false) {
     if (const auto* u = std::get_if<CondNode::Unusable>(&node)) return u->reason;
     const auto* b = std::get_if<CondNode::Binary>(&node);
-    if (b == nullptr) return std::nullopt;
+    if (b == nullptr) {
+      if (!nested) all_indexed = false;
+      return std::nullopt;
+    }
     const sql::Operator& op = std::get<sql::Expression::Binary>(*b->exp).o;
     bool boolean = false;
     if (std::holds_alternative<sql::Operator::Or>(op) || std::holds_alternative<sql::Operator::Neg>(op)) {
-      all_and = false;
+      if (!nested) all_and = false;
       boolean = true;
     } else if (std::holds_alternative<sql::Operator::And>(op)) {
       boolean = true;
     }
-    const bool counts = b->access != nullptr &&
+    const bool counts = !nested && b->access != nullptr &&
                         (with_index_refs_.empty() ||
                          std::ranges::find(with_index_refs_, b->access->index_ref) != with_index_refs_.end());
     if (counts) {
@@ -106,11 +112,12 @@ class PlanChooserWalk {
         at->range.add(b->exp, bound->op, bound->value);
         has_bound = true;
       }
-    } else if (!boolean) {
+    } else if (!boolean && !nested) {
       all_indexed = false;
     }
-    if (auto reason = collect(*b->left)) return reason;
-    return collect(*b->right);
+    const bool operands_nested = nested || !boolean;
+    if (auto reason = collect(*b->left, operands_nested)) return reason;
+    return collect(*b->right, operands_nested);
   }
 
   std::vector<std::pair<ExpressionPtr, AccessPtr>> options;

@@ -52,7 +52,9 @@ struct AccessPlan : std::variant<arms::plan::TableScan, arms::plan::SingleAccess
 
 // Never fails. Under AND alone a range wins over single accesses; of the ranges of several
 // indexes the one whose first bound the walk met first is taken. An OR whose accesses include a
-// bound scans the table: a bound alone is not an iterable access.
+// bound scans the table: a bound alone is not an iterable access, and so does an OR beside a bare
+// field, value or parameter. Only the operands of AND and OR take part: a comparison nested in
+// another expression is left to the filter.
 AccessPlan plan_choose(const CondNode& root, const std::optional<sql::With>& with,
                        const std::vector<std::uint16_t>& with_index_refs);
 

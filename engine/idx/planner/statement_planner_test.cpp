@@ -74,6 +74,17 @@ TEST_F(StatementPlannerTest, PlanChoice) {
       {"WHERE a = 1 OR c = 3", {{"table"}, {}, false}},
       {"WHERE a < 5 OR b = 2", {{"table"}, {}, false}},
       {"WHERE a = 1 AND time::now() = 3", {{"table"}, {"Unsupported value: time::now()"}, false}},
+      // A comparison nested in another holds where its index does not: only the filter judges it.
+      {"WHERE (a = 1) = false", {{"table"}, {"NO INDEX FOUND"}, false}},
+      {"WHERE (a = 1) ?: b = 2", {{"table"}, {"NO INDEX FOUND"}, false}},
+      {"WHERE b = 2 AND (a = 1) != true", {{"{ index: 'ib', operator: '=', value: 2 }"}, {}, false}},
+      {"WHERE (a = 1 OR b = 2) = false", {{"table"}, {"NO INDEX FOUND"}, false}},
+      {"WHERE !(a = 1)", {{"table"}, {"unary expressions not supported"}, false}},
+      // An OR beside a field, a value or a parameter admits records no index finds.
+      {"WHERE a = 1 OR c", {{"table"}, {}, false}},
+      {"WHERE true OR a = 1", {{"table"}, {}, false}},
+      {"WHERE a = 1 OR (b = 2 AND c)", {{"table"}, {}, false}},
+      {"WHERE a = 1 AND c", {{"{ index: 'ia', operator: '=', value: 1 }"}, {}, false}},
       // An upper range starts at the index's first entry, NONE and NULL included.
       {"WHERE a < 10", {{"{ from: { inclusive: false, value: NONE }, index: 'ia', to: { inclusive: false, value: 10 } }"},
                         {},
