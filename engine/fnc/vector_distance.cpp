@@ -47,7 +47,9 @@ std::optional<idx::Distance> vector_index_distance(const sql::Distance& d) {
   if (std::holds_alternative<sql::Distance::Manhattan>(d)) return idx::Distance{K::Manhattan, 0};
   if (std::holds_alternative<sql::Distance::Cosine>(d)) return idx::Distance{K::Cosine, 0};
   if (const auto* m = std::get_if<sql::Distance::Minkowski>(&d)) {
-    if (const auto* order = std::get_if<std::int64_t>(&m->order)) return idx::Distance::minkowski(*order);
+    // An order below 1 makes no distance an index takes; the built-in answers it as it always has.
+    const auto* order = std::get_if<std::int64_t>(&m->order);
+    if (order != nullptr && *order >= 1) return idx::Distance::minkowski(*order);
   }
   return std::nullopt;
 }
