@@ -184,8 +184,9 @@ TEST_F(RecordUserIndexes, AnIndexOverAHiddenFieldChoosesNothing) {
       {"SELECT VALUE [id, search::score(1), search::offsets(1), search::highlight('<', '>', 1)] FROM ft "
        "WHERE body @1@ 'hidden' OR title",
        "[[ft:1, NONE, NONE, NONE], [ft:2, NONE, NONE, NONE]]"},
-      // a nearest-neighbour condition compares the records as read, where the vector is NONE
-      {"SELECT VALUE id FROM mt WHERE emb <|1|> [9, 9]", "error: The value cannot be converted to a vector: NONE"},
+      // a nearest-neighbour condition compares the records as read, where the vector is NONE: each
+      // is passed over, as a record lacking the vector is
+      {"SELECT VALUE id FROM mt WHERE emb <|1|> [9, 9]", "[]"},
       // a row clause on the table: only the records the session may select are judged
       {"SELECT VALUE id FROM own WHERE code >= 'R' AND code < 'S'", "[]"},
       {"SELECT VALUE id FROM own WHERE code = 'RowSecretMarker'", "[]"},

@@ -14,7 +14,6 @@
 #include "engine/eval/plain_condition.h"
 #include "engine/idx/planner/query_executor.h"
 #include "engine/idx/planner/statement_planner.h"
-#include "engine/sql/ast/writeable.h"
 
 namespace tolvane::doc {
 namespace {
@@ -26,18 +25,19 @@ const sql::Cond* condition(const dbs::IterationStatement& stm) {
   });
 }
 
-// The nearest-neighbour gathering pass of a SELECT whose condition may write: the record is
-// offered to the compared conditions of its table (each judges the read-only terms beside it) and
-// goes no further, so the condition, writes and all, runs once, in the answering pass. True when
-// the pass took the record so. A statement nested in a record of the pass has a condition of its
-// own, never the planner's.
+// The nearest-neighbour gathering pass of a SELECT: the record is offered to the compared
+// conditions of its table (each judges the read-only terms beside it) and goes no further. So
+// every condition ranks every record it may, whichever terms an OR or AND before it would cut
+// short, and a condition that may write runs once, in the answering pass. True when the pass took
+// the record so. A statement nested in a record of the pass has a condition of its own, never the
+// planner's.
 Result<bool> gathered_alone(const dbs::Frame& frame, const dbs::IterationStatement& stm, const sql::Cond& cond,
                             const std::optional<sql::Thing>& rid) {
   const auto& stage = frame.ctx().stage();
   if (!stage || !std::holds_alternative<dbs::PlannerStage::Collect>(*stage)) return false;
   const idx::StatementPlanner* planner = frame.ctx().query_planner();
   if (planner == nullptr || !rid || stm.kind() != dbs::IterationKind::Select) return false;
-  if (!planner->cond() || *planner->cond() != cond.value || !sql::value_writeable(cond.value)) return false;
+  if (!planner->cond() || *planner->cond() != cond.value) return false;
   const auto executor = TRY(dbs::planner_executor_for_table(*planner, rid->tb));
   if (executor == nullptr) return false;
   TRY(executor->offer_to_knn_scans(frame, *rid));

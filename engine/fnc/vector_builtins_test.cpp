@@ -97,6 +97,11 @@ TEST_F(VectorBuiltinTest, DistancesAndSimilarities) {
        "FeatureNotYetImplemented: Feature not yet implemented: vector::distance::mahalanobis() function"},
       {"vector::similarity::cosine([1, 0], [1, 0])", "1f"},
       {"vector::similarity::cosine([0, 0], [1, 0])", "NaN"},
+      // Huge and tiny vectors keep their angle: their squares and products overflow or underflow.
+      {"vector::similarity::cosine([1e200, 0], [1, 0])", "1f"},
+      {"vector::similarity::cosine([1e-200, 0], [1, 0])", "1f"},
+      {"vector::similarity::cosine([1e-200, 0], [0, 1e-200])", "0f"},
+      {"vector::similarity::cosine([1e200, 0], [-1e200, 0])", "-1f"},
       {"vector::similarity::jaccard([1, 2, 3], [2, 3, 4])", "0.5f"},
       {"vector::similarity::jaccard([1, 1, 2], [1])", "0.5f"},
       {"vector::similarity::jaccard([], [])", "NaN"},

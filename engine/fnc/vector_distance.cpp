@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "engine/fnc/dispatch.h"
@@ -39,19 +40,31 @@ sql::Number distance_of_similarity(const sql::Distance& d, const sql::Number& si
 
 std::string_view vector_distance_function(const sql::Distance& d) { return kDistanceFunctions[d.index()]; }
 
-std::vector<double> vector_as_doubles(const std::vector<sql::Number>& v) {
-  std::vector<double> out;
-  out.reserve(v.size());
-  for (const sql::Number& n : v) out.push_back(sql::number_as_float(n));
-  return out;
+// The index's form of the distances a vector index computes with.
+std::optional<idx::Distance> vector_index_distance(const sql::Distance& d) {
+  using K = idx::Distance::Kind;
+  if (std::holds_alternative<sql::Distance::Euclidean>(d)) return idx::Distance{K::Euclidean, 0};
+  if (std::holds_alternative<sql::Distance::Manhattan>(d)) return idx::Distance{K::Manhattan, 0};
+  if (std::holds_alternative<sql::Distance::Cosine>(d)) return idx::Distance{K::Cosine, 0};
+  if (const auto* m = std::get_if<sql::Distance::Minkowski>(&d)) {
+    // An order below 1 makes no distance an index takes; the built-in answers it as it always has.
+    const auto* order = std::get_if<std::int64_t>(&m->order);
+    if (order != nullptr && *order >= 1) return idx::Distance::minkowski(*order);
+  }
+  return std::nullopt;
+}
+
+idx::VectorHandle vector_f64(const std::vector<sql::Number>& v) {
+  idx::Vector out = idx::Vector::with_capacity(idx::VectorType::F64, v.size());
+  for (const sql::Number& n : v) out.push_number(n);
+  return std::make_shared<const idx::Vector>(std::move(out));
 }
 
 Result<sql::Number> vector_distance(const dbs::Context& ctx, const sql::Distance& d, std::vector<sql::Number> a,
                                     std::vector<sql::Number> b) {
-  // The cosine distance is the vector index's own, so both paths rank (and tie) alike; vectors of
-  // two lengths fail as the built-in fails them.
-  if (std::holds_alternative<sql::Distance::Cosine>(d) && a.size() == b.size()) {
-    return sql::Number{idx::cosine_distance(vector_as_doubles(a), vector_as_doubles(b))};
+  // Vectors of two lengths fail as the built-in fails them.
+  if (const auto index_distance = vector_index_distance(d); index_distance && a.size() == b.size()) {
+    return sql::Number{TRY(idx::distance_between(*index_distance, vector_f64(a), vector_f64(b)))};
   }
   std::vector<sql::Value> args;
   args.push_back(vector_value(std::move(a)));

@@ -8,11 +8,13 @@
 //   Pearson    vector::similarity::pearson
 //
 // A similarity grows as the vectors get closer, so the nearest records would be the least alike;
-// the three similarities are turned into the distance 1 - similarity (a Float). The cosine one is
-// the vector index's own distance (idx::cosine_distance: a zero vector lies at 1), not the
-// built-in's, so that a search through the index and a comparison rank and tie alike. A failure of the function passes on
-// unchanged; an answer that is not a number is InvalidVectorDistance's job upstream, so here it
-// is refused as an internal fault. Pure apart from the call.
+// the three similarities are turned into the distance 1 - similarity (a Float). The four
+// distances a vector index computes with (Euclidean, Manhattan, Minkowski and Cosine, over vectors
+// of one length) are the index's own (idx::distance_between over F64 vectors), not the
+// built-ins', so that a search through the index and a comparison rank, tie and fail alike: a
+// distance that would not be a number fails with InvalidVectorDistance, as in the index. A failure
+// of the function passes on unchanged; an answer that is not a number is refused as an internal
+// fault. Pure apart from the call.
 #pragma once
 
 #include <string_view>

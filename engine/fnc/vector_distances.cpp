@@ -107,10 +107,23 @@ Result<Value> vector_distance_mahalanobis(std::string_view name, Args args) {
 
 Result<Value> vector_similarity_cosine(std::string_view name, Args args) {
   auto [a, b] = TRY(same_length_vectors(name, std::move(args)));
-  const Number m = TRY(sql::number_try_mul(Number(vector_magnitude_of(a)), Number(vector_magnitude_of(b))));
-  if (is_zero(m)) return Value(Number(kVectorNaN));
+  const double length_a = vector_magnitude_of(a);
+  const double length_b = vector_magnitude_of(b);
+  const Number m = TRY(sql::number_try_mul(Number(length_a), Number(length_b)));
+  if (length_a == 0 || length_b == 0) return Value(Number(kVectorNaN));
   const Number dot = TRY(vector_dot_product(a, b));
-  return Value(TRY(sql::number_div(dot, m)));
+  const double product = sql::number_as_float(m);
+  if (std::isfinite(product) && product >= std::numeric_limits<double>::min() &&
+      std::isfinite(sql::number_as_float(dot))) {
+    return Value(TRY(sql::number_div(dot, m)));
+  }
+  // The product of the lengths, or of the elements, overflows or underflows: each element is
+  // taken over its vector's length first, so vectors of any magnitude keep their angle.
+  double scaled = 0.0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    scaled += (sql::number_as_float(a[i]) / length_a) * (sql::number_as_float(b[i]) / length_b);
+  }
+  return Value(Number(scaled));
 }
 
 Result<Value> vector_similarity_jaccard(std::string_view name, Args args) {

@@ -1,5 +1,6 @@
 #include "engine/fnc/vector_support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -51,7 +52,17 @@ double vector_magnitude_of(const NumberVector& a) {
     const double f = sql::number_as_float(x);
     s += f * f;
   }
-  return std::sqrt(s);
+  if (std::isnan(s) || (std::isfinite(s) && s >= std::numeric_limits<double>::min())) return std::sqrt(s);
+  // The squares overflow or underflow: the elements are taken over the largest first.
+  double largest = 0.0;
+  for (const sql::Number& x : a) largest = std::max(largest, std::fabs(sql::number_as_float(x)));
+  if (largest == 0.0 || !std::isfinite(largest)) return largest;
+  double scaled = 0.0;
+  for (const sql::Number& x : a) {
+    const double f = sql::number_as_float(x) / largest;
+    scaled += f * f;
+  }
+  return largest * std::sqrt(scaled);
 }
 
 }  // namespace tolvane::fnc

@@ -29,7 +29,8 @@ bool is_zero(const sql::Number& n);
 Result<sql::Number> guarded_div(const sql::Number& n, const sql::Number& d);
 // The sum from the Int 0 of the element products, in order.
 Result<sql::Number> vector_dot_product(const NumberVector& a, const NumberVector& b);
-// The square root of the sum of the squared elements read as doubles.
+// The square root of the sum of the squared elements read as doubles; where the squares
+// overflow or underflow, the same length reached without them.
 double vector_magnitude_of(const NumberVector& a);
 
 }  // namespace tolvane::fnc

@@ -1,6 +1,7 @@
 #include "engine/idx/mtree_handle.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "engine/err/engine_error.h"
@@ -45,6 +46,11 @@ Result<VectorHandle> MTreeHandle::record_vector(const sql::Value& value) const {
   return std::make_shared<const Vector>(TRY(Vector::from_value(vector_type_, dimension_, value)));
 }
 
+Result<void> mtree_vector_measurable(const VectorHandle& v) {
+  if (v->finite()) return {};
+  return fail(err::InvalidVectorDistance{v, v, std::numeric_limits<double>::quiet_NaN()});
+}
+
 Result<void> MTreeHandle::remove_record(kvs::Transaction& tx, const sql::Thing& rid,
                                         const std::vector<sql::Value>& values) {
   const kvs::Val doc_key = TRY(sql::stored::thing_key_bytes(rid));
@@ -52,6 +58,8 @@ Result<void> MTreeHandle::remove_record(kvs::Transaction& tx, const sql::Thing& 
   if (!doc) return {};
   for (const sql::Value& value : values) {
     const VectorHandle object = TRY(record_vector(value));
+    // Never admitted (add_record refuses it), so not looked for.
+    if (!object->finite()) continue;
     TRY(mtree_.delete_object(tx, store_, object, *doc));
   }
   return {};
@@ -63,6 +71,7 @@ Result<void> MTreeHandle::add_record(kvs::Transaction& tx, const sql::Thing& rid
   const Resolved doc = TRY(doc_ids_->resolve_doc_id(tx, doc_key));
   for (const sql::Value& value : values) {
     const VectorHandle object = TRY(record_vector(value));
+    TRY(mtree_vector_measurable(object));
     TRY(mtree_.insert(tx, store_, object, doc.id));
   }
   return {};
@@ -78,7 +87,9 @@ Result<void> MTreeHandle::finish(kvs::Transaction& tx) {
 }
 
 Result<VectorHandle> MTreeHandle::query_vector(sql::Array literal) const {
-  return Vector::from_query_array(vector_type_, dimension_, std::move(literal));
+  VectorHandle query = TRY(Vector::from_query_array(vector_type_, dimension_, std::move(literal)));
+  TRY(mtree_vector_measurable(query));
+  return query;
 }
 
 Result<std::vector<std::uint64_t>> MTreeHandle::knn(kvs::Transaction& tx, sql::Array literal, std::uint64_t k) const {

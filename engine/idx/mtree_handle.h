@@ -32,6 +32,10 @@ Distance mtree_distance_of(const sql::Distance& distance);
 // the 1/0-th root, a fraction breaks the triangle inequality the tree's search relies on.
 Result<void> mtree_distance_usable(const sql::Distance& distance);
 VectorType mtree_vector_type_of(sql::VectorType type);
+// Refuses (InvalidVectorDistance, the vector on both sides, NaN) a vector holding a NaN or an
+// infinity: it has no distance to any vector, so the tree never holds one and no search starts
+// from one.
+Result<void> mtree_vector_measurable(const VectorHandle& v);
 
 class MTreeHandle {
  public:
@@ -42,12 +46,13 @@ class MTreeHandle {
   // Takes the record's vectors out of the tree and gives up its doc id; a record without a doc
   // id changes nothing in the tree.
   Result<void> remove_record(kvs::Transaction& tx, const sql::Thing& rid, const std::vector<sql::Value>& values);
-  // Puts the record's vectors into the tree under its doc id (the one it has, or a new one).
+  // Puts the record's vectors into the tree under its doc id (the one it has, or a new one); a
+  // vector holding a NaN or an infinity is refused, as one of the wrong dimension is.
   Result<void> add_record(kvs::Transaction& tx, const sql::Thing& rid, const std::vector<sql::Value>& values);
   Result<void> finish(kvs::Transaction& tx);
 
   // The query vector of a search: the array's length must be the dimension, every element a
-  // number.
+  // number, none NaN or infinite.
   Result<VectorHandle> query_vector(sql::Array literal) const;
   // The doc ids nearest to the literal's vector (store opened for reading).
   Result<std::vector<std::uint64_t>> knn(kvs::Transaction& tx, sql::Array literal, std::uint64_t k) const;

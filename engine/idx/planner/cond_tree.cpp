@@ -1,6 +1,7 @@
 #include "engine/idx/planner/cond_tree.h"
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 
 #include "engine/dbs/frame.h"
@@ -8,6 +9,7 @@
 #include "engine/eval/compute.h"
 #include "engine/idx/planner/knn_beside.h"
 #include "engine/idx/readable_index.h"
+#include "engine/idx/trees/vector.h"
 #include "engine/kvs/catalogue.h"
 #include "engine/kvs/shared_transaction.h"
 #include "engine/sql/ast/idiom.h"
@@ -33,11 +35,21 @@ namespace {
 
 std::string cond_tree_text(const sql::Value& v) { return sql::to_text(v).value_or("?"); }
 
-// The tree measures with its own distance: it answers a condition whose distance is that one. A
-// condition naming none measures by the Euclidean distance on every path, so a tree of another
-// distance would answer it differently from the table without the index.
-bool distance_has_index_search(const std::optional<sql::Distance>& d, const sql::MTreeParams& params) {
-  return d.value_or(sql::Distance{sql::Distance::Euclidean{}}) == params.distance;
+// The tree measures with its own distance: it answers a condition whose distance is that one,
+// `unnamed` standing for a condition that names none.
+bool distance_has_index_search(const std::optional<sql::Distance>& d, const sql::Distance& unnamed,
+                               const sql::MTreeParams& params) {
+  return d.value_or(unnamed) == params.distance;
+}
+
+// A query vector holding a NaN or an infinity lies at no distance from any vector: refused before
+// any path ranks, so the index and the comparison fail alike.
+Result<void> query_measurable(const std::vector<sql::Number>& query) {
+  Vector v = Vector::with_capacity(VectorType::F64, query.size());
+  for (const sql::Number& n : query) v.push_number(n);
+  if (v.finite()) return {};
+  auto held = std::make_shared<const Vector>(std::move(v));
+  return fail(err::InvalidVectorDistance{held, held, std::numeric_limits<double>::quiet_NaN()});
 }
 
 bool is_empty_value(const sql::Value& v) {
@@ -77,8 +89,17 @@ bool flattened_column(const sql::DefineIndexStatement& ix) {
 class CondTreeBuilder {
  public:
   CondTreeBuilder(const dbs::Frame& frame, const std::string& table, const std::optional<sql::With>& with,
-                  ExpressionMap<KnnBesideConditions> beside)
-      : frame_(frame.with_doc(nullptr)), table_(table), with_(with), beside_(std::move(beside)) {}
+                  ExpressionMap<KnnChain> chains)
+      : frame_(frame.with_doc(nullptr)), table_(table), with_(with), chains_(std::move(chains)) {}
+
+  // Every nearest-neighbour condition leaves its request, also one the walk from the root did not
+  // reach (under NOT, say), so that it ranks as everywhere else.
+  Result<void> resolve_every_nearest() {
+    for (const auto& [exp, chain] : chains_) {
+      if (!nearest_.contains(exp)) (void)TRY(resolve_binary(*exp));
+    }
+    return {};
+  }
 
   Result<CondNodePtr> resolve(const sql::Value& v) {
     return std::visit(
@@ -235,10 +256,13 @@ class CondTreeBuilder {
           if (!nearest_.contains(exp)) TRY(record_nearest(field.idiom, op, other, exp));
           const auto* array = std::get_if<sql::Array>(&value->value->variant());
           // The tree ranks every record: a condition with others beside it ranks only the records
-          // meeting them, so it is compared record by record, as WITH NOINDEX asks for always.
+          // meeting them, so it is compared record by record, as WITH NOINDEX asks for always; so
+          // is one the plan may not read through its index (knn_beside.h).
           const bool no_index = with_ && std::holds_alternative<sql::With::NoIndex>(*with_);
-          if (array != nullptr && distance_has_index_search(knn->distance, *params) && !beside_.contains(exp) &&
-              !no_index) {
+          const auto chain = chains_.find(exp);
+          const bool alone = chain != chains_.end() && chain->second.iterable && !chain->second.beside;
+          if (array != nullptr && distance_has_index_search(knn->distance, unnamed_distance(*field.idiom), *params) &&
+              alone && !no_index) {
             found = AccessOperator::Nearest{*array, knn->k};
           }
         }
@@ -262,19 +286,33 @@ class CondTreeBuilder {
   Result<void> store_nearest(const std::shared_ptr<const sql::Idiom>& idiom, const sql::Operator::Knn& knn,
                              const sql::Value& v, const ExpressionPtr& exp) {
     auto vector = std::make_shared<const std::vector<sql::Number>>(TRY(sql::vector_from_value(v)));
-    auto beside = beside_.find(exp);
+    TRY(query_measurable(*vector));
+    auto chain = chains_.find(exp);
     nearest_.insert_or_assign(exp, NearestRequest{.idiom = idiom,
                                                   .vector = std::move(vector),
                                                   .k = knn.k,
-                                                  .distance = knn.distance.value_or(sql::Distance::Euclidean{}),
-                                                  .beside = beside == beside_.end() ? nullptr : beside->second});
+                                                  .distance = knn.distance.value_or(unnamed_distance(*idiom)),
+                                                  .beside = chain == chains_.end() ? nullptr : chain->second.beside});
     return {};
+  }
+
+  // The distance of a condition naming none over `idiom`: that of the first MTREE index over the
+  // field, whether or not this session or this statement reads it, so that every path ranks
+  // alike; the Euclidean distance where the table has none.
+  sql::Distance unnamed_distance(const sql::Idiom& idiom) const {
+    if (table_indexes_) {
+      for (const sql::DefineIndexStatement& ix : *table_indexes_) {
+        if (ix.cols.idioms.size() != 1 || !(ix.cols.idioms.front() == idiom)) continue;
+        if (const auto* params = std::get_if<sql::MTreeParams>(&ix.index)) return params->distance;
+      }
+    }
+    return sql::Distance::Euclidean{};
   }
 
   const dbs::Frame frame_;
   const std::string& table_;
   const std::optional<sql::With>& with_;
-  const ExpressionMap<KnnBesideConditions> beside_;
+  const ExpressionMap<KnnChain> chains_;
   PlanIndexes indexes_;
   std::vector<std::uint16_t> with_index_refs_;
   ExpressionMap<NearestRequest> nearest_;
@@ -289,8 +327,9 @@ class CondTreeBuilder {
 
 Result<CondTree> plan_tree_build(const dbs::Frame& frame, const std::string& table, const sql::Value& cond,
                                  const std::optional<sql::With>& with) {
-  CondTreeBuilder builder(frame, table, with, knn_conditions_beside(cond));
+  CondTreeBuilder builder(frame, table, with, knn_chains(cond));
   CondNodePtr root = TRY(builder.resolve(cond));
+  TRY(builder.resolve_every_nearest());
   return std::move(builder).finish(std::move(root));
 }
 

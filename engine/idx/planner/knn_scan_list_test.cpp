@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/iam/types/auth.h"
 #include "engine/idx/planner/knn_scan_list.h"
 #include "engine/sql/text/debug.h"
 #include "engine/util/log.h"
@@ -110,6 +111,29 @@ TEST_F(KnnSearch, IndexEqualsComparisonOnRandomData) {
       EXPECT_NE(answer("SELECT VALUE id FROM " + ix.table + " WHERE " + cond + " EXPLAIN").find("ix"),
                 std::string::npos);
     }
+  }
+}
+
+// A session whose permissions keep it from the index ranks a condition naming no distance by the
+// index's distance too, as a session reading the tree does; one naming a distance by that one.
+TEST_F(KnnSearch, ASessionKeptFromTheIndexRanksByItsDistance) {
+  ASSERT_EQ(answer("DEFINE TABLE ks PERMISSIONS FULL; DEFINE FIELD v ON ks PERMISSIONS FOR select WHERE true, "
+                   "FOR create, update, delete FULL; DEFINE INDEX ks_v ON ks FIELDS v MTREE DIMENSION 2 DIST COSINE; "
+                   "CREATE ks:1 SET v = [9, 0]; CREATE ks:2 SET v = [2, 1]; CREATE ks:3 SET v = [0, 1]; "
+                   "CREATE ks:4 SET v = [4, 0]; RETURN NONE"),
+            "NONE");
+  dbs::Options guest = std::move(dbs::Options(opt_)).with_auth(std::make_shared<const iam::Auth>());
+  guest.set_auth_enabled(true);
+  const auto ids = [&](const dbs::Options& opt, const std::string& query) {
+    auto r = run_with(query, opt);
+    return r ? sql::display(*r) : r.error().to_string();
+  };
+  // The guest's plan is a table scan: the index is not its to read.
+  EXPECT_EQ(ids(guest, "SELECT VALUE id FROM ks WHERE v <|2|> [3, 0] EXPLAIN").find("ks_v"), std::string::npos);
+  EXPECT_NE(ids(opt_, "SELECT VALUE id FROM ks WHERE v <|2|> [3, 0] EXPLAIN").find("ks_v"), std::string::npos);
+  for (const dbs::Options* opt : {&opt_, &guest}) {
+    EXPECT_EQ(ids(*opt, "SELECT VALUE id FROM ks WHERE v <|2|> [3, 0] ORDER BY id"), "[ks:1, ks:4]");
+    EXPECT_EQ(ids(*opt, "SELECT VALUE id FROM ks WHERE v <|2,EUCLIDEAN|> [3, 0] ORDER BY id"), "[ks:2, ks:4]");
   }
 }
 

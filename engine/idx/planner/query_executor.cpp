@@ -1,6 +1,7 @@
 #include "engine/idx/planner/query_executor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <unordered_set>
 #include <utility>
@@ -238,7 +239,16 @@ Result<bool> QueryExecutor::knn_scan_offer(const dbs::Frame& frame, const sql::T
     }
   }
   const sql::Value field = TRY(eval::compute(*scan.idiom, frame));
+  if (std::holds_alternative<sql::Value::None>(field.variant()) ||
+      std::holds_alternative<sql::Value::Null>(field.variant())) {
+    return true;
+  }
   std::vector<sql::Number> vector = TRY(fnc::knn_vector_from_value(field));
+  const auto unmeasurable = [](const sql::Number& n) {
+    const auto* f = std::get_if<double>(&n);
+    return f != nullptr && !std::isfinite(*f);
+  };
+  if (std::ranges::any_of(vector, unmeasurable)) return true;
   const sql::Number d = TRY(fnc::vector_distance(frame.ctx(), scan.distance, std::move(vector), *scan.vector));
   scan.list->offer(d, rid);
   return true;
@@ -254,6 +264,20 @@ ExpressionMap<KnnThingSet> QueryExecutor::knn_scan_results() const {
   ExpressionMap<KnnThingSet> out;
   for (const auto& [exp, scan] : knn_scans_) out.insert_or_assign(exp, scan.list->nearest_set());
   return out;
+}
+
+bool QueryExecutor::knn_scans_within(const std::vector<ExpressionPtr>& read) const {
+  const auto beside_all = [&](const ExpressionPtr& exp) {
+    if (!exp) return knn_scans_.empty();
+    return std::ranges::all_of(knn_scans_, [&](const auto& scan) {
+      if (!scan.second.beside) return false;
+      return std::ranges::any_of(*scan.second.beside, [&](const sql::Value& cond) {
+        const auto* e = std::get_if<Box<sql::Expression>>(&cond.variant());
+        return e != nullptr && **e == *exp;
+      });
+    });
+  };
+  return std::ranges::all_of(read, beside_all);
 }
 
 Result<std::uint16_t> QueryExecutor::add_iterator(IteratorSpec spec) {

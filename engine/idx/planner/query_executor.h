@@ -60,7 +60,8 @@ struct KnnEntry {
 
 // A nearest-neighbour condition answered by comparing every record: its list, the field to
 // compare, the query vector, the distance and the conditions a record meets to be ranked (null:
-// none).
+// none). A record whose field is NONE or NULL, or whose vector holds a NaN or an infinity, is
+// passed over, as an MTREE index never holds such a vector.
 struct KnnScanEntry {
   std::shared_ptr<KnnScanList> list;
   std::shared_ptr<const sql::Idiom> idiom;
@@ -103,6 +104,10 @@ class QueryExecutor {
   Result<void> offer_to_knn_scans(const dbs::Frame& frame, const sql::Thing& rid) const;
   // The records each compared condition kept, for the answering pass.
   ExpressionMap<KnnThingSet> knn_scan_results() const;
+  // Whether an iteration reading the records that meet every condition of `read` reaches every
+  // record a compared condition ranks: each of them stands beside every compared condition (a
+  // null one stands for a condition no record need meet).
+  bool knn_scans_within(const std::vector<ExpressionPtr>& read) const;
 
   const std::string& table() const { return table_; }
   const std::vector<IteratorSpec>& iterator_specs() const { return iterator_specs_; }

@@ -6,6 +6,18 @@
 #include "engine/idx/planner/plan_chooser.h"
 
 namespace tolvane::idx {
+namespace {
+
+// The conditions whose records a plan reads, each of them met by every record it reads; a union
+// reads records meeting one of several, so it names a condition no record need meet.
+std::vector<ExpressionPtr> plan_read_conditions(const AccessPlan& plan) {
+  if (const auto* single = std::get_if<AccessPlan::SingleAccess>(&plan)) return {single->access.first};
+  if (const auto* range = std::get_if<AccessPlan::RangeAccess>(&plan)) return range->range.expressions;
+  if (std::holds_alternative<AccessPlan::UnionAccess>(plan)) return {nullptr};
+  return {};
+}
+
+}  // namespace
 
 std::shared_ptr<QueryExecutor> StatementPlanner::executor(std::string_view table) const {
   auto found = executors_.find(std::string(table));
@@ -27,6 +39,9 @@ Result<void> StatementPlanner::plan_table(const dbs::Frame& frame, dbs::Iterator
         frame, table, std::move(tree.indexes), std::move(tree.nearest_requests))));
     uses_nearest = !executor->knn_table_empty();
     AccessPlan plan = plan_choose(*tree.root, with_, tree.with_index_refs);
+    // A compared nearest-neighbour condition ranks every record meeting the conditions beside it:
+    // the plan may read fewer only through one of those, else the table is read.
+    if (uses_nearest && !executor->knn_scans_within(plan_read_conditions(plan))) plan = AccessPlan::TableScan{};
     // Specifications first, iterables after: a failure leaves nothing behind for this table.
     std::vector<dbs::Iterable> pushed;
     bool distinct = false;

@@ -9,6 +9,8 @@
 // A computed cosine distance is 1 minus a rounded dot product, and near 0 its square root
 // magnifies that rounding, so each cosine bound is widened by a margin far above it; a wider
 // ball only makes the tree visit more. Stored radii keep their meaning (a cosine distance).
+// The metric bounds are widened too, by a relative margin: with huge elements the rounding of a
+// distance is large in absolute terms, and a bound it pushed past a tied distance would lose it.
 // A plain value; any thread.
 #pragma once
 

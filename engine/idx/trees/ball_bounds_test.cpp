@@ -24,9 +24,15 @@ double between(const Distance& distance, const VectorHandle& a, const VectorHand
 
 TEST(BallBounds, MetricsUseTheTriangleInequality) {
   const BallBounds bounds(Distance{});
-  EXPECT_EQ(bounds.farthest(2.0, 0.5), 2.5);
-  EXPECT_EQ(bounds.nearest(2.0, 0.5), 1.5);
+  // Widened by a relative margin far above rounding, far below any gap that matters.
+  EXPECT_GE(bounds.farthest(2.0, 0.5), 2.5);
+  EXPECT_NEAR(bounds.farthest(2.0, 0.5), 2.5, 1e-9);
+  EXPECT_LE(bounds.nearest(2.0, 0.5), 1.5);
+  EXPECT_NEAR(bounds.nearest(2.0, 0.5), 1.5, 1e-9);
   EXPECT_EQ(bounds.nearest(0.5, 2.0), 0.0);
+  // Huge distances round by far more than 1 in absolute terms: the bound stays below the tie.
+  const double huge = 3e200;
+  EXPECT_LT(bounds.nearest(huge + huge * 4e-16, huge * 1e-17), huge);
 }
 
 // [1, 0] and [0, 1] are each about 0.29 from [1, 1] but 1.0 apart: a ball around [1, 1] of

@@ -147,6 +147,17 @@ std::string_view name(VectorType type) {
   return "F64";
 }
 
+bool Vector::finite() const {
+  return std::visit(
+      [](const auto& v) {
+        for (const auto e : v) {
+          if (!std::isfinite(static_cast<double>(e))) return false;
+        }
+        return true;
+      },
+      elements);
+}
+
 std::size_t Vector::len() const {
   return std::visit([](const auto& v) { return v.size(); }, elements);
 }

@@ -52,6 +52,10 @@ struct Vector {
   // A document's vector for an index: collect_numbers, then the length must be `dimension`.
   static Result<Vector> from_value(VectorType type, std::size_t dimension, sql::Value value);
 
+  // Whether every element is a number other than an infinity (integer kinds always are): only
+  // such a vector has a distance to another.
+  bool finite() const;
+
   // The kind's name, then the elements in brackets: F64([1.0, 2.5]). Float elements always show
   // a fractional part.
   std::string debug() const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <type_traits>
 
@@ -21,14 +22,28 @@ double distance_element_diff(T x, T y) {
   }
 }
 
+// The norm of the `n` differences `diff(i)` in precision F, each raised by `power` and the sum
+// taken back by `root`: the plain sum where it is a normal finite number (exact for small
+// integers, so equal distances tie), otherwise the differences over the largest of them, so that
+// no power overflows or underflows on the way to a distance that is itself a number.
+template <class F, class Diff, class Power, class Root>
+double distance_norm_of(std::size_t n, Diff diff, Power power, Root root) {
+  F s = 0;
+  for (std::size_t i = 0; i < n; ++i) s += power(std::fabs(diff(i)));
+  if (std::isnan(s) || (std::isfinite(s) && s >= std::numeric_limits<F>::min())) return root(s);
+  F largest = 0;
+  for (std::size_t i = 0; i < n; ++i) largest = std::max(largest, static_cast<F>(std::fabs(diff(i))));
+  if (largest == 0 || !std::isfinite(largest)) return largest;
+  F scaled = 0;
+  for (std::size_t i = 0; i < n; ++i) scaled += power(static_cast<F>(std::fabs(diff(i)) / largest));
+  return static_cast<double>(largest) * root(scaled);
+}
+
 template <class T>
 double distance_euclidean_of(const std::vector<T>& a, const std::vector<T>& b) {
-  double s = 0.0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const double d = distance_element_diff(a[i], b[i]);
-    s += d * d;
-  }
-  return std::sqrt(s);
+  return distance_norm_of<double>(
+      a.size(), [&](std::size_t i) { return distance_element_diff(a[i], b[i]); }, [](double x) { return x * x; },
+      [](double s) { return std::sqrt(s); });
 }
 
 template <class T>
@@ -41,21 +56,31 @@ double distance_manhattan_of(const std::vector<T>& a, const std::vector<T>& b) {
 template <class T>
 double distance_minkowski_of(const std::vector<T>& a, const std::vector<T>& b, std::int64_t order) {
   const double q = static_cast<double>(order);
-  double s = 0.0;
   if constexpr (std::is_same_v<T, float>) {
     // Single precision throughout the sum, as the elements are.
     const float qf = static_cast<float>(q);
-    float sf = 0.0f;
-    for (std::size_t i = 0; i < a.size(); ++i) sf += std::pow(std::fabs(a[i] - b[i]), qf);
-    s = sf;
+    return distance_norm_of<float>(
+        a.size(), [&](std::size_t i) { return std::fabs(a[i] - b[i]); }, [&](float x) { return std::pow(x, qf); },
+        [&](float s) { return std::pow(static_cast<double>(s), 1.0 / q); });
   } else if constexpr (std::is_same_v<T, double>) {
-    for (std::size_t i = 0; i < a.size(); ++i) s += std::pow(std::fabs(a[i] - b[i]), q);
+    return distance_norm_of<double>(
+        a.size(), [&](std::size_t i) { return a[i] - b[i]; }, [&](double x) { return std::pow(x, q); },
+        [&](double s) { return std::pow(s, 1.0 / q); });
   } else {
     // Integer terms take the order's whole part (its low 32 bits, unsigned) as the power.
     const auto e = static_cast<double>(static_cast<std::uint32_t>(order));
-    for (std::size_t i = 0; i < a.size(); ++i) s += std::pow(std::fabs(distance_element_diff(a[i], b[i])), e);
+    return distance_norm_of<double>(
+        a.size(), [&](std::size_t i) { return distance_element_diff(a[i], b[i]); },
+        [&](double x) { return std::pow(x, e); }, [&](double s) { return std::pow(s, 1.0 / q); });
   }
-  return std::pow(s, 1.0 / q);
+}
+
+// The length of a run of elements read as doubles, computed as the distance from zero is.
+template <class T>
+double distance_length_of(std::span<const T> v) {
+  return distance_norm_of<double>(
+      v.size(), [&](std::size_t i) { return static_cast<double>(v[i]); }, [](double x) { return x * x; },
+      [](double s) { return std::sqrt(s); });
 }
 
 // The cosine distance of two runs of elements read as doubles, without copying them: each element
@@ -65,12 +90,9 @@ template <class T>
 double distance_cosine_elements(std::span<const T> a, std::span<const T> b) {
   const auto as_double = [](T e) { return static_cast<double>(e); };
   if (std::ranges::equal(a, b, {}, as_double, as_double)) return 0.0;
-  double a_sum = 0.0;
-  for (T e : a) a_sum += as_double(e) * as_double(e);
-  double b_sum = 0.0;
-  for (T e : b) b_sum += as_double(e) * as_double(e);
-  const double a_norm = std::sqrt(a_sum);
-  const double b_norm = std::sqrt(b_sum);
+  // Lengths that neither overflow nor underflow, so a huge or a tiny vector keeps its direction.
+  const double a_norm = distance_length_of(a);
+  const double b_norm = distance_length_of(b);
   const bool a_zero = a_norm == 0.0 || std::isnan(a_norm);
   const bool b_zero = b_norm == 0.0 || std::isnan(b_norm);
   double dot = 0.0;

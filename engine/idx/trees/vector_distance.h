@@ -3,8 +3,10 @@
 // The other kinds are refused with UnsupportedDistance unless the vectors are equal.
 //
 // Float vectors compute in their own precision (F32 Minkowski terms in single precision); integer
-// vectors take exact differences and add in doubles, so a large element never wraps the sum. A
-// result that is not finite fails with InvalidVectorDistance, holding both vectors (shared).
+// vectors take exact differences and add in doubles, so a large element never wraps the sum. Where
+// the plain sum of squares (or powers) would overflow or underflow, the differences are taken over
+// the largest first: huge and tiny vectors, and high MINKOWSKI orders, still have their distance.
+// A result that is not finite fails with InvalidVectorDistance, holding both vectors (shared).
 // Pure; any thread.
 #pragma once
 
