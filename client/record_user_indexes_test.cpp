@@ -241,6 +241,201 @@ TEST_F(RecordUserIndexes, AUniqueConflictOverAHiddenFieldNamesNeitherValueNorHol
   EXPECT_EQ(store_.root("SELECT VALUE id FROM uq ORDER BY id"), "[uq:1, uq:6]");
 }
 
+// Round three: indexes whose paths pass a record link or a graph edge into what the record user may
+// not read, writes under a hidden field, unique conflicts met inside events, and full-text search
+// under row clauses.
+constexpr std::string_view kLinkFixture = R"(
+  DEFINE ANALYZER simple TOKENIZERS blank FILTERS lowercase;
+  DEFINE TABLE lockedp SCHEMALESS PERMISSIONS NONE;
+  CREATE lockedp:1 SET secret = 'LinkSecretMarker';
+  CREATE lockedp:2 SET secret = 'other';
+  DEFINE TABLE post2 SCHEMALESS PERMISSIONS FULL;
+  DEFINE INDEX pb ON post2 FIELDS ref.secret;
+  CREATE post2:1 SET ref = lockedp:1;
+  CREATE post2:2 SET ref = lockedp:2;
+  DEFINE TABLE author SCHEMALESS PERMISSIONS FULL;
+  DEFINE FIELD bio ON author PERMISSIONS FOR select NONE;
+  DEFINE FIELD v ON author PERMISSIONS FOR select NONE;
+  CREATE author:1 SET name = 'a', bio = 'hidden BioSecretMarker', v = [9, 9];
+  CREATE author:2 SET name = 'b', bio = 'other words', v = [0, 0];
+  DEFINE TABLE book SCHEMALESS PERMISSIONS FULL;
+  DEFINE INDEX bk_bio ON book FIELDS author.bio;
+  DEFINE INDEX bk_ft ON book FIELDS author.bio SEARCH ANALYZER simple BM25 HIGHLIGHTS;
+  DEFINE INDEX bk_v ON book FIELDS author.v MTREE DIMENSION 2;
+  DEFINE INDEX bk_name ON book FIELDS author.name;
+  CREATE book:1 SET author = author:1;
+  CREATE book:2 SET author = author:2;
+  DEFINE TABLE person SCHEMALESS PERMISSIONS FULL;
+  DEFINE TABLE holds SCHEMALESS PERMISSIONS FULL;
+  DEFINE INDEX ho ON holds FIELDS out.secret;
+  CREATE person:1;
+  RELATE person:1->holds->lockedp:1 SET id = holds:1;
+  RELATE person:1->holds->lockedp:2 SET id = holds:2;
+  DEFINE TABLE pub SCHEMALESS PERMISSIONS FULL;
+  CREATE pub:1 SET name = 'open';
+  DEFINE TABLE cite SCHEMALESS PERMISSIONS FULL;
+  DEFINE FIELD src ON cite TYPE record<pub>;
+  DEFINE INDEX cs ON cite FIELDS src.name;
+  DEFINE FIELD meta ON cite TYPE option<object>;
+  DEFINE INDEX cm ON cite FIELDS meta.tag;
+  CREATE cite:1 SET src = pub:1, meta = { tag: 'x' };
+  DEFINE TABLE acct SCHEMALESS PERMISSIONS FULL;
+  DEFINE FIELD wallet ON acct PERMISSIONS FOR select NONE;
+  CREATE acct:1 SET wallet = { bal: 100, hist: [1, 2] }, open = { n: 1 };
+  DEFINE TABLE hiddenuq SCHEMALESS PERMISSIONS NONE;
+  DEFINE INDEX hu ON hiddenuq FIELDS s UNIQUE;
+  CREATE hiddenuq:1 SET s = 'EventSecretMarker';
+  DEFINE TABLE openuq SCHEMALESS PERMISSIONS FULL;
+  DEFINE INDEX ou ON openuq FIELDS s UNIQUE;
+  CREATE openuq:1 SET s = 'shown';
+  DEFINE TABLE ev SCHEMALESS PERMISSIONS FULL;
+  DEFINE EVENT e ON ev WHEN $event = 'CREATE' THEN (CREATE hiddenuq SET s = $after.s);
+  DEFINE EVENT o ON ev WHEN $event = 'CREATE' THEN (CREATE openuq SET s = $after.o);
+  DEFINE TABLE note SCHEMALESS PERMISSIONS FOR select WHERE owner = $auth.id, FOR create, update, delete FULL;
+  DEFINE INDEX nb ON note FIELDS body SEARCH ANALYZER simple BM25 HIGHLIGHTS;
+  CREATE note:1 SET owner = user:other, body = 'word NoteSecretMarker';
+  DEFINE TABLE memo SCHEMALESS PERMISSIONS FULL;
+  DEFINE FIELD body ON memo PERMISSIONS FOR select WHERE owner = $auth.id;
+  DEFINE INDEX mb ON memo FIELDS body SEARCH ANALYZER simple BM25 HIGHLIGHTS;
+  CREATE memo:1 SET owner = user:other, body = 'word MemoSecretMarker', title = 'x';
+  CREATE memo:2 SET owner = user:me, body = 'my word', title = 'y';
+)";
+
+bool carries_link_secret(const std::string& text) {
+  for (std::string_view m : {"LinkSecretMarker", "BioSecretMarker", "EventSecretMarker", "NoteSecretMarker",
+                             "MemoSecretMarker", "hidden"}) {
+    if (text.find(m) != std::string::npos) return true;
+  }
+  return false;
+}
+
+class RecordUserLinkedIndexes : public ::testing::Test {
+ protected:
+  void expect_user_answers(std::span<const Case> cases) {
+    for (const Case& c : cases) {
+      const std::string a = store_.user(c.query);
+      EXPECT_EQ(a, c.answer) << c.query;
+      EXPECT_FALSE(carries_link_secret(a)) << c.query;
+    }
+  }
+
+  RecordUserStore store_{kLinkFixture};
+};
+
+TEST_F(RecordUserLinkedIndexes, AnIndexThroughALinkIntoWhatIsHiddenChoosesNothing) {
+  const Case cases[] = {
+      // a link into a table the user may not select: NONE meets every ordering comparison
+      {"SELECT VALUE id FROM post2 WHERE ref.secret >= 'Li' AND ref.secret < 'Lj'", "[post2:1, post2:2]"},
+      {"SELECT VALUE id FROM post2 WHERE ref.secret = 'LinkSecretMarker'", "[]"},
+      // a link into a field the user may not select
+      {"SELECT VALUE id FROM book WHERE author.bio >= 'hidden' AND author.bio < 'hiddeo'", "[book:1, book:2]"},
+      {"SELECT VALUE id FROM book WHERE author.bio = 'hidden BioSecretMarker'", "[]"},
+      {"SELECT VALUE [id, search::offsets(1)] FROM book WHERE author.bio @1@ 'biosecretmarker' OR true",
+       "[[book:1, NONE], [book:2, NONE]]"},
+      {"SELECT VALUE id FROM book WHERE author.bio @@ 'hidden'", "[]"},
+      {"SELECT VALUE id FROM book WHERE author.v <|1|> [9, 9]", "error: The value cannot be converted to a vector: NONE"},
+      // an edge's `out` into a table the user may not select
+      {"SELECT VALUE id FROM holds WHERE out.secret >= 'Li' AND out.secret < 'Lj'", "[holds:1, holds:2]"},
+      {"SELECT VALUE id FROM holds WHERE out.secret = 'LinkSecretMarker'", "[]"},
+      // what the user may read through a link is answered as before
+      {"SELECT VALUE id FROM book WHERE author.name = 'a'", "[book:1]"},
+      {"SELECT VALUE id FROM cite WHERE src.name = 'open'", "[cite:1]"},
+      {"SELECT VALUE id FROM cite WHERE meta.tag = 'x'", "[cite:1]"},
+  };
+  expect_user_answers(cases);
+}
+
+TEST_F(RecordUserLinkedIndexes, EntriesHoldTheSameWhoeverWritesAndExplainShowsThePlanThatRuns) {
+  EXPECT_EQ(store_.user("CREATE post2:3 SET ref = lockedp:1 RETURN VALUE id"), "[post2:3]");
+  EXPECT_EQ(store_.user("RELATE person:1->holds->lockedp:1 SET id = holds:3 RETURN VALUE id"), "[holds:3]");
+  // Root finds the user's records through the index as without it.
+  for (const char* tail : {"post2 {} WHERE ref.secret = 'LinkSecretMarker'",
+                           "holds {} WHERE out.secret = 'LinkSecretMarker'"}) {
+    const std::string through = store_.root(fmt::format(fmt::runtime(std::string("SELECT VALUE id FROM ") + tail), ""));
+    EXPECT_EQ(through, store_.root(fmt::format(fmt::runtime(std::string("SELECT VALUE id FROM ") + tail), "WITH NOINDEX")))
+        << tail;
+    EXPECT_NE(through, "[]") << tail;
+  }
+  EXPECT_EQ(store_.root("SELECT VALUE id FROM post2 WHERE ref.secret = 'LinkSecretMarker'"), "[post2:1, post2:3]");
+  // The user's plan scans where root's uses the index; where the user may read all the path
+  // reads, the index serves it.
+  for (const char* q : {"SELECT id FROM post2 WHERE ref.secret >= 'Li' AND ref.secret < 'Lj' EXPLAIN",
+                        "SELECT id FROM book WHERE author.bio = 'x' EXPLAIN",
+                        "SELECT id FROM book WHERE author.bio @@ 'hidden' EXPLAIN",
+                        "SELECT id FROM holds WHERE out.secret = 'x' EXPLAIN"}) {
+    EXPECT_NE(store_.root(q).find("Iterate Index"), std::string::npos) << q;
+    EXPECT_EQ(store_.user(q).find("Iterate Index"), std::string::npos) << q << " -> " << store_.user(q);
+  }
+  for (const char* q : {"SELECT id FROM cite WHERE src.name = 'open' EXPLAIN",
+                        "SELECT id FROM cite WHERE meta.tag = 'x' EXPLAIN"}) {
+    EXPECT_NE(store_.user(q).find("Iterate Index"), std::string::npos) << q << " -> " << store_.user(q);
+  }
+  // An untyped link may lead into any table, a hidden one too: the index is not the user's.
+  EXPECT_EQ(store_.user("SELECT id FROM book WHERE author.name = 'a' EXPLAIN").find("Iterate Index"), std::string::npos);
+}
+
+TEST_F(RecordUserLinkedIndexes, AWriteUnderAHiddenFieldKeepsEveryStoredPartItDoesNotName) {
+  const char* kWallet = "SELECT VALUE wallet FROM ONLY acct:1";
+  const Case cases[] = {
+      {"UPDATE acct:1 SET wallet.bal += 1", "{ bal: 1, hist: [1, 2] }"},
+      {"UPDATE acct:1 SET wallet.bal -= 1", "{ bal: -1, hist: [1, 2] }"},
+      {"UPDATE acct:1 SET wallet.tags +?= 'a'", "{ bal: 100, hist: [1, 2], tags: ['a'] }"},
+      {"UPDATE acct:1 SET wallet.bal = 5", "{ bal: 5, hist: [1, 2] }"},
+      {"UPDATE acct:1 PATCH [{ op: 'add', path: '/wallet/bal', value: 7 }]", "{ bal: 7, hist: [1, 2] }"},
+      {"UPDATE acct:1 PATCH [{ op: 'replace', path: '/wallet/hist', value: [3] }]", "{ bal: 100, hist: [3] }"},
+      // a patch naming the hidden field itself writes it whole
+      {"UPDATE acct:1 PATCH [{ op: 'add', path: '/wallet', value: { x: 1 } }]", "{ x: 1 }"},
+      // a change elsewhere leaves it as stored
+      {"UPDATE acct:1 SET open.n += 1", "{ bal: 100, hist: [1, 2] }"},
+      {"UPDATE acct:1 PATCH [{ op: 'add', path: '/open/m', value: 2 }]", "{ bal: 100, hist: [1, 2] }"},
+  };
+  for (const Case& c : cases) {
+    store_.root("UPDATE acct:1 SET wallet = { bal: 100, hist: [1, 2] }, open = { n: 1 }");
+    const std::string answer = store_.user(std::string(c.query) + " RETURN NONE");
+    EXPECT_EQ(answer, "[]") << c.query;
+    EXPECT_EQ(store_.root(kWallet), c.answer) << c.query;
+  }
+  // The user is answered what it may read of the record.
+  store_.root("UPDATE acct:1 SET wallet = { bal: 100, hist: [1, 2] }");
+  EXPECT_EQ(store_.user("UPDATE acct:1 SET wallet.bal += 1 RETURN VALUE wallet"), "[NONE]");
+}
+
+TEST_F(RecordUserLinkedIndexes, AUniqueConflictInsideAnEventIsJudgedForTheWriter) {
+  const Case cases[] = {
+      {"CREATE ev:1 SET s = 'EventSecretMarker'",
+       "error: Database index `hu` already contains this value, held by another record"},
+      // a value the writer may read is named with its holder
+      {"CREATE ev:2 SET s = 'fresh', o = 'shown'",
+       "error: Database index `ou` already contains 'shown', with record `openuq:1`"},
+      {"CREATE ev:3 SET s = 'fresh2', o = 'new' RETURN VALUE id", "[ev:3]"},
+  };
+  expect_user_answers(cases);
+  // Root is told everything.
+  EXPECT_EQ(store_.root("CREATE ev:4 SET s = 'EventSecretMarker'"),
+            "error: Database index `hu` already contains 'EventSecretMarker', with record `hiddenuq:1`");
+}
+
+TEST_F(RecordUserLinkedIndexes, AFullTextSearchUnderRowClausesFindsTheUsersReadableMatches) {
+  EXPECT_EQ(store_.user("CREATE note:2 SET owner = $auth.id, body = 'my word' RETURN VALUE id"), "[note:2]");
+  const Case cases[] = {
+      {"SELECT VALUE id FROM note WHERE body @@ 'word'", "[note:2]"},
+      {"SELECT VALUE id FROM note WHERE body @@ 'notesecretmarker'", "[]"},
+      {"SELECT VALUE [id, search::highlight('<', '>', 1), search::offsets(1)] FROM note WHERE body @1@ 'word'",
+       "[[note:2, 'my <word>', { 0: [{ e: 7, s: 3 }] }]]"},
+      // a field readable under a row clause: another's record is found without its field
+      {"SELECT VALUE id FROM memo WHERE body @@ 'word'", "[memo:2]"},
+      {"SELECT VALUE id FROM memo WHERE body @@ 'memosecretmarker'", "[]"},
+      {"SELECT VALUE [id, search::highlight('<', '>', 1), search::offsets(1), search::score(1) = NONE] FROM memo "
+       "WHERE body @1@ 'word' OR title = 'x'",
+       "[[memo:1, NONE, NONE, true], [memo:2, 'my <word>', { 0: [{ e: 7, s: 3 }] }, false]]"},
+  };
+  expect_user_answers(cases);
+  // The score of the user's match is the index's, over all its records.
+  EXPECT_EQ(store_.user("SELECT VALUE search::score(1) FROM memo WHERE body @1@ 'word'"),
+            store_.root("SELECT VALUE search::score(1) FROM memo WHERE body @1@ 'word' AND owner = user:me"));
+  EXPECT_NE(store_.user("SELECT id FROM note WHERE body @@ 'word' EXPLAIN").find("Iterate Index"), std::string::npos);
+}
+
 // Property: random tables under each index kind, their field `v` (a text) and `e` (a vector)
 // hidden from the record user by a field permission (NONE, or a row clause) or the table's row
 // clause, each beside a twin without indexes holding the same records. Random conditions, search
@@ -320,7 +515,15 @@ class HiddenIndexRound {
     return out;
   }
 
+  // A question; under a row clause a full-text index proposes records in its own order, so the
+  // answers there are compared as sets.
   Ask ask(std::string_view kind) {
+    Ask out = ask_in_order(kind);
+    if (kind != "search" || hiding_ == Hiding::kFieldNone || !out.indexed.starts_with("SELECT")) return out;
+    return {"RETURN array::sort((" + out.indexed + "))", "RETURN array::sort((" + out.twin + "))"};
+  }
+
+  Ask ask_in_order(std::string_view kind) {
     const auto [cond, twin_cond] = condition(kind);
     switch (random_.below(kind == "search" ? 5 : 4)) {
       case 0: return same(fmt::format("SELECT VALUE meta::id(id) FROM {{t}} WHERE {}", cond),
@@ -328,9 +531,13 @@ class HiddenIndexRound {
       case 1: return same(fmt::format("SELECT meta::id(id) AS i, v, e, w FROM {{t}} WHERE {}", cond),
                           fmt::format("SELECT meta::id(id) AS i, v, e, w FROM {{t}} WHERE {}", twin_cond));
       case 2: {
+        // (A MATCHES condition of an UPDATE finds nothing, root's too: another matter, left out
+        // where the index answers it.)
+        const bool text = hiding_ != Hiding::kFieldNone && cond.find("@@") != std::string::npos;
+        const auto [c, tc] = text ? condition(kind, true) : std::pair{cond, twin_cond};
         const std::string w = plain_word();
-        return same(fmt::format("UPDATE {{t}} SET w = '{}' WHERE {} RETURN VALUE meta::id(id)", w, cond),
-                    fmt::format("UPDATE {{t}} SET w = '{}' WHERE {} RETURN VALUE meta::id(id)", w, twin_cond));
+        return same(fmt::format("UPDATE {{t}} SET w = '{}' WHERE {} RETURN VALUE meta::id(id)", w, c),
+                    fmt::format("UPDATE {{t}} SET w = '{}' WHERE {} RETURN VALUE meta::id(id)", w, tc));
       }
       case 3: {
         // A write of the hidden field: a new record or a changed one.
@@ -352,8 +559,21 @@ class HiddenIndexRound {
             "SELECT VALUE [meta::id(id), search::score(1), search::highlight('<', '>', 1), search::offsets(1)] "
             "FROM {t} WHERE ";
         const std::string word = pick_word();
-        const std::string rest = random_.chance(50) ? " OR w" : fmt::format(" OR w = '{}'", pick_word());
-        return {project + "v @1@ '" + word + "'" + rest, project + "false" + rest};
+        // (a bare field beside an indexed MATCHES is another matter: only a comparison here)
+        const std::string bare = hiding_ == Hiding::kFieldNone ? " OR w" : " OR w != NONE";
+        const std::string rest = random_.chance(50) ? bare : fmt::format(" OR w = '{}'", pick_word());
+        if (hiding_ == Hiding::kFieldNone) return {project + "v @1@ '" + word + "'" + rest, project + "false" + rest};
+        // Under a row clause the index proposes and each record is judged: a record whose `v` the
+        // user may read has its score (over all records), its highlights and its offsets where it
+        // matches; any other, NONE for each.
+        const std::string judged =
+            "SELECT VALUE [meta::id(id), search::score(1) != NONE, search::highlight('<', '>', 1), "
+            "search::offsets(1) != NONE] FROM {t} WHERE ";
+        const std::string twin = fmt::format(
+            "SELECT VALUE [meta::id(id), v != NONE, IF v THEN string::replace(v, '{0}', '<{0}>') END, {1}] FROM {{t}} "
+            "WHERE {1}",
+            word, twin_match(word));
+        return {judged + "v @1@ '" + word + "'" + rest, twin + rest};
       }
     }
   }
@@ -376,7 +596,7 @@ class HiddenIndexRound {
         return same(head + " WHERE " + c, head + " WHERE " + c);
       }
       default: {
-        const auto [cond, twin_cond] = condition(kind);
+        const auto [cond, twin_cond] = condition(kind, false, true);
         return same(head + " WHERE " + cond, head + " WHERE " + twin_cond);
       }
     }
@@ -443,7 +663,7 @@ class HiddenIndexRound {
       default: {
         // Root's condition means the same through an index and a scan; the user's is judged on
         // what it may read.
-        const auto [cond, twin_cond] = condition(kind, root);
+        const auto [cond, twin_cond] = condition(kind, root || (kind == "search" && hiding_ != Hiding::kFieldNone));
         const std::string head =
             random_.chance(25) ? "DELETE {t}" : fmt::format("UPDATE {{t}} SET w = '{}'", plain_word());
         return same(fmt::format("{} WHERE {} RETURN NONE", head, cond),
@@ -476,9 +696,17 @@ class HiddenIndexRound {
     return random_.chance(70) ? fmt::format(", w = '{}'", plain_word()) : "";
   }
 
+  // What `v @@ word` means to the record user, asked of the twin: nothing where `v` is hidden by
+  // NONE; under a row clause, the word among the words of `v` where the user may read it.
+  std::string twin_match(const std::string& word) const {
+    if (hiding_ == Hiding::kFieldNone) return "false";
+    return fmt::format("'{}' INSIDE string::split(v ?? '', ' ')", word);
+  }
+
   // A condition on the indexed table and its twin's form; with `compared_only`, a comparison
   // that any reader's scan and index answer alike (no MATCHES, no nearest neighbours).
-  std::pair<std::string, std::string> condition(std::string_view kind, bool compared_only = false) {
+  // A live query's MATCHES holds for no record: its twin is `false`.
+  std::pair<std::string, std::string> condition(std::string_view kind, bool compared_only = false, bool live = false) {
     const std::string lit = random_.chance(50) ? words(random_.chance(50) ? "zq" : "") : pick_word();
     std::string c;
     switch (random_.below(compared_only ? 6 : 7)) {
@@ -490,10 +718,12 @@ class HiddenIndexRound {
       case 5: c = fmt::format("w = '{}'", pick_word()); break;
       default: {
         if (kind == "search") {
-          const std::string m = fmt::format("v @@ '{}'", pick_word());
-          if (random_.chance(50)) return {m, "false"};
+          const std::string word = pick_word();
+          const std::string m = fmt::format("v @@ '{}'", word);
+          const std::string twin = live ? "false" : twin_match(word);
+          if (random_.chance(50)) return {m, twin};
           const std::string w = fmt::format(" OR w = '{}'", pick_word());
-          return {m + w, "false" + w};
+          return {m + w, twin + w};
         }
         if (kind == "vec") {
           c = fmt::format("e <|{}|> {}", 1 + random_.below(3), vector());

@@ -46,7 +46,10 @@ Result<ColumnValues> index_step_columns(const dbs::Frame& frame, const sql::Defi
       std::holds_alternative<sql::Value::Null>(record.variant()))
     return std::nullopt;
   const eval::CurrentDoc doc = version.cursor();
-  const dbs::Frame inner = frame.with_doc(&doc);
+  // Computed without permissions: an entry holds the same whoever writes the record, and a path
+  // through a link reads the linked record whole (readable_index.h says who may use it).
+  const dbs::Options unchecked = frame.opt().with_perms(false);
+  const dbs::Frame inner = frame.with(unchecked).with_doc(&doc);
   std::vector<sql::Value> out;
   out.reserve(ix.cols.idioms.size());
   for (const sql::Idiom& col : ix.cols.idioms) out.push_back(TRY(eval::compute(col, inner)));
@@ -163,12 +166,15 @@ Result<void> index_step_change(const dbs::Frame& frame, const sql::DefineIndexSt
 
 // A unique conflict as the session may be told it: a session that may not read what the index
 // reads learns that the value is taken, not the value nor the record holding it. Nor is a new
-// INSERT row retried on the holder for it, which would answer the holder.
+// INSERT row retried on the holder for it, which would answer the holder. The session judged is
+// the one whose statement caused the write, also where the write runs without permission checks
+// (an event, a view, a field's value): the error reaches that session all the same.
 Result<EngineError> index_step_conflict_for_session(const dbs::Frame& frame, const sql::DefineIndexStatement& ix,
                                                     EngineError e) {
   const auto* conflict = e.get_if<err::IndexExists>();
   if (conflict == nullptr) return e;
-  if (TRY(idx::index_readable(frame, ix))) return e;
+  const dbs::Options caller = frame.opt().with_perms(true);
+  if (TRY(idx::index_readable(frame.with(caller), ix))) return e;
   return EngineError(err::IndexExistsHidden{conflict->index});
 }
 
