@@ -503,7 +503,7 @@ class HiddenIndexRound {
       // A unique index holds each value once.
       if (kind == "uniq") {
         v += fmt::format(" n{}", i);
-        uniq_values_.push_back(v);
+        uniq_values_.emplace_back(i, v);
       }
       const std::string e = vector();
       const std::string w = maybe_w();
@@ -542,16 +542,21 @@ class HiddenIndexRound {
       case 3: {
         // A write of the hidden field: a new record or a changed one.
         // Into the unique index, often a value another record holds (hidden words only there: it
-        // is stored only where it already is).
-        const std::string v = kind == "uniq" && random_.chance(60) ? uniq_values_[random_.below(uniq_values_.size())]
-                                                                  : words("");
+        // is stored only where it already is). An UPDATE gives up the value its record held,
+        // which a later write could then take: the user would own those words, so it is no longer
+        // drawn.
+        const bool create = random_.chance(50);
+        const std::size_t id = create ? kRecords + 1 + random_.below(8) : 1 + random_.below(kRecords + 4);
+        std::string v = words("");
+        if (kind == "uniq" && random_.chance(60) && !uniq_values_.empty()) {
+          v = uniq_values_[random_.below(uniq_values_.size())].second;
+        }
+        if (!create) std::erase_if(uniq_values_, [&](const auto& held) { return held.first == id; });
         // A new record now and then meets one of an earlier CREATE (or an UPDATE's new record).
         const std::string text =
-            random_.chance(50)
-                ? fmt::format("CREATE {{t}}:{} SET owner = $auth.id, v = '{}', e = {} RETURN VALUE meta::id(id)",
-                              kRecords + 1 + random_.below(8), v, vector())
-                : fmt::format("UPDATE {{t}}:{} SET v = '{}', e = {} RETURN VALUE meta::id(id)",
-                              1 + random_.below(kRecords + 4), v, vector());
+            create ? fmt::format("CREATE {{t}}:{} SET owner = $auth.id, v = '{}', e = {} RETURN VALUE meta::id(id)", id,
+                                 v, vector())
+                   : fmt::format("UPDATE {{t}}:{} SET v = '{}', e = {} RETURN VALUE meta::id(id)", id, v, vector());
         return {text, text};
       }
       default: {
@@ -738,7 +743,7 @@ class HiddenIndexRound {
 
   test::RandomIndexValues random_;
   Hiding hiding_;
-  std::vector<std::string> uniq_values_;
+  std::vector<std::pair<std::size_t, std::string>> uniq_values_;  // each record's own
   std::size_t written_ = 0;
 };
 
@@ -934,6 +939,270 @@ TEST(RecordUserIndexesProperty, EveryLiveQueryTellsTheRecordUserWhatItsTwinWitho
     });
     // Each seed's live queries are told something.
     EXPECT_GT(told, 0u) << "seed " << seed;
+  }
+}
+
+// Property (round three): beside twin tables without indexes, the indexed tables read through
+// record links and graph edges into tables and fields the record user may not read (a table of
+// PERMISSIONS NONE, a field of select NONE, a table's row clause) and into one it may read in full
+// (a link typed `record<lk_open>`); an indexed table holds a hidden object the user writes under
+// (+=, -=, +?=, =, PATCH); an event writes into a hidden table under a unique index. Random
+// questions and writes of the record user answer the same on both (as sets where no order is
+// asked), a write under the hidden object changes the named part alone, and no answer carries a
+// hidden word (every one starts with "zq"); an event's write that meets a hidden unique value
+// names neither it nor its holder. Root then finds through its indexes what its twins answer.
+
+constexpr std::string_view kTargets[] = {"lk_none", "lk_field", "lk_row", "lk_open"};
+constexpr std::size_t kTargetRecords = 5;
+constexpr std::size_t kLinkRecords = 10;
+constexpr std::size_t kLinkAsks = 60;
+
+class LinkedRound {
+ public:
+  explicit LinkedRound(std::uint64_t seed) : random_(seed) {}
+
+  std::string fixture() {
+    std::string out =
+        "DEFINE ANALYZER simple TOKENIZERS blank FILTERS lowercase;"
+        "DEFINE TABLE lk_none SCHEMALESS PERMISSIONS NONE;"
+        "DEFINE TABLE lk_field SCHEMALESS PERMISSIONS FULL;"
+        "DEFINE FIELD s ON lk_field PERMISSIONS FOR select NONE;"
+        "DEFINE TABLE lk_row SCHEMALESS PERMISSIONS FOR select WHERE owner = $auth.id, FOR create, update, delete FULL;"
+        "DEFINE TABLE lk_open SCHEMALESS PERMISSIONS FULL;";
+    for (const std::string_view side : {"h", "t"}) {
+      out += fmt::format(
+          "DEFINE TABLE {0}_link SCHEMALESS PERMISSIONS FULL;"
+          "DEFINE FIELD ro ON {0}_link TYPE option<record<lk_open>>;"
+          "DEFINE TABLE {0}_edge SCHEMALESS PERMISSIONS FULL;"
+          "DEFINE TABLE {0}_acct SCHEMALESS PERMISSIONS FULL;"
+          "DEFINE FIELD wallet ON {0}_acct PERMISSIONS FOR select NONE;"
+          "DEFINE TABLE {0}_hu SCHEMALESS PERMISSIONS NONE;"
+          "DEFINE TABLE {0}_ev SCHEMALESS PERMISSIONS FULL;"
+          "DEFINE EVENT made ON {0}_ev WHEN $event = 'CREATE' THEN (CREATE {0}_hu SET s = $after.s);",
+          side);
+    }
+    out +=
+        "DEFINE INDEX hl_rs ON h_link FIELDS r.s;"
+        "DEFINE INDEX hl_rt ON h_link FIELDS r.s SEARCH ANALYZER simple BM25 HIGHLIGHTS;"
+        "DEFINE INDEX hl_ro ON h_link FIELDS ro.s;"
+        "DEFINE INDEX hl_rot ON h_link FIELDS ro.s SEARCH ANALYZER simple BM25 HIGHLIGHTS;"
+        "DEFINE INDEX he_os ON h_edge FIELDS out.s;"
+        "DEFINE INDEX ha_wb ON h_acct FIELDS wallet.bal;"
+        "DEFINE INDEX hh_s ON h_hu FIELDS s UNIQUE;";
+    return out;
+  }
+
+  // The same records in both twins; a hidden word starts with "zq".
+  std::string records() {
+    std::string out;
+    for (const std::string_view tb : kTargets) {
+      for (std::size_t i = 1; i <= kTargetRecords; ++i) {
+        const bool mine = random_.chance(50);
+        const bool shown = tb == "lk_open" || (tb == "lk_row" && mine);
+        out += fmt::format("CREATE {}:{} SET owner = {}, s = '{}';", tb, i, mine ? "user:me" : "user:other",
+                           words(shown ? "" : "zq"));
+      }
+    }
+    out += "CREATE lk_open:0 SET s = 'start';";  // every edge starts here
+    std::vector<std::string> links;
+    for (std::size_t i = 1; i <= kLinkRecords; ++i) links.push_back(link_values());
+    std::vector<std::string> edges;
+    for (std::size_t i = 1; i <= kLinkRecords; ++i) edges.push_back(target());
+    for (const std::string_view side : {"h", "t"}) {
+      for (std::size_t i = 1; i <= kLinkRecords; ++i) {
+        out += fmt::format("CREATE {}_link:{} SET {};", side, i, links[i - 1]);
+        out += fmt::format("RELATE lk_open:0->{}_edge->{} SET id = {}_edge:{};", side, edges[i - 1], side, i);
+      }
+      for (std::size_t i = 1; i <= 4; ++i) {
+        out += fmt::format("CREATE {}_acct:{} SET wallet = {{ bal: {}, hist: [1, 2], tag: 'zqtag' }}, n = 0;", side,
+                           i, i * 10);
+        out += fmt::format("CREATE {}_hu:{} SET s = 'zqtaken{}';", side, i, i);
+      }
+    }
+    return out;
+  }
+
+  struct Step {
+    Ask text;
+    enum class Kind { kAsk, kNested, kEvent } kind = Kind::kAsk;
+    std::string acct;  // the account a nested write changes, `{t}_acct:N`
+    std::size_t named = 0;  // which part of the wallet it names: bal, hist, tags, the whole wallet
+  };
+
+  Step step() {
+    switch (random_.below(6)) {
+      case 0:
+      case 1: {
+        const auto [cond, twin] = condition(random_.chance(60) ? "r.s" : "ro.s");
+        return {sorted(fmt::format("SELECT VALUE meta::id(id) FROM {{t}}_link WHERE {}", cond),
+                       fmt::format("SELECT VALUE meta::id(id) FROM {{t}}_link WHERE {}", twin))};
+      }
+      case 2: {
+        const auto [cond, twin] = condition("out.s", false);
+        return {sorted(fmt::format("SELECT VALUE meta::id(id) FROM {{t}}_edge WHERE {}", cond),
+                       fmt::format("SELECT VALUE meta::id(id) FROM {{t}}_edge WHERE {}", twin))};
+      }
+      case 3: {
+        // the user links a record anywhere, to what it may not read too
+        const std::string text =
+            random_.chance(50)
+                ? fmt::format("UPDATE {{t}}_link:{} SET {} RETURN VALUE meta::id(id)", 1 + random_.below(kLinkRecords),
+                              link_values())
+                : fmt::format("RELATE lk_open:0->{{t}}_edge->{} SET id = {{t}}_edge:{} RETURN VALUE meta::id(id)",
+                              target(), kLinkRecords + 1 + random_.below(6));
+        return {{text, text}};
+      }
+      case 4: {
+        Step s{{}, Step::Kind::kNested, fmt::format("{{t}}_acct:{}", 1 + random_.below(4))};
+        const std::size_t n = 1 + random_.below(5);
+        std::string change;
+        switch (random_.below(7)) {
+          case 0: change = fmt::format("SET wallet.bal += {}", n), s.named = 0; break;
+          case 1: change = fmt::format("SET wallet.bal -= {}", n), s.named = 0; break;
+          case 2: change = fmt::format("SET wallet.bal = {}", n), s.named = 0; break;
+          case 3: change = fmt::format("SET wallet.hist += {}", n), s.named = 1; break;
+          case 4: change = fmt::format("SET wallet.tags +?= 't{}'", n), s.named = 2; break;
+          case 5: change = fmt::format("PATCH [{{ op: 'add', path: '/wallet/bal', value: {} }}]", n), s.named = 0; break;
+          default: change = fmt::format("PATCH [{{ op: 'replace', path: '/wallet', value: {{ bal: {} }} }}]", n),
+                   s.named = 3;
+        }
+        const std::string text = fmt::format("UPDATE {} {} RETURN VALUE [meta::id(id), wallet, n]", s.acct, change);
+        s.text = {text, text};
+        return s;
+      }
+      default: {
+        // an event's write into the hidden unique index: often a value another record holds there
+        const std::string v =
+            random_.chance(60) ? fmt::format("zqtaken{}", 1 + random_.below(4)) : fmt::format("fresh{}", random_.below(8));
+        const std::string text = fmt::format("CREATE {{t}}_ev SET s = '{}' RETURN VALUE s", v);
+        return {{text, text}, Step::Kind::kEvent};
+      }
+    }
+  }
+
+ private:
+  static Ask sorted(std::string indexed, std::string twin) {
+    return {"RETURN array::sort((" + indexed + "))", "RETURN array::sort((" + twin + "))"};
+  }
+
+  std::string target() {
+    return fmt::format("{}:{}", kTargets[random_.below(std::size(kTargets))], 1 + random_.below(kTargetRecords));
+  }
+  std::string link_values() {
+    std::string out = fmt::format("r = {}", target());
+    if (random_.chance(70)) out += fmt::format(", ro = lk_open:{}", 1 + random_.below(kTargetRecords));
+    if (random_.chance(60)) out += fmt::format(", w = '{}'", plain_word());
+    return out;
+  }
+  std::string plain_word() { return std::string(kWords[random_.below(std::size(kWords))]); }
+  std::string pick_word() { return random_.chance(30) ? "zq" + plain_word() : plain_word(); }
+  std::string words(std::string_view prefix) {
+    std::string out;
+    const std::size_t n = 1 + random_.below(2);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i > 0) out += ' ';
+      out += std::string(prefix) + plain_word();
+    }
+    return out;
+  }
+
+  // A condition on path `p` and its twin's form. A MATCHES over `r.s` holds for no record (its
+  // index may lead anywhere); over `ro.s` the index serves the user, the twin asks for the word.
+  std::pair<std::string, std::string> condition(const std::string& p, bool text = true) {
+    const std::string lit = random_.chance(50) ? words(random_.chance(50) ? "zq" : "") : pick_word();
+    std::string c;
+    switch (random_.below(text ? 7 : 6)) {
+      case 0: c = fmt::format("{} = '{}'", p, lit); break;
+      case 1: c = fmt::format("{} < '{}'", p, lit); break;
+      case 2: c = fmt::format("{0} >= '{1}' AND {0} < '{2}'", p, lit, pick_word() + "z"); break;
+      case 3: c = fmt::format("{} IN ['{}', '{}']", p, lit, words("zq")); break;
+      case 4: c = fmt::format("{} = '{}' OR w = '{}'", p, lit, pick_word()); break;
+      case 5: c = fmt::format("{} > '{}'", p, lit); break;
+      default: {
+        const std::string word = pick_word();
+        const std::string m = fmt::format("{} @@ '{}'", p, word);
+        const std::string twin =
+            p == "ro.s" ? fmt::format("'{}' INSIDE string::split({} ?? '', ' ')", word, p) : std::string("false");
+        if (random_.chance(50)) return {m, twin};
+        const std::string w = fmt::format(" OR w = '{}'", pick_word());
+        return {m + w, twin + w};
+      }
+    }
+    return {c, c};
+  }
+
+  test::RandomIndexValues random_;
+};
+
+// The parts of a wallet a nested write may name, as root reads them.
+std::vector<std::string> wallet_parts(RecordUserStore& store, const std::string& acct) {
+  std::vector<std::string> out;
+  for (const char* part : {"bal", "hist", "tags", "tag"}) {
+    out.push_back(store.root(fmt::format("SELECT VALUE wallet.{} FROM ONLY {}", part, acct)));
+  }
+  return out;
+}
+
+TEST(RecordUserIndexesProperty, LinksEdgesNestedWritesAndEventsAnswerTheRecordUserWhatTheirTwinsAnswer) {
+  constexpr std::string_view kHiddenUnique =
+      "error: Database index `hh_s` already contains this value, held by another record";
+  for (const std::uint64_t seed : test::index_property_seeds(20261220, 2)) {
+    SCOPED_TRACE(fmt::format("seed {} (TOLVANE_PROPERTY_SEED={} replays it)", seed, seed));
+    LinkedRound round(seed);
+    RecordUserStore store(round.fixture());
+    for (const std::string& a : store.root_answers(round.records())) ASSERT_FALSE(a.starts_with("error: ")) << a;
+    std::size_t refused = 0;
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < kLinkAsks; ++i) {
+      const LinkedRound::Step s = round.step();
+      const std::string text = with_table(s.text.indexed, "h");
+      const std::string acct = with_table(s.acct, "h");
+      const std::vector<std::string> before =
+          s.kind == LinkedRound::Step::Kind::kNested ? wallet_parts(store, acct) : std::vector<std::string>{};
+      const std::string through = store.user(text);
+      EXPECT_EQ(through.find("zq"), std::string::npos) << text << " -> " << through;
+      if (s.kind == LinkedRound::Step::Kind::kEvent && through.starts_with("error: ")) {
+        EXPECT_EQ(through, kHiddenUnique) << text;
+        ++refused;
+        continue;
+      }
+      const std::string scanned = as_indexed(store.user(with_table(s.text.twin, "t")), "t_", "h_");
+      EXPECT_EQ(through, scanned) << text;
+      if (through != "[]" && !through.starts_with("error: ")) ++found;
+      if (s.kind == LinkedRound::Step::Kind::kNested) {
+        // Every part the write does not name is as stored before.
+        const std::vector<std::string> after = wallet_parts(store, acct);
+        for (std::size_t p = 0; p < before.size(); ++p) {
+          if (s.named == 3 || p == s.named) continue;
+          EXPECT_EQ(after[p], before[p]) << text << " changed part " << p;
+        }
+      }
+    }
+    EXPECT_GT(refused, 0u);
+    EXPECT_GT(found, 0u);
+    // Root finds through every index what the twins answer: the entries hold the same whoever wrote.
+    for (const char* q : {"SELECT VALUE meta::id(id) FROM {t}_link WHERE r.s >= 'zq' AND r.s < 'zr'",
+                          "SELECT VALUE meta::id(id) FROM {t}_link WHERE r.s @@ 'zqred' OR r.s @@ 'red'",
+                          "SELECT VALUE meta::id(id) FROM {t}_link WHERE ro.s < 'm'",
+                          "SELECT VALUE meta::id(id) FROM {t}_edge WHERE out.s >= 'zq' AND out.s < 'zr'",
+                          "SELECT VALUE meta::id(id) FROM {t}_acct WHERE wallet.bal > 3",
+                          "SELECT VALUE s FROM {t}_hu WHERE s >= 'f'"}) {
+      const std::string sorted = std::string("RETURN array::sort((") + q + "))";
+      const std::string through = store.root(with_table(sorted, "h"));
+      // (the twin has no full-text index: its MATCHES is asked as the words of the path)
+      std::string twin = with_table(sorted, "t");
+      for (const char* word : {"zqred", "red"}) {
+        const std::string m = fmt::format("r.s @@ '{}'", word);
+        if (auto at = twin.find(m); at != std::string::npos) {
+          twin.replace(at, m.size(), fmt::format("'{}' INSIDE string::split(r.s ?? '', ' ')", word));
+        }
+      }
+      EXPECT_EQ(through, as_indexed(store.root(twin), "t_", "h_")) << q;
+    }
+    for (const char* q : {"SELECT VALUE [meta::id(id), r, ro, w] FROM {t}_link", "SELECT VALUE [meta::id(id), out] FROM {t}_edge",
+                          "SELECT VALUE [meta::id(id), wallet, n] FROM {t}_acct"}) {
+      EXPECT_EQ(store.root(with_table(q, "h")), as_indexed(store.root(with_table(q, "t")), "t_", "h_")) << q;
+    }
   }
 }
 
