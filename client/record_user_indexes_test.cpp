@@ -291,6 +291,11 @@ constexpr std::string_view kLinkFixture = R"(
   DEFINE TABLE ev SCHEMALESS PERMISSIONS FULL;
   DEFINE EVENT e ON ev WHEN $event = 'CREATE' THEN (CREATE hiddenuq SET s = $after.s);
   DEFINE EVENT o ON ev WHEN $event = 'CREATE' THEN (CREATE openuq SET s = $after.o);
+  DEFINE TABLE tally SCHEMALESS PERMISSIONS NONE;
+  DEFINE INDEX tk ON tally FIELDS k UNIQUE;
+  CREATE tally:1 SET k = 'a', n = 1;
+  DEFINE TABLE evu SCHEMALESS PERMISSIONS FULL;
+  DEFINE EVENT up ON evu WHEN $event = 'CREATE' THEN (INSERT INTO tally { k: $after.k, n: 1 } ON DUPLICATE KEY UPDATE n += 1);
   DEFINE TABLE note SCHEMALESS PERMISSIONS FOR select WHERE owner = $auth.id, FOR create, update, delete FULL;
   DEFINE INDEX nb ON note FIELDS body SEARCH ANALYZER simple BM25 HIGHLIGHTS;
   CREATE note:1 SET owner = user:other, body = 'word NoteSecretMarker';
@@ -408,8 +413,20 @@ TEST_F(RecordUserLinkedIndexes, AUniqueConflictInsideAnEventIsJudgedForTheWriter
       {"CREATE ev:2 SET s = 'fresh', o = 'shown'",
        "error: Database index `ou` already contains 'shown', with record `openuq:1`"},
       {"CREATE ev:3 SET s = 'fresh2', o = 'new' RETURN VALUE id", "[ev:3]"},
+      // nor is the writer's new INSERT row moved onto the record holding the value
+      {"INSERT INTO ev { id: ev:5, s: 'EventSecretMarker' } RETURN VALUE id",
+       "error: Database index `hu` already contains this value, held by another record"},
+      // inside the event, an INSERT meeting a hidden value still becomes an update of its holder
+      {"CREATE evu:1 SET k = 'a' RETURN VALUE id", "[evu:1]"},
   };
   expect_user_answers(cases);
+  EXPECT_EQ(store_.root("SELECT VALUE [id, n] FROM tally"), "[[tally:1, 2]]");
+  // Root's new INSERT row is not moved onto the record the event's write met either (which
+  // answered that record and wrote its value a second time under the unique index).
+  EXPECT_EQ(store_.root("INSERT INTO ev { id: ev:6, s: 'EventSecretMarker' } RETURN VALUE id"),
+            "error: Database index `hu` already contains 'EventSecretMarker', with record `hiddenuq:1`");
+  EXPECT_EQ(store_.root("SELECT VALUE id FROM hiddenuq WITH NOINDEX WHERE s = 'EventSecretMarker'"), "[hiddenuq:1]");
+  EXPECT_EQ(store_.root("SELECT VALUE id FROM ev WHERE id = ev:6"), "[]");
   // Root is told everything.
   EXPECT_EQ(store_.root("CREATE ev:4 SET s = 'EventSecretMarker'"),
             "error: Database index `hu` already contains 'EventSecretMarker', with record `hiddenuq:1`");

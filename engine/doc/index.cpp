@@ -166,15 +166,15 @@ Result<void> index_step_change(const dbs::Frame& frame, const sql::DefineIndexSt
 
 // A unique conflict as the session may be told it: a session that may not read what the index
 // reads learns that the value is taken, not the value nor the record holding it. Nor is a new
-// INSERT row retried on the holder for it, which would answer the holder. The session judged is
-// the one whose statement caused the write, also where the write runs without permission checks
-// (an event, a view, a field's value): the error reaches that session all the same.
+// INSERT row retried on the holder for it, which would answer the holder. A write made without
+// permission checks (an event's) keeps the conflict whole, so an INSERT there may still become an
+// update of the holder; where its error leaves for the session's statement it is judged for that
+// session (idx::unique_conflict_for_session).
 Result<EngineError> index_step_conflict_for_session(const dbs::Frame& frame, const sql::DefineIndexStatement& ix,
                                                     EngineError e) {
   const auto* conflict = e.get_if<err::IndexExists>();
   if (conflict == nullptr) return e;
-  const dbs::Options caller = frame.opt().with_perms(true);
-  if (TRY(idx::index_readable(frame.with(caller), ix))) return e;
+  if (TRY(idx::index_readable(frame, ix))) return e;
   return EngineError(err::IndexExistsHidden{conflict->index});
 }
 

@@ -11,6 +11,8 @@
 #include "engine/sql/ast/idiom.h"
 #include "engine/sql/ast/permission.h"
 #include "engine/sql/ast/statements/define/table.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/value/error_payloads.h"
 #include "engine/sql/value/kind.h"
 
 namespace tolvane::idx {
@@ -161,6 +163,26 @@ Result<IndexReach> ReadableIndexes::reach(const dbs::Frame& frame, const sql::De
 Result<bool> index_readable(const dbs::Frame& frame, const sql::DefineIndexStatement& ix) {
   ReadableIndexes readable = TRY(ReadableIndexes::load(frame, ix.what.value));
   return readable.readable(frame, ix);
+}
+
+Result<EngineError> unique_conflict_for_session(const dbs::Frame& frame, EngineError e) {
+  const auto* conflict = e.get_if<err::IndexExists>();
+  if (conflict == nullptr || !frame.opt().check_perms(iam::Action::View)) return e;
+  const sql::Thing& holder = conflict->thing.get<sql::Thing>();
+  kvs::SharedDefs<sql::DefineIndexStatement> defs;
+  {
+    const std::string_view ns = TRY(frame.opt().ns());
+    const std::string_view db = TRY(frame.opt().db());
+    auto g = TRY(frame.txn().lock(frame.ctx().cancellation()));
+    defs = TRY(kvs::catalogue::list<kvs::def::Index>(*g, ns, db, holder.tb));
+  }
+  // An index not found again is not proven readable.
+  if (defs) {
+    for (const sql::DefineIndexStatement& ix : *defs) {
+      if (sql::display(ix.name) == conflict->index && TRY(index_readable(frame, ix))) return e;
+    }
+  }
+  return EngineError(err::IndexExistsHidden{conflict->index});
 }
 
 }  // namespace tolvane::idx

@@ -63,4 +63,9 @@ class ReadableIndexes {
 // The same answer for one index, its definitions read for it alone: whether it is readable in full.
 Result<bool> index_readable(const dbs::Frame& frame, const sql::DefineIndexStatement& ix);
 
+// A unique conflict (IndexExists) as the session of `frame` may be told it, where it rose from a
+// write made without permission checks (an event's, a view's): IndexExistsHidden unless that
+// session may read in full what the holder's index reads. Any other error is as it was.
+Result<EngineError> unique_conflict_for_session(const dbs::Frame& frame, EngineError e);
+
 }  // namespace tolvane::idx
