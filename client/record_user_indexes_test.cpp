@@ -390,6 +390,10 @@ TEST_F(RecordUserLinkedIndexes, AWriteUnderAHiddenFieldKeepsEveryStoredPartItDoe
       {"UPDATE acct:1 PATCH [{ op: 'replace', path: '/wallet/hist', value: [3] }]", "{ bal: 100, hist: [3] }"},
       // a patch naming the hidden field itself writes it whole
       {"UPDATE acct:1 PATCH [{ op: 'add', path: '/wallet', value: { x: 1 } }]", "{ x: 1 }"},
+      // nothing hidden is removed by a change that could not see it
+      {"UPDATE acct:1 PATCH [{ op: 'remove', path: '/wallet/hist' }]", "{ bal: 100, hist: [1, 2] }"},
+      {"UPDATE acct:1 PATCH [{ op: 'remove', path: '/wallet' }]", "{ bal: 100, hist: [1, 2] }"},
+      {"UPDATE acct:1 PATCH [{ op: 'move', from: '/wallet/hist', path: '/open/h' }]", "{ bal: 100, hist: [1, 2] }"},
       // a change elsewhere leaves it as stored
       {"UPDATE acct:1 SET open.n += 1", "{ bal: 100, hist: [1, 2] }"},
       {"UPDATE acct:1 PATCH [{ op: 'add', path: '/open/m', value: 2 }]", "{ bal: 100, hist: [1, 2] }"},

@@ -84,9 +84,10 @@ bool covers(const sql::Idiom& outer, const sql::Idiom& inner) {
 // A change that reads the record it changes (a patch: copy, move and test name any place; += and
 // -=: the value they add to) is made on what the session may read; its outcome, error or success,
 // so depends on nothing hidden. It then goes to the stored record through the places it `named`
-// alone: a hidden place it did not reach gets its stored value back; one it named, or lies under a
-// place it named, holds what the change made of it; one it reached below keeps every stored part
-// but the named places, which hold what the change made of them. What it answers is what is stored.
+// alone: a hidden place that is or lies under a named place holds what the change made of it;
+// any other keeps every stored part but the named places below it, which hold what the change
+// made of them. Nothing hidden is removed by a change that could not see it (SET to NONE and
+// UNSET still remove what they name). What it answers is what is stored.
 template <class Change>
 Result<void> change_readable(Document& d, const dbs::Frame& frame, bool unseen, const std::vector<sql::Idiom>& named,
                              Change change) {
@@ -100,18 +101,15 @@ Result<void> change_readable(Document& d, const dbs::Frame& frame, bool unseen, 
   TRY(change(changed));
   sql::Value out = changed;
   for (const sql::Idiom& path : hidden) {
-    const sql::Value stored = sql::value_pick(d.current.value(), path.parts);
-    if (std::holds_alternative<sql::Value::None>(sql::value_pick(changed, path.parts).variant())) {
-      TRY(eval::value_set(out, frame, path.parts, stored));
+    if (std::ranges::any_of(named, [&](const sql::Idiom& n) { return covers(n, path); }) &&
+        !std::holds_alternative<sql::Value::None>(sql::value_pick(changed, path.parts).variant())) {
       continue;
     }
-    if (std::ranges::any_of(named, [&](const sql::Idiom& n) { return covers(n, path); })) continue;
-    TRY(eval::value_set(out, frame, path.parts, stored));
+    TRY(eval::value_set(out, frame, path.parts, sql::value_pick(d.current.value(), path.parts)));
     for (const sql::Idiom& n : named) {
       if (!covers(path, n)) continue;
       sql::Value made = sql::value_pick(changed, n.parts);
-      if (std::holds_alternative<sql::Value::None>(made.variant())) TRY(eval::value_del(out, frame, n.parts));
-      else TRY(eval::value_set(out, frame, n.parts, std::move(made)));
+      if (!std::holds_alternative<sql::Value::None>(made.variant())) TRY(eval::value_set(out, frame, n.parts, std::move(made)));
     }
   }
   d.current.set_value(std::move(out));

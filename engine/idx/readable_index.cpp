@@ -135,6 +135,7 @@ Result<IndexReach> ReadableIndexes::path_reach(const dbs::Frame& frame, const st
       }
     }
     if (all) targets = *TRY(every_table(frame));
+    if (!targets.empty()) may_link_ = true;
     for (const std::string& target : targets) {
       if (TRY(path_reach(frame, target, col, to)) != IndexReach::kFull) {
         out = IndexReach::kNone;
@@ -150,13 +151,17 @@ Result<IndexReach> ReadableIndexes::path_reach(const dbs::Frame& frame, const st
 Result<IndexReach> ReadableIndexes::reach(const dbs::Frame& frame, const sql::DefineIndexStatement& ix) {
   if (!judged_) return IndexReach::kFull;
   IndexReach out = IndexReach::kFull;
+  may_link_ = false;
   for (const sql::Idiom& col : ix.cols.idioms) {
     reached_.clear();
     out = readable_index_worse(out, TRY(path_reach(frame, table_, col, 0)));
   }
   // Records proposed and judged one by one serve a text search only: an index of any other kind
   // would be told what to look up by the hidden values themselves (a range walks them in order).
+  // Nor may the path pass a link: the records found are judged by the field in their readable
+  // copy, which holds the link, not what it leads to.
   if (out == IndexReach::kRows && !std::holds_alternative<sql::SearchParams>(ix.index)) out = IndexReach::kNone;
+  if (out == IndexReach::kRows && may_link_) out = IndexReach::kNone;
   return out;
 }
 

@@ -11,9 +11,10 @@
 // records as the session may read them. A session that is not judged sees every index.
 //
 // One exception keeps full-text search working under row clauses: a SEARCH index over the
-// table's own field, hidden only by row clauses of that table (its select permission, or the
-// field's), may propose records (`IndexReach::kRows`); each one found is judged as the scan
-// judges it, and the match holds only where the field is in the session's readable copy.
+// table's own field (a path that passes no link), hidden only by row clauses of that table (its
+// select permission, or the field's), may propose records (`IndexReach::kRows`); each one found
+// is judged as the scan judges it, and the match holds only where the field is in the session's
+// readable copy.
 #pragma once
 
 #include <map>
@@ -58,6 +59,7 @@ class ReadableIndexes {
   std::map<std::string, TableView, std::less<>> tables_;
   std::optional<std::vector<std::string>> every_table_;
   std::map<std::pair<std::string, std::size_t>, IndexReach> reached_;
+  bool may_link_ = false;  // whether the path of the index asked about may pass a link
 };
 
 // The same answer for one index, its definitions read for it alone: whether it is readable in full.
