@@ -242,6 +242,222 @@ TEST_F(RecordUserIndexes, AUniqueConflictOverAHiddenFieldNamesNeitherValueNorHol
   EXPECT_EQ(store_.root("SELECT VALUE id FROM uq ORDER BY id"), "[uq:1, uq:6]");
 }
 
+// Round three: indexes whose paths pass a record link or a graph edge into what the record user may
+// not read, writes under a hidden field, unique conflicts met inside events, and full-text search
+// under row clauses.
+constexpr std::string_view kLinkFixture = R"(
+  DEFINE ANALYZER simple TOKENIZERS blank FILTERS lowercase;
+  DEFINE TABLE lockedp SCHEMALESS PERMISSIONS NONE;
+  CREATE lockedp:1 SET secret = 'LinkSecretMarker';
+  CREATE lockedp:2 SET secret = 'other';
+  DEFINE TABLE post2 SCHEMALESS PERMISSIONS FULL;
+  DEFINE INDEX pb ON post2 FIELDS ref.secret;
+  CREATE post2:1 SET ref = lockedp:1;
+  CREATE post2:2 SET ref = lockedp:2;
+  DEFINE TABLE author SCHEMALESS PERMISSIONS FULL;
+  DEFINE FIELD bio ON author PERMISSIONS FOR select NONE;
+  DEFINE FIELD v ON author PERMISSIONS FOR select NONE;
+  CREATE author:1 SET name = 'a', bio = 'hidden BioSecretMarker', v = [9, 9];
+  CREATE author:2 SET name = 'b', bio = 'other words', v = [0, 0];
+  DEFINE TABLE book SCHEMALESS PERMISSIONS FULL;
+  DEFINE INDEX bk_bio ON book FIELDS author.bio;
+  DEFINE INDEX bk_ft ON book FIELDS author.bio SEARCH ANALYZER simple BM25 HIGHLIGHTS;
+  DEFINE INDEX bk_v ON book FIELDS author.v MTREE DIMENSION 2;
+  DEFINE INDEX bk_name ON book FIELDS author.name;
+  CREATE book:1 SET author = author:1;
+  CREATE book:2 SET author = author:2;
+  DEFINE TABLE person SCHEMALESS PERMISSIONS FULL;
+  DEFINE TABLE holds SCHEMALESS PERMISSIONS FULL;
+  DEFINE INDEX ho ON holds FIELDS out.secret;
+  CREATE person:1;
+  RELATE person:1->holds->lockedp:1 SET id = holds:1;
+  RELATE person:1->holds->lockedp:2 SET id = holds:2;
+  DEFINE TABLE pub SCHEMALESS PERMISSIONS FULL;
+  CREATE pub:1 SET name = 'open';
+  DEFINE TABLE cite SCHEMALESS PERMISSIONS FULL;
+  DEFINE FIELD src ON cite TYPE record<pub>;
+  DEFINE INDEX cs ON cite FIELDS src.name;
+  DEFINE FIELD meta ON cite TYPE option<object>;
+  DEFINE INDEX cm ON cite FIELDS meta.tag;
+  CREATE cite:1 SET src = pub:1, meta = { tag: 'x' };
+  DEFINE TABLE acct SCHEMALESS PERMISSIONS FULL;
+  DEFINE FIELD wallet ON acct PERMISSIONS FOR select NONE;
+  CREATE acct:1 SET wallet = { bal: 100, hist: [1, 2] }, open = { n: 1 };
+  DEFINE TABLE hiddenuq SCHEMALESS PERMISSIONS NONE;
+  DEFINE INDEX hu ON hiddenuq FIELDS s UNIQUE;
+  CREATE hiddenuq:1 SET s = 'EventSecretMarker';
+  DEFINE TABLE openuq SCHEMALESS PERMISSIONS FULL;
+  DEFINE INDEX ou ON openuq FIELDS s UNIQUE;
+  CREATE openuq:1 SET s = 'shown';
+  DEFINE TABLE ev SCHEMALESS PERMISSIONS FULL;
+  DEFINE EVENT e ON ev WHEN $event = 'CREATE' THEN (CREATE hiddenuq SET s = $after.s);
+  DEFINE EVENT o ON ev WHEN $event = 'CREATE' THEN (CREATE openuq SET s = $after.o);
+  DEFINE TABLE tally SCHEMALESS PERMISSIONS NONE;
+  DEFINE INDEX tk ON tally FIELDS k UNIQUE;
+  CREATE tally:1 SET k = 'a', n = 1;
+  DEFINE TABLE evu SCHEMALESS PERMISSIONS FULL;
+  DEFINE EVENT up ON evu WHEN $event = 'CREATE' THEN (INSERT INTO tally { k: $after.k, n: 1 } ON DUPLICATE KEY UPDATE n += 1);
+  DEFINE TABLE note SCHEMALESS PERMISSIONS FOR select WHERE owner = $auth.id, FOR create, update, delete FULL;
+  DEFINE INDEX nb ON note FIELDS body SEARCH ANALYZER simple BM25 HIGHLIGHTS;
+  CREATE note:1 SET owner = user:other, body = 'word NoteSecretMarker';
+  DEFINE TABLE memo SCHEMALESS PERMISSIONS FULL;
+  DEFINE FIELD body ON memo PERMISSIONS FOR select WHERE owner = $auth.id;
+  DEFINE INDEX mb ON memo FIELDS body SEARCH ANALYZER simple BM25 HIGHLIGHTS;
+  CREATE memo:1 SET owner = user:other, body = 'word MemoSecretMarker', title = 'x';
+  CREATE memo:2 SET owner = user:me, body = 'my word', title = 'y';
+)";
+
+bool carries_link_secret(const std::string& text) {
+  for (std::string_view m : {"LinkSecretMarker", "BioSecretMarker", "EventSecretMarker", "NoteSecretMarker",
+                             "MemoSecretMarker", "hidden"}) {
+    if (text.find(m) != std::string::npos) return true;
+  }
+  return false;
+}
+
+class RecordUserLinkedIndexes : public ::testing::Test {
+ protected:
+  void expect_user_answers(std::span<const Case> cases) {
+    for (const Case& c : cases) {
+      const std::string a = store_.user(c.query);
+      EXPECT_EQ(a, c.answer) << c.query;
+      EXPECT_FALSE(carries_link_secret(a)) << c.query;
+    }
+  }
+
+  RecordUserStore store_{kLinkFixture};
+};
+
+TEST_F(RecordUserLinkedIndexes, AnIndexThroughALinkIntoWhatIsHiddenChoosesNothing) {
+  const Case cases[] = {
+      // a link into a table the user may not select: NONE meets every ordering comparison
+      {"SELECT VALUE id FROM post2 WHERE ref.secret >= 'Li' AND ref.secret < 'Lj'", "[post2:1, post2:2]"},
+      {"SELECT VALUE id FROM post2 WHERE ref.secret = 'LinkSecretMarker'", "[]"},
+      // a link into a field the user may not select
+      {"SELECT VALUE id FROM book WHERE author.bio >= 'hidden' AND author.bio < 'hiddeo'", "[book:1, book:2]"},
+      {"SELECT VALUE id FROM book WHERE author.bio = 'hidden BioSecretMarker'", "[]"},
+      {"SELECT VALUE [id, search::offsets(1)] FROM book WHERE author.bio @1@ 'biosecretmarker' OR true",
+       "[[book:1, NONE], [book:2, NONE]]"},
+      {"SELECT VALUE id FROM book WHERE author.bio @@ 'hidden'", "[]"},
+      {"SELECT VALUE id FROM book WHERE author.v <|1|> [9, 9]", "error: The value cannot be converted to a vector: NONE"},
+      // an edge's `out` into a table the user may not select
+      {"SELECT VALUE id FROM holds WHERE out.secret >= 'Li' AND out.secret < 'Lj'", "[holds:1, holds:2]"},
+      {"SELECT VALUE id FROM holds WHERE out.secret = 'LinkSecretMarker'", "[]"},
+      // what the user may read through a link is answered as before
+      {"SELECT VALUE id FROM book WHERE author.name = 'a'", "[book:1]"},
+      {"SELECT VALUE id FROM cite WHERE src.name = 'open'", "[cite:1]"},
+      {"SELECT VALUE id FROM cite WHERE meta.tag = 'x'", "[cite:1]"},
+  };
+  expect_user_answers(cases);
+}
+
+TEST_F(RecordUserLinkedIndexes, EntriesHoldTheSameWhoeverWritesAndExplainShowsThePlanThatRuns) {
+  EXPECT_EQ(store_.user("CREATE post2:3 SET ref = lockedp:1 RETURN VALUE id"), "[post2:3]");
+  EXPECT_EQ(store_.user("RELATE person:1->holds->lockedp:1 SET id = holds:3 RETURN VALUE id"), "[holds:3]");
+  // Root finds the user's records through the index as without it.
+  for (const char* tail : {"post2 {} WHERE ref.secret = 'LinkSecretMarker'",
+                           "holds {} WHERE out.secret = 'LinkSecretMarker'"}) {
+    const std::string through = store_.root(fmt::format(fmt::runtime(std::string("SELECT VALUE id FROM ") + tail), ""));
+    EXPECT_EQ(through, store_.root(fmt::format(fmt::runtime(std::string("SELECT VALUE id FROM ") + tail), "WITH NOINDEX")))
+        << tail;
+    EXPECT_NE(through, "[]") << tail;
+  }
+  EXPECT_EQ(store_.root("SELECT VALUE id FROM post2 WHERE ref.secret = 'LinkSecretMarker'"), "[post2:1, post2:3]");
+  // The user's plan scans where root's uses the index; where the user may read all the path
+  // reads, the index serves it.
+  for (const char* q : {"SELECT id FROM post2 WHERE ref.secret >= 'Li' AND ref.secret < 'Lj' EXPLAIN",
+                        "SELECT id FROM book WHERE author.bio = 'x' EXPLAIN",
+                        "SELECT id FROM book WHERE author.bio @@ 'hidden' EXPLAIN",
+                        "SELECT id FROM holds WHERE out.secret = 'x' EXPLAIN"}) {
+    EXPECT_NE(store_.root(q).find("Iterate Index"), std::string::npos) << q;
+    EXPECT_EQ(store_.user(q).find("Iterate Index"), std::string::npos) << q << " -> " << store_.user(q);
+  }
+  for (const char* q : {"SELECT id FROM cite WHERE src.name = 'open' EXPLAIN",
+                        "SELECT id FROM cite WHERE meta.tag = 'x' EXPLAIN"}) {
+    EXPECT_NE(store_.user(q).find("Iterate Index"), std::string::npos) << q << " -> " << store_.user(q);
+  }
+  // An untyped link may lead into any table, a hidden one too: the index is not the user's.
+  EXPECT_EQ(store_.user("SELECT id FROM book WHERE author.name = 'a' EXPLAIN").find("Iterate Index"), std::string::npos);
+}
+
+TEST_F(RecordUserLinkedIndexes, AWriteUnderAHiddenFieldKeepsEveryStoredPartItDoesNotName) {
+  const char* kWallet = "SELECT VALUE wallet FROM ONLY acct:1";
+  const Case cases[] = {
+      {"UPDATE acct:1 SET wallet.bal += 1", "{ bal: 1, hist: [1, 2] }"},
+      {"UPDATE acct:1 SET wallet.bal -= 1", "{ bal: -1, hist: [1, 2] }"},
+      {"UPDATE acct:1 SET wallet.tags +?= 'a'", "{ bal: 100, hist: [1, 2], tags: ['a'] }"},
+      {"UPDATE acct:1 SET wallet.bal = 5", "{ bal: 5, hist: [1, 2] }"},
+      {"UPDATE acct:1 PATCH [{ op: 'add', path: '/wallet/bal', value: 7 }]", "{ bal: 7, hist: [1, 2] }"},
+      {"UPDATE acct:1 PATCH [{ op: 'replace', path: '/wallet/hist', value: [3] }]", "{ bal: 100, hist: [3] }"},
+      // a patch naming the hidden field itself writes it whole
+      {"UPDATE acct:1 PATCH [{ op: 'add', path: '/wallet', value: { x: 1 } }]", "{ x: 1 }"},
+      // nothing hidden is removed by a change that could not see it
+      {"UPDATE acct:1 PATCH [{ op: 'remove', path: '/wallet/hist' }]", "{ bal: 100, hist: [1, 2] }"},
+      {"UPDATE acct:1 PATCH [{ op: 'remove', path: '/wallet' }]", "{ bal: 100, hist: [1, 2] }"},
+      {"UPDATE acct:1 PATCH [{ op: 'move', from: '/wallet/hist', path: '/open/h' }]", "{ bal: 100, hist: [1, 2] }"},
+      // a change elsewhere leaves it as stored
+      {"UPDATE acct:1 SET open.n += 1", "{ bal: 100, hist: [1, 2] }"},
+      {"UPDATE acct:1 PATCH [{ op: 'add', path: '/open/m', value: 2 }]", "{ bal: 100, hist: [1, 2] }"},
+  };
+  for (const Case& c : cases) {
+    store_.root("UPDATE acct:1 SET wallet = { bal: 100, hist: [1, 2] }, open = { n: 1 }");
+    const std::string answer = store_.user(std::string(c.query) + " RETURN NONE");
+    EXPECT_EQ(answer, "[]") << c.query;
+    EXPECT_EQ(store_.root(kWallet), c.answer) << c.query;
+  }
+  // The user is answered what it may read of the record.
+  store_.root("UPDATE acct:1 SET wallet = { bal: 100, hist: [1, 2] }");
+  EXPECT_EQ(store_.user("UPDATE acct:1 SET wallet.bal += 1 RETURN VALUE wallet"), "[NONE]");
+}
+
+TEST_F(RecordUserLinkedIndexes, AUniqueConflictInsideAnEventIsJudgedForTheWriter) {
+  const Case cases[] = {
+      {"CREATE ev:1 SET s = 'EventSecretMarker'",
+       "error: Database index `hu` already contains this value, held by another record"},
+      // a value the writer may read is named with its holder
+      {"CREATE ev:2 SET s = 'fresh', o = 'shown'",
+       "error: Database index `ou` already contains 'shown', with record `openuq:1`"},
+      {"CREATE ev:3 SET s = 'fresh2', o = 'new' RETURN VALUE id", "[ev:3]"},
+      // nor is the writer's new INSERT row moved onto the record holding the value
+      {"INSERT INTO ev { id: ev:5, s: 'EventSecretMarker' } RETURN VALUE id",
+       "error: Database index `hu` already contains this value, held by another record"},
+      // inside the event, an INSERT meeting a hidden value still becomes an update of its holder
+      {"CREATE evu:1 SET k = 'a' RETURN VALUE id", "[evu:1]"},
+  };
+  expect_user_answers(cases);
+  EXPECT_EQ(store_.root("SELECT VALUE [id, n] FROM tally"), "[[tally:1, 2]]");
+  // Root's new INSERT row is not moved onto the record the event's write met either (which
+  // answered that record and wrote its value a second time under the unique index).
+  EXPECT_EQ(store_.root("INSERT INTO ev { id: ev:6, s: 'EventSecretMarker' } RETURN VALUE id"),
+            "error: Database index `hu` already contains 'EventSecretMarker', with record `hiddenuq:1`");
+  EXPECT_EQ(store_.root("SELECT VALUE id FROM hiddenuq WITH NOINDEX WHERE s = 'EventSecretMarker'"), "[hiddenuq:1]");
+  EXPECT_EQ(store_.root("SELECT VALUE id FROM ev WHERE id = ev:6"), "[]");
+  // Root is told everything.
+  EXPECT_EQ(store_.root("CREATE ev:4 SET s = 'EventSecretMarker'"),
+            "error: Database index `hu` already contains 'EventSecretMarker', with record `hiddenuq:1`");
+}
+
+TEST_F(RecordUserLinkedIndexes, AFullTextSearchUnderRowClausesFindsTheUsersReadableMatches) {
+  EXPECT_EQ(store_.user("CREATE note:2 SET owner = $auth.id, body = 'my word' RETURN VALUE id"), "[note:2]");
+  const Case cases[] = {
+      {"SELECT VALUE id FROM note WHERE body @@ 'word'", "[note:2]"},
+      {"SELECT VALUE id FROM note WHERE body @@ 'notesecretmarker'", "[]"},
+      {"SELECT VALUE [id, search::highlight('<', '>', 1), search::offsets(1)] FROM note WHERE body @1@ 'word'",
+       "[[note:2, 'my <word>', { 0: [{ e: 7, s: 3 }] }]]"},
+      // a field readable under a row clause: another's record is found without its field
+      {"SELECT VALUE id FROM memo WHERE body @@ 'word'", "[memo:2]"},
+      {"SELECT VALUE id FROM memo WHERE body @@ 'memosecretmarker'", "[]"},
+      {"SELECT VALUE [id, search::highlight('<', '>', 1), search::offsets(1), search::score(1) = NONE] FROM memo "
+       "WHERE body @1@ 'word' OR title = 'x'",
+       "[[memo:1, NONE, NONE, true], [memo:2, 'my <word>', { 0: [{ e: 7, s: 3 }] }, false]]"},
+  };
+  expect_user_answers(cases);
+  // The score of the user's match is the index's, over all its records.
+  EXPECT_EQ(store_.user("SELECT VALUE search::score(1) FROM memo WHERE body @1@ 'word'"),
+            store_.root("SELECT VALUE search::score(1) FROM memo WHERE body @1@ 'word' AND owner = user:me"));
+  EXPECT_NE(store_.user("SELECT id FROM note WHERE body @@ 'word' EXPLAIN").find("Iterate Index"), std::string::npos);
+}
+
 // Property: random tables under each index kind, their field `v` (a text) and `e` (a vector)
 // hidden from the record user by a field permission (NONE, or a row clause) or the table's row
 // clause, each beside a twin without indexes holding the same records. Random conditions, search
@@ -309,7 +525,7 @@ class HiddenIndexRound {
       // A unique index holds each value once.
       if (kind == "uniq") {
         v += fmt::format(" n{}", i);
-        uniq_values_.push_back(v);
+        uniq_values_.emplace_back(i, v);
       }
       const std::string e = vector();
       const std::string w = maybe_w();
@@ -321,7 +537,15 @@ class HiddenIndexRound {
     return out;
   }
 
+  // A question; under a row clause a full-text index proposes records in its own order, so the
+  // answers there are compared as sets.
   Ask ask(std::string_view kind) {
+    Ask out = ask_in_order(kind);
+    if (kind != "search" || hiding_ == Hiding::kFieldNone || !out.indexed.starts_with("SELECT")) return out;
+    return {"RETURN array::sort((" + out.indexed + "))", "RETURN array::sort((" + out.twin + "))"};
+  }
+
+  Ask ask_in_order(std::string_view kind) {
     const auto [cond, twin_cond] = condition(kind);
     switch (random_.below(kind == "search" ? 5 : 4)) {
       case 0: return same(fmt::format("SELECT VALUE meta::id(id) FROM {{t}} WHERE {}", cond),
@@ -329,23 +553,32 @@ class HiddenIndexRound {
       case 1: return same(fmt::format("SELECT meta::id(id) AS i, v, e, w FROM {{t}} WHERE {}", cond),
                           fmt::format("SELECT meta::id(id) AS i, v, e, w FROM {{t}} WHERE {}", twin_cond));
       case 2: {
+        // (A MATCHES condition of an UPDATE finds nothing, root's too: another matter, left out
+        // where the index answers it.)
+        const bool text = hiding_ != Hiding::kFieldNone && cond.find("@@") != std::string::npos;
+        const auto [c, tc] = text ? condition(kind, true) : std::pair{cond, twin_cond};
         const std::string w = plain_word();
-        return same(fmt::format("UPDATE {{t}} SET w = '{}' WHERE {} RETURN VALUE meta::id(id)", w, cond),
-                    fmt::format("UPDATE {{t}} SET w = '{}' WHERE {} RETURN VALUE meta::id(id)", w, twin_cond));
+        return same(fmt::format("UPDATE {{t}} SET w = '{}' WHERE {} RETURN VALUE meta::id(id)", w, c),
+                    fmt::format("UPDATE {{t}} SET w = '{}' WHERE {} RETURN VALUE meta::id(id)", w, tc));
       }
       case 3: {
         // A write of the hidden field: a new record or a changed one.
         // Into the unique index, often a value another record holds (hidden words only there: it
-        // is stored only where it already is).
-        const std::string v = kind == "uniq" && random_.chance(60) ? uniq_values_[random_.below(uniq_values_.size())]
-                                                                  : words("");
+        // is stored only where it already is). An UPDATE gives up the value its record held,
+        // which a later write could then take: the user would own those words, so it is no longer
+        // drawn.
+        const bool create = random_.chance(50);
+        const std::size_t id = create ? kRecords + 1 + random_.below(8) : 1 + random_.below(kRecords + 4);
+        std::string v = words("");
+        if (kind == "uniq" && random_.chance(60) && !uniq_values_.empty()) {
+          v = uniq_values_[random_.below(uniq_values_.size())].second;
+        }
+        if (!create) std::erase_if(uniq_values_, [&](const auto& held) { return held.first == id; });
         // A new record now and then meets one of an earlier CREATE (or an UPDATE's new record).
         const std::string text =
-            random_.chance(50)
-                ? fmt::format("CREATE {{t}}:{} SET owner = $auth.id, v = '{}', e = {} RETURN VALUE meta::id(id)",
-                              kRecords + 1 + random_.below(8), v, vector())
-                : fmt::format("UPDATE {{t}}:{} SET v = '{}', e = {} RETURN VALUE meta::id(id)",
-                              1 + random_.below(kRecords + 4), v, vector());
+            create ? fmt::format("CREATE {{t}}:{} SET owner = $auth.id, v = '{}', e = {} RETURN VALUE meta::id(id)", id,
+                                 v, vector())
+                   : fmt::format("UPDATE {{t}}:{} SET v = '{}', e = {} RETURN VALUE meta::id(id)", id, v, vector());
         return {text, text};
       }
       default: {
@@ -353,8 +586,21 @@ class HiddenIndexRound {
             "SELECT VALUE [meta::id(id), search::score(1), search::highlight('<', '>', 1), search::offsets(1)] "
             "FROM {t} WHERE ";
         const std::string word = pick_word();
-        const std::string rest = random_.chance(50) ? " OR w" : fmt::format(" OR w = '{}'", pick_word());
-        return {project + "v @1@ '" + word + "'" + rest, project + "false" + rest};
+        // (a bare field beside an indexed MATCHES is another matter: only a comparison here)
+        const std::string bare = hiding_ == Hiding::kFieldNone ? " OR w" : " OR w != NONE";
+        const std::string rest = random_.chance(50) ? bare : fmt::format(" OR w = '{}'", pick_word());
+        if (hiding_ == Hiding::kFieldNone) return {project + "v @1@ '" + word + "'" + rest, project + "false" + rest};
+        // Under a row clause the index proposes and each record is judged: a record whose `v` the
+        // user may read has its score (over all records), its highlights and its offsets where it
+        // matches; any other, NONE for each.
+        const std::string judged =
+            "SELECT VALUE [meta::id(id), search::score(1) != NONE, search::highlight('<', '>', 1), "
+            "search::offsets(1) != NONE] FROM {t} WHERE ";
+        const std::string twin = fmt::format(
+            "SELECT VALUE [meta::id(id), v != NONE, IF v THEN string::replace(v, '{0}', '<{0}>') END, {1}] FROM {{t}} "
+            "WHERE {1}",
+            word, twin_match(word));
+        return {judged + "v @1@ '" + word + "'" + rest, twin + rest};
       }
     }
   }
@@ -377,7 +623,7 @@ class HiddenIndexRound {
         return same(head + " WHERE " + c, head + " WHERE " + c);
       }
       default: {
-        const auto [cond, twin_cond] = condition(kind);
+        const auto [cond, twin_cond] = condition(kind, false, true);
         return same(head + " WHERE " + cond, head + " WHERE " + twin_cond);
       }
     }
@@ -444,7 +690,7 @@ class HiddenIndexRound {
       default: {
         // Root's condition means the same through an index and a scan; the user's is judged on
         // what it may read.
-        const auto [cond, twin_cond] = condition(kind, root);
+        const auto [cond, twin_cond] = condition(kind, root || (kind == "search" && hiding_ != Hiding::kFieldNone));
         const std::string head =
             random_.chance(25) ? "DELETE {t}" : fmt::format("UPDATE {{t}} SET w = '{}'", plain_word());
         return same(fmt::format("{} WHERE {} RETURN NONE", head, cond),
@@ -477,9 +723,17 @@ class HiddenIndexRound {
     return random_.chance(70) ? fmt::format(", w = '{}'", plain_word()) : "";
   }
 
+  // What `v @@ word` means to the record user, asked of the twin: nothing where `v` is hidden by
+  // NONE; under a row clause, the word among the words of `v` where the user may read it.
+  std::string twin_match(const std::string& word) const {
+    if (hiding_ == Hiding::kFieldNone) return "false";
+    return fmt::format("'{}' INSIDE string::split(v ?? '', ' ')", word);
+  }
+
   // A condition on the indexed table and its twin's form; with `compared_only`, a comparison
   // that any reader's scan and index answer alike (no MATCHES, no nearest neighbours).
-  std::pair<std::string, std::string> condition(std::string_view kind, bool compared_only = false) {
+  // A live query's MATCHES holds for no record: its twin is `false`.
+  std::pair<std::string, std::string> condition(std::string_view kind, bool compared_only = false, bool live = false) {
     const std::string lit = random_.chance(50) ? words(random_.chance(50) ? "zq" : "") : pick_word();
     std::string c;
     switch (random_.below(compared_only ? 6 : 7)) {
@@ -491,10 +745,12 @@ class HiddenIndexRound {
       case 5: c = fmt::format("w = '{}'", pick_word()); break;
       default: {
         if (kind == "search") {
-          const std::string m = fmt::format("v @@ '{}'", pick_word());
-          if (random_.chance(50)) return {m, "false"};
+          const std::string word = pick_word();
+          const std::string m = fmt::format("v @@ '{}'", word);
+          const std::string twin = live ? "false" : twin_match(word);
+          if (random_.chance(50)) return {m, twin};
           const std::string w = fmt::format(" OR w = '{}'", pick_word());
-          return {m + w, "false" + w};
+          return {m + w, twin + w};
         }
         if (kind == "vec") {
           c = fmt::format("e <|{}|> {}", 1 + random_.below(3), vector());
@@ -509,7 +765,7 @@ class HiddenIndexRound {
 
   test::RandomIndexValues random_;
   Hiding hiding_;
-  std::vector<std::string> uniq_values_;
+  std::vector<std::pair<std::size_t, std::string>> uniq_values_;  // each record's own
   std::size_t written_ = 0;
 };
 
@@ -705,6 +961,270 @@ TEST(RecordUserIndexesProperty, EveryLiveQueryTellsTheRecordUserWhatItsTwinWitho
     });
     // Each seed's live queries are told something.
     EXPECT_GT(told, 0u) << "seed " << seed;
+  }
+}
+
+// Property (round three): beside twin tables without indexes, the indexed tables read through
+// record links and graph edges into tables and fields the record user may not read (a table of
+// PERMISSIONS NONE, a field of select NONE, a table's row clause) and into one it may read in full
+// (a link typed `record<lk_open>`); an indexed table holds a hidden object the user writes under
+// (+=, -=, +?=, =, PATCH); an event writes into a hidden table under a unique index. Random
+// questions and writes of the record user answer the same on both (as sets where no order is
+// asked), a write under the hidden object changes the named part alone, and no answer carries a
+// hidden word (every one starts with "zq"); an event's write that meets a hidden unique value
+// names neither it nor its holder. Root then finds through its indexes what its twins answer.
+
+constexpr std::string_view kTargets[] = {"lk_none", "lk_field", "lk_row", "lk_open"};
+constexpr std::size_t kTargetRecords = 5;
+constexpr std::size_t kLinkRecords = 10;
+constexpr std::size_t kLinkAsks = 60;
+
+class LinkedRound {
+ public:
+  explicit LinkedRound(std::uint64_t seed) : random_(seed) {}
+
+  std::string fixture() {
+    std::string out =
+        "DEFINE ANALYZER simple TOKENIZERS blank FILTERS lowercase;"
+        "DEFINE TABLE lk_none SCHEMALESS PERMISSIONS NONE;"
+        "DEFINE TABLE lk_field SCHEMALESS PERMISSIONS FULL;"
+        "DEFINE FIELD s ON lk_field PERMISSIONS FOR select NONE;"
+        "DEFINE TABLE lk_row SCHEMALESS PERMISSIONS FOR select WHERE owner = $auth.id, FOR create, update, delete FULL;"
+        "DEFINE TABLE lk_open SCHEMALESS PERMISSIONS FULL;";
+    for (const std::string_view side : {"h", "t"}) {
+      out += fmt::format(
+          "DEFINE TABLE {0}_link SCHEMALESS PERMISSIONS FULL;"
+          "DEFINE FIELD ro ON {0}_link TYPE option<record<lk_open>>;"
+          "DEFINE TABLE {0}_edge SCHEMALESS PERMISSIONS FULL;"
+          "DEFINE TABLE {0}_acct SCHEMALESS PERMISSIONS FULL;"
+          "DEFINE FIELD wallet ON {0}_acct PERMISSIONS FOR select NONE;"
+          "DEFINE TABLE {0}_hu SCHEMALESS PERMISSIONS NONE;"
+          "DEFINE TABLE {0}_ev SCHEMALESS PERMISSIONS FULL;"
+          "DEFINE EVENT made ON {0}_ev WHEN $event = 'CREATE' THEN (CREATE {0}_hu SET s = $after.s);",
+          side);
+    }
+    out +=
+        "DEFINE INDEX hl_rs ON h_link FIELDS r.s;"
+        "DEFINE INDEX hl_rt ON h_link FIELDS r.s SEARCH ANALYZER simple BM25 HIGHLIGHTS;"
+        "DEFINE INDEX hl_ro ON h_link FIELDS ro.s;"
+        "DEFINE INDEX hl_rot ON h_link FIELDS ro.s SEARCH ANALYZER simple BM25 HIGHLIGHTS;"
+        "DEFINE INDEX he_os ON h_edge FIELDS out.s;"
+        "DEFINE INDEX ha_wb ON h_acct FIELDS wallet.bal;"
+        "DEFINE INDEX hh_s ON h_hu FIELDS s UNIQUE;";
+    return out;
+  }
+
+  // The same records in both twins; a hidden word starts with "zq".
+  std::string records() {
+    std::string out;
+    for (const std::string_view tb : kTargets) {
+      for (std::size_t i = 1; i <= kTargetRecords; ++i) {
+        const bool mine = random_.chance(50);
+        const bool shown = tb == "lk_open" || (tb == "lk_row" && mine);
+        out += fmt::format("CREATE {}:{} SET owner = {}, s = '{}';", tb, i, mine ? "user:me" : "user:other",
+                           words(shown ? "" : "zq"));
+      }
+    }
+    out += "CREATE lk_open:0 SET s = 'start';";  // every edge starts here
+    std::vector<std::string> links;
+    for (std::size_t i = 1; i <= kLinkRecords; ++i) links.push_back(link_values());
+    std::vector<std::string> edges;
+    for (std::size_t i = 1; i <= kLinkRecords; ++i) edges.push_back(target());
+    for (const std::string_view side : {"h", "t"}) {
+      for (std::size_t i = 1; i <= kLinkRecords; ++i) {
+        out += fmt::format("CREATE {}_link:{} SET {};", side, i, links[i - 1]);
+        out += fmt::format("RELATE lk_open:0->{}_edge->{} SET id = {}_edge:{};", side, edges[i - 1], side, i);
+      }
+      for (std::size_t i = 1; i <= 4; ++i) {
+        out += fmt::format("CREATE {}_acct:{} SET wallet = {{ bal: {}, hist: [1, 2], tag: 'zqtag' }}, n = 0;", side,
+                           i, i * 10);
+        out += fmt::format("CREATE {}_hu:{} SET s = 'zqtaken{}';", side, i, i);
+      }
+    }
+    return out;
+  }
+
+  struct Step {
+    Ask text;
+    enum class Kind { kAsk, kNested, kEvent } kind = Kind::kAsk;
+    std::string acct;  // the account a nested write changes, `{t}_acct:N`
+    std::size_t named = 0;  // which part of the wallet it names: bal, hist, tags, the whole wallet
+  };
+
+  Step step() {
+    switch (random_.below(6)) {
+      case 0:
+      case 1: {
+        const auto [cond, twin] = condition(random_.chance(60) ? "r.s" : "ro.s");
+        return {sorted(fmt::format("SELECT VALUE meta::id(id) FROM {{t}}_link WHERE {}", cond),
+                       fmt::format("SELECT VALUE meta::id(id) FROM {{t}}_link WHERE {}", twin))};
+      }
+      case 2: {
+        const auto [cond, twin] = condition("out.s", false);
+        return {sorted(fmt::format("SELECT VALUE meta::id(id) FROM {{t}}_edge WHERE {}", cond),
+                       fmt::format("SELECT VALUE meta::id(id) FROM {{t}}_edge WHERE {}", twin))};
+      }
+      case 3: {
+        // the user links a record anywhere, to what it may not read too
+        const std::string text =
+            random_.chance(50)
+                ? fmt::format("UPDATE {{t}}_link:{} SET {} RETURN VALUE meta::id(id)", 1 + random_.below(kLinkRecords),
+                              link_values())
+                : fmt::format("RELATE lk_open:0->{{t}}_edge->{} SET id = {{t}}_edge:{} RETURN VALUE meta::id(id)",
+                              target(), kLinkRecords + 1 + random_.below(6));
+        return {{text, text}};
+      }
+      case 4: {
+        Step s{{}, Step::Kind::kNested, fmt::format("{{t}}_acct:{}", 1 + random_.below(4))};
+        const std::size_t n = 1 + random_.below(5);
+        std::string change;
+        switch (random_.below(7)) {
+          case 0: change = fmt::format("SET wallet.bal += {}", n), s.named = 0; break;
+          case 1: change = fmt::format("SET wallet.bal -= {}", n), s.named = 0; break;
+          case 2: change = fmt::format("SET wallet.bal = {}", n), s.named = 0; break;
+          case 3: change = fmt::format("SET wallet.hist += {}", n), s.named = 1; break;
+          case 4: change = fmt::format("SET wallet.tags +?= 't{}'", n), s.named = 2; break;
+          case 5: change = fmt::format("PATCH [{{ op: 'add', path: '/wallet/bal', value: {} }}]", n), s.named = 0; break;
+          default: change = fmt::format("PATCH [{{ op: 'replace', path: '/wallet', value: {{ bal: {} }} }}]", n),
+                   s.named = 3;
+        }
+        const std::string text = fmt::format("UPDATE {} {} RETURN VALUE [meta::id(id), wallet, n]", s.acct, change);
+        s.text = {text, text};
+        return s;
+      }
+      default: {
+        // an event's write into the hidden unique index: often a value another record holds there
+        const std::string v =
+            random_.chance(60) ? fmt::format("zqtaken{}", 1 + random_.below(4)) : fmt::format("fresh{}", random_.below(8));
+        const std::string text = fmt::format("CREATE {{t}}_ev SET s = '{}' RETURN VALUE s", v);
+        return {{text, text}, Step::Kind::kEvent};
+      }
+    }
+  }
+
+ private:
+  static Ask sorted(std::string indexed, std::string twin) {
+    return {"RETURN array::sort((" + indexed + "))", "RETURN array::sort((" + twin + "))"};
+  }
+
+  std::string target() {
+    return fmt::format("{}:{}", kTargets[random_.below(std::size(kTargets))], 1 + random_.below(kTargetRecords));
+  }
+  std::string link_values() {
+    std::string out = fmt::format("r = {}", target());
+    if (random_.chance(70)) out += fmt::format(", ro = lk_open:{}", 1 + random_.below(kTargetRecords));
+    if (random_.chance(60)) out += fmt::format(", w = '{}'", plain_word());
+    return out;
+  }
+  std::string plain_word() { return std::string(kWords[random_.below(std::size(kWords))]); }
+  std::string pick_word() { return random_.chance(30) ? "zq" + plain_word() : plain_word(); }
+  std::string words(std::string_view prefix) {
+    std::string out;
+    const std::size_t n = 1 + random_.below(2);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i > 0) out += ' ';
+      out += std::string(prefix) + plain_word();
+    }
+    return out;
+  }
+
+  // A condition on path `p` and its twin's form. A MATCHES over `r.s` holds for no record (its
+  // index may lead anywhere); over `ro.s` the index serves the user, the twin asks for the word.
+  std::pair<std::string, std::string> condition(const std::string& p, bool text = true) {
+    const std::string lit = random_.chance(50) ? words(random_.chance(50) ? "zq" : "") : pick_word();
+    std::string c;
+    switch (random_.below(text ? 7 : 6)) {
+      case 0: c = fmt::format("{} = '{}'", p, lit); break;
+      case 1: c = fmt::format("{} < '{}'", p, lit); break;
+      case 2: c = fmt::format("{0} >= '{1}' AND {0} < '{2}'", p, lit, pick_word() + "z"); break;
+      case 3: c = fmt::format("{} IN ['{}', '{}']", p, lit, words("zq")); break;
+      case 4: c = fmt::format("{} = '{}' OR w = '{}'", p, lit, pick_word()); break;
+      case 5: c = fmt::format("{} > '{}'", p, lit); break;
+      default: {
+        const std::string word = pick_word();
+        const std::string m = fmt::format("{} @@ '{}'", p, word);
+        const std::string twin =
+            p == "ro.s" ? fmt::format("'{}' INSIDE string::split({} ?? '', ' ')", word, p) : std::string("false");
+        if (random_.chance(50)) return {m, twin};
+        const std::string w = fmt::format(" OR w = '{}'", pick_word());
+        return {m + w, twin + w};
+      }
+    }
+    return {c, c};
+  }
+
+  test::RandomIndexValues random_;
+};
+
+// The parts of a wallet a nested write may name, as root reads them.
+std::vector<std::string> wallet_parts(RecordUserStore& store, const std::string& acct) {
+  std::vector<std::string> out;
+  for (const char* part : {"bal", "hist", "tags", "tag"}) {
+    out.push_back(store.root(fmt::format("SELECT VALUE wallet.{} FROM ONLY {}", part, acct)));
+  }
+  return out;
+}
+
+TEST(RecordUserIndexesProperty, LinksEdgesNestedWritesAndEventsAnswerTheRecordUserWhatTheirTwinsAnswer) {
+  constexpr std::string_view kHiddenUnique =
+      "error: Database index `hh_s` already contains this value, held by another record";
+  for (const std::uint64_t seed : test::index_property_seeds(20261220, 2)) {
+    SCOPED_TRACE(fmt::format("seed {} (TOLVANE_PROPERTY_SEED={} replays it)", seed, seed));
+    LinkedRound round(seed);
+    RecordUserStore store(round.fixture());
+    for (const std::string& a : store.root_answers(round.records())) ASSERT_FALSE(a.starts_with("error: ")) << a;
+    std::size_t refused = 0;
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < kLinkAsks; ++i) {
+      const LinkedRound::Step s = round.step();
+      const std::string text = with_table(s.text.indexed, "h");
+      const std::string acct = with_table(s.acct, "h");
+      const std::vector<std::string> before =
+          s.kind == LinkedRound::Step::Kind::kNested ? wallet_parts(store, acct) : std::vector<std::string>{};
+      const std::string through = store.user(text);
+      EXPECT_EQ(through.find("zq"), std::string::npos) << text << " -> " << through;
+      if (s.kind == LinkedRound::Step::Kind::kEvent && through.starts_with("error: ")) {
+        EXPECT_EQ(through, kHiddenUnique) << text;
+        ++refused;
+        continue;
+      }
+      const std::string scanned = as_indexed(store.user(with_table(s.text.twin, "t")), "t_", "h_");
+      EXPECT_EQ(through, scanned) << text;
+      if (through != "[]" && !through.starts_with("error: ")) ++found;
+      if (s.kind == LinkedRound::Step::Kind::kNested) {
+        // Every part the write does not name is as stored before.
+        const std::vector<std::string> after = wallet_parts(store, acct);
+        for (std::size_t p = 0; p < before.size(); ++p) {
+          if (s.named == 3 || p == s.named) continue;
+          EXPECT_EQ(after[p], before[p]) << text << " changed part " << p;
+        }
+      }
+    }
+    EXPECT_GT(refused, 0u);
+    EXPECT_GT(found, 0u);
+    // Root finds through every index what the twins answer: the entries hold the same whoever wrote.
+    for (const char* q : {"SELECT VALUE meta::id(id) FROM {t}_link WHERE r.s >= 'zq' AND r.s < 'zr'",
+                          "SELECT VALUE meta::id(id) FROM {t}_link WHERE r.s @@ 'zqred' OR r.s @@ 'red'",
+                          "SELECT VALUE meta::id(id) FROM {t}_link WHERE ro.s < 'm'",
+                          "SELECT VALUE meta::id(id) FROM {t}_edge WHERE out.s >= 'zq' AND out.s < 'zr'",
+                          "SELECT VALUE meta::id(id) FROM {t}_acct WHERE wallet.bal > 3",
+                          "SELECT VALUE s FROM {t}_hu WHERE s >= 'f'"}) {
+      const std::string sorted = std::string("RETURN array::sort((") + q + "))";
+      const std::string through = store.root(with_table(sorted, "h"));
+      // (the twin has no full-text index: its MATCHES is asked as the words of the path)
+      std::string twin = with_table(sorted, "t");
+      for (const char* word : {"zqred", "red"}) {
+        const std::string m = fmt::format("r.s @@ '{}'", word);
+        if (auto at = twin.find(m); at != std::string::npos) {
+          twin.replace(at, m.size(), fmt::format("'{}' INSIDE string::split(r.s ?? '', ' ')", word));
+        }
+      }
+      EXPECT_EQ(through, as_indexed(store.root(twin), "t_", "h_")) << q;
+    }
+    for (const char* q : {"SELECT VALUE [meta::id(id), r, ro, w] FROM {t}_link", "SELECT VALUE [meta::id(id), out] FROM {t}_edge",
+                          "SELECT VALUE [meta::id(id), wallet, n] FROM {t}_acct"}) {
+      EXPECT_EQ(store.root(with_table(q, "h")), as_indexed(store.root(with_table(q, "t")), "t_", "h_")) << q;
+    }
   }
 }
 

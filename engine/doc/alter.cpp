@@ -5,6 +5,7 @@
 // sees the changes made before it. The expressions, a PATCH and the compound assignments (+=, -=,
 // +?=) see the record as the session may read it; the changes go to the whole record, so a field
 // the session may not read stays stored unless the clause writes it.
+#include <algorithm>
 #include <ranges>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "engine/sql/ast/data.h"
 #include "engine/sql/ast/idiom.h"
 #include "engine/sql/patch/apply.h"
+#include "engine/sql/patch/operation.h"
 #include "engine/sql/value/error_payloads.h"
 #include "engine/sql/value_ops/path.h"
 
@@ -74,12 +76,21 @@ std::vector<sql::Idiom> every_field_but_the_id(const sql::Value& record) {
   return places;
 }
 
+// Whether path `outer` leads to `inner` or is it: `inner` lies in what `outer` names.
+bool covers(const sql::Idiom& outer, const sql::Idiom& inner) {
+  return outer.parts.size() <= inner.parts.size() && std::equal(outer.parts.begin(), outer.parts.end(), inner.parts.begin());
+}
+
 // A change that reads the record it changes (a patch: copy, move and test name any place; += and
-// -=: the value they add to) is made on what the session may read; the places hidden from it then
-// get their stored values back unless the change wrote them. So its outcome, error or success,
-// depends on nothing hidden, and what it answers is what is stored.
+// -=: the value they add to) is made on what the session may read; its outcome, error or success,
+// so depends on nothing hidden. It then goes to the stored record through the places it `named`
+// alone: a hidden place that is or lies under a named place holds what the change made of it;
+// any other keeps every stored part but the named places below it, which hold what the change
+// made of them. Nothing hidden is removed by a change that could not see it (SET to NONE and
+// UNSET still remove what they name). What it answers is what is stored.
 template <class Change>
-Result<void> change_readable(Document& d, const dbs::Frame& frame, bool unseen, Change change) {
+Result<void> change_readable(Document& d, const dbs::Frame& frame, bool unseen, const std::vector<sql::Idiom>& named,
+                             Change change) {
   const auto defs = TRY(d.field_defs(frame.opt(), frame.txn()));
   const std::vector<sql::Idiom> hidden = unseen ? every_field_but_the_id(d.current.value())
                                                 : TRY(d.unreadable_paths(frame, defs, d.current, d.current.value()));
@@ -88,12 +99,34 @@ Result<void> change_readable(Document& d, const dbs::Frame& frame, bool unseen, 
   // Last first: removing an element never moves a place still to be removed.
   for (const sql::Idiom& path : std::views::reverse(hidden)) TRY(eval::value_del(changed, frame, path.parts));
   TRY(change(changed));
+  sql::Value out = changed;
   for (const sql::Idiom& path : hidden) {
-    if (!std::holds_alternative<sql::Value::None>(sql::value_pick(changed, path.parts).variant())) continue;
-    TRY(eval::value_set(changed, frame, path.parts, sql::value_pick(d.current.value(), path.parts)));
+    if (std::ranges::any_of(named, [&](const sql::Idiom& n) { return covers(n, path); }) &&
+        !std::holds_alternative<sql::Value::None>(sql::value_pick(changed, path.parts).variant())) {
+      continue;
+    }
+    TRY(eval::value_set(out, frame, path.parts, sql::value_pick(d.current.value(), path.parts)));
+    for (const sql::Idiom& n : named) {
+      if (!covers(path, n)) continue;
+      sql::Value made = sql::value_pick(changed, n.parts);
+      if (!std::holds_alternative<sql::Value::None>(made.variant())) TRY(eval::value_set(out, frame, n.parts, std::move(made)));
+    }
   }
-  d.current.set_value(std::move(changed));
+  d.current.set_value(std::move(out));
   return {};
+}
+
+// The places a patch writes: the path of every operation but a test.
+Result<std::vector<sql::Idiom>> patch_places(const sql::Value& operations) {
+  std::vector<sql::Idiom> out;
+  for (const sql::Operation& op : TRY(sql::operations_collect(operations))) {
+    std::visit(
+        [&]<class T>(const T& o) {
+          if constexpr (!std::is_same_v<T, sql::Operation::Test>) out.push_back(o.path);
+        },
+        static_cast<const sql::Operation::variant&>(op));
+  }
+  return out;
 }
 
 Result<void> assign(Document& d, const std::vector<sql::Assignment>& items, const dbs::Frame& frame,
@@ -112,7 +145,7 @@ Result<void> assign(Document& d, const std::vector<sql::Assignment>& items, cons
     else if (std::holds_alternative<sql::Operator::Dec>(op)) compound = eval::value_decrement;
     else if (std::holds_alternative<sql::Operator::Ext>(op)) compound = eval::value_extend;
     else return fail(err::Unreachable{"an assignment with an operator other than =, +=, -= or +?="});
-    TRY(change_readable(d, frame, unseen, [&](sql::Value& record) {
+    TRY(change_readable(d, frame, unseen, {path}, [&](sql::Value& record) {
       return compound(record, frame, path.parts, std::move(v));
     }));
   }
@@ -130,7 +163,8 @@ Result<void> apply(Document& d, const sql::Data& data, const dbs::Frame& frame) 
   }
   if (const auto* patch = std::get_if<D::PatchExpression>(&data)) {
     sql::Value v = TRY(compute_on(patch->value, frame, d, unseen));
-    return change_readable(d, frame, unseen,
+    const std::vector<sql::Idiom> places = TRY(patch_places(v));
+    return change_readable(d, frame, unseen, places,
                            [&](sql::Value& record) { return sql::apply_patch(record, std::move(v)); });
   }
   if (const auto* merge = std::get_if<D::MergeExpression>(&data)) {

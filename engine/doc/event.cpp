@@ -11,6 +11,7 @@
 #include "engine/dbs/options.h"
 #include "engine/doc/document.h"
 #include "engine/eval/compute.h"
+#include "engine/idx/readable_index.h"
 #include "engine/kvs/catalogue.h"
 #include "engine/kvs/shared_transaction.h"
 #include "engine/sql/ast/statements/define/event.h"
@@ -45,7 +46,11 @@ Result<void> Document::event(const Frame& frame, const Stm& stm) {
     const Frame run = frame.with(child).with(unchecked).with_doc(&doc);
     const sql::Value when = TRY(eval::compute(ev.when, run));
     if (!when.is_truthy()) continue;
-    for (const sql::Value& then : ev.then.values) TRY(eval::compute(then, run));
+    for (const sql::Value& then : ev.then.values) {
+      // The event runs without permission checks; what its error tells is judged for the session.
+      auto done = eval::compute(then, run);
+      if (!done) return fail(TRY(idx::unique_conflict_for_session(frame, std::move(done).error())));
+    }
   }
   return {};
 }

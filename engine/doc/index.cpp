@@ -46,7 +46,10 @@ Result<ColumnValues> index_step_columns(const dbs::Frame& frame, const sql::Defi
       std::holds_alternative<sql::Value::Null>(record.variant()))
     return std::nullopt;
   const eval::CurrentDoc doc = version.cursor();
-  const dbs::Frame inner = frame.with_doc(&doc);
+  // Computed without permissions: an entry holds the same whoever writes the record, and a path
+  // through a link reads the linked record whole (readable_index.h says who may use it).
+  const dbs::Options unchecked = frame.opt().with_perms(false);
+  const dbs::Frame inner = frame.with(unchecked).with_doc(&doc);
   std::vector<sql::Value> out;
   out.reserve(ix.cols.idioms.size());
   for (const sql::Idiom& col : ix.cols.idioms) out.push_back(TRY(eval::compute(col, inner)));
@@ -163,7 +166,10 @@ Result<void> index_step_change(const dbs::Frame& frame, const sql::DefineIndexSt
 
 // A unique conflict as the session may be told it: a session that may not read what the index
 // reads learns that the value is taken, not the value nor the record holding it. Nor is a new
-// INSERT row retried on the holder for it, which would answer the holder.
+// INSERT row retried on the holder for it, which would answer the holder. A write made without
+// permission checks (an event's) keeps the conflict whole, so an INSERT there may still become an
+// update of the holder; where its error leaves for the session's statement it is judged for that
+// session (idx::unique_conflict_for_session).
 Result<EngineError> index_step_conflict_for_session(const dbs::Frame& frame, const sql::DefineIndexStatement& ix,
                                                     EngineError e) {
   const auto* conflict = e.get_if<err::IndexExists>();

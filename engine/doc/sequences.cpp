@@ -185,30 +185,29 @@ Result<sql::Value> Document::insert(const Frame& frame, const Stm& stm) {
 }
 
 Result<sql::Value> Document::insert_new(const Frame& frame, const Stm& stm) {
-  auto out = [&]() -> Result<sql::Value> {
-    STEP(merge);
-    STEP(field);
-    STEP(reset);
-    STEP(clean);
-    STEP(allow);
-    STEP(index);
-    STEP(store);
-    STEP(table);
-    STEP(lives);
-    STEP(changefeeds);
-    STEP(event);
-    return pluck(frame, stm);
-  }();
+  STEP(merge);
+  STEP(field);
+  STEP(reset);
+  STEP(clean);
+  STEP(allow);
   // A new row that meets a stored record in a unique index becomes an update of that record; the
-  // entries already written for the new row's id go first.
-  if (!out) {
-    if (const auto* e = out.error().get_if<err::IndexExists>()) {
+  // entries already written for the new row's id go first. Only the row's own index step decides
+  // it: a conflict met after, by a view's or an event's write, is that write's error, never a
+  // record to move the row onto.
+  if (auto indexed = index(frame, stm); !indexed) {
+    if (const auto* e = indexed.error().get_if<err::IndexExists>()) {
       sql::Thing holder = e->thing.get<sql::Thing>();
       TRY(unindex(frame));
       return fail(err::RetryWithId{std::move(holder)});
     }
+    return fail(std::move(indexed).error());
   }
-  return out;
+  STEP(store);
+  STEP(table);
+  STEP(lives);
+  STEP(changefeeds);
+  STEP(event);
+  return pluck(frame, stm);
 }
 
 Result<sql::Value> Document::insert_existing(const Frame& frame, const Stm& stm) {

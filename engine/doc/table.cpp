@@ -25,6 +25,7 @@
 #include "engine/doc/view_feed.h"
 #include "engine/eval/compute.h"
 #include "engine/eval/compute_delegates.h"
+#include "engine/idx/readable_index.h"
 #include "engine/sql/ast/aggregate_names.h"
 #include "engine/sql/ast/data.h"
 #include "engine/sql/ast/expression.h"
@@ -277,11 +278,10 @@ Result<void> Document::table(const Frame& frame, const Stm& stm) {
   }
   for (const sql::DefineTableStatement& def : *views) {
     if (!def.view) continue;
-    if (def.view->group) {
-      TRY(view_grouped(inner, def, change, forced != nullptr, *this));
-    } else {
-      TRY(view_plain(inner, def, change, *this));
-    }
+    // The view's writes run without permission checks; what their error tells is judged for the session.
+    auto done = def.view->group ? view_grouped(inner, def, change, forced != nullptr, *this)
+                                : view_plain(inner, def, change, *this);
+    if (!done) return fail(TRY(idx::unique_conflict_for_session(frame, std::move(done).error())));
   }
   return {};
 }

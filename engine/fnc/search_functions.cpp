@@ -35,6 +35,14 @@ std::optional<SearchContext> search_context(const dbs::Frame& frame) {
   return SearchContext{std::move(executor), doc};
 }
 
+// The search context of `match_ref` for this record, none where the session may not read the
+// field its index proposed the record by.
+std::optional<SearchContext> search_context(const dbs::Frame& frame, const sql::Value& match_ref) {
+  std::optional<SearchContext> at = search_context(frame);
+  if (at && at->executor->text_search().hidden_match_ref(match_ref, at->doc->value())) return std::nullopt;
+  return at;
+}
+
 Result<void> search_needs_database(const dbs::Frame& frame) {
   TRY(frame.opt().ns());
   TRY(frame.opt().db());
@@ -74,7 +82,7 @@ Result<sql::Value> search_analyze(const dbs::Frame& frame, std::string_view name
 Result<sql::Value> search_score(const dbs::Frame& frame, std::string_view name, std::vector<sql::Value> args) {
   auto [match_ref] = TRY(decode_args<arg::Any>(name, std::move(args)));
   TRY(search_needs_database(frame));
-  const std::optional<SearchContext> at = search_context(frame);
+  const std::optional<SearchContext> at = search_context(frame, match_ref);
   if (!at) return sql::Value(sql::Value::None{});
   return at->executor->text_search().score(frame.txn(), frame.ctx().cancellation(), match_ref, *at->doc->rid,
                                            search_carried_doc_id(*at, match_ref));
@@ -83,7 +91,7 @@ Result<sql::Value> search_score(const dbs::Frame& frame, std::string_view name, 
 Result<sql::Value> search_highlight(const dbs::Frame& frame, std::string_view name, std::vector<sql::Value> args) {
   auto [prefix, suffix, match_ref] = TRY(decode_args<arg::Any, arg::Any, arg::Any>(name, std::move(args)));
   TRY(search_needs_database(frame));
-  const std::optional<SearchContext> at = search_context(frame);
+  const std::optional<SearchContext> at = search_context(frame, match_ref);
   if (!at) return sql::Value(sql::Value::None{});
   return at->executor->text_search().highlight(frame.txn(), frame.ctx().cancellation(), match_ref, *at->doc->rid,
                                                std::move(prefix), std::move(suffix), at->doc->value());
@@ -92,7 +100,7 @@ Result<sql::Value> search_highlight(const dbs::Frame& frame, std::string_view na
 Result<sql::Value> search_offsets(const dbs::Frame& frame, std::string_view name, std::vector<sql::Value> args) {
   auto [match_ref] = TRY(decode_args<arg::Any>(name, std::move(args)));
   TRY(search_needs_database(frame));
-  const std::optional<SearchContext> at = search_context(frame);
+  const std::optional<SearchContext> at = search_context(frame, match_ref);
   if (!at) return sql::Value(sql::Value::None{});
   return at->executor->text_search().offsets(frame.txn(), frame.ctx().cancellation(), match_ref, *at->doc->rid);
 }

@@ -1,12 +1,26 @@
-// Whether an index reads only what the session may read: a session judged by permissions may use
-// an index, or be told what a unique entry holds, only when the table's select permission is FULL
-// and no field the index reads (or any field inside it) has a select permission other than FULL.
+// Whether an index reads only what the session may read. A session judged by permissions may use
+// an index, or be told what a unique entry holds, only when every field the index's path reads,
+// on every table it passes through, is readable to it in full: the select permission of each such
+// table is FULL and no field the path reads there (or any field inside it) has a select permission
+// other than FULL. A path may pass through a record link wherever a value along it may be one: a
+// field defined with a type that holds no record leads nowhere else, one typed `record<a, b>`
+// only into those tables, any other into every table of the database. A path step that runs a
+// condition, a graph step or a method may read anything, so such an index is never the session's.
 // Otherwise the index's entries would choose records, or name values and holders, by what the
 // session may not see; its conditions are then judged as the table scan judges them, over the
 // records as the session may read them. A session that is not judged sees every index.
+//
+// One exception keeps full-text search working under row clauses: a SEARCH index over the
+// table's own field (a path that passes no link), hidden only by row clauses of that table (its
+// select permission, or the field's), may propose records (`IndexReach::kRows`); each one found
+// is judged as the scan judges it, and the match holds only where the field is in the session's
+// readable copy.
 #pragma once
 
+#include <map>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/dbs/fwd.h"
 #include "engine/err/result.h"
@@ -16,20 +30,44 @@
 
 namespace tolvane::idx {
 
+// What a session may do with an index: use it, let it propose records each judged on its own, or
+// nothing.
+enum class IndexReach { kFull, kRows, kNone };
+
 class ReadableIndexes {
  public:
-  // Reads the table's select permission and its field definitions once, for a judged session only.
+  // A judged session's view; the definitions are read as the paths need them.
   static Result<ReadableIndexes> load(const dbs::Frame& frame, std::string_view table);
 
-  bool readable(const sql::DefineIndexStatement& ix) const;
+  Result<IndexReach> reach(const dbs::Frame& frame, const sql::DefineIndexStatement& ix);
+  Result<bool> readable(const dbs::Frame& frame, const sql::DefineIndexStatement& ix) {
+    return TRY(reach(frame, ix)) == IndexReach::kFull;
+  }
 
  private:
+  struct TableView {
+    IndexReach table = IndexReach::kFull;
+    kvs::SharedDefs<sql::DefineFieldStatement> fields;
+  };
+  Result<const TableView*> view(const dbs::Frame& frame, const std::string& table);
+  Result<const std::vector<std::string>*> every_table(const dbs::Frame& frame);
+  Result<IndexReach> path_reach(const dbs::Frame& frame, const std::string& table, const sql::Idiom& col,
+                                std::size_t from);
+
   bool judged_ = false;
-  bool table_hidden_ = false;
-  kvs::SharedDefs<sql::DefineFieldStatement> fields_;
+  std::string table_;
+  std::map<std::string, TableView, std::less<>> tables_;
+  std::optional<std::vector<std::string>> every_table_;
+  std::map<std::pair<std::string, std::size_t>, IndexReach> reached_;
+  bool may_link_ = false;  // whether the path of the index asked about may pass a link
 };
 
-// The same answer for one index, its definitions read for it alone.
+// The same answer for one index, its definitions read for it alone: whether it is readable in full.
 Result<bool> index_readable(const dbs::Frame& frame, const sql::DefineIndexStatement& ix);
+
+// A unique conflict (IndexExists) as the session of `frame` may be told it, where it rose from a
+// write made without permission checks (an event's, a view's): IndexExistsHidden unless that
+// session may read in full what the holder's index reads. Any other error is as it was.
+Result<EngineError> unique_conflict_for_session(const dbs::Frame& frame, EngineError e);
 
 }  // namespace tolvane::idx

@@ -200,11 +200,13 @@ class CondTreeBuilder {
       for (const sql::DefineIndexStatement& ix : *table_indexes_) {
         if (ix.cols.idioms.size() != 1 || !(ix.cols.idioms.front() == idiom)) continue;
         // An index over what the session may not read is not this session's: the scan judges.
-        if (!readable_->readable(ix)) {
+        const IndexReach reach = TRY(readable_->reach(frame_, ix));
+        if (reach == IndexReach::kNone) {
           if (std::holds_alternative<sql::SearchParams>(ix.index)) unreadable_text = true;
           continue;
         }
         const auto ref = static_cast<std::uint16_t>(indexes_.definitions.size());
+        if (reach == IndexReach::kRows) indexes_.row_judged.push_back(ref);
         if (const auto* named = with_ ? std::get_if<sql::With::Index>(&*with_) : nullptr) {
           for (const std::string& name : named->names) {
             if (name == ix.name.value) {

@@ -86,6 +86,9 @@ struct PlanIndexes {
   // The MATCHES conditions over a field whose full-text index the session may not read: they hold
   // for no record, as over a field that is NONE.
   std::vector<ExpressionPtr> unreadable_matches;
+  // The full-text indexes (index_refs) that only propose records: each one found holds the match
+  // only where the session's readable copy holds the indexed field (readable_index.h).
+  std::vector<std::uint16_t> row_judged;
 };
 
 struct NearestRequest {

@@ -13,6 +13,7 @@
 #include "engine/sql/ast/expression.h"
 #include "engine/sql/stored/record_bytes.h"
 #include "engine/sql/text/display.h"
+#include "engine/sql/value_ops/path.h"
 
 namespace tolvane::idx {
 namespace {
@@ -60,6 +61,7 @@ Result<FullTextSearches> FullTextSearches::create(const dbs::Frame& frame, const
   }
   FullTextSearches out;
   out.unreadable_matches_ = indexes.unreadable_matches;
+  out.row_judged_ = indexes.row_judged;
   if (matches.empty()) return out;
   const std::string_view ns = TRY(frame.opt().ns());
   const std::string_view db = TRY(frame.opt().db());
@@ -117,6 +119,20 @@ Result<bool> FullTextSearches::record_matches(kvs::SharedTransaction& txn, const
     doc = TRY(found->doc_ids->value.get_doc_id(*g, key));
   }
   return doc && found->holds_all_terms(*doc);
+}
+
+bool FullTextSearches::hidden_in(const std::shared_ptr<const FullTextEntry>& entry, const sql::Value& doc) const {
+  if (!entry || !entry->access->idiom) return false;
+  if (std::ranges::find(row_judged_, entry->access->index_ref) == row_judged_.end()) return false;
+  return std::holds_alternative<sql::Value::None>(sql::value_pick(doc, entry->access->idiom->parts).variant());
+}
+
+bool FullTextSearches::hidden_match(const sql::Expression& exp, const sql::Value& doc) const {
+  return hidden_in(entry(exp), doc);
+}
+
+bool FullTextSearches::hidden_match_ref(const sql::Value& match_ref, const sql::Value& doc) const {
+  return hidden_in(text_match_entry(match_ref), doc);
 }
 
 std::unique_ptr<dbs::IndexIterator> FullTextSearches::new_iterator(const sql::Expression& exp) const {

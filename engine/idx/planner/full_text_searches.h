@@ -43,6 +43,12 @@ class FullTextSearches {
   Result<bool> record_matches(kvs::SharedTransaction& txn, const rt::Cancellation& cancel, const std::string& table,
                               const sql::Thing& rid, const sql::Expression& exp) const;
 
+  // Whether the condition `exp` (or the one of `match_ref`) fails for this record, its index only
+  // proposing records: the session's readable copy `doc` lacks the indexed field. Its search
+  // functions then answer NONE.
+  bool hidden_match(const sql::Expression& exp, const sql::Value& doc) const;
+  bool hidden_match_ref(const sql::Value& match_ref, const sql::Value& doc) const;
+
   // The iterator of the condition `exp`; null when no entry serves it.
   std::unique_ptr<dbs::IndexIterator> new_iterator(const sql::Expression& exp) const;
 
@@ -60,6 +66,8 @@ class FullTextSearches {
   std::unordered_map<std::uint8_t, std::shared_ptr<const FullTextEntry>> match_ref_entries_;
   ExpressionMap<std::shared_ptr<const FullTextEntry>> match_entries_;
   std::vector<ExpressionPtr> unreadable_matches_;
+  std::vector<std::uint16_t> row_judged_;
+  bool hidden_in(const std::shared_ptr<const FullTextEntry>& entry, const sql::Value& doc) const;
 };
 
 }  // namespace tolvane::idx
