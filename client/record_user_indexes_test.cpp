@@ -339,7 +339,7 @@ TEST_F(RecordUserLinkedIndexes, AnIndexThroughALinkIntoWhatIsHiddenChoosesNothin
       {"SELECT VALUE [id, search::offsets(1)] FROM book WHERE author.bio @1@ 'biosecretmarker' OR true",
        "[[book:1, NONE], [book:2, NONE]]"},
       {"SELECT VALUE id FROM book WHERE author.bio @@ 'hidden'", "[]"},
-      {"SELECT VALUE id FROM book WHERE author.v <|1|> [9, 9]", "error: The value cannot be converted to a vector: NONE"},
+      {"SELECT VALUE id FROM book WHERE author.v <|1|> [9, 9]", "[]"},
       // an edge's `out` into a table the user may not select
       {"SELECT VALUE id FROM holds WHERE out.secret >= 'Li' AND out.secret < 'Lj'", "[holds:1, holds:2]"},
       {"SELECT VALUE id FROM holds WHERE out.secret = 'LinkSecretMarker'", "[]"},
