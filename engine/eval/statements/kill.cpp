@@ -3,6 +3,7 @@
 // Only the user that started the live query (dbs/live_query_owner.h) or an editor or owner of its
 // database may end it; to anyone else its id answers as one that is not registered, so a KILL
 // tells nobody which ids exist.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,17 +13,17 @@
 #include "engine/dbs/live_query_owner.h"
 #include "engine/dbs/options.h"
 #include "engine/err/result.h"
-#include "engine/iam/types/action.h"
-#include "engine/iam/types/resource.h"
-#include "engine/sql/ast/base.h"
-#include "engine/sql/ast/statements/live.h"
 #include "engine/eval/compute.h"
 #include "engine/eval/compute_delegates.h"
+#include "engine/iam/types/action.h"
+#include "engine/iam/types/resource.h"
 #include "engine/key/root.h"
 #include "engine/kvs/cluster_entries.h"
 #include "engine/kvs/node.h"
 #include "engine/kvs/shared_transaction.h"
+#include "engine/sql/ast/base.h"
 #include "engine/sql/ast/statements/kill.h"
+#include "engine/sql/ast/statements/live.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/value/value.h"
 #include "engine/util/encoding.h"
@@ -45,9 +46,11 @@ Result<sql::Uuid> kill_target_id(const sql::KillStatement& s, const dbs::Frame& 
   return kill_refused(s);
 }
 
+// The user that started it, or one who may edit the selected database (which holds it).
 bool may_kill(const sql::LiveStatement* started, const dbs::Frame& frame) {
   const dbs::Options& opt = frame.opt();
-  if (started != nullptr && dbs::live_query_started_by(*started, *opt.auth(), dbs::session_value_id(frame.ctx().value("session")))) return true;
+  const std::optional<std::string> session = dbs::session_value_id(frame.ctx().value("session"));
+  if (started != nullptr && dbs::live_query_started_by(*started, *opt.auth(), session)) return true;
   return opt.is_allowed(iam::Action::Edit, iam::ResourceKind::Database, sql::Base(sql::Base::Db{})).has_value();
 }
 
