@@ -4,7 +4,8 @@
 //
 // A LIVE counts its live query at once, through its transaction (Transaction::count_live_query),
 // which gives the count back when it is cancelled, released or fails to commit; a KILL gives it
-// back once its transaction commits. The counts are of what this process registered: a node's id
+// back once its transaction commits, and so does the end of its session (Datastore::end_session),
+// which also gives back those queued for the change feeds. The counts are of what this process registered: a node's id
 // is its datastore's, so the live queries of an earlier run belong to another node.
 //
 // The owner's texts are made by dbs/live_query_owner.h: a user is its actor (every anonymous session
