@@ -263,6 +263,18 @@ DbResult<sql::Value> kill_live_query(dbs::Datastore& ds, const sql::Uuid& id, co
   return run_statement(ds, session, vars, sql::Statement(sql::KillStatement{sql::Value(id)}), true, made);
 }
 
+void start_session(RouterState& state) {
+  state.session.realtime = true;
+  state.session.id = sql::uuid_text(sql::uuid_v4());
+}
+
+void end_session(RouterState& state) {
+  state.live_queries.clear();
+  if (!state.datastore) return;
+  auto ended = state.datastore->end_session(state.session);
+  if (!ended) log::warn(kRouterLogTarget, "Failed to end the session's live queries; {}", ended.error().to_string());
+}
+
 void forward_notification(RouterState& state, dbs::Notification notification) {
   auto it = state.live_queries.find(notification.id);
   if (it == state.live_queries.end()) return;  // nobody follows this live query
@@ -291,6 +303,7 @@ RouteReply route_request(RouterState& state, RouterRequest request) {
     case RequestMethod::Version:
       return answer(sql::Value(sql::Strand{std::string(kEngineVersion)}));
     case RequestMethod::Invalidate:
+      end_session(state);
       iam::session_reset(state.session);
       return answer_none();
     case RequestMethod::Query:

@@ -38,6 +38,13 @@ struct RouterState {
   std::unordered_map<sql::Uuid, dbs::NotificationSender, UuidBytesHash> live_queries;
 };
 
+// The connection's session begins: live queries allowed, and an id of its own (a fresh uuid), by
+// which the engine tells this session's live queries from those of every other.
+void start_session(RouterState& state);
+// The session ends (the connection closes, or it is invalidated): the live queries it started are
+// ended in the engine and stop being followed. A failure is logged as a warning.
+void end_session(RouterState& state);
+
 // Passes a live-query notification to the stream registered for its id; drops it when none is.
 // A stream that was released stops being followed and its live query is killed in the engine
 // (a failed kill is logged as a warning).

@@ -89,7 +89,7 @@ void router_task(Endpoint endpoint, ConnectionResultSender result, RouteReceiver
 
   RouterState state;
   state.datastore = std::move(*started);
-  state.session.realtime = true;
+  start_session(state);
   MaintenanceTasks maintenance = start_maintenance_tasks(state.datastore);
   std::optional<dbs::NotificationReceiver> notifications = state.datastore->notifications();
 
@@ -136,6 +136,7 @@ void router_task(Endpoint endpoint, ConnectionResultSender result, RouteReceiver
   // with their senders, and the datastore goes last, with the router's reference.
   notifications.reset();
   routes = RouteReceiver();
+  end_session(state);
   state.session = iam::Session();
   state.live_queries.clear();
   state.vars.clear();

@@ -10,7 +10,10 @@
 #include "client/methods.h"
 #include "engine/dbs/datastore.h"
 #include "engine/key/root.h"
+#include "engine/kvs/cluster_entries.h"
+#include "engine/kvs/rocksdb/db.h"
 #include "engine/kvs/transaction.h"
+#include "engine/sql/text/display.h"
 #include "engine/rt/channel.h"
 #include "engine/sql/ast/statements/define/user.h"
 #include "engine/sql/stored/definitions.h"
@@ -167,6 +170,52 @@ TEST(RouterTask, ServesQueuedRoutesInOrderAndNoneBehindTheCloseMessage) {
   auto dropped = replies[behind].recv();
   ASSERT_FALSE(dropped.has_value());
   EXPECT_EQ(dropped.error(), rt::Status::Closed);
+}
+
+// The connection closes: the live queries its session started end with it, so none is left
+// registered in the store for a node that no longer serves it. Its session had an id of its own.
+TEST(RouterTask, ClosingTheConnectionEndsItsSessionsLiveQueries) {
+  test::TempDir dir;
+  auto routes = rt::Channel<RouteMessage>::unbounded();
+  auto verdict = rt::Channel<ConnectionResult>::reply();
+  std::vector<ReplyReceiver> replies;
+  auto send_query = [&](const char* text) {
+    auto query = syn::parse_query(text);
+    ASSERT_TRUE(query.has_value()) << text;
+    auto [route, reply] = route_of(RequestMethod::Query, {});
+    route.request.params.query = QueryWithBindings{std::move(*query), {}};
+    ASSERT_TRUE(routes.sender.send(RouteMessage(std::move(route))).has_value());
+    replies.push_back(std::move(reply));
+  };
+  {
+    auto [route, reply] = route_of(RequestMethod::Use, {strand("n"), strand("d")});
+    ASSERT_TRUE(routes.sender.send(RouteMessage(std::move(route))).has_value());
+    replies.push_back(std::move(reply));
+  }
+  send_query("LIVE SELECT * FROM feed; LIVE SELECT * FROM other; RETURN session::id()");
+  ASSERT_TRUE(routes.sender.send(RouteMessage()).has_value());  // the close message
+  // Served here, to its end: the router has released the store once it returns.
+  router_task(storage_endpoint_from_path(dir.sub("store")), std::move(verdict.sender), std::move(routes.receiver));
+  auto answered = replies[1].recv();
+  ASSERT_TRUE(answered.has_value() && answered->has_value());
+  const auto& results = std::get<QueryResponse>(**answered).results;
+  ASSERT_EQ(results.size(), 3u);
+  for (std::size_t i = 0; i < 2; ++i) ASSERT_TRUE(results.at(i).second.has_value()) << i;
+  ASSERT_TRUE(results.at(2).second.has_value());
+  const auto* id = std::get_if<sql::Strand>(&results.at(2).second->variant());
+  ASSERT_NE(id, nullptr) << sql::display(*results.at(2).second);
+  EXPECT_TRUE(kvs::node_id_parse(id->value).has_value()) << id->value;
+
+  auto store = kvs::rocksdb::Db::open(dir.sub("store"));
+  ASSERT_TRUE(store.has_value()) << store.error().to_string();
+  auto tx = kvs::Transaction::begin(*store, false, kvs::LockMode::Optimistic);
+  ASSERT_TRUE(tx.has_value());
+  const auto nodes = kvs::scan_nd(*tx, 100);
+  ASSERT_TRUE(nodes.has_value());
+  ASSERT_EQ(nodes->size(), 1u);
+  const auto lives = kvs::all_ndlq(*tx, kvs::node_id_parse(nodes->at(0).name).value());
+  ASSERT_TRUE(lives.has_value());
+  EXPECT_TRUE(lives->empty()) << lives->size() << " live queries left registered";
 }
 
 TEST(RouterTask, ConfiguredRootCredentials) {

@@ -1,12 +1,15 @@
 // The bounds on live queries.
 //
-//   live queries per session   how many live queries one session may have open on a node at
-//                              once: 1000 unless NIMBRA_LIVE_QUERIES_PER_SESSION says otherwise.
+//   live queries per session   how many live queries one session (told by its id) may have open
+//                              on a node at once: 1000 unless NIMBRA_LIVE_QUERIES_PER_SESSION
+//                              says otherwise.
 //   live queries per user      how many one user may have open on a node at once, over all its
 //                              sessions (every anonymous session is one user): 5000 unless
 //                              NIMBRA_LIVE_QUERIES_PER_USER says otherwise.
-//   live queries per node      how many a node may have open at once: 50000 unless
-//                              NIMBRA_LIVE_QUERIES_PER_NODE says otherwise.
+//   live queries per node      how many a node may have open at once for one group of users (a
+//                              scope's record users, the system users of one level, the
+//                              anonymous users), each group apart so that none fills another's
+//                              room: 50000 unless NIMBRA_LIVE_QUERIES_PER_NODE says otherwise.
 //                              A LIVE past any of them is refused. Each variable counts when it
 //                              holds a whole number of at least 1, and is read at every LIVE, so
 //                              a change takes effect at once.

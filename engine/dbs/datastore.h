@@ -196,6 +196,14 @@ class Datastore final : public TransactionSource {
   // bytes for a table that has none yet (an existing one keeps its position). Never fails.
   void track_live_queries(std::vector<kvs::PendingLiveQuery> live_queries) override;
 
+  // ---- sessions ----
+
+  // A session ends (its connection closes, it signs out or is invalidated): the live queries it
+  // started on this node are killed and their counts given back, those registered for the change
+  // feeds as well (engine/dbs/datastore_session_end.cpp). Answers how many were ended; one
+  // transaction, so a failure ends none and is returned.
+  Result<std::size_t> end_session(const iam::Session& session);
+
   // ---- the maintenance ticks, called once a second by the background tasks ----
 
   // The node agent's tick (engine/dbs/node_agent_tick.cpp) at the system clock's reading.

@@ -11,6 +11,8 @@
 #include "engine/cnf/feature_flags.h"
 #include "engine/cnf/live_query_limits.h"
 #include "engine/dbs/datastore.h"
+#include "engine/dbs/live_query_owner.h"
+#include "engine/iam/signin.h"
 #include "engine/dbs/response.h"
 #include "engine/key/root.h"
 #include "engine/key/table.h"
@@ -441,10 +443,8 @@ TEST_F(LiveQueryTest, LiveQueryCountsFollowLiveKillAndCancel) {
   test::ScopedEnv bound(std::string(cnf::kLiveQueriesPerSessionVariable), "3");
   const kvs::LiveQueryCounts& counts = db_->live_query_counts();
   const sql::Uuid node = ds_->node_id();
-  const std::string user = record_user().auth->actor.res.to_string();
-  const auto session_count = [&] {
-    return counts.of_session(node, sql::display(record_user().query_values()[3].second));
-  };
+  const std::string user = dbs::live_query_user(*record_user().auth);
+  const auto session_count = [&] { return counts.of_session(node, dbs::live_query_session(std::nullopt, *record_user().auth)); };
   const std::string refused = "error: An error occurred: This session already has 3 live queries; kill one before "
                               "starting another";
   struct Step {
@@ -491,30 +491,163 @@ TEST_F(LiveQueryTest, LiveQueryCountsFollowLiveKillAndCancel) {
   EXPECT_EQ(counts.of_node(node), 2u);
 }
 
-// A user's live queries are counted over all its sessions, and the node's over all its users; each
-// bound refuses only the LIVE that would pass it.
-TEST_F(LiveQueryTest, AUserAndANodeMayHaveOnlySoManyLiveQueries) {
+// A user's live queries are counted over all its sessions, and the node's per group of users (a
+// scope's record users, a level's system users, the anonymous ones); each bound refuses only the
+// LIVE that would pass it, and record users who fill their scope's room never hold back another group.
+TEST_F(LiveQueryTest, AUserAndAGroupMayHaveOnlySoManyLiveQueries) {
   test::ScopedEnv per_user(std::string(cnf::kLiveQueriesPerUserVariable), "3");
   test::ScopedEnv per_node(std::string(cnf::kLiveQueriesPerNodeVariable), "5");
   iam::Session second = record_user();
   second.id = "second";
+  iam::Session other_user = record_user();
+  {
+    iam::Auth auth = *other_user.auth;
+    auth.actor.res.id = "person:two";
+    other_user.auth = std::make_shared<const iam::Auth>(auth);
+  }
+  iam::Session owner = writer();
+  owner.auth = std::make_shared<const iam::Auth>(iam::auth_for_root(iam::Role::Owner));
   const std::string user_refused =
       "error: An error occurred: This user already has 3 live queries; kill one before starting another";
-  const std::string node_refused =
-      "error: An error occurred: This node already has 5 live queries; kill one before starting another";
+  const std::string scope_refused =
+      "error: An error occurred: This scope already has 5 live queries; kill one before starting another";
   const sql::Uuid first = live("LIVE SELECT * FROM cam_a", record_user());
   live("LIVE SELECT * FROM cam_a", record_user());
   live("LIVE SELECT * FROM cam_a", second);
   EXPECT_EQ(run("LIVE SELECT * FROM cam_a", second), std::vector<std::string>{user_refused});
   EXPECT_EQ(run("LIVE SELECT * FROM cam_a", record_user()), std::vector<std::string>{user_refused});
-  // Another user goes on until the node is full.
-  live("LIVE SELECT * FROM cam_a");
-  live("LIVE SELECT * FROM room_north");
-  EXPECT_EQ(run("LIVE SELECT * FROM cam_a"), std::vector<std::string>{node_refused});
+  // Another user of the scope goes on until the scope's room is full.
+  live("LIVE SELECT * FROM cam_a", other_user);
+  live("LIVE SELECT * FROM room_north", other_user);
+  EXPECT_EQ(run("LIVE SELECT * FROM cam_a", other_user), std::vector<std::string>{scope_refused});
+  // Other groups are not held by it: the anonymous users, and an owner at the root.
+  for (int i = 0; i < 3; ++i) live("LIVE SELECT * FROM cam_a");
+  iam::Session other_owner = owner;
+  {
+    iam::Auth auth = *owner.auth;
+    auth.actor.res.id = "other_owner";
+    other_owner.auth = std::make_shared<const iam::Auth>(auth);
+  }
+  for (int i = 0; i < 3; ++i) live("LIVE SELECT * FROM cam_a", owner);
+  live("LIVE SELECT * FROM cam_a", other_owner);
+  live("LIVE SELECT * FROM cam_a", other_owner);
+  // The root level's own room is full now.
+  EXPECT_EQ(run("LIVE SELECT * FROM cam_a", other_owner),
+            std::vector<std::string>{
+                "error: An error occurred: This level already has 5 live queries; kill one before starting another"});
   run("KILL u'" + sql::uuid_text(first) + "'", record_user());
   live("LIVE SELECT * FROM cam_a", second);
-  EXPECT_EQ(run("LIVE SELECT * FROM cam_a"), std::vector<std::string>{node_refused});
-  EXPECT_EQ(db_->live_query_counts().of_node(ds_->node_id()), 5u);
+  EXPECT_EQ(run("LIVE SELECT * FROM cam_a", other_user), std::vector<std::string>{scope_refused});
+  EXPECT_EQ(db_->live_query_counts().of_group(ds_->node_id(), dbs::live_query_group(*record_user().auth)), 5u);
+  EXPECT_EQ(db_->live_query_counts().of_node(ds_->node_id()), 13u);
+}
+
+// KILL ends a live query for the user that started it, or for an editor or owner of its database;
+// to anyone else its id is one that is not registered. An anonymous actor proves itself by its
+// session: every anonymous session is the one user.
+TEST_F(LiveQueryTest, OnlyItsUserOrAnEditorOfItsDatabaseKillsALiveQuery) {
+  ds_->set_auth_enabled(true);
+  const auto with_actor = [](iam::Session s, iam::Auth auth) {
+    s.auth = std::make_shared<const iam::Auth>(std::move(auth));
+    return s;
+  };
+  iam::Session one = record_user();
+  one.id = "one";
+  iam::Session one_elsewhere = record_user();
+  one_elsewhere.id = "one elsewhere";
+  iam::Auth two_auth = *record_user().auth;
+  two_auth.actor.res.id = "person:two";
+  const iam::Session two = with_actor(record_user(), two_auth);
+  iam::Session guest = writer();
+  guest.id = "guest";
+  iam::Session other_guest = writer();
+  other_guest.id = "other guest";
+  const iam::Session db_editor = with_actor(writer(), iam::Auth{iam::Actor::system_for_database(iam::Role::Editor, "app", "main")});
+  const iam::Session db_viewer = with_actor(writer(), iam::Auth{iam::Actor::system_for_database(iam::Role::Viewer, "app", "main")});
+  const iam::Session other_db_owner = with_actor(writer(), iam::Auth{iam::Actor::system_for_database(iam::Role::Owner, "app", "else")});
+  const iam::Session root_owner = with_actor(writer(), iam::auth_for_root(iam::Role::Owner));
+  cnf::Capabilities guests = cnf::capabilities_default();
+  guests.guest_access = true;
+  ds_->with_capabilities(guests);
+  struct Case {
+    const char* name;
+    const iam::Session* starter;
+    const iam::Session* killer;
+    bool ends;
+  };
+  const Case cases[] = {
+      {"its own session", &one, &one, true},
+      {"the same user elsewhere", &one, &one_elsewhere, true},
+      {"another record user", &one, &two, false},
+      {"a guest", &one, &guest, false},
+      {"a viewer of the database", &one, &db_viewer, false},
+      {"an owner of another database", &one, &other_db_owner, false},
+      {"an editor of the database", &one, &db_editor, true},
+      {"an owner at the root", &one, &root_owner, true},
+      {"a record user, of an owner's", &root_owner, &one, false},
+      {"a record user, of a guest's", &guest, &one, false},
+      {"another guest session", &guest, &other_guest, false},
+      {"the guest session itself", &guest, &guest, true},
+      {"an editor, of an owner's", &root_owner, &db_editor, true},
+  };
+  for (const Case& c : cases) {
+    const sql::Uuid id = live("LIVE SELECT * FROM cam_a", *c.starter);
+    const std::string kill = "KILL u'" + sql::uuid_text(id) + "'";
+    const std::string unknown = "error: Can not execute KILL statement using id ''" + sql::uuid_text(id) + "''";
+    EXPECT_EQ(run(kill, *c.killer), std::vector<std::string>{c.ends ? "NONE" : unknown}) << c.name;
+    EXPECT_EQ(stored(node_key(id)).has_value(), !c.ends) << c.name;
+    // Refused, it runs on for its own user; ended, it is as unknown to it as to anyone.
+    EXPECT_EQ(run(kill, root_owner), std::vector<std::string>{c.ends ? unknown : "NONE"}) << c.name;
+  }
+}
+
+// A session that ends takes its live queries with it: both entries of each are deleted and the
+// counts given back, while other sessions' live queries stay; following the change feeds, the same
+// bounds hold for the queued LIVEs and an ended session's registrations leave the registry.
+TEST_F(LiveQueryTest, AnEndedSessionsLiveQueriesAreKilledAndGivenBack) {
+  test::ScopedEnv bound(std::string(cnf::kLiveQueriesPerSessionVariable), "2");
+  const kvs::LiveQueryCounts& counts = db_->live_query_counts();
+  iam::Session mine = record_user();
+  mine.id = "mine";
+  iam::Session theirs = record_user();
+  theirs.id = "theirs";
+  const sql::Uuid a = live("LIVE SELECT * FROM cam_a", mine);
+  const sql::Uuid b = live("LIVE SELECT * FROM room_north", mine);
+  const sql::Uuid c = live("LIVE SELECT * FROM cam_a", theirs);
+  // What the session selects or signs in to does not make it another session.
+  iam::Session moved = mine.with_db("other");
+  moved.tk = sql::Value(sql::Strand{"another token"});
+  EXPECT_EQ(run("USE DB main; LIVE SELECT * FROM cam_a", moved).back(),
+            "error: An error occurred: This session already has 2 live queries; kill one before starting another");
+  EXPECT_EQ(ds_->end_session(mine).value(), 2u);
+  for (const sql::Uuid& gone : {a, b}) EXPECT_FALSE(stored(node_key(gone)).has_value());
+  EXPECT_FALSE(stored(table_key("cam_a", a)).has_value());
+  EXPECT_FALSE(stored(table_key("room_north", b)).has_value());
+  EXPECT_TRUE(stored(node_key(c)).has_value());
+  EXPECT_EQ(counts.of_session(ds_->node_id(), dbs::live_query_session(mine.id, *mine.auth)), 0u);
+  EXPECT_EQ(counts.of_user(ds_->node_id(), dbs::live_query_user(*mine.auth)), 1u);
+  EXPECT_EQ(ds_->end_session(mine).value(), 0u);
+  live("LIVE SELECT * FROM cam_a", mine);
+
+  test::ScopedEnv flag(std::string(kFlag), "true");
+  iam::Session queued = record_user();
+  queued.id = "queued";
+  live("LIVE SELECT * FROM cam_a", queued);
+  live("LIVE SELECT * FROM room_north", queued);
+  EXPECT_EQ(run("LIVE SELECT * FROM cam_a", queued),
+            std::vector<std::string>{
+                "error: An error occurred: This session already has 2 live queries; kill one before starting another"});
+  const auto tracked = [&] {
+    std::shared_lock lock(ds_->local_live_queries()->lock);
+    std::size_t n = 0;
+    for (const auto& [key, values] : ds_->local_live_queries()->entries) n += values.size();
+    return n;
+  };
+  EXPECT_EQ(tracked(), 2u);
+  EXPECT_EQ(ds_->end_session(queued).value(), 2u);
+  EXPECT_EQ(tracked(), 0u);
+  EXPECT_EQ(counts.of_session(ds_->node_id(), dbs::live_query_session(queued.id, *queued.auth)), 0u);
+  live("LIVE SELECT * FROM cam_a", queued);
 }
 
 // A LIVE is judged by the counts alone: it reads none of the node's other live queries, however

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "engine/dbs/datastore.h"
 #include "engine/iam/types/argon2_password.h"
@@ -33,13 +34,20 @@ Result<sql::DefineUserStatement> stored_user_at(dbs::Datastore& ds, std::string_
 }
 
 std::atomic<std::uint64_t> unknown_user_checks_made{0};
+std::atomic<std::uint64_t> full_password_checks_made{0};
+
+// One hash of `pass` against the stand-in; its outcome is not looked at.
+void stand_in_check(std::string_view pass) {
+  (void)argon2_compare(unknown_user_hash(), pass);
+  unknown_user_checks_made.fetch_add(1, std::memory_order_relaxed);
+  full_password_checks_made.fetch_add(1, std::memory_order_relaxed);
+}
 
 // A user that cannot be read is checked against the stand-in hash, so the answer takes a hash's
-// time whether or not the name exists; the check's outcome is not looked at.
+// time whether or not the name exists.
 Result<sql::DefineUserStatement> user_checked(Result<sql::DefineUserStatement> user, std::string_view pass) {
   if (!user) {
-    (void)argon2_compare(unknown_user_hash(), pass);
-    unknown_user_checks_made.fetch_add(1, std::memory_order_relaxed);
+    stand_in_check(pass);
     return user;
   }
   TRY(verify_pass(pass, user->hash));
@@ -61,7 +69,17 @@ const std::string& unknown_user_hash() {
 
 std::uint64_t unknown_user_checks() { return unknown_user_checks_made.load(std::memory_order_relaxed); }
 
+std::uint64_t full_password_checks() { return full_password_checks_made.load(std::memory_order_relaxed); }
+
 Result<void> verify_pass(std::string_view pass, std::string_view hash) {
+  // A stored hash whose check would answer sooner than a new hash's (empty, malformed, cheap or
+  // refused settings) is preceded by a check against the stand-in, so its refusal costs what
+  // every other one does; a cheap hash that matches still signs in.
+  if (argon2_check_costs_in_full(hash)) {
+    full_password_checks_made.fetch_add(1, std::memory_order_relaxed);
+  } else {
+    stand_in_check(pass);
+  }
   if (hash.empty() || !argon2_compare(hash, pass)) return fail(err::InvalidPass{});
   return {};
 }
@@ -86,18 +104,34 @@ Result<std::pair<Auth, sql::DefineUserStatement>> verify_creds(dbs::Datastore& d
                                                                std::optional<std::string_view> ns,
                                                                std::optional<std::string_view> db) {
   if (user.empty() || pass.empty()) return fail(err::InvalidAuth{});
-  const auto found = [](sql::DefineUserStatement def,
-                        Level level) -> Result<std::pair<Auth, sql::DefineUserStatement>> {
-    Auth auth = TRY(auth_for_definition(def, std::move(level)));
-    return std::pair{std::move(auth), std::move(def)};
+  // Every level is read first and only the levels that hold the name have the password checked:
+  // one hash for a name found at one level, and one against the stand-in for a name found nowhere,
+  // whichever level it is at.
+  struct Found {
+    sql::DefineUserStatement def;
+    Level level;
   };
-  if (auto root = verify_root_creds(ds, user, pass)) return found(std::move(*root), Level::Root{});
-  if (!ns) return fail(err::InvalidAuth{});
-  if (auto at_ns = verify_ns_creds(ds, *ns, user, pass))
-    return found(std::move(*at_ns), Level::Namespace{std::string(*ns)});
-  if (!db) return fail(err::InvalidAuth{});
-  if (auto at_db = verify_db_creds(ds, *ns, *db, user, pass)) {
-    return found(std::move(*at_db), Level::Database{std::string(*ns), std::string(*db)});
+  std::vector<Found> found;
+  if (auto at = stored_user_at<kvs::def::RootUser>(ds, "root", user)) found.push_back({std::move(*at), Level::Root{}});
+  if (ns) {
+    if (auto at = stored_user_at<kvs::def::NamespaceUser>(ds, fmt::format("namespace `{}`", *ns), *ns, user)) {
+      found.push_back({std::move(*at), Level::Namespace{std::string(*ns)}});
+    }
+    if (db) {
+      if (auto at = stored_user_at<kvs::def::DatabaseUser>(ds, fmt::format("database `{}/{}`", *ns, *db), *ns, *db,
+                                                           user)) {
+        found.push_back({std::move(*at), Level::Database{std::string(*ns), std::string(*db)}});
+      }
+    }
+  }
+  if (found.empty()) {
+    stand_in_check(pass);
+    return fail(err::InvalidAuth{});
+  }
+  for (Found& f : found) {
+    if (!verify_pass(pass, f.def.hash)) continue;
+    Auth auth = TRY(auth_for_definition(f.def, std::move(f.level)));
+    return std::pair{std::move(auth), std::move(f.def)};
   }
   return fail(err::InvalidAuth{});
 }

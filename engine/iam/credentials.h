@@ -8,12 +8,15 @@
 //                                       (the cause goes to a trace event), a wrong password is
 //                                       InvalidPass
 //   verify_creds                        the lenient check: root, then the namespace, then the
-//                                       database, the first level that accepts wins; every
-//                                       failure is InvalidAuth, an empty name or password at once
+//                                       database, the first level that holds the name and accepts
+//                                       the password wins; every failure is InvalidAuth, an empty
+//                                       name or password at once
 //
-// A name that is not found at a level has its password checked against a fixed stand-in hash
-// (unknown_user_hash) all the same, so that the time of a refusal does not tell whether the name
-// exists.
+// Every refusal costs the work of one full hash: a name that is not found has its password
+// checked against a fixed stand-in hash (unknown_user_hash), and so has one whose stored hash
+// would answer sooner (empty, not a PHC string, cheap or refused settings: argon2_check_costs_in_full);
+// the lenient check reads all its levels first and hashes only at those that hold the name (once
+// against the stand-in when none does), so a database user costs what a root user does.
 //
 // Each level reads in a read-only transaction of its own, released before the next level.
 #pragma once
@@ -37,6 +40,9 @@ Result<void> verify_pass(std::string_view pass, std::string_view hash);
 const std::string& unknown_user_hash();
 // How many passwords this process has checked against it (tests read it).
 std::uint64_t unknown_user_checks();
+// How many checks of the full work this process has made, against the stand-in or a stored hash
+// (tests read it).
+std::uint64_t full_password_checks();
 
 Result<sql::DefineUserStatement> verify_root_creds(dbs::Datastore& ds, std::string_view user, std::string_view pass);
 Result<sql::DefineUserStatement> verify_ns_creds(dbs::Datastore& ds, std::string_view ns, std::string_view user,

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/dbs/datastore.h"
 #include "engine/iam/credentials.h"
 #include "engine/iam/token_issue.h"
 #include "engine/iam/types/argon2_password.h"
+#include "engine/iam/types/phc_string.h"
 #include "engine/sql/text/display.h"
 #include "testing/temp_dir.h"
 
@@ -95,8 +97,9 @@ TEST_F(Signin, LenientAndStrictLevels) {
   for (const Case& c : cases) EXPECT_EQ(sign_in(creds(c.credentials)), c.strict) << c.strict;
 }
 
-// A name that is not found still has its password hashed, against the stand-in hash, so every
-// level a sign-in looks at costs one hash whether or not the name exists there.
+// A name that is not found still has its password hashed, against the stand-in hash, and the
+// lenient check hashes only at the level that holds the name: every sign-in costs one full hash,
+// whether the name exists or not and whichever level holds it.
 TEST_F(Signin, AnUnknownNameCostsAHashLikeAWrongPassword) {
   run("DEFINE USER root_one ON ROOT PASSWORD 'root_pw';"
       "USE NS n DB d; DEFINE USER ns_one ON NAMESPACE PASSWORD 'ns_pw'; DEFINE USER db_one ON DATABASE PASSWORD 'db_pw'");
@@ -104,7 +107,7 @@ TEST_F(Signin, AnUnknownNameCostsAHashLikeAWrongPassword) {
     std::initializer_list<std::pair<const char*, const char*>> credentials;
     bool strict;
     bool signed_in;
-    std::uint64_t stand_in_checks;  // the levels looked at where the name is not found
+    std::uint64_t stand_in_checks;  // 1 where no level looked at holds the name
   };
   const Case cases[] = {
       {{{"NS", "n"}, {"DB", "d"}, {"user", "nobody"}, {"pass", "x"}}, true, false, 1},
@@ -114,26 +117,77 @@ TEST_F(Signin, AnUnknownNameCostsAHashLikeAWrongPassword) {
       {{{"NS", "n"}, {"user", "ns_one"}, {"pass", "wrong"}}, true, false, 0},
       {{{"user", "nobody"}, {"pass", "x"}}, true, false, 1},
       {{{"user", "root_one"}, {"pass", "wrong"}}, true, false, 0},
-      // The lenient check looks at root, then the namespace, then the database.
-      {{{"NS", "n"}, {"DB", "d"}, {"user", "nobody"}, {"pass", "x"}}, false, false, 3},
-      {{{"NS", "n"}, {"DB", "d"}, {"user", "db_one"}, {"pass", "wrong"}}, false, false, 2},
-      {{{"NS", "n"}, {"DB", "d"}, {"user", "db_one"}, {"pass", "db_pw"}}, false, true, 2},
+      // The lenient check reads root, the namespace and the database, and hashes where the name is.
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "nobody"}, {"pass", "x"}}, false, false, 1},
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "db_one"}, {"pass", "wrong"}}, false, false, 0},
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "db_one"}, {"pass", "db_pw"}}, false, true, 0},
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "ns_one"}, {"pass", "ns_pw"}}, false, true, 0},
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "root_one"}, {"pass", "wrong"}}, false, false, 0},
       {{{"user", "nobody"}, {"pass", "x"}}, false, false, 1},
       {{{"user", "root_one"}, {"pass", "wrong"}}, false, false, 0},
   };
   for (const Case& c : cases) {
     ds_->set_strict(c.strict);
     const std::uint64_t before = unknown_user_checks();
+    const std::uint64_t full_before = full_password_checks();
     const std::string answer = sign_in(creds(c.credentials));
+    const std::string shown = sql::display(sql::Value(creds(c.credentials)));
     EXPECT_EQ(answer.starts_with("ok"), c.signed_in) << answer;
     if (!c.signed_in) EXPECT_EQ(answer, "InvalidAuth: There was a problem with authentication");
-    EXPECT_EQ(unknown_user_checks() - before, c.stand_in_checks) << sql::display(sql::Value(creds(c.credentials)));
+    EXPECT_EQ(unknown_user_checks() - before, c.stand_in_checks) << shown;
+    EXPECT_EQ(full_password_checks() - full_before, 1u) << shown;
   }
   // The stand-in is a hash of the form and work of every new one, which no stored user holds.
   const std::string& stand_in = unknown_user_hash();
   EXPECT_EQ(stand_in.rfind("$argon2id$v=19$m=19456,t=2,p=1$", 0), 0u) << stand_in;
   EXPECT_EQ(stand_in.size(), argon2_generate("x").size());
   EXPECT_FALSE(verify_pass("x", stand_in));
+}
+
+// A user whose stored hash would answer sooner than a new hash (empty, not a PHC string, another
+// scheme, cheap settings, settings the check refuses) is checked against the stand-in as well, so
+// a wrong password costs it the full hash an unknown name costs; a right one against cheap
+// settings still signs in.
+TEST_F(Signin, EveryFailedSignInCostsAFullHash) {
+  std::vector<std::uint8_t> salt(16, 7);
+  std::vector<std::uint8_t> hash(32);
+  Argon2Params cheap;
+  cheap.m = 64;
+  cheap.t = 1;
+  ASSERT_TRUE(argon2_hash_into(cheap, "cheap_pw", salt, hash));
+  const std::string cheap_phc =
+      PhcString{"argon2id", kArgon2Version13, {{"m", "64"}, {"t", "1"}, {"p", "1"}}, salt, hash}.to_string();
+  std::string refused = argon2_generate("x");
+  refused.replace(refused.find("m=19456"), 7, "m=77825");
+  struct Case {
+    const char* name;
+    std::string hash;
+    bool full;  // its own check does the full work
+  };
+  const Case cases[] = {
+      {"empty", "", false},
+      {"plain", "plain", false},
+      {"other_scheme", "$pbkdf2-sha256$i=1,l=4$AAAA$AAAAAA", false},
+      {"cheap", cheap_phc, false},
+      {"refused", refused, false},
+      {"usual", argon2_generate("usual_pw"), true},
+  };
+  for (const Case& c : cases) {
+    run(std::string("DEFINE USER ") + c.name + " ON ROOT PASSHASH '" + c.hash + "'");
+    EXPECT_EQ(argon2_check_costs_in_full(c.hash), c.full) << c.name;
+  }
+  for (const bool strict : {true, false}) {
+    ds_->set_strict(strict);
+    for (const Case& c : cases) {
+      const std::uint64_t stand_in = unknown_user_checks();
+      const std::uint64_t full = full_password_checks();
+      EXPECT_EQ(sign_in(creds({{"user", c.name}, {"pass", "wrong"}})), "InvalidAuth: There was a problem with authentication")
+          << c.name;
+      EXPECT_EQ(unknown_user_checks() - stand_in, c.full ? 0u : 1u) << c.name;
+      EXPECT_EQ(full_password_checks() - full, 1u) << c.name;
+    }
+    EXPECT_EQ(sign_in(creds({{"user", "cheap"}, {"pass", "cheap_pw"}})), "ok /Actor::cheap(Viewer)") << strict;
+  }
 }
 
 TEST_F(Signin, SystemUserSessionAndToken) {

@@ -29,14 +29,16 @@ std::string LiveQueryCounts::keyed(const sql::Uuid& node, const std::string& tex
 
 LiveQueryCounts::Added LiveQueryCounts::add(const sql::Uuid& lq, const LiveQueryOwner& owner,
                                             const LiveQueryBounds& bounds) {
-  Counted c{owner.node.bytes, keyed(owner.node, owner.user), keyed(owner.node, owner.session)};
+  Counted c{owner.node.bytes, keyed(owner.node, owner.user), keyed(owner.node, owner.session),
+            keyed(owner.node, owner.group)};
   const std::lock_guard lock(mutex_);
   if (counted_.contains(lq.bytes)) return {};
   if (count_in(sessions_, c.session) >= bounds.per_session) return {false, LiveQueryRefusal::Session};
   if (count_in(users_, c.user) >= bounds.per_user) return {false, LiveQueryRefusal::User};
-  if (count_in(nodes_, c.node) >= bounds.per_node) return {false, LiveQueryRefusal::Node};
+  if (count_in(groups_, c.group) >= bounds.per_group) return {false, LiveQueryRefusal::Group};
   ++sessions_[c.session];
   ++users_[c.user];
+  ++groups_[c.group];
   ++nodes_[c.node];
   counted_.emplace(lq.bytes, std::move(c));
   return {true, LiveQueryRefusal::None};
@@ -48,8 +50,24 @@ void LiveQueryCounts::remove(const sql::Uuid& lq) {
   if (at == counted_.end()) return;
   lower(sessions_, at->second.session);
   lower(users_, at->second.user);
+  lower(groups_, at->second.group);
   lower(nodes_, at->second.node);
   counted_.erase(at);
+}
+
+std::vector<sql::Uuid> LiveQueryCounts::of_session_ids(const sql::Uuid& node, const std::string& session) const {
+  const std::string key = keyed(node, session);
+  std::vector<sql::Uuid> out;
+  const std::lock_guard lock(mutex_);
+  for (const auto& [id, c] : counted_) {
+    if (c.session == key) out.push_back(sql::Uuid{id});
+  }
+  return out;
+}
+
+std::size_t LiveQueryCounts::of_group(const sql::Uuid& node, const std::string& group) const {
+  const std::lock_guard lock(mutex_);
+  return count_in(groups_, keyed(node, group));
 }
 
 std::size_t LiveQueryCounts::of_node(const sql::Uuid& node) const {

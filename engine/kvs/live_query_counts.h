@@ -1,14 +1,17 @@
-// LiveQueryCounts: how many live queries each node of a store holds, in all, per user and per
-// session, kept as they change so that a new LIVE is judged against its bounds in constant time.
+// LiveQueryCounts: how many live queries each node of a store holds, per group of users (a scope's
+// record users, or the system users of one level), per user and per session, kept as they change
+// so that a new LIVE is judged against its bounds in constant time.
 //
 // A LIVE counts its live query at once, through its transaction (Transaction::count_live_query),
 // which gives the count back when it is cancelled, released or fails to commit; a KILL gives it
-// back once its transaction commits. The counts are of what this process registered: a node's id
+// back once its transaction commits, and so does the end of its session (Datastore::end_session),
+// which also gives back those queued for the change feeds. The counts are of what this process registered: a node's id
 // is its datastore's, so the live queries of an earlier run belong to another node.
 //
-// A user is the actor's resource text (level and name: every anonymous session is one user); a
-// session is the text of the session values the live query stores. Thread-safe: one mutex, held
-// for each call only.
+// The owner's texts are made by dbs/live_query_owner.h: a user is its actor (every anonymous session
+// is one user), a session its id, a group the scope or level the user signed in at; the node bound
+// is counted per group, so that users of one group never fill the room of another's. Thread-safe:
+// one mutex, held for each call only.
 #pragma once
 
 #include <array>
@@ -18,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/sql/value/uuid.h"
 
@@ -27,16 +31,17 @@ struct LiveQueryOwner {
   sql::Uuid node;
   std::string user;
   std::string session;
+  std::string group;
 };
 
 struct LiveQueryBounds {
   std::size_t per_session;
   std::size_t per_user;
-  std::size_t per_node;
+  std::size_t per_group;  // the node's bound, for each group of users
 };
 
 // The bound a LIVE would pass, or none.
-enum class LiveQueryRefusal : std::uint8_t { None, Session, User, Node };
+enum class LiveQueryRefusal : std::uint8_t { None, Session, User, Group };
 
 class LiveQueryCounts {
  public:
@@ -50,11 +55,14 @@ class LiveQueryCounts {
   Added add(const sql::Uuid& lq, const LiveQueryOwner& owner, const LiveQueryBounds& bounds);
   // Stops counting `lq`; an id not counted is passed over.
   void remove(const sql::Uuid& lq);
+  // The live queries counted for `session` on `node`, in id order.
+  std::vector<sql::Uuid> of_session_ids(const sql::Uuid& node, const std::string& session) const;
 
   // The counts now (diagnostics and tests).
   std::size_t of_node(const sql::Uuid& node) const;
   std::size_t of_user(const sql::Uuid& node, const std::string& user) const;
   std::size_t of_session(const sql::Uuid& node, const std::string& session) const;
+  std::size_t of_group(const sql::Uuid& node, const std::string& group) const;
 
  private:
   using Id = std::array<std::uint8_t, 16>;
@@ -62,6 +70,7 @@ class LiveQueryCounts {
     Id node;
     std::string user;     // node bytes, then the user's text
     std::string session;  // node bytes, then the session's text
+    std::string group;    // node bytes, then the group's text
   };
   static std::string keyed(const sql::Uuid& node, const std::string& text);
 
@@ -70,6 +79,7 @@ class LiveQueryCounts {
   std::map<Id, std::size_t> nodes_;
   std::unordered_map<std::string, std::size_t> users_;
   std::unordered_map<std::string, std::size_t> sessions_;
+  std::unordered_map<std::string, std::size_t> groups_;
 };
 
 }  // namespace tolvane::kvs

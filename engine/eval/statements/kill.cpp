@@ -1,19 +1,29 @@
 // KILL: ends a live query this node registered in the selected database, by deleting its node
 // entry and its table entry; its count (kvs/live_query_counts.h) goes once the KILL commits. The id is a uuid, or a parameter holding a uuid or its text.
+// Only the user that started the live query (dbs/live_query_owner.h) or an editor or owner of its
+// database may end it; to anyone else its id answers as one that is not registered, so a KILL
+// tells nobody which ids exist.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "engine/dbs/context.h"
 #include "engine/dbs/frame.h"
+#include "engine/dbs/live_query_owner.h"
 #include "engine/dbs/options.h"
 #include "engine/err/result.h"
 #include "engine/eval/compute.h"
 #include "engine/eval/compute_delegates.h"
+#include "engine/iam/types/action.h"
+#include "engine/iam/types/resource.h"
 #include "engine/key/root.h"
 #include "engine/kvs/cluster_entries.h"
 #include "engine/kvs/node.h"
 #include "engine/kvs/shared_transaction.h"
+#include "engine/sql/ast/base.h"
 #include "engine/sql/ast/statements/kill.h"
+#include "engine/sql/ast/statements/live.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/value/value.h"
 #include "engine/util/encoding.h"
@@ -36,6 +46,14 @@ Result<sql::Uuid> kill_target_id(const sql::KillStatement& s, const dbs::Frame& 
   return kill_refused(s);
 }
 
+// The user that started it, or one who may edit the selected database (which holds it).
+bool may_kill(const sql::LiveStatement* started, const dbs::Frame& frame) {
+  const dbs::Options& opt = frame.opt();
+  const std::optional<std::string> session = dbs::session_value_id(frame.ctx().value("session"));
+  if (started != nullptr && dbs::live_query_started_by(*started, *opt.auth(), session)) return true;
+  return opt.is_allowed(iam::Action::Edit, iam::ResourceKind::Database, sql::Base(sql::Base::Db{})).has_value();
+}
+
 }  // namespace
 
 Result<sql::Value> statement_compute(const sql::KillStatement& s, const dbs::Frame& frame) {
@@ -56,6 +74,9 @@ Result<sql::Value> statement_compute(const sql::KillStatement& s, const dbs::Fra
   if (!table) return kill_refused(s);
   const std::string tb(reinterpret_cast<const char*>(table->data()), table->size());
   if (!util::is_utf8(tb)) return kill_refused(s);
+  // A table entry that no longer reads back proves no starter: only an editor may clear it away.
+  const Result<sql::LiveStatement> started = kvs::get_lv(*guard, ns, db, tb, lq);
+  if (!may_kill(started ? &*started : nullptr, frame)) return kill_refused(s);
   TRY(guard->del(nk));
   TRY(kvs::del_lv(*guard, ns, db, tb, lq));
   TRY(guard->uncount_live_query_at_commit(lq));

@@ -4,11 +4,12 @@
 // and authentication it was started under). Following change feeds, nothing is written and the
 // registration goes to the datastore once the transaction commits.
 //
-// A session, a user and the node may each have only so many live queries registered at once
-// (cnf/live_query_limits.h); a LIVE past a bound is refused and writes nothing. The counts are
-// kept as live queries come and go (kvs/live_query_counts.h), so the check costs the same however
-// many there are. A session is told from another by its session values as the live query stores
-// them, a user by its actor.
+// A session, a user and each group of users of the node (a scope's record users, a level's system
+// users) may have only so many live queries registered at once (cnf/live_query_limits.h); a LIVE
+// past a bound is refused and writes nothing, whether it is written at once or queued for the
+// change feeds. The counts are kept as live queries come and go (kvs/live_query_counts.h), so the
+// check costs the same however many there are. Who owns a live query is told by
+// dbs/live_query_owner.h: a session by its id, a user by its actor.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "engine/cnf/live_query_limits.h"
 #include "engine/dbs/context.h"
 #include "engine/dbs/frame.h"
+#include "engine/dbs/live_query_owner.h"
 #include "engine/dbs/options.h"
 #include "engine/err/result.h"
 #include "engine/eval/compute.h"
@@ -35,7 +37,7 @@ namespace tolvane::eval {
 namespace {
 
 // The bound a LIVE would pass, told to its session.
-std::string refusal_text(kvs::LiveQueryRefusal refused, const kvs::LiveQueryBounds& bounds) {
+std::string refusal_text(kvs::LiveQueryRefusal refused, const kvs::LiveQueryBounds& bounds, std::string_view group) {
   const auto text = [](std::string_view who, std::size_t bound) {
     return "This " + std::string(who) + " already has " + std::to_string(bound) +
            " live queries; kill one before starting another";
@@ -43,7 +45,7 @@ std::string refusal_text(kvs::LiveQueryRefusal refused, const kvs::LiveQueryBoun
   switch (refused) {
     case kvs::LiveQueryRefusal::Session: return text("session", bounds.per_session);
     case kvs::LiveQueryRefusal::User: return text("user", bounds.per_user);
-    case kvs::LiveQueryRefusal::Node: return text("node", bounds.per_node);
+    case kvs::LiveQueryRefusal::Group: return text(group, bounds.per_group);
     case kvs::LiveQueryRefusal::None: break;
   }
   return {};
@@ -71,17 +73,26 @@ Result<sql::Value> statement_compute(const sql::LiveStatement& s, const dbs::Fra
   stored.what = target;
   stored.node = node;
   auto guard = frame.txn().lock();
-  if (cnf::feature_flag_enabled(cnf::kChangeFeedLiveQueries)) {
-    TRY(guard->add_pending_live_query(kvs::PendingLiveQuery{std::string(ns), std::string(db), std::move(stored), s.id}));
-    return sql::Value(s.id);
-  }
   const kvs::LiveQueryBounds bounds{cnf::live_queries_per_session(), cnf::live_queries_per_user(),
                                     cnf::live_queries_per_node()};
-  const kvs::LiveQueryOwner owner{node, opt.auth()->actor.res.to_string(),
-                                  stored.session ? sql::display(*stored.session) : std::string()};
+  const iam::Auth& auth = *opt.auth();
+  const kvs::LiveQueryOwner owner =
+      dbs::live_query_owner(node, auth, dbs::session_value_id(stored.session ? &*stored.session : nullptr));
   bool counted = false;
   const kvs::LiveQueryRefusal refused = TRY(guard->count_live_query(s.id, owner, bounds, &counted));
-  if (refused != kvs::LiveQueryRefusal::None) return fail(err::Thrown{refusal_text(refused, bounds)});
+  if (refused != kvs::LiveQueryRefusal::None) {
+    const bool scope = std::holds_alternative<iam::Level::Scope>(auth.actor.res.level);
+    return fail(err::Thrown{refusal_text(refused, bounds, scope ? "scope" : "level")});
+  }
+  if (cnf::feature_flag_enabled(cnf::kChangeFeedLiveQueries)) {
+    // Counted like any other: the count goes back with a failed transaction, or when its session ends.
+    auto queued = guard->add_pending_live_query(kvs::PendingLiveQuery{std::string(ns), std::string(db), std::move(stored), s.id});
+    if (!queued) {
+      if (counted) guard->uncount_live_query(s.id);
+      return fail(std::move(queued).error());
+    }
+    return sql::Value(s.id);
+  }
   // A registration that fails gives back the count it took at once, whatever becomes of the
   // transaction; the same LIVE run again (in a loop) took none, and its first registration stands.
   auto registered = [&]() -> Result<void> {

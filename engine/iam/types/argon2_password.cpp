@@ -128,6 +128,18 @@ bool argon2_matches(const Argon2Params& params, const PhcString& phc, std::strin
 
 std::string argon2_generate(std::string_view password) { return argon2id_phc(password).value_or(std::string()); }
 
+bool argon2_check_costs_in_full(std::string_view text) {
+  const auto phc = parse_phc(text);
+  if (!phc || !phc->salt || !phc->hash) return false;
+  const auto in = argon2_engine_params(*phc);
+  if (!in) return false;
+  if (in->m > kArgon2MaxMemoryKib || in->t > kArgon2MaxPasses || in->p > kArgon2MaxLanes) return false;
+  if (in->m < kArgon2MemoryKib || in->t < kArgon2Passes || in->p < ARGON2_MIN_LANES) return false;
+  if (in->m < 2 * ARGON2_SYNC_POINTS * in->p) return false;
+  return phc->salt->size() >= ARGON2_MIN_SALT_LENGTH && phc->hash->size() >= ARGON2_MIN_OUTLEN &&
+         phc->hash->size() <= ARGON2_MAX_OUTLEN && in->data.size() <= ARGON2_MAX_AD_LENGTH;
+}
+
 bool argon2_compare(std::string_view text, std::string_view password) {
   const auto phc = parse_phc(text);
   if (!phc || !phc->salt || !phc->hash) return false;

@@ -70,6 +70,12 @@ bool argon2_matches(const Argon2Params& params, const PhcString& phc, std::strin
 // The PHC string of a fresh hash of the password's bytes; empty only if the hasher fails.
 std::string argon2_generate(std::string_view password);
 
+// Whether checking a password against `phc` does at least the work of checking it against a new
+// hash: an Argon2 string argon2_compare takes, of at least the generation settings' memory and
+// passes, with a salt and a hash the hasher accepts. An empty, malformed, cheap or refused string
+// is false: its check answers sooner than a new hash's.
+bool argon2_check_costs_in_full(std::string_view phc);
+
 // Whether `password` hashes to `phc`. Never fails: a malformed, unsupported or too costly string
 // is false. A string without a version is of version 16; m, t and p left out are the generation
 // settings; keyid and data are read.
