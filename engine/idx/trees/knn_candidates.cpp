@@ -1,15 +1,28 @@
 #include "engine/idx/trees/knn_candidates.h"
 
+#include <string>
 #include <utility>
 
 #include <fmt/ranges.h>
 
+#include "engine/util/debug_text.h"
 #include "engine/util/log.h"
 
 namespace tolvane::idx {
 
 namespace {
 constexpr std::string_view kKnnCandidatesTarget = "rererare_core::idx::trees::mtree";
+
+// The groups as the debug event shows them: {PriorityResult(1.0): [3, 9], PriorityResult(2.5): [4]}.
+std::string buckets_text(const std::map<double, DocIdBitmap, DistanceKeyLess>& buckets) {
+  std::string out = "{";
+  for (const auto& [d, docs] : buckets) {
+    if (out.size() > 1) out += ", ";
+    out += fmt::format("PriorityResult({}): [{}]", util::float_debug(d), fmt::join(docs.ids(), ", "));
+  }
+  out += "}";
+  return out;
+}
 }  // namespace
 
 bool KnnCandidates::accepts(double d) const {
@@ -32,6 +45,7 @@ void KnnCandidates::admit(double d, const DocIdBitmap& docs) {
     }
     buckets_[d].insert(id);
   }
+  if (log::enabled(log::Level::Debug)) log::debug(kKnnCandidatesTarget, "{}", buckets_text(buckets_));
   evict();
 }
 

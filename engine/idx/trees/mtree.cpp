@@ -12,6 +12,7 @@
 #include "engine/err/engine_error.h"
 #include "engine/idx/trees/knn_candidates.h"
 #include "engine/idx/trees/vector_distance.h"
+#include "engine/util/debug_text.h"
 #include "engine/util/log.h"
 
 namespace tolvane::idx {
@@ -503,7 +504,7 @@ Result<std::vector<RankedDoc>> MTree::knn_ranked(kvs::Transaction& tx, const MTr
       const double bound = bounds_.nearest(d, props.radius);
       if (candidates.accepts(bound)) {
         if (log::enabled(log::Level::Debug)) {
-          log::debug(kMTreeTarget, "Queue add - dist: {} - node: {}", bound, props.node);
+          log::debug(kMTreeTarget, "Queue add - dist: {} - node: {}", util::float_text(bound), props.node);
         }
         queue.push({bound, props.node});
       }

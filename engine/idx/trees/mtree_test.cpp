@@ -195,6 +195,42 @@ TEST(KnnCandidates, TiesAreKeptAndEachIdOnce) {
   EXPECT_FALSE(full.accepts(1.5));
 }
 
+TEST(KnnCandidates, AdmitTellsTheGroupsBeforeEviction) {
+  const auto set = [](std::vector<std::uint64_t> ids) {
+    DocIdBitmap b;
+    for (const auto id : ids) b.insert(id);
+    return b;
+  };
+  const struct {
+    double d;
+    std::vector<std::uint64_t> ids;
+    std::string told;
+  } steps[] = {
+      {2.0, {4}, "{PriorityResult(2.0): [4]}"},
+      // Told with the farther group still there; it leaves afterwards.
+      {1.0, {9, 3}, "{PriorityResult(1.0): [3, 9], PriorityResult(2.0): [4]}"},
+      {1.0, {5}, "{PriorityResult(1.0): [3, 5, 9]}"},
+      {0.25, {1}, "{PriorityResult(0.25): [1], PriorityResult(1.0): [3, 5, 9]}"},
+  };
+  KnnCandidates list(1);
+  for (const auto& step : steps) {
+    std::vector<log::Event> events;
+    {
+      log::CapturingSink sink(log::Level::Debug);
+      list.admit(step.d, set(step.ids));
+      events = sink.events();
+    }
+    ASSERT_EQ(events.size(), 1u) << step.told;
+    EXPECT_EQ(events[0].level, log::Level::Debug);
+    EXPECT_EQ(events[0].target, "rererare_core::idx::trees::mtree");
+    EXPECT_EQ(events[0].message, step.told);
+  }
+  // A sink that keeps less than debug is told nothing.
+  log::CapturingSink quiet(log::Level::Info);
+  list.admit(0.5, set({2}));
+  EXPECT_TRUE(quiet.events().empty());
+}
+
 TEST(DistanceKeyOrder, NanFirstAndSignedZerosEqual) {
   std::map<double, int, DistanceKeyLess> m{{1.0, 1}, {2.0, 2}};
   m.emplace(std::nan(""), 0);
@@ -330,6 +366,44 @@ TEST_F(MTreeTest, SplitPromotesTheFarthestPair) {
   ASSERT_EQ(moved.size(), 2u);
   EXPECT_EQ(moved.begin()->second.parent_dist, 2.0);
   EXPECT_EQ(std::next(moved.begin())->second.parent_dist, 0.0);
+}
+
+TEST_F(MTreeTest, SearchTellsItsQueueAndItsGroups) {
+  MTree tree(MState::fresh(3).value(), Distance{});
+  for (const double x : {0.0, 1.0, 4.0, 6.0}) insert(tree, f64({x}), static_cast<std::uint64_t>(x));
+  ASSERT_EQ(tree.state().root, 2u);  // routing 0.0 over node 0 (0, 1), routing 6.0 over node 1 (4, 6)
+  std::vector<log::Event> events;
+  {
+    log::CapturingSink sink(log::Level::Debug);
+    EXPECT_EQ(knn(tree, f64({6.0}), 1), (std::vector<std::uint64_t>{6}));
+    events = sink.events();
+  }
+  ASSERT_EQ(events.size(), 4u);
+  for (const auto& e : events) {
+    EXPECT_EQ(e.level, log::Level::Debug);
+    EXPECT_EQ(e.target, "rererare_core::idx::trees::mtree");
+  }
+  EXPECT_TRUE(events[0].message.starts_with("Queue add - dist: 4.99")) << events[0].message;
+  EXPECT_TRUE(events[0].message.ends_with(" - node: 0")) << events[0].message;
+  EXPECT_EQ(events[1].message, "Queue add - dist: 0 - node: 1");
+  EXPECT_EQ(events[2].message, "{PriorityResult(2.0): [4]}");
+  EXPECT_EQ(events[3].message, "{PriorityResult(0.0): [6], PriorityResult(2.0): [4]}");
+
+  // Far bounds are still written out in plain decimal, never with an exponent.
+  {
+    log::CapturingSink sink(log::Level::Debug);
+    knn(tree, f64({1e20}), 1);
+    events = sink.events();
+  }
+  std::size_t queued = 0;
+  for (const auto& e : events) {
+    if (!e.message.starts_with("Queue add - dist: ")) continue;
+    ++queued;
+    const std::string bound = e.message.substr(18, e.message.find(" - node: ") - 18);
+    EXPECT_EQ(bound.size(), 20u) << e.message;
+    EXPECT_EQ(bound.find_first_not_of("0123456789"), std::string::npos) << e.message;
+  }
+  EXPECT_EQ(queued, 2u);
 }
 
 TEST(MTree, MinimumIsHalfTheCapacityRoundedUp) {
