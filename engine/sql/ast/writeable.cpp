@@ -24,7 +24,7 @@ namespace tolvane::sql {
 namespace {
 
 template <class>
-inline constexpr bool kUnclassified = false;
+[[maybe_unused]] inline constexpr bool kUnclassified = false;
 
 // The parts still to look at. The answer is "any part writes", so the order of the walk does not
 // change it; parts are pushed last to first so that they are looked at in tree order.
