@@ -1,11 +1,15 @@
 // A PARALLEL statement against the same statement in sequence, in one run over one store, on a
 // table whose documents write only their own records and on one that feeds a grouped view and
-// has an event counting into one record (whose PARALLEL statements therefore run in sequence):
+// has an event counting into one record:
 //
 //   UpdatePlain_Parallel      UPDATE plain SET n += 1 RETURN NONE PARALLEL    (2 000 records)
 //   UpdatePlain_Sequential    UPDATE plain SET n += 1 RETURN NONE
 //   UpdateViewed_Parallel     UPDATE viewed SET n += 1 RETURN NONE PARALLEL   (2 000 records)
 //   UpdateViewed_Sequential   UPDATE viewed SET n += 1 RETURN NONE
+//   SelectPlain_Parallel      SELECT * FROM plain WHERE n >= 0 PARALLEL        (2 000 records)
+//   SelectPlain_Sequential    SELECT * FROM plain WHERE n >= 0
+//   SelectViewed_Parallel     SELECT * FROM viewed WHERE n >= 0 PARALLEL       (2 000 records)
+//   SelectViewed_Sequential   SELECT * FROM viewed WHERE n >= 0
 //
 // Both tables hold a plain index on k and a unique index on u. Each statement runs through the
 // executor in a write transaction of its own, committed. It ends with "Parallel / sequential", the
@@ -67,15 +71,35 @@ void update_bench(benchmark::State& state, const char* table, bool parallel) {
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
+void select_bench(benchmark::State& state, const char* table, bool parallel) {
+  Fixture& f = fixture();
+  const std::string text = fmt::format("SELECT * FROM {} WHERE n >= 0{}", table, parallel ? " PARALLEL" : "");
+  for (auto _ : state) {
+    auto r = f.run(text);
+    if (!r) state.SkipWithError("the select failed");
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
 void UpdatePlain_Parallel(benchmark::State& state) { update_bench(state, "plain", true); }
 void UpdatePlain_Sequential(benchmark::State& state) { update_bench(state, "plain", false); }
 void UpdateViewed_Parallel(benchmark::State& state) { update_bench(state, "viewed", true); }
 void UpdateViewed_Sequential(benchmark::State& state) { update_bench(state, "viewed", false); }
 
+void SelectPlain_Parallel(benchmark::State& state) { select_bench(state, "plain", true); }
+void SelectPlain_Sequential(benchmark::State& state) { select_bench(state, "plain", false); }
+void SelectViewed_Parallel(benchmark::State& state) { select_bench(state, "viewed", true); }
+void SelectViewed_Sequential(benchmark::State& state) { select_bench(state, "viewed", false); }
+
 BENCHMARK(UpdatePlain_Parallel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(UpdatePlain_Sequential)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(UpdateViewed_Parallel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(UpdateViewed_Sequential)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SelectPlain_Parallel)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SelectPlain_Sequential)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SelectViewed_Parallel)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SelectViewed_Sequential)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace tolvane::bench

@@ -8,7 +8,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,12 +28,10 @@
 namespace tolvane::test {
 
 // Answers each record with its current value (or with `answer` when set) and keeps every record.
-// Records of a parallel statement arrive from several workers: one is handled at a time.
 class RecordingPipeline : public dbs::DocumentPipeline {
  public:
   Result<sql::Value> process(const dbs::Frame& frame, const dbs::IterationStatement&,
                              dbs::ProcessedRecord&& record) override {
-    std::lock_guard guard(mu_);
     seen.push_back(record);
     if (on_record) on_record(frame.ctx(), seen.size());
     if (answer) return answer(record);
@@ -51,9 +48,6 @@ class RecordingPipeline : public dbs::DocumentPipeline {
   std::vector<dbs::ProcessedRecord> seen;
   std::function<Result<sql::Value>(const dbs::ProcessedRecord&)> answer;
   std::function<void(const dbs::Context&, std::size_t count)> on_record;
-
- private:
-  std::mutex mu_;
 };
 
 inline sql::Thing thing(std::string tb, std::int64_t id) { return sql::Thing{std::move(tb), sql::Id{id}}; }

@@ -37,7 +37,15 @@ QueryStore::QueryStore(std::shared_ptr<kvs::rocksdb::Db> db) : db_(std::move(db)
 
 QueryStore::~QueryStore() = default;
 
-std::vector<Result<sql::Value>> QueryStore::run(std::string_view text) {
+std::vector<Result<sql::Value>> QueryStore::run(std::string_view text) { return run_with(text, query_store_options()); }
+
+std::vector<Result<sql::Value>> QueryStore::run_as(std::string_view text, std::shared_ptr<const iam::Auth> auth) {
+  dbs::Options opt = query_store_options().with_auth(std::move(auth));
+  opt.set_auth_enabled(true);
+  return run_with(text, std::move(opt));
+}
+
+std::vector<Result<sql::Value>> QueryStore::run_with(std::string_view text, dbs::Options opt) {
   std::vector<Result<sql::Value>> answers;
   auto query = syn::parse_query(text);
   if (!query) {
@@ -46,7 +54,7 @@ std::vector<Result<sql::Value>> QueryStore::run(std::string_view text) {
   }
   StoreSource source(db_);
   dbs::Executor executor(source);
-  auto out = executor.execute(dbs::Context(), query_store_options(), std::move(query->value.statements));
+  auto out = executor.execute(dbs::Context(), std::move(opt), std::move(query->value.statements));
   if (!out) {
     answers.emplace_back(std::unexpected(std::move(out.error())));
     return answers;

@@ -9,12 +9,16 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/dbs/options.h"
 #include "engine/err/result.h"
 #include "engine/sql/value/value.h"
 #include "testing/temp_dir.h"
 
 namespace tolvane::kvs::rocksdb {
 class Db;
+}
+namespace tolvane::iam {
+struct Auth;
 }
 
 namespace tolvane::test {
@@ -32,10 +36,14 @@ class QueryStore {
   // The answer of each statement of `text`, in order; one failure for text that does not parse
   // or a run that fails as a whole.
   std::vector<Result<sql::Value>> run(std::string_view text);
+  // The same, run as the signed-in `auth`, whose permissions are judged.
+  std::vector<Result<sql::Value>> run_as(std::string_view text, std::shared_ptr<const iam::Auth> auth);
   // The last statement's answer.
   Result<sql::Value> last(std::string_view text);
 
  private:
+  std::vector<Result<sql::Value>> run_with(std::string_view text, dbs::Options opt);
+
   std::optional<TempDir> dir_;
   std::shared_ptr<kvs::rocksdb::Db> db_;
 };

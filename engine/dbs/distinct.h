@@ -1,7 +1,7 @@
 // DistinctFilter: the record ids already handed on in one iteration, so that a record that two
 // index accesses of one plan both find reaches the document pipeline once. Members are the
 // record ids' key bytes (table and id, no namespace or database); the set only grows and lives as
-// long as the iteration. Threads: one owner; the parallel path guards it with a lock of its own.
+// long as the iteration. Threads: one owner.
 #pragma once
 
 #include <cstdint>

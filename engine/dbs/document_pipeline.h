@@ -2,9 +2,7 @@
 // the document steps of the statement's kind (SELECT, CREATE, UPDATE, RELATE, DELETE, INSERT) on
 // one record and answers what the statement outputs for it, or Ignore when the record yields no
 // output, or the record's failure. A retry with another record id is settled inside and never
-// reaches the caller, but for a record run side by side with others (ProcessedRecord::side_by_side):
-// there the first pass answers RetryWithId and leaves the record whole, for the iterator to run it
-// again in sequence once its other records are done, when the retry is settled inside.
+// reaches the caller.
 //
 // The production pipeline (default_document_pipeline) is the engine's document module; tests hand
 // the iterator a stand-in. Ownership: the iterator borrows the pipeline, which must outlive it.

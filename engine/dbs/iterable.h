@@ -107,7 +107,6 @@ struct RecordValue : std::variant<sql::Value, arms::record::Merge, arms::record:
   bool operator==(const RecordValue&) const = default;
   // The record's current value, whichever the tag.
   const sql::Value& current() const;
-  sql::Value& current_mut();
 };
 
 struct ProcessedRecord {
@@ -123,11 +122,6 @@ struct ProcessedRecord {
   RecordValue value;
   std::optional<sql::Thing> thing;
   std::optional<std::uint16_t> iterator_ref;
-  // A record run beside the others of a PARALLEL statement: a record it meets through a unique
-  // index may be one another document is still writing, so the retry is answered, not settled, and
-  // the iterator runs the record again once the others are done (then in sequence, as it would in
-  // a sequential iteration).
-  bool side_by_side = false;
   bool operator==(const ProcessedRecord&) const = default;
 };
 

@@ -8,7 +8,6 @@
 #include "engine/dbs/explanation.h"
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
-#include "engine/dbs/parallel_fit.h"
 #include "engine/dbs/planner_calls.h"
 #include "engine/dbs/processor.h"
 #include "engine/eval/limit_process.h"
@@ -56,7 +55,7 @@ Iterator Iterator::stage_copy() const {
   return copy;
 }
 
-Result<void> Iterator::collect_pass(const Frame& frame, const IterationStatement& stm, bool side_by_side) const {
+Result<void> Iterator::collect_pass(const Frame& frame, const IterationStatement& stm) const {
   // A flag of its own: a limit reached or a record failing here must not cut the main pass short.
   const Context pass = Context::new_child(frame.ctx());
   Iterator copy = stage_copy();
@@ -64,23 +63,14 @@ Result<void> Iterator::collect_pass(const Frame& frame, const IterationStatement
   copy.limit.reset();
   copy.start.reset();
   copy.cancellation = pass.add_cancel();
-  TRY(copy.iterate(frame.with(pass), stm, side_by_side));
+  TRY(copy.iterate(frame.with(pass), stm));
   if (copy.error) return fail(std::move(*copy.error));
   return {};
 }
 
-Result<void> Iterator::iterate(const Frame& frame, const IterationStatement& stm, bool side_by_side) {
+Result<void> Iterator::iterate(const Frame& frame, const IterationStatement& stm) {
   const Context& ctx = frame.ctx();
   const Options deeper = TRY(frame.opt().dive(4));
-  if (side_by_side) {
-    std::vector<Iterable> items = std::move(iterables);
-    iterables.clear();
-    std::vector<Iterable> running;
-    for (Iterable& item : items) {
-      if (TRY(runs_in_stage(item, ctx))) running.push_back(std::move(item));
-    }
-    return parallel_iterate(frame.with(deeper), stm, std::move(running));
-  }
   std::optional<DistinctFilter> filter;
   if (const auto* planner = ctx.query_planner()) {
     if (TRY(planner_requires_distinct(*planner))) filter.emplace();
@@ -116,21 +106,17 @@ Result<sql::Value> Iterator::output(const Frame& caller, const IterationStatemen
       TRY(Explanation::build(ctx, select != nullptr ? select->explain : std::nullopt, iterables));
   if (!iterate_records) return answer(results, std::move(explanation));
 
-  // Decided once, before any pass: a PARALLEL statement whose documents may write what they share
-  // runs in sequence, in the collect pass as in the main one.
-  const bool side_by_side = stm.parallel() && TRY(runs_side_by_side(in_child, stm, iterables));
-
   // Only the statement that owns the planner walks its stages: a statement nested in one of its
   // records (a subquery of the WHERE, say) runs under the stage it finds.
   if (const auto* planner = ctx.query_planner(); planner != nullptr && ctx.owns_query_planner()) {
     while (auto stage = TRY(planner_next_stage(*planner))) {
       const bool collect = std::holds_alternative<PlannerStage::Collect>(*stage);
       child.set_stage(std::move(*stage));
-      if (collect) TRY(collect_pass(in_child, stm, side_by_side));
+      if (collect) TRY(collect_pass(in_child, stm));
     }
   }
 
-  TRY(iterate(in_child, stm, side_by_side));
+  TRY(iterate(in_child, stm));
   if (error) {
     EngineError e = std::move(*error);
     error.reset();

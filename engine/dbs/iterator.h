@@ -44,9 +44,8 @@ class Iterator {
 
   // The nearest-neighbour collection pass: a stage copy iterated under a child context of the
   // frame's with a flag of its own, so neither a reached limit nor a failing record stops the
-  // main pass; a record failure of the pass is its answer. What it collected is dropped. The
-  // records run side by side or in sequence as the main pass runs them (`side_by_side`).
-  Result<void> collect_pass(const Frame& frame, const IterationStatement& stm, bool side_by_side) const;
+  // main pass; a record failure of the pass is its answer. What it collected is dropped.
+  Result<void> collect_pass(const Frame& frame, const IterationStatement& stm) const;
 
   std::optional<std::uint64_t> limit;
   std::optional<std::uint64_t> start;
@@ -67,15 +66,15 @@ class Iterator {
   Result<void> ingest(const Frame& frame, const IterationStatement& stm, sql::Value target);
 
   // Runs the statement's records and answers the shaped results as one array (iterator.cpp).
+  // A PARALLEL statement runs the same way: its records may interleave only where one waits, and
+  // nothing in a record's run waits (the store's calls block), so they run one after another on
+  // the statement's thread, with the answers, the stored records and the first failure of the
+  // statement without PARALLEL.
   Result<sql::Value> output(const Frame& frame, const IterationStatement& stm);
 
   // Processes every work item, one after another, handing each record to process; the first
   // failure of a work item ends it and is returned (record failures go to `error` instead).
-  // With `side_by_side` (a PARALLEL statement whose documents write only their own records, as
-  // output decides once per statement: parallel_fit.h) the records go through parallel_iterate,
-  // with the same outcome apart from the order of `results`, which is the order the records'
-  // answers were ready in.
-  Result<void> iterate(const Frame& frame, const IterationStatement& stm, bool side_by_side);
+  Result<void> iterate(const Frame& frame, const IterationStatement& stm);
 
   // The sequential destination of the record hand-off: the document pipeline's answer for the
   // record, collected.
@@ -103,11 +102,6 @@ class Iterator {
   Result<void> output_group(const Frame& frame, const sql::SelectStatement& select);
 
  private:
-  // parallel_iterate.cpp: the work items (already checked against the planner's pass) read by
-  // producer workers and their records run by record workers, the answers collected here as
-  // they arrive. A failing work item stops the statement and is returned once every worker has
-  // ended, as is a worker that ended abnormally.
-  Result<void> parallel_iterate(const Frame& frame, const IterationStatement& stm, std::vector<Iterable> items);
   void cancel() const {
     if (cancellation) cancellation->cancel();
   }

@@ -230,7 +230,7 @@ TEST_F(StagesTest, CollectPassSeesEveryRecordAndKeepsToItself) {
   const Context child = Context::new_child(ctx_);
   it.cancellation = child.add_cancel();
   const sql::SelectStatement s;
-  ASSERT_TRUE(it.collect_pass(dbs::Frame(child, opt_, *txn_), IterationStatement(s), false).has_value());
+  ASSERT_TRUE(it.collect_pass(dbs::Frame(child, opt_, *txn_), IterationStatement(s)).has_value());
   EXPECT_FALSE(child.should_stop());
   EXPECT_TRUE(it.results.empty());
   EXPECT_EQ(it.iterables.size(), 3u);
@@ -247,7 +247,7 @@ TEST_F(StagesTest, CollectPassAnswersARecordFailure) {
     return r.value.current();
   };
   const sql::SelectStatement s;
-  const auto r = it.collect_pass(dbs::Frame(ctx_, opt_, *txn_), IterationStatement(s), false);
+  const auto r = it.collect_pass(dbs::Frame(ctx_, opt_, *txn_), IterationStatement(s));
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().to_string(), "An error occurred: bad record");
   EXPECT_FALSE(ctx_.should_stop());

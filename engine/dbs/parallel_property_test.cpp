@@ -1,20 +1,21 @@
-// Property: a PARALLEL statement answers and stores what the same statement does in sequence.
+// Property: a PARALLEL statement answers and stores exactly what the same statement does in
+// sequence: the same rows in the same order, the same first failure, the same records.
 // Two twin stores get the same random schema and records: three tables `ta`, `tb`, `tc`, each
 // with a plain index on k and a unique index on u, of which (drawn per seed) one feeds a grouped
 // view (count, sum, mean, min, max), one has an event counting into `tally:1`, one a field whose
-// VALUE counts into `tally:2`, and at least one has none of these; edge records `likes` between
-// their records, some tables' edges with a DELETE event counting into `tally:3`. Then random
-// statements run, each once with PARALLEL on the first store and once without on the second:
-// CREATE ranges (overlapping stored ids now and then), INSERT lists (repeated ids, rows meeting
-// stored records through the unique index, ON DUPLICATE KEY UPDATE), UPDATE and DELETE over
-// tables, ids, ranges and edges, RELATE. After each, the two answers must be equal up to the
-// order of rows (errors by their reason, the names in them aside), and the two stores equal key
-// for key and value for value: every record, edge, index entry, view record and count.
-//
-// The statements are drawn so that any order of their items gives the same outcome (the same
-// increments, fresh unique values for new rows), so the sequential run is the one to match. Each
-// statement covers tens to hundreds of records, enough to keep the workers of a PARALLEL
-// statement busy at the same time. The seeds and the budget: testing/property_tests.md.
+// VALUE counts into `tally:2` (bare, behind a cast, or behind a future computed where the answer
+// is made), one whose select permission counts into `tally:6` for record users, and at least one
+// has none of these; edge records `likes` between their records, some tables' edges with a DELETE
+// event counting into `tally:3`. Then random statements run, each once with PARALLEL on the first
+// store and once without on the second, as root or now and then as a record user: CREATE ranges
+// (overlapping stored ids now and then), INSERT lists (repeated ids, rows meeting stored records
+// through the unique index, ON DUPLICATE KEY UPDATE), UPDATE and DELETE over tables, ids, ranges
+// and edges, RELATE, SELECT; their values hold now and then a nested write into `tally:4` behind
+// a cast, in a record id's key, in a subquery's LIMIT or START, or in a graph step's condition,
+// or a subquery reading what the statement's other documents wrote. After each, the two answers
+// must be equal as shown, and the two stores equal key for key and value for value: every
+// record, edge, index entry, view record and count. The seeds and the budget:
+// testing/property_tests.md.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -23,10 +24,10 @@
 #include <cstdint>
 #include <memory>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "engine/iam/types/auth.h"
 #include "engine/kvs/rocksdb/db.h"
 #include "engine/kvs/transaction.h"
 #include "engine/sql/text/display.h"
@@ -75,6 +76,13 @@ struct Twin {
   test::QueryStore store;
 };
 
+std::shared_ptr<const tolvane::iam::Auth> record_user() {
+  tolvane::iam::Auth a;
+  a.actor.res = tolvane::iam::Resource{"visitor", tolvane::iam::ResourceKind::Actor,
+                                       tolvane::iam::Level::Scope{"test", "test", "web"}};
+  return std::make_shared<const tolvane::iam::Auth>(std::move(a));
+}
+
 std::string printable(const kvs::Key& k) {
   std::string out;
   for (std::uint8_t c : k) {
@@ -83,23 +91,9 @@ std::string printable(const kvs::Key& k) {
   return out;
 }
 
-// The answer up to the order of its rows; an error by its reason, the names and values it quotes
-// aside (a PARALLEL statement may meet another of its failing records first).
+// The answer as shown: the rows in their order, or the failure's text.
 std::string answer_form(const Result<Value>& answer) {
-  if (!answer) {
-    static const std::regex quoted("`[^`]*`");
-    static const std::regex contains("contains .*, with");
-    std::string text = std::regex_replace(answer.error().to_string(), quoted, "`_`");
-    return "error: " + std::regex_replace(text, contains, "contains _, with");
-  }
-  const auto* rows = std::get_if<tolvane::sql::Array>(&answer->variant());
-  if (rows == nullptr) return tolvane::sql::display(*answer);
-  std::vector<std::string> shown;
-  for (const Value& v : rows->values) shown.push_back(tolvane::sql::display(v));
-  std::sort(shown.begin(), shown.end());
-  std::string out = "[";
-  for (const std::string& s : shown) out += s + "; ";
-  return out + "]";
+  return answer ? tolvane::sql::display(*answer) : "error: " + answer.error().to_string();
 }
 
 class Draws {
@@ -115,7 +109,16 @@ class Draws {
   std::string schema() {
     const int plain = below(kTables);
     auto other = [&] { return (plain + 1 + below(kTables - 1)) % kTables; };
-    std::string out = "CREATE tally:1, tally:2, tally:3 SET n = 0 RETURN NONE;\n";
+    std::string out = "CREATE tally:1, tally:2, tally:3, tally:4, tally:6 SET n = 0 RETURN NONE;\n";
+    // Record users may do anything, but judging a select permission of one table writes.
+    const int judged = other();
+    for (int t = 0; t < kTables; ++t) {
+      out += t == judged ? fmt::format("DEFINE TABLE {} PERMISSIONS FOR select WHERE (UPDATE tally:6 SET n += 1 "
+                                       "RETURN NONE) = [] FOR create, update, delete FULL;\n",
+                                       table_name(t))
+                         : fmt::format("DEFINE TABLE {} PERMISSIONS FULL;\n", table_name(t));
+    }
+    out += "DEFINE TABLE likes PERMISSIONS FULL; DEFINE TABLE tally PERMISSIONS FULL;\n";
     for (int t = 0; t < kTables; ++t) {
       out += fmt::format("DEFINE INDEX {0}_k ON {0} FIELDS k; DEFINE INDEX {0}_u ON {0} FIELDS u UNIQUE;\n",
                          table_name(t));
@@ -125,9 +128,21 @@ class Draws {
         "math::max(v) AS hi FROM {} GROUP BY g;\n",
         table_name(other()));
     out += fmt::format("DEFINE EVENT counted ON {} WHEN true THEN (UPDATE tally:1 SET n += 1);\n", table_name(other()));
-    if (chance(60)) {
-      out += fmt::format("DEFINE FIELD seen ON {} VALUE (UPDATE tally:2 SET n += 1 RETURN NONE) ?? true;\n",
-                         table_name(other()));
+    switch (below(4)) {
+      case 0:
+        out += fmt::format("DEFINE FIELD seen ON {} VALUE (UPDATE tally:2 SET n += 1 RETURN NONE) ?? true;\n",
+                           table_name(other()));
+        break;
+      case 1:
+        out += fmt::format("DEFINE FIELD seen ON {} VALUE <string> (UPDATE tally:2 SET n += 1 RETURN NONE);\n",
+                           table_name(other()));
+        break;
+      case 2:
+        out += fmt::format(
+            "DEFINE FIELD seen ON {} VALUE <future> {{ UPDATE tally:2 SET n += 1 RETURN NONE; RETURN true; }};\n",
+            table_name(other()));
+        break;
+      default: break;
     }
     if (chance(50)) out += "DEFINE EVENT unlinked ON likes WHEN $event = 'DELETE' THEN (UPDATE tally:3 SET n += 1);\n";
     return out;
@@ -148,7 +163,7 @@ class Draws {
 
   // One random statement, without PARALLEL and without its closing semicolon.
   std::string statement() {
-    switch (below(9)) {
+    switch (below(10)) {
       case 0: return create_range();
       case 1:
       case 2: return insert();
@@ -157,6 +172,7 @@ class Draws {
       case 5: return update_edges();
       case 6: return delete_();
       case 7: return delete_edges();
+      case 8: return select();
       default: return relate_many();
     }
   }
@@ -207,8 +223,23 @@ class Draws {
     return fmt::format("INSERT INTO {} [{}]{} RETURN id, n, v", table(), list, update);
   }
 
+  // A value whose computing writes what every document shares, or reads what the others wrote.
+  std::string shared_value() {
+    const char* nested = "UPDATE tally:4 SET n += 1, seen = (SELECT count() FROM likes GROUP ALL) RETURN NONE";
+    switch (below(7)) {
+      case 0: return fmt::format("<string> ({})", nested);
+      case 1: return fmt::format("key:[({})]", nested);
+      case 2: return fmt::format("(SELECT VALUE n FROM tally:4 LIMIT array::len(({})) + 1)", nested);
+      case 3: return fmt::format("(SELECT VALUE n FROM tally:4 START array::len(({})))", nested);
+      case 4: return fmt::format("->(likes WHERE ({}) = [])", nested);
+      case 5: return fmt::format("(SELECT VALUE id FROM {} WHERE n > 0 LIMIT 5)", table());
+      default: return "(SELECT VALUE n FROM tally:4)";
+    }
+  }
+
   std::string assignment() {
-    switch (below(4)) {
+    switch (below(5)) {
+      case 4: return "x = " + shared_value();
       case 0: return "n += 1";
       case 1: return fmt::format("v += {}", between(-3, 3));
       case 2: return fmt::format("g = {}", below(4));
@@ -238,7 +269,7 @@ class Draws {
   std::string where() { return chance(40) ? fmt::format(" WHERE k < {}", between(2, 9)) : ""; }
 
   std::string update() {
-    return fmt::format("UPDATE {} SET {}, {}{} RETURN id, n, v, g", targets(), assignment(), assignment(), where());
+    return fmt::format("UPDATE {} SET {}, {}{} RETURN id, n, v, g, x", targets(), assignment(), assignment(), where());
   }
 
   std::string edges() {
@@ -260,6 +291,10 @@ class Draws {
       return fmt::format("DELETE {} RETURN BEFORE", ids);
     }
     return fmt::format("DELETE {}{} RETURN BEFORE", targets(), where());
+  }
+
+  std::string select() {
+    return fmt::format("SELECT id, n, seen, {} AS x FROM {}{}", shared_value(), targets(), where());
   }
 
   std::string delete_edges() { return fmt::format("DELETE {} RETURN BEFORE", edges()); }
@@ -292,9 +327,13 @@ TEST(ParallelProperty, ParallelStatementsAnswerAndStoreWhatTheirSequencesDo) {
     std::string log = setup;
     for (int s = 0; s < kStatements; ++s) {
       const std::string text = draws.statement();
-      log += text + " PARALLEL;\n";
-      const auto ours = parallel.store.run(text + " PARALLEL;");
-      const auto theirs = sequential.store.run(text + ";");
+      const bool as_user = draws.chance(25);
+      log += (as_user ? "-- as a record user\n" : "") + text + " PARALLEL;\n";
+      const auto run = [&](Twin& twin, const std::string& t) {
+        return as_user ? twin.store.run_as(t, record_user()) : twin.store.run(t);
+      };
+      const auto ours = run(parallel, text + " PARALLEL;");
+      const auto theirs = run(sequential, text + ";");
       ASSERT_EQ(ours.size(), theirs.size());
       for (std::size_t i = 0; i < ours.size(); ++i) {
         ASSERT_EQ(answer_form(ours[i]), answer_form(theirs[i])) << "statement " << s << " answer " << i << "\n" << log;

@@ -83,13 +83,6 @@ Result<sql::Value> read_record(const Options& opt, kvs::SharedTransaction& txn, 
   return out;
 }
 
-Result<void> reread_record(const Options& opt, kvs::SharedTransaction& txn, const IterationStatement& stm,
-                           ProcessedRecord& record) {
-  if (!record.thing) return {};
-  record.value.current_mut() = TRY(read_record(opt, txn, record.thing->tb, record.thing->id, &stm));
-  return {};
-}
-
 Result<void> scan_pages(const Context& ctx, kvs::SharedTransaction& txn, kvs::RangeCursor range,
                         const PairHandler& each) {
   std::optional<kvs::RangeCursor> page = std::move(range);

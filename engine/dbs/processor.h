@@ -1,6 +1,5 @@
 // Processor: turns the work items of one iteration into records and hands each one on, in order,
-// through process_record (the duplicate filter, then the statement's iterator, or in channel mode
-// the document channel of a parallel iteration).
+// through process_record (the duplicate filter, then the statement's iterator).
 //
 // Reads go through the statement's shared transaction, whose lock is held for one table check,
 // read or scan at a time and released before a record is handed on. Scans read pages of
@@ -16,7 +15,6 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,7 +26,6 @@
 #include "engine/dbs/statement_view.h"
 #include "engine/err/result.h"
 #include "engine/key/kv.h"
-#include "engine/rt/channel.h"
 
 namespace tolvane::dbs {
 
@@ -37,13 +34,8 @@ inline constexpr std::uint32_t kIndexBatch = 50;
 
 class Processor {
  public:
-  // Sequential mode: records go to `iterator`, through `filter` when there is one.
+  // Records go to `iterator`, through `filter` when there is one.
   Processor(Iterator& iterator, DistinctFilter* filter) : iterator_(&iterator), filter_(filter) {}
-  // Channel mode (a producer of a parallel iteration): records go into `out`, waiting while it is
-  // full; `filter`, when there is one, is shared with the other producers and tested under
-  // `filter_lock`.
-  Processor(rt::Sender<ProcessedRecord>& out, DistinctFilter* filter, std::mutex* filter_lock)
-      : filter_(filter), filter_lock_(filter_lock), out_(&out) {}
 
   // One work item, consumed. Table and Index items run under the planner's executor for their
   // table when the planner has one.
@@ -65,15 +57,12 @@ class Processor {
                                     std::uint16_t iterator_ref, IndexIterator& index);
 
   // The hand-off (record_handoff.cpp): a record the filter has seen is dropped; any other goes to
-  // the iterator. Always succeeds in sequential mode. In channel mode a record sent after the
-  // statement stopped, or into a channel nobody reads any more, is dropped quietly.
+  // the iterator. Always succeeds.
   Result<void> process_record(const Frame& frame, const IterationStatement& stm, ProcessedRecord&& record);
 
  private:
   Iterator* iterator_ = nullptr;
   DistinctFilter* filter_ = nullptr;
-  std::mutex* filter_lock_ = nullptr;
-  rt::Sender<ProcessedRecord>* out_ = nullptr;
 };
 
 // The key ranges of an Edges work item's scans, in scan order: with no tables, every edge of the

@@ -34,9 +34,6 @@ class RecordKeys {
 // The stored value of table:id, NONE when absent; see decode_record for bytes that do not decode.
 Result<sql::Value> read_record(const Options& opt, kvs::SharedTransaction& txn, std::string_view table,
                                const sql::Id& id, const IterationStatement* stm = nullptr);
-// A record handed on earlier read again: its current value as stored now (NONE when absent).
-Result<void> reread_record(const Options& opt, kvs::SharedTransaction& txn, const IterationStatement& stm,
-                           ProcessedRecord& record);
 // The stored bytes of record `thing` as a value. Bytes that do not decode (a damaged record) fail
 // the statement with Decode naming the record, so that it can be found and removed: a DELETE
 // without a WHERE clause takes such a record as an empty object and removes it.

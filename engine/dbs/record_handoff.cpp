@@ -1,6 +1,5 @@
 // The record hand-off: the duplicate filter, the document pipeline, and the collection of its
 // answers into the statement's iterator.
-#include <mutex>
 #include <utility>
 
 #include "engine/cnf/value_budget.h"
@@ -19,12 +18,6 @@ const sql::Value& RecordValue::current() const {
   return std::get<sql::Value>(*this);
 }
 
-sql::Value& RecordValue::current_mut() {
-  if (auto* m = std::get_if<Merge>(this)) return m->current;
-  if (auto* r = std::get_if<Relate>(this)) return r->current;
-  return std::get<sql::Value>(*this);
-}
-
 bool DistinctFilter::check_processed(const ProcessedRecord& record) {
   if (!record.thing) return false;
   auto bytes = sql::stored::thing_key_bytes(*record.thing);
@@ -33,17 +26,7 @@ bool DistinctFilter::check_processed(const ProcessedRecord& record) {
 }
 
 Result<void> Processor::process_record(const Frame& frame, const IterationStatement& stm, ProcessedRecord&& record) {
-  if (filter_ != nullptr) {
-    std::unique_lock<std::mutex> guard;
-    if (filter_lock_ != nullptr) guard = std::unique_lock(*filter_lock_);
-    if (filter_->check_processed(record)) return {};
-  }
-  if (out_ != nullptr) {
-    // A failed send means the statement stopped or its readers are gone: nothing is lost that
-    // anyone would collect.
-    (void)out_->send(std::move(record), frame.ctx().cancellation());
-    return {};
-  }
+  if (filter_ != nullptr && filter_->check_processed(record)) return {};
   iterator_->process(frame, stm, std::move(record));
   return {};
 }

@@ -18,10 +18,6 @@ const sql::Data* IterationStatement::data() const {
   });
 }
 
-bool IterationStatement::parallel() const {
-  return visit([](const auto& s) { return s.parallel; });
-}
-
 std::string IterationStatement::text() const {
   // The text forms are written for whole statements; a copy is made for this diagnostic only.
   return visit([](const auto& s) {

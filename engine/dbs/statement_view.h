@@ -38,7 +38,6 @@ class IterationStatement {
   }
   // The data clause: CREATE, UPDATE and RELATE when they carry one, INSERT always; null otherwise.
   const sql::Data* data() const;
-  bool parallel() const;
   // A SELECT with a GROUP or an ORDER clause needs every record before it can answer; so does
   // one with SPLIT, where a record with an empty array gives no value and an early stop on the
   // records counted would come up short.

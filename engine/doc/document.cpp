@@ -39,8 +39,7 @@ Result<kvs::SharedDef<sql::DefineTableStatement>> Document::table_def(const Opt&
   const std::string_view tb = TRY(table_of(id));
   const std::string_view ns = TRY(opt.ns());
   const std::string_view db = TRY(opt.db());
-  // One lock for the lookup, the right to create and the creation, so that the records of a
-  // parallel statement see the table created once.
+  // One lock for the lookup, the right to create and the creation.
   auto g = txn.lock();
   auto found = cached_table(*g, ns, db);
   if (found || !found.error().is<err::TbNotFound>()) return found;

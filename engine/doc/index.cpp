@@ -6,14 +6,10 @@
 // for writing, indexes the new values (or removes the deleted record's document) and writes its
 // changed structures back; an MTREE index moves the record's vectors likewise.
 //
-// Each index's change runs under that index's lock of the transaction, from its open to its
-// finish, so the record tasks of a parallel statement change one index one after another; the
-// transaction lock itself is held only around the storage calls, never across evaluation.
+// The transaction lock is held only around the storage calls, never across evaluation.
 //
 // A new INSERT row that meets another record in a unique index is retried on that record; before
 // it is, unindex takes back what this step wrote for the abandoned id.
-#include <fmt/format.h>
-
 #include <optional>
 #include <utility>
 #include <vector>
@@ -140,21 +136,9 @@ Result<void> index_step_mtree(const dbs::Frame& frame, const sql::DefineIndexSta
   return index.finish(tx);
 }
 
-// The name of an index's lock in the transaction: its namespace, database, table and name, each
-// preceded by its length so that no two indexes share one.
-Result<std::string> index_step_lock_name(const dbs::Frame& frame, const sql::DefineIndexStatement& ix) {
-  const std::string_view ns = TRY(frame.opt().ns());
-  const std::string_view db = TRY(frame.opt().db());
-  const std::string_view tb = ix.what.value;
-  const std::string_view name = ix.name.value;
-  return fmt::format("{}:{}{}:{}{}:{}{}:{}", ns.size(), ns, db.size(), db, tb.size(), tb, name.size(), name);
-}
-
-// One index's change for one record, under the index's lock.
+// One index's change for one record.
 Result<void> index_step_change(const dbs::Frame& frame, const sql::DefineIndexStatement& ix, const sql::Thing& rid,
                                ColumnValues old_values, ColumnValues new_values) {
-  const std::string lock_name = TRY(index_step_lock_name(frame, ix));
-  auto held = TRY(frame.txn().lock_index(lock_name, frame.ctx().cancellation()));
   if (const auto* params = std::get_if<sql::SearchParams>(&ix.index)) {
     return index_step_full_text(frame, ix, *params, rid, std::move(new_values));
   }

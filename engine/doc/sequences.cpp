@@ -90,9 +90,6 @@ Result<sql::Value> Document::process(const Frame& frame, const Stm& stm, dbs::Pr
       if (stm.kind() == dbs::IterationKind::Select) doc.spare = std::get_if<sql::Value>(&record.value);
       auto out = run_sequence(doc, frame, stm);
       if (out || !out.error().is<err::RetryWithId>()) return out;
-      // Beside other documents, the record met may be one another of them is still writing:
-      // the iterator runs this record again once the others are done, the record left whole.
-      if (pass == 0 && record.side_by_side) return out;
       // Only a unique index naming a record that is not stored can ask twice.
       if (pass > 0) return fail(err::Unreachable{"a record asked to be retried a second time"});
       thing = out.error().get_if<err::RetryWithId>()->thing.get<sql::Thing>();

@@ -3,7 +3,7 @@
 // other write aimed at a table defined as a view.
 //
 // The mark is held per thread for the span of one view write: the view step's statements run on
-// the thread of the record that feeds them, and a statement's own records (outside PARALLEL) are
+// the thread of the record that feeds them, and a statement's own records (PARALLEL or not) are
 // processed on that thread too. Marks nest: a view fed by a view marks its own table inside.
 #pragma once
 

@@ -1,5 +1,5 @@
-// within_memory: runs one unit of work (a statement, a record of a parallel statement, a request
-// of the router) so that memory running out beneath it ends that unit alone, with an error value:
+// within_memory: runs one unit of work (a statement, a request of the router) so that memory
+// running out beneath it ends that unit alone, with an error value:
 //
 //   Result<sql::Value> v = err::within_memory([&] { return compute(...); });
 //

@@ -1,6 +1,6 @@
 // compute of a statement: the dispatch from a statement to the compute of its kind. It adds nothing
-// of its own: no checks, no error mapping; each compute makes its own checks, and TIMEOUT and
-// PARALLEL are applied by the executor and the iterator.
+// of its own: no checks, no error mapping; each compute makes its own checks, and TIMEOUT is
+// applied by the executor (PARALLEL changes nothing in how a statement runs).
 #include <type_traits>
 #include <variant>
 

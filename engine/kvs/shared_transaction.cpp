@@ -29,18 +29,5 @@ Result<SharedTransaction::Guard> SharedTransaction::lock(const rt::Cancellation&
   return fail(lock_wait_error(guard.error()));
 }
 
-Result<rt::FifoMutex::Guard> SharedTransaction::lock_index(std::string_view index, const rt::Cancellation& cancel) {
-  if (viewed_ != nullptr) return viewed_->lock_index(index, cancel);
-  rt::FifoMutex* m = nullptr;
-  {
-    const std::lock_guard map_lock(index_locks_mutex_);
-    auto at = index_locks_.find(index);
-    if (at == index_locks_.end()) at = index_locks_.emplace(std::string(index), std::make_unique<rt::FifoMutex>()).first;
-    m = at->second.get();
-  }
-  auto guard = m->lock(cancel);
-  if (guard) return std::move(*guard);
-  return fail(lock_wait_error(guard.error()));
-}
 
 }  // namespace tolvane::kvs

@@ -1,5 +1,4 @@
-// SharedTransaction: a Transaction that several tasks use in turn (the statement code and the
-// record tasks of a parallel statement). Each user takes the lock for the length of one operation;
+// SharedTransaction: a Transaction that several tasks may use in turn. Each user takes the lock for the length of one operation;
 // the lock hands over in arrival order. This outer lock is always taken before the store lock
 // inside the transaction's operations.
 //
@@ -8,20 +7,13 @@
 // and the caller gets QueryCancelled or QueryTimedout. A Guard gives the lock back when it is
 // released or destroyed, on every path.
 //
-// Besides, one lock per index (named by the caller) keeps the writers of one index apart for the
-// whole of their change: an index's structures are read at its open, changed in the writer's
-// memory and written back at its finish, so two record tasks interleaving there would overwrite
-// each other. An index lock is always taken before, and never while holding, the transaction lock.
-//
 // Ownership: shared (std::shared_ptr); the last holder releases the transaction, which then runs
 // its own release rule (the warning for an open writable transaction). Guards must not outlive
 // the SharedTransaction. Threads: any thread may lock.
 #pragma once
 
 #include <cstddef>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -64,10 +56,6 @@ class SharedTransaction {
 
   std::size_t waiters() const { return mutex_.waiters(); }  // diagnostics and tests
 
-  // The lock of the index named `index` (any text that tells the indexes of this transaction
-  // apart), made on first use and kept with the transaction.
-  Result<rt::FifoMutex::Guard> lock_index(std::string_view index, const rt::Cancellation& cancel);
-
  private:
   rt::FifoMutex& lock_of() { return viewed_ != nullptr ? viewed_->mutex_ : mutex_; }
 
@@ -76,8 +64,6 @@ class SharedTransaction {
   Transaction tx_;
   SharedTransaction* viewed_ = nullptr;  // a view's transaction, whose lock and index locks it takes
   rt::FifoMutex mutex_;
-  std::mutex index_locks_mutex_;  // guards the map only, never held while waiting
-  std::map<std::string, std::unique_ptr<rt::FifoMutex>, std::less<>> index_locks_;
 };
 
 }  // namespace tolvane::kvs

@@ -96,29 +96,6 @@ TEST_F(SharedTxTest, AWaiterCancelledWhileQueuedGetsQueryCancelledAndOthersGoOn)
   EXPECT_TRUE(g->get(b("second")).value().has_value());
 }
 
-TEST_F(SharedTxTest, AnIndexLockKeepsWritersOfThatIndexApartButNotOthers) {
-  const rt::Cancellation none;
-  // A wait that is already withdrawn still takes a free lock, and fails on a held one.
-  const rt::Cancellation cancelled = rt::Cancellation::create();
-  cancelled.cancel();
-  auto first = shared_->lock_index("ix_a", none);
-  ASSERT_TRUE(first.has_value());
-  // Another index and the transaction itself stay free.
-  EXPECT_TRUE(shared_->lock_index("ix_b", cancelled).has_value());
-  EXPECT_TRUE(shared_->lock()->set(b("k"), b("v")).has_value());
-  const auto refused = shared_->lock_index("ix_a", cancelled);
-  ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error().kind(), EngineErrorKind::QueryCancelled);
-  bool second_held = false;
-  std::thread second([&] {
-    auto g = shared_->lock_index("ix_a", none);
-    second_held = g.has_value();
-  });
-  first->unlock();
-  second.join();
-  EXPECT_TRUE(second_held);
-}
-
 TEST(SharedTx, TheLastHolderReleasesTheTransactionWithItsDropCheck) {
   test::TempDir dir;
   auto db = rocksdb::Db::open(dir.sub("db")).value();

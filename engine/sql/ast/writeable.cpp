@@ -1,25 +1,37 @@
 #include "engine/sql/ast/writeable.h"
 
+#include <type_traits>
 #include <variant>
 #include <vector>
 
 #include <boost/container/small_vector.hpp>
 
 #include "engine/sql/ast/block.h"
+#include "engine/sql/ast/cast.h"
 #include "engine/sql/ast/entry.h"
 #include "engine/sql/ast/expression.h"
 #include "engine/sql/ast/function.h"
+#include "engine/sql/ast/future.h"
 #include "engine/sql/ast/idiom.h"
 #include "engine/sql/ast/model.h"
 #include "engine/sql/ast/statement.h"
 #include "engine/sql/ast/subquery.h"
+#include "engine/sql/value/edges.h"
+#include "engine/sql/value/range.h"
 #include "engine/sql/value/value.h"
 
 namespace tolvane::sql {
 namespace {
 
+template <class>
+[[maybe_unused]] inline constexpr bool kUnclassified = false;
+
 // The parts still to look at. The answer is "any part writes", so the order of the walk does not
 // change it; parts are pushed last to first so that they are looked at in tree order.
+//
+// Every kind of value, entry, subquery and statement is named below as reading (with the parts it
+// computes, which are walked) or as writing; a kind added later does not compile until it is
+// placed, so nothing new is taken for a read by default.
 class Walk {
  public:
   using Item = std::variant<const Value*, const Block*>;
@@ -39,7 +51,7 @@ class Walk {
     return false;
   }
 
-  // Each adds the parts of its subject that may write and answers true when the subject writes
+  // Each adds the parts of its subject that are computed and answers true when the subject writes
   // whatever its parts are.
   bool ifelse(const IfelseStatement& s) {
     if (s.close) push(*s.close);
@@ -49,13 +61,24 @@ class Walk {
     }
     return false;
   }
+  // Every clause that holds a value or a path: the fields and their aliases, OMIT, the targets,
+  // WHERE, SPLIT, GROUP, ORDER, LIMIT, START and FETCH. WITH, VERSION, TIMEOUT and EXPLAIN hold
+  // none.
   bool select(const SelectStatement& s) {
-    if (s.cond) push(s.cond->value);
-    for (auto it = s.what.values.rbegin(); it != s.what.values.rend(); ++it) push(*it);
-    const auto& fields = s.expr.fields;
-    for (auto it = fields.rbegin(); it != fields.rend(); ++it) {
-      if (const auto* single = std::get_if<Field::Single>(&*it)) push(single->expr);
+    if (s.fetch) {
+      for (const Fetch& f : s.fetch->fetchs) idiom(f.value);
     }
+    if (s.start) push(s.start->value);
+    if (s.limit) push(s.limit->value);
+    if (s.order) orders(*s.order);
+    if (s.group) groups(*s.group);
+    if (s.split) splits(*s.split);
+    if (s.cond) push(s.cond->value);
+    push_all(s.what.values);
+    if (s.omit) {
+      for (const Idiom& i : s.omit->idioms) idiom(i);
+    }
+    fields(s.expr);
     return false;
   }
   bool foreach(const ForeachStatement& s) {
@@ -63,10 +86,47 @@ class Walk {
     push(s.range);
     return false;
   }
+  bool output(const OutputStatement& s) {
+    if (s.fetch) {
+      for (const Fetch& f : s.fetch->fetchs) idiom(f.value);
+    }
+    push(s.what);
+    return false;
+  }
 
  private:
   void push_all(const std::vector<Value>& values) {
     for (auto it = values.rbegin(); it != values.rend(); ++it) push(*it);
+  }
+
+  void fields(const Fields& f) {
+    for (auto it = f.fields.rbegin(); it != f.fields.rend(); ++it) {
+      if (const auto* single = std::get_if<Field::Single>(&*it)) {
+        if (single->alias) idiom(*single->alias);
+        push(single->expr);
+      }
+    }
+  }
+  void orders(const Orders& o) {
+    for (const Order& x : o.orders) idiom(x.order);
+  }
+  void groups(const Groups& g) {
+    for (const Group& x : g.groups) idiom(x.value);
+  }
+  void splits(const Splits& s) {
+    for (const Split& x : s.splits) idiom(x.value);
+  }
+
+  // A record id's key parts: an array or an object key is computed like any array or object.
+  void id(const Id& i) {
+    if (const auto* a = std::get_if<Array>(&i)) push_all(a->values);
+    if (const auto* o = std::get_if<Object>(&i)) {
+      for (auto it = o->entries.rbegin(); it != o->entries.rend(); ++it) push(it->second);
+    }
+  }
+  void bound(const Bound& b) {
+    if (const auto* in = std::get_if<Bound::Included>(&b)) id(in->id);
+    if (const auto* ex = std::get_if<Bound::Excluded>(&b)) id(ex->id);
   }
 
   bool block(const Block& b) {
@@ -84,8 +144,13 @@ class Walk {
           if constexpr (std::is_same_v<T, Value>) {
             push(s);
             return false;
-          } else if constexpr (std::is_same_v<T, SetStatement> || std::is_same_v<T, OutputStatement>) {
+          } else if constexpr (std::is_same_v<T, SetStatement>) {
             push(s.what);
+            return false;
+          } else if constexpr (std::is_same_v<T, OutputStatement>) {
+            return output(s);
+          } else if constexpr (std::is_same_v<T, ThrowStatement>) {
+            push(s.error);
             return false;
           } else if constexpr (std::is_same_v<T, IfelseStatement>) {
             return ifelse(s);
@@ -93,12 +158,15 @@ class Walk {
             return select(s);
           } else if constexpr (std::is_same_v<T, ForeachStatement>) {
             return foreach(s);
-          } else if constexpr (std::is_same_v<T, ThrowStatement> || std::is_same_v<T, BreakStatement> ||
-                               std::is_same_v<T, ContinueStatement>) {
+          } else if constexpr (std::is_same_v<T, BreakStatement> || std::is_same_v<T, ContinueStatement>) {
             return false;
-          } else {
-            // CREATE, UPDATE, DELETE, RELATE, INSERT, DEFINE, REMOVE
+          } else if constexpr (std::is_same_v<T, CreateStatement> || std::is_same_v<T, UpdateStatement> ||
+                               std::is_same_v<T, DeleteStatement> || std::is_same_v<T, RelateStatement> ||
+                               std::is_same_v<T, InsertStatement> || std::is_same_v<T, DefineStatement> ||
+                               std::is_same_v<T, RemoveStatement>) {
             return true;
+          } else {
+            static_assert(kUnclassified<T>, "place this entry kind as reading or writing");
           }
         },
         static_cast<const EntryVariant&>(e));
@@ -114,29 +182,55 @@ class Walk {
           } else if constexpr (std::is_same_v<T, IfelseStatement>) {
             return ifelse(s);
           } else if constexpr (std::is_same_v<T, OutputStatement>) {
-            push(s.what);
-            return false;
+            return output(s);
           } else if constexpr (std::is_same_v<T, SelectStatement>) {
             return select(s);
-          } else {
-            // CREATE, UPDATE, DELETE, RELATE, INSERT, DEFINE, REMOVE
+          } else if constexpr (std::is_same_v<T, CreateStatement> || std::is_same_v<T, UpdateStatement> ||
+                               std::is_same_v<T, DeleteStatement> || std::is_same_v<T, RelateStatement> ||
+                               std::is_same_v<T, InsertStatement> || std::is_same_v<T, DefineStatement> ||
+                               std::is_same_v<T, RemoveStatement>) {
             return true;
+          } else {
+            static_assert(kUnclassified<T>, "place this subquery kind as reading or writing");
           }
         },
         static_cast<const SubqueryVariant&>(q));
   }
 
+  void graph(const Graph& g) {
+    if (g.alias) idiom(*g.alias);
+    if (g.start) push(g.start->value);
+    if (g.limit) push(g.limit->value);
+    if (g.order) orders(*g.order);
+    if (g.group) groups(*g.group);
+    if (g.split) splits(*g.split);
+    if (g.cond) push(g.cond->value);
+    fields(g.expr);
+  }
+
+  // Adds the computed parts of a path; a path writes only through them.
   bool idiom(const Idiom& i) {
     for (auto it = i.parts.rbegin(); it != i.parts.rend(); ++it) {
-      if (const auto* w = std::get_if<Part::Where>(&*it)) {
-        push(w->value);
-      } else if (const auto* v = std::get_if<Value>(&*it)) {
-        push(*v);
-      } else if (const auto* s = std::get_if<Part::Start>(&*it)) {
-        push(s->value);
-      } else if (const auto* m = std::get_if<Part::Method>(&*it)) {
-        push_all(m->args);
-      }
+      std::visit(
+          [&](const auto& p) {
+            using T = std::decay_t<decltype(p)>;
+            if constexpr (std::is_same_v<T, Part::Where> || std::is_same_v<T, Part::Start>) {
+              push(p.value);
+            } else if constexpr (std::is_same_v<T, Value>) {
+              push(p);
+            } else if constexpr (std::is_same_v<T, Part::Method>) {
+              push_all(p.args);  // a built-in method, like a built-in call
+            } else if constexpr (std::is_same_v<T, Graph>) {
+              graph(p);
+            } else if constexpr (std::is_same_v<T, Part::All> || std::is_same_v<T, Part::Flatten> ||
+                                 std::is_same_v<T, Part::Last> || std::is_same_v<T, Part::First> ||
+                                 std::is_same_v<T, Part::Field> || std::is_same_v<T, Part::Index>) {
+              // a step by name or position
+            } else {
+              static_assert(kUnclassified<T>, "place this path step as reading or writing");
+            }
+          },
+          static_cast<const Part::variant&>(*it));
     }
     return false;
   }
@@ -151,14 +245,30 @@ class Walk {
           } else if constexpr (std::is_same_v<T, Object>) {
             for (auto it = x.entries.rbegin(); it != x.entries.rend(); ++it) push(it->second);
             return false;
+          } else if constexpr (std::is_same_v<T, Thing>) {
+            id(x.id);
+            return false;
           } else if constexpr (std::is_same_v<T, Idiom>) {
             return idiom(x);
+          } else if constexpr (std::is_same_v<T, Box<Cast>>) {
+            push(x->value);  // the value is computed before it is converted
+            return false;
           } else if constexpr (std::is_same_v<T, Box<Block>>) {
             push(*x);
             return false;
+          } else if constexpr (std::is_same_v<T, Box<Future>>) {
+            push(x->value);  // run wherever the answer is made
+            return false;
+          } else if constexpr (std::is_same_v<T, Box<Range>>) {
+            bound(x->end);
+            bound(x->beg);
+            return false;
+          } else if constexpr (std::is_same_v<T, Box<Edges>>) {
+            id(x->from.id);
+            return false;
           } else if constexpr (std::is_same_v<T, Box<Function>>) {
             if (const auto* n = std::get_if<Function::Normal>(&*x)) {
-              push_all(n->args);
+              push_all(n->args);  // built-ins read
               return false;
             }
             return true;  // a custom or script function may do anything
@@ -176,8 +286,19 @@ class Walk {
           } else if constexpr (std::is_same_v<T, Box<Model>>) {
             push_all(x->args);
             return false;
+          } else if constexpr (std::is_same_v<T, Value::None> || std::is_same_v<T, Value::Null> ||
+                               std::is_same_v<T, bool> || std::is_same_v<T, Number> ||
+                               std::is_same_v<T, Strand> || std::is_same_v<T, Duration> ||
+                               std::is_same_v<T, Datetime> || std::is_same_v<T, Uuid> ||
+                               std::is_same_v<T, Geometry> || std::is_same_v<T, Bytes> ||
+                               std::is_same_v<T, Regex> || std::is_same_v<T, Constant> ||
+                               std::is_same_v<T, Table> || std::is_same_v<T, Mock> ||
+                               std::is_same_v<T, Param> || std::is_same_v<T, Query>) {
+            // Literals, names and generators; a parameter reads the value it holds, and a stored
+            // query is data until it is run.
+            return false;
           } else {
-            return false;  // literals, record ids, params, tables, casts, futures, queries, ...
+            static_assert(kUnclassified<T>, "place this value kind as reading or writing");
           }
         },
         v.variant());
@@ -211,8 +332,13 @@ bool statement_writeable(const Statement& statement) {
         if constexpr (std::is_same_v<T, Value>) {
           walk.push(s);
           return false;
-        } else if constexpr (std::is_same_v<T, SetStatement> || std::is_same_v<T, OutputStatement>) {
+        } else if constexpr (std::is_same_v<T, SetStatement>) {
           walk.push(s.what);
+          return false;
+        } else if constexpr (std::is_same_v<T, OutputStatement>) {
+          return walk.output(s);
+        } else if constexpr (std::is_same_v<T, ThrowStatement>) {
+          walk.push(s.error);
           return false;
         } else if constexpr (std::is_same_v<T, IfelseStatement>) {
           return walk.ifelse(s);
@@ -220,6 +346,15 @@ bool statement_writeable(const Statement& statement) {
           return walk.select(s);
         } else if constexpr (std::is_same_v<T, ForeachStatement>) {
           return walk.foreach(s);
+        } else if constexpr (std::is_same_v<T, AnalyzeStatement> || std::is_same_v<T, BreakStatement> ||
+                             std::is_same_v<T, ContinueStatement> || std::is_same_v<T, InfoStatement> ||
+                             std::is_same_v<T, OptionStatement> || std::is_same_v<T, ShowStatement> ||
+                             std::is_same_v<T, SleepStatement> || std::is_same_v<T, UseStatement> ||
+                             std::is_same_v<T, BeginStatement> || std::is_same_v<T, CancelStatement> ||
+                             std::is_same_v<T, CommitStatement>) {
+          // They hold no value to compute and store nothing; BEGIN, CANCEL and COMMIT are never
+          // asked by the executor.
+          return false;
         } else if constexpr (std::is_same_v<T, CreateStatement> || std::is_same_v<T, DefineStatement> ||
                              std::is_same_v<T, DeleteStatement> || std::is_same_v<T, InsertStatement> ||
                              std::is_same_v<T, KillStatement> || std::is_same_v<T, LiveStatement> ||
@@ -227,9 +362,7 @@ bool statement_writeable(const Statement& statement) {
                              std::is_same_v<T, UpdateStatement>) {
           return true;
         } else {
-          // ANALYZE, BREAK, CONTINUE, INFO, OPTION, SHOW, SLEEP, THROW, USE; BEGIN, CANCEL and
-          // COMMIT are never asked by the executor and count as reading.
-          return false;
+          static_assert(kUnclassified<T>, "place this statement kind as reading or writing");
         }
       },
       static_cast<const StatementVariant&>(statement));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "engine/sql/ast/model.h"
 #include "engine/sql/ast/statement.h"
 #include "engine/sql/ast/subquery.h"
+#include "engine/sql/value/edges.h"
+#include "engine/sql/value/range.h"
 
 namespace tolvane::sql {
 namespace engine_sql_ast_writeable_test {
@@ -101,13 +104,13 @@ TEST(StatementWriteable, ByKind) {
       {"SELECT with a CREATE in WHERE", Statement(select({all()}, {Value(Table{"t"})}, creating())), true},
       {"SELECT of a custom function", Statement(select({single(custom("f", {}))}, {Value(Table{"t"})})), true},
       {"SELECT of a built-in over literals", Statement(select({single(call("math::abs", {num(1)}))}, {Value(Table{"t"})})), false},
-      {"SELECT writing only in LIMIT and FETCH", Statement(ordered), false},
+      {"SELECT writing only in LIMIT, ORDER and FETCH", Statement(ordered), true},
       {"LET of a literal", Statement(SetStatement{"x", num(1)}), false},
       {"LET of a CREATE", Statement(SetStatement{"x", creating()}), true},
       {"SHOW", Statement(ShowStatement{}), false},
       {"SLEEP", Statement(SleepStatement{}), false},
       {"UPDATE", Statement(UpdateStatement{}), true},
-      {"THROW of a CREATE", Statement(ThrowStatement{creating()}), false},
+      {"THROW of a CREATE", Statement(ThrowStatement{creating()}), true},
       {"USE", Statement(UseStatement{}), false},
   };
   for (const auto& c : cases) {
@@ -151,11 +154,11 @@ TEST(ValueWriteable, ByVariant) {
       {"a built-in call over a CREATE", call("string::len", {creating()}), true},
       {"a custom call over literals", custom("f", {num(1)}), true},
       {"a script call", Value(Function(Function::Script{Script{"return 1"}, {}})), true},
-      {"a cast of a CREATE", Value(Cast{Kind(Kind::Any{}), creating()}), false},
-      {"a future of a CREATE", Value(Future{Block({Entry(CreateStatement{})})}), false},
+      {"a cast of a CREATE", Value(Cast{Kind(Kind::Any{}), creating()}), true},
+      {"a future of a CREATE", Value(Future{Block({Entry(CreateStatement{})})}), true},
       {"a parameter", par("x"), false},
       {"a block with a CREATE", Value(Block({Entry(num(1)), Entry(CreateStatement{})})), true},
-      {"a block with a THROW", Value(Block({Entry(ThrowStatement{creating()})})), false},
+      {"a block with a THROW of a CREATE", Value(Block({Entry(ThrowStatement{creating()})})), true},
       {"an IF subquery writing in ELSE only", sub(ifelse({{Value(true), num(1)}}, creating())), true},
       {"an IF subquery without ELSE", sub(ifelse({{Value(true), num(1)}})), false},
       {"a RETURN subquery", sub(OutputStatement{creating(), {}}), true},
@@ -169,6 +172,77 @@ TEST(ValueWriteable, ByVariant) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(value_writeable(c.value), c.expected);
+  }
+}
+
+// Each place a value is computed, once holding a read and once a write: the read must pass and
+// the write must be found.
+TEST(ValueWriteable, EveryComputedPartIsWalked) {
+  const auto in_id = [](Value v) { return Value(Thing{"k", Id(Array{{std::move(v)}})}); };
+  const auto in_object_id = [](Value v) {
+    Object key;
+    key.entries.emplace("a", std::move(v));
+    return Value(Thing{"k", Id(std::move(key))});
+  };
+  const auto in_range = [](Value v) {
+    return Value(Range{"k", Bound(Bound::Included{Id(std::int64_t{1})}), Bound(Bound::Excluded{Id(Array{{std::move(v)}})})});
+  };
+  const auto in_edges = [](Value v) { return Value(Edges{Dir::Out, Thing{"k", Id(Array{{std::move(v)}})}, {}}); };
+  const auto in_cast = [](Value v) { return Value(Cast{Kind(Kind::Any{}), std::move(v)}); };
+  const auto in_future = [](Value v) { return Value(Future{Block({Entry(std::move(v))})}); };
+  const auto select_with = [](auto place) {
+    return [place](Value v) {
+      SelectStatement s = select_all_from_t();
+      place(s, std::move(v));
+      return sub(std::move(s));
+    };
+  };
+  const auto path_of = [](Value v) { return Idiom({Part(Part::Start{std::move(v)})}); };
+  const auto in_graph = [](auto place) {
+    return [place](Value v) {
+      Graph g;
+      g.dir = Dir::Out;
+      place(g, std::move(v));
+      return Value(Idiom({Part(Part::Field{Ident{"a"}}), Part(std::move(g))}));
+    };
+  };
+  using Place = std::function<Value(Value)>;
+  const std::vector<std::pair<const char*, Place>> places = {
+      {"a record id's array key", in_id},
+      {"a record id's object key", in_object_id},
+      {"a range's bound", in_range},
+      {"an edge's record id", in_edges},
+      {"a cast", in_cast},
+      {"a future", in_future},
+      {"a RETURN's FETCH", [&](Value v) { return sub(OutputStatement{num(1), Fetchs{{Fetch{path_of(std::move(v))}}}}); }},
+      {"a SELECT's LIMIT", select_with([](SelectStatement& s, Value v) { s.limit = Limit{std::move(v)}; })},
+      {"a SELECT's START", select_with([](SelectStatement& s, Value v) { s.start = Start{std::move(v)}; })},
+      {"a SELECT's ORDER", select_with([&](SelectStatement& s, Value v) { s.order = Orders{{Order{path_of(std::move(v))}}}; })},
+      {"a SELECT's SPLIT", select_with([&](SelectStatement& s, Value v) { s.split = Splits{{Split{path_of(std::move(v))}}}; })},
+      {"a SELECT's GROUP", select_with([&](SelectStatement& s, Value v) { s.group = Groups{{Group{path_of(std::move(v))}}}; })},
+      {"a SELECT's FETCH", select_with([&](SelectStatement& s, Value v) { s.fetch = Fetchs{{Fetch{path_of(std::move(v))}}}; })},
+      {"a SELECT's OMIT", select_with([&](SelectStatement& s, Value v) { s.omit = Idioms{{path_of(std::move(v))}}; })},
+      {"a field's alias", select_with([&](SelectStatement& s, Value v) {
+         s.expr.fields.push_back(Field(Field::Single{num(1), path_of(std::move(v))}));
+       })},
+      {"a graph step's WHERE", in_graph([](Graph& g, Value v) { g.cond = Cond{std::move(v)}; })},
+      {"a graph step's field", in_graph([](Graph& g, Value v) { g.expr.fields.push_back(single(std::move(v))); })},
+      {"a graph step's LIMIT", in_graph([](Graph& g, Value v) { g.limit = Limit{std::move(v)}; })},
+      {"a graph step's START", in_graph([](Graph& g, Value v) { g.start = Start{std::move(v)}; })},
+      {"a graph step's ORDER", in_graph([&](Graph& g, Value v) { g.order = Orders{{Order{path_of(std::move(v))}}}; })},
+      {"a function's argument", [](Value v) { return call("string::len", {std::move(v)}); }},
+      {"an object literal", [](Value v) {
+         Object o;
+         o.entries.emplace("a", std::move(v));
+         return Value(std::move(o));
+       }},
+      {"a list literal", [](Value v) { return Value(Array{{num(1), std::move(v)}}); }},
+  };
+  for (const auto& [name, place] : places) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(value_writeable(place(sub(select_all_from_t())))) << "a read there reads";
+    EXPECT_TRUE(value_writeable(place(creating()))) << "a write there writes";
+    EXPECT_TRUE(value_writeable(place(custom("f", {})))) << "a custom call there may write";
   }
 }
 
