@@ -31,7 +31,6 @@ bool KnnScanList::admits(const sql::Number& d) const {
 }
 
 void KnnScanList::offer(const sql::Number& d, const sql::Thing& rid) {
-  const std::lock_guard lock(mutex_);
   if (k_ == 0 || !admits(d)) return;
   auto [at, fresh] = distance_of_.try_emplace(rid, d);
   if (!fresh) {
@@ -53,7 +52,6 @@ void KnnScanList::offer(const sql::Number& d, const sql::Thing& rid) {
 }
 
 KnnThingSet KnnScanList::nearest_set() const {
-  const std::lock_guard lock(mutex_);
   KnnThingSet out;
   const bool traced = log::enabled(log::Level::Debug);
   std::vector<std::string> shown;  // the ids in the order taken, for the debug event

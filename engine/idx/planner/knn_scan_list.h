@@ -6,16 +6,15 @@
 //
 // A record is kept once, at the nearest distance it was offered at. While offering, ties with the
 // k-th distance are kept (a group leaves only whole), so the choice among them does not depend on
-// the order the records came in, which parallel record tasks do not fix. The nearest set holds
+// the order the records came in. The nearest set holds
 // exactly k records (fewer when fewer were offered): the smallest distances, and among the records
 // tied at the k-th distance those with the smallest ids. Shared by the executor and the record
-// evaluations; every operation takes the list's own lock, so parallel record tasks may offer at once.
+// evaluations, all on the statement's thread.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 
 #include "engine/sql/value/number.h"
@@ -44,7 +43,6 @@ class KnnScanList {
 
   bool admits(const sql::Number& d) const;
 
-  mutable std::mutex mutex_;
   std::uint64_t k_;
   std::map<sql::Thing, sql::Number, ThingLess> distance_of_;
   std::map<sql::Number, KnnThingSet, NumberLess> buckets_;
