@@ -11,6 +11,7 @@
 #include "engine/idx/planner/text_match_iterator.h"
 #include "engine/key/index_key_names.h"
 #include "engine/sql/ast/expression.h"
+#include "engine/sql/ast/idiom.h"
 #include "engine/sql/stored/record_bytes.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/value_ops/path.h"
