@@ -114,7 +114,8 @@ class RecordUserLiveQueries : public ::testing::Test {
   // Whether the node still holds live query `id`.
   bool registered(const sql::Uuid& id) {
     auto tx = ds_->transaction(false).value();
-    for (const kvs::LqValue& q : kvs::all_ndlq(tx, ds_->node_id()).value()) {
+    const std::vector<kvs::LqValue> queries = kvs::all_ndlq(tx, ds_->node_id()).value();
+    for (const kvs::LqValue& q : queries) {
       if (q.lq == id) return true;
     }
     return false;
