@@ -51,8 +51,9 @@ class Iterator {
   std::optional<std::uint64_t> limit;
   std::optional<std::uint64_t> start;
   std::vector<sql::Value> results;
-  // The size of `results` as the value budget counts it (engine/cnf/value_budget.h).
-  std::uint64_t results_size = 0;
+  // The answers passed over for START while they were collected (a statement that needs every
+  // record before it can order or group them keeps them all and drops them at the end).
+  std::uint64_t skipped = 0;
   std::vector<Iterable> iterables;
   std::optional<EngineError> error;
   std::optional<Canceller> cancellation;
@@ -83,8 +84,10 @@ class Iterator {
 
   // Files one document answer: Ignore is dropped; a value is appended to `results`, and when
   // `limit` is set and the statement does not need every record, the iteration is stopped once
-  // `results` holds limit plus start values; any other error replaces `error` and stops it. A
-  // value that takes `results` past the value budget is TxValueTooLarge, filed as such an error.
+  // limit plus start values were filed; any other error replaces `error` and stops it. Only what
+  // the answer keeps is held: a statement that needs no record before it answers passes over the
+  // first `start` values, and one ordered (by no RAND()) with a LIMIT and neither GROUP nor SPLIT
+  // keeps its top limit plus start values, sorting whenever twice as many are held.
   void collect_result(Result<sql::Value> answer, const IterationStatement& stm);
 
   // Result stages of a SELECT, run by output on the collected `results` under the caller's
@@ -108,6 +111,9 @@ class Iterator {
   // they arrive. A failing work item stops the statement and is returned once every worker has
   // ended, as is a worker that ended abnormally.
   Result<void> parallel_iterate(const Frame& frame, const IterationStatement& stm, std::vector<Iterable> items);
+  // How many answers an ordered statement with a LIMIT keeps while it collects: limit plus start,
+  // or nothing when it must hold them all.
+  std::optional<std::uint64_t> ordered_top(const IterationStatement& stm) const;
   void cancel() const {
     if (cancellation) cancellation->cancel();
   }
