@@ -3,7 +3,7 @@
 // answers, three ways in one run:
 //
 //   Collect_Bare     the copies alone, no budget at all: the floor;
-//   Collect_Walk     each copy then measured by the walk the budget made before (value_budget_walk.h);
+//   Collect_Walk     each copy then measured by the walk the budget made before (engine/sql/value_ops/built_size.h);
 //   Collect_Account  the copies made under an open memory account (engine/rt/memory_account.h),
 //                    which charges every allocation and credits every release as it happens.
 //
@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
-#include "bench/value_budget_walk.h"
 #include "engine/rt/heap_policy.h"
 #include "engine/rt/memory_account.h"
 #include "engine/sql/value/value.h"
+#include "engine/sql/value_ops/built_size.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ void collect(benchmark::State& state, bool walk) {
     std::uint64_t used = 0;
     for (int i = 0; i < kCopies; ++i) {
       sql::Value answer = record;
-      if (walk && !bench_walk::built_size_add(used, answer, 0, kBudget)) state.SkipWithError("past the budget");
+      if (walk && !sql::built_size_add(used, answer, 0, kBudget)) state.SkipWithError("past the budget");
       results.push_back(std::move(answer));
     }
     benchmark::DoNotOptimize(results.data());

@@ -17,7 +17,8 @@ namespace {
 
 struct AccountSlot {
   MemoryAccount* account = nullptr;
-  int outside = 0;  // open OutsideAccount stretches; the account charges only at zero
+  int outside = 0;    // open OutsideAccount stretches; the account charges only at zero
+  int unrefused = 0;  // open WithoutRefusal stretches; the account refuses only at zero
 };
 
 constinit thread_local AccountSlot t_slot;
@@ -38,7 +39,9 @@ void* take(std::size_t size, std::size_t align) noexcept {
 void* allocate(std::size_t size, std::size_t align) {
   AccountSlot& slot = t_slot;
   MemoryAccount* account = slot.outside == 0 ? slot.account : nullptr;
-  if (account != nullptr && !account->admits(size) && std::uncaught_exceptions() == 0) refuse();
+  if (account != nullptr && !account->admits(size) && slot.unrefused == 0 && std::uncaught_exceptions() == 0) {
+    refuse();
+  }
   for (;;) {
     if (void* p = take(size, align)) {
       if (account != nullptr) account->charge(malloc_usable_size(p));
@@ -81,6 +84,9 @@ MemoryAccount* MemoryAccount::current() { return t_slot.outside == 0 ? t_slot.ac
 
 OutsideAccount::OutsideAccount() : saved_(t_slot.outside) { ++t_slot.outside; }
 OutsideAccount::~OutsideAccount() { t_slot.outside = saved_; }
+
+WithoutRefusal::WithoutRefusal() { ++t_slot.unrefused; }
+WithoutRefusal::~WithoutRefusal() { --t_slot.unrefused; }
 
 InsideAccount::InsideAccount() : saved_(t_slot.outside) { t_slot.outside = 0; }
 InsideAccount::~InsideAccount() { t_slot.outside = saved_; }

@@ -16,6 +16,10 @@
 // whose caches and buffers outlive the statement and whose code is not ready for a throw.
 // InsideAccount reopens the charge within such a stretch (the store hands a pair to our visitor).
 //
+// WithoutRefusal: a stretch whose allocations are charged and credited as ever but never refused:
+// the work of a destructor, which may not throw (a value's release keeps a list of the parts it
+// has yet to release).
+//
 // Threads: each thread has its own account slot; an account is used only by the thread that opened it.
 #pragma once
 
@@ -74,6 +78,14 @@ class OutsideAccount {
 
  private:
   int saved_;
+};
+
+class WithoutRefusal {
+ public:
+  WithoutRefusal();
+  ~WithoutRefusal();
+  WithoutRefusal(const WithoutRefusal&) = delete;
+  WithoutRefusal& operator=(const WithoutRefusal&) = delete;
 };
 
 class InsideAccount {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/err/within_memory.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::rt {
 namespace engine_rt_memory_account_test {
@@ -92,6 +93,32 @@ TEST(MemoryAccount, OutsideAccountNeitherChargesNorRefusesAndInsideReopensIt) {
     }
   }
   EXPECT_EQ(MemoryAccount::current(), &account);
+}
+
+TEST(MemoryAccount, WithoutRefusalChargesButNeverRefuses) {
+  MemoryAccount account(kMiB);
+  const std::int64_t before = account.held();
+  {
+    const WithoutRefusal releasing;
+    const Block past(2 * kMiB);
+    EXPECT_GE(account.held() - before, static_cast<std::int64_t>(2 * kMiB));
+  }
+  EXPECT_EQ(account.held(), before);
+  EXPECT_THROW(Block(2 * kMiB), MemoryLimitPassed);
+}
+
+TEST(MemoryAccount, ANestedValueIsReleasedAtTheLimit) {
+  // A value's release keeps a list of its parts: freeing a deep value at the limit must not throw.
+  sql::Value deep(sql::Array{});
+  for (int i = 0; i < 2000; ++i) {
+    sql::Array wrap;
+    wrap.values.push_back(std::move(deep));
+    wrap.values.push_back(sql::Value(sql::Array{{sql::Value(sql::Array{})}}));
+    deep = sql::Value(std::move(wrap));
+  }
+  MemoryAccount account(0);  // every allocation is past it
+  deep = sql::Value();
+  EXPECT_LT(account.held(), 0);  // released and credited
 }
 
 TEST(MemoryAccount, AStatementInsideAnotherKeepsTheOuterAccount) {

@@ -1,38 +1,25 @@
-// The walk the value budget measured values by before the statement's memory account: the bytes
-// of every text, byte string, key and name, sixteen for a point of a geometry and eight for every
-// value besides, stopping once past the limit. The engine no longer walks; value_budget_bench
-// times it beside the account, as the cost the account replaced.
-#pragma once
+#include "engine/sql/value_ops/built_size.h"
 
-#include <cstddef>
-#include <cstdint>
 #include <type_traits>
 #include <variant>
 
 #include <boost/container/small_vector.hpp>
 
-#include "engine/sql/value/value.h"
+namespace tolvane::sql {
+namespace {
 
-namespace tolvane::bench_walk {
+constexpr std::uint64_t kPointBytes = 16;
 
-using namespace tolvane::sql;
+std::uint64_t line_points(const geo::Line& line) { return line.points.size(); }
 
-inline constexpr std::uint64_t kValueSlotBytes = 8;
-
-namespace detail {
-
-inline constexpr std::uint64_t kPointBytes = 16;
-
-inline std::uint64_t line_points(const geo::Line& line) { return line.points.size(); }
-
-inline std::uint64_t polygon_points(const geo::Polygon& polygon) {
+std::uint64_t polygon_points(const geo::Polygon& polygon) {
   std::uint64_t n = line_points(polygon.exterior);
   for (const geo::Line& ring : polygon.interiors) n += line_points(ring);
   return n;
 }
 
 // The points of a geometry. A collection nests only as deep as the text or codec that made it.
-inline std::uint64_t geometry_points(const Geometry& g) {
+std::uint64_t geometry_points(const Geometry& g) {
   return std::visit(
       [](const auto& shape) -> std::uint64_t {
         using T = std::decay_t<decltype(shape)>;
@@ -59,9 +46,9 @@ inline std::uint64_t geometry_points(const Geometry& g) {
       static_cast<const Geometry::variant&>(g));
 }
 
-}  // namespace detail
+}  // namespace
 
-inline std::uint64_t built_size_up_to(const Value& v, std::uint64_t limit) {
+std::uint64_t built_size_up_to(const Value& v, std::uint64_t limit) {
   // Every value's slot is counted when it is queued (the first one here), and the keys of an
   // object with it: a huge list passes the limit before any of its elements is looked at.
   std::uint64_t total = kValueSlotBytes;
@@ -104,7 +91,7 @@ inline std::uint64_t built_size_up_to(const Value& v, std::uint64_t limit) {
         queue_object(*fields);
       }
     } else if (const auto* g = std::get_if<Geometry>(&x)) {
-      total += detail::kPointBytes * detail::geometry_points(*g);
+      total += kPointBytes * geometry_points(*g);
     } else if (const auto* table = std::get_if<Table>(&x)) {
       total += table->value.size();
     } else if (const auto* param = std::get_if<Param>(&x)) {
@@ -116,13 +103,4 @@ inline std::uint64_t built_size_up_to(const Value& v, std::uint64_t limit) {
   return total > limit ? limit + 1 : total;
 }
 
-
-// For a list built one part at a time, as the answers of a statement were collected.
-inline bool built_size_add(std::uint64_t& used, const Value& element, std::size_t key_bytes, std::uint64_t limit) {
-  used += key_bytes;
-  if (used > limit) return false;
-  used += built_size_up_to(element, limit - used);
-  return used <= limit;
-}
-
-}  // namespace tolvane::bench_walk
+}  // namespace tolvane::sql
