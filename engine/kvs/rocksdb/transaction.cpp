@@ -230,7 +230,10 @@ struct SpeedbTransaction::OpenScan {
   IteratorPtr it;  // declared last, released first
 };
 
-void SpeedbTransaction::OpenScanRelease::operator()(OpenScan* s) const noexcept { delete s; }
+void SpeedbTransaction::OpenScanRelease::operator()(OpenScan* s) const noexcept {
+  const rt::OutsideAccount outside;  // made outside any account, by scan
+  delete s;
+}
 
 SpeedbTransaction::OpenScanPtr SpeedbTransaction::scan_from(KeyRef begin, KeyRef end) {
   if (OpenScanPtr kept = std::move(open_scan_);
