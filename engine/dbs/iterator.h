@@ -92,8 +92,8 @@ class Iterator {
 
   // Result stages of a SELECT, run by output on the collected `results` under the caller's
   // context. SPLIT (iterator_split.cpp): per path, each value becomes one copy per element of the
-  // array at the path (none for an empty array), or one copy for any other value there; copies
-  // past the value budget are TxValueTooLarge. ORDER
+  // array at the path (none for an empty array), or one copy for any other value there (the
+  // copies are charged to the statement's memory account like any value it makes). ORDER
   // (iterator_order.cpp): a stable sort by the items in turn, RAND() items by one draw per value;
   // never fails. FETCH (iterator_fetch.cpp): per path and value, the record ids along the path are replaced by their
   // records. A failing write or fetch ends the stage with its error.
