@@ -35,6 +35,8 @@ bool LiveStream::owns_live_query() const {
 
 std::expected<dbs::Notification, rt::Status> LiveStream::next(const rt::Cancellation& cancel) {
   if (!receiver_) return std::unexpected(rt::Status::Closed);
+  // Told once for each run of notifications dropped while nobody read.
+  if (receiver_->take_dropped() > 0) return std::unexpected(rt::Status::Dropped);
   return receiver_->recv(cancel);
 }
 

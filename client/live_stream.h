@@ -4,7 +4,8 @@
 //
 //   DbResult<QueryResponse> r = query(db, "LIVE SELECT * FROM cam_a");
 //   auto& stream = std::get<std::shared_ptr<LiveStream>>(r->live_queries.at(0));
-//   auto n = stream->next();   // the next notification, or Closed once the router stops sending
+//   auto n = stream->next();   // the next notification, or Closed once the router stops sending,
+//                              // or Dropped once after notifications were dropped unread
 //
 // A stream that owns its live query (an id and a receiver) kills it when it is released: a
 // detached task sends one Kill request through the client's router and discards the outcome. The
@@ -35,7 +36,10 @@ class LiveStream {
 
   const sql::Value& id() const { return id_; }
   bool owns_live_query() const;
-  // Waits for the live query's next notification; Closed once nothing more can come.
+  // Waits for the live query's next notification; Closed once nothing more can come. Dropped,
+  // once, when notifications were dropped unread since the last call (at most
+  // cnf::live_query_notifications_held() wait; the oldest go first): the next call goes on with
+  // the oldest kept.
   std::expected<dbs::Notification, rt::Status> next(const rt::Cancellation& cancel = {});
 
  private:

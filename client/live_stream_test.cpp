@@ -11,6 +11,7 @@
 #include "client/connection.h"
 #include "client/endpoint.h"
 #include "client/query.h"
+#include "engine/cnf/live_query_limits.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/value/uuid_gen.h"
 #include "testing/eventually.h"
@@ -163,6 +164,42 @@ TEST_F(LiveThroughTheClient, AKillStatementThroughTheClientEndsTheLiveQuery) {
   auto bad = query(client_, "LIVE SELEC");
   ASSERT_FALSE(bad.has_value());
   EXPECT_NE(bad.error().to_string().find("Failed to parse query"), std::string::npos);
+}
+
+TEST_F(LiveThroughTheClient, NotificationsNobodyReadsAreHeldToTheBoundOldestDroppedAndTheReaderToldOnce) {
+  ASSERT_EQ(cnf::live_query_notifications_held(), 100u);
+  auto response = query(client_, "LIVE SELECT * FROM cam_a");
+  ASSERT_TRUE(response.has_value()) << response.error().to_string();
+  auto stream = std::get<std::shared_ptr<LiveStream>>(response->live_queries.at(0));
+  // 270 notifications, nobody reading. Each request's fit the engine's channel, and the router
+  // forwards what waits there before it serves the next request: once the last one is answered,
+  // every notification has reached the stream or been dropped.
+  run("CREATE |cam_a:1..90| RETURN NONE");
+  run("CREATE |cam_a:91..180| RETURN NONE");
+  run("CREATE |cam_a:181..270| RETURN NONE");
+  run("RETURN 1");
+  auto first = stream->next();
+  ASSERT_FALSE(first.has_value());
+  EXPECT_EQ(first.error(), rt::Status::Dropped);
+  // The newest hundred wait, in order.
+  std::vector<std::string> kept;
+  for (int i = 0; i < 100; ++i) {
+    auto n = stream->next();
+    ASSERT_TRUE(n.has_value()) << rt::status_name(n.error());
+    const auto* record = std::get_if<sql::Object>(&n->result.variant());
+    ASSERT_NE(record, nullptr);
+    kept.push_back(sql::display(record->entries.at("id")));
+  }
+  EXPECT_EQ(kept.front(), "cam_a:171");
+  EXPECT_EQ(kept.back(), "cam_a:270");
+  auto wait = rt::Cancellation::create();
+  wait.set_deadline(rt::SteadyClock::now() + std::chrono::milliseconds(50));
+  auto more = stream->next(wait);
+  ASSERT_FALSE(more.has_value());
+  EXPECT_EQ(more.error(), rt::Status::TimedOut);
+  // Within the bound nothing is dropped, and the reader is not told again.
+  run("CREATE cam_a:271 RETURN NONE");
+  EXPECT_EQ(next_of(*stream), "create { id: cam_a:271 }");
 }
 
 }  // namespace client_live_stream_test

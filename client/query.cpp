@@ -5,6 +5,7 @@
 
 #include "client/connection.h"
 #include "client/request.h"
+#include "engine/cnf/live_query_limits.h"
 #include "engine/syn/frame/entries.h"
 
 namespace tolvane::client {
@@ -22,10 +23,11 @@ DbResult<QueryResponse> receive_query_response(ReplyReceiver receiver, const rt:
   return fail(cerr::InternalError{"unexpected single value in answer to a query"});
 }
 
-// Tells the router where the live query's notifications go; the stream over them.
+// Tells the router where the live query's notifications go; the stream over them. At most
+// cnf::live_query_notifications_held() wait unread: the router drops the oldest past it.
 DbResult<LiveStream> open_live_stream(const DbClient& client, const ClientRouter& router, const sql::Uuid& id,
                                       const rt::Cancellation& cancel) {
-  auto channel = rt::Channel<dbs::Notification>::unbounded();
+  auto channel = rt::Channel<dbs::Notification>::bounded(cnf::live_query_notifications_held());
   std::vector<sql::Value> values;
   values.push_back(sql::Value(id));
   RequestParams params = request_params_new(std::move(values));

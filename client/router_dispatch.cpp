@@ -279,7 +279,8 @@ void forward_notification(RouterState& state, dbs::Notification notification) {
   auto it = state.live_queries.find(notification.id);
   if (it == state.live_queries.end()) return;  // nobody follows this live query
   sql::Uuid id = notification.id;
-  auto sent = it->second.send(std::move(notification));
+  // Never waits for a reader: past the live query's bound its oldest waiting notification goes.
+  auto sent = it->second.send_dropping_oldest(std::move(notification));
   if (sent.has_value()) return;
   // The stream was released: stop following and end the live query in the engine.
   state.live_queries.erase(it);

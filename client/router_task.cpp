@@ -124,6 +124,12 @@ void router_task(Endpoint endpoint, ConnectionResultSender result, RouteReceiver
           continue;
         }
         serve_notification(state, std::move(*n));
+        // The rest waiting go on in the same turn: a statement's buffer waits in a task of its
+        // own until the channel has room, and one notification a request would leave them piling
+        // up behind a writer. Forwarding never waits (a live query's own queue drops its oldest).
+        for (auto more = notifications->try_recv(); more; more = notifications->try_recv()) {
+          serve_notification(state, std::move(*more));
+        }
         routes_first = true;
         served = true;
       }

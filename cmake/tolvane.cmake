@@ -76,6 +76,9 @@ set(TOLVANE_TESTS_ALONE
   # test files it compiles together decides whether the stored tests build. This one keeps the
   # stored tests' batches as they were.
   engine/sql/stored/stored_direct_read_test.cpp
+  # The same: files added before the stored tests would shift their batches.
+  engine/dbs/ordered_top_property_test.cpp
+  engine/rt/memory_account_test.cpp
 )
 
 # Builds <name>_tests from the *_test.cpp files of the given libraries (default: <name> alone),

@@ -29,6 +29,10 @@ std::size_t live_queries_per_node() {
   return bound_from_environment(kLiveQueriesPerNodeVariable, kLiveQueriesPerNodeDefault);
 }
 
+std::size_t live_query_notifications_held() {
+  return bound_from_environment(kNotificationsHeldVariable, kNotificationsHeldDefault);
+}
+
 std::chrono::milliseconds live_query_judgement_timeout() { return kJudgementTimeout; }
 
 }  // namespace tolvane::cnf

@@ -13,6 +13,11 @@
 //                              A LIVE past any of them is refused. Each variable counts when it
 //                              holds a whole number of at least 1, and is read at every LIVE, so
 //                              a change takes effect at once.
+//   notifications held         how many notifications of one live query wait unread for its
+//                              reader: 100 unless NIMBRA_LIVE_QUERY_NOTIFICATIONS_HELD says
+//                              otherwise (a whole number of at least 1, read when the live query's
+//                              stream opens). Past it the oldest waiting is dropped, and the
+//                              reader's next read answers once that notifications were dropped.
 //   judgement timeout          how long the judging of one change for one live query (its
 //                              permission, condition and output) may take before it is given
 //                              up: 250 ms, a constant of the build. Every writer's change waits
@@ -32,6 +37,8 @@ inline constexpr std::string_view kLiveQueriesPerUserVariable = "NIMBRA_LIVE_QUE
 inline constexpr std::size_t kLiveQueriesPerUserDefault = 5000;
 inline constexpr std::string_view kLiveQueriesPerNodeVariable = "NIMBRA_LIVE_QUERIES_PER_NODE";
 inline constexpr std::size_t kLiveQueriesPerNodeDefault = 50000;
+inline constexpr std::string_view kNotificationsHeldVariable = "NIMBRA_LIVE_QUERY_NOTIFICATIONS_HELD";
+inline constexpr std::size_t kNotificationsHeldDefault = 100;
 
 // The reading rule, given a variable's text (nullopt when unset): digits only, at least 1;
 // anything else gives `fallback`.
@@ -40,6 +47,7 @@ std::size_t live_query_bound(std::optional<std::string_view> value, std::size_t 
 std::size_t live_queries_per_session();
 std::size_t live_queries_per_user();
 std::size_t live_queries_per_node();
+std::size_t live_query_notifications_held();
 
 std::chrono::milliseconds live_query_judgement_timeout();
 

@@ -1,9 +1,11 @@
-// The value budget: the largest value, as engine/sql/value_ops/built_size.h counts it, that an
-// operation which grows values may build (a text joined to a text, a list or object of computed
-// parts, a list grown by "+=", a built-in that adds to its arguments, a cast to text) and the
-// largest answer a statement may collect; and the largest record written, by its stored form. The
-// operations that only read, move, reorder or pick from values (sorts, slices, splits, keys) are
-// never measured against it; what a statement collects of them is.
+// The value budget: the most memory one statement may hold at once while it runs: the values it
+// makes, the copies it works on, what it collects and keeps; and the largest record written, by
+// its stored form. It is counted where memory is taken: the statement runs under a memory account
+// (engine/rt/memory_account.h, opened by err::within_budget) that operator new charges and
+// operator delete credits on the statement's thread, and an allocation that would pass the budget
+// is refused before it is made; the statement then ends with TxValueTooLarge. Other threads, and
+// the store's own caches and buffers, are not charged. A statement lets go of what it does not
+// keep (the rows before START, the rows an ORDER BY with a LIMIT no longer needs).
 //
 // 256 MiB unless the environment variable NIMBRA_VALUE_BUDGET holds a whole number of bytes of at
 // least 1048576 (1 MiB). It is read once, on first use, and kept for the life of the process, so

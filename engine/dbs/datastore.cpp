@@ -7,9 +7,11 @@
 #include <utility>
 
 #include "engine/cf/change_feed_writer.h"
+#include "engine/cnf/value_budget.h"
 #include "engine/dbs/context.h"
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
+#include "engine/err/within_memory.h"
 #include "engine/eval/compute.h"
 #include "engine/idx/trees/index_store_registry.h"
 #include "engine/kvs/cluster_bookkeeping.h"
@@ -241,7 +243,8 @@ Result<sql::Value> Datastore::compute_value(sql::Value value, const iam::Session
 
   const bool write = sql::value_writeable(value);
   std::shared_ptr<kvs::SharedTransaction> txn = kvs::Transaction::enclose(TRY(transaction(write)));
-  Result<sql::Value> res = eval::compute(value, Frame(ctx, opt, *txn));
+  Result<sql::Value> res =
+      err::within_budget(cnf::value_budget(), [&] { return eval::compute(value, Frame(ctx, opt, *txn)); });
   return finish_value_transaction(*txn, std::move(res), write);
 }
 

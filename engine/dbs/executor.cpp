@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "engine/cf/change_feed_writer.h"
+#include "engine/cnf/value_budget.h"
 #include "engine/dbs/frame.h"
 #include "engine/err/within_memory.h"
 #include "engine/eval/compute.h"
@@ -234,8 +235,8 @@ struct Executor::Run {
     if (!txn) return fail(std::move(txn).error());
     const std::optional<Options> own_opt = exe.statement_options(opt);
     const Options& statement_opt = own_opt ? *own_opt : opt;
-    Result<sql::Value> value =
-        err::within_memory([&] { return eval::statement_compute(s, Frame(ctx, statement_opt, **txn)); });
+    Result<sql::Value> value = err::within_budget(
+        cnf::value_budget(), [&] { return eval::statement_compute(s, Frame(ctx, statement_opt, **txn)); });
     txn->reset();
     if (!value) {
       exe.cancel(local);
@@ -290,7 +291,8 @@ struct Executor::Run {
     // the statement sends into a buffer.
     const std::optional<Options> own_opt = exe.statement_options(opt);
     const Options& statement_opt = own_opt ? *own_opt : opt;
-    Result<sql::Value> result = err::within_memory([&] { return exe.compute_(stm, Frame(in, statement_opt, **txn)); });
+    Result<sql::Value> result =
+        err::within_budget(cnf::value_budget(), [&] { return exe.compute_(stm, Frame(in, statement_opt, **txn)); });
     // Tested only once the compute has returned; what it computed is then dropped.
     if (in.is_timedout()) return fail(err::QueryTimedout{});
     return result;

@@ -127,8 +127,8 @@ Result<sql::Value> Iterator::output(const Frame& caller, const IterationStatemen
   if (select != nullptr && select->split) TRY(output_split(frame, *select->split));
   if (select != nullptr && select->group) TRY(output_group(frame, *select));
   if (select != nullptr && select->order) output_order(*select->order);
-  if (start) {
-    const std::size_t drop = static_cast<std::size_t>(std::min<std::uint64_t>(*start, results.size()));
+  if (start && *start > skipped) {
+    const std::size_t drop = static_cast<std::size_t>(std::min<std::uint64_t>(*start - skipped, results.size()));
     results.erase(results.begin(), results.begin() + static_cast<std::ptrdiff_t>(drop));
   }
   if (limit && *limit < results.size()) results.resize(static_cast<std::size_t>(*limit));

@@ -50,8 +50,9 @@ class Iterator {
   std::optional<std::uint64_t> limit;
   std::optional<std::uint64_t> start;
   std::vector<sql::Value> results;
-  // The size of `results` as the value budget counts it (engine/cnf/value_budget.h).
-  std::uint64_t results_size = 0;
+  // The answers passed over for START while they were collected (a statement that needs every
+  // record before it can order or group them keeps them all and drops them at the end).
+  std::uint64_t skipped = 0;
   std::vector<Iterable> iterables;
   std::optional<EngineError> error;
   std::optional<Canceller> cancellation;
@@ -82,14 +83,16 @@ class Iterator {
 
   // Files one document answer: Ignore is dropped; a value is appended to `results`, and when
   // `limit` is set and the statement does not need every record, the iteration is stopped once
-  // `results` holds limit plus start values; any other error replaces `error` and stops it. A
-  // value that takes `results` past the value budget is TxValueTooLarge, filed as such an error.
+  // limit plus start values were filed; any other error replaces `error` and stops it. Only what
+  // the answer keeps is held: a statement that needs no record before it answers passes over the
+  // first `start` values, and one ordered (by no RAND()) with a LIMIT and neither GROUP nor SPLIT
+  // keeps its top limit plus start values, sorting whenever twice as many are held.
   void collect_result(Result<sql::Value> answer, const IterationStatement& stm);
 
   // Result stages of a SELECT, run by output on the collected `results` under the caller's
   // context. SPLIT (iterator_split.cpp): per path, each value becomes one copy per element of the
-  // array at the path (none for an empty array), or one copy for any other value there; copies
-  // past the value budget are TxValueTooLarge. ORDER
+  // array at the path (none for an empty array), or one copy for any other value there (the
+  // copies are charged to the statement's memory account like any value it makes). ORDER
   // (iterator_order.cpp): a stable sort by the items in turn, RAND() items by one draw per value;
   // never fails. FETCH (iterator_fetch.cpp): per path and value, the record ids along the path are replaced by their
   // records. A failing write or fetch ends the stage with its error.
@@ -102,6 +105,9 @@ class Iterator {
   Result<void> output_group(const Frame& frame, const sql::SelectStatement& select);
 
  private:
+  // How many answers an ordered statement with a LIMIT keeps while it collects: limit plus start,
+  // or nothing when it must hold them all.
+  std::optional<std::uint64_t> ordered_top(const IterationStatement& stm) const;
   void cancel() const {
     if (cancellation) cancellation->cancel();
   }

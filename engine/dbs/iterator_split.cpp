@@ -3,14 +3,12 @@
 #include <utility>
 #include <vector>
 
-#include "engine/cnf/value_budget.h"
 #include "engine/dbs/frame.h"
 #include "engine/dbs/iterator.h"
 #include "engine/eval/paths/path.h"
 #include "engine/sql/ast/idiom.h"
 #include "engine/sql/ast/split.h"
 #include "engine/sql/value/value.h"
-#include "engine/sql/value_ops/built_size.h"
 #include "engine/sql/value_ops/path.h"
 
 namespace tolvane::dbs {
@@ -21,11 +19,9 @@ Result<void> Iterator::output_split(const Frame& frame, const sql::Splits& split
     const std::span<const sql::Part> path = split.value.parts;
     std::vector<sql::Value> taken = std::move(results);
     results.clear();
-    // Every element copies its whole record: the copies are counted against the value budget.
-    const std::uint64_t budget = cnf::value_budget();
-    results_size = 0;
+    // Every element copies its whole record: the copies are charged to the statement's memory
+    // account as they are made, like any value it builds.
     const auto keep = [&](sql::Value c) -> Result<void> {
-      if (!sql::built_size_add(results_size, c, 0, budget)) return fail(err::TxValueTooLarge{});
       results.push_back(std::move(c));
       return {};
     };

@@ -108,7 +108,14 @@ Result<void> scan_records(const Context& ctx, kvs::SharedTransaction& txn, kvs::
   std::vector<ProcessedRecord> records;
   records.reserve(kScanBatch);
   std::optional<EngineError> undecodable;  // of the pair after the last record read
+  std::size_t page_bytes = 0;
+  std::optional<kvs::Key> page_end;  // the key after the last record, once the page is full
   auto read = [&](kvs::KeyRef key, kvs::ValRef val) -> Result<void> {
+    if (page_bytes >= kScanPageBytes) {
+      page_end.emplace(key.begin(), key.end());
+      return fail(err::Ignore{});  // ends the page; the next one starts at this key
+    }
+    page_bytes += val.size();
     auto thing = key::thing_of_scanned_key(key, head, tb);
     if (!thing) {
       undecodable = std::move(thing).error();
@@ -129,11 +136,14 @@ Result<void> scan_records(const Context& ctx, kvs::SharedTransaction& txn, kvs::
   while (page) {
     if (ctx.should_stop()) return {};
     records.clear();
+    page_bytes = 0;
+    page_end.reset();
     Result<std::optional<kvs::RangeCursor>> next;
     {
       auto tx = txn.lock();
       next = tx->scan_in_place(*page, kScanBatch, read);
     }
+    if (page_end) next = std::optional<kvs::RangeCursor>(kvs::RangeCursor{std::move(*page_end), page->end});
     if (!next && !undecodable) return fail(std::move(next).error());  // the store's own failure
     if (records.empty() && !undecodable) return {};
     for (ProcessedRecord& record : records) {

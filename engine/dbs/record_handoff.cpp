@@ -2,13 +2,13 @@
 // answers into the statement's iterator.
 #include <utility>
 
-#include "engine/cnf/value_budget.h"
 #include "engine/dbs/distinct.h"
 #include "engine/dbs/frame.h"
 #include "engine/dbs/iterator.h"
 #include "engine/dbs/processor.h"
+#include "engine/sql/ast/order.h"
+#include "engine/sql/ast/statements/select.h"
 #include "engine/sql/stored/record_bytes.h"
-#include "engine/sql/value_ops/built_size.h"
 
 namespace tolvane::dbs {
 
@@ -42,19 +42,38 @@ void Iterator::collect_result(Result<sql::Value> answer, const IterationStatemen
     cancel();
     return;
   }
-  // What a statement collects is counted like a value it builds: a SELECT of one large value for
-  // every element of a long list would otherwise hold their product.
-  if (!sql::built_size_add(results_size, *answer, 0, cnf::value_budget())) {
-    error = EngineError(err::TxValueTooLarge{});
-    cancel();
+  const std::uint64_t s = start.value_or(0);
+  if (!stm.needs_all_records()) {
+    if (skipped < s) {
+      ++skipped;  // before START: never part of the answer
+      return;
+    }
+    results.push_back(std::move(*answer));
+    if (!limit) return;
+    // Saturating: a huge LIMIT plus START never wraps to a small target.
+    const std::uint64_t target = *limit > UINT64_MAX - s ? UINT64_MAX : *limit + s;
+    if (results.size() + skipped == target) cancel();
     return;
   }
+  const std::optional<std::uint64_t> keep = ordered_top(stm);
+  if (keep && *keep == 0) return;
   results.push_back(std::move(*answer));
-  if (stm.needs_all_records() || !limit) return;
-  // Saturating: a huge LIMIT plus START never wraps to a small target.
+  if (keep && results.size() >= 2 * *keep) {
+    output_order(*stm.select()->order);
+    results.resize(static_cast<std::size_t>(*keep));
+  }
+}
+
+std::optional<std::uint64_t> Iterator::ordered_top(const IterationStatement& stm) const {
+  const sql::SelectStatement* select = stm.select();
+  if (select == nullptr || !select->order || select->group || select->split || !limit) return std::nullopt;
+  for (const sql::Order& o : select->order->orders) {
+    if (o.random) return std::nullopt;  // draws are made once, over every value
+  }
   const std::uint64_t s = start.value_or(0);
-  const std::uint64_t target = *limit > UINT64_MAX - s ? UINT64_MAX : *limit + s;
-  if (results.size() == target) cancel();
+  // Past half the range the doubling below would wrap: such a LIMIT keeps everything.
+  if (*limit > (UINT64_MAX / 2) - s) return std::nullopt;
+  return *limit + s;
 }
 
 }  // namespace tolvane::dbs

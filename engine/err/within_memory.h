@@ -5,11 +5,18 @@
 //
 // What the work held is released on the way out, and its caller, its thread and the process go
 // on. The work returns a std::expected whose error an EngineError converts into.
+//
+// within_budget runs a statement so, under a memory account of `limit` bytes
+// (engine/rt/memory_account.h): an allocation that would pass it ends the statement with
+// TxValueTooLarge ("Record or value is too large"). A statement run inside another keeps the
+// outer statement's account.
 #pragma once
 
+#include <cstdint>
 #include <new>
 
 #include "engine/err/result.h"
+#include "engine/rt/memory_account.h"
 
 namespace tolvane::err {
 
@@ -19,6 +26,18 @@ template <class Work>
 auto within_memory(Work&& work) -> decltype(work()) {
   try {
     return work();
+  } catch (const std::bad_alloc&) {
+    return fail(out_of_memory());
+  }
+}
+
+template <class Work>
+auto within_budget(std::uint64_t limit, Work&& work) -> decltype(work()) {
+  const rt::MemoryAccount account(limit);
+  try {
+    return work();
+  } catch (const rt::MemoryLimitPassed&) {
+    return fail(EngineError(TxValueTooLarge{}));
   } catch (const std::bad_alloc&) {
     return fail(out_of_memory());
   }

@@ -14,7 +14,6 @@
 #include "engine/cnf/value_budget.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/value/error_payloads.h"
-#include "engine/sql/value_ops/built_size.h"
 #include "engine/sql/value_ops/coerce.h"
 #include "engine/sql/value_ops/kind_walk.h"
 #include "engine/sql/value_ops/number_rules.h"
@@ -322,14 +321,12 @@ KindStep keep_only(Value value, const char* word) {
   return sql::kind_refuse(std::move(value), word);
 }
 
-// The text form of a value that is not a text, measured against the value budget: a value already
-// past it is refused before its text is written, and a text that passes it (quotes, escapes and
-// brackets make a text longer than its value) once written.
+// The text form of a value that is not a text: written into memory charged to the statement's
+// account, which refuses it as it grows past the budget; a text longer than the budget is refused
+// as any value is.
 Result<std::string> budgeted_text(const Value& value) {
-  const std::uint64_t budget = cnf::value_budget();
-  if (sql::built_size_exceeds(value, budget)) return fail(err::TxValueTooLarge{});
   std::string text = value.as_raw_string();
-  if (text.size() > budget) return fail(err::TxValueTooLarge{});
+  if (text.size() > cnf::value_budget()) return fail(err::TxValueTooLarge{});
   return text;
 }
 

@@ -8,7 +8,6 @@
 #include <utility>
 #include <variant>
 
-#include "engine/cnf/value_budget.h"
 #include "engine/dbs/context.h"
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
@@ -30,7 +29,6 @@
 #include "engine/sql/ast/statements/define/param.h"
 #include "engine/sql/ast/subquery.h"
 #include "engine/sql/value/constant_value.h"
-#include "engine/sql/value_ops/built_size.h"
 #include "engine/sql/value/edges.h"
 #include "engine/sql/value/id_gen.h"
 #include "engine/sql/value/range.h"
@@ -80,31 +78,19 @@ Result<StoredParam> fetch_param(const dbs::Frame& frame, std::string_view ns, st
 
 }  // namespace
 
-// A list or object written in the query is refused once its computed parts pass the value budget
-// (engine/cnf/value_budget.h): an object that holds itself twice doubles with every assignment.
+// A list or object written in the query: its computed parts are charged to the statement's memory
+// account as they are made (an object that holds itself twice doubles with every assignment).
 Result<Array> array_compute(const Array& array, const dbs::Frame& frame) {
   Array out;
   out.values.reserve(array.values.size());
-  const std::uint64_t budget = cnf::value_budget();
-  std::uint64_t used = 0;
-  for (const Value& v : array.values) {
-    Value element = TRY(compute(v, frame));
-    if (!sql::built_size_add(used, element, 0, budget)) return fail(err::TxValueTooLarge{});
-    out.values.push_back(std::move(element));
-  }
+  for (const Value& v : array.values) out.values.push_back(TRY(compute(v, frame)));
   return out;
 }
 
 Result<Object> object_compute(const Object& object, const dbs::Frame& frame) {
   Object out;
   out.entries.reserve(object.entries.size());
-  const std::uint64_t budget = cnf::value_budget();
-  std::uint64_t used = 0;
-  for (const auto& [key, v] : object.entries) {
-    Value entry = TRY(compute(v, frame));
-    if (!sql::built_size_add(used, entry, key.size(), budget)) return fail(err::TxValueTooLarge{});
-    out.entries.emplace_hint(out.entries.end(), key, std::move(entry));
-  }
+  for (const auto& [key, v] : object.entries) out.entries.emplace_hint(out.entries.end(), key, TRY(compute(v, frame)));
   return out;
 }
 

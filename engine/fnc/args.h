@@ -28,8 +28,8 @@ EngineError invalid_arguments(std::string_view name, std::string_view message);
 // replace of a text): 1 MiB.
 inline constexpr std::uint64_t kTextOutputLimit = std::uint64_t{1} << 20;
 // InvalidArguments naming `name` with "Output must not exceed " + `limit` + " bytes."; by default
-// the text built-ins' limit, else the value budget (engine/cnf/value_budget.h) that a built-in
-// which adds to its arguments passed.
+// the text built-ins' limit, else the value budget (engine/cnf/value_budget.h) that a result
+// measured before it is built (a join, a replacement by a regular expression) would pass.
 EngineError output_too_large(std::string_view name, std::uint64_t limit = kTextOutputLimit);
 // The count message of a shape with `required` of `total` parameters ("Expected 1 argument.",
 // "Expected 0 or 1 arguments.", "Expected 1, 2, or 3 arguments.").

@@ -7,12 +7,10 @@
 #include <tuple>
 #include <utility>
 
-#include "engine/cnf/value_budget.h"
 #include "engine/fnc/args.h"
 #include "engine/fnc/builtins.h"
 #include "engine/fnc/decode_args.h"
 #include "engine/sql/value_ops/array_uniq.h"
-#include "engine/sql/value_ops/built_size.h"
 #include "engine/sql/value_ops/compare.h"
 
 namespace tolvane::fnc {
@@ -91,26 +89,9 @@ Result<sql::Value> array_clump(std::string_view name, Args args) {
 }
 
 // array::combine(a, b): every pair [x, y], x from a and, for each, y from b, in order. Each pair
-// copies both its values, so the size of the result is known before any copy: past the value
-// budget it is refused unbuilt.
+// copies both its values; the copies are charged to the statement's memory account as they are made.
 Result<sql::Value> array_combine(std::string_view name, Args args) {
   auto [a, b] = TRY(decode_args<arg::Array, arg::Array>(name, std::move(args)));
-  const std::uint64_t limit = cnf::value_budget();
-  constexpr std::uint64_t kPairBytes = sql::kValueSlotBytes;  // its slot in the result; sizes() counts its two
-  const auto sizes = [&](const sql::Array& list) {
-    std::uint64_t sum = 0;
-    for (const sql::Value& v : list.values) sum = std::min(limit + 1, sum + sql::built_size_up_to(v, limit));
-    return sum;
-  };
-  if (!a.values.empty() && !b.values.empty()) {
-    const std::uint64_t na = a.values.size(), nb = b.values.size();
-    // Every x is copied nb times, every y na times.
-    const std::uint64_t sa = sizes(a), sb = sizes(b);
-    if (na > limit / kPairBytes || nb > limit / kPairBytes || na * nb > limit / kPairBytes ||
-        sa > limit / nb || sb > limit / na || na * nb * kPairBytes + sa * nb + sb * na > limit) {
-      return fail(output_too_large(name, limit));
-    }
-  }
   sql::Array out;
   out.values.reserve(a.values.size() * b.values.size());
   for (const sql::Value& x : a.values) {

@@ -8,7 +8,6 @@
 
 #include <fmt/format.h>
 
-#include "engine/cnf/value_budget.h"
 #include "engine/dbs/context.h"
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
@@ -19,7 +18,6 @@
 #include "engine/fnc/session_fields.h"
 #include "engine/rt/sleep.h"
 #include "engine/sql/ast/idiom.h"
-#include "engine/sql/value_ops/built_size.h"
 #include "engine/syn/frame/entries.h"
 
 namespace tolvane::fnc {
@@ -28,13 +26,7 @@ namespace {
 struct Entry {
   std::string_view name;
   Builtin run;
-  // Whether the result can hold more than the arguments it came from (a list joined to a list, a
-  // text made from a list or a value): such a result is measured against the value budget. The
-  // others only read, reorder or pick from their arguments and are never measured.
-  bool grows = false;
 };
-
-constexpr bool kGrows = true;
 
 std::unexpected<EngineError> no_such(std::string_view name) {
   return fail(err::InvalidFunction{std::string(name), "no such builtin function"});
@@ -44,10 +36,10 @@ std::unexpected<EngineError> no_such(std::string_view name) {
 // search. The session:: rows are found here but computed with the context (sync_dispatch). The
 // size is written out: deducing it from 261 elements passes clang's template nesting limit.
 constexpr std::array<Entry, 261> kSync = {
-    Entry{"array::add", array_add, kGrows},
+    Entry{"array::add", array_add},
     Entry{"array::all", array_all},
     Entry{"array::any", array_any},
-    Entry{"array::append", array_append, kGrows},
+    Entry{"array::append", array_append},
     Entry{"array::at", array_at},
     Entry{"array::boolean_and", array_boolean_and},
     Entry{"array::boolean_not", array_boolean_not},
@@ -56,7 +48,7 @@ constexpr std::array<Entry, 261> kSync = {
     Entry{"array::clump", array_clump},
     Entry{"array::combine", array_combine},
     Entry{"array::complement", array_complement},
-    Entry{"array::concat", array_concat, kGrows},
+    Entry{"array::concat", array_concat},
     Entry{"array::difference", array_difference},
     Entry{"array::distinct", array_distinct},
     Entry{"array::filter_index", array_filter_index},
@@ -64,9 +56,9 @@ constexpr std::array<Entry, 261> kSync = {
     Entry{"array::first", array_first},
     Entry{"array::flatten", array_flatten},
     Entry{"array::group", array_group},
-    Entry{"array::insert", array_insert, kGrows},
+    Entry{"array::insert", array_insert},
     Entry{"array::intersect", array_intersect},
-    Entry{"array::join", array_join, kGrows},
+    Entry{"array::join", array_join},
     Entry{"array::last", array_last},
     Entry{"array::len", array_len},
     Entry{"array::logical_and", array_logical_and},
@@ -76,8 +68,8 @@ constexpr std::array<Entry, 261> kSync = {
     Entry{"array::max", array_max},
     Entry{"array::min", array_min},
     Entry{"array::pop", array_pop},
-    Entry{"array::prepend", array_prepend, kGrows},
-    Entry{"array::push", array_append, kGrows},
+    Entry{"array::prepend", array_prepend},
+    Entry{"array::push", array_append},
     Entry{"array::remove", array_remove},
     Entry{"array::reverse", array_reverse},
     Entry{"array::slice", array_slice},
@@ -85,7 +77,7 @@ constexpr std::array<Entry, 261> kSync = {
     Entry{"array::sort::asc", array_sort_asc},
     Entry{"array::sort::desc", array_sort_desc},
     Entry{"array::transpose", array_transpose},
-    Entry{"array::union", array_union, kGrows},
+    Entry{"array::union", array_union},
     Entry{"bytes::len", bytes_len},
     Entry{"count", count},
     Entry{"crypto::md5", crypto_md5},
@@ -110,7 +102,7 @@ constexpr std::array<Entry, 261> kSync = {
     Entry{"duration::weeks", duration_weeks},
     Entry{"duration::years", duration_years},
     Entry{"encoding::base64::decode", encoding_base64_decode},
-    Entry{"encoding::base64::encode", encoding_base64_encode, kGrows},
+    Entry{"encoding::base64::encode", encoding_base64_encode},
     Entry{"geo::area", geo_area},
     Entry{"geo::bearing", geo_bearing},
     Entry{"geo::centroid", geo_centroid},
@@ -353,13 +345,8 @@ bool is_async_name(std::string_view name) {
 Result<sql::Value> sync_dispatch(const dbs::Context& ctx, std::string_view name, std::vector<sql::Value> args) {
   if (is_session_field(name)) return session_field(ctx, name, std::move(args));
   if (const Entry* e = sync_entry(name)) {
-    sql::Value out = TRY(e->run(name, std::move(args)));
-    // A list that holds its own arguments (array::append($a, $a)) doubles with every call.
-    if (e->grows) {
-      const std::uint64_t budget = cnf::value_budget();
-      if (sql::built_size_exceeds(out, budget)) return fail(output_too_large(name, budget));
-    }
-    return out;
+    // What a built-in makes is charged to the statement's memory account as it is made.
+    return e->run(name, std::move(args));
   }
   return no_such(name);
 }

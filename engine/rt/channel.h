@@ -34,6 +34,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <expected>
 #include <limits>
@@ -89,6 +90,8 @@ struct ChannelState {
   // Written under the lock, read without it by a receiver about to sleep: a message is waiting
   // or no sender is left. Only a hint; the receiver decides under the lock.
   std::atomic<bool> receivable{false};
+  // Under the lock: messages dropped for room by send_dropping_oldest since a receiver last asked.
+  std::uint64_t dropped = 0;
 
   // Under the lock.
   bool empty() const { return !first.has_value(); }
@@ -185,6 +188,28 @@ class Sender {
       std::lock_guard g(s.mu);
       if (s.receivers == 0) return fail(Status::Closed, std::move(msg));
       if (s.size() >= s.capacity) return fail(Status::Full, std::move(msg));
+      s.push(std::move(msg));
+      watcher = s.delivered();
+    }
+    s.announce(watcher);
+    return {};
+  }
+
+  // Delivers `msg` without waiting: in a full bounded channel the oldest message waiting is
+  // dropped to make room, and counted for the receivers (Receiver::take_dropped). Closed only.
+  SendResult<T> send_dropping_oldest(T msg) {
+    if (!s_) return fail(Status::Closed, std::move(msg));
+    auto& s = *s_;
+    std::shared_ptr<WakeSignal> watcher;
+    std::optional<T> dropped;  // released after the lock is given back
+    {
+      std::lock_guard g(s.mu);
+      if (s.receivers == 0) return fail(Status::Closed, std::move(msg));
+      if (s.size() >= s.capacity) {
+        dropped.emplace(std::move(*s.first));
+        s.drop_first();
+        ++s.dropped;
+      }
       s.push(std::move(msg));
       watcher = s.delivered();
     }
@@ -298,6 +323,12 @@ class Receiver {
     if (!s_) return 0;
     std::lock_guard g(s_->mu);
     return s_->size();
+  }
+  // How many messages send_dropping_oldest dropped since the last call of any receiver.
+  std::uint64_t take_dropped() {
+    if (!s_) return 0;
+    std::lock_guard g(s_->mu);
+    return std::exchange(s_->dropped, 0);
   }
 
  private:

@@ -17,6 +17,7 @@ enum class Status : std::uint8_t {
   Full,       // a non-blocking send found no room
   Cancelled,  // the wait was withdrawn because its cancellation flag was set
   TimedOut,   // the wait was withdrawn because its deadline passed
+  Dropped,    // older messages were dropped to make room; the next receive goes on with those kept
 };
 
 constexpr std::string_view status_name(Status s) {
@@ -27,6 +28,7 @@ constexpr std::string_view status_name(Status s) {
     case Status::Full: return "full";
     case Status::Cancelled: return "cancelled";
     case Status::TimedOut: return "timed out";
+    case Status::Dropped: return "dropped";
   }
   return "unknown";
 }

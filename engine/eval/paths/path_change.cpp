@@ -6,13 +6,11 @@
 #include <cstdint>
 #include <utility>
 
-#include "engine/cnf/value_budget.h"
 #include "engine/dbs/frame.h"
 #include "engine/eval/paths/path.h"
 #include "engine/sql/value/value.h"
 #include "engine/sql/value_ops/array_edit.h"
 #include "engine/sql/value_ops/array_uniq.h"
-#include "engine/sql/value_ops/built_size.h"
 
 namespace tolvane::eval {
 namespace {
@@ -29,12 +27,6 @@ Array array_added(Array current, Value operand) {
   return array_add_value(std::move(current), std::move(operand));
 }
 
-// A list added to is measured against the value budget: "l += l" doubles it with every change.
-Result<Value> within_budget(Array grown) {
-  Value v(std::move(grown));
-  if (built_size_exceeds(v, cnf::value_budget())) return fail(err::TxValueTooLarge{});
-  return v;
-}
 
 Value one_element(Value v) {
   Array a;
@@ -53,7 +45,7 @@ Result<void> value_increment(sql::Value& target, const dbs::Frame& frame, std::s
     return value_set(target, frame, path, Value(TRY(number_try_add(*c, *v_num))));
   }
   if (auto* c = std::get_if<Array>(&current.variant())) {
-    return value_set(target, frame, path, TRY(within_budget(array_added(std::move(*c), std::move(operand)))));
+    return value_set(target, frame, path, Value(array_added(std::move(*c), std::move(operand))));
   }
   if (is_none(current)) {
     if (v_num != nullptr) {
@@ -93,7 +85,7 @@ Result<void> value_extend(sql::Value& target, const dbs::Frame& frame, std::span
                           sql::Value operand) {
   Value current = TRY(value_get(target, frame.with_doc(nullptr), path));
   if (auto* c = std::get_if<Array>(&current.variant())) {
-    return value_set(target, frame, path, TRY(within_budget(array_uniq(array_added(std::move(*c), std::move(operand))))));
+    return value_set(target, frame, path, Value(array_uniq(array_added(std::move(*c), std::move(operand)))));
   }
   if (is_none(current)) {
     // An array operand is written as it is, its own repeats included.

@@ -12,6 +12,8 @@
 
 #include <rocksdb/c.h>
 
+#include "engine/rt/memory_account.h"
+
 namespace tolvane::kvs::rocksdb {
 
 namespace detail {
@@ -19,11 +21,15 @@ template <auto Release>
 struct Releaser {
   template <class T>
   void operator()(T* p) const noexcept {
+    const rt::OutsideAccount outside;  // the library's memory was taken outside any account
     Release(p);
   }
 };
 // Objects the library hands out with plain allocation: error texts and snapshot wrappers.
-inline void free_library_memory(const void* p) noexcept { rocksdb_free(const_cast<void*>(p)); }
+inline void free_library_memory(const void* p) noexcept {
+  const rt::OutsideAccount outside;
+  rocksdb_free(const_cast<void*>(p));
+}
 }  // namespace detail
 
 using OptionsPtr = std::unique_ptr<rocksdb_options_t, detail::Releaser<rocksdb_options_destroy>>;

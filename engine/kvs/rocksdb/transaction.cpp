@@ -76,6 +76,7 @@ bool condition_holds(const PinnedPtr& current, const std::optional<ValRef>& expe
 }  // namespace
 
 SpeedbTransaction::SpeedbTransaction(std::shared_ptr<Db> db, bool write) : db_(std::move(db)), write_(write) {
+  const rt::OutsideAccount outside;
   OptimisticTxnOptionsPtr txn_options(rocksdb_optimistictransaction_options_create());
   rocksdb_optimistictransaction_options_set_set_snapshot(txn_options.get(), 1);
   WriteOptionsPtr write_options(rocksdb_writeoptions_create());
@@ -109,6 +110,7 @@ Result<void> SpeedbTransaction::admit(Op op) const {
 
 Result<std::optional<Val>> SpeedbTransaction::get(KeyRef key) {
   TRY(admit(Op::Read));
+  const rt::OutsideAccount outside;  // the library's own memory is not the statement's
   const auto guard = mutex_.lock();
   if (!txn_) return fail(missing_storage_transaction());
   // A read-only transaction has no writes to look through first: the store answers from the
@@ -118,11 +120,13 @@ Result<std::optional<Val>> SpeedbTransaction::get(KeyRef key) {
   if (pinned == nullptr) return std::optional<Val>();
   std::size_t len = 0;
   const char* data = rocksdb_pinnableslice_value(pinned.get(), &len);
+  const rt::InsideAccount inside;  // the copy is the statement's
   return std::optional<Val>(std::in_place, data, data + len);
 }
 
 Result<void> SpeedbTransaction::get_many(std::span<const Key> keys, ValueVisitor each) {
   TRY(admit(Op::Read));
+  const rt::OutsideAccount outside;
   const auto guard = mutex_.lock();
   if (!txn_) return fail(missing_storage_transaction());
   const auto value_of = [](const PinnedPtr& pinned) -> std::optional<ValRef> {
@@ -136,6 +140,7 @@ Result<void> SpeedbTransaction::get_many(std::span<const Key> keys, ValueVisitor
     for (std::size_t i = 0; i < keys.size(); ++i) {
       const PinnedPtr pinned = write_ ? TRY(read_pinned(txn_.get(), read_options_.get(), keys[i]))
                                       : TRY(read_pinned_snapshot(base_.get(), read_options_.get(), keys[i]));
+      const rt::InsideAccount inside;
       TRY(each(i, value_of(pinned)));
     }
     return {};
@@ -166,12 +171,16 @@ Result<void> SpeedbTransaction::get_many(std::span<const Key> keys, ValueVisitor
   for (const ErrorPtr& e : failed) {
     if (e != nullptr) return fail(store_error(e.get()));
   }
-  for (std::size_t i = 0; i < n; ++i) TRY(each(i, value_of(pinned[i])));
+  for (std::size_t i = 0; i < n; ++i) {
+    const rt::InsideAccount inside;
+    TRY(each(i, value_of(pinned[i])));
+  }
   return {};
 }
 
 Result<void> SpeedbTransaction::set(KeyRef key, ValRef val) {
   TRY(admit(Op::Write));
+  const rt::OutsideAccount outside;
   const auto guard = mutex_.lock();
   if (!txn_) return fail(missing_storage_transaction());
   return put(txn_.get(), key, val);
@@ -179,6 +188,7 @@ Result<void> SpeedbTransaction::set(KeyRef key, ValRef val) {
 
 Result<void> SpeedbTransaction::put_new(key::KeyCategory category, KeyRef key, ValRef val) {
   TRY(admit(Op::Write));
+  const rt::OutsideAccount outside;
   const auto guard = mutex_.lock();
   if (!txn_) return fail(missing_storage_transaction());
   const PinnedPtr current = TRY(read_pinned(txn_.get(), read_options_.get(), key));
@@ -188,6 +198,7 @@ Result<void> SpeedbTransaction::put_new(key::KeyCategory category, KeyRef key, V
 
 Result<void> SpeedbTransaction::put_if(KeyRef key, ValRef val, std::optional<ValRef> expected) {
   TRY(admit(Op::Write));
+  const rt::OutsideAccount outside;
   const auto guard = mutex_.lock();
   if (!txn_) return fail(missing_storage_transaction());
   const PinnedPtr current = TRY(read_pinned(txn_.get(), read_options_.get(), key));
@@ -197,6 +208,7 @@ Result<void> SpeedbTransaction::put_if(KeyRef key, ValRef val, std::optional<Val
 
 Result<void> SpeedbTransaction::del(KeyRef key) {
   TRY(admit(Op::Write));
+  const rt::OutsideAccount outside;
   const auto guard = mutex_.lock();
   if (!txn_) return fail(missing_storage_transaction());
   return remove(txn_.get(), key);
@@ -204,6 +216,7 @@ Result<void> SpeedbTransaction::del(KeyRef key) {
 
 Result<void> SpeedbTransaction::delete_if(KeyRef key, std::optional<ValRef> expected) {
   TRY(admit(Op::Write));
+  const rt::OutsideAccount outside;
   const auto guard = mutex_.lock();
   if (!txn_) return fail(missing_storage_transaction());
   const PinnedPtr current = TRY(read_pinned(txn_.get(), read_options_.get(), key));
@@ -218,7 +231,10 @@ struct SpeedbTransaction::OpenScan {
   IteratorPtr it;  // declared last, released first
 };
 
-void SpeedbTransaction::OpenScanRelease::operator()(OpenScan* s) const noexcept { delete s; }
+void SpeedbTransaction::OpenScanRelease::operator()(OpenScan* s) const noexcept {
+  const rt::OutsideAccount outside;  // made outside any account, by scan
+  delete s;
+}
 
 SpeedbTransaction::OpenScanPtr SpeedbTransaction::scan_from(KeyRef begin, KeyRef end) {
   if (OpenScanPtr kept = std::move(open_scan_);
@@ -248,6 +264,7 @@ SpeedbTransaction::OpenScanPtr SpeedbTransaction::scan_from(KeyRef begin, KeyRef
 Result<SpeedbTransaction::ScanStop> SpeedbTransaction::scan(KeyRef begin, KeyRef end, std::uint32_t limit,
                                                             PairVisitor each) {
   TRY(admit(Op::Read));
+  const rt::OutsideAccount outside;
   const auto guard = mutex_.lock();
   if (!txn_) return fail(missing_storage_transaction());
   OpenScanPtr scan = scan_from(begin, end);
@@ -260,13 +277,16 @@ Result<SpeedbTransaction::ScanStop> SpeedbTransaction::scan(KeyRef begin, KeyRef
     if (k == nullptr || (v == nullptr && vlen != 0)) break;
     const KeyRef key(reinterpret_cast<const std::uint8_t*>(k), klen);
     if (key_less(key, begin) || !key_less(key, end)) break;
-    TRY(each(key, ValRef(reinterpret_cast<const std::uint8_t*>(v), vlen)));
-    if (++stop.visited == limit) {
-      Key next;
-      next.reserve(key.size() + 1);
-      next.assign(key.begin(), key.end());
-      next.push_back(0x00);
-      stop.next_begin = std::move(next);
+    {
+      const rt::InsideAccount inside;  // what the visitor makes of the pair is the statement's
+      TRY(each(key, ValRef(reinterpret_cast<const std::uint8_t*>(v), vlen)));
+      if (++stop.visited == limit) {
+        Key next;
+        next.reserve(key.size() + 1);
+        next.assign(key.begin(), key.end());
+        next.push_back(0x00);
+        stop.next_begin = std::move(next);
+      }
     }
     rocksdb_iter_next(it);
   }
@@ -284,6 +304,7 @@ Result<SpeedbTransaction::ScanStop> SpeedbTransaction::scan(KeyRef begin, KeyRef
 
 Result<void> SpeedbTransaction::finish(void (*end)(rocksdb_transaction_t*, char**)) {
   done_ = true;
+  const rt::OutsideAccount outside;
   const auto guard = mutex_.lock();
   open_scan_.reset();
   const TxnPtr txn = std::move(txn_);  // released below whatever the outcome

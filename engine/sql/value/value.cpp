@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/rt/memory_account.h"
 #include "engine/sql/describe/model.h"
 #include "engine/sql/describe/traits.h"
 
@@ -253,6 +254,8 @@ Value& Value::operator=(Value&& other) noexcept {
 Value::~Value() {
   // The base releases the payload; its items, being flat, release themselves.
   if (is_flat(*this) || holds_only_flat(*this)) return;
+  // The list of parts yet to release grows as it goes; a destructor may not be refused.
+  const rt::WithoutRefusal releasing;
   if (t_release != nullptr) {
     detach_children(*this, *t_release);
     return;

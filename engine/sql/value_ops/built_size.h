@@ -1,12 +1,13 @@
-// The size of a value as the value budget counts it (engine/cnf/value_budget.h): the bytes of
-// every text, byte string, object key, record id's table and text key, table and parameter name
-// and regular expression, sixteen for every point of a geometry, and eight for every value
-// besides (its place in its list or object; the elements of a record id's list or object key are
-// values like any other). It estimates the memory a value holds, not any text form of it.
+// The size of a value as a walk over it counts it: the bytes of every text, byte string, object
+// key, record id's table and text key, table and parameter name and regular expression, sixteen
+// for every point of a geometry, and eight for every value besides (its place in its list or
+// object; the elements of a record id's list or object key are values like any other). It
+// estimates the memory a value holds, not any text form of it: a guess of a reply's size. (The
+// value budget once measured values by it; a statement's memory account measures them now,
+// engine/cnf/value_budget.h.)
 //
-// The operations that grow values measure what they build with it; the walk is flat (a stack of
-// its own, no recursion into lists and objects) and stops as soon as the limit is passed, so
-// measuring costs no more than the limit, however large or deep the value.
+// The walk is flat (a stack of its own, no recursion into lists and objects) and stops as soon as
+// the limit is passed, so measuring costs no more than the limit, however large or deep the value.
 // Threads: plain functions over the caller's value.
 #pragma once
 

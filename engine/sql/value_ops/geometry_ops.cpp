@@ -10,6 +10,7 @@
 // take part in nothing, so a point with a NaN coordinate neither contains nor meets any point.
 #include "engine/sql/value_ops/geometry_ops.h"
 
+#include <new>
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/linestring.hpp>
 #include <boost/geometry/geometries/multi_linestring.hpp>
@@ -152,6 +153,8 @@ Result<bool> geometry_contains(const Geometry& a, const Geometry& b) {
       if (!geo_within_some(p, outer)) return false;
     }
     return true;
+  } catch (const std::bad_alloc&) {
+    throw;  // memory running out, or the statement's limit, is the statement's end, not an answer
   } catch (const std::exception&) {
     // The library refuses shapes it cannot work with (rings that cross themselves and the
     // like): such a shape contains nothing.
@@ -173,6 +176,8 @@ Result<bool> geometry_intersects(const Geometry& a, const Geometry& b) {
       if (geo_meets_any(p, right)) return true;
     }
     return false;
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception&) {
     return false;  // as above: a shape the library refuses meets nothing
   }
