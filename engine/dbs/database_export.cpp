@@ -113,8 +113,7 @@ Result<void> transaction_export(kvs::Transaction& tx, std::string_view ns, std::
   namespace cat = kvs::catalogue;
   namespace def = kvs::def;
   ExportLines out(std::move(sender));
-  TRY(out.head("-- OPTION"));
-  TRY(out.line("OPTION IMPORT;"));
+  for (std::string_view head : kExportHead) TRY(out.line(head));
   TRY(out.line(""));
 
   const auto section = [&](std::string_view title, const auto& list) -> Result<void> {
@@ -139,7 +138,7 @@ Result<void> transaction_export(kvs::Transaction& tx, std::string_view ns, std::
   }
 
   const auto tables = TRY(cat::list<def::Table>(tx, ns, db));
-  if (tables->empty()) return {};
+  if (tables->empty()) return out.line(kExportEndMark);
   for (const auto& table : *tables) {
     const std::string& tb = table.name.value;
     TRY(out.head("-- TABLE: " + sql::display(table.name)));
@@ -159,7 +158,8 @@ Result<void> transaction_export(kvs::Transaction& tx, std::string_view ns, std::
   }
   TRY(out.head("-- TRANSACTION"));
   TRY(out.line("COMMIT TRANSACTION;"));
-  return out.line("");
+  TRY(out.line(""));
+  return out.line(kExportEndMark);
 }
 
 }  // namespace tolvane::dbs

@@ -74,7 +74,8 @@ TEST(DatabaseExport, AnEmptyDatabaseGivesTheOptionsOnly) {
   auto [lines, done] = export_of(*ds, app_main());
   ASSERT_TRUE(done.has_value()) << done.error().to_string();
   EXPECT_EQ(lines, (std::vector<std::string>{"-- ------------------------------\n", "-- OPTION\n",
-                                             "-- ------------------------------\n", "\n", "OPTION IMPORT;\n", "\n"}));
+                                             "-- ------------------------------\n", "\n", "OPTION IMPORT;\n", "\n",
+                                             "-- END OF EXPORT\n"}));
 }
 
 TEST(DatabaseExport, TheTextOfASmallDatabase) {
@@ -105,7 +106,7 @@ TEST(DatabaseExport, TheTextOfASmallDatabase) {
                                        "-- ------------------------------\n-- TABLE DATA: room_north\n-- ------------------------------\n\n"
                                        "RELATE room_north:1 -> room_north:w -> cam_a:1 CONTENT { __: true, id: room_north:w, in: room_north:1, out: cam_a:1, since: 3 };\n\n"
                                        "-- ------------------------------\n-- TRANSACTION\n-- ------------------------------\n\n"
-                                       "COMMIT TRANSACTION;\n\n"));
+                                       "COMMIT TRANSACTION;\n\n-- END OF EXPORT\n"));
 
   // Run in an empty database, the text gives back the same records, and the same export.
   auto copy = open_store(dir, "copy");
