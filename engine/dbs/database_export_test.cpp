@@ -425,6 +425,33 @@ TEST(DatabaseRoundTrip, IndexesHoldTheRestoredRecords) {
   EXPECT_EQ(failures_of(*copy, "CREATE cam:9 SET mail = 'a'").size(), 1u);
 }
 
+// A quoted text is a record id, datetime or uuid only when all of it between its quotes is one:
+// a record id of a quote-holding name ran on past its closing quote and swallowed the next text.
+TEST(DatabaseRoundTrip, AQuotedTextEndsAtItsQuote) {
+  test::TempDir dir;
+  auto ds = open_store(dir, "db");
+  const auto strand = [](std::string s) { return sql::Value(sql::Strand{std::move(s)}); };
+  const auto two = [&](std::string a, std::string b) { return sql::Value(sql::Array{{strand(a), strand(b)}}); };
+  EXPECT_EQ(answer(*ds, "RETURN ['cmd:`ls', 'x`']"), two("cmd:`ls", "x`"));
+  EXPECT_EQ(answer(*ds, "RETURN ['n:⟨x', 'y⟩']"), two("n:⟨x", "y⟩"));
+  EXPECT_EQ(answer(*ds, "RETURN [\"t:{a: \", \"}\"]"), two("t:{a: ", "}"));
+  ASSERT_EQ(failures_of(*ds, "CREATE t:1 SET l = ['n:⟨x', 'y⟩']"), std::vector<std::string>{});
+  EXPECT_EQ(answer(*ds, "RETURN t:1.l"), two("n:⟨x", "y⟩"));
+  // What is one whole still reads as one.
+  const std::pair<const char*, sql::Value> whole[] = {
+      {"RETURN 'cmd:`ls, x`'", sql::Value(sql::Thing{"cmd", sql::Id(std::string("ls, x"))})},
+      {"RETURN \"n:⟨x', 'y⟩\"", sql::Value(sql::Thing{"n", sql::Id(std::string("x', 'y"))})},
+      {"RETURN type::is::datetime('2026-01-02T03:04:05Z')", sql::Value(true)},
+      {"RETURN type::is::uuid('0190d1b2-8f3a-7c4e-9a1b-2c3d4e5f6a7b')", sql::Value(true)},
+  };
+  for (const auto& [query, want] : whole) EXPECT_EQ(answer(*ds, query), want) << query;
+  // Two such texts written otherwise, exported and imported, are two texts again.
+  Variables vars{{"l", two("cmd:`ls", "x`")}, {"m", two("n:⟨x", "y⟩")}};
+  ASSERT_EQ(failures_of(*ds, "CREATE t:2 SET l = $l, m = $m", vars), std::vector<std::string>{});
+  auto copy = round_trip(dir, *ds, "copy");
+  expect_same_holdings(*copy, *ds);
+}
+
 // ---- the property: random stores round-trip ----
 
 // A random store, as the statements and parameters that make it.

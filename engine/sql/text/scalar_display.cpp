@@ -70,10 +70,11 @@ FmtResult write_quoted(std::string_view text, Formatter& f) {
 FmtResult write_strand(std::string_view text, Formatter& f) {
   std::string quoted;
   quote_text(text, quoted);
-  // The quoting escapes nothing in a uuid text, so a quoted text reads back as a uuid literal
-  // exactly when the text is a uuid text.
+  // The quoting escapes nothing in a uuid or datetime text, so a quoted text reads back as one of
+  // them exactly when the text is one; a record id is read from what stands between the quotes.
+  const std::string_view between = std::string_view(quoted).substr(1, quoted.size() - 2);
   const bool prefix = reads_as_record_id(text) || is_uuid_text(text) || reads_as_datetime(text) ||
-                      reads_as_record_id(quoted);
+                      reads_as_record_id(between);
   if (prefix) TEXT_TRY(f.write("s"));
   return f.write(quoted);
 }
