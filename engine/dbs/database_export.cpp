@@ -52,6 +52,22 @@ class ExportLines {
   ExportSender sender_;
 };
 
+// A name as it may stand in a comment line: a line feed or carriage return would end the comment
+// and leave the rest of the name to be run.
+std::string comment_name(const sql::Ident& name) {
+  std::string out;
+  for (const char c : sql::display(name)) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
 const sql::Value* export_field(const sql::Value& v, const char* name) {
   const auto* object = std::get_if<sql::Object>(&v.variant());
   if (object == nullptr) return nullptr;
@@ -71,6 +87,8 @@ Result<void> export_records(kvs::Transaction& tx, ExportLines& out, std::string_
       const key::KeyThing k = TRY(key::thing_key_read(kv.first));
       const sql::Thing id{std::string(k.tb), k.id};
       const sql::Value v = TRY(sql::stored::value_from_stored_slice(kv.second));
+      // Every stored value is written in a form that reads back as itself.
+      const sql::ReadBackValues read_back;
       const sql::Value* edge = export_field(v, "__");
       const sql::Value* in = export_field(v, "in");
       const sql::Value* to = export_field(v, "out");
@@ -123,7 +141,11 @@ Result<void> transaction_export(kvs::Transaction& tx, std::string_view ns, std::
   };
   TRY(section("-- USERS", TRY(cat::list<def::DatabaseUser>(tx, ns, db))));
   TRY(section("-- TOKENS", TRY(cat::list<def::DatabaseToken>(tx, ns, db))));
-  TRY(section("-- PARAMS", TRY(cat::list<def::Param>(tx, ns, db))));
+  {
+    // A parameter holds a stored value, written as the records' are.
+    const sql::ReadBackValues read_back;
+    TRY(section("-- PARAMS", TRY(cat::list<def::Param>(tx, ns, db))));
+  }
   TRY(section("-- FUNCTIONS", TRY(cat::list<def::Function>(tx, ns, db))));
   TRY(section("-- ANALYZERS", TRY(cat::list<def::Analyzer>(tx, ns, db))));
 
@@ -141,7 +163,7 @@ Result<void> transaction_export(kvs::Transaction& tx, std::string_view ns, std::
   if (tables->empty()) return out.line(kExportEndMark);
   for (const auto& table : *tables) {
     const std::string& tb = table.name.value;
-    TRY(out.head("-- TABLE: " + sql::display(table.name)));
+    TRY(out.head("-- TABLE: " + comment_name(table.name)));
     TRY(out.definition(table));
     TRY(out.line(""));
     TRY(out.definitions(TRY(cat::list<def::Field>(tx, ns, db, tb))));
@@ -152,7 +174,7 @@ Result<void> transaction_export(kvs::Transaction& tx, std::string_view ns, std::
   TRY(out.line("BEGIN TRANSACTION;"));
   TRY(out.line(""));
   for (const auto& table : *tables) {
-    TRY(out.head("-- TABLE DATA: " + sql::display(table.name)));
+    TRY(out.head("-- TABLE DATA: " + comment_name(table.name)));
     TRY(export_records(tx, out, ns, db, table.name.value));
     TRY(out.line(""));
   }

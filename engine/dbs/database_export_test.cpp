@@ -22,6 +22,7 @@
 #include "engine/sql/stored/definitions.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/text/escape.h"
+#include "engine/sql/value/geometry.h"
 #include "engine/syn/frame/entries.h"
 #include "testing/definitions_fixture.h"
 #include "testing/random_index_values.h"
@@ -450,6 +451,76 @@ TEST(DatabaseRoundTrip, AQuotedTextEndsAtItsQuote) {
   ASSERT_EQ(failures_of(*ds, "CREATE t:2 SET l = $l, m = $m", vars), std::vector<std::string>{});
   auto copy = round_trip(dir, *ds, "copy");
   expect_same_holdings(*copy, *ds);
+}
+
+// Infinities and NaN were written inf, -inf and NaN, which read back as fields: -inf failed the
+// whole import, the others came back NONE, and record ids told apart by them became one.
+TEST(DatabaseRoundTrip, InfinitiesAndNaNComeBackEverywhere) {
+  test::TempDir dir;
+  auto ds = open_store(dir, "db");
+  const sql::Value inf(sql::Number(std::numeric_limits<double>::infinity()));
+  const sql::Value minus_inf(sql::Number(-std::numeric_limits<double>::infinity()));
+  const sql::Value nan(sql::Number(std::numeric_limits<double>::quiet_NaN()));
+  const sql::Value all(sql::Array{{inf, minus_inf, nan}});
+  const sql::Value point(sql::Geometry(sql::geo::Point{std::numeric_limits<double>::infinity(), -0.5}));
+  Variables vars{{"inf", inf}, {"minus_inf", minus_inf}, {"nan", nan}, {"all", all}, {"point", point},
+                 {"object", sql::Value(sql::Object{{{"a", inf}, {"b", sql::Value(sql::Object{{{"c", nan}}})}}})}};
+  for (const auto& [name, v] : std::vector<std::pair<std::string, sql::Value>>{{"i", inf}, {"m", minus_inf}, {"n", nan}}) {
+    vars["id_" + name] = sql::Value(sql::Thing{"t", sql::Id(sql::Array{{v, sql::Value(sql::Number(std::int64_t{1}))}})});
+  }
+  ASSERT_EQ(failures_of(*ds,
+                        "DEFINE PARAM $limit VALUE $minus_inf;"
+                        "DEFINE FIELD d ON t DEFAULT $nan;"
+                        "CREATE t:1 SET a = $inf, b = $minus_inf, c = $nan, l = $all, o = $object, p = $point;"
+                        "CREATE $id_i SET link = $id_m; CREATE $id_m SET link = $id_n; CREATE $id_n SET link = $id_i;",
+                        vars),
+            std::vector<std::string>{});
+  auto copy = round_trip(dir, *ds, "copy");
+  expect_same_holdings(*copy, *ds);
+  EXPECT_EQ(answer(*copy, "RETURN count(SELECT * FROM t)"), sql::Value(sql::Number(std::int64_t{4})));
+  EXPECT_EQ(answer(*copy, "RETURN $limit"), minus_inf);
+  EXPECT_EQ(answer(*copy, "RETURN [t:1.a, t:1.b, type::is::float(t:1.c), t:1.p]"),
+            sql::Value(sql::Array{{inf, minus_inf, sql::Value(true), point}}));
+}
+
+// A table name holding a line break broke its comment line and the whole import failed; table
+// values came back NONE, far datetimes as texts and objects of a geometry's shape as geometries.
+TEST(DatabaseRoundTrip, OddNamesTablesFarDatetimesAndGeometryShapesComeBack) {
+  test::TempDir dir;
+  auto ds = open_store(dir, "db");
+  const auto strand = [](std::string s) { return sql::Value(sql::Strand{std::move(s)}); };
+  const auto number = [](std::int64_t i) { return sql::Value(sql::Number(i)); };
+  const sql::Value table(sql::Table{"cam"});
+  const sql::Value odd_table(sql::Table{"a\nb it's"});
+  const sql::Value far(sql::Datetime{253402300800, 0});        // +10000-01-01
+  const sql::Value farther(sql::Datetime{300000000000, 7});
+  const sql::Value before_zero(sql::Datetime{-62167219201, 999'999'999});
+  const sql::Value point_shape(sql::Object{{{"type", strand("Point")}, {"coordinates", sql::Value(sql::Array{{number(1), number(2)}})}}});
+  const sql::Value line_shape(sql::Object{{{"type", strand("LineString")},
+                                           {"coordinates", sql::Value(sql::Array{{sql::Value(sql::Array{{number(0), number(0)}}),
+                                                                                  sql::Value(sql::Array{{number(1), number(1)}})}})}}});
+  const sql::Value collection_shape(sql::Object{{{"type", strand("GeometryCollection")},
+                                                 {"geometries", sql::Value(sql::Array{{point_shape}})}}});
+  Variables vars{{"table", table}, {"odd_table", odd_table}, {"far", far}, {"farther", farther},
+                 {"before_zero", before_zero}, {"point_shape", point_shape}, {"line_shape", line_shape},
+                 {"collection_shape", collection_shape},
+                 {"id", sql::Value(sql::Thing{"t", sql::Id(sql::Array{{table, far, point_shape}})})}};
+  std::string text =
+      "DEFINE PARAM $when VALUE $far; DEFINE PARAM $which VALUE $table;"
+      "CREATE t:1 SET tb = $table, odd = $odd_table, far = $far, farther = $farther, early = $before_zero,"
+      "  shapes = [$point_shape, $line_shape, $collection_shape], real = (1, 2);"
+      "CREATE $id SET n = 1;";
+  const std::vector<std::string> names = {"line\nfeed", "carriage\rreturn", "both\r\nends", "\n", "-- TABLE: x\nDELETE t"};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    vars["name" + std::to_string(i)] = strand(names[i]);
+    text += "CREATE type::thing($name" + std::to_string(i) + ", 1) SET n = " + std::to_string(i) + ";";
+  }
+  ASSERT_EQ(failures_of(*ds, text, vars), std::vector<std::string>{});
+  auto copy = round_trip(dir, *ds, "copy");
+  expect_same_holdings(*copy, *ds);
+  EXPECT_EQ(answer(*copy, "RETURN [$when, $which]"), sql::Value(sql::Array{{far, table}}));
+  EXPECT_EQ(answer(*copy, "RETURN [type::is::object(t:1.shapes[0]), type::is::datetime(t:1.far), type::is::geometry(t:1.real)]"),
+            sql::Value(sql::Array{{sql::Value(true), sql::Value(true), sql::Value(true)}}));
 }
 
 // ---- the property: random stores round-trip ----

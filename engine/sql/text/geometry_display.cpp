@@ -1,6 +1,7 @@
 // Text forms of geometries: a point as (x, y), every other kind in its GeoJSON object form.
 #include <fmt/format.h>
 
+#include <cmath>
 #include <vector>
 
 #include "engine/sql/text/display.h"
@@ -44,7 +45,13 @@ FmtResult write_geometry(const Geometry& g, Formatter& f) {
   switch (g.index()) {
     case 0: {
       const auto& p = std::get<geo::Point>(g);
-      return f.write(fmt::format("({}, {})", float_text(p.x), float_text(p.y)));
+      if ((std::isfinite(p.x) && std::isfinite(p.y)) || !ReadBackValues::active()) return f.write(fmt::format("({}, {})", float_text(p.x), float_text(p.y)));
+      // The point literal takes number literals only; the cast builds the point from computed ones.
+      TEXT_TRY(f.write("<point> ["));
+      TEXT_TRY(write_number(Number(p.x), f));
+      TEXT_TRY(f.write(", "));
+      TEXT_TRY(write_number(Number(p.y), f));
+      return f.write("]");
     }
     case 1:
       TEXT_TRY(f.write("{ type: 'LineString', coordinates: ["));
