@@ -77,8 +77,15 @@ bool geometry_shaped(const Object& object) {
   return object.entries.find("coordinates") != object.entries.end() || object.entries.find("geometries") != object.entries.end();
 }
 
+bool holds_both_quotes_key(const Object& object) {
+  return std::ranges::any_of(object.entries, [](const auto& entry) {
+    return entry.first.find('\'') != std::string::npos && entry.first.find('"') != std::string::npos;
+  });
+}
+
 FmtResult write_object(const Object& object, Formatter& f) {
-  if (ReadBackValues::active() && geometry_shaped(object)) {
+  // No key form of the object literal holds both quotes; the built-in makes the object from texts.
+  if (holds_both_quotes_key(object) || (ReadBackValues::active() && geometry_shaped(object))) {
     TEXT_TRY(f.write("object::from_entries(["));
     bool first = true;
     for (const auto& [key, value] : object.entries) {
@@ -92,6 +99,10 @@ FmtResult write_object(const Object& object, Formatter& f) {
     }
     return f.write("])");
   }
+  return write_object_literal(object, f);
+}
+
+FmtResult write_object_literal(const Object& object, Formatter& f) {
   TEXT_TRY(f.write(f.pretty ? "{" : "{ "));
   if (!object.entries.empty()) {
     PrettyIndent indent(f);
