@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/dbs/database_import.h"
 #include "engine/dbs/datastore.h"
 #include "engine/key/table.h"
 #include "engine/kvs/rocksdb/db.h"
@@ -243,8 +244,9 @@ std::shared_ptr<Datastore> round_trip(const test::TempDir& dir, Datastore& from,
   auto [lines, done] = export_of(from, app_main());
   EXPECT_TRUE(done.has_value()) << context << done.error().to_string();
   auto copy = open_store(dir, name);
-  const std::vector<std::string> failed = failures_of(*copy, joined(lines));
-  EXPECT_TRUE(failed.empty()) << context << failed.front();
+  // As the router imports: the whole dump in one transaction.
+  const Result<void> imported = datastore_import(*copy, joined(lines), app_main(), {});
+  EXPECT_TRUE(imported.has_value()) << context << shortened(imported.error().to_string());
   return copy;
 }
 
@@ -521,6 +523,36 @@ TEST(DatabaseRoundTrip, OddNamesTablesFarDatetimesAndGeometryShapesComeBack) {
   EXPECT_EQ(answer(*copy, "RETURN [$when, $which]"), sql::Value(sql::Array{{far, table}}));
   EXPECT_EQ(answer(*copy, "RETURN [type::is::object(t:1.shapes[0]), type::is::datetime(t:1.far), type::is::geometry(t:1.real)]"),
             sql::Value(sql::Array{{sql::Value(true), sql::Value(true), sql::Value(true)}}));
+}
+
+// The store keeps values nested as deep as a computation may go (114 levels), the parser read 30:
+// one such record made the whole dump unimportable.
+TEST(DatabaseRoundTrip, ValuesAsDeepAsTheStoreKeepsComeBack) {
+  test::TempDir dir;
+  auto ds = open_store(dir, "db");
+  const auto nested = [](int depth, bool objects) {
+    sql::Value v(sql::Number(std::int64_t{1}));
+    for (int i = 0; i < depth; ++i) {
+      if (objects && i % 2 == 1) {
+        v = sql::Value(sql::Object{{{"k", v}}});
+      } else {
+        v = sql::Value(sql::Array{{v, sql::Value(sql::Strand{"x"})}});
+      }
+    }
+    return v;
+  };
+  int deepest = 0;
+  for (int depth = 100; depth < 200; ++depth) {
+    if (!failures_of(*ds, "CREATE probe:1 SET v = $v; DELETE probe:1", Variables{{"v", nested(depth, false)}}).empty()) break;
+    deepest = depth;
+  }
+  ASSERT_GE(deepest, 100);
+  Variables vars{{"lists", nested(deepest, false)}, {"mixed", nested(deepest, true)}};
+  ASSERT_EQ(failures_of(*ds, "CREATE t:1 SET v = $lists; CREATE t:2 SET v = $mixed; DEFINE PARAM $deep VALUE $lists", vars),
+            std::vector<std::string>{});
+  auto copy = round_trip(dir, *ds, "copy");
+  expect_same_holdings(*copy, *ds);
+  EXPECT_EQ(answer(*copy, "RETURN $deep"), nested(deepest, false));
 }
 
 // ---- the property: random stores round-trip ----

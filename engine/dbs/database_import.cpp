@@ -9,6 +9,7 @@
 #include "engine/dbs/datastore.h"
 #include "engine/sql/ast/query.h"
 #include "engine/sql/ast/statement.h"
+#include "engine/syn/frame/depth.h"
 #include "engine/syn/frame/entries.h"
 #include "engine/syn/lex/location.h"
 #include "engine/syn/lex/space.h"
@@ -76,7 +77,11 @@ bool export_cut_short(std::string_view text) { return begins_as_export(text) && 
 Result<void> datastore_import(Datastore& ds, std::string_view text, const iam::Session& session, Variables vars) {
   if (syn::optional_space(text).empty()) return {};  // blank, or comments only
   std::vector<std::size_t> starts;
-  sql::Query query = TRY(syn::query_to_end_noting_starts(text, starts));
+  Result<sql::Query> parsed = [&] {
+    const syn::StoredDepth deep;  // the records hold values as deep as the store keeps them
+    return syn::query_to_end_noting_starts(text, starts);
+  }();
+  sql::Query query = TRY(std::move(parsed));
   std::vector<sql::Statement>& given = query.value.statements;
 
   // The whole file in one block; `origin` maps each statement run to its place in the file.
