@@ -566,7 +566,7 @@ class RandomStore {
   sql::Id id() { return names_.id([this] { return value(2); }); }
   // A value of any kind the store keeps, `depth` levels deep at most.
   sql::Value value(unsigned depth) {
-    switch (below(depth > 0 ? 16 : 13)) {
+    switch (below(depth > 0 ? 21 : 18)) {
       case 0: return sql::Value(sql::Value::Null{});
       case 1: return sql::Value(below(2) == 0);
       case 2: return sql::Value(sql::Number(names_.integer()));
@@ -581,8 +581,26 @@ class RandomStore {
       case 10: return sql::Value(sql::Thing{tables_[below(tables_.size())], id()});
       case 11: return geometry();
       case 12: return sql::Value(sql::Strand{std::string(below(3), '\\') + "it's \"q\" \u27e9\\"});
-      case 13:
-      case 14: {
+      case 13: {
+        constexpr double kNonFinite[] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                         std::numeric_limits<double>::quiet_NaN()};
+        const double d = kNonFinite[below(3)];
+        // A point compares its coordinates as floats, so one of NaN equals nothing: infinities only.
+        if (below(4) == 0 && !std::isnan(d)) {
+          return sql::Value(sql::Geometry(sql::geo::Point{d, static_cast<double>(below(9))}));
+        }
+        return sql::Value(sql::Number(d));
+      }
+      case 14: return sql::Value(sql::Table{names_.name(4)});
+      case 15: {  // past year 9999 or before year 0
+        const std::int64_t secs = static_cast<std::int64_t>(below(1'000'000'000'000));
+        return sql::Value(sql::Datetime{below(2) == 0 ? 253402300800 + secs : -62167219201 - secs,
+                                        static_cast<std::uint32_t>(below(2) == 0 ? 0 : below(1'000'000'000))});
+      }
+      case 16: return geometry_shape();
+      case 17: return sql::Value(sql::Strand{lookalike()});
+      case 18:
+      case 19: {
         sql::Array a;
         for (std::size_t n = below(4); n > 0; --n) a.values.push_back(value(depth - 1));
         return sql::Value(std::move(a));
@@ -602,11 +620,55 @@ class RandomStore {
   // Geometries of every shape, as the store answered them (see kShapes).
   void set_shapes(const sql::Value& shapes) { shapes_ = std::get<sql::Array>(shapes.variant()).values; }
 
+  // A value nested `levels` deep in lists and objects.
+  sql::Value nested(unsigned levels) {
+    sql::Value v = value(0);
+    for (unsigned i = 0; i < levels; ++i) {
+      if (below(2) == 0) {
+        v = sql::Value(sql::Array{{std::move(v), value(0)}});
+      } else {
+        v = sql::Value(sql::Object{{{key(), std::move(v)}}});
+      }
+    }
+    return v;
+  }
+
  private:
+  // An object of a geometry's shape, which is no geometry.
+  sql::Value geometry_shape() {
+    const auto n = [this] { return sql::Value(sql::Number(static_cast<std::int64_t>(below(9)))); };
+    const sql::Value pair(sql::Array{{n(), n()}});
+    sql::Object o;
+    switch (below(3)) {
+      case 0:
+        o.entries.insert_or_assign("type", sql::Value(sql::Strand{"Point"}));
+        o.entries.insert_or_assign("coordinates", pair);
+        break;
+      case 1:
+        o.entries.insert_or_assign("type", sql::Value(sql::Strand{"MultiPoint"}));
+        o.entries.insert_or_assign("coordinates", sql::Value(sql::Array{{pair, pair}}));
+        break;
+      default:
+        o.entries.insert_or_assign("type", sql::Value(sql::Strand{"GeometryCollection"}));
+        o.entries.insert_or_assign("geometries", sql::Value(sql::Array{{geometry_shape()}}));
+        break;
+    }
+    return sql::Value(std::move(o));
+  }
+  // A text built of the pieces of record ids, datetimes and uuids, quotes, backticks and brackets.
+  std::string lookalike() {
+    static constexpr std::string_view kPieces[] = {
+        "t", "cmd", ":", "`", "'", "\"", "\u27e8", "\u27e9", "2026-01-02T03:04:05Z", "2026-01-02",
+        "0190d1b2-8f3a-7c4e-9a1b-2c3d4e5f6a7b", ", ", "{", "}", "[", "]", "\\", "r", "d", "u", "s", " ", "1", "..", "ls"};
+    std::string out;
+    for (std::size_t n = 1 + below(7); n > 0; --n) out += kPieces[below(std::size(kPieces))];
+    return out;
+  }
+
   sql::Value geometry() { return shapes_.empty() ? sql::Value() : shapes_[below(shapes_.size())]; }
 
   test::RandomRecordNames names_;
-  std::vector<std::string> tables_ = {"cam", "a\\", "my room", "it's"};
+  std::vector<std::string> tables_ = {"cam", "a\\", "my room", "it's", "line\nfeed", "carriage\rreturn\r\n"};
   std::vector<sql::Value> shapes_;
 };
 
@@ -684,6 +746,10 @@ TEST(DatabaseRoundTrip, RandomStoresComeBackWhole) {
       text += "CREATE $" + p + " CONTENT $" + p + "c;";
       made.push_back(p);
     }
+    // Values nested as deep as the store keeps them, and a parameter of any kind.
+    vars["deep"] = draw.nested(100);
+    vars["param"] = draw.value(3);
+    text += "CREATE cam:deep SET deep = $deep, n = 3, v = [2, 2]; DEFINE PARAM $drawn VALUE $param;";
     // A few values past 1 MiB: a byte string, a text, a list and an object.
     vars["big"] = random_bytes(draw.rng(), (std::size_t{1} << 20) + draw.below(1000));
     text += "CREATE cam:big SET data = $big, n = 1, v = [0, 0];";
