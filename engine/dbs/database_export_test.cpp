@@ -465,7 +465,11 @@ TEST(DatabaseRoundTrip, InfinitiesAndNaNComeBackEverywhere) {
   const sql::Value nan(sql::Number(std::numeric_limits<double>::quiet_NaN()));
   const sql::Value all(sql::Array{{inf, minus_inf, nan}});
   const sql::Value point(sql::Geometry(sql::geo::Point{std::numeric_limits<double>::infinity(), -0.5}));
+  const sql::Value low(sql::Geometry(sql::geo::Point{-std::numeric_limits<double>::infinity(), 1}));
+  const sql::Value line(sql::Geometry(sql::geo::Line{{{-std::numeric_limits<double>::infinity(), 1},
+                                                      {std::numeric_limits<double>::infinity(), 2}}}));
   Variables vars{{"inf", inf}, {"minus_inf", minus_inf}, {"nan", nan}, {"all", all}, {"point", point},
+                 {"shapes", sql::Value(sql::Array{{low, line}})},
                  {"object", sql::Value(sql::Object{{{"a", inf}, {"b", sql::Value(sql::Object{{{"c", nan}}})}}})}};
   for (const auto& [name, v] : std::vector<std::pair<std::string, sql::Value>>{{"i", inf}, {"m", minus_inf}, {"n", nan}}) {
     vars["id_" + name] = sql::Value(sql::Thing{"t", sql::Id(sql::Array{{v, sql::Value(sql::Number(std::int64_t{1}))}})});
@@ -473,7 +477,7 @@ TEST(DatabaseRoundTrip, InfinitiesAndNaNComeBackEverywhere) {
   ASSERT_EQ(failures_of(*ds,
                         "DEFINE PARAM $limit VALUE $minus_inf;"
                         "DEFINE FIELD d ON t DEFAULT $nan;"
-                        "CREATE t:1 SET a = $inf, b = $minus_inf, c = $nan, l = $all, o = $object, p = $point;"
+                        "CREATE t:1 SET a = $inf, b = $minus_inf, c = $nan, l = $all, o = $object, p = $point, g = $shapes;"
                         "CREATE $id_i SET link = $id_m; CREATE $id_m SET link = $id_n; CREATE $id_n SET link = $id_i;",
                         vars),
             std::vector<std::string>{});
@@ -481,8 +485,8 @@ TEST(DatabaseRoundTrip, InfinitiesAndNaNComeBackEverywhere) {
   expect_same_holdings(*copy, *ds);
   EXPECT_EQ(answer(*copy, "RETURN count(SELECT * FROM t)"), sql::Value(sql::Number(std::int64_t{4})));
   EXPECT_EQ(answer(*copy, "RETURN $limit"), minus_inf);
-  EXPECT_EQ(answer(*copy, "RETURN [t:1.a, t:1.b, type::is::float(t:1.c), t:1.p]"),
-            sql::Value(sql::Array{{inf, minus_inf, sql::Value(true), point}}));
+  EXPECT_EQ(answer(*copy, "RETURN [t:1.a, t:1.b, type::is::float(t:1.c), t:1.p, t:1.g]"),
+            sql::Value(sql::Array{{inf, minus_inf, sql::Value(true), point, sql::Value(sql::Array{{low, line}})}}));
 }
 
 // A table name holding a line break broke its comment line and the whole import failed; table

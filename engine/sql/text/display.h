@@ -46,7 +46,7 @@ struct View;
 // While one lives on the calling thread, the text forms write the values whose short form reads
 // back as something else in a computed form that reads back as themselves:
 //   an infinity or NaN      math::INF, -math::INF, <float> 'NaN' (not inf, -inf, NaN: fields);
-//                           a point holding one as <point> [x, y]
+//                           a geometry's negative infinity -1e999 (its coordinates read no -inf)
 //   a table value           type::table('name') (a bare name reads as a field)
 //   a datetime past 9999 or before year 0   time::from::secs(s) + 5ns (its text is no datetime)
 //   an object of a geometry's shape         object::from_entries([...]) (the literal is a geometry)

@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/sql/text/display.h"
@@ -12,8 +13,15 @@
 namespace tolvane::sql::display_detail {
 namespace {
 
+// A coordinate reads inf and NaN as themselves but no "-inf"; a negative number past the float
+// range reads as the negative infinity.
+std::string coordinate_text(double d) {
+  if (std::isinf(d) && d < 0 && ReadBackValues::active()) return "-1e999";
+  return float_text(d);
+}
+
 FmtResult write_pair(const geo::Point& p, Formatter& f) {
-  return f.write(fmt::format("[{}, {}]", float_text(p.x), float_text(p.y)));
+  return f.write(fmt::format("[{}, {}]", coordinate_text(p.x), coordinate_text(p.y)));
 }
 
 FmtResult write_points(const std::vector<geo::Point>& points, Formatter& f) {
@@ -45,13 +53,7 @@ FmtResult write_geometry(const Geometry& g, Formatter& f) {
   switch (g.index()) {
     case 0: {
       const auto& p = std::get<geo::Point>(g);
-      if ((std::isfinite(p.x) && std::isfinite(p.y)) || !ReadBackValues::active()) return f.write(fmt::format("({}, {})", float_text(p.x), float_text(p.y)));
-      // The point literal takes number literals only; the cast builds the point from computed ones.
-      TEXT_TRY(f.write("<point> ["));
-      TEXT_TRY(write_number(Number(p.x), f));
-      TEXT_TRY(f.write(", "));
-      TEXT_TRY(write_number(Number(p.y), f));
-      return f.write("]");
+      return f.write(fmt::format("({}, {})", coordinate_text(p.x), coordinate_text(p.y)));
     }
     case 1:
       TEXT_TRY(f.write("{ type: 'LineString', coordinates: ["));
