@@ -75,6 +75,14 @@ const sql::Value* export_field(const sql::Value& v, const char* name) {
   return it == object->entries.end() ? nullptr : &it->second;
 }
 
+// An end of an edge: a record id written as the call that makes it (an object id with a key of
+// both quotes) is read there only in parentheses.
+std::string relate_end(const sql::Value& end) {
+  std::string text = sql::display(end);
+  if (text.starts_with("type::thing(")) return "(" + text + ")";
+  return text;
+}
+
 Result<void> export_records(kvs::Transaction& tx, ExportLines& out, std::string_view ns, std::string_view db,
                             std::string_view tb) {
   std::optional<kvs::RangeCursor> range =
@@ -96,7 +104,7 @@ Result<void> export_records(kvs::Transaction& tx, ExportLines& out, std::string_
                           std::holds_alternative<sql::Thing>(in->variant()) &&
                           std::holds_alternative<sql::Thing>(to->variant());
       if (relate) {
-        TRY(out.line("RELATE " + sql::display(*in) + " -> " + sql::display(id) + " -> " + sql::display(*to) +
+        TRY(out.line("RELATE " + relate_end(*in) + " -> " + sql::display(id) + " -> " + relate_end(*to) +
                      " CONTENT " + sql::display(v) + ";"));
       } else {
         TRY(out.line("UPDATE " + sql::display(id) + " CONTENT " + sql::display(v) + ";"));
