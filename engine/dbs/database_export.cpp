@@ -149,11 +149,7 @@ Result<void> transaction_export(kvs::Transaction& tx, std::string_view ns, std::
   };
   TRY(section("-- USERS", TRY(cat::list<def::DatabaseUser>(tx, ns, db))));
   TRY(section("-- TOKENS", TRY(cat::list<def::DatabaseToken>(tx, ns, db))));
-  {
-    // A parameter holds a stored value, written as the records' are.
-    const sql::ReadBackValues read_back;
-    TRY(section("-- PARAMS", TRY(cat::list<def::Param>(tx, ns, db))));
-  }
+  TRY(section("-- PARAMS", TRY(cat::list<def::Param>(tx, ns, db))));
   TRY(section("-- FUNCTIONS", TRY(cat::list<def::Function>(tx, ns, db))));
   TRY(section("-- ANALYZERS", TRY(cat::list<def::Analyzer>(tx, ns, db))));
 

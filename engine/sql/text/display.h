@@ -50,8 +50,9 @@ struct View;
 //   a table value           type::table('name') (a bare name reads as a field)
 //   a datetime past 9999 or before year 0   time::from::secs(s) + 5ns (its text is no datetime)
 //   an object of a geometry's shape         object::from_entries([...]) (the literal is a geometry)
-// For stored values in texts that are run again (the records and parameters of the export);
-// statements, messages and casts keep the short forms.
+// For stored values in texts that are run again: the records of the export, and a parameter's
+// value wherever its definition is written; other statements, messages and casts keep the short
+// forms.
 class ReadBackValues {
  public:
   ReadBackValues();
