@@ -1,15 +1,21 @@
 #include "client/router_export.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "engine/dbs/database_export.h"
+#include "engine/dbs/database_import.h"
 #include "engine/dbs/datastore.h"
 #include "engine/err/within_memory.h"
 #include "engine/kvs/catalogue.h"
@@ -37,18 +43,89 @@ void settle(rt::Task& producer, Result<void>& outcome) {
   if (auto ended = producer.join(); !ended) outcome = ::tolvane::fail(err::Internal{ended.error().text});
 }
 
+// Where a file export writes: the file a chain of symbolic links ends at (the link stays a link),
+// with what is there already.
+struct ExportTarget {
+  std::filesystem::path path;
+  std::optional<struct stat> existing;
+};
+
+std::expected<ExportTarget, err::IoError> export_target(const std::filesystem::path& given) {
+  namespace fs = std::filesystem;
+  fs::path at = given;
+  for (int hops = 0;; ++hops) {
+    struct stat link;
+    if (::lstat(at.c_str(), &link) != 0) {
+      if (errno == ENOENT) return ExportTarget{at, std::nullopt};
+      return std::unexpected(last_io_error());
+    }
+    if (!S_ISLNK(link.st_mode)) return ExportTarget{at, link};
+    if (hops == 40) return std::unexpected(err::IoError::from_errno(ELOOP));
+    std::error_code failed;
+    const fs::path next = fs::read_symlink(at, failed);
+    if (failed) return std::unexpected(err::IoError::from_errno(failed.value()));
+    at = next.is_absolute() ? next : at.parent_path() / next;
+  }
+}
+
+// The file the dump is written into, and how it takes the target's place once whole.
+struct ExportOutput {
+  std::FILE* file = nullptr;
+  std::optional<std::filesystem::path> temp;  // renamed over the target; none: writes the target itself
+};
+
+// A regular file (or none yet) is written through a temporary file beside it that takes its mode;
+// a device, pipe or other special file is written into directly; a directory is refused.
+std::expected<ExportOutput, err::IoError> open_export(const ExportTarget& target) {
+  if (target.existing && S_ISDIR(target.existing->st_mode)) return std::unexpected(err::IoError::from_errno(EISDIR));
+  if (target.existing && !S_ISREG(target.existing->st_mode)) {
+    const int fd = ::open(target.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::unexpected(last_io_error());
+    std::FILE* out = ::fdopen(fd, "wb");
+    if (out == nullptr) {
+      ::close(fd);
+      return std::unexpected(last_io_error());
+    }
+    return ExportOutput{out, std::nullopt};
+  }
+  std::filesystem::path temp = target.path;
+  temp += ".tmp-" + sql::uuid_text(sql::uuid_v4());
+  // Never more open than the file it replaces, not even while it is written: the dump holds the
+  // database's password hashes.
+  const mode_t mode = target.existing ? (target.existing->st_mode & 07777) : 0666;
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+  if (fd < 0) return std::unexpected(last_io_error());
+  if (target.existing && ::fchmod(fd, mode) != 0) {
+    const err::IoError failed = last_io_error();
+    ::close(fd);
+    std::remove(temp.c_str());
+    return std::unexpected(failed);
+  }
+  std::FILE* out = ::fdopen(fd, "wb");
+  if (out == nullptr) {
+    const err::IoError failed = last_io_error();
+    ::close(fd);
+    std::remove(temp.c_str());
+    return std::unexpected(failed);
+  }
+  return ExportOutput{out, std::move(temp)};
+}
+
 RouteReply export_to_file(RouterState& state, const FilePath& path) {
   namespace fs = std::filesystem;
-  const fs::path target(path.native);
-  fs::path temp = target;
-  temp += ".tmp-" + sql::uuid_text(sql::uuid_v4());
-  std::FILE* out = std::fopen(temp.c_str(), "wb");
-  if (out == nullptr) return export_refused(cerr::FileOpen{path, last_io_error()});
+  auto target = export_target(fs::path(path.native));
+  if (!target) return export_refused(cerr::FileOpen{path, std::move(target).error()});
+  auto opened = open_export(*target);
+  if (!opened) return export_refused(cerr::FileOpen{path, std::move(opened).error()});
+  std::FILE* out = opened->file;
+  const auto discard_temp = [&] {
+    if (opened->temp) std::remove(opened->temp->c_str());
+  };
   auto channel = rt::Channel<dbs::ExportChunk>::bounded(1);
   auto job = dbs::datastore_export(*state.datastore, state.session, std::move(channel.sender));
   if (!job) {
     std::fclose(out);
-    std::remove(temp.c_str());
+    discard_temp();
     return export_refused(std::move(job).error());
   }
   auto outcome = std::make_shared<Result<void>>();
@@ -70,12 +147,13 @@ RouteReply export_to_file(RouterState& state, const FilePath& path) {
   if (!write_error && std::fflush(out) != 0) write_error = last_io_error();
   if (std::fclose(out) != 0 && !write_error) write_error = last_io_error();
   if (!write_error && outcome->has_value()) {
+    if (!opened->temp) return export_answered();
     std::error_code renamed;
-    fs::rename(temp, target, renamed);
+    fs::rename(*opened->temp, target->path, renamed);
     if (!renamed) return export_answered();
     write_error = err::IoError::from_errno(renamed.value());
   }
-  std::remove(temp.c_str());
+  discard_temp();
   if (write_error) return export_refused(cerr::FileRead{path, *write_error});
   const EngineError& failed = outcome->error();
   if (failed.is<err::Channel>()) {
@@ -123,29 +201,32 @@ void export_to_channel(RouterState& state, rt::Sender<DbResult<dbs::ExportChunk>
   });
 }
 
-// An import writes its records with the index step off, so the indexes of the database it filled
-// are defined once more afterwards, which builds each over the records now stored.
-Result<void> rebuild_imported_indexes(RouterState& state) {
-  if (!state.session.ns || !state.session.db) return {};
-  const std::string& ns = *state.session.ns;
-  const std::string& db = *state.session.db;
-  std::vector<sql::Statement> list;
-  {
-    kvs::Transaction tx = TRY(state.datastore->transaction(false));
-    const auto tables = TRY(kvs::catalogue::list<kvs::def::Table>(tx, ns, db));
-    for (const auto& table : *tables) {
-      const auto indexes = TRY(kvs::catalogue::list<kvs::def::Index>(tx, ns, db, table.name.value));
-      for (const auto& index : *indexes) list.emplace_back(sql::DefineStatement(index));
+// The whole file at `path`; a directory or other file that cannot be read as one is FileOpen.
+std::expected<std::string, DbClientError> read_import_file(const FilePath& path) {
+  const int fd = ::open(path.native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return std::unexpected(DbClientError(cerr::FileOpen{path, last_io_error()}));
+  struct stat st {};
+  const bool stated = ::fstat(fd, &st) == 0;
+  if (!stated || S_ISDIR(st.st_mode)) {
+    const err::IoError failed = stated ? err::IoError::from_errno(EISDIR) : last_io_error();
+    ::close(fd);
+    return std::unexpected(DbClientError(cerr::FileOpen{path, failed}));
+  }
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const err::IoError failed = last_io_error();
+      ::close(fd);
+      return std::unexpected(DbClientError(cerr::FileRead{path, failed}));
     }
-    (void)tx.cancel();
+    if (got == 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
   }
-  if (list.empty()) return {};
-  auto responses = TRY(state.datastore->process(sql::Query{sql::Statements(std::move(list))}, state.session,
-                                                dbs::Variables(state.vars.begin(), state.vars.end())));
-  for (auto& response : responses) {
-    if (!response.result) return fail(std::move(response.result).error());
-  }
-  return {};
+  ::close(fd);
+  return text;
 }
 
 }  // namespace
@@ -163,20 +244,19 @@ RouteReply export_method(RouterState& state, RequestParams& params) {
 RouteReply import_method(RouterState& state, RequestParams& params) {
   if (!params.file) return export_refused(EngineError(err::Internal{"malformed import request"}));
   const FilePath& path = *params.file;
-  std::ifstream in(path.native, std::ios::binary);
-  if (!in) return export_refused(cerr::FileOpen{path, last_io_error()});
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return export_refused(cerr::FileRead{path, last_io_error()});
-  if (!util::is_utf8(text)) {
+  auto text = read_import_file(path);
+  if (!text) return std::unexpected(std::move(text).error());
+  if (!util::is_utf8(*text)) {
     return export_refused(
         cerr::FileRead{path, err::IoError::custom(err::IoErrorKind::InvalidData, "stream did not contain valid UTF-8")});
   }
-  auto responses = state.datastore->execute(text, state.session, dbs::Variables(state.vars.begin(), state.vars.end()));
-  if (!responses) return export_refused(std::move(responses).error());
-  for (auto& response : *responses) {
-    if (!response.result) return export_refused(std::move(response.result).error());
+  const std::string_view body = dbs::import_body(*text);
+  if (dbs::export_cut_short(body)) {
+    return export_refused(cerr::FileRead{
+        path, err::IoError::custom(err::IoErrorKind::UnexpectedEof, "the export ends before its end mark: it was cut short")});
   }
-  if (auto rebuilt = rebuild_imported_indexes(state); !rebuilt) return export_refused(std::move(rebuilt).error());
+  auto done = dbs::datastore_import(*state.datastore, body, state.session, dbs::Variables(state.vars.begin(), state.vars.end()));
+  if (!done) return export_refused(std::move(done).error());
   return export_answered();
 }
 

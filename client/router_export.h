@@ -3,11 +3,17 @@
 // Export writes the dump of the session's database (engine/dbs/database_export.h) to a file or,
 // chunk by chunk, to a channel the caller gave. A file export runs inside the request: the dump
 // goes to a temporary file beside the target, which is renamed into place only when the whole
-// dump is written, so a failed export never leaves a cut-off dump over a good one. A channel
+// dump is written, so a failed export never leaves a cut-off dump over a good one. The target is
+// the file a symbolic link leads to (the link stays), the temporary file takes the mode of the
+// file it replaces, a device, pipe or other special file is written into directly, and a
+// directory answers FileOpen. A channel
 // export answers at once and runs on a task of its own; each chunk is one success item, a failure
 // is one error item, and the channel then closes; a caller that drops its receiver stops the
 // export quietly.
-// Import reads a whole UTF-8 file and runs it; the first failing statement's error is the answer.
+// Import reads a whole UTF-8 file (a directory answers FileOpen) and runs it as one transaction
+// (engine/dbs/database_import.h): the whole file or nothing, a failure answered with the first
+// failing statement's line and error. A file that begins as an export but lacks its end mark is
+// refused unrun (FileRead, cut short); a byte-order mark at the start is skipped.
 // Runs on the router thread; the channel export's task holds its own datastore handle.
 #pragma once
 

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/dbs/datastore.h"
@@ -67,7 +71,7 @@ TEST_F(RouterExport, AFileExportHoldsExactlyTheDumpAndReplacesTheOldFile) {
   write_file(path, "an older, longer file that must go away entirely");
   ASSERT_TRUE(with_file(RequestMethod::Export, path).has_value());
   EXPECT_EQ(file_text(path), "-- ------------------------------\n-- OPTION\n-- ------------------------------\n\n"
-                             "OPTION IMPORT;\n\n");
+                             "OPTION IMPORT;\n\n-- END OF EXPORT\n");
   // No temporary file is left beside it.
   std::size_t files = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir_.sub(""))) files += e.is_regular_file();
@@ -98,7 +102,8 @@ TEST_F(RouterExport, FileExportFailures) {
 TEST_F(RouterExport, AChannelExportSendsTheChunksInOrderOrOneError) {
   EXPECT_EQ(export_to_channel(),
             (std::vector<std::string>{"-- ------------------------------\n", "-- OPTION\n",
-                                      "-- ------------------------------\n", "\n", "OPTION IMPORT;\n", "\n"}));
+                                      "-- ------------------------------\n", "\n", "OPTION IMPORT;\n", "\n",
+                                      "-- END OF EXPORT\n"}));
   state_.session.db.reset();
   EXPECT_EQ(export_to_channel(), std::vector<std::string>{"error: Specify a database to use"});
 }
@@ -142,7 +147,8 @@ TEST_F(RouterExport, ImportRunsTheFileAndAnswersTheFirstFailure) {
   write_file(second_fails, "CREATE cam_a:3; THROW 'stop here'; CREATE cam_a:4;");
   auto failed = with_file(RequestMethod::Import, second_fails);
   ASSERT_FALSE(failed.has_value());
-  EXPECT_EQ(failed.error().to_string(), "An error occurred: stop here");
+  EXPECT_EQ(failed.error().to_string(),
+            "The query was not executed due to a failed transaction. Line 1: An error occurred: stop here");
 
   const std::string binary = dir_.sub("binary.query");
   write_file(binary, "CREATE cam_a:5 SET name = '\xff';");
@@ -258,6 +264,198 @@ TEST_F(RouterExport, ABigByteStringAndABackslashNameComeBackThroughAFile) {
   ASSERT_EQ(before.size(), 3u) << before.front();
   EXPECT_EQ(before[2], "'a\\\\'");
   EXPECT_EQ(database_state(fresh, state), before);
+}
+
+}  // namespace client_router_export_test
+}  // namespace tolvane::client
+
+namespace tolvane::client {
+namespace client_router_export_test {
+
+// What an import must leave as it found when it fails: the definitions and the records.
+constexpr std::string_view kHeld =
+    "INFO FOR DB; INFO FOR TABLE cam; SELECT * FROM cam; SELECT * FROM room; SELECT * FROM sees; SELECT * FROM a;";
+
+// An import applies its whole file or nothing, and a failure names the statement that failed,
+// by its line, with that statement's own error. A dump whose records failed kept its definitions
+// (its users included) and answered "failed transaction" alone; outside a transaction the
+// statements after a failure ran.
+TEST_F(RouterExport, AnImportAppliesTheWholeFileOrNothing) {
+  const std::string prefix = "The query was not executed due to a failed transaction. ";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string error;  // empty: the import succeeds
+  };
+  const std::vector<Case> cases = {
+      {"a later statement fails", "CREATE a:1;\nCREATE a:2;\n  THROW 'stop';\nCREATE a:3;",
+       prefix + "Line 3: An error occurred: stop"},
+      {"the records of a dump fail",
+       "OPTION IMPORT;\nDEFINE USER night ON DATABASE PASSWORD 'pw' ROLES VIEWER;\nDEFINE TABLE cam SCHEMALESS;\n"
+       "BEGIN TRANSACTION;\nUPDATE cam:1 CONTENT { n: 1 };\nUPDATE cam:2 CONTENT { n: 1 + 'x' };\nCOMMIT TRANSACTION;\n",
+       prefix + "Line 6: Cannot perform addition with '1' and 'x'"},
+      {"a failure before any transaction", "THROW 'first';\nCREATE a:4;", prefix + "Line 1: An error occurred: first"},
+      {"two statements on a line", "CREATE a:5; CREATE a:5;",
+       prefix + "Line 1: Database record `a:5` already exists"},
+      {"a cancelled transaction", "BEGIN;\nCREATE a:6;\nCANCEL;\nCREATE a:7;",
+       prefix + "Line 3: The query was not executed due to a cancelled transaction"},
+      {"a parse error", "CREATE a:8;\nCREATE a:9 SET = ;",
+       "Parse error: Failed to parse query at line 2 column 16 expected a idiom\n  |\n2 | CREATE a:9 SET = ;\n"
+       "  |                ^ \n"},
+      {"comments only", "-- a note\n/* and another */\n# and a third\n", ""},
+      {"nothing at all", "", ""},
+      {"a byte-order mark and nothing", "\xEF\xBB\xBF", ""},
+  };
+  const std::vector<std::string> before = database_state(state_, kHeld);
+  for (const Case& c : cases) {
+    const std::string path = dir_.sub("case.query");
+    write_file(path, c.text);
+    auto done = with_file(RequestMethod::Import, path);
+    if (c.error.empty()) {
+      EXPECT_TRUE(done.has_value()) << c.what << ": " << done.error().to_string();
+    } else {
+      ASSERT_FALSE(done.has_value()) << c.what;
+      EXPECT_EQ(done.error().to_string(), c.error) << c.what;
+    }
+    EXPECT_EQ(database_state(state_, kHeld), before) << c.what;
+  }
+  // A file that starts with a byte-order mark imports as the text after it.
+  const std::string marked = dir_.sub("marked.query");
+  write_file(marked, "\xEF\xBB\xBF" "CREATE a:1 SET n = 1;");
+  ASSERT_TRUE(with_file(RequestMethod::Import, marked).has_value());
+  EXPECT_EQ(database_state(state_, "SELECT VALUE n FROM a"), std::vector<std::string>{"[1]"});
+}
+
+// A dump cut anywhere (at a statement's end or at any byte) is refused, and the store it was
+// imported into stays as it was; the whole dump then imports.
+TEST_F(RouterExport, ADumpCutShortIsRefusedWhereverItIsCut) {
+  const std::string setup = dir_.sub("setup.query");
+  write_file(setup, kPopulated);
+  ASSERT_TRUE(with_file(RequestMethod::Import, setup).has_value());
+  const std::string dump_path = dir_.sub("dump.query");
+  ASSERT_TRUE(with_file(RequestMethod::Export, dump_path).has_value());
+  const std::string dump = file_text(dump_path);
+  const std::string mark = "-- END OF EXPORT\n";
+  ASSERT_TRUE(dump.ends_with(mark));
+  const std::string head = "-- ------------------------------\n-- OPTION\n-- ------------------------------\n\nOPTION IMPORT;\n";
+  ASSERT_TRUE(dump.starts_with(head));
+
+  std::vector<std::size_t> cuts;
+  for (std::size_t i = 0; i < dump.size(); ++i) {
+    if (dump[i] == ';') cuts.push_back(i + 1);
+  }
+  std::mt19937_64 rng(128);
+  for (int n = 0; n < 40; ++n) cuts.push_back(head.size() + rng() % (dump.size() - 1 - head.size()));
+  cuts.push_back(dump.size() - mark.size());  // everything but the mark
+  cuts.push_back(dump.size() - 2);            // the mark cut by one letter
+
+  RouterState fresh = fresh_state(dir_, "fresh");
+  const std::vector<std::string> empty = database_state(fresh);
+  const std::string cut_path = dir_.sub("cut.query");
+  for (const std::size_t cut : cuts) {
+    write_file(cut_path, dump.substr(0, cut));
+    auto done = import_file(fresh, cut_path);
+    ASSERT_FALSE(done.has_value()) << "cut at " << cut << " of " << dump.size();
+    EXPECT_EQ(done.error().to_string(),
+              "Failed to read `" + cut_path + "`: the export ends before its end mark: it was cut short")
+        << "cut at " << cut;
+    ASSERT_EQ(database_state(fresh), empty) << "cut at " << cut;
+  }
+  // A cut inside the head leaves no statement of the export: what is left imports as any file.
+  for (std::size_t cut = 0; cut < head.size(); ++cut) {
+    write_file(cut_path, dump.substr(0, cut));
+    (void)import_file(fresh, cut_path);
+    ASSERT_EQ(database_state(fresh), empty) << "cut at " << cut;
+  }
+  // The whole dump, and the dump without its last line break, import.
+  write_file(cut_path, dump.substr(0, dump.size() - 1));
+  auto whole = import_file(fresh, cut_path);
+  ASSERT_TRUE(whole.has_value()) << whole.error().to_string();
+  EXPECT_EQ(database_state(fresh), database_state(state_));
+}
+
+// After an import the router defined every index of the database again, which ran the events of
+// every indexed table once more, even of tables the file never named.
+TEST_F(RouterExport, AnImportLeavesTheTablesItDoesNotNameAlone) {
+  const std::string setup = dir_.sub("setup.query");
+  write_file(setup,
+             "DEFINE INDEX by_n ON cam FIELDS n;"
+             "DEFINE EVENT counted ON cam WHEN true THEN (CREATE audit SET of = $after.id);"
+             "DEFINE FIELD runs ON cam VALUE ($value OR 0) + 1;"
+             "CREATE cam:1 SET n = 1;");
+  ASSERT_TRUE(with_file(RequestMethod::Import, setup).has_value());
+  const std::string seen = "SELECT VALUE of FROM audit; SELECT VALUE runs FROM cam";
+  const std::vector<std::string> before = database_state(state_, seen);
+  ASSERT_EQ(before, (std::vector<std::string>{"[cam:1]", "[1]"}));
+  const std::string other = dir_.sub("other.query");
+  write_file(other, "CREATE room:1 SET n = 2;");
+  ASSERT_TRUE(with_file(RequestMethod::Import, other).has_value());
+  EXPECT_EQ(database_state(state_, seen), before);
+  // The import's own index step keeps the indexes of what it writes.
+  write_file(other, "DEFINE INDEX room_n ON room FIELDS n; CREATE room:2 SET n = 3;");
+  ASSERT_TRUE(with_file(RequestMethod::Import, other).has_value());
+  EXPECT_EQ(database_state(state_, "SELECT VALUE id FROM room WHERE n = 3"), std::vector<std::string>{"[room:2]"});
+}
+
+// An import of a directory ended the router; an export renamed its file over a symbolic link, a
+// private file's mode and a special file, and over a directory's place.
+TEST_F(RouterExport, TheFileCommandsKeepWhatIsAtThePath) {
+  namespace fs = std::filesystem;
+  const std::string folder = dir_.sub("folder");
+  fs::create_directories(folder);
+  auto imported = with_file(RequestMethod::Import, folder);
+  ASSERT_FALSE(imported.has_value());
+  EXPECT_EQ(imported.error().to_string(), "Failed to open `" + folder + "`: Is a directory");
+  EXPECT_TRUE(call(RequestMethod::Health, {}).has_value());
+
+  auto into_folder = with_file(RequestMethod::Export, folder);
+  ASSERT_FALSE(into_folder.has_value());
+  EXPECT_EQ(into_folder.error().to_string(), "Failed to open `" + folder + "`: Is a directory");
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_TRUE(fs::is_empty(folder));
+
+  const std::string dump = "-- ------------------------------\n-- OPTION\n-- ------------------------------\n\n"
+                           "OPTION IMPORT;\n\n-- END OF EXPORT\n";
+  // A private file keeps its mode.
+  const std::string secret = dir_.sub("secret.query");
+  write_file(secret, "old");
+  fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(with_file(RequestMethod::Export, secret).has_value());
+  EXPECT_EQ(file_text(secret), dump);
+  EXPECT_EQ(fs::status(secret).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+  // A link stays a link, and its target (through a second link, of a relative path) takes the dump.
+  const std::string link = dir_.sub("link.query");
+  const std::string hop = dir_.sub("hop.query");
+  fs::create_symlink("secret.query", hop);
+  fs::create_symlink(hop, link);
+  write_file(secret, "old");
+  ASSERT_TRUE(with_file(RequestMethod::Export, link).has_value());
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(fs::is_symlink(hop));
+  EXPECT_EQ(file_text(secret), dump);
+  EXPECT_EQ(fs::status(secret).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  // A link to no file yet makes its target.
+  const std::string dangling = dir_.sub("dangling.query");
+  fs::create_symlink("made.query", dangling);
+  ASSERT_TRUE(with_file(RequestMethod::Export, dangling).has_value());
+  EXPECT_TRUE(fs::is_symlink(dangling));
+  EXPECT_EQ(file_text(dir_.sub("made.query")), dump);
+
+  // A named pipe is written into, and stays a pipe.
+  const std::string pipe = dir_.sub("pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::string piped;
+  std::thread reader([&] { piped = file_text(pipe); });
+  auto to_pipe = with_file(RequestMethod::Export, pipe);
+  reader.join();
+  ASSERT_TRUE(to_pipe.has_value()) << to_pipe.error().to_string();
+  EXPECT_EQ(piped, dump);
+  EXPECT_TRUE(fs::is_fifo(pipe));
+  // No temporary file is left anywhere.
+  for (const auto& e : fs::directory_iterator(dir_.sub(""))) {
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+  }
 }
 
 }  // namespace client_router_export_test

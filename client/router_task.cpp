@@ -62,7 +62,18 @@ void configure_datastore(dbs::Datastore& ds, const EndpointConfig& config) {
 void serve_route(RouterState& state, Route route) {
   // Memory that runs out while a request is served answers that request with the error; the
   // router, its connection and the process go on.
-  RouteReply reply = err::within_memory([&] { return route_request(state, std::move(route.request)); });
+  RouteReply reply = err::within_memory([&]() -> RouteReply {
+    // A handler that throws fails its own request; the router goes on serving the others.
+    try {
+      return route_request(state, std::move(route.request));
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception& e) {
+      return std::unexpected(DbClientError(EngineError(err::Internal{std::string("the request failed: ") + e.what()})));
+    } catch (...) {
+      return std::unexpected(DbClientError(EngineError(err::Internal{"the request failed"})));
+    }
+  });
   // A caller that stopped waiting gets nothing; its reply is released here.
   (void)route.response.send(std::move(reply));
 }

@@ -1,6 +1,7 @@
 #include "client/router_dispatch.h"
 
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,39 @@ TEST(RouterTask, ClosingTheConnectionEndsItsSessionsLiveQueries) {
   const auto lives = kvs::all_ndlq(*tx, kvs::node_id_parse(nodes->at(0).name).value());
   ASSERT_TRUE(lives.has_value());
   EXPECT_TRUE(lives->empty()) << lives->size() << " live queries left registered";
+}
+
+// An import of a directory threw out of its handler and ended the router: every later request
+// answered "sending on a closed channel". It answers FileOpen, and the router serves on.
+TEST(RouterTask, AFileCommandOnADirectoryAnswersItAndTheRouterServesOn) {
+  test::TempDir dir;
+  auto routes = rt::Channel<RouteMessage>::unbounded();
+  auto verdict = rt::Channel<ConnectionResult>::reply();
+  std::vector<ReplyReceiver> replies;
+  const auto send = [&](RequestMethod method, std::vector<sql::Value> values, std::optional<std::string> file) {
+    auto [route, reply] = route_of(method, std::move(values));
+    if (file) route.request.params.file = FilePath{*file};
+    ASSERT_TRUE(routes.sender.send(RouteMessage(std::move(route))).has_value());
+    replies.push_back(std::move(reply));
+  };
+  send(RequestMethod::Use, {strand("n"), strand("d")}, std::nullopt);
+  send(RequestMethod::Import, {}, dir.sub(""));
+  send(RequestMethod::Export, {}, dir.sub(""));
+  send(RequestMethod::Health, {}, std::nullopt);
+  spawn_router_task(storage_endpoint_from_path(dir.sub("store")), std::move(verdict.sender),
+                    std::move(routes.receiver));
+  auto started = verdict.receiver.recv();
+  ASSERT_TRUE(started.has_value() && started->has_value());
+  for (std::size_t i : {1u, 2u}) {
+    auto answer = replies[i].recv();
+    ASSERT_TRUE(answer.has_value()) << i;
+    ASSERT_FALSE(answer->has_value()) << i;
+    EXPECT_EQ(text_of(answer->error()), "Failed to open `" + dir.sub("") + "`: Is a directory") << i;
+  }
+  auto health = replies[3].recv();
+  ASSERT_TRUE(health.has_value());
+  EXPECT_TRUE(health->has_value());
+  ASSERT_TRUE(routes.sender.send(RouteMessage()).has_value());  // the close message
 }
 
 TEST(RouterTask, ConfiguredRootCredentials) {

@@ -52,11 +52,35 @@ class ExportLines {
   ExportSender sender_;
 };
 
+// A name as it may stand in a comment line: a line feed or carriage return would end the comment
+// and leave the rest of the name to be run.
+std::string comment_name(const sql::Ident& name) {
+  std::string out;
+  for (const char c : sql::display(name)) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
 const sql::Value* export_field(const sql::Value& v, const char* name) {
   const auto* object = std::get_if<sql::Object>(&v.variant());
   if (object == nullptr) return nullptr;
   auto it = object->entries.find(name);
   return it == object->entries.end() ? nullptr : &it->second;
+}
+
+// An end of an edge: a record id written as the call that makes it (an object id with a key of
+// both quotes) is read there only in parentheses.
+std::string relate_end(const sql::Value& end) {
+  std::string text = sql::display(end);
+  if (text.starts_with("type::thing(")) return "(" + text + ")";
+  return text;
 }
 
 Result<void> export_records(kvs::Transaction& tx, ExportLines& out, std::string_view ns, std::string_view db,
@@ -71,6 +95,8 @@ Result<void> export_records(kvs::Transaction& tx, ExportLines& out, std::string_
       const key::KeyThing k = TRY(key::thing_key_read(kv.first));
       const sql::Thing id{std::string(k.tb), k.id};
       const sql::Value v = TRY(sql::stored::value_from_stored_slice(kv.second));
+      // Every stored value is written in a form that reads back as itself.
+      const sql::ReadBackValues read_back;
       const sql::Value* edge = export_field(v, "__");
       const sql::Value* in = export_field(v, "in");
       const sql::Value* to = export_field(v, "out");
@@ -78,7 +104,7 @@ Result<void> export_records(kvs::Transaction& tx, ExportLines& out, std::string_
                           std::holds_alternative<sql::Thing>(in->variant()) &&
                           std::holds_alternative<sql::Thing>(to->variant());
       if (relate) {
-        TRY(out.line("RELATE " + sql::display(*in) + " -> " + sql::display(id) + " -> " + sql::display(*to) +
+        TRY(out.line("RELATE " + relate_end(*in) + " -> " + sql::display(id) + " -> " + relate_end(*to) +
                      " CONTENT " + sql::display(v) + ";"));
       } else {
         TRY(out.line("UPDATE " + sql::display(id) + " CONTENT " + sql::display(v) + ";"));
@@ -113,8 +139,7 @@ Result<void> transaction_export(kvs::Transaction& tx, std::string_view ns, std::
   namespace cat = kvs::catalogue;
   namespace def = kvs::def;
   ExportLines out(std::move(sender));
-  TRY(out.head("-- OPTION"));
-  TRY(out.line("OPTION IMPORT;"));
+  for (std::string_view head : kExportHead) TRY(out.line(head));
   TRY(out.line(""));
 
   const auto section = [&](std::string_view title, const auto& list) -> Result<void> {
@@ -139,10 +164,10 @@ Result<void> transaction_export(kvs::Transaction& tx, std::string_view ns, std::
   }
 
   const auto tables = TRY(cat::list<def::Table>(tx, ns, db));
-  if (tables->empty()) return {};
+  if (tables->empty()) return out.line(kExportEndMark);
   for (const auto& table : *tables) {
     const std::string& tb = table.name.value;
-    TRY(out.head("-- TABLE: " + sql::display(table.name)));
+    TRY(out.head("-- TABLE: " + comment_name(table.name)));
     TRY(out.definition(table));
     TRY(out.line(""));
     TRY(out.definitions(TRY(cat::list<def::Field>(tx, ns, db, tb))));
@@ -153,13 +178,14 @@ Result<void> transaction_export(kvs::Transaction& tx, std::string_view ns, std::
   TRY(out.line("BEGIN TRANSACTION;"));
   TRY(out.line(""));
   for (const auto& table : *tables) {
-    TRY(out.head("-- TABLE DATA: " + sql::display(table.name)));
+    TRY(out.head("-- TABLE DATA: " + comment_name(table.name)));
     TRY(export_records(tx, out, ns, db, table.name.value));
     TRY(out.line(""));
   }
   TRY(out.head("-- TRANSACTION"));
   TRY(out.line("COMMIT TRANSACTION;"));
-  return out.line("");
+  TRY(out.line(""));
+  return out.line(kExportEndMark);
 }
 
 }  // namespace tolvane::dbs

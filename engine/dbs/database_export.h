@@ -11,6 +11,8 @@
 // are UPDATE ... CONTENT lines, edges RELATE ... CONTENT. Every value is written in a form that
 // reads back as itself, of any size (a byte string as the decoder call that reads as it, a
 // record name the angle brackets cannot hold between backticks).
+// The last line is the end mark, kExportEndMark: an import refuses a file that begins as an
+// export and lacks it, as one cut short (database_import.h).
 // All of it is read through one read-only transaction, so it shows one snapshot of the store.
 // The channel closes when the job ends whatever its outcome; only the job's result tells a whole
 // export from a cut-off one. A receiver that goes away stops the export with Channel "sending
@@ -32,6 +34,11 @@
 namespace tolvane::dbs {
 
 using ExportChunk = std::vector<std::uint8_t>;
+
+// The lines every export begins with, and the line it ends with.
+inline constexpr std::string_view kExportHead[] = {"-- ------------------------------", "-- OPTION",
+                                                   "-- ------------------------------", "", "OPTION IMPORT;"};
+inline constexpr std::string_view kExportEndMark = "-- END OF EXPORT";
 using ExportSender = rt::Sender<ExportChunk>;
 
 class ExportJob {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/dbs/database_import.h"
 #include "engine/dbs/datastore.h"
 #include "engine/key/table.h"
 #include "engine/kvs/rocksdb/db.h"
@@ -22,6 +23,7 @@
 #include "engine/sql/stored/definitions.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/text/escape.h"
+#include "engine/sql/value/geometry.h"
 #include "engine/syn/frame/entries.h"
 #include "testing/definitions_fixture.h"
 #include "testing/random_index_values.h"
@@ -74,7 +76,8 @@ TEST(DatabaseExport, AnEmptyDatabaseGivesTheOptionsOnly) {
   auto [lines, done] = export_of(*ds, app_main());
   ASSERT_TRUE(done.has_value()) << done.error().to_string();
   EXPECT_EQ(lines, (std::vector<std::string>{"-- ------------------------------\n", "-- OPTION\n",
-                                             "-- ------------------------------\n", "\n", "OPTION IMPORT;\n", "\n"}));
+                                             "-- ------------------------------\n", "\n", "OPTION IMPORT;\n", "\n",
+                                             "-- END OF EXPORT\n"}));
 }
 
 TEST(DatabaseExport, TheTextOfASmallDatabase) {
@@ -105,7 +108,7 @@ TEST(DatabaseExport, TheTextOfASmallDatabase) {
                                        "-- ------------------------------\n-- TABLE DATA: room_north\n-- ------------------------------\n\n"
                                        "RELATE room_north:1 -> room_north:w -> cam_a:1 CONTENT { __: true, id: room_north:w, in: room_north:1, out: cam_a:1, since: 3 };\n\n"
                                        "-- ------------------------------\n-- TRANSACTION\n-- ------------------------------\n\n"
-                                       "COMMIT TRANSACTION;\n\n"));
+                                       "COMMIT TRANSACTION;\n\n-- END OF EXPORT\n"));
 
   // Run in an empty database, the text gives back the same records, and the same export.
   auto copy = open_store(dir, "copy");
@@ -241,8 +244,9 @@ std::shared_ptr<Datastore> round_trip(const test::TempDir& dir, Datastore& from,
   auto [lines, done] = export_of(from, app_main());
   EXPECT_TRUE(done.has_value()) << context << done.error().to_string();
   auto copy = open_store(dir, name);
-  const std::vector<std::string> failed = failures_of(*copy, joined(lines));
-  EXPECT_TRUE(failed.empty()) << context << failed.front();
+  // As the router imports: the whole dump in one transaction.
+  const Result<void> imported = datastore_import(*copy, joined(lines), app_main(), {});
+  EXPECT_TRUE(imported.has_value()) << context << shortened(imported.error().to_string());
   return copy;
 }
 
@@ -424,6 +428,137 @@ TEST(DatabaseRoundTrip, IndexesHoldTheRestoredRecords) {
   EXPECT_EQ(failures_of(*copy, "CREATE cam:9 SET mail = 'a'").size(), 1u);
 }
 
+// A quoted text is a record id, datetime or uuid only when all of it between its quotes is one:
+// a record id of a quote-holding name ran on past its closing quote and swallowed the next text.
+TEST(DatabaseRoundTrip, AQuotedTextEndsAtItsQuote) {
+  test::TempDir dir;
+  auto ds = open_store(dir, "db");
+  const auto strand = [](std::string s) { return sql::Value(sql::Strand{std::move(s)}); };
+  const auto two = [&](std::string a, std::string b) { return sql::Value(sql::Array{{strand(a), strand(b)}}); };
+  EXPECT_EQ(answer(*ds, "RETURN ['cmd:`ls', 'x`']"), two("cmd:`ls", "x`"));
+  EXPECT_EQ(answer(*ds, "RETURN ['n:⟨x', 'y⟩']"), two("n:⟨x", "y⟩"));
+  EXPECT_EQ(answer(*ds, "RETURN [\"t:{a: \", \"}\"]"), two("t:{a: ", "}"));
+  ASSERT_EQ(failures_of(*ds, "CREATE t:1 SET l = ['n:⟨x', 'y⟩']"), std::vector<std::string>{});
+  EXPECT_EQ(answer(*ds, "RETURN t:1.l"), two("n:⟨x", "y⟩"));
+  // What is one whole still reads as one.
+  const std::pair<const char*, sql::Value> whole[] = {
+      {"RETURN 'cmd:`ls, x`'", sql::Value(sql::Thing{"cmd", sql::Id(std::string("ls, x"))})},
+      {"RETURN \"n:⟨x', 'y⟩\"", sql::Value(sql::Thing{"n", sql::Id(std::string("x', 'y"))})},
+      {"RETURN type::is::datetime('2026-01-02T03:04:05Z')", sql::Value(true)},
+      {"RETURN type::is::uuid('0190d1b2-8f3a-7c4e-9a1b-2c3d4e5f6a7b')", sql::Value(true)},
+  };
+  for (const auto& [query, want] : whole) EXPECT_EQ(answer(*ds, query), want) << query;
+  // Two such texts written otherwise, exported and imported, are two texts again.
+  Variables vars{{"l", two("cmd:`ls", "x`")}, {"m", two("n:⟨x", "y⟩")}};
+  ASSERT_EQ(failures_of(*ds, "CREATE t:2 SET l = $l, m = $m", vars), std::vector<std::string>{});
+  auto copy = round_trip(dir, *ds, "copy");
+  expect_same_holdings(*copy, *ds);
+}
+
+// Infinities and NaN were written inf, -inf and NaN, which read back as fields: -inf failed the
+// whole import, the others came back NONE, and record ids told apart by them became one.
+TEST(DatabaseRoundTrip, InfinitiesAndNaNComeBackEverywhere) {
+  test::TempDir dir;
+  auto ds = open_store(dir, "db");
+  const sql::Value inf(sql::Number(std::numeric_limits<double>::infinity()));
+  const sql::Value minus_inf(sql::Number(-std::numeric_limits<double>::infinity()));
+  const sql::Value nan(sql::Number(std::numeric_limits<double>::quiet_NaN()));
+  const sql::Value all(sql::Array{{inf, minus_inf, nan}});
+  const sql::Value point(sql::Geometry(sql::geo::Point{std::numeric_limits<double>::infinity(), -0.5}));
+  const sql::Value low(sql::Geometry(sql::geo::Point{-std::numeric_limits<double>::infinity(), 1}));
+  const sql::Value line(sql::Geometry(sql::geo::Line{{{-std::numeric_limits<double>::infinity(), 1},
+                                                      {std::numeric_limits<double>::infinity(), 2}}}));
+  Variables vars{{"inf", inf}, {"minus_inf", minus_inf}, {"nan", nan}, {"all", all}, {"point", point},
+                 {"shapes", sql::Value(sql::Array{{low, line}})},
+                 {"object", sql::Value(sql::Object{{{"a", inf}, {"b", sql::Value(sql::Object{{{"c", nan}}})}}})}};
+  for (const auto& [name, v] : std::vector<std::pair<std::string, sql::Value>>{{"i", inf}, {"m", minus_inf}, {"n", nan}}) {
+    vars["id_" + name] = sql::Value(sql::Thing{"t", sql::Id(sql::Array{{v, sql::Value(sql::Number(std::int64_t{1}))}})});
+  }
+  ASSERT_EQ(failures_of(*ds,
+                        "DEFINE PARAM $limit VALUE $minus_inf;"
+                        "DEFINE FIELD d ON t DEFAULT $nan;"
+                        "CREATE t:1 SET a = $inf, b = $minus_inf, c = $nan, l = $all, o = $object, p = $point, g = $shapes;"
+                        "CREATE $id_i SET link = $id_m; CREATE $id_m SET link = $id_n; CREATE $id_n SET link = $id_i;",
+                        vars),
+            std::vector<std::string>{});
+  auto copy = round_trip(dir, *ds, "copy");
+  expect_same_holdings(*copy, *ds);
+  EXPECT_EQ(answer(*copy, "RETURN count(SELECT * FROM t)"), sql::Value(sql::Number(std::int64_t{4})));
+  EXPECT_EQ(answer(*copy, "RETURN $limit"), minus_inf);
+  EXPECT_EQ(answer(*copy, "RETURN [t:1.a, t:1.b, type::is::float(t:1.c), t:1.p, t:1.g]"),
+            sql::Value(sql::Array{{inf, minus_inf, sql::Value(true), point, sql::Value(sql::Array{{low, line}})}}));
+}
+
+// A table name holding a line break broke its comment line and the whole import failed; table
+// values came back NONE, far datetimes as texts and objects of a geometry's shape as geometries.
+TEST(DatabaseRoundTrip, OddNamesTablesFarDatetimesAndGeometryShapesComeBack) {
+  test::TempDir dir;
+  auto ds = open_store(dir, "db");
+  const auto strand = [](std::string s) { return sql::Value(sql::Strand{std::move(s)}); };
+  const auto number = [](std::int64_t i) { return sql::Value(sql::Number(i)); };
+  const sql::Value table(sql::Table{"cam"});
+  const sql::Value odd_table(sql::Table{"a\nb it's"});
+  const sql::Value far(sql::Datetime{253402300800, 0});        // +10000-01-01
+  const sql::Value farther(sql::Datetime{300000000000, 7});
+  const sql::Value before_zero(sql::Datetime{-62167219201, 999'999'999});
+  const sql::Value point_shape(sql::Object{{{"type", strand("Point")}, {"coordinates", sql::Value(sql::Array{{number(1), number(2)}})}}});
+  const sql::Value line_shape(sql::Object{{{"type", strand("LineString")},
+                                           {"coordinates", sql::Value(sql::Array{{sql::Value(sql::Array{{number(0), number(0)}}),
+                                                                                  sql::Value(sql::Array{{number(1), number(1)}})}})}}});
+  const sql::Value collection_shape(sql::Object{{{"type", strand("GeometryCollection")},
+                                                 {"geometries", sql::Value(sql::Array{{point_shape}})}}});
+  Variables vars{{"table", table}, {"odd_table", odd_table}, {"far", far}, {"farther", farther},
+                 {"before_zero", before_zero}, {"point_shape", point_shape}, {"line_shape", line_shape},
+                 {"collection_shape", collection_shape},
+                 {"id", sql::Value(sql::Thing{"t", sql::Id(sql::Array{{table, far, point_shape}})})}};
+  std::string text =
+      "DEFINE PARAM $when VALUE $far; DEFINE PARAM $which VALUE $table;"
+      "CREATE t:1 SET tb = $table, odd = $odd_table, far = $far, farther = $farther, early = $before_zero,"
+      "  shapes = [$point_shape, $line_shape, $collection_shape], real = (1, 2);"
+      "CREATE $id SET n = 1;";
+  const std::vector<std::string> names = {"line\nfeed", "carriage\rreturn", "both\r\nends", "\n", "-- TABLE: x\nDELETE t"};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    vars["name" + std::to_string(i)] = strand(names[i]);
+    text += "CREATE type::thing($name" + std::to_string(i) + ", 1) SET n = " + std::to_string(i) + ";";
+  }
+  ASSERT_EQ(failures_of(*ds, text, vars), std::vector<std::string>{});
+  auto copy = round_trip(dir, *ds, "copy");
+  expect_same_holdings(*copy, *ds);
+  EXPECT_EQ(answer(*copy, "RETURN [$when, $which]"), sql::Value(sql::Array{{far, table}}));
+  EXPECT_EQ(answer(*copy, "RETURN [type::is::object(t:1.shapes[0]), type::is::datetime(t:1.far), type::is::geometry(t:1.real)]"),
+            sql::Value(sql::Array{{sql::Value(true), sql::Value(true), sql::Value(true)}}));
+}
+
+// The store keeps values nested as deep as a computation may go (114 levels), the parser read 30:
+// one such record made the whole dump unimportable.
+TEST(DatabaseRoundTrip, ValuesAsDeepAsTheStoreKeepsComeBack) {
+  test::TempDir dir;
+  auto ds = open_store(dir, "db");
+  const auto nested = [](int depth, bool objects) {
+    sql::Value v(sql::Number(std::int64_t{1}));
+    for (int i = 0; i < depth; ++i) {
+      if (objects && i % 2 == 1) {
+        v = sql::Value(sql::Object{{{"k", v}}});
+      } else {
+        v = sql::Value(sql::Array{{v, sql::Value(sql::Strand{"x"})}});
+      }
+    }
+    return v;
+  };
+  int deepest = 0;
+  for (int depth = 100; depth < 200; ++depth) {
+    if (!failures_of(*ds, "CREATE probe:1 SET v = $v; DELETE probe:1", Variables{{"v", nested(depth, false)}}).empty()) break;
+    deepest = depth;
+  }
+  ASSERT_GE(deepest, 100);
+  Variables vars{{"lists", nested(deepest, false)}, {"mixed", nested(deepest, true)}};
+  ASSERT_EQ(failures_of(*ds, "CREATE t:1 SET v = $lists; CREATE t:2 SET v = $mixed; DEFINE PARAM $deep VALUE $lists", vars),
+            std::vector<std::string>{});
+  auto copy = round_trip(dir, *ds, "copy");
+  expect_same_holdings(*copy, *ds);
+  EXPECT_EQ(answer(*copy, "RETURN $deep"), nested(deepest, false));
+}
+
 // ---- the property: random stores round-trip ----
 
 // A random store, as the statements and parameters that make it.
@@ -435,7 +570,7 @@ class RandomStore {
   sql::Id id() { return names_.id([this] { return value(2); }); }
   // A value of any kind the store keeps, `depth` levels deep at most.
   sql::Value value(unsigned depth) {
-    switch (below(depth > 0 ? 16 : 13)) {
+    switch (below(depth > 0 ? 21 : 18)) {
       case 0: return sql::Value(sql::Value::Null{});
       case 1: return sql::Value(below(2) == 0);
       case 2: return sql::Value(sql::Number(names_.integer()));
@@ -450,8 +585,26 @@ class RandomStore {
       case 10: return sql::Value(sql::Thing{tables_[below(tables_.size())], id()});
       case 11: return geometry();
       case 12: return sql::Value(sql::Strand{std::string(below(3), '\\') + "it's \"q\" \u27e9\\"});
-      case 13:
-      case 14: {
+      case 13: {
+        constexpr double kNonFinite[] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                         std::numeric_limits<double>::quiet_NaN()};
+        const double d = kNonFinite[below(3)];
+        // A point compares its coordinates as floats, so one of NaN equals nothing: infinities only.
+        if (below(4) == 0 && !std::isnan(d)) {
+          return sql::Value(sql::Geometry(sql::geo::Point{d, static_cast<double>(below(9))}));
+        }
+        return sql::Value(sql::Number(d));
+      }
+      case 14: return sql::Value(sql::Table{names_.name(4)});
+      case 15: {  // past year 9999 or before year 0
+        const std::int64_t secs = static_cast<std::int64_t>(below(1'000'000'000'000));
+        return sql::Value(sql::Datetime{below(2) == 0 ? 253402300800 + secs : -62167219201 - secs,
+                                        static_cast<std::uint32_t>(below(2) == 0 ? 0 : below(1'000'000'000))});
+      }
+      case 16: return geometry_shape();
+      case 17: return sql::Value(sql::Strand{lookalike()});
+      case 18:
+      case 19: {
         sql::Array a;
         for (std::size_t n = below(4); n > 0; --n) a.values.push_back(value(depth - 1));
         return sql::Value(std::move(a));
@@ -471,11 +624,55 @@ class RandomStore {
   // Geometries of every shape, as the store answered them (see kShapes).
   void set_shapes(const sql::Value& shapes) { shapes_ = std::get<sql::Array>(shapes.variant()).values; }
 
+  // A value nested `levels` deep in lists and objects.
+  sql::Value nested(unsigned levels) {
+    sql::Value v = value(0);
+    for (unsigned i = 0; i < levels; ++i) {
+      if (below(2) == 0) {
+        v = sql::Value(sql::Array{{std::move(v), value(0)}});
+      } else {
+        v = sql::Value(sql::Object{{{key(), std::move(v)}}});
+      }
+    }
+    return v;
+  }
+
  private:
+  // An object of a geometry's shape, which is no geometry.
+  sql::Value geometry_shape() {
+    const auto n = [this] { return sql::Value(sql::Number(static_cast<std::int64_t>(below(9)))); };
+    const sql::Value pair(sql::Array{{n(), n()}});
+    sql::Object o;
+    switch (below(3)) {
+      case 0:
+        o.entries.insert_or_assign("type", sql::Value(sql::Strand{"Point"}));
+        o.entries.insert_or_assign("coordinates", pair);
+        break;
+      case 1:
+        o.entries.insert_or_assign("type", sql::Value(sql::Strand{"MultiPoint"}));
+        o.entries.insert_or_assign("coordinates", sql::Value(sql::Array{{pair, pair}}));
+        break;
+      default:
+        o.entries.insert_or_assign("type", sql::Value(sql::Strand{"GeometryCollection"}));
+        o.entries.insert_or_assign("geometries", sql::Value(sql::Array{{geometry_shape()}}));
+        break;
+    }
+    return sql::Value(std::move(o));
+  }
+  // A text built of the pieces of record ids, datetimes and uuids, quotes, backticks and brackets.
+  std::string lookalike() {
+    static constexpr std::string_view kPieces[] = {
+        "t", "cmd", ":", "`", "'", "\"", "\u27e8", "\u27e9", "2026-01-02T03:04:05Z", "2026-01-02",
+        "0190d1b2-8f3a-7c4e-9a1b-2c3d4e5f6a7b", ", ", "{", "}", "[", "]", "\\", "r", "d", "u", "s", " ", "1", "..", "ls"};
+    std::string out;
+    for (std::size_t n = 1 + below(7); n > 0; --n) out += kPieces[below(std::size(kPieces))];
+    return out;
+  }
+
   sql::Value geometry() { return shapes_.empty() ? sql::Value() : shapes_[below(shapes_.size())]; }
 
   test::RandomRecordNames names_;
-  std::vector<std::string> tables_ = {"cam", "a\\", "my room", "it's"};
+  std::vector<std::string> tables_ = {"cam", "a\\", "my room", "it's", "line\nfeed", "carriage\rreturn\r\n"};
   std::vector<sql::Value> shapes_;
 };
 
@@ -553,6 +750,10 @@ TEST(DatabaseRoundTrip, RandomStoresComeBackWhole) {
       text += "CREATE $" + p + " CONTENT $" + p + "c;";
       made.push_back(p);
     }
+    // Values nested as deep as the store keeps them, and a parameter of any kind.
+    vars["deep"] = draw.nested(100);
+    vars["param"] = draw.value(3);
+    text += "CREATE cam:deep SET deep = $deep, n = 3, v = [2, 2]; DEFINE PARAM $drawn VALUE $param;";
     // A few values past 1 MiB: a byte string, a text, a list and an object.
     vars["big"] = random_bytes(draw.rng(), (std::size_t{1} << 20) + draw.below(1000));
     text += "CREATE cam:big SET data = $big, n = 1, v = [0, 0];";

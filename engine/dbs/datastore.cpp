@@ -186,6 +186,13 @@ Result<std::vector<Response>> Datastore::process(sql::Query query, const iam::Se
                                                  std::optional<Variables> vars) {
   EntrySpan span("process");
   TRY(admit_query(session));
+  return std::move(TRY(process_with(std::move(query), session, std::move(vars), session.query_values())).responses);
+}
+
+Result<ExecutorOutput> Datastore::process_output(sql::Query query, const iam::Session& session,
+                                                 std::optional<Variables> vars) {
+  EntrySpan span("process");
+  TRY(admit_query(session));
   return process_with(std::move(query), session, std::move(vars), session.query_values());
 }
 
@@ -193,12 +200,11 @@ Result<std::vector<Response>> Datastore::process(sql::Query query, const iam::Se
                                                  std::optional<Variables> vars, SessionValues& kept) {
   EntrySpan span("process");
   TRY(admit_query(session));
-  return process_with(std::move(query), session, std::move(vars), kept.of(session));
+  return std::move(TRY(process_with(std::move(query), session, std::move(vars), kept.of(session))).responses);
 }
 
-Result<std::vector<Response>> Datastore::process_with(sql::Query query, const iam::Session& session,
-                                                      std::optional<Variables> vars,
-                                                      const SessionValues::Values& values) {
+Result<ExecutorOutput> Datastore::process_with(sql::Query query, const iam::Session& session,
+                                               std::optional<Variables> vars, const SessionValues::Values& values) {
   Options opt = options_for(session);
   Context ctx = TRY(Context::from_ds(query_timeout_, shared_capabilities_, index_stores_, closing_));
   if (notifications_) ctx.add_notifications(notifications_->sender);
@@ -210,7 +216,7 @@ Result<std::vector<Response>> Datastore::process_with(sql::Query query, const ia
   Executor exe = statement_compute_ ? Executor(*this, statement_compute_) : Executor(*this);
   ExecutorOutput out = TRY(exe.execute(std::move(ctx), std::move(opt), std::move(query.value.statements)));
   track_live_queries(std::move(out.live_queries));
-  return std::move(out.responses);
+  return out;
 }
 
 Result<sql::Value> Datastore::compute(sql::Value value, const iam::Session& session, std::optional<Variables> vars) {

@@ -249,6 +249,9 @@ class Datastore final : public TransactionSource {
   // session changed since they were made; see session_values.h).
   Result<std::vector<Response>> process(sql::Query query, const iam::Session& session,
                                         std::optional<Variables> vars, SessionValues& kept);
+  // process, answering the executor's whole output (the responses and the first statement that
+  // failed); its live-query registrations are handed over as process does.
+  Result<ExecutorOutput> process_output(sql::Query query, const iam::Session& session, std::optional<Variables> vars);
   // One value in a transaction of its own (see the top of this file); refused for every session
   // when authentication is enabled without guest access.
   Result<sql::Value> compute(sql::Value value, const iam::Session& session, std::optional<Variables> vars);
@@ -261,8 +264,8 @@ class Datastore final : public TransactionSource {
   // without guest access while authentication is enabled.
   Result<void> admit_query(const iam::Session& session) const;
   // process, with the session's values already made.
-  Result<std::vector<Response>> process_with(sql::Query query, const iam::Session& session,
-                                             std::optional<Variables> vars, const SessionValues::Values& values);
+  Result<ExecutorOutput> process_with(sql::Query query, const iam::Session& session, std::optional<Variables> vars,
+                                      const SessionValues::Values& values);
   Result<sql::Value> compute_value(sql::Value value, const iam::Session& session, std::optional<Variables> vars);
 
   std::shared_ptr<kvs::rocksdb::Db> store_;

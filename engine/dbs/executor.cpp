@@ -89,6 +89,8 @@ struct Executor::Run {
   std::vector<Response> output;  // returned
   std::vector<kvs::PendingLiveQuery> live;        // returned
   std::vector<kvs::PendingLiveQuery> block_live;  // registered inside the open block
+  std::size_t at = 0;                              // the position of the statement being run
+  std::optional<StatementFailure> first_failure;   // returned
 
   // Registrations taken from the open transaction. Inside a block they count only once the block
   // commits: a cancelled or failed block registers nothing.
@@ -120,7 +122,10 @@ struct Executor::Run {
     }
 
     Response response{response_time(rt::SteadyClock::now() - start), std::move(result), QueryType::Other};
-    if (!response.result.has_value()) exe.error_flag_ = true;
+    if (!response.result.has_value()) {
+      exe.error_flag_ = true;
+      if (!first_failure) first_failure = StatementFailure{at, response.result.error()};
+    }
     if (is_live || is_kill) {
       collect();
       response.query_type = is_live ? QueryType::Live : QueryType::Kill;
@@ -316,11 +321,12 @@ Result<ExecutorOutput> Executor::execute(Context ctx, Options opt, std::vector<s
   for (sql::Statement& stm : statements) {
     run.statement(std::move(stm));
     if (run.stop) break;
+    ++run.at;
   }
   // A block still open at the end is cancelled: its statements answer that, none goes unanswered.
   if (txn_) run.cancel_block();
   target_.reset();
-  return ExecutorOutput{std::move(run.output), std::move(run.live)};
+  return ExecutorOutput{std::move(run.output), std::move(run.first_failure), std::move(run.live)};
 }
 
 bool Executor::begin(bool write) {

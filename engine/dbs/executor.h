@@ -67,8 +67,16 @@ class TransactionSource {
 // frame, or a stand-in (tests).
 using StatementCompute = std::function<Result<sql::Value>(const sql::Statement&, const Frame&)>;
 
+// The first statement whose own compute failed: its position among the statements given to
+// execute and its error, as it was before a failed block rewrote the block's answers.
+struct StatementFailure {
+  std::size_t statement = 0;
+  EngineError error;
+};
+
 struct ExecutorOutput {
   std::vector<Response> responses;
+  std::optional<StatementFailure> first_failure;
   // Registrations made inside blocks, for the caller to hand to the datastore.
   std::vector<kvs::PendingLiveQuery> live_queries;
 };

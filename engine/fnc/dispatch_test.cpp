@@ -217,7 +217,9 @@ TEST_F(BuiltinTest, CapabilitiesAreCheckedByName) {
   EXPECT_EQ(eval("count()"), "FunctionNotAllowed: Function 'count' is not allowed to be executed");
   // The text a byte string is written as reads as that byte string, not as a call, so a dump
   // holding bytes imports where functions are denied; any other decode call is still refused.
-  EXPECT_EQ(eval("encoding::base64::decode('AAEC')"), "encoding::base64::decode(\"AAEC\")");  // bytes 0, 1, 2
+  EXPECT_EQ(eval("encoding::base64::decode(\"AAEC\")"), "encoding::base64::decode(\"AAEC\")");  // bytes 0, 1, 2
+  EXPECT_EQ(eval("encoding::base64::decode('AAEC')"),
+            "FunctionNotAllowed: Function 'encoding::base64::decode' is not allowed to be executed");
   EXPECT_EQ(eval("encoding::base64::decode('AAEC' + '')"),
             "FunctionNotAllowed: Function 'encoding::base64::decode' is not allowed to be executed");
 }

@@ -128,7 +128,11 @@ FmtResult write_define_record(const DefineParamStatement& d, Formatter& f) {
   TEXT_TRY(f.write("DEFINE PARAM $"));
   TEXT_TRY(write_ident(d.name.value, f));
   TEXT_TRY(f.write(" VALUE "));
-  TEXT_TRY(write_value(d.value, f));
+  {
+    // The value was computed when the parameter was defined: a stored value, written as one.
+    const ReadBackValues read_back;
+    TEXT_TRY(write_value(d.value, f));
+  }
   TEXT_TRY(def_comment(d.comment, f));
   return def_permission_clause(d.permissions, f);
 }

@@ -32,6 +32,16 @@ DepthGuard::~DepthGuard() {
 
 namespace {
 
+thread_local bool t_read_back_values = false;
+
+}  // namespace
+
+ReadBackValues::ReadBackValues() : outer_(std::exchange(t_read_back_values, true)) {}
+ReadBackValues::~ReadBackValues() { t_read_back_values = outer_; }
+bool ReadBackValues::active() { return t_read_back_values; }
+
+namespace {
+
 template <class T, class W>
 std::expected<std::string, FmtError> collect(const T& x, W&& writer, bool alternate = false,
                                              bool redact = false) {

@@ -43,6 +43,28 @@ struct Timeout;
 struct ChangeFeed;
 struct View;
 
+// While one lives on the calling thread, the text forms write the values whose short form reads
+// back as something else in a computed form that reads back as themselves:
+//   an infinity or NaN      math::INF, -math::INF, <float> 'NaN' (not inf, -inf, NaN: fields);
+//                           a geometry's negative infinity -1e999 (its coordinates read no -inf)
+//   a table value           type::table('name') (a bare name reads as a field)
+//   a datetime past 9999 or before year 0   time::from::secs(s) + 5ns (its text is no datetime)
+//   an object of a geometry's shape         object::from_entries([...]) (the literal is a geometry)
+// For stored values in texts that are run again: the records of the export, and a parameter's
+// value wherever its definition is written; other statements, messages and casts keep the short
+// forms.
+class ReadBackValues {
+ public:
+  ReadBackValues();
+  ~ReadBackValues();
+  ReadBackValues(const ReadBackValues&) = delete;
+  ReadBackValues& operator=(const ReadBackValues&) = delete;
+  static bool active();
+
+ private:
+  bool outer_;
+};
+
 // ---- values ----
 FmtResult value_display(const Value& value, Formatter& f);
 FmtResult array_display(const Array& array, Formatter& f);

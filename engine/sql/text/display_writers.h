@@ -88,7 +88,12 @@ FmtResult write_value(const Value& v, Formatter& f);
 FmtResult write_values(const std::vector<Value>& values, Formatter& f);  // joined by ", "
 FmtResult write_array(const std::vector<Value>& values, Formatter& f);
 FmtResult write_entries(const Object& object, Formatter& f);
+// An object literal, or the object::from_entries call that makes it where no literal reads back as
+// it (a key holding both quotes; in ReadBackValues, an object of a geometry's shape).
 FmtResult write_object(const Object& object, Formatter& f);
+// The braced literal alone (a record id's object).
+FmtResult write_object_literal(const Object& object, Formatter& f);
+bool holds_both_quotes_key(const Object& object);
 
 // scalar_display.cpp
 FmtResult write_number(const Number& n, Formatter& f);

@@ -1,6 +1,8 @@
 // Text forms of geometries: a point as (x, y), every other kind in its GeoJSON object form.
 #include <fmt/format.h>
 
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/sql/text/display.h"
@@ -11,8 +13,15 @@
 namespace tolvane::sql::display_detail {
 namespace {
 
+// A coordinate reads inf and NaN as themselves but no "-inf"; a negative number past the float
+// range reads as the negative infinity.
+std::string coordinate_text(double d) {
+  if (std::isinf(d) && d < 0 && ReadBackValues::active()) return "-1e999";
+  return float_text(d);
+}
+
 FmtResult write_pair(const geo::Point& p, Formatter& f) {
-  return f.write(fmt::format("[{}, {}]", float_text(p.x), float_text(p.y)));
+  return f.write(fmt::format("[{}, {}]", coordinate_text(p.x), coordinate_text(p.y)));
 }
 
 FmtResult write_points(const std::vector<geo::Point>& points, Formatter& f) {
@@ -44,7 +53,7 @@ FmtResult write_geometry(const Geometry& g, Formatter& f) {
   switch (g.index()) {
     case 0: {
       const auto& p = std::get<geo::Point>(g);
-      return f.write(fmt::format("({}, {})", float_text(p.x), float_text(p.y)));
+      return f.write(fmt::format("({}, {})", coordinate_text(p.x), coordinate_text(p.y)));
     }
     case 1:
       TEXT_TRY(f.write("{ type: 'LineString', coordinates: ["));

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <optional>
@@ -55,7 +56,17 @@ constexpr std::array<std::string_view, 21> kConstantNames = {
 
 }  // namespace
 
+// An infinity or NaN has no number literal: it is written as a constant or a cast that computes
+// to it (its plain text would read back as a field).
+std::string_view non_finite_text(double d) {
+  if (std::isnan(d)) return "<float> 'NaN'";
+  return d > 0 ? "math::INF" : "-math::INF";
+}
+
 FmtResult write_number(const Number& n, Formatter& f) {
+  if (n.index() == 1 && !std::isfinite(std::get<1>(n)) && ReadBackValues::active()) {
+    return f.write(non_finite_text(std::get<1>(n)));
+  }
   std::string text;
   number_display(n, text);
   return f.write(text);
@@ -70,10 +81,11 @@ FmtResult write_quoted(std::string_view text, Formatter& f) {
 FmtResult write_strand(std::string_view text, Formatter& f) {
   std::string quoted;
   quote_text(text, quoted);
-  // The quoting escapes nothing in a uuid text, so a quoted text reads back as a uuid literal
-  // exactly when the text is a uuid text.
+  // The quoting escapes nothing in a uuid or datetime text, so a quoted text reads back as one of
+  // them exactly when the text is one; a record id is read from what stands between the quotes.
+  const std::string_view between = std::string_view(quoted).substr(1, quoted.size() - 2);
   const bool prefix = reads_as_record_id(text) || is_uuid_text(text) || reads_as_datetime(text) ||
-                      reads_as_record_id(quoted);
+                      reads_as_record_id(between);
   if (prefix) TEXT_TRY(f.write("s"));
   return f.write(quoted);
 }
@@ -175,7 +187,15 @@ FmtResult write_constant(Constant c, Formatter& f) {
   return f.write(kConstantNames[i]);
 }
 
-FmtResult write_datetime(const Datetime& d, Formatter& f) { return write_quoted(datetime_rfc3339(d), f); }
+FmtResult write_datetime(const Datetime& d, Formatter& f) {
+  std::string text = datetime_rfc3339(d);
+  // The datetime literal takes years 0 to 9999 only, written without a sign.
+  if (!ReadBackValues::active() || (text.front() != '+' && text.front() != '-')) return write_quoted(text, f);
+  TEXT_TRY(f.write(fmt::format("time::from::secs({})", d.secs)));
+  if (d.nanos == 0) return {};
+  TEXT_TRY(f.write(" + "));
+  return write_duration(Duration{0, d.nanos}, f);
+}
 FmtResult write_uuid(const Uuid& u, Formatter& f) {
   const std::string text = uuid_text(u);
   if (is_uuid_text(text)) return write_quoted(text, f);

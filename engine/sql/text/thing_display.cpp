@@ -22,7 +22,7 @@ FmtResult write_id(const Id& id, Formatter& f) {
     case 2:
       return write_array(std::get<2>(id).values, f);
     case 3:
-      return write_object(std::get<3>(id), f);
+      return write_object_literal(std::get<3>(id), f);
     default:
       switch (std::get<Gen>(id)) {
         case Gen::Rand:
@@ -37,6 +37,14 @@ FmtResult write_id(const Id& id, Formatter& f) {
 }
 
 FmtResult write_thing(const Thing& thing, Formatter& f) {
+  // An object id whose key holds both quotes has no literal: the built-in makes the id.
+  if (const auto* object = std::get_if<3>(&thing.id); object != nullptr && holds_both_quotes_key(*object)) {
+    TEXT_TRY(f.write("type::thing("));
+    TEXT_TRY(write_strand(thing.tb, f));
+    TEXT_TRY(f.write(", "));
+    TEXT_TRY(write_object(*object, f));
+    return f.write(")");
+  }
   TEXT_TRY(write_escaped(record_name_text(thing.tb), f));
   TEXT_TRY(f.write(":"));
   return write_id(thing.id, f);

@@ -1,5 +1,8 @@
 // Text forms of values, arrays and objects: the one switch over the kinds of value, which hands
 // every other kind to the writer of its own file.
+#include <algorithm>
+#include <iterator>
+#include <string_view>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -61,7 +64,45 @@ FmtResult write_entries(const Object& object, Formatter& f) {
   return {};
 }
 
+// Whether the object literal of `object` would read back as a geometry: a type of geometry and its
+// coordinates or members, and nothing else.
+bool geometry_shaped(const Object& object) {
+  static constexpr std::string_view kTypes[] = {"Point",      "LineString",      "Polygon",           "MultiPoint",
+                                                "MultiLineString", "MultiPolygon", "GeometryCollection"};
+  if (object.entries.size() != 2) return false;
+  const auto type = object.entries.find("type");
+  if (type == object.entries.end()) return false;
+  const auto* name = std::get_if<Strand>(&type->second.variant());
+  if (name == nullptr || std::ranges::find(kTypes, std::string_view(name->value)) == std::end(kTypes)) return false;
+  return object.entries.find("coordinates") != object.entries.end() || object.entries.find("geometries") != object.entries.end();
+}
+
+bool holds_both_quotes_key(const Object& object) {
+  return std::ranges::any_of(object.entries, [](const auto& entry) {
+    return entry.first.find('\'') != std::string::npos && entry.first.find('"') != std::string::npos;
+  });
+}
+
 FmtResult write_object(const Object& object, Formatter& f) {
+  // No key form of the object literal holds both quotes; the built-in makes the object from texts.
+  if (holds_both_quotes_key(object) || (ReadBackValues::active() && geometry_shaped(object))) {
+    TEXT_TRY(f.write("object::from_entries(["));
+    bool first = true;
+    for (const auto& [key, value] : object.entries) {
+      if (!first) TEXT_TRY(f.write(", "));
+      first = false;
+      TEXT_TRY(f.write("["));
+      TEXT_TRY(write_strand(key, f));
+      TEXT_TRY(f.write(", "));
+      TEXT_TRY(write_value(value, f));
+      TEXT_TRY(f.write("]"));
+    }
+    return f.write("])");
+  }
+  return write_object_literal(object, f);
+}
+
+FmtResult write_object_literal(const Object& object, Formatter& f) {
   TEXT_TRY(f.write(f.pretty ? "{" : "{ "));
   if (!object.entries.empty()) {
     PrettyIndent indent(f);
@@ -109,7 +150,10 @@ FmtResult write_value(const Value& v, Formatter& f) {
         } else if constexpr (std::is_same_v<T, Idiom>) {
           return write_idiom(payload, f);
         } else if constexpr (std::is_same_v<T, Table>) {
-          return write_ident(payload.value, f);
+          if (!ReadBackValues::active()) return write_ident(payload.value, f);
+          TEXT_TRY(f.write("type::table("));
+          TEXT_TRY(write_strand(payload.value, f));
+          return f.write(")");
         } else if constexpr (std::is_same_v<T, Mock>) {
           return write_mock(payload, f);
         } else if constexpr (std::is_same_v<T, Regex>) {

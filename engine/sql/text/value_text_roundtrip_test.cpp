@@ -8,7 +8,9 @@
 #include <random>
 
 #include "engine/sql/ast/cast.h"
+#include "engine/sql/ast/function.h"
 #include "engine/sql/text/display.h"
+#include "engine/sql/text/display_writers.h"
 #include "engine/sql/value/duration.h"
 #include "engine/sql/value/datetime.h"
 #include "engine/sql/value/mock.h"
@@ -239,7 +241,39 @@ Bound settled(const Bound& b) {
   if (const auto* ex = std::get_if<Bound::Excluded>(&b)) return Bound(Bound::Excluded{settled(ex->id)});
   return b;
 }
+// The calls a value without a literal is written as, computed as a query would: the object made
+// from its entries, the record id of an object id made from its table and that object.
+std::optional<Value> computed_call(const Function::Normal& call) {
+  if (call.name == "object::from_entries" && call.args.size() == 1) {
+    const auto* entries = std::get_if<Array>(&call.args[0].variant());
+    if (entries == nullptr) return std::nullopt;
+    Object out;
+    for (const Value& e : entries->values) {
+      const auto* pair = std::get_if<Array>(&e.variant());
+      if (pair == nullptr || pair->values.size() != 2) return std::nullopt;
+      const auto* key = std::get_if<Strand>(&pair->values[0].variant());
+      if (key == nullptr) return std::nullopt;
+      out.entries.insert_or_assign(key->value, settled(pair->values[1]));
+    }
+    return Value(std::move(out));
+  }
+  if (call.name == "type::thing" && call.args.size() == 2) {
+    const auto* tb = std::get_if<Strand>(&call.args[0].variant());
+    const Value id = settled(call.args[1]);
+    const auto* object = std::get_if<Object>(&id.variant());
+    if (tb == nullptr || object == nullptr) return std::nullopt;
+    return Value(Thing{tb->value, Id(*object)});
+  }
+  return std::nullopt;
+}
+
 Value settled(const Value& v) {
+  if (const auto* fn = std::get_if<Box<Function>>(&v.variant())) {
+    if (const auto* call = std::get_if<Function::Normal>(&**fn)) {
+      if (std::optional<Value> computed = computed_call(*call)) return std::move(*computed);
+    }
+    return v;
+  }
   if (const auto* c = std::get_if<Box<Cast>>(&v.variant())) {
     const auto* from = std::get_if<Strand>(&(*c)->value.variant());
     if (std::holds_alternative<Kind::Uuid>((*c)->kind) && from != nullptr) {
@@ -296,7 +330,8 @@ TEST(ValueTextRoundTrip, UuidsOfEveryVersion) {
 }
 
 // Object keys of every quote read back, also as the keys of a record id: a key holding both
-// quotes has no quoted form (quoted keys take no escapes) and goes between backticks.
+// quotes has no quoted form (quoted keys take no escapes), so its object is written as the call
+// that makes it from its entries (and a record id of such an object as type::thing).
 TEST(ValueTextRoundTrip, ObjectKeysOfEveryQuote) {
   const std::string keys[] = {"it's \"q\"", "'\"", "\"'", "a'b\"c\\", "'\"\\", "`'\"`", "\\`'\"\n\t\x01\u27e9",
                               "it's", "q\"t", "a\\", "\\\"", "\\'", "", "`", "a b"};
@@ -309,7 +344,7 @@ TEST(ValueTextRoundTrip, ObjectKeysOfEveryQuote) {
       ASSERT_TRUE(t.has_value());
       const auto back = read_operand(*t);
       ASSERT_TRUE(back.has_value()) << *t << ": " << back.error().to_string();
-      EXPECT_EQ(*back, v) << *t << " read back as " << display(*back);
+      EXPECT_EQ(settled(*back), v) << *t << " read back as " << display(*back);
       EXPECT_EQ(display(*back), *t);
     }
   }
@@ -413,8 +448,9 @@ TEST(ValueTextRoundTrip, CompositeValues) {
       "<set<number>> [1]", "<geometry<point | polygon>> (1, 2)",
       // the scalars among them
       "[u'00000000-0000-0000-0000-000000000000', d'2016-12-31T23:59:60Z', 1dec, 1.5f, /a\\/b/]",
-      // keys between backticks, and the cast that writes a uuid of another version
-      "{ `it's \"q\"`: 1, `a\\`b\\\\`: t:{ `'\"`: 2 } }", "<uuid> '0189d6e3-8eac-003a-9a48-1730aa2d9e85'",
+      // the calls that write keys of both quotes, and the cast that writes a uuid of another version
+      "object::from_entries([[\"it's \\\"q\\\"\", 1], ['a`b\\\\', type::thing('t', object::from_entries([[\"'\\\"\", 2]]))]])",
+      "<uuid> '0189d6e3-8eac-003a-9a48-1730aa2d9e85'",
   };
   for (const char* source : sources) {
     SCOPED_TRACE(source);
@@ -480,8 +516,16 @@ class RandomNames {
   Bound bound() {
     switch (names_.below(3)) {
       case 0: return Bound(Bound::Unbounded{});
-      case 1: return Bound(Bound::Included{names_.id([this] { return scalar(); })});
-      default: return Bound(Bound::Excluded{names_.id([this] { return scalar(); })});
+      case 1: return Bound(Bound::Included{range_id()});
+      default: return Bound(Bound::Excluded{range_id()});
+    }
+  }
+  // A range's bound has no computed form, so no object key of it holds both quotes.
+  Id range_id() {
+    for (;;) {
+      Id id = names_.id([this] { return scalar(); });
+      const auto* o = std::get_if<Object>(&id);
+      if (o == nullptr || !display_detail::holds_both_quotes_key(*o)) return id;
     }
   }
   test::RandomRecordNames names_;

@@ -155,9 +155,13 @@ TEST(ValueText, ObjectKeys) {
   Object o;
   for (const char* key : {"", "123", "a_b", "b c", "x-y", "q\"t", "back\\slash", "it's \"q\"", "`'\"\\"})
     o.entries.emplace(key, integer(1));
+  // A key holding both quotes has no literal form: its object is made from its entries.
   EXPECT_EQ(display(Value(o)),
-            "{ \"\": 1, 123: 1, `\\`'\"\\\\`: 1, a_b: 1, \"b c\": 1, \"back\\slash\": 1, `it's \"q\"`: 1, 'q\"t': 1, "
-            "\"x-y\": 1 }");
+            "object::from_entries([['', 1], ['123', 1], [\"`'\\\"\\\\\", 1], ['a_b', 1], ['b c', 1], ['back\\\\slash', 1], "
+            "[\"it's \\\"q\\\"\", 1], ['q\"t', 1], ['x-y', 1]])");
+  o.entries.erase("it's \"q\"");
+  o.entries.erase("`'\"\\");
+  EXPECT_EQ(display(Value(o)), "{ \"\": 1, 123: 1, a_b: 1, \"b c\": 1, \"back\\slash\": 1, 'q\"t': 1, \"x-y\": 1 }");
   EXPECT_EQ(display(Value(Object{})), "{  }");
   EXPECT_EQ(object_key_text("").text(), "\"\"");
 }

@@ -49,9 +49,12 @@ TEST(CallValue, BuiltinCalls) {
 TEST(CallValue, TheTextFormOfAByteStringReadsAsTheByteString) {
   run({
       {"encoding::base64::decode(\"AAEC\")", "Bytes encoding::base64::decode(\"AAEC\") | "},
-      {"encoding::base64::decode('/w')", "Bytes encoding::base64::decode(\"/w\") | "},
+      {"encoding::base64::decode(\"/w\")", "Bytes encoding::base64::decode(\"/w\") | "},
+      // Any other spelling is the call, whose own text names its field.
+      {"encoding::base64::decode('/w')", "Function encoding::base64::decode('/w') | "},
+      {"encoding::base64::decode( \"AAEC\")", "Function encoding::base64::decode('AAEC') | "},
       {"encoding::base64::decode(\"\")", "Bytes encoding::base64::decode(\"\") | "},
-      {"ENCODING::BASE64::DECODE(\"AAEC\")", "Bytes encoding::base64::decode(\"AAEC\") | "},
+      {"ENCODING::BASE64::DECODE(\"AAEC\")", "Function encoding::base64::decode('AAEC') | "},
       {"encoding::base64::decode(\"AQ==\")", "Function encoding::base64::decode('AQ==') | "},
       {"encoding::base64::decode(\"A\")", "Function encoding::base64::decode('A') | "},
       {"encoding::base64::decode($t)", "Function encoding::base64::decode($t) | "},

@@ -106,7 +106,7 @@ bool thing_start(Input in) { return prefixed_record_start(in) || quoted_record_s
 
 static Outcome<sql::Value> levelled(Input in, ValueRule rule, ValueGate gate) {
   if (gate(in)) return rule(in);
-  const unsigned raised = std::min(parse_depth() + unsigned{kDepthWeight}, 255u);
+  const unsigned raised = std::min(parse_depth() + unsigned{parse_depth_weight()}, 255u);
   if (raised > parse_depth_limit()) return failure(ParseError::DepthLimit{in});
   return plain(in);
 }

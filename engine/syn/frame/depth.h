@@ -17,8 +17,24 @@ namespace tolvane::syn {
 
 inline constexpr std::uint8_t kDepthWeight = 4;
 
-// The process-wide computation-depth limit (120).
+// The process-wide computation-depth limit (120); 255 while a StoredDepth lives on the thread.
 std::uint8_t parse_depth_limit();
+// The weight of one level: kDepthWeight, or 1 while a StoredDepth lives on the thread.
+std::uint8_t parse_depth_weight();
+
+// While one lives on the calling thread, the parser reads up to 255 levels: enough for every value
+// the store keeps (nested as deep as a computation may go), so that an import reads back any
+// record an export wrote. For the import's text, whose values were stored before.
+class StoredDepth {
+ public:
+  StoredDepth();
+  ~StoredDepth();
+  StoredDepth(const StoredDepth&) = delete;
+  StoredDepth& operator=(const StoredDepth&) = delete;
+
+ private:
+  bool outer_;
+};
 // The calling thread's current nesting weight.
 std::uint8_t parse_depth();
 void parse_depth_set(std::uint8_t depth);

@@ -11,6 +11,8 @@
 #include "engine/syn/frame/grammar.h"
 #include "engine/syn/frame/render.h"
 #include "engine/syn/frame/to_end.h"
+#include "engine/syn/lex/location.h"
+#include "engine/syn/lex/space.h"
 #include "engine/syn/stmt/statement_list.h"
 #include "engine/util/encoding.h"
 #include "engine/util/log.h"
@@ -41,6 +43,20 @@ class ParserSpan {
 Result<sql::Query> query_to_end(std::string_view text) {
   return parse_to_end<sql::Query>(text, Leftover::SemicolonHint, [](Input in) -> Outcome<sql::Query> {
     auto [rest, list] = PARSE(parse_statements(in));
+    return success(rest, sql::Query{sql::Statements(std::move(list))});
+  });
+}
+
+Result<sql::Query> query_to_end_noting_starts(std::string_view text, std::vector<std::size_t>& starts) {
+  starts.clear();
+  const auto noted = [&](Input in) -> Outcome<sql::Statement> {
+    const std::size_t start = offset_in(text, optional_space(in));
+    auto statement = parse_statement(in);
+    if (statement.has_value()) starts.push_back(start);
+    return statement;
+  };
+  return parse_to_end<sql::Query>(text, Leftover::SemicolonHint, [&](Input in) -> Outcome<sql::Query> {
+    auto [rest, list] = PARSE(statement_list(in, noted));
     return success(rest, sql::Query{sql::Statements(std::move(list))});
   });
 }

@@ -11,7 +11,9 @@
 // counter first and keeps nothing between calls, so entries on different threads do not interact.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "engine/err/result.h"
 #include "engine/sql/fwd.h"
@@ -19,6 +21,8 @@
 namespace tolvane::syn {
 
 Result<sql::Query> query_to_end(std::string_view text);
+// query_to_end, noting in `starts` the byte offset at which each statement of the query begins.
+Result<sql::Query> query_to_end_noting_starts(std::string_view text, std::vector<std::size_t>& starts);
 Result<sql::Value> json_to_end(std::string_view text);
 Result<sql::Idiom> idiom_to_end(std::string_view text);
 Result<sql::Thing> parse_thing(std::string_view text);

@@ -47,15 +47,8 @@ Outcome<std::string> object_key(Input in) {
       in, word_key, [](Input i) { return quoted_key(i, '\''); }, [](Input i) { return quoted_key(i, '"'); });
 }
 
-// A key of the object literal: besides the shared forms, the key between backticks with the
-// escapes of a backtick name, the one form that holds a key with both quotes.
-Outcome<std::string> object_literal_key(Input in) {
-  if (in.starts_with('`')) return backtick_ident(in);
-  return object_key(in);
-}
-
 Outcome<std::pair<std::string, sql::Value>> object_entry(Input in, ValueRule value) {
-  auto [after_key, key] = PARSE(object_literal_key(in));
+  auto [after_key, key] = PARSE(object_key(in));
   const Input colon = optional_space(after_key);
   if (!colon.starts_with(':')) return recoverable(ParseError::Expectation{colon, "`:`"});
   auto [rest, v] = PARSE(cut(value(optional_space(colon.substr(1)))));

@@ -2,8 +2,6 @@
 //
 //   { a: 1, 'b c': 2, "d": 3, }    keys: word characters, or quoted without escapes (not empty)
 //   { a: 1, a: 2 }                 a key given twice keeps the value written last
-//   { `it's "q"`: 1 }              the object literal alone also takes a key between backticks,
-//                                  with the escapes of a backtick name (\\ \` \/ \b \f \n \r \t)
 //
 // Two grammars share the member key: the object literal of the query language, whose values are
 // full expressions (a missing value or "}" after the first member ends the parse), and the JSON
@@ -22,10 +20,9 @@ namespace tolvane::syn {
 // The rule that reads one member value (or one element of an array, one argument of a call).
 using ValueRule = Outcome<sql::Value> (*)(Input);
 
-// A member key without its quotes: the forms both grammars share.
+// A member key without its quotes. A brace followed by a backtick name is no object: { `t`:1 }
+// is a block holding the record id `t`:1.
 Outcome<std::string> object_key(Input in);
-// A member key of the object literal: object_key, or a key between backticks.
-Outcome<std::string> object_literal_key(Input in);
 
 // Outcome<sql::Object> object_literal(Input in);   (grammar.h): members read by binary_expression
 // The object literal with member values read by `value`.

@@ -97,13 +97,10 @@ TEST(ObjectLiteral, Table) {
                 {"{ a: 1", unclosed_at(7)},
                 {"{ a: 1,", fail_at(8)},
                 {"{ 'it\\'s': 1 }", rec_at(3)},
-                // A key between backticks, with the escapes of a backtick name: the form of a key
-                // holding both quotes.
-                {"{ `it's \"q\"`: 1 }", R"(ok { "it's \"q\"": int 1 } | )"},
-                {"{ `a\\`b\\\\c\\n`: 1, `x`: 2 }", R"(ok { "a`b\\c\n": int 1, "x": int 2 } | )"},
-                {"{ ``: 1 }", R"(ok { "": int 1 } | )"},
-                {"{ `a: 1 }", rec_at(3)},
-                {"{ `a` 1 }", rec_at(3)},
+                // A backtick name is no key: { `t`:1 } is a block holding the record id `t`:1.
+                {"{ `it's \"q\"`: 1 }", rec_at(3)},
+                {"{ `t`:1 }", rec_at(3)},
+                {"{ ``: 1 }", rec_at(3)},
                 {"x", rec_at(1)},
                 {"", rec_at(1)},
             });

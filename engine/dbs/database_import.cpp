@@ -1,0 +1,119 @@
+#include "engine/dbs/database_import.h"
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/dbs/database_export.h"
+#include "engine/dbs/datastore.h"
+#include "engine/sql/ast/query.h"
+#include "engine/sql/ast/statement.h"
+#include "engine/syn/frame/depth.h"
+#include "engine/syn/frame/entries.h"
+#include "engine/syn/lex/location.h"
+#include "engine/syn/lex/space.h"
+
+namespace tolvane::dbs {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The next line of `text` from `at` (without its line feed or carriage return and line feed).
+std::string_view next_line(std::string_view text, std::size_t& at) {
+  const std::size_t end = std::min(text.find('\n', at), text.size());
+  std::string_view line = text.substr(at, end - at);
+  at = end < text.size() ? end + 1 : end;
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+bool begins_as_export(std::string_view text) {
+  std::size_t at = 0;
+  for (std::string_view head : kExportHead) {
+    if (at >= text.size() || next_line(text, at) != head) return false;
+  }
+  return true;
+}
+
+bool ends_with_mark(std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '\t')) {
+    text.remove_suffix(1);
+  }
+  if (!text.ends_with(kExportEndMark)) return false;
+  text.remove_suffix(kExportEndMark.size());
+  return text.empty() || text.back() == '\n';
+}
+
+// The line (from 1) on which byte `offset` of `text` stands.
+std::size_t line_at(std::string_view text, std::size_t offset) {
+  std::size_t line = 1;
+  for (std::size_t i = 0; i < offset;) {
+    const std::size_t len = syn::line_break_len(text, i);
+    if (len == 0) {
+      ++i;
+      continue;
+    }
+    i += len;
+    if (i <= offset) ++line;
+  }
+  return line;
+}
+
+EngineError failed_at(std::string_view text, std::size_t offset, const EngineError& error) {
+  return EngineError(err::QueryNotExecutedDetail{"Line " + std::to_string(line_at(text, offset)) + ": " +
+                                                 error.to_string()});
+}
+
+}  // namespace
+
+std::string_view import_body(std::string_view text) {
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  return text;
+}
+
+bool export_cut_short(std::string_view text) { return begins_as_export(text) && !ends_with_mark(text); }
+
+Result<void> datastore_import(Datastore& ds, std::string_view text, const iam::Session& session, Variables vars) {
+  if (syn::optional_space(text).empty()) return {};  // blank, or comments only
+  std::vector<std::size_t> starts;
+  Result<sql::Query> parsed = [&] {
+    const syn::StoredDepth deep;  // the records hold values as deep as the store keeps them
+    return syn::query_to_end_noting_starts(text, starts);
+  }();
+  sql::Query query = TRY(std::move(parsed));
+  std::vector<sql::Statement>& given = query.value.statements;
+
+  // The whole file in one block; `origin` maps each statement run to its place in the file.
+  std::vector<sql::Statement> run;
+  std::vector<std::size_t> origin;
+  run.reserve(given.size() + 2);
+  origin.reserve(given.size() + 2);
+  run.emplace_back(sql::BeginStatement{});
+  origin.push_back(0);
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    if (std::holds_alternative<sql::BeginStatement>(given[i]) || std::holds_alternative<sql::CommitStatement>(given[i])) {
+      continue;
+    }
+    if (std::holds_alternative<sql::CancelStatement>(given[i])) {
+      return fail(failed_at(text, starts[i], EngineError(err::QueryCancelled{})));
+    }
+    run.push_back(std::move(given[i]));
+    origin.push_back(i);
+  }
+  run.emplace_back(sql::CommitStatement{});
+  origin.push_back(given.size() - 1);
+
+  ExecutorOutput out =
+      TRY(ds.process_output(sql::Query{sql::Statements(std::move(run))}, session, std::optional<Variables>(std::move(vars))));
+  if (out.first_failure) {
+    return fail(failed_at(text, starts[origin[out.first_failure->statement]], out.first_failure->error));
+  }
+  // No statement failed of itself: a failure left is the commit's.
+  for (Response& response : out.responses) {
+    if (!response.result) return fail(std::move(response.result).error());
+  }
+  return {};
+}
+
+}  // namespace tolvane::dbs

@@ -1,0 +1,32 @@
+// The import of a file of statement text, such as an export (database_export.h), as one
+// transaction: the whole file is applied, or nothing of it.
+//
+//   std::string_view body = import_body(file_text);          // without a byte-order mark
+//   if (export_cut_short(body)) ...                           // refuse: the dump is not whole
+//   Result<void> done = datastore_import(ds, body, session, vars);
+//
+// The statements run with the importing session's rights, as any query of that session would.
+// The file's own BEGIN and COMMIT are read as no more than the bounds of the one transaction the
+// import already is; a CANCEL cancels the whole import. The first statement that fails ends the
+// import, which answers QueryNotExecutedDetail with that statement's line and its own error; the
+// store is then as it was. Blank text and text of comments only import as nothing.
+#pragma once
+
+#include <string_view>
+
+#include "engine/dbs/fwd.h"
+#include "engine/dbs/variables.h"
+#include "engine/err/result.h"
+#include "engine/iam/session.h"
+
+namespace tolvane::dbs {
+
+// `text` without the UTF-8 byte-order mark it may start with.
+std::string_view import_body(std::string_view text);
+
+// Whether `text` begins as an export does but does not end with the export's end mark.
+bool export_cut_short(std::string_view text);
+
+Result<void> datastore_import(Datastore& ds, std::string_view text, const iam::Session& session, Variables vars);
+
+}  // namespace tolvane::dbs
