@@ -460,9 +460,9 @@ TEST(DatabaseRoundTrip, AQuotedTextEndsAtItsQuote) {
 TEST(DatabaseRoundTrip, InfinitiesAndNaNComeBackEverywhere) {
   test::TempDir dir;
   auto ds = open_store(dir, "db");
-  const sql::Value inf(sql::Number(std::numeric_limits<double>::infinity()));
-  const sql::Value minus_inf(sql::Number(-std::numeric_limits<double>::infinity()));
-  const sql::Value nan(sql::Number(std::numeric_limits<double>::quiet_NaN()));
+  const sql::Value inf{sql::Number(std::numeric_limits<double>::infinity())};
+  const sql::Value minus_inf{sql::Number(-std::numeric_limits<double>::infinity())};
+  const sql::Value nan{sql::Number(std::numeric_limits<double>::quiet_NaN())};
   const sql::Value all(sql::Array{{inf, minus_inf, nan}});
   const sql::Value point(sql::Geometry(sql::geo::Point{std::numeric_limits<double>::infinity(), -0.5}));
   const sql::Value low(sql::Geometry(sql::geo::Point{-std::numeric_limits<double>::infinity(), 1}));
