@@ -58,8 +58,11 @@ class MemoryAccount {
     if (held_ > peak_) peak_ = held_;
   }
   void credit(std::uint64_t bytes) { held_ -= static_cast<std::int64_t>(bytes); }
+  // Whether `bytes` more keep what the process grew by since the account opened within the limit
+  // (memory freed that was taken before leaves that much more room, never unbounded room).
   bool admits(std::uint64_t bytes) const {
-    return held_ < 0 || static_cast<std::uint64_t>(held_) + bytes <= limit_;
+    const __int128 room = static_cast<__int128>(limit_) - held_;
+    return room >= 0 && static_cast<__int128>(bytes) <= room;
   }
 
  private:

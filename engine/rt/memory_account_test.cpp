@@ -78,6 +78,18 @@ TEST(MemoryAccount, OtherThreadsAreNeverCharged) {
   EXPECT_LT(account.held(), before);
 }
 
+// Freeing a block taken before the account opened leaves the account below zero: that much more
+// may be taken, and no more.
+TEST(MemoryAccount, MemoryFreedThatWasTakenBeforeLeavesOnlyThatMuchMoreRoom) {
+  auto earlier = std::make_unique<Block>(2 * kMiB);
+  MemoryAccount account(kMiB);
+  earlier.reset();
+  ASSERT_LT(account.held(), 0);
+  const Block within(2 * kMiB);  // the freed 2 MiB and part of the limit: let through
+  EXPECT_THROW(Block(2 * kMiB), MemoryLimitPassed);
+  EXPECT_THROW(Block(64 * kMiB), MemoryLimitPassed);
+}
+
 TEST(MemoryAccount, OutsideAccountNeitherChargesNorRefusesAndInsideReopensIt) {
   MemoryAccount account(kMiB);
   const std::int64_t before = account.held();
