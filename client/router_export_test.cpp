@@ -305,6 +305,7 @@ TEST_F(RouterExport, AnImportAppliesTheWholeFileOrNothing) {
       {"comments only", "-- a note\n/* and another */\n# and a third\n", ""},
       {"nothing at all", "", ""},
       {"a byte-order mark and nothing", "\xEF\xBB\xBF", ""},
+      {"a transaction of nothing", "BEGIN;\nCOMMIT;", ""},
   };
   const std::vector<std::string> before = database_state(state_, kHeld);
   for (const Case& c : cases) {
