@@ -44,13 +44,23 @@ IndexReach readable_index_permission(const sql::Permission& p) {
 
 IndexReach readable_index_worse(IndexReach a, IndexReach b) { return std::max(a, b); }
 
-// The tables a value of `kind` may link to: nothing when it holds no record, every table (`all`)
-// when a record of any table, or any value, may stand there.
+// A kind whose values are never a record link: a scalar, an object or a shape (a type is enforced
+// on every write, so a field of such a type leads nowhere).
+template <class K>
+constexpr bool readable_index_never_links =
+    std::is_same_v<K, sql::Kind::Null> || std::is_same_v<K, sql::Kind::Bool> || std::is_same_v<K, sql::Kind::Bytes> ||
+    std::is_same_v<K, sql::Kind::Datetime> || std::is_same_v<K, sql::Kind::Decimal> ||
+    std::is_same_v<K, sql::Kind::Duration> || std::is_same_v<K, sql::Kind::Float> || std::is_same_v<K, sql::Kind::Int> ||
+    std::is_same_v<K, sql::Kind::Number> || std::is_same_v<K, sql::Kind::Object> || std::is_same_v<K, sql::Kind::Point> ||
+    std::is_same_v<K, sql::Kind::String> || std::is_same_v<K, sql::Kind::Uuid> || std::is_same_v<K, sql::Kind::Geometry>;
+
+// The tables a value of `kind` may link to: nothing for a kind proven never to be a link, the named
+// tables of a record kind, and every table (`all`) for any other kind (`any` among them).
 void readable_index_kind_tables(const sql::Kind& kind, bool& all, std::vector<std::string>& out) {
   std::visit(
       [&]<class K>(const K& k) {
-        if constexpr (std::is_same_v<K, sql::Kind::Any>) {
-          all = true;
+        if constexpr (readable_index_never_links<K>) {
+          // leads nowhere
         } else if constexpr (std::is_same_v<K, sql::Kind::Record>) {
           if (k.tables.empty()) all = true;
           for (const sql::Table& t : k.tables) out.push_back(t.value);
@@ -59,6 +69,8 @@ void readable_index_kind_tables(const sql::Kind& kind, bool& all, std::vector<st
           readable_index_kind_tables(*k.kind, all, out);
         } else if constexpr (std::is_same_v<K, sql::Kind::Either>) {
           for (const sql::Kind& inner : k.kinds) readable_index_kind_tables(inner, all, out);
+        } else {
+          all = true;
         }
       },
       static_cast<const sql::Kind::variant&>(kind));
