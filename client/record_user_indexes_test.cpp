@@ -155,16 +155,19 @@ struct Case {
   const char* answer;
 };
 
+// Each query's answer to the record user, which carries no hidden value.
+void expect_answers_to_user(RecordUserStore& store, std::span<const Case> cases,
+                            bool (*carries_hidden)(const std::string&)) {
+  for (const Case& c : cases) {
+    const std::string a = store.user(c.query);
+    EXPECT_EQ(a, c.answer) << c.query;
+    EXPECT_FALSE(carries_hidden(a)) << c.query;
+  }
+}
+
 class RecordUserIndexes : public ::testing::Test {
  protected:
-  // Each query's answer to the record user, which carries no hidden value.
-  void expect_user_answers(std::span<const Case> cases) {
-    for (const Case& c : cases) {
-      const std::string a = store_.user(c.query);
-      EXPECT_EQ(a, c.answer) << c.query;
-      EXPECT_FALSE(carries_secret(a)) << c.query;
-    }
-  }
+  void expect_user_answers(std::span<const Case> cases) { expect_answers_to_user(store_, cases, carries_secret); }
 
   RecordUserStore store_{kFixture};
 };
@@ -318,11 +321,7 @@ bool carries_link_secret(const std::string& text) {
 class RecordUserLinkedIndexes : public ::testing::Test {
  protected:
   void expect_user_answers(std::span<const Case> cases) {
-    for (const Case& c : cases) {
-      const std::string a = store_.user(c.query);
-      EXPECT_EQ(a, c.answer) << c.query;
-      EXPECT_FALSE(carries_link_secret(a)) << c.query;
-    }
+    expect_answers_to_user(store_, cases, carries_link_secret);
   }
 
   RecordUserStore store_{kLinkFixture};
