@@ -119,7 +119,14 @@ Result<void> apply_one(Value& doc, Operation& operation) {
           TRY(check_array_positions(doc, o.from, Reach::Existing));
           TRY(write_at(doc, o.path, value_pick(doc, o.from.parts)));
         } else if constexpr (std::is_same_v<T, Operation::Move>) {
+          // A value moved onto itself stays; one moved into its own child would have no place left.
+          const std::string from = idiom_to_pointer(o.from);
+          const std::string to = idiom_to_pointer(o.path);
           TRY(check_array_positions(doc, o.from, Reach::Existing));
+          if (to == from) return {};
+          if (to.starts_with(from + "/")) {
+            return fail(err::InvalidPatch{fmt::format("'{}' cannot be moved into its own child '{}'", from, to)});
+          }
           TRY(write_at(doc, o.path, value_pick(doc, o.from.parts)));
           value_cut(doc, o.from.parts);
         } else {

@@ -131,6 +131,16 @@ TEST(ApplyPatch, ArrayPositions) {
       {"{ arr: [1, 2] }", "[{ op: 'copy', from: '/arr/1', path: '/c' }, { op: 'move', from: '/arr/0', path: '/d' }]",
        "{ arr: [2], c: 2, d: 1 }"},
       {"{ arr: [1, 2] }", "[{ op: 'copy', from: '/arr/1/deeper', path: '/c' }]", "{ arr: [1, 2], c: NONE }"},
+      // A move onto itself changes nothing; one into its own child is refused.
+      {"{ c: 1, d: 2 }", "[{ op: 'move', from: '/c', path: '/c' }]", "{ c: 1, d: 2 }"},
+      {"{ arr: [1, 2] }", "[{ op: 'move', from: '/arr/1', path: '/arr/1' }]", "{ arr: [1, 2] }"},
+      {"{ arr: [1, 2] }", "[{ op: 'move', from: '/arr/5', path: '/arr/5' }]",
+       past + "'/arr/5' is past the end of an array of length 2"},
+      {"{ o: { k: 1 } }", "[{ op: 'move', from: '/o', path: '/o/k2' }]",
+       past + "'/o' cannot be moved into its own child '/o/k2'"},
+      {"{ o: [{ k: 1 }] }", "[{ op: 'move', from: '/o/0', path: '/o/0/k/x' }]",
+       past + "'/o/0' cannot be moved into its own child '/o/0/k/x'"},
+      {"{ o: { k: 1 }, ob: {  } }", "[{ op: 'move', from: '/o', path: '/ob/x' }]", "{ ob: { x: { k: 1 } } }"},
       // An earlier operation that succeeded is undone with the document.
       {"{ b: [1, 2] }", "[{ op: 'add', path: '/b/-', value: 3 }, { op: 'remove', path: '/b/3' }]",
        past + "'/b/3' is past the end of an array of length 3"},
