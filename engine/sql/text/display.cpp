@@ -33,12 +33,17 @@ DepthGuard::~DepthGuard() {
 namespace {
 
 thread_local bool t_read_back_values = false;
+thread_local bool t_read_back_literals = false;
 
 }  // namespace
 
 ReadBackValues::ReadBackValues() : outer_(std::exchange(t_read_back_values, true)) {}
 ReadBackValues::~ReadBackValues() { t_read_back_values = outer_; }
 bool ReadBackValues::active() { return t_read_back_values; }
+
+ReadBackLiterals::ReadBackLiterals() : outer_(std::exchange(t_read_back_literals, true)) {}
+ReadBackLiterals::~ReadBackLiterals() { t_read_back_literals = outer_; }
+bool ReadBackLiterals::active() { return t_read_back_literals; }
 
 namespace {
 

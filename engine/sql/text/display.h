@@ -45,7 +45,8 @@ struct View;
 
 // While one lives on the calling thread, the text forms write the values whose short form reads
 // back as something else in a computed form that reads back as themselves:
-//   an infinity or NaN      math::INF, -math::INF, <float> 'NaN' (not inf, -inf, NaN: fields);
+//   an infinity or NaN      math::INF, -math::INF, <float> 'NaN', <float> '-NaN' (not inf, -inf,
+//                           NaN: fields);
 //                           a geometry's negative infinity -1e999 (its coordinates read no -inf)
 //   a table value           type::table('name') (a bare name reads as a field)
 //   a datetime past 9999 or before year 0   time::from::secs(s) + 5ns (its text is no datetime)
@@ -59,6 +60,22 @@ class ReadBackValues {
   ~ReadBackValues();
   ReadBackValues(const ReadBackValues&) = delete;
   ReadBackValues& operator=(const ReadBackValues&) = delete;
+  static bool active();
+
+ private:
+  bool outer_;
+};
+
+// While one lives on the calling thread (and no ReadBackValues), a number without a literal of
+// its own is written as the literal that parses to it, so that a definition read back holds the
+// same number: an infinity 1e999 or -1e999, a geometry's coordinate likewise, a NaN as the cast
+// above. For the definitions of the export, whose expressions are kept as written.
+class ReadBackLiterals {
+ public:
+  ReadBackLiterals();
+  ~ReadBackLiterals();
+  ReadBackLiterals(const ReadBackLiterals&) = delete;
+  ReadBackLiterals& operator=(const ReadBackLiterals&) = delete;
   static bool active();
 
  private:

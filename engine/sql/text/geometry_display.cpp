@@ -16,7 +16,7 @@ namespace {
 // A coordinate reads inf and NaN as themselves but no "-inf"; a negative number past the float
 // range reads as the negative infinity.
 std::string coordinate_text(double d) {
-  if (std::isinf(d) && d < 0 && ReadBackValues::active()) return "-1e999";
+  if (std::isinf(d) && d < 0 && (ReadBackValues::active() || ReadBackLiterals::active())) return "-1e999";
   return float_text(d);
 }
 

@@ -59,13 +59,17 @@ constexpr std::array<std::string_view, 21> kConstantNames = {
 // An infinity or NaN has no number literal: it is written as a constant or a cast that computes
 // to it (its plain text would read back as a field).
 std::string_view non_finite_text(double d) {
-  if (std::isnan(d)) return "<float> 'NaN'";
+  // The cast keeps the sign of "-NaN": the NaN of 0 / 0.0 has its sign bit set.
+  if (std::isnan(d)) return std::signbit(d) ? "<float> '-NaN'" : "<float> 'NaN'";
   return d > 0 ? "math::INF" : "-math::INF";
 }
 
 FmtResult write_number(const Number& n, Formatter& f) {
-  if (n.index() == 1 && !std::isfinite(std::get<1>(n)) && ReadBackValues::active()) {
-    return f.write(non_finite_text(std::get<1>(n)));
+  if (n.index() == 1 && !std::isfinite(std::get<1>(n))) {
+    const double d = std::get<1>(n);
+    if (ReadBackValues::active()) return f.write(non_finite_text(d));
+    // A float literal past the range parses to the infinity itself, as a definition holds it.
+    if (ReadBackLiterals::active()) return f.write(std::isnan(d) ? non_finite_text(d) : d > 0 ? "1e999" : "-1e999");
   }
   std::string text;
   number_display(n, text);
