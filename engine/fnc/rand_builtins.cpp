@@ -25,7 +25,9 @@ namespace {
 
 constexpr std::int64_t kStringMax = 65536;
 constexpr std::int64_t kGuidMax = 64;
-constexpr std::int64_t kTimeMax = 8210298412799;  // 262143-12-31T23:59:59Z
+// The last whole second the stored datetime keeps, 262142-12-31T23:59:59Z: a later one would be
+// written but never read back.
+constexpr std::int64_t kTimeMax = 8210266876799;
 constexpr std::string_view kStringAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::string_view kGuidAlphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
 

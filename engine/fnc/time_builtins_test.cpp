@@ -290,10 +290,10 @@ TEST_F(TimeBuiltinTest, RandomValues) {
        "characters in length, the 2 arguments must be positive numbers and no higher than 64."},
       {"rand::time(0, 5)",
        "InvalidArguments: Incorrect arguments for function rand::time(). To generate a time between X and Y seconds, "
-       "the 2 arguments must be positive numbers and no higher than 8210298412799."},
-      {"rand::time(5, 8210298412800)",
+       "the 2 arguments must be positive numbers and no higher than 8210266876799."},
+      {"rand::time(5, 8210266876800)",
        "InvalidArguments: Incorrect arguments for function rand::time(). To generate a time between X and Y seconds, "
-       "the 2 arguments must be positive numbers and no higher than 8210298412799."},
+       "the 2 arguments must be positive numbers and no higher than 8210266876799."},
       {"rand::float(-1.7976931348623157e308, 1.7976931348623157e308)",
        "InvalidArguments: Incorrect arguments for function rand::float(). The arguments must be finite numbers no "
        "further apart than the largest float."},
@@ -317,7 +317,7 @@ TEST_F(TimeBuiltinTest, RandomValues) {
     EXPECT_LE(secs, 10);
     const long long t = std::stoll(eval("time::unix(rand::time())"));
     EXPECT_GE(t, 0);
-    EXPECT_LE(t, 8210298412799);
+    EXPECT_LE(t, 8210266876799);
     const std::string e = eval("rand::enum([1, 2], 3)");
     EXPECT_TRUE(e == "[1, 2]" || e == "3") << e;
     const std::string one = eval("rand::enum([1, 2])");
