@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/dbs/database_export.h"
 #include "engine/dbs/datastore.h"
 #include "engine/sql/text/display.h"
 #include "testing/temp_dir.h"
@@ -70,7 +71,7 @@ TEST_F(RouterExport, AFileExportHoldsExactlyTheDumpAndReplacesTheOldFile) {
   const std::string path = dir_.sub("dump.query");
   write_file(path, "an older, longer file that must go away entirely");
   ASSERT_TRUE(with_file(RequestMethod::Export, path).has_value());
-  EXPECT_EQ(file_text(path), "-- ------------------------------\n-- OPTION\n-- ------------------------------\n\n"
+  EXPECT_EQ(file_text(path), std::string(tolvane::dbs::kExportPromise) + "\n" + "-- ------------------------------\n-- OPTION\n-- ------------------------------\n\n"
                              "OPTION IMPORT;\n\n-- END OF EXPORT\n");
   // No temporary file is left beside it.
   std::size_t files = 0;
@@ -101,7 +102,7 @@ TEST_F(RouterExport, FileExportFailures) {
 
 TEST_F(RouterExport, AChannelExportSendsTheChunksInOrderOrOneError) {
   EXPECT_EQ(export_to_channel(),
-            (std::vector<std::string>{"-- ------------------------------\n", "-- OPTION\n",
+            (std::vector<std::string>{std::string(tolvane::dbs::kExportPromise) + "\n", "-- ------------------------------\n", "-- OPTION\n",
                                       "-- ------------------------------\n", "\n", "OPTION IMPORT;\n", "\n",
                                       "-- END OF EXPORT\n"}));
   state_.session.db.reset();
@@ -338,7 +339,7 @@ TEST_F(RouterExport, ADumpCutShortIsRefusedWhereverItIsCut) {
   const std::string dump = file_text(dump_path);
   const std::string mark = "-- END OF EXPORT\n";
   ASSERT_TRUE(dump.ends_with(mark));
-  const std::string head = "-- ------------------------------\n-- OPTION\n-- ------------------------------\n\nOPTION IMPORT;\n";
+  const std::string head = std::string(tolvane::dbs::kExportPromise) + "\n" + "-- ------------------------------\n-- OPTION\n-- ------------------------------\n\nOPTION IMPORT;\n";
   ASSERT_TRUE(dump.starts_with(head));
 
   std::vector<std::size_t> cuts;
@@ -415,7 +416,7 @@ TEST_F(RouterExport, TheFileCommandsKeepWhatIsAtThePath) {
   EXPECT_TRUE(fs::is_directory(folder));
   EXPECT_TRUE(fs::is_empty(folder));
 
-  const std::string dump = "-- ------------------------------\n-- OPTION\n-- ------------------------------\n\n"
+  const std::string dump = std::string(tolvane::dbs::kExportPromise) + "\n" + "-- ------------------------------\n-- OPTION\n-- ------------------------------\n\n"
                            "OPTION IMPORT;\n\n-- END OF EXPORT\n";
   // A private file keeps its mode.
   const std::string secret = dir_.sub("secret.query");

@@ -36,6 +36,9 @@ class ExportLines {
   }
   template <class Def>
   Result<void> definition(const Def& def) {
+    // Numbers without a literal of their own (1e999 is kept as the infinity) are written as the
+    // literal that parses to them; a parameter's value is written as any stored value.
+    const sql::ReadBackLiterals read_back;
     auto text = sql::to_text(sql::Statement(sql::DefineStatement(def)));
     if (!text) return fail(err::Internal{"a definition could not be written for the export"});
     return line(*text + ";");
@@ -83,6 +86,14 @@ std::string relate_end(const sql::Value& end) {
   return text;
 }
 
+// The edge between the arrows: its record id when that is written as the literal it reads back
+// from, else its table, so that RELATE takes the id from the CONTENT, which it computes (an id
+// holding an infinity, a table value or an object key of both quotes has no such literal).
+std::string relate_edge(const sql::Thing& id, const std::string& plain) {
+  if (sql::display(id) == plain && !plain.starts_with("type::thing(")) return plain;
+  return sql::display(sql::Ident{id.tb});
+}
+
 Result<void> export_records(kvs::Transaction& tx, ExportLines& out, std::string_view ns, std::string_view db,
                             std::string_view tb) {
   std::optional<kvs::RangeCursor> range =
@@ -95,6 +106,7 @@ Result<void> export_records(kvs::Transaction& tx, ExportLines& out, std::string_
       const key::KeyThing k = TRY(key::thing_key_read(kv.first));
       const sql::Thing id{std::string(k.tb), k.id};
       const sql::Value v = TRY(sql::stored::value_from_stored_slice(kv.second));
+      const std::string plain_id = sql::display(id);
       // Every stored value is written in a form that reads back as itself.
       const sql::ReadBackValues read_back;
       const sql::Value* edge = export_field(v, "__");
@@ -104,7 +116,7 @@ Result<void> export_records(kvs::Transaction& tx, ExportLines& out, std::string_
                           std::holds_alternative<sql::Thing>(in->variant()) &&
                           std::holds_alternative<sql::Thing>(to->variant());
       if (relate) {
-        TRY(out.line("RELATE " + relate_end(*in) + " -> " + sql::display(id) + " -> " + relate_end(*to) +
+        TRY(out.line("RELATE " + relate_end(*in) + " -> " + relate_edge(id, plain_id) + " -> " + relate_end(*to) +
                      " CONTENT " + sql::display(v) + ";"));
       } else {
         TRY(out.line("UPDATE " + sql::display(id) + " CONTENT " + sql::display(v) + ";"));
@@ -139,6 +151,7 @@ Result<void> transaction_export(kvs::Transaction& tx, std::string_view ns, std::
   namespace cat = kvs::catalogue;
   namespace def = kvs::def;
   ExportLines out(std::move(sender));
+  TRY(out.line(kExportPromise));
   for (std::string_view head : kExportHead) TRY(out.line(head));
   TRY(out.line(""));
 

@@ -11,8 +11,9 @@
 // are UPDATE ... CONTENT lines, edges RELATE ... CONTENT. Every value is written in a form that
 // reads back as itself, of any size (a byte string as the decoder call that reads as it, a
 // record name the angle brackets cannot hold between backticks).
-// The last line is the end mark, kExportEndMark: an import refuses a file that begins as an
-// export and lacks it, as one cut short (database_import.h).
+// The first line, kExportPromise, says that the export ends with the end mark, kExportEndMark:
+// an import refuses a file that opens with that line and lacks the mark, as one cut short
+// (database_import.h). Dumps of earlier builds open with the options and import as before.
 // All of it is read through one read-only transaction, so it shows one snapshot of the store.
 // The channel closes when the job ends whatever its outcome; only the job's result tells a whole
 // export from a cut-off one. A receiver that goes away stops the export with Channel "sending
@@ -35,7 +36,9 @@ namespace tolvane::dbs {
 
 using ExportChunk = std::vector<std::uint8_t>;
 
-// The lines every export begins with, and the line it ends with.
+// The line every export opens with, the lines that follow it, and the line it ends with.
+inline constexpr std::string_view kExportPromise =
+    "-- This export ends with the line \"-- END OF EXPORT\": without it, it was cut short.";
 inline constexpr std::string_view kExportHead[] = {"-- ------------------------------", "-- OPTION",
                                                    "-- ------------------------------", "", "OPTION IMPORT;"};
 inline constexpr std::string_view kExportEndMark = "-- END OF EXPORT";

@@ -75,7 +75,7 @@ TEST(DatabaseExport, AnEmptyDatabaseGivesTheOptionsOnly) {
   auto ds = open_store(dir, "db");
   auto [lines, done] = export_of(*ds, app_main());
   ASSERT_TRUE(done.has_value()) << done.error().to_string();
-  EXPECT_EQ(lines, (std::vector<std::string>{"-- ------------------------------\n", "-- OPTION\n",
+  EXPECT_EQ(lines, (std::vector<std::string>{std::string(kExportPromise) + "\n", "-- ------------------------------\n", "-- OPTION\n",
                                              "-- ------------------------------\n", "\n", "OPTION IMPORT;\n", "\n",
                                              "-- END OF EXPORT\n"}));
 }
@@ -94,7 +94,8 @@ TEST(DatabaseExport, TheTextOfASmallDatabase) {
            "RELATE room_north:1->room_north:w->cam_a:1 SET since = 3;");
   auto [lines, done] = export_of(*ds, app_main());
   ASSERT_TRUE(done.has_value()) << done.error().to_string();
-  EXPECT_EQ(joined(lines), std::string("-- ------------------------------\n-- OPTION\n-- ------------------------------\n\n"
+  EXPECT_EQ(joined(lines), std::string(kExportPromise) + "\n" +
+                              std::string("-- ------------------------------\n-- OPTION\n-- ------------------------------\n\n"
                                        "OPTION IMPORT;\n\n"
                                        "-- ------------------------------\n-- TABLE: cam_a\n-- ------------------------------\n\n"
                                        "DEFINE TABLE cam_a SCHEMALESS PERMISSIONS NONE;\n\n"
@@ -559,6 +560,187 @@ TEST(DatabaseRoundTrip, ValuesAsDeepAsTheStoreKeepsComeBack) {
   EXPECT_EQ(answer(*copy, "RETURN $deep"), nested(deepest, false));
 }
 
+// A dump of an earlier build carries neither the promise line nor the end mark: it was refused as
+// cut short, as was a note after the mark. Only a dump that promises the mark needs it.
+TEST(DatabaseRoundTrip, DumpsOfEarlierBuildsImportAndTheMarkProvesWhatIsPromised) {
+  const std::string earlier =
+      "-- ------------------------------\n-- OPTION\n-- ------------------------------\n\nOPTION IMPORT;\n\n"
+      "-- ------------------------------\n-- TABLE: cam\n-- ------------------------------\n\n"
+      "DEFINE TABLE cam SCHEMALESS PERMISSIONS NONE;\n\n"
+      "-- ------------------------------\n-- TRANSACTION\n-- ------------------------------\n\n"
+      "BEGIN TRANSACTION;\n\n"
+      "-- ------------------------------\n-- TABLE DATA: cam\n-- ------------------------------\n\n"
+      "UPDATE cam:1 CONTENT { id: cam:1, name: 'north door' };\n"
+      "UPDATE cam:2 CONTENT { id: cam:2, name: 'yard' };\n\n"
+      "-- ------------------------------\n-- TRANSACTION\n-- ------------------------------\n\n"
+      "COMMIT TRANSACTION;\n\n";
+  const std::string promise = std::string(kExportPromise) + "\n";
+  const std::string mark = std::string(kExportEndMark) + "\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    bool cut_short;
+  };
+  const std::vector<Case> cases = {
+      {"a dump of an earlier build", earlier, false},
+      {"a dump of an earlier build cut in a record", earlier.substr(0, earlier.find("'yard'")), false},
+      {"an earlier dump with the mark", earlier + mark, false},
+      {"a dump that promises the mark", promise + earlier + mark, false},
+      {"the same with carriage returns", promise + earlier + std::string(kExportEndMark) + "\r\n", false},
+      {"a note after the mark", promise + earlier + mark + "-- restored on the 3rd\n-- by the yard cam\n\n", false},
+      {"a promise without its mark", promise + earlier, true},
+      {"a promise and the mark cut by one letter", promise + earlier + mark.substr(0, mark.size() - 2), true},
+      {"a promise and a cut record", promise + earlier.substr(0, earlier.find("'yard'")), true},
+      {"a promise and the mark inside a line", promise + earlier + "UPDATE cam:3 CONTENT {}; " + mark, true},
+  };
+  test::TempDir dir;
+  std::size_t n = 0;
+  for (const Case& c : cases) {
+    EXPECT_EQ(export_cut_short(c.text), c.cut_short) << c.what;
+    if (c.cut_short) continue;
+    // What is not cut short imports as it did: whole, or (cut in a record) nothing.
+    auto ds = open_store(dir, "db" + std::to_string(n++));
+    const Result<void> imported = datastore_import(*ds, c.text, app_main(), {});
+    const bool whole = c.text.find("COMMIT TRANSACTION;") != std::string::npos;
+    EXPECT_EQ(imported.has_value(), whole) << c.what;
+    EXPECT_EQ(sql::display(answer(*ds, "SELECT VALUE name FROM cam")), whole ? "['north door', 'yard']" : "[]")
+        << c.what;
+  }
+}
+
+// The NaN of 0 / 0.0 has its sign bit set; it was written as the positive one, so it came back
+// positive and records whose ids differ only by that sign became one.
+TEST(DatabaseRoundTrip, ANegativeNaNComesBackNegative) {
+  test::TempDir dir;
+  auto ds = open_store(dir, "db");
+  const sql::Value nan{sql::Number(std::numeric_limits<double>::quiet_NaN())};
+  const sql::Value minus_nan{sql::Number(-std::numeric_limits<double>::quiet_NaN())};
+  const auto id = [](const sql::Value& v) {
+    return sql::Value(sql::Thing{"t", sql::Id(sql::Array{{v, sql::Value(sql::Number(std::int64_t{1}))}})});
+  };
+  Variables vars{{"nan", nan}, {"minus_nan", minus_nan}, {"plus_id", id(nan)}, {"minus_id", id(minus_nan)}};
+  ASSERT_EQ(failures_of(*ds,
+                        "DEFINE PARAM $low VALUE $minus_nan;"
+                        "CREATE t:1 SET n = $minus_nan, p = $nan, l = [$minus_nan, $nan];"
+                        "CREATE $plus_id SET n = 1; CREATE $minus_id SET n = 2;",
+                        vars),
+            std::vector<std::string>{});
+  auto copy = round_trip(dir, *ds, "copy");
+  expect_same_holdings(*copy, *ds);
+  EXPECT_EQ(answer(*copy, "RETURN count(SELECT * FROM t)"), sql::Value(sql::Number(std::int64_t{3})));
+  for (const char* query : {"RETURN t:1.n", "RETURN $low"}) {
+    const sql::Value got = answer(*copy, query);
+    const auto* number = std::get_if<sql::Number>(&got.variant());
+    ASSERT_TRUE(number != nullptr && number->index() == 1) << query << ": " << sql::display(got);
+    EXPECT_TRUE(std::isnan(std::get<1>(*number)) && std::signbit(std::get<1>(*number))) << query;
+  }
+  const sql::Value positive = answer(*copy, "RETURN t:1.p");
+  EXPECT_FALSE(std::signbit(std::get<1>(std::get<sql::Number>(positive.variant()))));
+}
+
+// An edge whose own id holds a form computed on reading (an infinity, a NaN, a table value, a
+// far datetime, an object of a geometry's shape) was written as RELATE with that id, which RELATE
+// takes as it stands: it came back under another key. One whose object id has a key of both
+// quotes was written in a form RELATE does not read, and the whole import failed.
+TEST(DatabaseRoundTrip, EdgesWhoseOwnIdsHoldComputedFormsComeBackUnderTheirKeys) {
+  test::TempDir dir;
+  auto ds = open_store(dir, "db");
+  const auto one = [](sql::Value v) { return sql::Id(sql::Array{{std::move(v)}}); };
+  const sql::Value point_shape(sql::Object{{{"type", sql::Value(sql::Strand{"Point"})},
+                                            {"coordinates", sql::Value(sql::Array{{sql::Value(sql::Number(std::int64_t{1})),
+                                                                                   sql::Value(sql::Number(std::int64_t{2}))}})}}});
+  const std::vector<sql::Id> ids = {
+      one(sql::Value(sql::Number(std::numeric_limits<double>::infinity()))),
+      one(sql::Value(sql::Number(-std::numeric_limits<double>::infinity()))),
+      one(sql::Value(sql::Number(-std::numeric_limits<double>::quiet_NaN()))),
+      one(sql::Value(sql::Table{"cam"})),
+      one(sql::Value(sql::Datetime{253402300800, 5})),
+      one(sql::Value(sql::Datetime{-8334601315200, 0})),
+      one(point_shape),
+      sql::Id(sql::Object{{{"a'\"b", sql::Value(sql::Strand{"x"})}}}),
+      sql::Id(sql::Object{{{"k", sql::Value(sql::Number(std::numeric_limits<double>::infinity()))}}}),
+      sql::Id(std::string("plain")),
+  };
+  std::string text = "CREATE t:1, t:2;";
+  Variables vars;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const std::string e = "e" + std::to_string(i);
+    vars[e] = sql::Value(sql::Thing{"links", ids[i]});
+    text += "RELATE t:1->links->t:2 SET id = $" + e + ", n = " + std::to_string(i) + ";";
+  }
+  ASSERT_EQ(failures_of(*ds, text, vars), std::vector<std::string>{});
+  auto copy = round_trip(dir, *ds, "copy");
+  expect_same_holdings(*copy, *ds);
+  // Each edge is found by its own id, and the graph leads through all of them.
+  for (const auto& [name, thing] : vars) {
+    const std::string query = "SELECT VALUE n FROM $" + name;
+    EXPECT_EQ(failures_of(*copy, query, vars), std::vector<std::string>{}) << name;
+    auto got = copy->execute(query, app_main(), vars).value();
+    auto want = ds->execute(query, app_main(), vars).value();
+    ASSERT_TRUE(got.front().result.has_value() && want.front().result.has_value()) << name;
+    EXPECT_EQ(*got.front().result, *want.front().result) << name;
+    EXPECT_NE(*want.front().result, sql::Value(sql::Array{})) << name;
+  }
+  const std::string graph = "RETURN count(t:1->links)";
+  EXPECT_EQ(answer(*copy, graph), answer(*ds, graph));
+}
+
+// rand::time made datetimes up to the end of year 262143, a year past the last the store reads
+// back: one such value made its whole table unreadable. Every maker stops at the stored bounds.
+TEST(DatabaseRoundTrip, DatetimesAtTheStoredBoundsComeBackAndNoneBeyondIsMade) {
+  test::TempDir dir;
+  auto ds = open_store(dir, "db");
+  ASSERT_EQ(failures_of(*ds,
+                        "CREATE t:1 SET first = time::from::secs(-8334601315200), last = time::from::secs(8210266876799),"
+                        "  last_unix = time::from::unix(8210266876799), drawn = rand::time(8210266876799, 8210266876799),"
+                        "  nanos = time::from::nanos(-9223372036854775808);"
+                        "DEFINE PARAM $first VALUE time::from::secs(-8334601315200);"),
+            std::vector<std::string>{});
+  const char* beyond[] = {"time::from::secs(-8334601315201)", "time::from::secs(8210266876800)",
+                          "time::from::unix(-8334601315201)", "time::from::unix(8210266876800)",
+                          "rand::time(5, 8210266876800)", "rand::time(8210298412799, 8210298412799)"};
+  for (const char* maker : beyond) {
+    EXPECT_EQ(failures_of(*ds, std::string("CREATE t:2 SET d = ") + maker).size(), 1u) << maker;
+  }
+  EXPECT_EQ(answer(*ds, "SELECT VALUE id FROM t"), sql::Value(sql::Array{{sql::Value(sql::Thing{"t", sql::Id(std::int64_t{1})})}}));
+  EXPECT_EQ(answer(*ds, "RETURN time::unix(t:1.drawn)"), sql::Value(sql::Number(std::int64_t{8210266876799})));
+  auto copy = round_trip(dir, *ds, "copy");
+  expect_same_holdings(*copy, *ds);
+  EXPECT_EQ(answer(*copy, "RETURN [time::unix(t:1.first), time::unix(t:1.last), time::unix($first)]"),
+            sql::Value(sql::Array{{sql::Value(sql::Number(std::int64_t{-8334601315200})),
+                                   sql::Value(sql::Number(std::int64_t{8210266876799})),
+                                   sql::Value(sql::Number(std::int64_t{-8334601315200}))}}));
+}
+
+// A float literal past the range in a definition is kept as the infinity; it was written inf or
+// -inf, which read back as a field (the default became NONE, the event fired on every write), and
+// a point of it did not parse, so the whole import failed.
+TEST(DatabaseRoundTrip, DefinitionsHoldingNumbersWithoutLiteralsComeBackTheSame) {
+  test::TempDir dir;
+  auto ds = open_store(dir, "db");
+  ASSERT_EQ(failures_of(*ds,
+                        "DEFINE FUNCTION fn::top() { RETURN [1e999, -1e999]; };"
+                        "DEFINE FIELD high ON t DEFAULT 1e999;"
+                        "DEFINE FIELD low ON t DEFAULT -1e999;"
+                        "DEFINE FIELD at ON t DEFAULT (-1e999, 0);"
+                        "DEFINE FIELD near ON t DEFAULT t:[1e999, -1e999];"
+                        "DEFINE EVENT big ON t WHEN $after.n > 1e999 THEN (CREATE log SET of = $after.id);"
+                        "DEFINE TABLE tops AS SELECT count() AS c FROM t WHERE n < 1e999 GROUP ALL;"),
+            std::vector<std::string>{});
+  auto copy = round_trip(dir, *ds, "copy");
+  expect_same_holdings(*copy, *ds);
+  // The restored definitions do as the original ones do.
+  for (Datastore* store : {ds.get(), copy.get()}) {
+    ASSERT_EQ(failures_of(*store, "CREATE t:1 SET n = 5"), std::vector<std::string>{});
+  }
+  const std::string seen = "RETURN [fn::top(), t:1.high, t:1.low, t:1.at, t:1.near, count(SELECT * FROM log), "
+                           "(SELECT VALUE c FROM tops)]";
+  EXPECT_EQ(answer(*copy, seen), answer(*ds, seen));
+  const sql::Value inf{sql::Number(std::numeric_limits<double>::infinity())};
+  EXPECT_EQ(answer(*copy, "RETURN [t:1.high, count(SELECT * FROM log)]"),
+            sql::Value(sql::Array{{inf, sql::Value(sql::Number(std::int64_t{0}))}}));
+}
+
 // ---- the property: random stores round-trip ----
 
 // A random store, as the statements and parameters that make it.
@@ -587,8 +769,8 @@ class RandomStore {
       case 12: return sql::Value(sql::Strand{std::string(below(3), '\\') + "it's \"q\" \u27e9\\"});
       case 13: {
         constexpr double kNonFinite[] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                                         std::numeric_limits<double>::quiet_NaN()};
-        const double d = kNonFinite[below(3)];
+                                         std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()};
+        const double d = kNonFinite[below(std::size(kNonFinite))];
         // A point compares its coordinates as floats, so one of NaN equals nothing: infinities only.
         if (below(4) == 0 && !std::isnan(d)) {
           return sql::Value(sql::Geometry(sql::geo::Point{d, static_cast<double>(below(9))}));
@@ -596,7 +778,10 @@ class RandomStore {
         return sql::Value(sql::Number(d));
       }
       case 14: return sql::Value(sql::Table{names_.name(4)});
-      case 15: {  // past year 9999 or before year 0
+      case 15: {  // past year 9999 or before year 0, up to the first and last instants kept
+        if (below(4) == 0) {
+          return sql::Value(below(2) == 0 ? sql::Datetime{-8334601315200, 0} : sql::Datetime{8210266876799, 999'999'999});
+        }
         const std::int64_t secs = static_cast<std::int64_t>(below(1'000'000'000'000));
         return sql::Value(sql::Datetime{below(2) == 0 ? 253402300800 + secs : -62167219201 - secs,
                                         static_cast<std::uint32_t>(below(2) == 0 ? 0 : below(1'000'000'000))});
@@ -777,7 +962,13 @@ TEST(DatabaseRoundTrip, RandomStoresComeBackWhole) {
     for (std::size_t i = 0; i + 1 < made.size(); i += 3) {
       const std::string e = "e" + std::to_string(i);
       vars[e] = draw.value(2);
-      text += "RELATE $" + made[i] + "->links->$" + made[i + 1] + " SET at = $" + e + ";";
+      // Every other edge has an id of its own, of any value.
+      if (draw.below(2) == 0) {
+        vars[e + "id"] = sql::Value(sql::Thing{"links", sql::Id(sql::Array{{draw.value(1)}})});
+        text += "RELATE $" + made[i] + "->links->$" + made[i + 1] + " SET id = $" + e + "id, at = $" + e + ";";
+      } else {
+        text += "RELATE $" + made[i] + "->links->$" + made[i + 1] + " SET at = $" + e + ";";
+      }
     }
     const std::vector<std::string> failed = failures_of(*ds, text, vars);
     // A random id may repeat one already made, or hold a list whose text element begins with a
@@ -789,6 +980,18 @@ TEST(DatabaseRoundTrip, RandomStoresComeBackWhole) {
 
     auto copy = round_trip(dir, *ds, "copy", context);
     expect_same_holdings(*copy, *ds, context);
+    {
+      // The same dump as earlier builds wrote it, without the promise and the end mark, imports too.
+      std::string earlier = joined(export_of(*ds, app_main()).first);
+      ASSERT_TRUE(earlier.starts_with(std::string(kExportPromise) + "\n")) << context;
+      ASSERT_TRUE(earlier.ends_with(std::string(kExportEndMark) + "\n")) << context;
+      earlier = earlier.substr(kExportPromise.size() + 1, earlier.size() - kExportPromise.size() - kExportEndMark.size() - 2);
+      EXPECT_FALSE(export_cut_short(earlier)) << context;
+      auto restored = open_store(dir, "earlier");
+      const Result<void> imported = datastore_import(*restored, earlier, app_main(), {});
+      ASSERT_TRUE(imported.has_value()) << context << shortened(imported.error().to_string());
+      expect_same_holdings(*restored, *ds, context);
+    }
 
     // The indexes of the copy answer as those of the original.
     for (const std::string& tb : draw.tables()) {

@@ -28,21 +28,24 @@ std::string_view next_line(std::string_view text, std::size_t& at) {
   return line;
 }
 
-bool begins_as_export(std::string_view text) {
+// Whether the first line of `text` is the export's promise to end with its mark: a dump of an
+// earlier build carries none, and imports as any file.
+bool promises_end_mark(std::string_view text) {
   std::size_t at = 0;
-  for (std::string_view head : kExportHead) {
-    if (at >= text.size() || next_line(text, at) != head) return false;
-  }
-  return true;
+  return next_line(text, at) == kExportPromise;
 }
 
+// Whether a line of `text` is the end mark with nothing but space and comments after it.
 bool ends_with_mark(std::string_view text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '\t')) {
-    text.remove_suffix(1);
+  for (std::size_t at = text.rfind(kExportEndMark); at != std::string_view::npos;
+       at = at == 0 ? std::string_view::npos : text.rfind(kExportEndMark, at - 1)) {
+    if (at > 0 && text[at - 1] != '\n') continue;
+    std::string_view rest = text.substr(at + kExportEndMark.size());
+    if (rest.starts_with('\r')) rest.remove_prefix(1);
+    if (!rest.empty() && rest.front() != '\n') continue;
+    return syn::optional_space(rest).empty();
   }
-  if (!text.ends_with(kExportEndMark)) return false;
-  text.remove_suffix(kExportEndMark.size());
-  return text.empty() || text.back() == '\n';
+  return false;
 }
 
 // The line (from 1) on which byte `offset` of `text` stands.
@@ -72,7 +75,7 @@ std::string_view import_body(std::string_view text) {
   return text;
 }
 
-bool export_cut_short(std::string_view text) { return begins_as_export(text) && !ends_with_mark(text); }
+bool export_cut_short(std::string_view text) { return promises_end_mark(text) && !ends_with_mark(text); }
 
 Result<void> datastore_import(Datastore& ds, std::string_view text, const iam::Session& session, Variables vars) {
   if (syn::optional_space(text).empty()) return {};  // blank, or comments only

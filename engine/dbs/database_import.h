@@ -24,7 +24,8 @@ namespace tolvane::dbs {
 // `text` without the UTF-8 byte-order mark it may start with.
 std::string_view import_body(std::string_view text);
 
-// Whether `text` begins as an export does but does not end with the export's end mark.
+// Whether `text` opens with the export's promise of its end mark (kExportPromise) but holds no
+// end mark line followed by nothing but space and comments.
 bool export_cut_short(std::string_view text);
 
 Result<void> datastore_import(Datastore& ds, std::string_view text, const iam::Session& session, Variables vars);
