@@ -725,7 +725,7 @@ TEST(DatabaseRoundTrip, DefinitionsHoldingNumbersWithoutLiteralsComeBackTheSame)
                         "DEFINE FIELD at ON t DEFAULT (-1e999, 0);"
                         "DEFINE FIELD near ON t DEFAULT t:[1e999, -1e999];"
                         "DEFINE EVENT big ON t WHEN $after.n > 1e999 THEN (CREATE log SET of = $after.id);"
-                        "DEFINE TABLE tops AS SELECT count() AS c FROM t WHERE n < 1e999 GROUP ALL;"),
+                        "DEFINE TABLE tops AS SELECT count() AS c FROM t WHERE n < 1e999 GROUP BY n;"),
             std::vector<std::string>{});
   auto copy = round_trip(dir, *ds, "copy");
   expect_same_holdings(*copy, *ds);
@@ -876,6 +876,7 @@ std::string definitions_text(RandomStore& draw) {
       "DEFINE TOKEN tk ON DATABASE TYPE HS512 VALUE 'a secret';"
       "DEFINE PARAM $limits VALUE { most: 3, names: ['a\\\\', 'b'] };"
       "DEFINE FUNCTION fn::twice($n: number) { RETURN $n * 2; };"
+      "DEFINE FUNCTION fn::edges() { RETURN [1e999, -1e999, (-1e999, 0), t:[1e999]]; };"
       "DEFINE ANALYZER words TOKENIZERS blank, class FILTERS lowercase, ascii;"
       "DEFINE SCOPE account SESSION 1h SIGNUP (CREATE user SET mail = $mail) SIGNIN (SELECT * FROM user WHERE mail = $mail);"
       "DEFINE TOKEN stk ON SCOPE account TYPE HS256 VALUE 'another';";
@@ -886,6 +887,9 @@ std::string definitions_text(RandomStore& draw) {
     text += "DEFINE TABLE " + t + " " + clauses[draw.below(std::size(clauses))] + ";";
     text += "DEFINE FIELD tag ON " + t + " TYPE option<string> DEFAULT 'none' PERMISSIONS FULL;";
     text += "DEFINE FIELD seen ON " + t + " VALUE $value OR time::now() ASSERT $value != NONE;";
+    // Numbers without a literal of their own, in a default and a condition.
+    text += "DEFINE FIELD far ON " + t + " DEFAULT [1e999, -1e999, (-1e999, 1)];";
+    text += "DEFINE EVENT past ON " + t + " WHEN $after.n > 1e999 THEN (CREATE audit SET past = true);";
     text += "DEFINE INDEX by_n ON " + t + " FIELDS n;";
     text += "DEFINE INDEX one_u ON " + t + " FIELDS u UNIQUE;";
     text += "DEFINE INDEX words_s ON " + t + " FIELDS s SEARCH ANALYZER words BM25 HIGHLIGHTS;";
