@@ -24,22 +24,28 @@ std::string answer(Store& store, const std::string& query) {
   return sql::display(*r);
 }
 
+// "done", or the error of the statements' last.
+std::string done(Store& store, const std::string& query) {
+  const Result<sql::Value> r = store.last(query);
+  return r ? "done" : "error: " + r.error().to_string();
+}
+
 void fill(Store& store, const std::string& table) {
   // No element twice, so that a unique index takes them all.
-  ASSERT_EQ(answer(store, fmt::format("CREATE {0}:1 SET v = [9, 8], tag = 'a' RETURN NONE;"
+  ASSERT_EQ(done(store, fmt::format("CREATE {0}:1 SET v = [9, 8], tag = 'a' RETURN NONE;"
                                       "CREATE {0}:2 SET v = [1, 2], tag = 'b' RETURN NONE;"
                                       "CREATE {0}:3 SET v = [3, 4], tag = 'a' RETURN NONE;"
                                       "CREATE {0}:4 SET v = [5, 6], tag = 'b' RETURN NONE",
                                       table)),
-            "NONE");
+            "done");
 }
 
 TEST(KnnEveryPath, AComputedQueryVectorRanksAsTheLiteralDoes) {
   Store store;
-  ASSERT_EQ(answer(store, "CREATE probe:1 SET v = [0, 0] RETURN NONE"), "NONE");
+  ASSERT_EQ(done(store, "CREATE probe:1 SET v = [0, 0] RETURN NONE"), "done");
   fill(store, "kn");
   fill(store, "kt");
-  ASSERT_EQ(answer(store, "DEFINE INDEX kt_v ON kt FIELDS v MTREE DIMENSION 2 CAPACITY 2"), "NONE");
+  ASSERT_EQ(done(store, "DEFINE INDEX kt_v ON kt FIELDS v MTREE DIMENSION 2 CAPACITY 2"), "done");
   for (const char* operand : {"[0, 0]", "array::concat([0], [0])", "(SELECT VALUE v FROM ONLY probe:1)", "probe:1.v",
                               "<array> probe:1.v", "[1 - 1, 0]"}) {
     for (const char* from : {"kn", "kn WITH NOINDEX", "kt", "kt WITH NOINDEX"}) {
@@ -66,14 +72,14 @@ TEST(KnnEveryPath, APlainOrUniqueIndexOfTheFieldChangesNoAnswer) {
     fill(store, table);
     const std::string before = answer(store, fmt::format("SELECT VALUE id FROM {} WHERE v <|2|> [0, 0] ORDER BY id", table));
     EXPECT_EQ(before, fmt::format("[{0}:2, {0}:3]", table));
-    ASSERT_EQ(answer(store, fmt::format("DEFINE INDEX {0}_v ON {0} FIELDS v{1}", table, kind)), "NONE");
+    ASSERT_EQ(done(store, fmt::format("DEFINE INDEX {0}_v ON {0} FIELDS v{1}", table, kind)), "done");
     for (const char* with : {"", "WITH NOINDEX "}) {
       EXPECT_EQ(answer(store, fmt::format("SELECT VALUE id FROM {} {}WHERE v <|2|> [0, 0] ORDER BY id", table, with)),
                 before)
           << table << " " << with;
     }
     // Beside an MTREE too.
-    ASSERT_EQ(answer(store, fmt::format("DEFINE INDEX {0}_m ON {0} FIELDS v MTREE DIMENSION 2", table)), "NONE");
+    ASSERT_EQ(done(store, fmt::format("DEFINE INDEX {0}_m ON {0} FIELDS v MTREE DIMENSION 2", table)), "done");
     EXPECT_EQ(answer(store, fmt::format("SELECT VALUE id FROM {} WHERE v <|2|> [0, 0] ORDER BY id", table)), before);
   }
 }
@@ -81,21 +87,21 @@ TEST(KnnEveryPath, APlainOrUniqueIndexOfTheFieldChangesNoAnswer) {
 TEST(KnnEveryPath, ARecordGivingNoVectorOfTheQuerysLengthIsPassedOver) {
   Store store;
   fill(store, "ko");
-  ASSERT_EQ(answer(store, "CREATE ko:5 SET v = 'abc' RETURN NONE; CREATE ko:6 SET v = [0, 0, 0] RETURN NONE;"
+  ASSERT_EQ(done(store, "CREATE ko:5 SET v = 'abc' RETURN NONE; CREATE ko:6 SET v = [0, 0, 0] RETURN NONE;"
                           "CREATE ko:7 SET v = [0] RETURN NONE; CREATE ko:8 SET v = [0, 'x'] RETURN NONE;"
                           "CREATE ko:9 SET v = { a: 1 } RETURN NONE"),
-            "NONE");
+            "done");
   for (const char* from : {"ko", "ko WITH NOINDEX"}) {
     EXPECT_EQ(answer(store, fmt::format("SELECT VALUE id FROM {} WHERE v <|2|> [0, 0] ORDER BY id", from)),
               "[ko:2, ko:3]");
     EXPECT_EQ(answer(store, fmt::format("SELECT VALUE id FROM {} WHERE v <|1|> [0, 0, 0]", from)), "[ko:6]");
   }
-  ASSERT_EQ(answer(store, "DEFINE INDEX ko_v ON ko FIELDS v"), "NONE");
+  ASSERT_EQ(done(store, "DEFINE INDEX ko_v ON ko FIELDS v"), "done");
   EXPECT_EQ(answer(store, "SELECT VALUE id FROM ko WHERE v <|2|> [0, 0] ORDER BY id"), "[ko:2, ko:3]");
   // Over an MTREE every record holds a vector of its length; a query of another length is refused
   // on every path.
   fill(store, "km");
-  ASSERT_EQ(answer(store, "DEFINE INDEX km_v ON km FIELDS v MTREE DIMENSION 2"), "NONE");
+  ASSERT_EQ(done(store, "DEFINE INDEX km_v ON km FIELDS v MTREE DIMENSION 2"), "done");
   for (const char* from : {"km", "km WITH NOINDEX"}) {
     EXPECT_TRUE(answer(store, fmt::format("SELECT VALUE id FROM {} WHERE v <|1|> [0, 0, 0]", from)).starts_with("error: "))
         << from;
@@ -104,10 +110,10 @@ TEST(KnnEveryPath, ARecordGivingNoVectorOfTheQuerysLengthIsPassedOver) {
 
 TEST(KnnEveryPath, AnIntegerTreeRanksWhatItHoldsOnEveryPath) {
   Store store;
-  ASSERT_EQ(answer(store, "DEFINE INDEX ki_v ON ki FIELDS v MTREE DIMENSION 1 TYPE I16"), "NONE");
+  ASSERT_EQ(done(store, "DEFINE INDEX ki_v ON ki FIELDS v MTREE DIMENSION 1 TYPE I16"), "done");
   // The I16 tree holds 40000 as -25536.
-  ASSERT_EQ(answer(store, "CREATE ki:1 SET v = [40000], tag = 'a' RETURN NONE; CREATE ki:2 SET v = [-20000], tag = 'a' RETURN NONE"),
-            "NONE");
+  ASSERT_EQ(done(store, "CREATE ki:1 SET v = [40000], tag = 'a' RETURN NONE; CREATE ki:2 SET v = [-20000], tag = 'a' RETURN NONE"),
+            "done");
   for (const char* query : {"SELECT VALUE id FROM ki WHERE v <|1|> [-25000]",
                             "SELECT VALUE id FROM ki WITH NOINDEX WHERE v <|1|> [-25000]",
                             "SELECT VALUE id FROM ki WHERE tag = 'a' AND v <|1|> [-25000]",
@@ -118,20 +124,20 @@ TEST(KnnEveryPath, AnIntegerTreeRanksWhatItHoldsOnEveryPath) {
 
 TEST(KnnEveryPath, AVectorWithNoFiniteDistanceToWhatTheTreeMayHoldIsRefusedAtItsOwnWrite) {
   Store store;
-  ASSERT_EQ(answer(store, "DEFINE INDEX kw_v ON kw FIELDS v MTREE DIMENSION 2 CAPACITY 2"), "NONE");
+  ASSERT_EQ(done(store, "DEFINE INDEX kw_v ON kw FIELDS v MTREE DIMENSION 2 CAPACITY 2"), "done");
   EXPECT_TRUE(answer(store, "CREATE kw:1 SET v = [1e308, 0]").starts_with("error: The value cannot be converted to a vector: F64(["));
   EXPECT_TRUE(answer(store, "CREATE kw:2 SET v = [-1e308, 0]").starts_with("error: "));
   // What the tree takes lies at a finite distance from all else it takes: no split fails.
-  ASSERT_EQ(answer(store, "CREATE kw:3 SET v = [4e307, 0] RETURN NONE; CREATE kw:4 SET v = [-4e307, 0] RETURN NONE;"
+  ASSERT_EQ(done(store, "CREATE kw:3 SET v = [4e307, 0] RETURN NONE; CREATE kw:4 SET v = [-4e307, 0] RETURN NONE;"
                           "CREATE kw:5 SET v = [0, 0] RETURN NONE; CREATE kw:6 SET v = [0, 4e307] RETURN NONE"),
-            "NONE");
+            "done");
   for (const char* with : {"", "WITH NOINDEX "}) {
     EXPECT_EQ(answer(store, fmt::format("SELECT VALUE id FROM kw {}WHERE v <|2|> [1e307, 0] ORDER BY id", with)),
               "[kw:3, kw:5]");
     EXPECT_TRUE(answer(store, fmt::format("SELECT VALUE id FROM kw {}WHERE v <|1|> [-1e308, 0]", with)).starts_with("error: "));
   }
   // Without the tree such a vector is stored.
-  EXPECT_EQ(answer(store, "CREATE kx:1 SET v = [1e308, 0] RETURN NONE; CREATE kx:2 SET v = [-1e308, 0] RETURN NONE"), "NONE");
+  EXPECT_EQ(done(store, "CREATE kx:1 SET v = [1e308, 0] RETURN NONE; CREATE kx:2 SET v = [-1e308, 0] RETURN NONE"), "done");
 }
 
 double number_of(Store& store, const std::string& query) {
@@ -149,7 +155,7 @@ TEST(KnnEveryPath, TheBuiltInDistancesTakeTheOperatorsNorm) {
   EXPECT_EQ(number_of(store, "RETURN vector::distance::euclidean([3, 0], [0, 4])"), 5);
   EXPECT_EQ(number_of(store, "RETURN vector::distance::minkowski([1, 2], [4, 6], 2)"), 5);
   // The operator ranks by the same numbers.
-  ASSERT_EQ(answer(store, "CREATE kd:1 SET v = [1e200, 0] RETURN NONE; CREATE kd:2 SET v = [3e200, 0] RETURN NONE"), "NONE");
+  ASSERT_EQ(done(store, "CREATE kd:1 SET v = [1e200, 0] RETURN NONE; CREATE kd:2 SET v = [3e200, 0] RETURN NONE"), "done");
   EXPECT_EQ(answer(store, "SELECT VALUE id FROM kd WHERE v <|1|> [0, 0]"), "[kd:1]");
 }
 
@@ -165,7 +171,7 @@ TEST(KnnEveryPath, AnErrorAboutAQueryVectorNamesIt) {
 
 TEST(KnnEveryPath, ExplainSaysWhyAContainmentOfATextReadsNoIndex) {
   Store store;
-  ASSERT_EQ(answer(store, "CREATE kc:1 SET tags = ['x', 'y'] RETURN NONE; DEFINE INDEX kc_tags ON kc FIELDS tags"), "NONE");
+  ASSERT_EQ(done(store, "CREATE kc:1 SET tags = ['x', 'y'] RETURN NONE; DEFINE INDEX kc_tags ON kc FIELDS tags"), "done");
   for (const char* cond : {"tags CONTAINS 'x'", "'x' INSIDE tags"}) {
     const std::string got = answer(store, fmt::format("SELECT * FROM kc WHERE {} EXPLAIN", cond));
     EXPECT_NE(got.find("INDEX kc_tags NOT USED"), std::string::npos) << cond << ": " << got;
