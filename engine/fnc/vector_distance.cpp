@@ -54,18 +54,40 @@ std::optional<idx::Distance> vector_index_distance(const sql::Distance& d) {
   return std::nullopt;
 }
 
-idx::VectorHandle vector_f64(const std::vector<sql::Number>& v) {
-  idx::Vector out = idx::Vector::with_capacity(idx::VectorType::F64, v.size());
+idx::VectorHandle vector_of_type(idx::VectorType type, const std::vector<sql::Number>& v) {
+  idx::Vector out = idx::Vector::with_capacity(type, v.size());
   for (const sql::Number& n : v) out.push_number(n);
   return std::make_shared<const idx::Vector>(std::move(out));
 }
 
+// The numbers as a vector of `type` holds them.
+std::vector<sql::Number> numbers_as_type(idx::VectorType type, std::vector<sql::Number> v) {
+  if (type == idx::VectorType::F64) return v;
+  const idx::VectorHandle held = vector_of_type(type, v);
+  std::vector<sql::Number> out;
+  out.reserve(v.size());
+  std::visit(
+      [&](const auto& elements) {
+        for (const auto e : elements) {
+          if constexpr (std::is_floating_point_v<std::remove_cvref_t<decltype(e)>>) {
+            out.emplace_back(static_cast<double>(e));
+          } else {
+            out.emplace_back(static_cast<std::int64_t>(e));
+          }
+        }
+      },
+      held->elements);
+  return out;
+}
+
 Result<sql::Number> vector_distance(const dbs::Context& ctx, const sql::Distance& d, std::vector<sql::Number> a,
-                                    std::vector<sql::Number> b) {
+                                    std::vector<sql::Number> b, idx::VectorType type) {
   // Vectors of two lengths fail as the built-in fails them.
   if (const auto index_distance = vector_index_distance(d); index_distance && a.size() == b.size()) {
-    return sql::Number{TRY(idx::distance_between(*index_distance, vector_f64(a), vector_f64(b)))};
+    return sql::Number{TRY(idx::distance_between(*index_distance, vector_of_type(type, a), vector_of_type(type, b)))};
   }
+  a = numbers_as_type(type, std::move(a));
+  b = numbers_as_type(type, std::move(b));
   std::vector<sql::Value> args;
   args.push_back(vector_value(std::move(a)));
   args.push_back(vector_value(std::move(b)));

@@ -22,6 +22,7 @@
 
 #include "engine/dbs/fwd.h"
 #include "engine/err/result.h"
+#include "engine/idx/trees/vector.h"
 #include "engine/sql/ast/distance.h"
 #include "engine/sql/value/number.h"
 
@@ -30,7 +31,9 @@ namespace tolvane::fnc {
 // The built-in function the distance kind computes with.
 std::string_view vector_distance_function(const sql::Distance& d);
 
+// `type`: the element type both vectors are taken in first, as a vector index of that type holds
+// them (idx::Vector::push_number), so that a comparison ranks what the index ranks.
 Result<sql::Number> vector_distance(const dbs::Context& ctx, const sql::Distance& d, std::vector<sql::Number> a,
-                                    std::vector<sql::Number> b);
+                                    std::vector<sql::Number> b, idx::VectorType type = idx::VectorType::F64);
 
 }  // namespace tolvane::fnc

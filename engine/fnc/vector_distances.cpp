@@ -9,6 +9,7 @@
 #include "engine/fnc/args.h"
 #include "engine/fnc/builtins.h"
 #include "engine/fnc/vector_support.h"
+#include "engine/idx/trees/vector_distance.h"
 
 namespace tolvane::fnc {
 namespace {
@@ -62,12 +63,11 @@ Result<Value> vector_distance_chebyshev(std::string_view name, Args args) {
 
 Result<Value> vector_distance_euclidean(std::string_view name, Args args) {
   auto [a, b] = TRY(same_length_vectors(name, std::move(args)));
-  double s = 0.0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const double d = sql::number_as_float(TRY(sql::number_try_sub(a[i], b[i])));
-    s += d * d;
-  }
-  return Value(Number(std::sqrt(s)));
+  std::vector<double> diffs;
+  diffs.reserve(a.size());
+  for (std::size_t i = 0; i < a.size(); ++i) diffs.push_back(sql::number_as_float(TRY(sql::number_try_sub(a[i], b[i]))));
+  // The norm the nearest-neighbour operator and the index take: no square overflows or underflows.
+  return Value(Number(idx::euclidean_norm(diffs)));
 }
 
 Result<Value> vector_distance_hamming(std::string_view name, Args args) {
@@ -94,10 +94,10 @@ Result<Value> vector_distance_minkowski(std::string_view name, Args args) {
   const Number order = TRY(number_arg(name, 3, std::move(args[2])));
   TRY(same_dimension(name, a, b));
   const double p = sql::number_as_float(order);
-  double s = 0.0;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    s += std::pow(std::fabs(sql::number_as_float(a[i]) - sql::number_as_float(b[i])), p);
-  return Value(Number(std::pow(s, 1.0 / p)));
+  std::vector<double> diffs;
+  diffs.reserve(a.size());
+  for (std::size_t i = 0; i < a.size(); ++i) diffs.push_back(sql::number_as_float(a[i]) - sql::number_as_float(b[i]));
+  return Value(Number(idx::minkowski_norm(diffs, p)));
 }
 
 Result<Value> vector_distance_mahalanobis(std::string_view name, Args args) {

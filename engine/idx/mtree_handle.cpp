@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/err/engine_error.h"
+#include "engine/idx/trees/vector_distance.h"
 #include "engine/sql/stored/record_bytes.h"
 
 namespace tolvane::idx {
@@ -72,6 +73,8 @@ Result<void> MTreeHandle::add_record(kvs::Transaction& tx, const sql::Thing& rid
   for (const sql::Value& value : values) {
     const VectorHandle object = TRY(record_vector(value));
     TRY(mtree_vector_measurable(object));
+    // A vector with no finite distance to another the tree may hold would fail a later split.
+    TRY(distance_within_range(mtree_.distance(), object));
     TRY(mtree_.insert(tx, store_, object, doc.id));
   }
   return {};
@@ -89,6 +92,7 @@ Result<void> MTreeHandle::finish(kvs::Transaction& tx) {
 Result<VectorHandle> MTreeHandle::query_vector(sql::Array literal) const {
   VectorHandle query = TRY(Vector::from_query_array(vector_type_, dimension_, std::move(literal)));
   TRY(mtree_vector_measurable(query));
+  TRY(distance_within_range(mtree_.distance(), query));
   return query;
 }
 

@@ -1,15 +1,19 @@
 #include "engine/idx/planner/cond_tree.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string_view>
 
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
 #include "engine/eval/compute.h"
+#include "engine/idx/mtree_handle.h"
 #include "engine/idx/planner/knn_beside.h"
+#include "engine/idx/planner/knn_query_operand.h"
 #include "engine/idx/readable_index.h"
 #include "engine/idx/trees/vector.h"
+#include "engine/idx/trees/vector_distance.h"
 #include "engine/kvs/catalogue.h"
 #include "engine/kvs/shared_transaction.h"
 #include "engine/sql/ast/idiom.h"
@@ -43,13 +47,22 @@ bool distance_has_index_search(const std::optional<sql::Distance>& d, const sql:
 }
 
 // A query vector holding a NaN or an infinity lies at no distance from any vector: refused before
-// any path ranks, so the index and the comparison fail alike.
+// any path ranks, so the index and the comparison fail alike, naming the vector and the element.
 Result<void> query_measurable(const std::vector<sql::Number>& query) {
   Vector v = Vector::with_capacity(VectorType::F64, query.size());
   for (const sql::Number& n : query) v.push_number(n);
-  if (v.finite()) return {};
+  const auto& elements = std::get<std::vector<double>>(v.elements);
+  const auto odd = std::ranges::find_if(elements, [](double e) { return !std::isfinite(e); });
+  if (odd == elements.end()) return {};
+  const double element = *odd;
   auto held = std::make_shared<const Vector>(std::move(v));
-  return fail(err::InvalidVectorDistance{held, held, std::numeric_limits<double>::quiet_NaN()});
+  return fail(err::InvalidVectorDistance{held, held, element});
+}
+
+// Whether the value is a path into the record the condition is judged on (not one led by a value).
+bool record_field(const sql::Value& v) {
+  const auto* idiom = std::get_if<sql::Idiom>(&v.variant());
+  return idiom != nullptr && !idiom->parts.empty() && !std::holds_alternative<sql::Part::Start>(idiom->parts.front());
 }
 
 bool is_empty_value(const sql::Value& v) {
@@ -79,6 +92,15 @@ bool looks_up_elements(const AccessOperator& access) {
   if (const auto* eq = std::get_if<AccessOperator::Equal>(&access)) return eq->element;
   if (const auto* any = std::get_if<AccessOperator::Union>(&access)) return any->elements;
   return false;
+}
+
+// Whether the comparison asks whether the field contains a text or a shape (CONTAINS, or INSIDE
+// with the field on the right), which an index of elements does not answer.
+bool contains_text(const sql::Operator& op, const sql::Value& v, IdiomSide side) {
+  const bool containment = side == IdiomSide::kLeft ? std::holds_alternative<sql::Operator::Contain>(op)
+                                                    : std::holds_alternative<sql::Operator::Inside>(op);
+  return containment &&
+         (std::holds_alternative<sql::Strand>(v.variant()) || std::holds_alternative<sql::Geometry>(v.variant()));
 }
 
 bool flattened_column(const sql::DefineIndexStatement& ix) {
@@ -141,7 +163,8 @@ class CondTreeBuilder {
     return CondTree{.root = std::move(root),
                     .indexes = std::move(indexes_),
                     .with_index_refs = std::move(with_index_refs_),
-                    .nearest_requests = std::move(nearest_)};
+                    .nearest_requests = std::move(nearest_),
+                    .passed_over = std::move(passed_over_)};
   }
 
  private:
@@ -156,6 +179,9 @@ class CondTreeBuilder {
     auto exp = std::make_shared<const sql::Expression>(e);
     if (auto seen = resolved_.find(exp); seen != resolved_.end()) return seen->second;
     const auto& b = std::get<sql::Expression::Binary>(*exp);
+    if (std::holds_alternative<sql::Operator::Knn>(b.o) && (record_field(b.l) || record_field(b.r))) {
+      return resolve_nearest(exp, b);
+    }
     CondNodePtr left = TRY(resolve(b.l));
     CondNodePtr right = TRY(resolve(b.r));
     if (std::holds_alternative<sql::Operator::Matches>(b.o) && (unreadable_text(*left) || unreadable_text(*right))) {
@@ -171,6 +197,36 @@ class CondTreeBuilder {
     } else if (const auto* i = std::get_if<CondNode::Field>(&*right)) {
       TRY(record_nearest(i->idiom, b.o, *left, exp));
     }
+    auto node = std::make_shared<const CondNode>(CondNode::Binary{std::move(access), std::move(left),
+                                                                  std::move(right), exp});
+    resolved_.emplace(exp, node);
+    return node;
+  }
+
+  // A nearest-neighbour condition between a field of the record and its query operand: the operand
+  // is computed now, once, so that every path ranks against one vector, and the condition leaves
+  // its request whatever indexes the field has.
+  Result<CondNodePtr> resolve_nearest(const ExpressionPtr& exp, const sql::Expression::Binary& b) {
+    const bool field_left = record_field(b.l);
+    const sql::Value& operand = field_left ? b.r : b.l;
+    if (!knn_operand_reads_no_record(operand)) {
+      return fail(err::InvalidVectorValue{
+          cond_tree_text(operand) +
+          " (the vector a nearest-neighbour condition compares with is computed before any record is read, so it "
+          "may not read the record)"});
+    }
+    CondNodePtr field = TRY(resolve(field_left ? b.l : b.r));
+    CondNodePtr value = value_node(TRY(eval::compute(operand, frame_)));
+    const auto* indexed = std::get_if<CondNode::IndexedField>(&*field);
+    const auto* plain = std::get_if<CondNode::Field>(&*field);
+    const std::shared_ptr<const sql::Idiom>& idiom = indexed != nullptr ? indexed->idiom : plain->idiom;
+    TRY(record_nearest(idiom, b.o, *value, exp));
+    AccessPtr access;
+    if (indexed != nullptr) {
+      access = TRY(lookup_access(*indexed, b.o, *value, exp, field_left ? IdiomSide::kLeft : IdiomSide::kRight));
+    }
+    CondNodePtr left = field_left ? field : value;
+    CondNodePtr right = field_left ? std::move(value) : std::move(field);
     auto node = std::make_shared<const CondNode>(CondNode::Binary{std::move(access), std::move(left),
                                                                   std::move(right), exp});
     resolved_.emplace(exp, node);
@@ -248,6 +304,11 @@ class CondTreeBuilder {
           found.reset();
         }
         if (found && looks_up_elements(*found) && flattened_column(indexes_.definitions[ref])) found.reset();
+        if (!found && value != nullptr && contains_text(op, *value->value, side) && !passed_over_) {
+          passed_over_ = "INDEX " + indexes_.definitions[ref].name.value +
+                         " NOT USED: a text contains its substrings and a shape the shapes inside it, which the index "
+                         "holds no entry for";
+        }
       } else if (std::holds_alternative<sql::SearchParams>(kind)) {
         const auto* m = std::get_if<sql::Operator::Matches>(&op);
         if (m != nullptr && value != nullptr) found = AccessOperator::TextMatch{value->value->as_raw_string(), m->reference};
@@ -289,25 +350,49 @@ class CondTreeBuilder {
                              const sql::Value& v, const ExpressionPtr& exp) {
     auto vector = std::make_shared<const std::vector<sql::Number>>(TRY(sql::vector_from_value(v)));
     TRY(query_measurable(*vector));
+    const sql::Distance distance = knn.distance.value_or(unnamed_distance(*idiom));
+    const sql::MTreeParams* tree = first_tree(*idiom);
+    if (tree != nullptr) TRY(query_fits_tree(*tree, *vector, distance));
     auto chain = chains_.find(exp);
     nearest_.insert_or_assign(exp, NearestRequest{.idiom = idiom,
                                                   .vector = std::move(vector),
                                                   .k = knn.k,
-                                                  .distance = knn.distance.value_or(unnamed_distance(*idiom)),
-                                                  .beside = chain == chains_.end() ? nullptr : chain->second.beside});
+                                                  .distance = distance,
+                                                  .beside = chain == chains_.end() ? nullptr : chain->second.beside,
+                                                  .tree = tree ? std::optional<sql::MTreeParams>(*tree) : std::nullopt});
     return {};
+  }
+
+  // The tree holds vectors of its length only, so a query of another length finds none on any
+  // path: refused as the tree refuses it. Ranked by the tree's distance, the query must lie within
+  // the range the tree keeps every vector in, or the tree and the scan could fail apart.
+  static Result<void> query_fits_tree(const sql::MTreeParams& tree, const std::vector<sql::Number>& query,
+                                      const sql::Distance& distance) {
+    sql::Array array;
+    array.values.reserve(query.size());
+    for (const sql::Number& n : query) array.values.emplace_back(n);
+    const VectorHandle held = TRY(Vector::from_query_array(mtree_vector_type_of(tree.vector_type), tree.dimension,
+                                                          std::move(array)));
+    if (distance == tree.distance) TRY(distance_within_range(mtree_distance_of(tree.distance), held));
+    return {};
+  }
+
+  // The first MTREE index over `idiom`, whether or not this session or this statement reads it.
+  const sql::MTreeParams* first_tree(const sql::Idiom& idiom) const {
+    if (table_indexes_) {
+      for (const sql::DefineIndexStatement& ix : *table_indexes_) {
+        if (ix.cols.idioms.size() != 1 || !(ix.cols.idioms.front() == idiom)) continue;
+        if (const auto* params = std::get_if<sql::MTreeParams>(&ix.index)) return params;
+      }
+    }
+    return nullptr;
   }
 
   // The distance of a condition naming none over `idiom`: that of the first MTREE index over the
   // field, whether or not this session or this statement reads it, so that every path ranks
   // alike; the Euclidean distance where the table has none.
   sql::Distance unnamed_distance(const sql::Idiom& idiom) const {
-    if (table_indexes_) {
-      for (const sql::DefineIndexStatement& ix : *table_indexes_) {
-        if (ix.cols.idioms.size() != 1 || !(ix.cols.idioms.front() == idiom)) continue;
-        if (const auto* params = std::get_if<sql::MTreeParams>(&ix.index)) return params->distance;
-      }
-    }
+    if (const sql::MTreeParams* tree = first_tree(idiom)) return tree->distance;
     return sql::Distance::Euclidean{};
   }
 
@@ -323,6 +408,7 @@ class CondTreeBuilder {
   kvs::SharedDefs<sql::DefineIndexStatement> table_indexes_;
   std::optional<ReadableIndexes> readable_;
   std::vector<CondNodePtr> unreadable_text_;
+  std::optional<std::string> passed_over_;
 };
 
 }  // namespace

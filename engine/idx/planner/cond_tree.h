@@ -98,6 +98,9 @@ struct NearestRequest {
   sql::Distance distance;
   // The conditions a record must meet to be ranked (knn_beside.h); null for none.
   std::shared_ptr<const std::vector<sql::Value>> beside;
+  // The first MTREE index over the field, if any: every path reads a record's vector as it holds
+  // it, so the scan ranks what the tree ranks.
+  std::optional<sql::MTreeParams> tree;
 };
 
 struct CondTree {
@@ -105,11 +108,15 @@ struct CondTree {
   PlanIndexes indexes;
   std::vector<std::uint16_t> with_index_refs;
   ExpressionMap<NearestRequest> nearest_requests;
+  // Why the plan reads no index although a field of the condition has one, for EXPLAIN; empty
+  // when no index was passed over.
+  std::optional<std::string> passed_over;
 };
 
 // The tree of `cond` over `table`; the frame's options name the namespace and database. Fails only
-// on an evaluation error of a parameter or array element, on reading the table's indexes, or with
-// InvalidVectorValue for a KNN operand that is no vector of numbers.
+// on an evaluation error of a parameter, array element or KNN query operand, on reading the
+// table's indexes, or for a KNN query operand that is no vector of numbers, reads the record
+// (knn_query_operand.h), holds a NaN or an infinity, or is one the field's MTREE cannot rank.
 Result<CondTree> plan_tree_build(const dbs::Frame& frame, const std::string& table, const sql::Value& cond,
                                  const std::optional<sql::With>& with);
 

@@ -160,10 +160,10 @@ TEST_F(CondTreeTest, NearestConditionsAreRequestedWhereNoPlainIndexHoldsTheField
   EXPECT_EQ(r.k, 2u);
   EXPECT_EQ(r.vector->size(), 2u);
   EXPECT_TRUE(std::holds_alternative<sql::Distance::Euclidean>(r.distance));
-  // A field with a plain index only: neither a request nor an access.
+  // A field with a plain index only: a request all the same, and no access.
   auto p = tree("a <|2|> [1, 2]");
   ASSERT_TRUE(p.has_value());
-  EXPECT_TRUE(p->nearest_requests.empty());
+  EXPECT_EQ(p->nearest_requests.size(), 1u);
   EXPECT_TRUE(p->indexes.options.empty());
   auto bad = tree("v <|2|> 'text'");
   ASSERT_FALSE(bad.has_value());

@@ -155,6 +155,53 @@ Result<ExpressionMap<std::shared_ptr<const KnnEntry>>> executor_knn_searches(con
   return out;
 }
 
+std::vector<sql::Number> executor_vector_numbers(const Vector& v) {
+  std::vector<sql::Number> out;
+  out.reserve(v.len());
+  std::visit(
+      [&](const auto& elements) {
+        for (const auto e : elements) {
+          if constexpr (std::is_floating_point_v<std::remove_cvref_t<decltype(e)>>) {
+            out.emplace_back(static_cast<double>(e));
+          } else {
+            out.emplace_back(static_cast<std::int64_t>(e));
+          }
+        }
+      },
+      v.elements);
+  return out;
+}
+
+// Whether the failure says the value is no vector (or none of the length wanted), not that
+// reading it failed.
+bool executor_no_vector(const EngineError& e) {
+  return e.is<err::InvalidVectorValue>() || e.is<err::InvalidVectorDimension>() || e.is<err::TryFrom>();
+}
+
+// The record's vector as the field's MTREE holds it (nested arrays flattened, in its element
+// type), or its numbers where the field has none; nothing where the field gives no vector of the
+// query's length, which takes no part, as the tree never holds one.
+Result<std::optional<std::vector<sql::Number>>> executor_scan_vector(const sql::Value& field,
+                                                                     const KnnScanEntry& scan) {
+  using Out = std::optional<std::vector<sql::Number>>;
+  if (scan.tree) {
+    auto held = Vector::from_value(mtree_vector_type_of(scan.tree->vector_type), scan.tree->dimension, field);
+    if (!held) {
+      if (executor_no_vector(held.error())) return Out{};
+      return std::unexpected(std::move(held).error());
+    }
+    if (held->len() != scan.vector->size()) return Out{};
+    return Out{executor_vector_numbers(*held)};
+  }
+  auto numbers = fnc::knn_vector_from_value(field);
+  if (!numbers) {
+    if (executor_no_vector(numbers.error())) return Out{};
+    return std::unexpected(std::move(numbers).error());
+  }
+  if (numbers->size() != scan.vector->size()) return Out{};
+  return Out{std::move(*numbers)};
+}
+
 // A lookup key for an expression the caller holds: shares nothing, owns nothing.
 ExpressionPtr executor_borrowed(const sql::Expression& exp) { return ExpressionPtr(std::shared_ptr<void>(), &exp); }
 
@@ -189,7 +236,7 @@ Result<QueryExecutor> QueryExecutor::create(const dbs::Frame& frame, std::string
     if (knn_entries.contains(exp)) continue;
     knn_scans.insert_or_assign(exp, KnnScanEntry{std::make_shared<KnnScanList>(request.k), std::move(request.idiom),
                                                  std::move(request.vector), std::move(request.distance),
-                                                 std::move(request.beside)});
+                                                 std::move(request.beside), std::move(request.tree)});
   }
   QueryExecutor out(std::move(table), std::move(indexes.definitions), std::move(knn_entries), std::move(knn_scans));
   out.text_search_ = std::move(text_search);
@@ -243,13 +290,16 @@ Result<bool> QueryExecutor::knn_scan_offer(const dbs::Frame& frame, const sql::T
       std::holds_alternative<sql::Value::Null>(field.variant())) {
     return true;
   }
-  std::vector<sql::Number> vector = TRY(fnc::knn_vector_from_value(field));
+  std::optional<std::vector<sql::Number>> found = TRY(executor_scan_vector(field, scan));
+  if (!found) return true;
+  std::vector<sql::Number> vector = std::move(*found);
   const auto unmeasurable = [](const sql::Number& n) {
     const auto* f = std::get_if<double>(&n);
     return f != nullptr && !std::isfinite(*f);
   };
   if (std::ranges::any_of(vector, unmeasurable)) return true;
-  const sql::Number d = TRY(fnc::vector_distance(frame.ctx(), scan.distance, std::move(vector), *scan.vector));
+  const VectorType type = scan.tree ? mtree_vector_type_of(scan.tree->vector_type) : VectorType::F64;
+  const sql::Number d = TRY(fnc::vector_distance(frame.ctx(), scan.distance, std::move(vector), *scan.vector, type));
   scan.list->offer(d, rid);
   return true;
 }

@@ -68,6 +68,8 @@ struct KnnScanEntry {
   std::shared_ptr<const std::vector<sql::Number>> vector;
   sql::Distance distance;
   std::shared_ptr<const std::vector<sql::Value>> beside;
+  // The field's first MTREE: a record's vector is read as it holds it (NearestRequest::tree).
+  std::optional<sql::MTreeParams> tree;
 };
 
 class QueryExecutor {

@@ -39,6 +39,11 @@ Result<void> StatementPlanner::plan_table(const dbs::Frame& frame, dbs::Iterator
         frame, table, std::move(tree.indexes), std::move(tree.nearest_requests))));
     uses_nearest = !executor->knn_table_empty();
     AccessPlan plan = plan_choose(*tree.root, with_, tree.with_index_refs);
+    // An index passed over says why, where no other served.
+    if (auto* scan = std::get_if<AccessPlan::TableScan>(&plan);
+        scan != nullptr && scan->reason == "NO INDEX FOUND" && tree.passed_over) {
+      scan->reason = tree.passed_over;
+    }
     // A compared nearest-neighbour condition ranks every record meeting the conditions beside it:
     // the plan may read fewer only through one of those, else the table is read.
     if (uses_nearest && !executor->knn_scans_within(plan_read_conditions(plan))) plan = AccessPlan::TableScan{};

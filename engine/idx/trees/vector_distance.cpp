@@ -131,7 +131,44 @@ Result<double> distance_same_shape(const Vector& a, const Vector& b, std::string
       a.elements);
 }
 
+// The length of a vector under a norm distance: its distance from the zero vector of its type.
+Result<double> distance_length(const Distance& distance, const Vector& v) {
+  Vector zero = Vector::with_capacity(v.type(), v.len());
+  for (std::size_t i = 0; i < v.len(); ++i) zero.push_number(sql::Number(std::int64_t{0}));
+  return std::visit(
+      [&](const auto& x) -> double {
+        const auto& y = std::get<std::remove_cvref_t<decltype(x)>>(zero.elements);
+        if (distance.kind == Distance::Kind::Manhattan) return distance_manhattan_of(x, y);
+        if (distance.kind == Distance::Kind::Minkowski) return distance_minkowski_of(x, y, distance.order);
+        return distance_euclidean_of(x, y);
+      },
+      v.elements);
+}
+
 }  // namespace
+
+double euclidean_norm(std::span<const double> diffs) {
+  return distance_norm_of<double>(
+      diffs.size(), [&](std::size_t i) { return diffs[i]; }, [](double x) { return x * x; },
+      [](double s) { return std::sqrt(s); });
+}
+
+double minkowski_norm(std::span<const double> diffs, double order) {
+  return distance_norm_of<double>(
+      diffs.size(), [&](std::size_t i) { return diffs[i]; }, [&](double x) { return std::pow(x, order); },
+      [&](double s) { return std::pow(s, 1.0 / order); });
+}
+
+Result<void> distance_within_range(const Distance& distance, const VectorHandle& v) {
+  const bool norm = distance.kind == Distance::Kind::Euclidean || distance.kind == Distance::Kind::Manhattan ||
+                    distance.kind == Distance::Kind::Minkowski;
+  if (!norm) return {};
+  const double length = TRY(distance_length(distance, *v));
+  if (length <= kLargestIndexedLength) return {};
+  return fail(err::InvalidVectorValue{
+      v->debug() + " lies too far from zero for a vector index: its distance to another vector could pass the "
+                   "largest number"});
+}
 
 double cosine_distance(std::span<const double> a, std::span<const double> b) {
   return distance_cosine_elements(a, b);

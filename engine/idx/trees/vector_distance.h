@@ -29,4 +29,19 @@ double cosine_distance(std::span<const double> a, std::span<const double> b);
 // (Unreachable); Cosine over two types is NaN, so InvalidVectorDistance.
 Result<double> distance_between(const Distance& distance, const VectorHandle& a, const VectorHandle& b);
 
+// The norms the distances take of the differences, as distance_between takes them: where the
+// plain sum of powers would overflow or underflow, over the largest difference first. Not checked
+// for finiteness (the built-ins answer an infinity or a NaN as it comes).
+double euclidean_norm(std::span<const double> diffs);
+double minkowski_norm(std::span<const double> diffs, double order);
+
+// The largest length (distance from the zero vector) a vector of an index measuring by a norm
+// (Euclidean, Manhattan, Minkowski) may have: a quarter of the largest double, so that the
+// distance of any two such vectors, at most half of it, is a number however it rounds.
+inline constexpr double kLargestIndexedLength = 0x1.fffffffffffffp+1021;
+
+// Whether `v` lies within kLargestIndexedLength under `distance` (any vector does under the other
+// distances); otherwise InvalidVectorValue naming the vector.
+Result<void> distance_within_range(const Distance& distance, const VectorHandle& v);
+
 }  // namespace tolvane::idx
