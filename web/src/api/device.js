@@ -14,10 +14,20 @@ function hostOf(ip) {
 
 const encode = (value) => encodeURIComponent(value === undefined || value === null ? '' : String(value))
 
+// A segment of "." or ".." is resolved away by every URL parser, and so is its percent-encoded
+// spelling: such an id cannot be kept inside its own segment, so it is refused.
+function segment(value) {
+  const text = encode(value)
+  if (text === '.' || text === '..') {
+    throw new Error(`The id "${text}" cannot be sent to a device: "." and ".." are not allowed as an id in a device address`)
+  }
+  return text
+}
+
 // Tag for path templates: every interpolated value is encoded as one path segment, e.g.
-// devicePath`/cmd/camera/${cameraId}/Ctrl/take-photo`.
+// devicePath`/cmd/camera/${cameraId}/Ctrl/take-photo`; an id that cannot stay one segment throws.
 export function devicePath(strings, ...values) {
-  return strings.reduce((out, text, i) => out + text + (i < values.length ? encode(values[i]) : ''), '')
+  return strings.reduce((out, text, i) => out + text + (i < values.length ? segment(values[i]) : ''), '')
 }
 
 // A device address; `query` is a list of [key, value] pairs kept in their order. A missing device

@@ -86,7 +86,13 @@ export const useArchiveStore = defineStore('archiveStore', () => {
   function getImageSrc(imageId, cameraId) {
     const camera = entries.getCamera(cameraId)
     const device = camera ? useDevicesStore().getDevice(camera.device_id) : undefined
-    return imageUrl(device, imageId)
+    try {
+      return imageUrl(device, imageId)
+    } catch (error) {
+      // An id that cannot be one address segment shows no image rather than breaking the page.
+      console.warn(error)
+      return ''
+    }
   }
 
   const getRoomName = (cameraId) => entries.getRoomName(cameraId)

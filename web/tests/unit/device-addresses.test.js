@@ -40,6 +40,28 @@ describe('device addresses', () => {
     expect(url).toBe(expected)
   })
 
+  // A URL parser resolves "." and ".." segments away (also when spelled %2e), so such an id could
+  // reach another path of the device: it is refused; anything else stays in its own segment.
+  const cameraIds = ['.', '..', '\u27E8..\u27E9', '\u27E8.\u27E9']
+  it.each([
+    ['a camera command', (id) => cameraCommandUrl(device, id, 'Ctrl/restart'), cameraIds],
+    ['a camera status', (id) => cameraStatusUrl(device, id), cameraIds],
+    ['a stream', (id) => streamingUrl(device, id), cameraIds],
+    ['an image', (id) => imageUrl(device, id), ['.', '..']],
+  ])('refuses a dot-segment id in %s', (_, build, ids) => {
+    for (const id of ids) {
+      expect(() => build(id)).toThrow(/"\.{1,2}" cannot be sent to a device/)
+    }
+  })
+
+  it.each(['%2e%2e', '.%2e', '%2E', '...', '.a', '..%2f', ' ..', ''])('keeps the id %j inside its own segment', (id) => {
+    const url = new URL(cameraCommandUrl(device, id, 'Ctrl/restart'))
+    const parts = url.pathname.split('/')
+    expect(parts).toHaveLength(6)
+    expect([parts[1], parts[2], parts[4], parts[5]]).toEqual(['cmd', 'camera', 'Ctrl', 'restart'])
+    expect(decodeURIComponent(parts[3])).toBe(id)
+  })
+
   it('gives an unusable address without a device', () => {
     expect(imageUrl(undefined, 'img_1')).toBe('http://:/media/image/img_1')
     expect(() => new URL(imageUrl(undefined, 'img_1'))).toThrow()
