@@ -1,0 +1,172 @@
+#include "engine/sql/stored/plain_form.h"
+
+#include <cstring>
+
+#include "engine/sql/stored/reader.h"
+#include "engine/sql/stored/varint.h"
+#include "engine/util/encoding.h"
+
+namespace tolvane::sql::stored {
+namespace {
+
+// The layout of generic.h, as value_codec.cpp's direct reader names it.
+constexpr std::uint8_t kPlainRevision = 1;
+constexpr std::uint8_t kPlainNone = 0;
+constexpr std::uint8_t kPlainNull = 1;
+constexpr std::uint8_t kPlainBool = 2;
+constexpr std::uint8_t kPlainNumber = 3;
+constexpr std::uint8_t kPlainStrand = 4;
+constexpr std::uint8_t kPlainArray = 8;
+constexpr std::uint8_t kPlainObject = 9;
+constexpr std::uint8_t kPlainThing = 12;
+constexpr std::uint8_t kPlainInt = 0;     // of Number and of Id
+constexpr std::uint8_t kPlainFloat = 1;   // of Number
+constexpr std::uint8_t kPlainString = 1;  // of Id
+
+// Texts of pure ASCII, nearly all of them, need no further check.
+bool plain_ascii(std::string_view s) {
+  std::uint64_t any = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + i, sizeof word);
+    any |= word;
+  }
+  for (; i < s.size(); ++i) any |= static_cast<unsigned char>(s[i]);
+  return (any & 0x8080808080808080ULL) == 0;
+}
+
+}  // namespace
+
+bool PlainCursor::varint(std::uint64_t& v) {
+  std::uint8_t first = 0;
+  if (!byte(first)) return false;
+  if (first <= 250) [[likely]] {
+    v = first;
+    return true;
+  }
+  const std::size_t width = first == kVarint16 ? 2 : first == kVarint32 ? 4 : first == kVarint64 ? 8 : 0;
+  if (width == 0 || static_cast<std::size_t>(end_ - at_) < width) return false;
+  v = 0;
+  for (std::size_t i = width; i-- > 0;) v = (v << 8) | at_[i];
+  at_ += width;
+  return true;
+}
+
+bool PlainCursor::text(std::string_view& out) {
+  std::uint64_t n = 0;
+  if (!varint(n) || n > static_cast<std::uint64_t>(end_ - at_)) return false;
+  const std::string_view s(reinterpret_cast<const char*>(at_), static_cast<std::size_t>(n));
+  if (!plain_ascii(s) && util::utf8_check(s)) return false;
+  out = s;
+  at_ += n;
+  return true;
+}
+
+bool PlainCursor::open() {
+  if (depth_ >= kMaxNesting) return false;
+  ++depth_;
+  std::uint8_t rev = 0;
+  return byte(rev) && rev == kPlainRevision;
+}
+
+bool PlainCursor::head(PlainHead& h) {
+  // The value's record, then its payload's: two levels, as the decoder counts them.
+  if (!open()) return false;
+  std::uint8_t kind = 0;
+  if (!byte(kind)) return false;
+  switch (kind) {
+    case kPlainNone: h.kind = PlainKind::None; --depth_; return true;
+    case kPlainNull: h.kind = PlainKind::Null; --depth_; return true;
+    case kPlainBool: {
+      std::uint8_t b = 0;
+      if (!byte(b) || b > 1) return false;
+      h.kind = PlainKind::Bool;
+      h.boolean = b == 1;
+      --depth_;
+      return true;
+    }
+    case kPlainNumber: {
+      std::uint8_t n = 0;
+      if (!open() || !byte(n)) return false;
+      if (n == kPlainInt) {
+        std::uint64_t v = 0;
+        if (!varint(v)) return false;
+        h.kind = PlainKind::Int;
+        h.integer = zigzag_decode(v);
+      } else if (n == kPlainFloat) {
+        if (end_ - at_ < static_cast<std::ptrdiff_t>(sizeof h.real)) return false;
+        std::memcpy(&h.real, at_, sizeof h.real);
+        at_ += sizeof h.real;
+        h.kind = PlainKind::Float;
+      } else {
+        return false;
+      }
+      depth_ -= 2;
+      return true;
+    }
+    case kPlainStrand:
+      if (!open() || !text(h.text)) return false;
+      h.kind = PlainKind::Strand;
+      depth_ -= 2;
+      return true;
+    case kPlainArray:
+    case kPlainObject:
+      if (!open() || !varint(h.count)) return false;
+      h.kind = kind == kPlainArray ? PlainKind::Array : PlainKind::Object;
+      return true;  // open until close()
+    case kPlainThing: {
+      std::uint8_t id = 0;
+      if (!open() || !text(h.table) || !open() || !byte(id)) return false;
+      if (id == kPlainInt) {
+        std::uint64_t v = 0;
+        if (!varint(v)) return false;
+        h.integer = zigzag_decode(v);
+        h.text_id = false;
+      } else if (id == kPlainString) {
+        if (!text(h.text)) return false;
+        h.text_id = true;
+      } else {
+        return false;
+      }
+      h.kind = PlainKind::Thing;
+      depth_ -= 3;
+      return true;
+    }
+    default: return false;
+  }
+}
+
+bool PlainCursor::skip(unsigned levels) {
+  if (levels == 0) return false;
+  PlainHead h;
+  if (!head(h)) return false;
+  if (h.kind == PlainKind::Array) {
+    for (std::uint64_t i = 0; i < h.count; ++i) {
+      if (!skip(levels - 1)) return false;
+    }
+    close();
+  } else if (h.kind == PlainKind::Object) {
+    std::string_view k;
+    for (std::uint64_t i = 0; i < h.count; ++i) {
+      if (!key(k) || !skip(levels - 1)) return false;
+    }
+    close();
+  }
+  return true;
+}
+
+bool plain_record_within(std::span<const std::uint8_t> bytes, unsigned levels, std::string_view refused) {
+  if (levels == 0) return false;
+  PlainCursor c(bytes);
+  PlainHead h;
+  if (!c.head(h) || h.kind != PlainKind::Object) return false;
+  std::string_view k;
+  for (std::uint64_t i = 0; i < h.count; ++i) {
+    if (!c.key(k) || k == refused || !c.skip(levels - 1)) return false;
+  }
+  c.close();
+  return c.at_end();
+}
+
+}  // namespace tolvane::sql::stored

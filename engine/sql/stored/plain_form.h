@@ -1,0 +1,85 @@
+// Plain values read where they are stored, without a Value being built: the kinds records are
+// made of (None, Null, Bool, Int and Float numbers, Strand, Array, Object, a Thing with a number
+// or text id), in the layout value_codec.cpp reads, with its nesting count and its UTF-8 check
+// of every text. Anything else (another kind, a damaged byte, nesting past kMaxNesting) answers
+// false: the caller then decodes the bytes, which gives the value or the exact failure.
+//
+//   PlainCursor c(bytes);
+//   PlainHead h;
+//   if (c.head(h) && h.kind == PlainKind::Object) {
+//     for (std::uint64_t i = 0; i < h.count; ++i) { c.key(k); c.head(item); ... }
+//     c.close();
+//   }
+//
+// Plain functions over borrowed bytes; thread-compatible.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace tolvane::sql::stored {
+
+enum class PlainKind : std::uint8_t { None, Null, Bool, Int, Float, Strand, Array, Object, Thing };
+
+// The head of one plain value; a list's or record's items follow it in the cursor.
+struct PlainHead {
+  PlainKind kind = PlainKind::None;
+  bool boolean = false;
+  std::int64_t integer = 0;  // Int, and a Thing's number id
+  double real = 0;           // Float
+  std::string_view text;     // Strand, and a Thing's text id
+  std::string_view table;    // Thing
+  bool text_id = false;      // Thing: the id is a text
+  std::uint64_t count = 0;   // Array items, Object entries
+};
+
+class PlainCursor {
+ public:
+  explicit PlainCursor(std::span<const std::uint8_t> bytes)
+      : begin_(bytes.data()), at_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+
+  // A place in the bytes with the nesting open there.
+  struct Mark {
+    const std::uint8_t* at = nullptr;
+    int depth = 0;
+  };
+  Mark mark() const { return {at_, depth_}; }
+  void seek(Mark m) {
+    at_ = m.at;
+    depth_ = m.depth;
+  }
+
+  // The next value's head. An Array or Object stays open: its items (an Object's each a key,
+  // then a value) are read next, and close() ends it.
+  bool head(PlainHead& h);
+  bool key(std::string_view& k) { return text(k); }
+  void close() { depth_ -= 2; }
+  // One whole value passed over, checked as head() checks it; `levels` is how deep it may nest
+  // (the value itself being one level; a Thing's id adds none), so 0 refuses any value.
+  bool skip(unsigned levels = ~0u);
+  bool at_end() const { return at_ == end_; }
+  std::size_t used() const { return static_cast<std::size_t>(at_ - begin_); }
+
+ private:
+  bool byte(std::uint8_t& b) {
+    if (at_ == end_) return false;
+    b = *at_++;
+    return true;
+  }
+  bool varint(std::uint64_t& v);
+  bool text(std::string_view& out);
+  bool open();
+
+  const std::uint8_t* begin_;
+  const std::uint8_t* at_;
+  const std::uint8_t* end_;
+  int depth_ = 0;
+};
+
+// Whether `bytes` are exactly one plain Object nesting at most `levels` deep (the record itself
+// at 1) and without the top-level key `refused` (the edge marker, which a read cuts).
+bool plain_record_within(std::span<const std::uint8_t> bytes, unsigned levels, std::string_view refused);
+
+}  // namespace tolvane::sql::stored

@@ -1,0 +1,154 @@
+// The in-place reader of plain stored values over bytes of the stored layout: each kind's head,
+// a record walked entry by entry, and the bytes it must leave to the decoder (other kinds, damage,
+// nesting past the decoder's limit, text that is not UTF-8).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/sql/stored/plain_form.h"
+#include "engine/sql/stored/reader.h"
+
+namespace tolvane::sql::stored {
+namespace engine_sql_stored_plain_form_test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+Bytes text_bytes(const std::string& s) {
+  Bytes out{static_cast<std::uint8_t>(s.size())};
+  out.insert(out.end(), s.begin(), s.end());
+  return out;
+}
+Bytes strand(const std::string& s) { return cat({{0x01, 0x04, 0x01}, text_bytes(s)}); }
+Bytes integer(std::uint8_t zigzag) { return {0x01, 0x03, 0x01, 0x00, zigzag}; }
+Bytes object(std::initializer_list<std::pair<std::string, Bytes>> entries) {
+  Bytes out{0x01, 0x09, 0x01, static_cast<std::uint8_t>(entries.size())};
+  for (const auto& [k, v] : entries) out = cat({out, text_bytes(k), v});
+  return out;
+}
+Bytes array(std::initializer_list<Bytes> items) {
+  Bytes out{0x01, 0x08, 0x01, static_cast<std::uint8_t>(items.size())};
+  for (const Bytes& v : items) out = cat({out, v});
+  return out;
+}
+// `inner` inside arrays of one value each, `levels` deep.
+Bytes nested(int levels, const Bytes& inner) {
+  Bytes out;
+  for (int i = 0; i < levels; ++i) out.insert(out.end(), {0x01, 0x08, 0x01, 0x01});
+  return cat({out, inner});
+}
+
+// The head's texts point into the bytes, which the cases keep for as long as they read them.
+PlainHead head_of(const Bytes& b, bool& read, bool& whole) {
+  PlainCursor c(b);
+  PlainHead h;
+  read = c.head(h);
+  whole = c.at_end();
+  return h;
+}
+
+TEST(PlainForm, ReadsEachKindsHead) {
+  bool read = false, whole = false;
+  EXPECT_EQ(head_of({0x01, 0x00}, read, whole).kind, PlainKind::None);
+  EXPECT_TRUE(read && whole);
+  EXPECT_EQ(head_of({0x01, 0x01}, read, whole).kind, PlainKind::Null);
+  EXPECT_TRUE(read && whole);
+  PlainHead h = head_of({0x01, 0x02, 0x01}, read, whole);
+  EXPECT_TRUE(read && whole && h.kind == PlainKind::Bool && h.boolean);
+  h = head_of(integer(0x0A), read, whole);  // 5, zigzag
+  EXPECT_TRUE(read && whole && h.kind == PlainKind::Int && h.integer == 5);
+  h = head_of(integer(0x03), read, whole);  // -2
+  EXPECT_TRUE(read && whole && h.integer == -2);
+  h = head_of({0x01, 0x03, 0x01, 0x00, 0xFB, 0x34, 0x12}, read, whole);  // a two-byte varint
+  EXPECT_TRUE(read && whole && h.integer == 0x1234 / 2);
+  h = head_of({0x01, 0x03, 0x01, 0x01, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F}, read, whole);
+  EXPECT_TRUE(read && whole && h.kind == PlainKind::Float && h.real == 1.5);
+  const Bytes text = strand("h\xC3\xA9llo");
+  h = head_of(text, read, whole);
+  EXPECT_TRUE(read && whole && h.kind == PlainKind::Strand && h.text == "h\xC3\xA9llo");
+  const Bytes thing = cat({{0x01, 0x0C, 0x01}, text_bytes("room"), {0x01, 0x01}, text_bytes("r1")});
+  h = head_of(thing, read, whole);
+  EXPECT_TRUE(read && whole && h.kind == PlainKind::Thing && h.table == "room" && h.text_id && h.text == "r1");
+  const Bytes numbered = cat({{0x01, 0x0C, 0x01}, text_bytes("room"), {0x01, 0x00, 0x0E}});
+  h = head_of(numbered, read, whole);
+  EXPECT_TRUE(read && whole && h.kind == PlainKind::Thing && !h.text_id && h.integer == 7);
+}
+
+TEST(PlainForm, WalksARecordEntryByEntry) {
+  const Bytes b = object({{"cams", array({strand("a"), integer(2)})}, {"name", strand("hall")}});
+  PlainCursor c(b);
+  PlainHead h;
+  ASSERT_TRUE(c.head(h));
+  ASSERT_EQ(h.kind, PlainKind::Object);
+  ASSERT_EQ(h.count, 2u);
+  std::string_view k;
+  ASSERT_TRUE(c.key(k));
+  EXPECT_EQ(k, "cams");
+  const PlainCursor::Mark cams = c.mark();
+  ASSERT_TRUE(c.skip());
+  ASSERT_TRUE(c.key(k));
+  EXPECT_EQ(k, "name");
+  ASSERT_TRUE(c.head(h));
+  EXPECT_EQ(h.text, "hall");
+  c.close();
+  EXPECT_TRUE(c.at_end());
+  // Back to a mark: the list read item by item.
+  c.seek(cams);
+  ASSERT_TRUE(c.head(h));
+  ASSERT_EQ(h.kind, PlainKind::Array);
+  ASSERT_EQ(h.count, 2u);
+  PlainHead item;
+  ASSERT_TRUE(c.head(item));
+  EXPECT_EQ(item.text, "a");
+  ASSERT_TRUE(c.head(item));
+  EXPECT_EQ(item.integer, 1);
+  c.close();
+  EXPECT_TRUE(plain_record_within(b, 3, "__"));
+}
+
+TEST(PlainForm, LeavesToTheDecoderWhatIsNotPlainOrWhole) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"a datetime", {0x01, 0x0A, 0x01, 0x00, 0x00}},
+      {"a bool past one", {0x01, 0x02, 0x02}},
+      {"a revision of 2", {0x02, 0x00}},
+      {"a number of another kind", {0x01, 0x03, 0x01, 0x02, 0x00}},
+      {"a text past the end", {0x01, 0x04, 0x01, 0x05, 'a'}},
+      {"a text that is not UTF-8", cat({{0x01, 0x04, 0x01}, {0x02, 0xC3, 0x28}})},
+      {"a key that is not UTF-8", {0x01, 0x09, 0x01, 0x01, 0x01, 0xFF, 0x01, 0x00}},
+      {"a list short of its items", {0x01, 0x08, 0x01, 0x02, 0x01, 0x00}},
+      {"a record id of a generated id", cat({{0x01, 0x0C, 0x01}, text_bytes("t"), {0x01, 0x05}})},
+      {"a 128-bit varint", {0x01, 0x03, 0x01, 0x00, 0xFE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"nothing", {}},
+  };
+  for (const Case& c : cases) {
+    PlainCursor cursor(c.bytes);
+    EXPECT_FALSE(cursor.skip()) << c.name;
+  }
+  // Nesting: the decoder opens two levels a list; past kMaxNesting it refuses, and so does this.
+  EXPECT_TRUE(PlainCursor(nested(kMaxNesting / 2 - 1, {0x01, 0x00})).skip());
+  EXPECT_FALSE(PlainCursor(nested(kMaxNesting / 2, {0x01, 0x00})).skip());
+}
+
+TEST(PlainForm, ARecordIsItsOwnAnswerOnlyWithinItsLevelsAndWithoutTheMarker) {
+  const Bytes flat = object({{"a", integer(2)}});
+  const Bytes deep = object({{"a", array({array({integer(2)})})}});
+  EXPECT_TRUE(plain_record_within(flat, 2, "__"));
+  EXPECT_FALSE(plain_record_within(flat, 1, "__"));
+  EXPECT_TRUE(plain_record_within(deep, 4, "__"));
+  EXPECT_FALSE(plain_record_within(deep, 3, "__"));
+  EXPECT_FALSE(plain_record_within(object({{"__", {0x01, 0x02, 0x01}}}), 8, "__"));
+  EXPECT_FALSE(plain_record_within(strand("not a record"), 8, "__"));
+  EXPECT_FALSE(plain_record_within(cat({flat, {0x00}}), 8, "__"));  // bytes after it
+}
+
+}  // namespace engine_sql_stored_plain_form_test
+}  // namespace tolvane::sql::stored
