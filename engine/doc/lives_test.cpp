@@ -19,6 +19,7 @@
 #include "engine/kvs/catalogue.h"
 #include "engine/kvs/live_query_counts.h"
 #include "engine/kvs/rocksdb/db.h"
+#include "engine/rt/memory_account.h"
 #include "engine/sql/ast/statement.h"
 #include "engine/sql/ast/statements/define.h"
 #include "engine/sql/stored/definitions.h"
@@ -668,6 +669,26 @@ TEST_F(LiveQueryTest, ALiveReadsNoneOfTheNodesOtherLiveQueries) {
   EXPECT_EQ(run("LIVE SELECT * FROM cam_a", record_user()),
             std::vector<std::string>{"error: An error occurred: This session already has 2 live queries; kill one "
                                      "before starting another"});
+}
+
+// Memory refused while a live query is judged (here its output, far past what the writer's
+// statement may hold) skips that live query alone: the write succeeds and the other live query on
+// the table is told.
+TEST_F(LiveQueryTest, MemoryRefusedWhileJudgingSkipsThatLiveQueryAndNeverFailsTheWriter) {
+  live("LIVE SELECT string::repeat(name, 2000000) AS big FROM cam_a");
+  live("LIVE SELECT name FROM cam_a");
+  std::vector<std::string> out;
+  {
+    const rt::MemoryAccount account(std::uint64_t{4} << 20);  // the writer's statement runs within it
+    out = run("CREATE cam_a:1 SET name = 'abcdefgh'");
+  }
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].find("error"), std::string::npos) << out[0];
+  const std::vector<std::string> told = delivered();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("'abcdefgh'"), std::string::npos) << told[0];
+  EXPECT_LT(told[0].size(), 100u);
+  EXPECT_EQ(run("SELECT VALUE name FROM cam_a"), std::vector<std::string>{"['abcdefgh']"});
 }
 
 }  // namespace engine_doc_lives_test
