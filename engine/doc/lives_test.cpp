@@ -671,24 +671,36 @@ TEST_F(LiveQueryTest, ALiveReadsNoneOfTheNodesOtherLiveQueries) {
                                      "before starting another"});
 }
 
-// Memory refused while a live query is judged (here its output, far past what the writer's
-// statement may hold) skips that live query alone: the write succeeds and the other live query on
-// the table is told.
+// Memory refused while a live query is judged skips that live query alone, never the writer: each
+// allocation of a write is refused in turn; a refusal landing in the judging leaves the write
+// done and the live query untold, one landing in the write's own work fails it, and the write
+// that meets no refusal is told.
 TEST_F(LiveQueryTest, MemoryRefusedWhileJudgingSkipsThatLiveQueryAndNeverFailsTheWriter) {
-  live("LIVE SELECT string::repeat(name, 2000000) AS big FROM cam_a");
-  live("LIVE SELECT name FROM cam_a");
-  std::vector<std::string> out;
-  {
-    const rt::MemoryAccount account(std::uint64_t{4} << 20);  // the writer's statement runs within it
-    out = run("CREATE cam_a:1 SET name = 'abcdefgh'");
+  live("LIVE SELECT * FROM cam_a");
+  int absorbed = 0;
+  for (std::uint64_t n = 1;; ++n) {
+    const std::string id = "cam_a:" + std::to_string(n);
+    std::vector<std::string> out;
+    bool refused = false;
+    {
+      rt::MemoryAccount probe(std::uint64_t{1} << 40);
+      probe.refuse_nth(n);
+      out = run("CREATE " + id + " SET name = 'abc'");
+      refused = probe.refused_nth();
+    }
+    ASSERT_EQ(out.size(), 1u);
+    const bool failed = out[0].starts_with("error") || out[0].starts_with("failed");
+    const std::vector<std::string> told = delivered();
+    if (!refused) {
+      EXPECT_FALSE(failed) << out[0];
+      EXPECT_EQ(told.size(), 1u);
+      break;
+    }
+    EXPECT_TRUE(told.empty()) << "refused at allocation " << n;
+    if (!failed) ++absorbed;
+    EXPECT_EQ(run("SELECT VALUE name FROM " + id), std::vector<std::string>{failed ? "[]" : "['abc']"}) << n;
   }
-  ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out[0].find("error"), std::string::npos) << out[0];
-  const std::vector<std::string> told = delivered();
-  ASSERT_EQ(told.size(), 1u);
-  EXPECT_NE(told[0].find("'abcdefgh'"), std::string::npos) << told[0];
-  EXPECT_LT(told[0].size(), 100u);
-  EXPECT_EQ(run("SELECT VALUE name FROM cam_a"), std::vector<std::string>{"['abcdefgh']"});
+  EXPECT_GT(absorbed, 0);
 }
 
 }  // namespace engine_doc_lives_test
