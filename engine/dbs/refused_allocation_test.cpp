@@ -70,6 +70,7 @@ const std::vector<Step>& corpus() {
        "string::matches('xyz', '^x[a-z]+$'), string::is::alpha('abc'), array::len([1, 2]), "
        "object::entries({a: 1}), value::diff({a: 1}, {a: 2}), not(true), bytes::len(<bytes>'ab'), "
        "crypto::pbkdf2::compare('$pbkdf2-sha256$i=10000,l=32$YWFhYWFhYWFhYWFhYWFhYQ$eKnEhVfM0rMWL3HHuaYt01n0V3w5Ve2xKWk26cMXAM8', 'x')]"},
+      {"INFO FOR TABLE person"},  // before the live queries: their ids, new in each store, order its list
       {"LIVE SELECT * FROM person"},
       {"LIVE SELECT name, age * 2 AS twice FROM person WHERE age > 20"},
       {"UPDATE person:2 SET age = 42, email = 'bob@b.c'"},
@@ -79,7 +80,6 @@ const std::vector<Step>& corpus() {
       {"CREATE item:1 SET v = 3"},
       {"DELETE item WHERE v = 2"},
       {"INFO FOR DB"},
-      {"INFO FOR TABLE person"},
       {"REMOVE INDEX age_ix ON person"},
       {"SELECT * FROM person WHERE age = 31"},
       {"REMOVE EVENT audit ON person"},
