@@ -10,7 +10,8 @@
 // deadline of their own (cnf/live_query_limits.h).
 //
 // A live query's own evaluations never fail the writer: a WHERE clause, a permission expression
-// or an output that cannot be computed skips that live query with a warning. A closed
+// or an output that cannot be computed (memory refused included) skips that live query with a
+// warning. A closed
 // notification channel does fail the step, as nothing could be delivered.
 #include <string>
 #include <utility>
@@ -26,6 +27,7 @@
 #include "engine/doc/reserved_fields.h"
 #include "engine/eval/compute.h"
 #include "engine/eval/compute_delegates.h"
+#include "engine/err/within_memory.h"
 #include "engine/eval/paths/path.h"
 #include "engine/kvs/catalogue.h"
 #include "engine/kvs/shared_transaction.h"
@@ -173,16 +175,16 @@ Result<void> Document::check_lqs_and_send_notifications(const Opt& opt, bool del
       log::trace(kLivesLogTarget, "live query did not have auth info, skipping");
       continue;
     }
-    const dbs::Options lopt = opt.with_perms(true).with_auth(std::make_shared<const iam::Auth>(*lq->auth));
-    dbs::Context ctx = dbs::Context::background();
-    ctx.add_value("auth", dbs::ContextValue::owned(session_entry(*lq->session, "sd")));
-    ctx.add_value("scope", dbs::ContextValue::owned(session_entry(*lq->session, "sc")));
-    ctx.add_value("token", dbs::ContextValue::owned(session_entry(*lq->session, "tk")));
-    ctx.add_value("session", dbs::ContextValue::borrowed(*lq->session));
-    ctx.add_value("event", dbs::ContextValue::owned(sql::Value(sql::Strand{std::string(change.word)})));
     const bool local = own == sql::Uuid{} || lq->node == sql::Uuid{} || own == lq->node;
     bool judging_view = true;  // which test an Ignore comes from, for its trace text
-    auto outcome = [&]() -> Result<std::optional<sql::Value>> {
+    auto judge = [&]() -> Result<std::optional<sql::Value>> {
+      const dbs::Options lopt = opt.with_perms(true).with_auth(std::make_shared<const iam::Auth>(*lq->auth));
+      dbs::Context ctx = dbs::Context::background();
+      ctx.add_value("auth", dbs::ContextValue::owned(session_entry(*lq->session, "sd")));
+      ctx.add_value("scope", dbs::ContextValue::owned(session_entry(*lq->session, "sc")));
+      ctx.add_value("token", dbs::ContextValue::owned(session_entry(*lq->session, "tk")));
+      ctx.add_value("session", dbs::ContextValue::borrowed(*lq->session));
+      ctx.add_value("event", dbs::ContextValue::owned(sql::Value(sql::Strand{std::string(change.word)})));
       TRY(ctx.add_timeout(judgement_timeout()));
       // The table's permission first: a record the owner may not see is never handed to its
       // condition. Then the condition and the output over what the owner may read.
@@ -209,8 +211,12 @@ Result<void> Document::check_lqs_and_send_notifications(const Opt& opt, bool del
         case dbs::NotificationAction::Update: log::trace(kLivesLogTarget, "Sending lq update notification"); break;
       }
       return TRY(lq_output(frame, defs, *lq, deleting));
-    }();
+    };
+    // Memory refused while judging is that live query's failure, as any other of its own; what
+    // the judging built is released on the way out.
+    Result<std::optional<sql::Value>> outcome = err::refusal_as_error(judge);
     if (!outcome) {
+      const rt::WithoutRefusal warning;  // the skip is told whatever memory is left
       if (outcome.error().is<err::Ignore>()) {
         if (judging_view) {
           log::trace(kLivesLogTarget, "live query did not have permission to view this document, skipping");

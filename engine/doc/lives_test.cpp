@@ -19,6 +19,7 @@
 #include "engine/kvs/catalogue.h"
 #include "engine/kvs/live_query_counts.h"
 #include "engine/kvs/rocksdb/db.h"
+#include "engine/rt/memory_account.h"
 #include "engine/sql/ast/statement.h"
 #include "engine/sql/ast/statements/define.h"
 #include "engine/sql/stored/definitions.h"
@@ -668,6 +669,38 @@ TEST_F(LiveQueryTest, ALiveReadsNoneOfTheNodesOtherLiveQueries) {
   EXPECT_EQ(run("LIVE SELECT * FROM cam_a", record_user()),
             std::vector<std::string>{"error: An error occurred: This session already has 2 live queries; kill one "
                                      "before starting another"});
+}
+
+// Memory refused while a live query is judged skips that live query alone, never the writer: each
+// allocation of a write is refused in turn; a refusal landing in the judging leaves the write
+// done and the live query untold, one landing in the write's own work fails it, and the write
+// that meets no refusal is told.
+TEST_F(LiveQueryTest, MemoryRefusedWhileJudgingSkipsThatLiveQueryAndNeverFailsTheWriter) {
+  live("LIVE SELECT * FROM cam_a");
+  int absorbed = 0;
+  for (std::uint64_t n = 1;; ++n) {
+    const std::string id = "cam_a:" + std::to_string(n);
+    std::vector<std::string> out;
+    bool refused = false;
+    {
+      rt::MemoryAccount probe(std::uint64_t{1} << 40);
+      probe.refuse_nth(n);
+      out = run("CREATE " + id + " SET name = 'abc'");
+      refused = probe.refused_nth();
+    }
+    ASSERT_EQ(out.size(), 1u);
+    const bool failed = out[0].starts_with("error") || out[0].starts_with("failed");
+    const std::vector<std::string> told = delivered();
+    if (!refused) {
+      EXPECT_FALSE(failed) << out[0];
+      EXPECT_EQ(told.size(), 1u);
+      break;
+    }
+    EXPECT_TRUE(told.empty()) << "refused at allocation " << n;
+    if (!failed) ++absorbed;
+    EXPECT_EQ(run("SELECT VALUE name FROM " + id), std::vector<std::string>{failed ? "[]" : "['abc']"}) << n;
+  }
+  EXPECT_GT(absorbed, 0);
 }
 
 }  // namespace engine_doc_lives_test

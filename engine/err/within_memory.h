@@ -31,6 +31,20 @@ auto within_memory(Work&& work) -> decltype(work()) {
   }
 }
 
+// Runs a part of a statement whose failure the statement answers for itself (a live query's
+// judging): memory refused within it is its error value, TxValueTooLarge for the account's
+// refusal, and what it built is released on the way out. The account stays the statement's.
+template <class Work>
+auto refusal_as_error(Work&& work) -> decltype(work()) {
+  try {
+    return work();
+  } catch (const rt::MemoryLimitPassed&) {
+    return fail(EngineError(TxValueTooLarge{}));
+  } catch (const std::bad_alloc&) {
+    return fail(out_of_memory());
+  }
+}
+
 template <class Work>
 auto within_budget(std::uint64_t limit, Work&& work) -> decltype(work()) {
   const rt::MemoryAccount account(limit);

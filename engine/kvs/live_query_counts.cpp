@@ -19,6 +19,13 @@ void lower(Map& counts, const Key& key) {
   if (--at->second == 0) counts.erase(at);
 }
 
+// Withdraws an entry made for a count that was never raised.
+template <class Map, class Key>
+void drop_unused(Map& counts, const Key& key) {
+  const auto at = counts.find(key);
+  if (at != counts.end() && at->second == 0) counts.erase(at);
+}
+
 }  // namespace
 
 std::string LiveQueryCounts::keyed(const sql::Uuid& node, const std::string& text) {
@@ -36,11 +43,23 @@ LiveQueryCounts::Added LiveQueryCounts::add(const sql::Uuid& lq, const LiveQuery
   if (count_in(sessions_, c.session) >= bounds.per_session) return {false, LiveQueryRefusal::Session};
   if (count_in(users_, c.user) >= bounds.per_user) return {false, LiveQueryRefusal::User};
   if (count_in(groups_, c.group) >= bounds.per_group) return {false, LiveQueryRefusal::Group};
-  ++sessions_[c.session];
-  ++users_[c.user];
-  ++groups_[c.group];
-  ++nodes_[c.node];
-  counted_.emplace(lq.bytes, std::move(c));
+  // Every entry is made before any count changes, and what was made is withdrawn should one of
+  // them be refused memory: the counts never stay half raised.
+  const auto made = counted_.emplace(lq.bytes, c).first;
+  try {
+    std::size_t& session = sessions_[c.session];
+    std::size_t& user = users_[c.user];
+    std::size_t& group = groups_[c.group];
+    std::size_t& node = nodes_[c.node];
+    ++session, ++user, ++group, ++node;
+  } catch (...) {
+    counted_.erase(made);
+    drop_unused(sessions_, c.session);
+    drop_unused(users_, c.user);
+    drop_unused(groups_, c.group);
+    drop_unused(nodes_, c.node);
+    throw;
+  }
   return {true, LiveQueryRefusal::None};
 }
 

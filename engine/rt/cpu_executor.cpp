@@ -12,6 +12,7 @@ namespace {
 class CpuExecutor {
  public:
   void push(std::shared_ptr<CpuJob> job) {
+    const OutsideAccount outside;  // the queue outlives the statement and is freed on the runner
     std::lock_guard g(mu_);
     queue_.push_back(std::move(job));
     cv_.notify_one();
@@ -28,7 +29,9 @@ class CpuExecutor {
         job = std::move(queue_.front());
         queue_.pop_front();
       }
+      const CreditBack back(std::move(job->ledger));
       job->run();
+      job.reset();
     }
   }
 

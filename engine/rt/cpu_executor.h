@@ -15,6 +15,8 @@
 //   - still queued: the work is released without running when the runner reaches it;
 //   - running: the work runs to its end and its result is released on the runner thread;
 //   - completed: the result is released with the handle.
+// Memory: the job is made on the spawning thread and released on the runner's; the runner credits
+// what it releases (less what it takes) back to the account open at the spawn, if any.
 // An exception escaping the work completes that task with a TaskFailure carrying its text; the
 // runner goes on with the next task. If the runner thread cannot be started, the handle completes
 // at once with "failed to spawn thread" and the next spawn tries again.
@@ -33,6 +35,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/rt/memory_account.h"
 #include "engine/rt/task.h"
 
 namespace tolvane::rt {
@@ -43,6 +46,10 @@ class CpuJob {
  public:
   virtual ~CpuJob() = default;
   virtual void run() noexcept = 0;
+
+  // The ledger of the account open where the job was made: what the runner frees of it (and
+  // takes for it) is returned there.
+  std::shared_ptr<MemoryAccount::Ledger> ledger;
 };
 
 // Queues `job` on the process-wide executor, creating it on first use. False (and `job` released)
@@ -166,6 +173,7 @@ auto spawn_cpu_task(F&& work) -> CpuTask<std::invoke_result_t<std::decay_t<F>&>>
   using T = std::invoke_result_t<std::decay_t<F>&>;
   auto st = std::make_shared<detail::CpuTaskState<T>>();
   auto job = std::make_shared<detail::CpuJobOf<T, std::decay_t<F>>>(st, std::forward<F>(work));
+  if (MemoryAccount* account = MemoryAccount::current()) job->ledger = account->ledger();
   if (!detail::submit_cpu_job(std::move(job))) {
     st->outcome.emplace(std::unexpected(TaskFailure{kSpawnFailedText}));
     st->phase = detail::CpuPhase::Completed;

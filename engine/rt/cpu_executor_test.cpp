@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/rt/memory_account.h"
+
 namespace tolvane::rt {
 namespace engine_rt_cpu_executor_test {
 
@@ -141,6 +143,20 @@ TEST(CpuExecutor, HandleYieldsItsResultOnce) {
   EXPECT_FALSE(t.valid());
   EXPECT_FALSE(t.wait().has_value());
   EXPECT_FALSE(CpuTask<int>().wait().has_value());
+}
+
+// The task is made on the spawning thread and released on the runner's: the account open at the
+// spawn is credited for it, so a statement handing many tasks over holds no more than one.
+TEST(CpuExecutor, WorkReleasedOnTheRunnerIsCreditedToTheAccountThatTookIt) {
+  spawn_cpu_task([] { return 0; }).wait();  // the runner exists before anything is measured
+  MemoryAccount account(std::uint64_t{1} << 30);
+  const std::int64_t before = account.held();
+  for (int i = 0; i < 2000; ++i) {
+    auto task = spawn_cpu_task([text = std::string(300, 'x')] { return std::string(text.size() * 2, 'y').size(); });
+    EXPECT_EQ(task.wait().value(), 600u);
+  }
+  // 2000 tasks of more than 300 bytes each stay charged when nothing is credited back.
+  EXPECT_LT(account.held() - before, 64 * 1024);
 }
 
 }  // namespace engine_rt_cpu_executor_test

@@ -9,7 +9,9 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <algorithm>
 #include <exception>
+#include <limits>
 #include <new>
 
 namespace tolvane::rt {
@@ -27,6 +29,11 @@ constinit thread_local AccountSlot t_slot;
 // out that allocates would end the process instead.
 [[noreturn]] void refuse() { throw MemoryLimitPassed(); }
 
+// The gate of an unarmed account: its limit, as far as the held count can reach.
+std::int64_t open_gate(std::uint64_t limit) {
+  return static_cast<std::int64_t>(std::min<std::uint64_t>(limit, std::numeric_limits<std::int64_t>::max()));
+}
+
 void* take(std::size_t size, std::size_t align) noexcept {
   if (size == 0) size = 1;
   if (align <= alignof(std::max_align_t)) return std::malloc(size);
@@ -39,7 +46,8 @@ void* take(std::size_t size, std::size_t align) noexcept {
 void* allocate(std::size_t size, std::size_t align) {
   AccountSlot& slot = t_slot;
   MemoryAccount* account = slot.outside == 0 ? slot.account : nullptr;
-  if (account != nullptr && !account->admits(size) && slot.unrefused == 0 && std::uncaught_exceptions() == 0) {
+  if (account != nullptr && !account->admits(size) && slot.unrefused == 0 && std::uncaught_exceptions() == 0 &&
+      account->refuses(size)) {
     refuse();
   }
   for (;;) {
@@ -70,14 +78,58 @@ void release(void* p) noexcept {
 
 }  // namespace
 
-MemoryAccount::MemoryAccount(std::uint64_t limit) : limit_(limit) {
-  if (t_slot.account != nullptr) return;
+MemoryAccount::MemoryAccount(std::uint64_t limit)
+    : limit_(limit), gate_(open_gate(limit)) {
+  if (t_slot.account != nullptr) {
+    outer_ = t_slot.account;
+    ++outer_->statements_;
+    return;
+  }
   t_slot.account = this;
   owns_ = true;
 }
 
 MemoryAccount::~MemoryAccount() {
+  if (outer_ != nullptr) --outer_->statements_;
   if (owns_) t_slot.account = nullptr;
+}
+
+std::shared_ptr<MemoryAccount::Ledger> MemoryAccount::ledger() {
+  if (!ledger_) ledger_ = std::make_shared<Ledger>();
+  return ledger_;
+}
+
+void MemoryAccount::refuse_nth(std::uint64_t n) {
+  refuse_at_ = n;
+  counted_ = 0;
+  refused_nth_ = false;
+  gate_ = n == 0 ? open_gate(limit_) : kGateClosed;
+}
+
+bool MemoryAccount::refuses(std::uint64_t bytes) {
+  if (ledger_) held_ -= ledger_->returned.exchange(0, std::memory_order_relaxed);
+  if (refuse_at_ != 0 && statements_ > 0 && ++counted_ == refuse_at_) {
+    refuse_at_ = 0;
+    gate_ = open_gate(limit_);
+    refused_nth_ = true;
+    return true;
+  }
+  const __int128 room = static_cast<__int128>(limit_) - held_;
+  return !(room >= 0 && static_cast<__int128>(bytes) <= room);
+}
+
+CreditBack::CreditBack(std::shared_ptr<MemoryAccount::Ledger> ledger) : ledger_(std::move(ledger)) {
+  ++t_slot.unrefused;
+  if (ledger_ && t_slot.account == nullptr) counting_.emplace(std::numeric_limits<std::uint64_t>::max());
+}
+
+CreditBack::~CreditBack() {
+  if (counting_) {
+    const std::int64_t net = counting_->held();
+    counting_.reset();
+    ledger_->returned.fetch_add(-net, std::memory_order_relaxed);
+  }
+  --t_slot.unrefused;
 }
 
 MemoryAccount* MemoryAccount::current() { return t_slot.outside == 0 ? t_slot.account : nullptr; }

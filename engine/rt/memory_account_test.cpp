@@ -169,5 +169,32 @@ TEST(WithinBudget, PassingTheLimitIsTheValueTooLargeErrorAndEverythingElsePasses
   EXPECT_EQ(MemoryAccount::current(), nullptr);
 }
 
+// The test hook: the n-th allocation asked for while a statement is open within the account is
+// refused, once; work outside a statement is neither counted nor refused.
+TEST(MemoryAccount, RefusesTheNthAllocationOfAStatementOnce) {
+  MemoryAccount account(64 * kMiB);
+  account.refuse_nth(3);
+  { const Block outside(64); }  // no statement open: not counted
+  {
+    const MemoryAccount statement(64 * kMiB);
+    EXPECT_FALSE(statement.owns());
+    const Block first(64);
+    const Block second(64);
+    EXPECT_THROW(Block(64), MemoryLimitPassed);
+    EXPECT_TRUE(account.refused_nth());
+    const Block after(64);  // once only
+  }
+  account.refuse_nth(1);
+  EXPECT_FALSE(account.refused_nth());
+  const Block still_outside(64);
+  EXPECT_FALSE(account.refused_nth());
+  EXPECT_EQ(account.counted(), 0u);
+  // Disarmed, the limit alone refuses.
+  account.refuse_nth(0);
+  const MemoryAccount statement(64 * kMiB);
+  const Block within(kMiB);
+  EXPECT_THROW(Block(65 * kMiB), MemoryLimitPassed);
+}
+
 }  // namespace engine_rt_memory_account_test
 }  // namespace tolvane::rt

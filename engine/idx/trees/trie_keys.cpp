@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "engine/idx/trees/ordered_walk.h"
 #include "engine/idx/trees/snappy_frame.h"
@@ -52,24 +53,23 @@ EngineError trie_codec_error(err::BinaryCodecError e) { return err::BinaryCodec{
 }  // namespace
 
 TrieKeys::TrieKeys() : root_(std::make_unique<Node>()) {}
-TrieKeys::TrieKeys(const TrieKeys& other) : root_(other.root_->clone()), len_(other.len_) {}
+TrieKeys::TrieKeys(const TrieKeys& other) : root_(other.root_ ? other.root_->clone() : nullptr), len_(other.len_) {}
 TrieKeys& TrieKeys::operator=(const TrieKeys& other) {
   if (this != &other) {
-    root_ = other.root_->clone();
+    std::unique_ptr<Node> copy = other.root_ ? other.root_->clone() : nullptr;
+    root_ = std::move(copy);
     len_ = other.len_;
   }
   return *this;
 }
 // A moved-from set is left empty and usable.
-TrieKeys::TrieKeys(TrieKeys&& other) noexcept : root_(std::move(other.root_)), len_(other.len_) {
-  other.root_ = std::make_unique<Node>();
-  other.len_ = 0;
-}
+// A moved-from set is left empty and usable: with no root, which every member reads as empty (a
+// move allocates nothing, so it never throws).
+TrieKeys::TrieKeys(TrieKeys&& other) noexcept : root_(std::move(other.root_)), len_(other.len_) { other.len_ = 0; }
 TrieKeys& TrieKeys::operator=(TrieKeys&& other) noexcept {
   if (this != &other) {
     root_ = std::move(other.root_);
     len_ = other.len_;
-    other.root_ = std::make_unique<Node>();
     other.len_ = 0;
   }
   return *this;
@@ -77,6 +77,7 @@ TrieKeys& TrieKeys::operator=(TrieKeys&& other) noexcept {
 TrieKeys::~TrieKeys() = default;
 
 std::optional<std::uint64_t> TrieKeys::get(KeySpan key) const {
+  if (!root_) return std::nullopt;
   const std::string h = trie_halves(key);
   const Node* node = root_.get();
   std::size_t pos = 0;
@@ -91,6 +92,7 @@ std::optional<std::uint64_t> TrieKeys::get(KeySpan key) const {
 
 std::optional<std::uint64_t> TrieKeys::insert(KeySpan key, std::uint64_t payload) {
   const std::string h = trie_halves(key);
+  if (!root_) root_ = std::make_unique<Node>();
   Node* node = root_.get();
   std::size_t pos = 0;
   auto leaf = [&](std::size_t from) {
@@ -114,19 +116,20 @@ std::optional<std::uint64_t> TrieKeys::insert(KeySpan key, std::uint64_t payload
       pos += common;
       continue;
     }
-    // The key leaves the edge part-way: a new node takes the shared part.
+    // The key leaves the edge part-way: a new node takes the shared part. Everything that
+    // allocates is made before the trie is touched, so a refusal leaves it as it was.
     auto mid = std::make_unique<Node>();
     mid->path = path.substr(0, common);
-    std::unique_ptr<Node> rest = std::move(slot);
-    rest->path.erase(0, common);
-    const auto rest_slot = static_cast<std::size_t>(rest->path[0]);
-    mid->kids[rest_slot] = std::move(rest);
     pos += common;
     if (pos == h.size()) {
       mid->value = payload;
     } else {
       mid->kids[static_cast<std::size_t>(h[pos])] = leaf(pos);
     }
+    std::unique_ptr<Node> rest = std::move(slot);
+    rest->path.erase(0, common);
+    const auto rest_slot = static_cast<std::size_t>(rest->path[0]);
+    mid->kids[rest_slot] = std::move(rest);
     slot = std::move(mid);
     ++len_;
     return std::nullopt;
@@ -168,8 +171,14 @@ std::optional<std::uint64_t> trie_remove_at(std::unique_ptr<NodeT>& slot, const 
   if (count == 0) {
     slot.reset();
   } else if (count == 1) {
+    // Joining is tidying only: a node with no payload and one child answers as the joined one,
+    // so memory refused for the joined edge leaves it as it is (the insert changes nothing then).
+    try {
+      n->kids[only]->path.insert(0, n->path);
+    } catch (const std::bad_alloc&) {
+      return removed;
+    }
     std::unique_ptr<NodeT> kid = std::move(n->kids[only]);
-    kid->path.insert(0, n->path);
     slot = std::move(kid);
   }
   return removed;
@@ -178,6 +187,7 @@ std::optional<std::uint64_t> trie_remove_at(std::unique_ptr<NodeT>& slot, const 
 }  // namespace
 
 std::optional<std::uint64_t> TrieKeys::remove(KeySpan key) {
+  if (!root_) return std::nullopt;
   auto removed = trie_remove_at(root_, trie_halves(key), 0, true);
   if (removed) --len_;
   return removed;
@@ -193,7 +203,7 @@ void TrieKeys::walk(const std::function<bool(const std::string&, std::uint64_t)>
     halves.resize(halves.size() - n.path.size());
     return true;
   };
-  go(*root_);
+  if (root_) go(*root_);
 }
 
 std::vector<KeyEntry> TrieKeys::entries() const { return walk::entries(*this); }

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/idx/trees/snappy_frame.h"
+#include "engine/rt/memory_account.h"
 #include "engine/util/encoding.h"
 
 namespace tolvane::idx {
@@ -143,6 +146,75 @@ TEST(TrieKeys, RemoveKeepsTheRestReachable) {
   }
   EXPECT_TRUE(keys.is_empty());
   EXPECT_EQ(keys.to_string(), "");
+}
+
+// A refused allocation lands between whole steps: each edit of the set is done or not, a move
+// never allocates (a refusal there would end the process), and the count agrees with the entries.
+TEST(TrieKeys, AnAllocationRefusedAnywhereLeavesTheSetWholeAtAStepBoundary) {
+  const auto fill = [] {
+    TrieKeys keys;
+    for (const char* key : {"apple", "apply", "banana", "band", "bandana"}) keys.insert(k(key), 1);
+    return keys;
+  };
+  // The steps: an insert splitting an edge, a remove joining one, two moves, an insert.
+  const auto steps = [](TrieKeys& keys) {
+    keys.insert(k("applesauce"), 2);
+    keys.insert(k("ban"), 3);
+    keys.remove(k("band"));
+    TrieKeys moved(std::move(keys));
+    keys = std::move(moved);
+    keys.insert(k("cherry"), 4);
+    keys.remove(k("apply"));
+  };
+  std::vector<std::vector<KeyEntry>> boundaries;
+  {
+    TrieKeys keys = fill();
+    boundaries.push_back(keys.entries());
+    const std::vector<std::function<void(TrieKeys&)>> each = {
+        [](TrieKeys& t) { t.insert(k("applesauce"), 2); }, [](TrieKeys& t) { t.insert(k("ban"), 3); },
+        [](TrieKeys& t) { t.remove(k("band")); },          [](TrieKeys& t) { t.insert(k("cherry"), 4); },
+        [](TrieKeys& t) { t.remove(k("apply")); }};
+    for (const auto& step : each) {
+      step(keys);
+      boundaries.push_back(keys.entries());
+    }
+  }
+  for (std::uint64_t n = 1;; ++n) {
+    TrieKeys keys = fill();
+    bool refused = false;
+    {
+      rt::MemoryAccount probe(std::uint64_t{1} << 40);
+      probe.refuse_nth(n);
+      const rt::MemoryAccount statement(std::uint64_t{1} << 40);
+      try {
+        steps(keys);
+      } catch (const rt::MemoryLimitPassed&) {
+        refused = true;
+      }
+      EXPECT_EQ(refused, probe.refused_nth());
+    }
+    const std::vector<KeyEntry> now = keys.entries();
+    EXPECT_EQ(keys.len(), now.size()) << "refused at allocation " << n;
+    EXPECT_NE(std::find(boundaries.begin(), boundaries.end(), now), boundaries.end()) << "refused at allocation " << n;
+    if (!refused) {
+      EXPECT_TRUE(now == boundaries.back());
+      break;
+    }
+  }
+}
+
+TEST(TrieKeys, AMovedFromSetIsEmptyAndUsable) {
+  TrieKeys keys;
+  keys.insert(k("one"), 1);
+  TrieKeys moved(std::move(keys));
+  EXPECT_TRUE(keys.is_empty());
+  EXPECT_FALSE(keys.get(k("one")).has_value());
+  EXPECT_FALSE(keys.remove(k("one")).has_value());
+  EXPECT_TRUE(keys.entries().empty());
+  EXPECT_TRUE(TrieKeys(keys) == TrieKeys());
+  keys.insert(k("two"), 2);
+  EXPECT_EQ(keys.get(k("two")).value_or(0), 2u);
+  EXPECT_EQ(moved.get(k("one")).value_or(0), 1u);
 }
 
 }  // namespace engine_idx_trees_trie_keys_test

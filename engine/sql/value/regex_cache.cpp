@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/err/conversions.h"
+#include "engine/rt/memory_account.h"
 #include "engine/util/random.h"
 #include "engine/util/sip_hash.h"
 
@@ -51,11 +52,12 @@ bool RegexCache::contains(const std::string& pattern) const {
 }
 
 void RegexCache::insert_filled(const std::string& pattern, std::shared_ptr<const re2::RE2> compiled) {
-  // under mutex_; the entry for `pattern` is the caller's unfilled one
+  // under mutex_; the entry for `pattern` is the caller's unfilled one. The push is the one step
+  // that may throw: the entry is filled only after it.
   auto& entry = entries_.at(pattern);
-  entry.compiled = std::move(compiled);
   recency_.push_front(pattern);
   entry.use = recency_.begin();
+  entry.compiled = std::move(compiled);
   ++filled_count_;
   while (filled_count_ > capacity_) {
     entries_.erase(recency_.back());
@@ -63,6 +65,32 @@ void RegexCache::insert_filled(const std::string& pattern, std::shared_ptr<const
     --filled_count_;
   }
 }
+
+// The unfilled entry of the caller that compiles: withdrawn, and its waiters woken, on every way
+// out but its filling, so a compile that fails, is refused memory or throws leaves nothing behind.
+class RegexCache::Pending {
+ public:
+  Pending(RegexCache& cache, const std::string& pattern) : cache_(cache), pattern_(pattern) {}
+  Pending(const Pending&) = delete;
+  Pending& operator=(const Pending&) = delete;
+  ~Pending() {
+    if (!filled_) {
+      const std::lock_guard lock(cache_.mutex_);
+      cache_.entries_.erase(pattern_);  // erasing allocates nothing
+    }
+    cache_.filled_.notify_all();
+  }
+  // Under the cache's lock.
+  void fill(std::shared_ptr<const re2::RE2> compiled) {
+    cache_.insert_filled(pattern_, std::move(compiled));
+    filled_ = true;
+  }
+
+ private:
+  RegexCache& cache_;
+  const std::string& pattern_;
+  bool filled_ = false;
+};
 
 Result<Regex> RegexCache::get(const std::string& pattern) {
   {
@@ -80,18 +108,20 @@ Result<Regex> RegexCache::get(const std::string& pattern) {
       filled_.wait(lock);  // another caller compiles it; look again when it is done
     }
   }
+  Pending pending(*this, pattern);
   RE2::Options options;
   options.set_log_errors(false);
   options.set_max_mem(kRegexMaxMemory);
-  auto compiled = std::make_shared<const RE2>(re2::StringPiece(pattern.data(), pattern.size()), options);
-  std::lock_guard lock(mutex_);
-  if (!compiled->ok()) {
-    entries_.erase(pattern);
-    filled_.notify_all();
-    return fail(err::regex_failure(compiled->error()));
+  std::shared_ptr<const RE2> compiled;
+  {
+    // The compiler's memory is bounded by its own limit and kept by the cache, not the statement;
+    // and its code is not made for an allocation that throws.
+    const rt::OutsideAccount outside;
+    compiled = std::make_shared<const RE2>(re2::StringPiece(pattern.data(), pattern.size()), options);
   }
-  insert_filled(pattern, compiled);
-  filled_.notify_all();
+  if (!compiled->ok()) return fail(err::regex_failure(compiled->error()));
+  const std::lock_guard lock(mutex_);
+  pending.fill(compiled);
   return Regex(std::move(compiled));
 }
 

@@ -52,6 +52,7 @@ class RegexCache {
     std::shared_ptr<const re2::RE2> compiled;  // null while one caller compiles it
     std::list<std::string>::iterator use;      // place in the recency list (filled entries only)
   };
+  class Pending;
   void insert_filled(const std::string& pattern, std::shared_ptr<const re2::RE2> compiled);
 
   // Keyed by a per-process random seed, so pattern texts chosen to collide cannot slow the map.

@@ -15,6 +15,8 @@
 #include "engine/sql/json/value_json.h"
 #include "engine/sql/stored/value_codec.h"
 #include "engine/sql/text/text_patterns.h"
+#include "engine/rt/memory_account.h"
+#include "testing/watchdog.h"
 
 namespace tolvane::sql {
 namespace engine_sql_value_regex_cache_test {
@@ -180,6 +182,38 @@ TEST(TextPatterns, SlugPatterns) {
   re2::RE2::GlobalReplace(&text, slug_pattern(), "-");
   re2::RE2::GlobalReplace(&text, dash_run_pattern(), "-");
   EXPECT_EQ(text, "hello-world-");
+}
+
+// A caller refused memory anywhere in a lookup leaves no half-made entry: the next caller of the
+// same pattern compiles it rather than waiting forever (the watchdog fails a hang), and a full
+// cache's recency list stays sound for the hits and evictions after.
+TEST(RegexCache, ALookupRefusedMemoryLeavesNothingHalfMade) {
+  test::Watchdog watchdog;
+  RegexCache cache(kRegexCacheMinCapacity);
+  for (std::size_t i = 0; i < kRegexCacheMinCapacity; ++i) ASSERT_TRUE(cache.get("^full" + std::to_string(i)).has_value());
+  for (std::uint64_t n = 1;; ++n) {
+    const std::string pattern = "^new[0-9]+" + std::to_string(n) + "$";
+    bool refused = false;
+    {
+      rt::MemoryAccount probe(std::uint64_t{1} << 40);
+      probe.refuse_nth(n);
+      const rt::MemoryAccount statement(std::uint64_t{1} << 40);
+      try {
+        (void)cache.get(pattern);
+      } catch (const rt::MemoryLimitPassed&) {
+        refused = true;
+      }
+    }
+    watchdog.answered("a lookup refused at allocation " + std::to_string(n));
+    auto again = cache.get(pattern);
+    watchdog.answered("the lookup after a refusal at allocation " + std::to_string(n));
+    ASSERT_TRUE(again.has_value());
+    EXPECT_TRUE(RE2::FullMatch("new12" + std::to_string(n), again->compiled()));
+    EXPECT_EQ(cache.size(), kRegexCacheMinCapacity);
+    // Hits splice every entry's place in the recency list.
+    for (std::size_t i = 0; i < kRegexCacheMinCapacity; ++i) ASSERT_TRUE(cache.get("^full" + std::to_string(i)).has_value());
+    if (!refused) break;
+  }
 }
 
 }  // namespace engine_sql_value_regex_cache_test

@@ -1,0 +1,227 @@
+// Any allocation of a statement may be refused: the statement's N-th allocation is refused for
+// N = 1, 2, 3 … until the statement completes, over a corpus reaching every statement kind, every
+// index kind, the built-in families, events, views, live queries and an import. After each
+// refusal the statement answers an error, the store holds exactly the keys and values it held
+// before, and nothing hangs (a watchdog). The run that completes answers, and leaves the store, as
+// the same statement does in a store that never saw a refusal. Leaks are the sanitizer tree's.
+//
+// Every N up to TOLVANE_REFUSAL_EVERY (default 3000) is tried, then a sample whose steps grow with
+// N, drawn from TOLVANE_REFUSAL_SEED (printed on failure; random when unset).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "engine/dbs/database_import.h"
+#include "engine/dbs/datastore.h"
+#include "engine/dbs/response.h"
+#include "engine/kvs/rocksdb/db.h"
+#include "engine/rt/memory_account.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/value/uuid_gen.h"
+#include "testing/temp_dir.h"
+#include "testing/watchdog.h"
+
+namespace tolvane::dbs {
+namespace engine_dbs_refused_allocation_test {
+
+// One step of the corpus: a query, or (import) a file's text imported.
+struct Step {
+  std::string text;
+  bool import = false;
+};
+
+const std::vector<Step>& corpus() {
+  static const std::vector<Step> steps = {
+      {"CREATE person:1 SET name = 'ann', age = 30, bio = 'a lazy dog', vec = [3.0, 4.0]"},
+      {"DEFINE INDEX age_ix ON person FIELDS age"},
+      {"DEFINE INDEX name_uq ON person FIELDS name UNIQUE"},
+      {"DEFINE ANALYZER simple TOKENIZERS blank FILTERS lowercase"},
+      {"DEFINE INDEX bio_ft ON person FIELDS bio SEARCH ANALYZER simple BM25"},
+      {"DEFINE INDEX vec_mt ON person FIELDS vec MTREE DIMENSION 2"},
+      {"DEFINE EVENT audit ON person WHEN $event = 'UPDATE' THEN (UPDATE counter:audit SET n += 1)"},
+      {"DEFINE TABLE by_age AS SELECT count() AS n, age FROM person GROUP BY age"},
+      {"DEFINE FIELD email ON person TYPE option<string>"},
+      {"DEFINE FUNCTION fn::twice($x: number) { RETURN $x * 2; }"},
+      {"DEFINE PARAM $floor VALUE 10"},
+      {"CREATE person:2 SET name = 'bob', age = 41, bio = 'Quick brown fox', vec = [1.0, 2.0]"},
+      {"INSERT INTO person [{id: person:3, name: 'cy', age: 31, bio: 'fox and dog', vec: [0.5, 0.5]}]"},
+      {"UPDATE person:1 SET bio = 'the dog jumps', vec = [2.0, 2.5], age = 31"},
+      {"RELATE person:1->knows->person:2 CONTENT {id: knows:k1, since: 2020}"},
+      {"SELECT * FROM person WHERE age = 31"},
+      {"SELECT name FROM person WHERE name = 'bob'"},
+      {"SELECT id, search::score(1) AS s FROM person WHERE bio @1@ 'fox' ORDER BY id"},
+      {"SELECT id FROM person WHERE vec <|2|> [1.0, 1.0]"},
+      {"SELECT * FROM by_age ORDER BY age"},
+      {"SELECT ->knows->person.name AS friends FROM person:1"},
+      {"SELECT count() AS n, math::sum(age) AS total FROM person GROUP ALL"},
+      {"LET $x = 5; RETURN $x + fn::twice(2) + $floor"},
+      {"RETURN [string::matches('abc', 'a.c'), string::uppercase('x'), string::split('a,b', ','), "
+       "array::sort([3, 1, 2]), array::distinct([1, 1, 2]), math::max([1, 5, 2]), math::mean([1, 2, 3]), "
+       "crypto::md5('a'), crypto::sha256('a'), time::format(d'2020-01-01T00:00:00Z', '%Y'), "
+       "time::year(d'2021-05-01T00:00:00Z'), type::is::number(1), type::string(12), object::keys({a: 1, b: 2}), "
+       "duration::days(3d), geo::distance((0, 0), (1, 1)), parse::email::host('a@b.c'), "
+       "vector::add([1, 2], [3, 4]), encoding::base64::encode('a'), meta::id(person:1), count([1, 2]), "
+       "string::matches('xyz', '^x[a-z]+$'), string::is::alpha('abc'), array::len([1, 2]), "
+       "object::entries({a: 1}), value::diff({a: 1}, {a: 2}), not(true), bytes::len(<bytes>'ab'), "
+       "crypto::pbkdf2::compare('$pbkdf2-sha256$i=10000,l=32$YWFhYWFhYWFhYWFhYWFhYQ$eKnEhVfM0rMWL3HHuaYt01n0V3w5Ve2xKWk26cMXAM8', 'x')]"},
+      {"INFO FOR TABLE person"},  // before the live queries: their ids, new in each store, order its list
+      {"LIVE SELECT * FROM person"},
+      {"LIVE SELECT name, age * 2 AS twice FROM person WHERE age > 20"},
+      {"UPDATE person:2 SET age = 42, email = 'bob@b.c'"},
+      {"UPDATE person SET tags = ['t'] WHERE age > 40"},
+      {"DELETE person:3"},
+      {"BEGIN; CREATE item:1 SET v = 1; CREATE item:2 SET v = 2; COMMIT"},
+      {"CREATE item:1 SET v = 3"},
+      {"DELETE item WHERE v = 2"},
+      {"INFO FOR DB"},
+      {"REMOVE INDEX age_ix ON person"},
+      {"SELECT * FROM person WHERE age = 31"},
+      {"REMOVE EVENT audit ON person"},
+      {"REMOVE TABLE by_age"},
+      {"CREATE imp:1 SET a = 1;\nCREATE imp:2 SET a = 2, b = string::lowercase('X');\n", true},
+      {"SELECT * FROM imp ORDER BY id"},
+      {"DELETE knows"},
+      {"REMOVE TABLE item"},
+  };
+  return steps;
+}
+
+iam::Session app_main() {
+  iam::Session s;
+  s.ns = "app";
+  s.db = "main";
+  s.realtime = true;
+  return s;
+}
+
+std::uint64_t env_number(const char* name, std::uint64_t fallback) {
+  const char* v = std::getenv(name);
+  if (v == nullptr || *v == '\0') return fallback;
+  return std::strtoull(v, nullptr, 10);
+}
+
+// A live query's id is new each time: answers are compared with ids left out.
+std::string without_uuids(std::string text) {
+  static const std::regex uuid("u'[0-9a-f-]{36}'|[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
+  return std::regex_replace(text, uuid, "<uuid>");
+}
+
+class Store {
+ public:
+  Store(const test::TempDir& dir, const std::string& name, const kvs::NodeId& node)
+      : ds_(std::make_shared<Datastore>(kvs::rocksdb::Db::open(dir.sub(name)).value())) {
+    ds_->set_node_id(node);
+    ds_->with_notifications();
+    notifications_ = ds_->notifications();
+  }
+
+  // The answers of a step, one line per statement (the import: its outcome).
+  std::string run(const Step& step) {
+    std::string shown;
+    if (step.import) {
+      const Result<void> done = datastore_import(*ds_, step.text, app_main(), {});
+      shown = done ? "imported" : "error: " + done.error().to_string();
+    } else {
+      auto out = ds_->execute(step.text, app_main(), std::nullopt);
+      if (!out) {
+        shown = "failed: " + out.error().to_string();
+      } else {
+        for (const auto& r : *out) {
+          shown += r.result ? sql::display(*r.result) : "error: " + r.result.error().to_string();
+          shown += '\n';
+        }
+      }
+    }
+    while (notifications_->try_recv()) {
+    }
+    return without_uuids(shown);
+  }
+
+  // Every key and value of the store.
+  std::vector<kvs::KeyVal> dump() {
+    auto tx = ds_->transaction(false).value();
+    const std::vector<std::uint8_t> begin{};
+    const std::vector<std::uint8_t> end(8, 0xff);
+    auto all = tx.get_range(begin, end).value();
+    (void)tx.cancel();
+    return all;
+  }
+
+ private:
+  std::shared_ptr<Datastore> ds_;
+  std::optional<NotificationReceiver> notifications_;
+};
+
+// Whether two dumps hold the same keys with the same values; keys and values holding a live
+// query's id (new in each store) only need the same sizes.
+bool same_store(const std::vector<kvs::KeyVal>& a, const std::vector<kvs::KeyVal>& b, bool exact) {
+  if (exact) return a == b;
+  // Ids order the keys differently in each store: the sizes are compared as sets.
+  const auto sizes = [](const std::vector<kvs::KeyVal>& all) {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    for (const auto& [key, val] : all) out.emplace_back(key.size(), val.size());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  return sizes(a) == sizes(b);
+}
+
+TEST(RefusedAllocation, EveryRefusalLeavesTheStoreAsItWasAndTheNextStatementAnswersAsAFreshStore) {
+  const std::uint64_t every = env_number("TOLVANE_REFUSAL_EVERY", 3000);
+  const std::uint64_t seed = env_number("TOLVANE_REFUSAL_SEED", std::random_device{}());
+  SCOPED_TRACE("TOLVANE_REFUSAL_SEED=" + std::to_string(seed));
+  std::mt19937_64 rng(seed);
+  test::TempDir dir;
+  const kvs::NodeId node = sql::uuid_v4();
+  Store refused(dir, "refused", node);  // meets the refusals
+  Store fresh(dir, "fresh", node);      // never does
+  test::Watchdog watchdog;
+  bool live_seen = false;
+  std::uint64_t refusals = 0;
+  for (const Step& step : corpus()) {
+    live_seen = live_seen || step.text.starts_with("LIVE");
+    const std::vector<kvs::KeyVal> before = refused.dump();
+    std::optional<std::string> completed;
+    std::uint64_t n = 1;
+    while (!completed) {
+      std::string answer;
+      bool refusal = false;
+      {
+        rt::MemoryAccount account(std::uint64_t{1} << 40);
+        account.refuse_nth(n);
+        answer = refused.run(step);
+        refusal = account.refused_nth();
+      }
+      watchdog.answered(step.text + " refused at allocation " + std::to_string(n));
+      // A refusal a live query's judging took as its own skips that live query: the writer's
+      // statement completes (it is compared with the fresh store's as any completed run is).
+      const bool absorbed = refusal && answer.find("error: ") == std::string::npos &&
+                            answer.find("failed: ") == std::string::npos && step.text.find("person") != std::string::npos &&
+                            live_seen;
+      if (!refusal || absorbed) {
+        completed = answer;
+        break;
+      }
+      ++refusals;
+      ASSERT_TRUE(same_store(before, refused.dump(), true))
+          << "the store changed under a refused statement: " << step.text << "\nrefused at allocation " << n
+          << "\nanswered: " << answer;
+      n += n < every ? 1 : 1 + rng() % (n / 16 + 1);
+    }
+    const std::string expected = fresh.run(step);
+    EXPECT_EQ(*completed, expected) << step.text << "\n(after " << n - 1 << " refusals)";
+    EXPECT_TRUE(same_store(fresh.dump(), refused.dump(), !live_seen))
+        << "the store differs from a fresh one's after: " << step.text;
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(refusals, corpus().size());
+}
+
+}  // namespace engine_dbs_refused_allocation_test
+}  // namespace tolvane::dbs
