@@ -655,7 +655,7 @@ TEST(DatabaseRoundTrip, EdgesWhoseOwnIdsHoldComputedFormsComeBackUnderTheirKeys)
       one(sql::Value(sql::Number(-std::numeric_limits<double>::quiet_NaN()))),
       one(sql::Value(sql::Table{"cam"})),
       one(sql::Value(sql::Datetime{253402300800, 5})),
-      one(sql::Value(sql::Datetime{-8334601315200, 0})),
+      one(sql::Value(sql::Datetime{-8334601228800, 0})),
       one(point_shape),
       sql::Id(sql::Object{{{"a'\"b", sql::Value(sql::Strand{"x"})}}}),
       sql::Id(sql::Object{{{"k", sql::Value(sql::Number(std::numeric_limits<double>::infinity()))}}}),
@@ -691,13 +691,13 @@ TEST(DatabaseRoundTrip, DatetimesAtTheStoredBoundsComeBackAndNoneBeyondIsMade) {
   test::TempDir dir;
   auto ds = open_store(dir, "db");
   ASSERT_EQ(failures_of(*ds,
-                        "CREATE t:1 SET first = time::from::secs(-8334601315200), last = time::from::secs(8210266876799),"
+                        "CREATE t:1 SET first = time::from::secs(-8334601228800), last = time::from::secs(8210266876799),"
                         "  last_unix = time::from::unix(8210266876799), drawn = rand::time(8210266876799, 8210266876799),"
                         "  nanos = time::from::nanos(-9223372036854775808);"
-                        "DEFINE PARAM $first VALUE time::from::secs(-8334601315200);"),
+                        "DEFINE PARAM $first VALUE time::from::secs(-8334601228800);"),
             std::vector<std::string>{});
-  const char* beyond[] = {"time::from::secs(-8334601315201)", "time::from::secs(8210266876800)",
-                          "time::from::unix(-8334601315201)", "time::from::unix(8210266876800)",
+  const char* beyond[] = {"time::from::secs(-8334601228801)", "time::from::secs(-8334601315200)", "time::from::secs(8210266876800)",
+                          "time::from::unix(-8334601228801)", "time::from::unix(8210266876800)",
                           "rand::time(5, 8210266876800)", "rand::time(8210298412799, 8210298412799)"};
   for (const char* maker : beyond) {
     EXPECT_EQ(failures_of(*ds, std::string("CREATE t:2 SET d = ") + maker).size(), 1u) << maker;
@@ -707,9 +707,9 @@ TEST(DatabaseRoundTrip, DatetimesAtTheStoredBoundsComeBackAndNoneBeyondIsMade) {
   auto copy = round_trip(dir, *ds, "copy");
   expect_same_holdings(*copy, *ds);
   EXPECT_EQ(answer(*copy, "RETURN [time::unix(t:1.first), time::unix(t:1.last), time::unix($first)]"),
-            sql::Value(sql::Array{{sql::Value(sql::Number(std::int64_t{-8334601315200})),
+            sql::Value(sql::Array{{sql::Value(sql::Number(std::int64_t{-8334601228800})),
                                    sql::Value(sql::Number(std::int64_t{8210266876799})),
-                                   sql::Value(sql::Number(std::int64_t{-8334601315200}))}}));
+                                   sql::Value(sql::Number(std::int64_t{-8334601228800}))}}));
 }
 
 // A float literal past the range in a definition is kept as the infinity; it was written inf or
@@ -780,7 +780,7 @@ class RandomStore {
       case 14: return sql::Value(sql::Table{names_.name(4)});
       case 15: {  // past year 9999 or before year 0, up to the first and last instants kept
         if (below(4) == 0) {
-          return sql::Value(below(2) == 0 ? sql::Datetime{-8334601315200, 0} : sql::Datetime{8210266876799, 999'999'999});
+          return sql::Value(below(2) == 0 ? sql::Datetime{-8334601228800, 0} : sql::Datetime{8210266876799, 999'999'999});
         }
         const std::int64_t secs = static_cast<std::int64_t>(below(1'000'000'000'000));
         return sql::Value(sql::Datetime{below(2) == 0 ? 253402300800 + secs : -62167219201 - secs,

@@ -23,8 +23,9 @@ namespace {
 
 using Wide = __int128;
 constexpr std::int64_t kNanosPerSec = 1'000'000'000;
-// The whole seconds a datetime may hold, from the epoch.
-constexpr std::int64_t kFirstSecond = -8334601315200;
+// The whole seconds a datetime may hold, from the epoch: those the stored form reads back, from
+// -262143-01-01 (a day earlier would be written and never read again) to 262142-12-31.
+constexpr std::int64_t kFirstSecond = -8334601228800;
 constexpr std::int64_t kLastSecond = 8210266876799;
 
 constexpr std::string_view kSpanMessage =

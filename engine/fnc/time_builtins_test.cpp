@@ -103,7 +103,8 @@ TEST_F(TimeBuiltinTest, FieldsAndEpochCounts) {
       {"time::from::nanos(-9223372036854775808)", "'1677-09-21T00:12:43.145224192Z'"},
       {"time::from::nanos(9223372036854775807)", "'2262-04-11T23:47:16.854775807Z'"},
       {"time::year(time::from::secs(8210266876799))", "262142"},
-      {"time::unix(time::from::secs(-8334601315200))", "-8334601315200"},
+      {"time::unix(time::from::secs(-8334601228800))", "-8334601228800"},
+      {"time::year(time::from::secs(-8334601228800))", "-262143"},
       {"time::day(NONE)",
        "InvalidArguments: Incorrect arguments for function time::day(). Argument 1 was the wrong type. Expected a "
        "datetime but found NONE"},
@@ -114,7 +115,8 @@ TEST_F(TimeBuiltinTest, FieldsAndEpochCounts) {
            " relative to January 1, 1970 0:00:00 UTC.";
   };
   EXPECT_EQ(eval("time::from::secs(8210266876800)"), args_error("time::from::secs", bounds("seconds")));
-  EXPECT_EQ(eval("time::from::secs(-8334601315201)"), args_error("time::from::secs", bounds("seconds")));
+  EXPECT_EQ(eval("time::from::secs(-8334601228801)"), args_error("time::from::secs", bounds("seconds")));
+  EXPECT_EQ(eval("time::from::unix(-8334601315200)"), args_error("time::from::unix", bounds("seconds")));
   EXPECT_EQ(eval("time::from::unix(8210266876800)"), args_error("time::from::unix", bounds("seconds")));
   EXPECT_EQ(eval("time::from::millis(8210266876800000)"), args_error("time::from::millis", bounds("milliseconds")));
   EXPECT_EQ(eval("time::from::micros(8210266876800000000)"), args_error("time::from::micros", bounds("microseconds")));
