@@ -38,6 +38,19 @@ std::size_t reply_room_guess(const sql::Value& list) {
   return std::min(guess, 2 * g_last_reply_bytes.load(std::memory_order_relaxed) + 2);
 }
 
+// The same from the rooms' stored bytes: a room's text is about its stored size.
+std::size_t stored_reply_guess(const sql::Value& list) {
+  const auto* rooms = std::get_if<sql::Array>(&list.variant());
+  if (rooms == nullptr) return 0;
+  const std::size_t each = g_reply_bytes_per_room.load(std::memory_order_relaxed);
+  if (each != 0) return std::min(rooms->values.size() * (each + each / 16) + 2, 2 * g_last_reply_bytes.load(std::memory_order_relaxed) + 2);
+  std::size_t bytes = 2;
+  for (const sql::Value& room : rooms->values) {
+    if (const auto* b = std::get_if<sql::Bytes>(&room.variant())) bytes += b->bytes.size() + 1;
+  }
+  return bytes;
+}
+
 void note_reply_size(const sql::Value& list, std::size_t bytes) {
   const auto* rooms = std::get_if<sql::Array>(&list.variant());
   if (rooms == nullptr || rooms->values.empty()) return;
@@ -55,6 +68,16 @@ CommandResult save_rooms(datasource::DatasourceCell& cell, std::vector<models::R
 }
 
 CommandResult get_rooms(datasource::DatasourceCell& cell) {
+  // Rooms the engine answers as their stored bytes are written straight from those; anything else
+  // (or bytes the writer does not take) goes the value's road below, which gives the answer.
+  if (auto stored = datasource::read_table_stored<models::RoomModel>(cell)) {
+    std::string reply;
+    reply.reserve(stored_reply_guess(*stored));
+    if (models::to_json_from_stored<models::RoomModel>(*stored, reply)) {
+      note_reply_size(*stored, reply.size());
+      return reply;
+    }
+  }
   auto value = datasource::read_table_value<models::RoomModel>(cell);
   if (!value) return command_failed("get_rooms", value.error());
   // Plain stored rooms are written straight from the engine's value; anything else is read into

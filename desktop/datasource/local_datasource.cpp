@@ -30,6 +30,35 @@ DataResult<sql::Value> LocalDatasource::select_all_value(std::string_view table)
   return client::detail::as_list(std::move(*value));
 }
 
+std::optional<sql::Value> LocalDatasource::select_all_stored(std::string_view table) const {
+  sql::SelectStatement select;
+  select.expr.fields.push_back(sql::Field(sql::Field::All{}));
+  select.what.values.push_back(sql::Value(sql::Table{std::string(table)}));
+  select.stored_form = true;
+  std::vector<sql::Statement> statements;
+  statements.emplace_back(std::move(select));
+  auto router = client::client_router_get(db_);
+  if (!router) return std::nullopt;
+  client::RequestParams params;
+  params.query = client::QueryWithBindings{sql::Query{sql::Statements(std::move(statements))}, sql::Object{}};
+  client::LocalEngineConnection conn{client::RequestMethod::Query};
+  auto receiver = client::send_request(conn, **router, std::move(params));
+  if (!receiver) return std::nullopt;
+  auto reply = receiver->recv();
+  if (!reply || !reply->has_value()) return std::nullopt;
+  auto* response = std::get_if<client::QueryResponse>(&**reply);
+  if (response == nullptr || response->results.size() != 1) return std::nullopt;
+  auto& answer = response->results.begin()->second.second;
+  if (!answer) return std::nullopt;
+  // Records are objects, so a list of Bytes is only ever the stored form.
+  const auto* list = std::get_if<sql::Array>(&answer->variant());
+  if (list == nullptr) return std::nullopt;
+  for (const sql::Value& item : list->values) {
+    if (!std::holds_alternative<sql::Bytes>(item.variant())) return std::nullopt;
+  }
+  return std::move(*answer);
+}
+
 namespace {
 
 bool replace_not_run(const client::DbClientError& e) {
