@@ -48,10 +48,13 @@ Result<std::optional<sql::Value>> select_stored_records(const sql::SelectStateme
   if (table == nullptr) return std::nullopt;
   const dbs::Options& opt = frame.opt();
   if (!opt.selected_ns() || !opt.selected_db() || opt.check_perms(iam::Action::View)) return std::nullopt;
-  // The levels a record may nest and still be its own answer (computes_to_itself's room).
+  // The levels a record may nest and still be its own answer (computes_to_itself's room), less a
+  // margin for levels the pipeline may enter before it asks: a record near the limit takes the
+  // ordinary road, which reports the depth where it must.
+  constexpr unsigned kMargin = 4;
   const unsigned limit = cnf::max_computation_depth();
-  if (opt.depth() >= limit) return std::nullopt;
-  const unsigned levels = limit - opt.depth();
+  if (opt.depth() + kMargin >= limit) return std::nullopt;
+  const unsigned levels = limit - opt.depth() - kMargin;
   const std::string_view ns = TRY(opt.ns());
   const std::string_view db = TRY(opt.db());
   {
