@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <variant>
 
 #include "desktop/commands/text_form_reply.h"
@@ -70,7 +71,10 @@ CommandResult save_rooms(datasource::DatasourceCell& cell, std::vector<models::R
 CommandResult get_rooms(datasource::DatasourceCell& cell) {
   // Rooms the engine answers as their stored bytes are written straight from those; anything else
   // (or bytes the writer does not take) goes the value's road below, which gives the answer.
-  if (auto stored = datasource::read_table_stored<models::RoomModel>(cell)) {
+  auto read = datasource::read_table_stored<models::RoomModel>(cell);
+  if (!read) return command_failed("get_rooms", read.error());
+  std::optional<sql::Value>& stored = *read;
+  if (stored) {
     std::string reply;
     reply.reserve(stored_reply_guess(*stored));
     if (models::to_json_from_stored<models::RoomModel>(*stored, reply)) {
@@ -78,7 +82,11 @@ CommandResult get_rooms(datasource::DatasourceCell& cell) {
       return reply;
     }
   }
-  auto value = datasource::read_table_value<models::RoomModel>(cell);
+  // Bytes the writer declined are decoded here rather than read from the table once more.
+  std::optional<sql::Value> decoded =
+      stored ? datasource::LocalDatasource::values_of_stored(std::move(*stored)) : std::nullopt;
+  auto value = decoded ? datasource::DataResult<sql::Value>(std::move(*decoded))
+                       : datasource::read_table_value<models::RoomModel>(cell);
   if (!value) return command_failed("get_rooms", value.error());
   // Plain stored rooms are written straight from the engine's value; anything else is read into
   // records first, which words the failure.

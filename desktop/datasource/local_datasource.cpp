@@ -4,6 +4,7 @@
 #include "client/resource.h"
 #include "engine/sql/ast/query.h"
 #include "engine/sql/ast/statement.h"
+#include "engine/sql/stored/value_codec.h"
 
 namespace tolvane::desktop::datasource {
 
@@ -50,13 +51,28 @@ std::optional<sql::Value> LocalDatasource::select_all_stored(std::string_view ta
   if (response == nullptr || response->results.size() != 1) return std::nullopt;
   auto& answer = response->results.begin()->second.second;
   if (!answer) return std::nullopt;
-  // Records are objects, so a list of Bytes is only ever the stored form.
-  const auto* list = std::get_if<sql::Array>(&answer->variant());
-  if (list == nullptr) return std::nullopt;
-  for (const sql::Value& item : list->values) {
-    if (!std::holds_alternative<sql::Bytes>(item.variant())) return std::nullopt;
-  }
+  // Records are objects, so a list of Bytes is only ever the stored form; a list of objects is the
+  // ordinary answer, kept so that the table is not read once more.
+  if (!std::holds_alternative<sql::Array>(answer->variant())) return std::nullopt;
   return std::move(*answer);
+}
+
+std::optional<sql::Value> LocalDatasource::values_of_stored(sql::Value stored) {
+  auto* list = std::get_if<sql::Array>(&stored.variant());
+  if (list == nullptr) return std::nullopt;
+  sql::Array values;
+  values.values.reserve(list->values.size());
+  for (sql::Value& item : list->values) {
+    auto* bytes = std::get_if<sql::Bytes>(&item.variant());
+    if (bytes == nullptr) {
+      values.values.push_back(std::move(item));  // already the record's value
+      continue;
+    }
+    auto value = sql::stored::value_from_stored_bytes(std::move(bytes->bytes));
+    if (!value) return std::nullopt;
+    values.values.push_back(std::move(*value));
+  }
+  return sql::Value(std::move(values));
 }
 
 namespace {

@@ -50,12 +50,13 @@ DataResult<sql::Value> read_table_value(DatasourceCell& cell) {
   if (!ds) return data_fail(std::move(ds).error());
   return (*ds)->select_all_value(models::kTableOf<Model>);
 }
-// The same as the records' stored bytes, when the engine answers with them (see
-// LocalDatasource::select_all_stored); nullopt otherwise, for read_table_value to take over.
+// The same as the records' stored bytes, when the engine answers with them, else as their values
+// (see LocalDatasource::select_all_stored); nullopt on a failure, for read_table_value to word.
+// A store that cannot be opened is the read's failure, so that it is not tried twice.
 template <StoredKind Model>
-std::optional<sql::Value> read_table_stored(DatasourceCell& cell) {
+DataResult<std::optional<sql::Value>> read_table_stored(DatasourceCell& cell) {
   auto ds = cell.get();
-  if (!ds) return std::nullopt;
+  if (!ds) return data_fail(std::move(ds).error());
   return (*ds)->select_all_stored(models::kTableOf<Model>);
 }
 template <StoredKind Model>

@@ -18,11 +18,13 @@ namespace desktop_models_stored_json_test {
 
 using Rng = std::mt19937_64;
 
-std::string random_text(Rng& rng) {
-  static const std::string kPieces[] = {"a", "Lobby", "\"", "\\", "\n", std::string("\0", 1), "\xC3\xA9", "\xE2\x9F\xA8",
-                                        "room", "0123456789abcdef0123"};
+// Texts with or without a NUL; rooms made with none in theirs are written from their bytes whole.
+std::string random_text(Rng& rng, bool nul = true) {
+  static const std::string kPieces[] = {"a", "Lobby", "\"", "\\", "\n", "\xC3\xA9", "\xE2\x9F\xA8",
+                                        "room", "0123456789abcdef0123", std::string("\0", 1)};
+  const std::size_t pieces = std::size(kPieces) - (nul ? 0 : 1);
   std::string out;
-  for (std::uint64_t n = rng() % 4; n > 0; --n) out += kPieces[rng() % std::size(kPieces)];
+  for (std::uint64_t n = rng() % 4; n > 0; --n) out += kPieces[rng() % pieces];
   return out;
 }
 
@@ -67,15 +69,15 @@ sql::Value random_value(Rng& rng, int depth) {
 // A room as the page saves it, its engine value.
 sql::Value saved_room(Rng& rng, int cameras) {
   RoomModel room;
-  room.id = sql::Thing{"room", sql::Id(random_text(rng))};
-  room.name = random_text(rng);
+  room.id = sql::Thing{"room", sql::Id(random_text(rng, false))};
+  room.name = random_text(rng, false);
   room.created_at = "2024";
   for (int i = 0; i < cameras; ++i) {
     CameraModel camera;
     camera.id = sql::Thing{"camera", sql::Id(std::string("c") + std::to_string(i))};
     camera.port = static_cast<std::uint16_t>(rng());
-    camera.name = random_text(rng);
-    if (rng() % 2 == 0) camera.login_password = std::vector<std::string>{random_text(rng), random_text(rng)};
+    camera.name = random_text(rng, false);
+    if (rng() % 2 == 0) camera.login_password = std::vector<std::string>{random_text(rng, false), random_text(rng, false)};
     room.cameras.push_back(std::move(camera));
   }
   auto v = to_value(std::move(room));
