@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "client/query.h"
 #include "desktop/commands/invoke.h"
 #include "testing/temp_dir.h"
 
@@ -116,6 +117,23 @@ TEST_F(EngineCommands, FailedItemLeavesThePreviousCopyWhole) {
     EXPECT_FALSE(refused.ok);
     EXPECT_NE(refused.json.find("RecordExists"), std::string::npos) << refused.json;
     EXPECT_EQ(call(app, c.get), ok("[" + c.kept + "]"));
+  }
+}
+
+// Rooms the engine cannot answer as their stored bytes (one holds a datetime beside its fields,
+// one a future) are read the ordinary way, in the same reply as ever.
+TEST_F(EngineCommands, RoomsOutsideTheStoredFormAreReadAsEver) {
+  const char* updates[] = {"UPDATE room SET seen = d'2024-01-01T00:00:00Z'", "UPDATE room SET soon = <future> { 1 + 1 }"};
+  for (const char* update : updates) {
+    SCOPED_TRACE(update);
+    ASSERT_EQ(call(app, "save_rooms", R"({"data":[)" + kRoom + "]}"), ok("null"));
+    auto ds = app.datasource().get();
+    ASSERT_TRUE(ds.has_value());
+    auto changed = client::query((*ds)->client(), update);
+    ASSERT_TRUE(changed.has_value());
+    ASSERT_EQ(changed->results.size(), 1u);
+    ASSERT_TRUE(changed->results.begin()->second.second.has_value());
+    EXPECT_EQ(call(app, "get_rooms"), ok("[" + kRoom + "]"));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <variant>
 
 #include "desktop/commands/text_form_reply.h"
@@ -38,6 +39,19 @@ std::size_t reply_room_guess(const sql::Value& list) {
   return std::min(guess, 2 * g_last_reply_bytes.load(std::memory_order_relaxed) + 2);
 }
 
+// The same from the rooms' stored bytes: a room's text is about its stored size.
+std::size_t stored_reply_guess(const sql::Value& list) {
+  const auto* rooms = std::get_if<sql::Array>(&list.variant());
+  if (rooms == nullptr) return 0;
+  const std::size_t each = g_reply_bytes_per_room.load(std::memory_order_relaxed);
+  if (each != 0) return std::min(rooms->values.size() * (each + each / 16) + 2, 2 * g_last_reply_bytes.load(std::memory_order_relaxed) + 2);
+  std::size_t bytes = 2;
+  for (const sql::Value& room : rooms->values) {
+    if (const auto* b = std::get_if<sql::Bytes>(&room.variant())) bytes += b->bytes.size() + 1;
+  }
+  return bytes;
+}
+
 void note_reply_size(const sql::Value& list, std::size_t bytes) {
   const auto* rooms = std::get_if<sql::Array>(&list.variant());
   if (rooms == nullptr || rooms->values.empty()) return;
@@ -55,7 +69,24 @@ CommandResult save_rooms(datasource::DatasourceCell& cell, std::vector<models::R
 }
 
 CommandResult get_rooms(datasource::DatasourceCell& cell) {
-  auto value = datasource::read_table_value<models::RoomModel>(cell);
+  // Rooms the engine answers as their stored bytes are written straight from those; anything else
+  // (or bytes the writer does not take) goes the value's road below, which gives the answer.
+  auto read = datasource::read_table_stored<models::RoomModel>(cell);
+  if (!read) return command_failed("get_rooms", read.error());
+  std::optional<sql::Value>& stored = *read;
+  if (stored) {
+    std::string reply;
+    reply.reserve(stored_reply_guess(*stored));
+    if (models::to_json_from_stored<models::RoomModel>(*stored, reply)) {
+      note_reply_size(*stored, reply.size());
+      return reply;
+    }
+  }
+  // Bytes the writer declined are decoded here rather than read from the table once more.
+  std::optional<sql::Value> decoded =
+      stored ? datasource::LocalDatasource::values_of_stored(std::move(*stored)) : std::nullopt;
+  auto value = decoded ? datasource::DataResult<sql::Value>(std::move(*decoded))
+                       : datasource::read_table_value<models::RoomModel>(cell);
   if (!value) return command_failed("get_rooms", value.error());
   // Plain stored rooms are written straight from the engine's value; anything else is read into
   // records first, which words the failure.

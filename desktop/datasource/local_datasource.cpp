@@ -4,6 +4,7 @@
 #include "client/resource.h"
 #include "engine/sql/ast/query.h"
 #include "engine/sql/ast/statement.h"
+#include "engine/sql/stored/value_codec.h"
 
 namespace tolvane::desktop::datasource {
 
@@ -28,6 +29,50 @@ DataResult<sql::Value> LocalDatasource::select_all_value(std::string_view table)
   auto value = client::router_execute_value(conn, **router, client::request_params_new(std::move(values)));
   if (!value) return data_fail(DataError::nimbra(std::move(value).error()));
   return client::detail::as_list(std::move(*value));
+}
+
+std::optional<sql::Value> LocalDatasource::select_all_stored(std::string_view table) const {
+  sql::SelectStatement select;
+  select.expr.fields.push_back(sql::Field(sql::Field::All{}));
+  select.what.values.push_back(sql::Value(sql::Table{std::string(table)}));
+  select.stored_form = true;
+  std::vector<sql::Statement> statements;
+  statements.emplace_back(std::move(select));
+  auto router = client::client_router_get(db_);
+  if (!router) return std::nullopt;
+  client::RequestParams params;
+  params.query = client::QueryWithBindings{sql::Query{sql::Statements(std::move(statements))}, sql::Object{}};
+  client::LocalEngineConnection conn{client::RequestMethod::Query};
+  auto receiver = client::send_request(conn, **router, std::move(params));
+  if (!receiver) return std::nullopt;
+  auto reply = receiver->recv();
+  if (!reply || !reply->has_value()) return std::nullopt;
+  auto* response = std::get_if<client::QueryResponse>(&**reply);
+  if (response == nullptr || response->results.size() != 1) return std::nullopt;
+  auto& answer = response->results.begin()->second.second;
+  if (!answer) return std::nullopt;
+  // Records are objects, so a list of Bytes is only ever the stored form; a list of objects is the
+  // ordinary answer, kept so that the table is not read once more.
+  if (!std::holds_alternative<sql::Array>(answer->variant())) return std::nullopt;
+  return std::move(*answer);
+}
+
+std::optional<sql::Value> LocalDatasource::values_of_stored(sql::Value stored) {
+  auto* list = std::get_if<sql::Array>(&stored.variant());
+  if (list == nullptr) return std::nullopt;
+  sql::Array values;
+  values.values.reserve(list->values.size());
+  for (sql::Value& item : list->values) {
+    auto* bytes = std::get_if<sql::Bytes>(&item.variant());
+    if (bytes == nullptr) {
+      values.values.push_back(std::move(item));  // already the record's value
+      continue;
+    }
+    auto value = sql::stored::value_from_stored_bytes(std::move(bytes->bytes));
+    if (!value) return std::nullopt;
+    values.values.push_back(std::move(*value));
+  }
+  return sql::Value(std::move(values));
 }
 
 namespace {

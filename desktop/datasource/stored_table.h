@@ -13,6 +13,7 @@
 #pragma once
 
 #include <concepts>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -48,6 +49,15 @@ DataResult<sql::Value> read_table_value(DatasourceCell& cell) {
   auto ds = cell.get();
   if (!ds) return data_fail(std::move(ds).error());
   return (*ds)->select_all_value(models::kTableOf<Model>);
+}
+// The same as the records' stored bytes, when the engine answers with them, else as their values
+// (see LocalDatasource::select_all_stored); nullopt on a failure, for read_table_value to word.
+// A store that cannot be opened is the read's failure, so that it is not tried twice.
+template <StoredKind Model>
+DataResult<std::optional<sql::Value>> read_table_stored(DatasourceCell& cell) {
+  auto ds = cell.get();
+  if (!ds) return data_fail(std::move(ds).error());
+  return (*ds)->select_all_stored(models::kTableOf<Model>);
 }
 template <StoredKind Model>
 DataResult<std::vector<Model>> records_of(sql::Value list) {

@@ -31,6 +31,7 @@
 #include "desktop/models/json_text_reader.h"
 #include "engine/sql/describe/traits.h"
 #include "engine/sql/json/decode.h"
+#include "engine/sql/stored/plain_form.h"
 
 namespace tolvane::desktop::models::codec {
 
@@ -373,6 +374,189 @@ bool write_json_from_value(const sql::Value& v, std::string& out) {
   return true;
 }
 
+// The same reply text written straight from a record's stored bytes (engine/sql/stored/plain_form.h),
+// with the same checks: false wherever write_json_from_value would answer false for the value those
+// bytes decode to, and also wherever the bytes hold anything but plain data (then the caller reads
+// the records as values, the road that decides and words the answer).
+namespace stored_write {
+
+using sql::stored::PlainCursor;
+using sql::stored::PlainHead;
+using sql::stored::PlainKind;
+
+inline bool none_or_null(const PlainHead& h) { return h.kind == PlainKind::None || h.kind == PlainKind::Null; }
+
+template <class T>
+bool value(PlainCursor& c, const PlainHead& h, std::string& out);
+
+// Passes over the items of a list or record whose head was read, when it is not written.
+inline bool rest(PlainCursor& c, const PlainHead& h) {
+  if (h.kind == PlainKind::Array) {
+    for (std::uint64_t i = 0; i < h.count; ++i)
+      if (!c.skip()) return false;
+    c.close();
+  } else if (h.kind == PlainKind::Object) {
+    std::string_view k;
+    for (std::uint64_t i = 0; i < h.count; ++i)
+      if (!c.key(k) || !c.skip()) return false;
+    c.close();
+  }
+  return true;
+}
+
+template <class T>
+bool record(PlainCursor& c, const PlainHead& h, std::string& out) {
+  namespace rd = client::read_detail;
+  if constexpr (!rd::reads_as_record<T>()) {
+    return false;
+  } else {
+    if (h.kind != PlainKind::Object) return false;
+    constexpr auto names = sql::describe::field_names<T>();
+    constexpr auto order = fields_in_key_order<T>();
+    std::array<std::optional<PlainCursor::Mark>, names.size()> slots{};
+    std::optional<PlainCursor::Mark> id_entry;
+    std::size_t k = 0;
+    std::string_view previous;
+    for (std::uint64_t i = 0; i < h.count; ++i) {
+      std::string_view key;
+      if (!c.key(key)) return false;
+      // Stored keys come in order, so one walk finds each field; keys out of order start it again,
+      // and a repeated key's later value wins, as the decoder keeps it.
+      if (i > 0 && key_order(previous, key) >= 0) k = 0;
+      previous = key;
+      const PlainCursor::Mark at = c.mark();
+      if (key == "id") id_entry = at;
+      int cmp = -1;
+      while (k < order.size() && (cmp = key_order(names[order[k]], key)) < 0) ++k;
+      if (k < order.size() && cmp == 0) slots[order[k]] = at;
+      if (!c.skip()) return false;
+    }
+    c.close();
+    const PlainCursor::Mark after = c.mark();
+    if constexpr (rd::HasJsonDecoder<T>) {
+      // value_read_check: a record id holding NUL under "id" is not read.
+      if (id_entry) {
+        c.seek(*id_entry);
+        PlainHead id;
+        if (!c.head(id)) return false;
+        if (id.kind == PlainKind::Thing && id.text_id && codec::id_has_nul(id.text)) return false;
+      }
+    }
+    out.push_back('{');
+    bool ok = true;
+    boost::mp11::mp_for_each<boost::mp11::mp_iota_c<names.size()>>([&](auto I) {
+      using D = boost::mp11::mp_at_c<sql::describe::Members<T>, I>;
+      using F = std::remove_cvref_t<decltype(std::declval<const T&>().*D::pointer)>;
+      if (!ok) return;
+      constexpr auto& prefix = KeyPrefix<T, I>::kText;
+      if constexpr (I > 0) {
+        out.append(prefix.data(), prefix.size());
+      } else {
+        out.append(prefix.data() + 1, prefix.size() - 1);
+      }
+      PlainHead field;
+      if (slots[I]) {
+        c.seek(*slots[I]);
+        if (!c.head(field)) {
+          ok = false;
+          return;
+        }
+      }
+      if (!slots[I] || (sql::describe::IsOptional<F>::value && none_or_null(field))) {
+        ok = sql::describe::IsOptional<F>::value;  // absent: the optional's default
+        out += "null";
+      } else if constexpr (std::is_same_v<F, std::string>) {
+        ok = field.kind == PlainKind::Strand &&
+             (!sql::json_text_nul_free<T>(names[I]) || field.text.find('\0') == std::string_view::npos);
+        if (ok) write_json_string(field.text, out);
+      } else {
+        ok = value<F>(c, field, out);
+      }
+    });
+    if (!ok) return false;
+    c.seek(after);
+    out.push_back('}');
+    return true;
+  }
+}
+
+template <class T>
+bool value(PlainCursor& c, const PlainHead& h, std::string& out) {
+  namespace rd = client::read_detail;
+  if constexpr (std::is_same_v<T, StoredId>) {
+    if (h.kind != PlainKind::Thing) return false;
+    if (h.text_id) {
+      write_json_string(h.text, out);
+    } else {
+      write_json_string(entity_id_text(sql::Id(h.integer)), out);
+    }
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    if (h.kind != PlainKind::Strand) return false;
+    write_json_string(h.text, out);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    if (h.kind != PlainKind::Bool) return false;
+    out += h.boolean ? "true" : "false";
+  } else if constexpr (std::is_integral_v<T>) {
+    if (h.kind != PlainKind::Int) return false;  // a Float is a type error even when whole
+    if constexpr (std::is_unsigned_v<T>) {
+      if (h.integer < 0 || static_cast<std::uint64_t>(h.integer) > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
+        return false;
+    } else {
+      if (h.integer < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
+          h.integer > static_cast<std::int64_t>(std::numeric_limits<T>::max()))
+        return false;
+    }
+    write_json(static_cast<T>(h.integer), out);
+  } else if constexpr (std::is_same_v<T, float>) {
+    if (h.kind != PlainKind::Int && h.kind != PlainKind::Float) return false;
+    const sql::Value number(h.kind == PlainKind::Int ? sql::Number(h.integer) : sql::Number(h.real));
+    if (!rd::float_fits<T>(number)) return false;
+    write_json_f32(static_cast<float>(*rd::number_as_double(number)), out);
+  } else if constexpr (sql::describe::IsOptional<T>::value) {
+    if (none_or_null(h)) {
+      out += "null";
+    } else {
+      return value<typename T::value_type>(c, h, out);
+    }
+  } else if constexpr (sql::describe::IsVector<T>::value) {
+    if (h.kind != PlainKind::Array) return false;
+    out.push_back('[');
+    for (std::uint64_t i = 0; i < h.count; ++i) {
+      if (i > 0) out.push_back(',');
+      PlainHead item;
+      if (!c.head(item) || !value<typename T::value_type>(c, item, out)) return false;
+    }
+    c.close();
+    out.push_back(']');
+  } else {
+    static_assert(names_need_no_escape<T>(), "each key is written as it is");
+    return record<T>(c, h, out);
+  }
+  return true;
+}
+
+}  // namespace stored_write
+
+// A list of the Bytes of stored records, each one T, as the reply text of a list of T.
+template <class T>
+bool write_json_from_stored(const sql::Value& records, std::string& out) {
+  const auto* list = std::get_if<sql::Array>(&records.variant());
+  if (list == nullptr) return false;
+  out.push_back('[');
+  bool first = true;
+  for (const sql::Value& item : list->values) {
+    const auto* bytes = std::get_if<sql::Bytes>(&item.variant());
+    if (bytes == nullptr) return false;
+    sql::stored::PlainCursor c(bytes->bytes);
+    sql::stored::PlainHead h;
+    if (!first) out.push_back(',');
+    first = false;
+    if (!c.head(h) || !stored_write::value<T>(c, h, out) || !c.at_end()) return false;
+  }
+  out.push_back(']');
+  return true;
+}
+
 template <class T>
 std::string to_json_text(const T& x) {
   std::string out;
@@ -404,6 +588,13 @@ template <class T>
 bool to_json_from_value(const sql::Value& v, std::string& out) {
   const std::size_t start = out.size();
   if (codec::write_json_from_value<T>(v, out)) return true;
+  out.resize(start);
+  return false;
+}
+template <class T>
+bool to_json_from_stored(const sql::Value& records, std::string& out) {
+  const std::size_t start = out.size();
+  if (codec::write_json_from_stored<T>(records, out)) return true;
   out.resize(start);
   return false;
 }
@@ -448,6 +639,7 @@ Decoded<R> json_decode(sql::DecodeTag<R>, Json&& j, sql::DecodeContext& c) {
   template std::string to_json<std::vector<Family<TextId>>>(const std::vector<Family<TextId>>&);     \
   template bool to_json_from_value<Family<StoredId>>(const sql::Value&, std::string&);                \
   template bool to_json_from_value<std::vector<Family<StoredId>>>(const sql::Value&, std::string&);   \
+  template bool to_json_from_stored<Family<StoredId>>(const sql::Value&, std::string&);               \
   template Result<sql::Value> to_value<Family<StoredId>>(const Family<StoredId>&);                    \
   template Result<sql::Value> to_value<std::vector<Family<StoredId>>>(const std::vector<Family<StoredId>>&); \
   template Result<sql::Value> to_value<Family<StoredId>>(Family<StoredId>&&);                        \

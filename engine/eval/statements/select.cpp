@@ -14,6 +14,7 @@
 #include "engine/eval/limit_process.h"
 #include "engine/eval/only_output.h"
 #include "engine/eval/statements/data_statement_frame.h"
+#include "engine/eval/statements/select_stored.h"
 #include "engine/idx/planner/statement_planner.h"
 #include "engine/kvs/shared_transaction.h"
 #include "engine/sql/ast/statements/select.h"
@@ -132,6 +133,10 @@ Result<Value> select_compute(const SelectStatement& s, const dbs::Frame& caller,
 }
 
 Result<Value> statement_compute(const SelectStatement& s, const dbs::Frame& frame) {
+  if (s.stored_form) {
+    TRY(check_selection(frame.opt()));
+    if (auto stored = TRY(select_stored_records(s, frame))) return std::move(*stored);
+  }
   return select_compute(s, frame, dbs::default_document_pipeline());
 }
 

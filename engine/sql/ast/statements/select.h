@@ -37,6 +37,10 @@ struct SelectStatement {
   std::optional<Timeout> timeout;
   bool parallel = false;
   std::optional<Explain> explain;
+  // Set only by a reader that writes its reply from stored records (never by a query text, never
+  // stored or printed): a whole-table SELECT may then answer each record's stored bytes, see
+  // eval/statements/select_stored.h.
+  bool stored_form = false;
   bool operator==(const SelectStatement&) const = default;
 };
 

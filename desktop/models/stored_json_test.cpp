@@ -1,0 +1,182 @@
+// The reply written straight from stored bytes against the reply written from the values those
+// bytes decode to: over rooms whose fields and cameras' fields hold random values of every stored
+// kind, the stored road answers only where the value road does, with the same text byte for byte;
+// and it answers for every room saved from the page.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "desktop/models/room.h"
+#include "desktop/models/test_support.h"
+#include "engine/sql/stored/value_codec.h"
+
+namespace tolvane::desktop::models {
+namespace desktop_models_stored_json_test {
+
+using Rng = std::mt19937_64;
+
+// Texts with or without a NUL; rooms made with none in theirs are written from their bytes whole.
+std::string random_text(Rng& rng, bool nul = true) {
+  static const std::string kPieces[] = {"a", "Lobby", "\"", "\\", "\n", "\xC3\xA9", "\xE2\x9F\xA8",
+                                        "room", "0123456789abcdef0123", std::string("\0", 1)};
+  const std::size_t pieces = std::size(kPieces) - (nul ? 0 : 1);
+  std::string out;
+  for (std::uint64_t n = rng() % 4; n > 0; --n) out += kPieces[rng() % pieces];
+  return out;
+}
+
+// A value of any stored kind: the plain ones most often, nested a little.
+sql::Value random_value(Rng& rng, int depth) {
+  switch (rng() % 16) {
+    case 0: return sql::Value(sql::Value::None{});
+    case 1: return sql::Value(sql::Value::Null{});
+    case 2: return sql::Value(rng() % 2 == 0);
+    case 3: {
+      static const std::int64_t kInts[] = {0, 1, -1, 255, 256, 554, 65535, 65536, -129, INT64_MAX, INT64_MIN};
+      return sql::Value(sql::Number(kInts[rng() % std::size(kInts)]));
+    }
+    case 4: {
+      static const double kFloats[] = {0.5, 2.0, -0.0, 1e39, 3.4028235e38, 1e-46, 0.1};
+      return sql::Value(sql::Number(kFloats[rng() % std::size(kFloats)]));
+    }
+    case 5:
+    case 6: return sql::Value(sql::Strand{random_text(rng)});
+    case 7: {
+      sql::Array a;
+      if (depth > 0)
+        for (std::uint64_t n = rng() % 3; n > 0; --n) a.values.push_back(random_value(rng, depth - 1));
+      return sql::Value(std::move(a));
+    }
+    case 8: {
+      sql::Object o;
+      if (depth > 0)
+        for (std::uint64_t n = rng() % 3; n > 0; --n) o.entries.insert_or_assign(random_text(rng), random_value(rng, depth - 1));
+      return sql::Value(std::move(o));
+    }
+    case 9: return sql::Value(sql::Thing{"room", sql::Id(random_text(rng))});
+    case 10: return sql::Value(sql::Thing{"room", sql::Id(static_cast<std::int64_t>(rng() % 100))});
+    case 11: return sql::Value(sql::Datetime{1700000000, 5});
+    case 12: return sql::Value(sql::Duration{3, 0});
+    case 13: return sql::Value(sql::Uuid{});
+    case 14: return sql::Value(sql::Bytes{{1, 2, 3}});
+    default: return sql::Value(sql::Table{"room"});
+  }
+}
+
+// A room as the page saves it, its engine value.
+sql::Value saved_room(Rng& rng, int cameras) {
+  RoomModel room;
+  room.id = sql::Thing{"room", sql::Id(random_text(rng, false))};
+  room.name = random_text(rng, false);
+  room.created_at = "2024";
+  for (int i = 0; i < cameras; ++i) {
+    CameraModel camera;
+    camera.id = sql::Thing{"camera", sql::Id(std::string("c") + std::to_string(i))};
+    camera.port = static_cast<std::uint16_t>(rng());
+    camera.name = random_text(rng, false);
+    if (rng() % 2 == 0) camera.login_password = std::vector<std::string>{random_text(rng, false), random_text(rng, false)};
+    room.cameras.push_back(std::move(camera));
+  }
+  auto v = to_value(std::move(room));
+  EXPECT_TRUE(v.has_value());
+  return std::move(*v);
+}
+
+// `room` with up to three of its own or its cameras' entries replaced, added or removed.
+void disturb(Rng& rng, sql::Value& room) {
+  auto& top = std::get<sql::Object>(room.variant());
+  for (std::uint64_t n = rng() % 4; n > 0; --n) {
+    sql::Object* target = &top;
+    auto& cameras = std::get<sql::Array>(top.entries.at("cameras").variant());
+    if (!cameras.values.empty() && rng() % 2 == 0) {
+      sql::Value& camera = cameras.values[rng() % cameras.values.size()];
+      if (auto* o = std::get_if<sql::Object>(&camera.variant())) target = o;
+    }
+    if (target->entries.empty()) continue;
+    auto at = target->entries.begin();
+    std::advance(at, static_cast<std::ptrdiff_t>(rng() % target->entries.size()));
+    if (at->first == "cameras") continue;
+    switch (rng() % 3) {
+      case 0: at->second = random_value(rng, 2); break;
+      case 1: target->entries.erase(at); break;
+      default: target->entries.insert_or_assign(random_text(rng), random_value(rng, 2)); break;
+    }
+  }
+}
+
+sql::Value stored_list(const std::vector<sql::Value>& rooms) {
+  sql::Array list;
+  for (const sql::Value& room : rooms) {
+    sql::stored::StoredBytes bytes;
+    EXPECT_TRUE(sql::stored::value_revisioned_write(room, bytes));
+    list.values.push_back(sql::Value(sql::Bytes{std::vector<std::uint8_t>(bytes.begin(), bytes.end())}));
+  }
+  return sql::Value(std::move(list));
+}
+
+// The value road over what the stored bytes decode to.
+bool value_road(const sql::Value& stored, std::string& out) {
+  sql::Array values;
+  for (const sql::Value& item : std::get<sql::Array>(stored.variant()).values) {
+    auto v = sql::stored::value_from_stored_slice(std::get<sql::Bytes>(item.variant()).bytes);
+    if (!v) return false;
+    values.values.push_back(std::move(*v));
+  }
+  return to_json_from_value<std::vector<RoomModel>>(sql::Value(std::move(values)), out);
+}
+
+TEST(StoredJson, EveryRoomSavedFromThePageIsWrittenFromItsBytes) {
+  const std::uint64_t seed = std::random_device{}();
+  Rng rng(seed);
+  for (int round = 0; round < 50; ++round) {
+    std::vector<sql::Value> rooms;
+    for (int i = 0; i < 3; ++i) rooms.push_back(saved_room(rng, static_cast<int>(rng() % 4)));
+    const sql::Value stored = stored_list(rooms);
+    std::string quick, reference;
+    ASSERT_TRUE(value_road(stored, reference)) << "seed " << seed;
+    ASSERT_TRUE(to_json_from_stored<RoomModel>(stored, quick)) << "seed " << seed;
+    EXPECT_EQ(quick, reference) << "seed " << seed;
+  }
+}
+
+TEST(StoredJson, RoomsOfEveryKindAnswerOnlyAsTheValueRoadAnswers) {
+  const std::uint64_t seed = std::random_device{}();
+  Rng rng(seed);
+  int both = 0;
+  for (int round = 0; round < 2000; ++round) {
+    sql::Value room = saved_room(rng, static_cast<int>(rng() % 3));
+    disturb(rng, room);
+    const sql::Value stored = stored_list({room});
+    std::string quick, reference;
+    const bool value_taken = value_road(stored, reference);
+    const bool stored_taken = to_json_from_stored<RoomModel>(stored, quick);
+    if (!stored_taken) {
+      EXPECT_EQ(quick, "") << "seed " << seed << " round " << round;
+      continue;
+    }
+    ASSERT_TRUE(value_taken) << "seed " << seed << " round " << round;
+    EXPECT_EQ(quick, reference) << "seed " << seed << " round " << round;
+    ++both;
+  }
+  EXPECT_GT(both, 0) << "seed " << seed;
+}
+
+TEST(StoredJson, AListOfAnythingButStoredRecordsIsLeftToTheValueRoad) {
+  std::string out;
+  EXPECT_FALSE(to_json_from_stored<RoomModel>(sql::Value(sql::Strand{"x"}), out));
+  sql::Array mixed;
+  mixed.values.push_back(sql::Value(sql::Object{}));
+  EXPECT_FALSE(to_json_from_stored<RoomModel>(sql::Value(std::move(mixed)), out));
+  sql::Array damaged;
+  damaged.values.push_back(sql::Value(sql::Bytes{{0x01, 0x09, 0x01, 0x05}}));
+  EXPECT_FALSE(to_json_from_stored<RoomModel>(sql::Value(std::move(damaged)), out));
+  EXPECT_EQ(out, "");
+  EXPECT_TRUE(to_json_from_stored<RoomModel>(sql::Value(sql::Array{}), out));
+  EXPECT_EQ(out, "[]");
+}
+
+}  // namespace desktop_models_stored_json_test
+}  // namespace tolvane::desktop::models
