@@ -17,6 +17,7 @@
 #include "engine/sql/stored/test_support.h"
 #include "engine/sql/stored/value_codec.h"
 #include "engine/sql/stored/varint.h"
+#include "engine/sql/value/value.h"
 #include "engine/util/encoding.h"
 
 namespace tolvane::sql::stored {
