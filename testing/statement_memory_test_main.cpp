@@ -155,7 +155,7 @@ const std::vector<MemoryCase>& cases() {
     static const std::string created = std::string(
         "query\n"
         "CREATE |t:1..1000000| RETURN NONE;\n"
-        "SELECT VALUE id FROM t START 999999;\n"
+        "SELECT VALUE id FROM t:1000000;\n"
         "RETURN 1 + 1;\n"
         "----\n"
         "[]\n[\"t:1000000\"]\n2\n");
