@@ -1,8 +1,9 @@
 // What a statement may take, measured from outside: each case runs a query file through the
 // query runner in a child process at the default value budget (the variable unset) and reads the
 // child's peak resident memory when it ends. Every case builds, copies or reads values far past
-// the budget; the statement is refused with "Record or value is too large", the engine answers
-// the statement after it, and the child's peak stays under kPeakLimit.
+// the budget: one that keeps them is refused with "Record or value is too large", one that only
+// passes through them answers; the engine answers the statement after it, and the child's peak
+// stays under kPeakLimit.
 //
 // The child's address space is capped (kAddressCap), so a statement that is not held to the
 // budget ends in the child, with an allocation failure, instead of taking the machine's memory.
@@ -150,6 +151,14 @@ const std::vector<MemoryCase>& cases() {
         "RETURN 1 + 1;\n"
         "----\n"
         "null\nnull\nnull\nnull\n") + kRefused + "2\n";
+    // Not refused: a range of new records is walked one record at a time and keeps none of them.
+    static const std::string created = std::string(
+        "query\n"
+        "CREATE |t:1..1000000| RETURN NONE;\n"
+        "SELECT VALUE id FROM t:1000000;\n"
+        "RETURN 1 + 1;\n"
+        "----\n"
+        "[]\n[\"t:1000000\"]\n2\n");
     return std::vector<MemoryCase>{
         {"list of integers doubled by array::concat", concat_ints.c_str()},
         {"list of one-letter texts doubled by array::concat", concat_texts.c_str()},
@@ -157,6 +166,7 @@ const std::vector<MemoryCase>& cases() {
         {"clump, transpose and split into characters", pieces.c_str()},
         {"FETCH and path reads through a record that lists itself", fetched.c_str()},
         {"record ranges with long bounds", ranges.c_str()},
+        {"a million new records created from a range", created.c_str()},
     };
   }();
   return all;

@@ -9,6 +9,7 @@
 #include "engine/dbs/context.h"
 #include "engine/dbs/planner_calls.h"
 #include "engine/sql/ast/explain.h"
+#include "engine/sql/value/mock_iter.h"
 #include "engine/sql/value/number.h"
 #include "engine/sql/value/object.h"
 #include "engine/sql/value/value.h"
@@ -43,6 +44,8 @@ Result<ExplainItem> entry(const Context& ctx, const Iterable& it) {
         } else if constexpr (std::is_same_v<W, I::Relatable>) {
           return item("Iterate Relatable",
                       {{"thing-1", sql::Value(w.from)}, {"thing-2", sql::Value(w.thing)}, {"thing-3", sql::Value(w.with)}});
+        } else if constexpr (std::is_same_v<W, I::Mock>) {
+          return item("Iterate Mock", {});  // walked by build, never listed whole
         } else {
           static_assert(std::is_same_v<W, I::Index>);
           ExplainItem e = item("Iterate Index", {{"table", text(w.table)}});
@@ -73,7 +76,15 @@ Result<Explanation::Built> Explanation::build(const Context& ctx, const std::opt
   if (!explain) return Built{};
   Explanation e;
   e.items_.reserve(iterables.size());
-  for (const Iterable& it : iterables) e.items_.push_back(TRY(entry(ctx, it)));
+  for (const Iterable& it : iterables) {
+    // A mock is explained as the records it names, one entry each.
+    if (const auto* mock = std::get_if<Iterable::Mock>(&it)) {
+      sql::MockIter ids(mock->mock);
+      while (auto t = ids.next()) e.items_.push_back(TRY(entry(ctx, Iterable::Thing{std::move(*t)})));
+      continue;
+    }
+    e.items_.push_back(TRY(entry(ctx, it)));
+  }
   if (const auto* planner = ctx.query_planner()) {
     for (std::string& reason : TRY(planner_fallback_reasons(*planner))) {
       e.items_.push_back(item("Fallback", {{"reason", text(std::move(reason))}}));

@@ -1,9 +1,10 @@
-// Iterable: one work item of a statement's iteration, nine kinds in this fixed order: Value (a
+// Iterable: one work item of a statement's iteration, ten kinds in this fixed order: Value (a
 // plain value), Table (every record of a table), Thing (one record), Range (the records between two
 // bounds), Edges (the records over a record's graph edges), Defer (a record that CREATE makes, not
 // read), Mergeable (a record and the data INSERT merges into it), Relatable (the edge record RELATE
-// writes between two records) and Index (the records an index iterator of the statement's query
-// executor finds, by table and iterator number).
+// writes between two records), Index (the records an index iterator of the statement's query
+// executor finds, by table and iterator number) and Mock (the records a mock names, each taken as
+// a Thing in turn: the ids are walked, never all made at once).
 //
 // ProcessedRecord: what the processor hands on for one record: the value the document pipeline
 // works on (the current value alone, with the data to merge, or between the two related records),
@@ -20,6 +21,7 @@
 
 #include "engine/sql/arm.h"
 #include "engine/sql/value/edges.h"
+#include "engine/sql/value/mock.h"
 #include "engine/sql/value/range.h"
 #include "engine/sql/value/thing.h"
 
@@ -66,11 +68,16 @@ struct Index {
   std::uint16_t iterator = 0;
   bool operator==(const Index&) const = default;
 };
+struct Mock {
+  sql::Mock mock;
+  bool operator==(const Mock&) const = default;
+};
 }  // namespace arms::iterable
 
 struct Iterable : std::variant<arms::iterable::Value, arms::iterable::Table, arms::iterable::Thing,
                                arms::iterable::Range, arms::iterable::Edges, arms::iterable::Defer,
-                               arms::iterable::Mergeable, arms::iterable::Relatable, arms::iterable::Index> {
+                               arms::iterable::Mergeable, arms::iterable::Relatable, arms::iterable::Index,
+                               arms::iterable::Mock> {
   using Value = arms::iterable::Value;
   using Table = arms::iterable::Table;
   using Thing = arms::iterable::Thing;
@@ -80,6 +87,7 @@ struct Iterable : std::variant<arms::iterable::Value, arms::iterable::Table, arm
   using Mergeable = arms::iterable::Mergeable;
   using Relatable = arms::iterable::Relatable;
   using Index = arms::iterable::Index;
+  using Mock = arms::iterable::Mock;
   using variant::variant;
   bool operator==(const Iterable&) const = default;
 };

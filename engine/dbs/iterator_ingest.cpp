@@ -8,7 +8,6 @@
 #include "engine/sql/text/display.h"
 #include "engine/sql/value/edges.h"
 #include "engine/sql/value/id_gen.h"
-#include "engine/sql/value/mock_iter.h"
 #include "engine/sql/value/range.h"
 #include "engine/sql/value/value_into_thing.h"
 #include "engine/sql/value_ops/object_utils.h"
@@ -78,8 +77,7 @@ Result<void> Iterator::ingest(const Frame& frame, const IterationStatement& stm,
 
   if (auto* mock = std::get_if<sql::Mock>(&v)) {
     TRY(no_data_id(frame, stm));
-    sql::MockIter ids(std::move(*mock));
-    while (auto t = ids.next()) push(Iterable::Thing{std::move(*t)});
+    push(Iterable::Mock{std::move(*mock)});
     return {};
   }
 

@@ -9,6 +9,7 @@
 #include "engine/sql/text/display.h"
 #include "engine/sql/value/edges.h"
 #include "engine/sql/value/id_gen.h"
+#include "engine/sql/value/mock_iter.h"
 #include "engine/sql/value/range.h"
 #include "testing/iteration_fixture.h"
 
@@ -31,6 +32,13 @@ std::string describe(const Iterable& item) {
         if constexpr (std::is_same_v<T, Iterable::Mergeable>) return "Mergeable";
         if constexpr (std::is_same_v<T, Iterable::Relatable>) return "Relatable";
         if constexpr (std::is_same_v<T, Iterable::Index>) return "Index";
+        if constexpr (std::is_same_v<T, Iterable::Mock>) {
+          // Walked one id at a time by the processor: described as the records it names.
+          std::string out;
+          sql::MockIter ids(it.mock);
+          while (auto t = ids.next()) out += (out.empty() ? "" : " ") + ("Thing(" + sql::display(*t) + ")");
+          return out;
+        }
       },
       item);
 }

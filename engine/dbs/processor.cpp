@@ -16,6 +16,7 @@
 #include "engine/sql/ast/statements/delete.h"
 #include "engine/sql/stored/value_codec.h"
 #include "engine/sql/text/display.h"
+#include "engine/sql/value/mock_iter.h"
 
 namespace tolvane::dbs {
 
@@ -180,6 +181,14 @@ Result<void> Processor::process(const Frame& frame, const IterationStatement& st
           return process_range(frame, stm, it.range);
         } else if constexpr (std::is_same_v<T, Iterable::Edges>) {
           return process_edges(frame, stm, it.edges);
+        } else if constexpr (std::is_same_v<T, Iterable::Mock>) {
+          // One id at a time: a range of a million new records holds one of them, never the list.
+          sql::MockIter ids(std::move(it.mock));
+          while (auto t = ids.next()) {
+            if (frame.ctx().should_stop()) return {};
+            TRY(process_thing(frame, stm, std::move(*t)));
+          }
+          return {};
         } else {
           // Table and Index: under the planner's executor for the table, looked up once per item.
           const auto run = [&](const Context& c) -> Result<void> {

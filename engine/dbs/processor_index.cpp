@@ -1,5 +1,9 @@
 // Index work items: the records that one index access of the statement's query executor finds.
+#include <cstddef>
+#include <optional>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "engine/dbs/context.h"
 #include "engine/dbs/frame.h"
@@ -23,20 +27,19 @@ Result<void> Processor::process_index(const Frame& frame, const IterationStateme
 
 namespace {
 
-// The records of one batch of hits on `table`, read in one call of a read-only transaction and
-// decoded from the store's bytes; an absent record is NONE. A hit whose key cannot be made or
-// whose value does not decode ends the batch there: the records before it are answered, with its
-// failure beside them.
+// The records of one batch of hits on `table`, with their keys; their values are read by
+// read_records. A hit whose key cannot be made ends the batch there: the records before it are
+// answered, with its failure beside them.
 struct BatchRecords {
   std::vector<ProcessedRecord> records;
+  std::vector<kvs::Key> keys;
   std::optional<EngineError> failed;
 };
 
-Result<BatchRecords> read_batch(const Frame& frame, const IterationStatement& stm, const std::string& table,
-                                std::uint16_t iterator_ref, std::vector<IndexHit>& batch) {
+BatchRecords batch_records(const Frame& frame, const std::string& table, std::uint16_t iterator_ref,
+                           std::vector<IndexHit>& batch) {
   BatchRecords out;
-  std::vector<kvs::Key> keys;
-  keys.reserve(batch.size());
+  out.keys.reserve(batch.size());
   out.records.reserve(batch.size());
   std::optional<RecordKeys> record_keys;  // made at the first hit on the table
   for (auto& [thing, doc_id] : batch) {
@@ -54,31 +57,50 @@ Result<BatchRecords> read_batch(const Frame& frame, const IterationStatement& st
       out.failed = std::move(key).error();
       break;
     }
-    keys.push_back(std::move(*key));
+    out.keys.push_back(std::move(*key));
     out.records.push_back(ProcessedRecord{
         .doc_id = doc_id, .value = sql::Value(), .thing = std::move(thing), .iterator_ref = iterator_ref});
   }
-  if (keys.empty()) return out;
-  bool undecodable = false;
+  return out;
+}
+
+// Reads the records from `from` on in one call of a read-only transaction, decoded from the
+// store's bytes (an absent record is NONE), and ends the read past kScanPageBytes of stored bytes,
+// as a scan's page does: the end of what was read. A value that does not decode ends the batch
+// there, its failure beside the records before it.
+Result<std::size_t> read_records(const IterationStatement& stm, kvs::SharedTransaction& txn, BatchRecords& b,
+                                 std::size_t from) {
+  std::size_t end = b.records.size();
+  std::size_t bytes = 0;
+  bool stopped = false;
   auto read = [&](std::size_t at, std::optional<kvs::ValRef> val) -> Result<void> {
-    if (!val) return {};
-    auto value = decode_record(*val, *out.records[at].thing, &stm);
-    if (!value) {
-      undecodable = true;
-      out.failed = std::move(value).error();
-      out.records.resize(at);
-      return fail(err::Ignore{});  // ends the read; the failure is reported after the records before it
+    const std::size_t i = from + at;
+    if (bytes >= kScanPageBytes) {
+      end = i;
+      stopped = true;
+      return fail(err::Ignore{});  // ends this read; the next one starts at this record
     }
-    out.records[at].value = std::move(*value);
+    if (!val) return {};
+    bytes += val->size();
+    auto value = decode_record(*val, *b.records[i].thing, &stm);
+    if (!value) {
+      stopped = true;
+      b.failed = std::move(value).error();
+      b.records.resize(i);
+      b.keys.resize(i);
+      end = i;
+      return fail(err::Ignore{});  // the failure is reported after the records before it
+    }
+    b.records[i].value = std::move(*value);
     return {};
   };
   Result<void> got;
   {
-    auto tx = frame.txn().lock();
-    got = tx->get_many(keys, read);
+    auto tx = txn.lock();
+    got = tx->get_many(std::span<const kvs::Key>(b.keys).subspan(from), read);
   }
-  if (!got && !undecodable) return fail(std::move(got).error());
-  return out;
+  if (!got && !stopped) return fail(std::move(got).error());
+  return end;
 }
 
 }  // namespace
@@ -91,10 +113,13 @@ Result<void> Processor::drain_index_iterator(const Frame& frame, const Iteration
     // Nothing a read-only statement does can change the records it has yet to read, so a batch's
     // records are read together; a writable one reads each record right before its turn.
     if (!frame.txn().lock()->is_writable()) {
-      BatchRecords read = TRY(read_batch(frame, stm, table, iterator_ref, batch));
-      for (ProcessedRecord& record : read.records) {
-        if (frame.ctx().should_stop()) return {};
-        TRY(process_record(frame, stm, std::move(record)));
+      BatchRecords read = batch_records(frame, table, iterator_ref, batch);
+      for (std::size_t from = 0; from < read.records.size();) {
+        const std::size_t end = TRY(read_records(stm, frame.txn(), read, from));
+        for (; from < end; ++from) {
+          if (frame.ctx().should_stop()) return {};
+          TRY(process_record(frame, stm, std::move(read.records[from])));
+        }
       }
       if (read.failed) {
         if (frame.ctx().should_stop()) return {};

@@ -13,6 +13,7 @@
 #include "engine/kvs/rocksdb/db.h"
 #include "engine/kvs/rocksdb/transaction.h"
 #include "engine/kvs/shared_definition_cache.h"
+#include "engine/rt/memory_account.h"
 
 namespace tolvane::kvs {
 
@@ -126,7 +127,10 @@ Result<void> Transaction::record_change_feed_mutation(std::string_view ns, std::
                                                       Val mutation) {
   (void)TOLVANE_TX_WRITER();
   if (is_done()) return fail(err::TxFinished{});
-  impl_->change_feeds.record(ns, db, tb, std::move(mutation));
+  // The buffer is the transaction's pending writes, as the store's own are: it is copied outside
+  // the statement's account, so a write is charged the same whether its table keeps a feed or not.
+  const rt::OutsideAccount outside;
+  impl_->change_feeds.record(ns, db, tb, Val(mutation.begin(), mutation.end()));
   return {};
 }
 
@@ -239,11 +243,18 @@ Result<std::vector<KeyVal>> Transaction::get_range(KeyRef begin, KeyRef end, std
 Result<void> Transaction::delete_range(KeyRef begin, KeyRef end, std::uint32_t batch) {
   const std::uint32_t step = std::min(batch, kInternalBatch);
   std::optional<RangeCursor> cursor = RangeCursor{Key(begin.begin(), begin.end()), Key(end.begin(), end.end())};
+  // Only the keys are copied out: the values are never needed to delete them.
+  std::vector<Key> keys;
+  keys.reserve(std::min(step, kScanReserve));
+  auto take_key = [&](KeyRef key, ValRef) -> Result<void> {
+    keys.emplace_back(key.begin(), key.end());
+    return {};
+  };
   while (cursor) {
-    ScanBatch read = TRY(scan(*cursor, step));
-    cursor = std::move(read.next);
-    if (read.pairs.empty()) break;  // also ends batch 0, whose next is the whole range again
-    for (const auto& [key, val] : read.pairs) TRY(del(key));
+    keys.clear();
+    cursor = TRY(scan_in_place(*cursor, step, take_key));
+    if (keys.empty()) break;  // also ends batch 0, whose next is the whole range again
+    for (const Key& key : keys) TRY(del(key));
   }
   return {};
 }

@@ -95,7 +95,7 @@ class Transaction {
   // Every pair of the range (at most `limit`), read in batches of 1000.
   Result<std::vector<KeyVal>> get_range(KeyRef begin, KeyRef end, std::uint32_t limit = kNoLimit);
   // Deletes every key of the range, `batch` keys per scan (bounded inside however large `batch`
-  // is). Batch 0 deletes nothing. The first failure ends it; keys deleted before it stay deleted.
+  // is); only the keys are copied out, never the values. Batch 0 deletes nothing. The first failure ends it; keys deleted before it stay deleted.
   Result<void> delete_range(KeyRef begin, KeyRef end, std::uint32_t batch);
   // Deletes the encoded root key and every key that continues it with a byte below 0xFF.
   Result<void> delete_prefix(KeyRef root, std::uint32_t batch);

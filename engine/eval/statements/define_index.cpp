@@ -56,8 +56,10 @@ Result<sql::Value> define_index(const sql::DefineIndexStatement& s, const dbs::F
   }
   const dbs::Options forced =
       frame.opt().new_with_force(dbs::Force::Index{std::make_shared<const std::vector<sql::DefineIndexStatement>>(1, s)});
+  // It answers nothing: the rebuild holds one record at a time, however large the table.
   sql::UpdateStatement rebuild;
   rebuild.what.values.emplace_back(sql::Table{s.what.value});
+  rebuild.output = sql::Output(sql::Output::None{});
   TRY(statement_compute(rebuild, frame.with(forced)));
   return sql::Value();
 }

@@ -50,6 +50,8 @@ Result<void> define_table_rebuild(const dbs::Frame& frame, const dbs::Options& f
   const doc::ViewFeed feed(source);
   sql::UpdateStatement rebuild;
   rebuild.what.values.emplace_back(sql::Table{source});
+  // It answers nothing: the rebuild holds one record at a time, however large the source.
+  rebuild.output = sql::Output(sql::Output::None{});
   TRY(statement_compute(rebuild, frame.with(forced)));
   return {};
 }

@@ -20,6 +20,7 @@
 #include "engine/sql/ast/statements/define.h"
 #include "engine/sql/ast/statements/info.h"
 #include "engine/sql/ast/statements/live.h"
+#include "engine/sql/text/definition_text.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/value/uuid_gen.h"
 #include "engine/sql/value/value.h"
@@ -48,12 +49,16 @@ std::string info_key(const D& d) {
   return sql::display(d.name);
 }
 
+// A definition's text is written from the listed definition itself: a copy of a large one (a
+// parameter's value) would be held once more for each text.
 template <class D>
 Result<std::string> info_value(const D& d) {
   if constexpr (std::is_same_v<D, sql::LiveStatement>) {
     return info_text(d);
   } else {
-    return info_text(sql::DefineStatement(d));
+    auto text = sql::definition_redacted_text(d);
+    if (!text) return fail(err::Internal{"a definition has no text form"});
+    return std::move(*text);
   }
 }
 

@@ -86,10 +86,7 @@ class Targets {
   // still filters every record either way.
   Result<void> plan_table(const std::string& table) { return planner_.plan_table(frame_, it_, table); }
 
-  void push_mock(Mock mock) {
-    MockIter ids(std::move(mock));
-    while (auto t = ids.next()) it_.push(dbs::Iterable::Thing{std::move(*t)});
-  }
+  void push_mock(Mock mock) { it_.push(dbs::Iterable::Mock{std::move(mock)}); }
 
   Result<void> may_yield_many() const {
     if (many_refused_) return fail(err::SingleOnlyOutput{});

@@ -12,6 +12,7 @@
 #include "engine/sql/ast/statements/info.h"
 #include "engine/sql/ast/statements/remove.h"
 #include "engine/sql/text/display.h"
+#include "engine/sql/text/definition_text.h"
 #include "engine/sql/text/display_writers.h"
 #include "engine/sql/value/value.h"
 
@@ -293,6 +294,11 @@ FmtResult write_define(const DefineStatement& d, Formatter& f) {
                     static_cast<const DefineStatementVariant&>(d));
 }
 
+template <class D>
+FmtResult write_define(const D& d, Formatter& f) {
+  return write_define_record(d, f);
+}
+
 FmtResult write_remove(const RemoveStatement& r, Formatter& f) { return write_remove_record(r, f); }
 
 FmtResult write_info(const InfoStatement& i, Formatter& f) {
@@ -315,6 +321,31 @@ namespace tolvane::sql {
 FmtResult define_statement_display(const DefineStatement& d, Formatter& f) {
   return display_detail::top_level(f, [&](Formatter& g) { return display_detail::write_define(d, g); });
 }
+template <class D>
+std::expected<std::string, FmtError> definition_redacted_text(const D& definition) {
+  std::string out;
+  StringSink sink(out);
+  Formatter f{sink, false, false, true};
+  auto written = display_detail::top_level(
+      f, [&](Formatter& g) { return display_detail::write_define(definition, g); });
+  if (!written) return std::unexpected(written.error());
+  return out;
+}
+
+template std::expected<std::string, FmtError> definition_redacted_text(const DefineNamespaceStatement&);
+template std::expected<std::string, FmtError> definition_redacted_text(const DefineDatabaseStatement&);
+template std::expected<std::string, FmtError> definition_redacted_text(const DefineFunctionStatement&);
+template std::expected<std::string, FmtError> definition_redacted_text(const DefineAnalyzerStatement&);
+template std::expected<std::string, FmtError> definition_redacted_text(const DefineTokenStatement&);
+template std::expected<std::string, FmtError> definition_redacted_text(const DefineScopeStatement&);
+template std::expected<std::string, FmtError> definition_redacted_text(const DefineParamStatement&);
+template std::expected<std::string, FmtError> definition_redacted_text(const DefineTableStatement&);
+template std::expected<std::string, FmtError> definition_redacted_text(const DefineEventStatement&);
+template std::expected<std::string, FmtError> definition_redacted_text(const DefineFieldStatement&);
+template std::expected<std::string, FmtError> definition_redacted_text(const DefineIndexStatement&);
+template std::expected<std::string, FmtError> definition_redacted_text(const DefineUserStatement&);
+template std::expected<std::string, FmtError> definition_redacted_text(const DefineModelStatement&);
+
 FmtResult remove_statement_display(const RemoveStatement& r, Formatter& f) {
   return display_detail::write_remove(r, f);
 }
