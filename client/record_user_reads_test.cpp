@@ -342,6 +342,149 @@ TEST_F(RecordUserReads, CompoundAssignmentsAddToWhatTheSessionMayRead) {
   EXPECT_EQ(one(root_, "SELECT VALUE [frozen, bonus] FROM ONLY pay:a"), "[40, 6]");
 }
 
+// A compound assignment or a patch of an array whose elements are partly hidden is made on the
+// readable elements and lands where it lands on them: every hidden element stays where it was
+// stored, and what the write answers is what is stored.
+TEST_F(RecordUserReads, AWriteThroughHiddenElementsKeepsThemWhereTheyWereStored) {
+  answers(root_,
+          "DEFINE TABLE ar SCHEMALESS PERMISSIONS FULL;"
+          "DEFINE FIELD tags.* ON ar PERMISSIONS FOR select WHERE $value != 'hid';"
+          "DEFINE FIELD items.*.s ON ar PERMISSIONS FOR select NONE;");
+  struct Case {
+    const char* change;
+    const char* answer;  // the user's RETURN VALUE tags
+    const char* stored;  // tags as root reads them
+  };
+  const Case cases[] = {
+      {"SET tags += 'x'", "[['a', 'c', 'x']]", "['a', 'hid', 'c', 'x']"},
+      {"SET tags -= 'a'", "[['c']]", "['hid', 'c']"},
+      {"SET tags -= 'c'", "[['a']]", "['a', 'hid']"},
+      // what the session may not read is neither removed nor found
+      {"SET tags -= 'hid'", "[['a', 'c']]", "['a', 'hid', 'c']"},
+      {"SET tags +?= 'c'", "[['a', 'c']]", "['a', 'hid', 'c']"},
+      {"SET tags +?= 'hid'", "[['a', 'c']]", "['a', 'hid', 'c', 'hid']"},
+      {"PATCH [{ op: 'add', path: '/tags/-', value: 'z' }]", "[['a', 'c', 'z']]", "['a', 'hid', 'c', 'z']"},
+      // add at a position writes that element, as it does on any array
+      {"PATCH [{ op: 'add', path: '/tags/0', value: 'z' }]", "[['z', 'c']]", "['z', 'hid', 'c']"},
+      {"PATCH [{ op: 'add', path: '/tags/1', value: 'z' }]", "[['a', 'z']]", "['a', 'hid', 'z']"},
+      {"PATCH [{ op: 'add', path: '/tags/2', value: 'z' }]", "[['a', 'c', 'z']]", "['a', 'hid', 'c', 'z']"},
+      {"PATCH [{ op: 'remove', path: '/tags/1' }]", "[['a']]", "['a', 'hid']"},
+      {"PATCH [{ op: 'replace', path: '/tags/0', value: 'q' }]", "[['q', 'c']]", "['q', 'hid', 'c']"},
+      {"PATCH [{ op: 'move', from: '/tags/0', path: '/tags/-' }]", "[['c', 'a']]", "['c', 'hid', 'a']"},
+      // move writes its target before it removes its source
+      {"PATCH [{ op: 'move', from: '/tags/0', path: '/tags/1' }]", "[['a']]", "['a', 'hid']"},
+      {"PATCH [{ op: 'copy', from: '/tags/1', path: '/tags/0' }]", "[['c', 'c']]", "['c', 'hid', 'c']"},
+      {"PATCH [{ op: 'replace', path: '/tags', value: ['x'] }]", "[['x']]", "['x', 'hid']"},
+      {"PATCH [{ op: 'test', path: '/tags/1', value: 'c' }, { op: 'add', path: '/tags/-', value: 'n' }]",
+       "[['a', 'c', 'n']]", "['a', 'hid', 'c', 'n']"},
+      {"PATCH [{ op: 'test', path: '/tags/1', value: 'hid' }]", "error: ", "['a', 'hid', 'c']"},
+      // SET names the place: it writes it whole
+      {"SET tags = ['x']", "[['x']]", "['x']"},
+      // a change elsewhere leaves the array as stored
+      {"SET n += 1", "[['a', 'c']]", "['a', 'hid', 'c']"},
+  };
+  for (const Case& c : cases) {
+    answers(root_, "UPDATE ar:1 SET tags = ['a', 'hid', 'c'], items = [{ n: 1, s: 'k1' }, { n: 2, s: 'k2' }]");
+    const std::string answer = one(user_, std::string("UPDATE ar:1 ") + c.change + " RETURN VALUE tags");
+    if (std::string_view(c.answer) == "error: ") {
+      EXPECT_TRUE(answer.starts_with("error: ")) << c.change << " -> " << answer;
+    } else {
+      EXPECT_EQ(answer, c.answer) << c.change;
+      // What the user reads afterwards is what the write answered.
+      EXPECT_EQ("[" + one(user_, "SELECT VALUE tags FROM ONLY ar:1") + "]", answer) << c.change;
+    }
+    EXPECT_EQ(one(root_, "SELECT VALUE tags FROM ONLY ar:1"), c.stored) << c.change;
+  }
+  // Elements whose parts are hidden keep those parts where they stay, and go with their element.
+  const Case parts[] = {
+      {"SET items += { n: 3 }", "[[{ n: 1 }, { n: 2 }, { n: 3 }]]", "[{ n: 1, s: 'k1' }, { n: 2, s: 'k2' }, { n: 3 }]"},
+      // an element written over keeps the hidden parts the user could not see
+      {"PATCH [{ op: 'add', path: '/items/0', value: { n: 0 } }]", "[[{ n: 0 }, { n: 2 }]]",
+       "[{ n: 0, s: 'k1' }, { n: 2, s: 'k2' }]"},
+      {"PATCH [{ op: 'add', path: '/items/-', value: { n: 3 } }]", "[[{ n: 1 }, { n: 2 }, { n: 3 }]]",
+       "[{ n: 1, s: 'k1' }, { n: 2, s: 'k2' }, { n: 3 }]"},
+      {"PATCH [{ op: 'replace', path: '/items/1/n', value: 9 }]", "[[{ n: 1 }, { n: 9 }]]",
+       "[{ n: 1, s: 'k1' }, { n: 9, s: 'k2' }]"},
+      {"SET items -= { n: 2 }", "[[{ n: 1 }]]", "[{ n: 1, s: 'k1' }]"},
+  };
+  for (const Case& c : parts) {
+    answers(root_, "UPDATE ar:1 SET tags = ['a', 'hid', 'c'], items = [{ n: 1, s: 'k1' }, { n: 2, s: 'k2' }]");
+    EXPECT_EQ(one(user_, std::string("UPDATE ar:1 ") + c.change + " RETURN VALUE items"), c.answer) << c.change;
+    EXPECT_EQ(one(root_, "SELECT VALUE items FROM ONLY ar:1"), c.stored) << c.change;
+  }
+}
+
+// Property: random arrays whose elements are partly hidden from the record user (every element
+// from "h" on), random compound assignments and patch operations of the user. The user is answered
+// what root is answered making the same change on a twin record that holds only the readable
+// elements, the stored array's readable elements are the twin's, and its hidden elements are as
+// stored before, in their order.
+TEST_F(RecordUserReads, EveryChangeThroughHiddenElementsIsTheChangeOfTheReadableOnesAlone) {
+  answers(root_,
+          "DEFINE TABLE ae SCHEMALESS PERMISSIONS FULL;"
+          "DEFINE FIELD tags.* ON ae PERMISSIONS FOR select WHERE $value < 'h';"
+          "DEFINE TABLE aet SCHEMALESS PERMISSIONS FULL;");
+  const std::uint32_t seed = 20261219;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  const auto below = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  const auto word = [&] { return std::string(1, static_cast<char>('a' + below(3))) + std::to_string(below(3)); };
+  const auto list = [](const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) out += (i > 0 ? ", '" : "'") + items[i] + "'";
+    return out + "]";
+  };
+  for (int round = 0; round < 80; ++round) {
+    std::vector<std::string> stored;
+    std::vector<std::string> readable;
+    std::vector<std::string> hidden;
+    for (std::size_t i = below(6); i > 0; --i) {
+      if (below(100) < 35) {
+        hidden.push_back("h" + std::to_string(below(9)));
+        stored.push_back(hidden.back());
+      } else {
+        readable.push_back(word());
+        stored.push_back(readable.back());
+      }
+    }
+    const std::size_t n = readable.size();
+    const auto at = [&](std::size_t size) { return std::to_string(below(size)); };
+    std::string change;
+    switch (below(8)) {
+      case 0: change = "SET tags += '" + word() + "'"; break;
+      case 1: change = "SET tags -= '" + (n > 0 && below(2) == 0 ? readable[below(n)] : word()) + "'"; break;
+      case 2: change = "SET tags +?= '" + word() + "'"; break;
+      case 3:
+        change = "PATCH [{ op: 'add', path: '/tags/" + (below(3) == 0 ? std::string("-") : at(n + 1)) +
+                 "', value: '" + word() + "' }]";
+        break;
+      case 4: change = "PATCH [{ op: 'remove', path: '/tags/" + at(n + 1) + "' }]"; break;
+      case 5: change = "PATCH [{ op: 'replace', path: '/tags/" + at(n + 1) + "', value: '" + word() + "' }]"; break;
+      case 6: change = "PATCH [{ op: 'move', from: '/tags/" + at(n + 1) + "', path: '/tags/" + at(n + 1) + "' }]"; break;
+      default: change = "PATCH [{ op: 'copy', from: '/tags/" + at(n + 1) + "', path: '/tags/" + at(n + 1) + "' }]";
+    }
+    answers(root_, "UPDATE ae:1 SET tags = " + list(stored) + "; UPDATE aet:1 SET tags = " + list(readable));
+    const std::string shown = list(stored) + " " + change;
+    const std::string twin = one(root_, "UPDATE aet:1 " + change + " RETURN VALUE tags");
+    const std::string through = one(user_, "UPDATE ae:1 " + change + " RETURN VALUE tags");
+    if (twin.starts_with("error: ")) {
+      EXPECT_TRUE(through.starts_with("error: ")) << shown << " -> " << through;
+    } else {
+      EXPECT_EQ(through, twin) << shown;
+    }
+    // The stored elements, split into the readable and the hidden ones.
+    const std::string now = one(root_, "SELECT VALUE tags FROM ONLY ae:1");
+    std::vector<std::string> now_readable;
+    std::vector<std::string> now_hidden;
+    for (std::size_t q = now.find('\''); q != std::string::npos; q = now.find('\'', now.find('\'', q + 1) + 1)) {
+      const std::string item = now.substr(q + 1, now.find('\'', q + 1) - q - 1);
+      (item < "h" ? now_readable : now_hidden).push_back(item);
+    }
+    EXPECT_EQ(list(now_readable), one(root_, "SELECT VALUE tags FROM ONLY aet:1")) << shown << " -> " << now;
+    EXPECT_EQ(list(now_hidden), list(hidden)) << shown << " -> " << now;
+  }
+}
+
 TEST_F(RecordUserReads, RootAndTheFieldsOwnerSeeEverything) {
   EXPECT_EQ(one(root_, "SELECT VALUE secret FROM vault"), "['VaultSecretMarker']");
   EXPECT_EQ(one(root_, "SELECT VALUE string::concat('', secret) FROM note"), "['NoteSecretMarker']");

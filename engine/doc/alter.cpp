@@ -6,7 +6,12 @@
 // +?=) see the record as the session may read it; the changes go to the whole record, so a field
 // the session may not read stays stored unless the clause writes it.
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <ranges>
+#include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/dbs/context.h"
@@ -76,18 +81,268 @@ std::vector<sql::Idiom> every_field_but_the_id(const sql::Value& record) {
   return places;
 }
 
+// The hidden places of a stored value as a tree over its object keys and array positions: a node
+// is hidden whole, or holds hidden places below it.
+struct HiddenTree {
+  bool hidden = false;
+  std::vector<std::pair<std::string, HiddenTree>> keys;
+  std::vector<std::pair<std::size_t, HiddenTree>> elements;
+};
+
+// The node under `key`, made where it is missing.
+template <class K>
+HiddenTree& hidden_node(std::vector<std::pair<K, HiddenTree>>& nodes, const K& key) {
+  for (auto& [k, node] : nodes) {
+    if (k == key) return node;
+  }
+  return nodes.emplace_back(key, HiddenTree{}).second;
+}
+
+void hidden_tree_whole(HiddenTree& node) {
+  node.hidden = true;
+  node.keys.clear();
+  node.elements.clear();
+}
+
+// The position an Index step of a hidden path names (the paths list positions as integers).
+std::optional<std::size_t> hidden_position(const sql::Number& n) {
+  const auto* i = std::get_if<std::int64_t>(&static_cast<const sql::Number::variant&>(n));
+  if (i == nullptr || *i < 0) return std::nullopt;
+  return static_cast<std::size_t>(*i);
+}
+
+// Marks the places `parts` reaches in `stored` (as the hidden paths name them: a position, the
+// first or last element, a wildcard). A step the tree cannot follow hides what it stands on.
+void hidden_tree_add(HiddenTree& node, const sql::Value& stored, std::span<const sql::Part> parts) {
+  if (node.hidden) return;
+  if (parts.empty()) {
+    hidden_tree_whole(node);
+    return;
+  }
+  const sql::Part& step = parts.front();
+  const std::span<const sql::Part> rest = parts.subspan(1);
+  if (const auto* o = std::get_if<sql::Object>(&stored.variant())) {
+    if (const auto* f = std::get_if<sql::Part::Field>(&step)) {
+      if (auto it = o->entries.find(f->name.value); it != o->entries.end()) {
+        hidden_tree_add(hidden_node(node.keys, it->first), it->second, rest);
+      }
+      return;
+    }
+    if (std::holds_alternative<sql::Part::All>(step)) {
+      for (const auto& [key, value] : o->entries) hidden_tree_add(hidden_node(node.keys, key), value, rest);
+      return;
+    }
+  } else if (const auto* a = std::get_if<sql::Array>(&stored.variant())) {
+    const std::size_t n = a->values.size();
+    std::optional<std::size_t> at;
+    if (const auto* i = std::get_if<sql::Part::Index>(&step)) at = hidden_position(i->value);
+    else if (std::holds_alternative<sql::Part::First>(step)) at = 0;
+    else if (std::holds_alternative<sql::Part::Last>(step) && n > 0) at = n - 1;
+    if (std::holds_alternative<sql::Part::All>(step)) {
+      for (std::size_t i = 0; i < n; ++i) hidden_tree_add(hidden_node(node.elements, i), a->values[i], rest);
+      return;
+    }
+    if (at) {
+      if (*at < n) hidden_tree_add(hidden_node(node.elements, *at), a->values[*at], rest);
+      return;
+    }
+  }
+  hidden_tree_whole(node);
+}
+
+template <class K>
+const HiddenTree* hidden_child(const std::vector<std::pair<K, HiddenTree>>& nodes, const K& key) {
+  for (const auto& [k, node] : nodes) {
+    if (k == key) return &node;
+  }
+  return nullptr;
+}
+
+// What stays of a stored value whose readable part a change removed: its hidden parts alone.
+std::optional<sql::Value> hidden_residue(const HiddenTree* node, const sql::Value& stored) {
+  if (node == nullptr) return std::nullopt;
+  if (node->hidden) return stored;
+  if (const auto* o = std::get_if<sql::Object>(&stored.variant())) {
+    sql::Object out;
+    for (const auto& [key, value] : o->entries) {
+      if (auto kept = hidden_residue(hidden_child(node->keys, key), value)) out.entries.insert_or_assign(key, std::move(*kept));
+    }
+    if (!out.entries.empty()) return sql::Value(std::move(out));
+  } else if (const auto* a = std::get_if<sql::Array>(&stored.variant())) {
+    sql::Array out;
+    for (std::size_t i = 0; i < a->values.size(); ++i) {
+      // An element hidden whole stays; one only partly hidden goes with its readable part.
+      const HiddenTree* child = hidden_child(node->elements, i);
+      if (child != nullptr && child->hidden) out.values.push_back(a->values[i]);
+    }
+    if (!out.values.empty()) return sql::Value(std::move(out));
+  }
+  return std::nullopt;
+}
+
+// The places a change names, when the value merged is reached through objects alone from the
+// record (none below an array element, whose positions the change counts on the readable copy).
+struct NamedPlaces {
+  const std::vector<sql::Idiom>* named = nullptr;
+  std::vector<sql::Part> here;  // the path of the value merged
+};
+
+Result<sql::Value> hidden_merge(const dbs::Frame& frame, NamedPlaces& at, const HiddenTree* node,
+                                const sql::Value& stored, const sql::Value& readable, const sql::Value& changed);
+
+// An array of which some elements are hidden: the change made `changed` of the readable elements
+// (`readable`, stored at `at`). The elements both share at the front and at the back stay as
+// stored; between them, elements changed one for one keep their hidden parts, elements only
+// removed or only added are removed where they were stored or added before the next readable
+// element (an addition after every readable element goes at the end), and any other change is
+// written where the first element it replaces was. A hidden element stays where it was stored; a
+// removed one goes whole.
+Result<sql::Array> hidden_merge_array(const dbs::Frame& frame, const HiddenTree& node, const sql::Array& stored,
+                                      const sql::Array& readable, const sql::Array& changed) {
+  std::vector<std::size_t> at;
+  for (std::size_t s = 0; s < stored.values.size(); ++s) {
+    const HiddenTree* child = hidden_child(node.elements, s);
+    if (child == nullptr || !child->hidden) at.push_back(s);
+  }
+  const std::vector<sql::Value>& r = readable.values;
+  const std::vector<sql::Value>& c = changed.values;
+  if (at.size() != r.size()) return changed;  // not the readable copy of this array: written as made
+  std::size_t front = 0;
+  while (front < r.size() && front < c.size() && r[front] == c[front]) ++front;
+  std::size_t back = 0;
+  while (back < r.size() - front && back < c.size() - front && r[r.size() - 1 - back] == c[c.size() - 1 - back]) ++back;
+  const std::size_t r_end = r.size() - back;
+  const std::size_t c_end = c.size() - back;
+  const std::size_t end_point = back > 0 ? at[r_end] : stored.values.size();
+  // What goes before stored position s (s == size: at the end), and what stands for a readable one.
+  std::vector<std::vector<sql::Value>> before(stored.values.size() + 1);
+  std::map<std::size_t, std::optional<sql::Value>> instead;
+  // A removed element goes whole, its hidden parts with it: the element is the place removed.
+  const auto removed = [&](std::size_t j) { instead[at[j]] = std::nullopt; };
+  const auto is_subsequence = [](std::span<const sql::Value> small, std::span<const sql::Value> big) {
+    std::size_t k = 0;
+    for (const sql::Value& v : big) {
+      if (k < small.size() && v == small[k]) ++k;
+    }
+    return k == small.size();
+  };
+  const std::span<const sql::Value> rm = std::span(r).subspan(front, r_end - front);
+  const std::span<const sql::Value> cm = std::span(c).subspan(front, c_end - front);
+  if (rm.size() == cm.size()) {
+    for (std::size_t j = front; j < r_end; ++j) {
+      NamedPlaces inside;
+      instead[at[j]] =
+          TRY(hidden_merge(frame, inside, hidden_child(node.elements, at[j]), stored.values[at[j]], r[j], c[j]));
+    }
+  } else if (cm.size() < rm.size() && is_subsequence(cm, rm)) {
+    std::size_t k = 0;
+    for (std::size_t j = front; j < r_end; ++j) {
+      if (k < cm.size() && r[j] == cm[k]) ++k;
+      else removed(j);
+    }
+  } else if (rm.size() < cm.size() && is_subsequence(rm, cm)) {
+    std::size_t k = 0;
+    for (std::size_t j = front; j < r_end; ++j) {
+      while (!(cm[k] == r[j])) before[at[j]].push_back(cm[k++]);
+      ++k;
+    }
+    for (; k < cm.size(); ++k) before[end_point].push_back(cm[k]);
+  } else {
+    for (std::size_t j = front; j < r_end; ++j) removed(j);
+    std::vector<sql::Value>& into = before[rm.empty() ? end_point : at[front]];
+    into.insert(into.end(), cm.begin(), cm.end());
+  }
+  sql::Array out;
+  for (std::size_t s = 0; s <= stored.values.size(); ++s) {
+    for (sql::Value& v : before[s]) out.values.push_back(std::move(v));
+    if (s == stored.values.size()) break;
+    if (auto it = instead.find(s); it != instead.end()) {
+      if (it->second) out.values.push_back(std::move(*it->second));
+    } else {
+      out.values.push_back(stored.values[s]);
+    }
+  }
+  return out;
+}
+
 // Whether path `outer` leads to `inner` or is it: `inner` lies in what `outer` names.
-bool covers(const sql::Idiom& outer, const sql::Idiom& inner) {
-  return outer.parts.size() <= inner.parts.size() && std::equal(outer.parts.begin(), outer.parts.end(), inner.parts.begin());
+bool covers(std::span<const sql::Part> outer, std::span<const sql::Part> inner) {
+  return outer.size() <= inner.size() && std::equal(outer.begin(), outer.end(), inner.begin());
+}
+
+// A hidden entry of an object reached through objects alone (at `at.here` + key): where a named
+// place is or holds it, it holds what the change made of it, unless the change made nothing there
+// (it stays as stored); otherwise it stays as stored but for the named places below it, which hold
+// what the change made of them.
+Result<sql::Value> hidden_entry(const dbs::Frame& frame, const NamedPlaces& at, const sql::Value& stored,
+                                const sql::Value* written) {
+  if (at.named == nullptr) return written != nullptr ? *written : stored;
+  if (written != nullptr &&
+      std::ranges::any_of(*at.named, [&](const sql::Idiom& n) { return covers(n.parts, at.here); })) {
+    return *written;
+  }
+  sql::Value out = stored;
+  const sql::Value none{sql::Value::None{}};
+  for (const sql::Idiom& n : *at.named) {
+    if (n.parts.size() <= at.here.size() || !covers(at.here, n.parts)) continue;
+    const std::span<const sql::Part> rest = std::span(n.parts).subspan(at.here.size());
+    sql::Value made = sql::value_pick(written != nullptr ? *written : none, rest);
+    if (!std::holds_alternative<sql::Value::None>(made.variant())) TRY(eval::value_set(out, frame, rest, std::move(made)));
+  }
+  return out;
+}
+
+// The stored value a change made of its readable copy comes to: every hidden part stays as stored
+// unless the change wrote that place, and every readable part is what the change made of it.
+// A place the change gives another kind of value is that value, as SET writes it.
+Result<sql::Value> hidden_merge(const dbs::Frame& frame, NamedPlaces& at, const HiddenTree* node,
+                                const sql::Value& stored, const sql::Value& readable, const sql::Value& changed) {
+  if (node == nullptr) return changed;
+  if (changed == readable) return stored;
+  if (std::holds_alternative<sql::Value::None>(changed.variant())) {
+    return hidden_residue(node, stored).value_or(sql::Value(sql::Value::None{}));
+  }
+  const auto* so = std::get_if<sql::Object>(&stored.variant());
+  const auto* ro = std::get_if<sql::Object>(&readable.variant());
+  const auto* co = std::get_if<sql::Object>(&changed.variant());
+  if (so != nullptr && ro != nullptr && co != nullptr) {
+    sql::Object out = *co;
+    for (const auto& [key, value] : so->entries) {
+      const HiddenTree* child = hidden_child(node->keys, key);
+      if (child == nullptr) continue;
+      const auto w = co->entries.find(key);
+      const sql::Value* written = w == co->entries.end() ? nullptr : &w->second;
+      at.here.push_back(sql::Part(sql::Part::Field{sql::Ident{key}}));
+      Result<sql::Value> merged = sql::Value(sql::Value::None{});
+      if (child->hidden) {
+        merged = hidden_entry(frame, at, value, written);
+      } else {
+        const auto r = ro->entries.find(key);
+        const sql::Value none{sql::Value::None{}};
+        merged = hidden_merge(frame, at, child, value, r == ro->entries.end() ? none : r->second,
+                              written != nullptr ? *written : none);
+      }
+      at.here.pop_back();
+      if (!merged) return std::unexpected(std::move(merged).error());
+      if (std::holds_alternative<sql::Value::None>(merged->variant())) out.entries.erase(key);
+      else out.entries.insert_or_assign(key, std::move(*merged));
+    }
+    return sql::Value(std::move(out));
+  }
+  const auto* sa = std::get_if<sql::Array>(&stored.variant());
+  const auto* ra = std::get_if<sql::Array>(&readable.variant());
+  const auto* ca = std::get_if<sql::Array>(&changed.variant());
+  if (sa != nullptr && ra != nullptr && ca != nullptr) return sql::Value(TRY(hidden_merge_array(frame, *node, *sa, *ra, *ca)));
+  return changed;
 }
 
 // A change that reads the record it changes (a patch: copy, move and test name any place; += and
 // -=: the value they add to) is made on what the session may read; its outcome, error or success,
-// so depends on nothing hidden. It then goes to the stored record through the places it `named`
-// alone: a hidden place that is or lies under a named place holds what the change made of it;
-// any other keeps every stored part but the named places below it, which hold what the change
-// made of them. Nothing hidden is removed by a change that could not see it (SET to NONE and
-// UNSET still remove what they name). What it answers is what is stored.
+// so depends on nothing hidden. The stored record then takes what the change made of each
+// readable place, and keeps every hidden place the change did not write: an element hidden in an
+// array stays where it was stored, and a readable element lands where the change put it on the
+// readable copy (see hidden_merge_array). Nothing hidden is removed by a change that could not
+// see it (SET to NONE and UNSET still remove what they name). What it answers is what is stored.
 template <class Change>
 Result<void> change_readable(Document& d, const dbs::Frame& frame, bool unseen, const std::vector<sql::Idiom>& named,
                              Change change) {
@@ -95,24 +350,16 @@ Result<void> change_readable(Document& d, const dbs::Frame& frame, bool unseen, 
   const std::vector<sql::Idiom> hidden = unseen ? every_field_but_the_id(d.current.value())
                                                 : TRY(d.unreadable_paths(frame, defs, d.current, d.current.value()));
   if (hidden.empty()) return change(d.current.value_mut());
-  sql::Value changed = d.current.value();
+  sql::Value readable = d.current.value();
   // Last first: removing an element never moves a place still to be removed.
-  for (const sql::Idiom& path : std::views::reverse(hidden)) TRY(eval::value_del(changed, frame, path.parts));
+  for (const sql::Idiom& path : std::views::reverse(hidden)) TRY(eval::value_del(readable, frame, path.parts));
+  sql::Value changed = readable;
   TRY(change(changed));
-  sql::Value out = changed;
-  for (const sql::Idiom& path : hidden) {
-    if (std::ranges::any_of(named, [&](const sql::Idiom& n) { return covers(n, path); }) &&
-        !std::holds_alternative<sql::Value::None>(sql::value_pick(changed, path.parts).variant())) {
-      continue;
-    }
-    TRY(eval::value_set(out, frame, path.parts, sql::value_pick(d.current.value(), path.parts)));
-    for (const sql::Idiom& n : named) {
-      if (!covers(path, n)) continue;
-      sql::Value made = sql::value_pick(changed, n.parts);
-      if (!std::holds_alternative<sql::Value::None>(made.variant())) TRY(eval::value_set(out, frame, n.parts, std::move(made)));
-    }
-  }
-  d.current.set_value(std::move(out));
+  HiddenTree tree;
+  for (const sql::Idiom& path : hidden) hidden_tree_add(tree, d.current.value(), path.parts);
+  NamedPlaces at{&named, {}};
+  sql::Value merged = TRY(hidden_merge(frame, at, &tree, d.current.value(), readable, changed));
+  d.current.set_value(std::move(merged));
   return {};
 }
 
