@@ -142,7 +142,7 @@ TEST_F(LiveThroughTheClient, NotificationsReachTheStreamAndDroppingItKillsTheLiv
   response->live_queries.erase(0);
   test::eventually([&] {
     return run("KILL u'" + all_id + "'") ==
-           std::vector<std::string>{"error: Can not execute KILL statement using id ''" + all_id + "''"};
+           std::vector<std::string>{"error: Can not execute KILL statement using id '" + all_id + "'"};
   });
   // The other one still hears.
   run("CREATE cam_a:2 SET v = 7");

@@ -130,7 +130,7 @@ class RecordUserLiveQueries : public ::testing::Test {
            " live queries; kill one before starting another";
   }
   static std::string unknown(const sql::Uuid& id) {
-    return "error: Can not execute KILL statement using id ''" + sql::uuid_text(id) + "''";
+    return "error: Can not execute KILL statement using id '" + sql::uuid_text(id) + "'";
   }
 
   test::TempDir dir_;
@@ -151,7 +151,7 @@ TEST_F(RecordUserLiveQueries, AnotherUsersLiveQueryIsUnknownToKill) {
     EXPECT_EQ(kill(user, id), unknown(id));
     EXPECT_EQ(one(user, "KILL u'" + sql::uuid_text(id) + "'"), unknown(id));
     ASSERT_TRUE(route(user, RequestMethod::Set, {strand("lq"), strand(sql::uuid_text(id))}).has_value());
-    EXPECT_EQ(one(user, "KILL $lq"), "error: Can not execute KILL statement using id '$lq'");
+    EXPECT_EQ(one(user, "KILL $lq"), unknown(id));
     EXPECT_TRUE(registered(id));
   }
   // An id that was never registered answers the same.

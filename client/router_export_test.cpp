@@ -328,6 +328,27 @@ TEST_F(RouterExport, AnImportAppliesTheWholeFileOrNothing) {
   EXPECT_EQ(database_state(state_, "SELECT VALUE n FROM a"), std::vector<std::string>{"[1]"});
 }
 
+// An export ends at its end mark: statements after it (and before a second mark at the end) are
+// refused with the whole file; a mark that is only a line of a quoted text ends nothing.
+TEST_F(RouterExport, AnImportStopsAtItsEndMark) {
+  const std::string path = dir_.sub("marks.query");
+  const std::string refusal =
+      "The query was not executed due to a failed transaction. Line 2: statements follow the end mark of the "
+      "export, so the file is not an export as written; nothing was imported";
+  for (const std::string& text : {std::string("CREATE a:1;\n-- END OF EXPORT\nCREATE a:2;\n-- END OF EXPORT\n"),
+                                 std::string("CREATE a:1;\n-- END OF EXPORT\r\n\n/* x */ CREATE a:2;")}) {
+    write_file(path, text);
+    auto done = with_file(RequestMethod::Import, path);
+    ASSERT_FALSE(done.has_value()) << text;
+    EXPECT_EQ(done.error().to_string(), refusal);
+    EXPECT_EQ(database_state(state_, "SELECT VALUE id FROM a"), std::vector<std::string>{"[]"}) << text;
+  }
+  write_file(path, "CREATE a:1 SET t = 'x\n-- END OF EXPORT\ny';\nCREATE a:2;\n\n-- END OF EXPORT\n");
+  auto done = with_file(RequestMethod::Import, path);
+  ASSERT_TRUE(done.has_value()) << done.error().to_string();
+  EXPECT_EQ(database_state(state_, "SELECT VALUE id FROM a"), std::vector<std::string>{"[a:1, a:2]"});
+}
+
 // A dump cut anywhere (at a statement's end or at any byte) is refused, and the store it was
 // imported into stays as it was; the whole dump then imports.
 TEST_F(RouterExport, ADumpCutShortIsRefusedWhereverItIsCut) {

@@ -508,7 +508,7 @@ TEST_F(RouteRequest, LiveRegistersOneStreamPerIdAndKillRemovesItWhateverTheKillG
   ASSERT_TRUE(call(RequestMethod::Use, {strand("n"), strand("d")}).has_value());
   auto killed = call(RequestMethod::Kill, {sql::Value(id)});
   ASSERT_FALSE(killed.has_value());
-  EXPECT_EQ(text_of(killed.error()), "Can not execute KILL statement using id ''" + sql::uuid_text(id) + "''");
+  EXPECT_EQ(text_of(killed.error()), "Can not execute KILL statement using id '" + sql::uuid_text(id) + "'");
   EXPECT_TRUE(state_.live_queries.empty());
   EXPECT_EQ(second.recv().error(), rt::Status::Closed);
 

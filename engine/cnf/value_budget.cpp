@@ -1,12 +1,24 @@
 #include "engine/cnf/value_budget.h"
 
 #include "engine/cnf/environment_number.h"
+#include "engine/util/log.h"
 
 namespace tolvane::cnf {
 
 std::uint64_t value_budget(std::optional<std::string_view> value) {
+  if (!value || value->empty()) return kValueBudgetDefault;
   const std::optional<std::uint64_t> n = whole_number(value);
-  return n && *n >= kValueBudgetLeast ? *n : kValueBudgetDefault;
+  if (!n) {
+    log::warn("tolvane::cnf", "{}='{}' is not a whole number of bytes; the default budget of {} bytes holds",
+              kValueBudgetVariable, *value, kValueBudgetDefault);
+    return kValueBudgetDefault;
+  }
+  if (*n < kValueBudgetLeast) {
+    log::warn("tolvane::cnf", "{}={} is below its least value of {} bytes (1 MiB); the budget is {} bytes",
+              kValueBudgetVariable, *n, kValueBudgetLeast, kValueBudgetLeast);
+    return kValueBudgetLeast;
+  }
+  return *n;
 }
 
 std::uint64_t value_budget() {

@@ -7,8 +7,9 @@
 // the store's own caches and buffers, are not charged. A statement lets go of what it does not
 // keep (the rows before START, the rows an ORDER BY with a LIMIT no longer needs).
 //
-// 256 MiB unless the environment variable NIMBRA_VALUE_BUDGET holds a whole number of bytes of at
-// least 1048576 (1 MiB). It is read once, on first use, and kept for the life of the process, so
+// 256 MiB unless the environment variable NIMBRA_VALUE_BUDGET holds a whole number of bytes; one
+// below 1048576 (1 MiB) is raised to it, and that or a text that is no whole number is warned of
+// by the variable's name. It is read once, on first use, and kept for the life of the process, so
 // the operations that consult it pay no more than a load.
 #pragma once
 
@@ -22,8 +23,9 @@ inline constexpr std::string_view kValueBudgetVariable = "NIMBRA_VALUE_BUDGET";
 inline constexpr std::uint64_t kValueBudgetDefault = std::uint64_t{256} << 20;
 inline constexpr std::uint64_t kValueBudgetLeast = std::uint64_t{1} << 20;
 
-// The reading rule, given the variable's text (nullopt when unset): digits only, at least
-// kValueBudgetLeast; anything else gives the default.
+// The reading rule, given the variable's text (nullopt when unset): digits only, raised to
+// kValueBudgetLeast with a warning; unset or empty gives the default, any other text the default
+// with a warning.
 std::uint64_t value_budget(std::optional<std::string_view> value);
 // The budget in force.
 std::uint64_t value_budget();

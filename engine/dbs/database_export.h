@@ -9,7 +9,7 @@
 // The text starts with OPTION IMPORT, so that running it recreates the database without events,
 // views or field clauses firing (the indexes follow the records as they are restored); records
 // are UPDATE ... CONTENT lines, edges RELATE ... CONTENT. Every value is written in a form that
-// reads back as itself, of any size (a byte string as the decoder call that reads as it, a
+// reads back as itself, of any size (a byte string as the decoder call that computes to it, a
 // record name the angle brackets cannot hold between backticks).
 // The first line, kExportPromise, says that the export ends with the end mark, kExportEndMark:
 // an import refuses a file that opens with that line and lacks the mark, as one cut short

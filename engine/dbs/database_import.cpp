@@ -1,6 +1,7 @@
 #include "engine/dbs/database_import.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +64,21 @@ std::size_t line_at(std::string_view text, std::size_t offset) {
   return line;
 }
 
+// Where the first end mark that a statement follows stands, if one does. Only a mark read as a
+// comment counts: from it only space and comments lead to the next statement, which a mark
+// inside a quoted text (written with its line breaks as they are) never does.
+std::optional<std::size_t> mark_before_a_statement(std::string_view text, const std::vector<std::size_t>& starts) {
+  std::size_t next = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t line_start = at;
+    if (next_line(text, at) != kExportEndMark) continue;
+    while (next < starts.size() && starts[next] <= line_start) ++next;
+    if (next == starts.size()) return std::nullopt;
+    if (text.size() - syn::optional_space(text.substr(line_start)).size() == starts[next]) return line_start;
+  }
+  return std::nullopt;
+}
+
 EngineError failed_at(std::string_view text, std::size_t offset, const EngineError& error) {
   return EngineError(err::QueryNotExecutedDetail{"Line " + std::to_string(line_at(text, offset)) + ": " +
                                                  error.to_string()});
@@ -86,6 +102,12 @@ Result<void> datastore_import(Datastore& ds, std::string_view text, const iam::S
   }();
   sql::Query query = TRY(std::move(parsed));
   std::vector<sql::Statement>& given = query.value.statements;
+  // An export ends at its end mark: text that goes on past it is no export as written.
+  if (std::optional<std::size_t> mark = mark_before_a_statement(text, starts)) {
+    return fail(EngineError(err::QueryNotExecutedDetail{
+        "Line " + std::to_string(line_at(text, *mark)) +
+        ": statements follow the end mark of the export, so the file is not an export as written; nothing was imported"}));
+  }
 
   // The whole file in one block; `origin` maps each statement run to its place in the file.
   std::vector<sql::Statement> run;

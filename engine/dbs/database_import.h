@@ -9,7 +9,8 @@
 // The file's own BEGIN and COMMIT are read as no more than the bounds of the one transaction the
 // import already is; a CANCEL cancels the whole import. The first statement that fails ends the
 // import, which answers QueryNotExecutedDetail with that statement's line and its own error; the
-// store is then as it was. Blank text and text of comments only import as nothing.
+// store is then as it was. Blank text and text of comments only import as nothing. A statement after
+// an end mark line (kExportEndMark, read as a comment) refuses the whole file: an export ends there.
 #pragma once
 
 #include <string_view>

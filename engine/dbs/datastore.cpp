@@ -148,6 +148,10 @@ void Datastore::track_live_queries(std::vector<kvs::PendingLiveQuery> live_queri
   for (auto& lq : live_queries) {
     kvs::LiveQueryTrackingKey key = kvs::live_query_tracking_key(lq.ns, lq.db, lq.live);
     LqSelector selector{key.ns, key.db, key.tb};
+    // The name first: left alone, it only names the table.
+    if (const auto* table = std::get_if<sql::Table>(&lq.live.what.variant())) {
+      cf_watermarks_->tables.try_emplace(selector, table->value);
+    }
     local_live_queries_->entries[std::move(key)].push_back(LqIndexValue{std::move(lq.live), 0, {}});
     cf_watermarks_->entries.try_emplace(std::move(selector), kvs::Versionstamp{});
   }

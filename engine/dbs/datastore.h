@@ -114,6 +114,10 @@ EngineError lq_check_failure(const EngineError& failure);
 struct CfWatermarks {
   std::shared_mutex lock;
   std::map<LqSelector, kvs::Versionstamp> entries;
+  // The table's own name, as the change feed records it, behind a selector whose `tb` is the
+  // query-language text (`cam-a` for cam-a); kept with the watermark, so the feed is read by it
+  // also while no live query of the table remains.
+  std::map<LqSelector, std::string> tables;
 };
 
 // The directory a store path names: every leading "speedb://", then every leading "speedb:" is

@@ -96,7 +96,6 @@ Result<void> Datastore::live_query_agent_tick(const Options& opt) {
     log::trace(kvs::kDsLogTarget, "Channels is none, short-circuiting");
     return {};
   }
-  std::map<LqSelector, std::string> table_names;
   {
     std::shared_lock registry(local_live_queries_->lock);
     if (local_live_queries_->entries.empty()) {
@@ -104,14 +103,15 @@ Result<void> Datastore::live_query_agent_tick(const Options& opt) {
       log::trace(kvs::kDsLogTarget, "No live queries, short-circuiting");
       return {};
     }
-    for (const auto& [key, values] : local_live_queries_->entries) {
-      if (!values.empty()) table_names.try_emplace(LqSelector{key.ns, key.db, key.tb}, lq_table_name(values[0], key.tb));
-    }
   }
+  // A feed is read by the table's own name kept with its watermark, never by the selector's
+  // query-language text, so a table keeps being read after its last live query ended.
   std::map<LqSelector, kvs::Versionstamp> watermarks;
+  std::map<LqSelector, std::string> table_names;
   {
     std::shared_lock lock(cf_watermarks_->lock);
     watermarks = cf_watermarks_->entries;
+    table_names = cf_watermarks_->tables;
   }
   std::map<LqSelector, std::vector<cf::VersionedChanges>> changes;
   {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -196,6 +197,38 @@ TEST_F(LiveQueryAgentFeeds, ATableWithAnEscapedNameIsFollowed) {
     EXPECT_GT(watermark(shown), 0u);
     run("DELETE cam_a:1");
   }
+}
+
+// A table with an escaped name whose last live query ended, while another table is still
+// followed: its feed is read on by the table's own name, so a later live query on it is not told
+// of changes the feed had already passed (only the one at the watermark comes again, with a newer).
+TEST_F(LiveQueryAgentFeeds, AnEscapedTableIsReadOnAfterItsLastLiveQueryEnds) {
+  {
+    auto tx = ds_->transaction(true).value();
+    test::define_table(tx, "app", "main", "cam-a", sql::Duration{3600, 0});
+    ASSERT_TRUE(tx.commit().has_value());
+  }
+  const std::string shown = "`cam-a`";
+  ASSERT_EQ(sql::display(sql::Value(sql::Table{"cam-a"})), shown);
+  live("LIVE SELECT * FROM cam_a");
+  const sql::Uuid ended = live("LIVE SELECT * FROM `cam-a`");
+  run("CREATE `cam-a`:1 SET v = 1");
+  const auto record = [](std::int64_t n) { return sql::display(sql::Thing{"cam-a", sql::Id(n)}); };
+  EXPECT_EQ(tick(), (std::vector<std::string>{"create { id: " + record(1) + ", v: 1 }"}));
+  const std::uint64_t first = watermark(shown);
+  {
+    std::unique_lock lock(ds_->local_live_queries()->lock);
+    std::erase_if(ds_->local_live_queries()->entries, [&](const auto& e) { return e.first.id == ended; });
+  }
+  run("CREATE `cam-a`:2 SET v = 2");
+  run("CREATE `cam-a`:3 SET v = 3");
+  EXPECT_TRUE(tick().empty());
+  EXPECT_GT(watermark(shown), first);
+  live("LIVE SELECT * FROM `cam-a`");
+  EXPECT_TRUE(tick().empty());
+  run("CREATE `cam-a`:4 SET v = 4");
+  EXPECT_EQ(tick(), (std::vector<std::string>{"create { id: " + record(3) + ", v: 3 }",
+                                              "create { id: " + record(4) + ", v: 4 }"}));
 }
 
 // The trace of each live query judged shows the whole registration: its statement, where its

@@ -171,8 +171,8 @@ TEST_F(LiveQueryTest, LiveWritesTheNodeAndTableEntriesAndKillDeletesBoth) {
   EXPECT_FALSE(stored(node_key(id)).has_value());
   EXPECT_FALSE(stored(table_key("cam_a", id)).has_value());
   // A second KILL finds nothing.
-  EXPECT_EQ(run(kill), std::vector<std::string>{"error: Can not execute KILL statement using id ''" +
-                                                sql::uuid_text(id) + "''"});
+  EXPECT_EQ(run(kill), std::vector<std::string>{"error: Can not execute KILL statement using id '" +
+                                                sql::uuid_text(id) + "'"});
 }
 
 TEST_F(LiveQueryTest, StatementErrors) {
@@ -192,9 +192,9 @@ TEST_F(LiveQueryTest, StatementErrors) {
       {"LIVE SELECT * FROM cam_a", no_db, "error: Specify a database to use"},
       {"LET $t = cam_a:one; LIVE SELECT * FROM $t", writer(), "error: Can not execute LIVE statement using value 'cam_a:one'"},
       {"LET $t = 'cam_a'; LIVE SELECT * FROM $t", writer(), "error: Can not execute LIVE statement using value ''cam_a''"},
-      {"LET $x = 'not-a-uuid'; KILL $x", writer(), "error: Can not execute KILL statement using id '$x'"},
+      {"LET $x = 'not-a-uuid'; KILL $x", writer(), "error: Can not execute KILL statement using id 'not-a-uuid'"},
       {"KILL u'5c3a1f0e-8d2b-4c1a-9e7f-0123456789ab'", writer(),
-       "error: Can not execute KILL statement using id ''5c3a1f0e-8d2b-4c1a-9e7f-0123456789ab''"},
+       "error: Can not execute KILL statement using id '5c3a1f0e-8d2b-4c1a-9e7f-0123456789ab'"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(run(c.text, c.session).back(), c.expected) << c.text;
@@ -594,7 +594,7 @@ TEST_F(LiveQueryTest, OnlyItsUserOrAnEditorOfItsDatabaseKillsALiveQuery) {
   for (const Case& c : cases) {
     const sql::Uuid id = live("LIVE SELECT * FROM cam_a", *c.starter);
     const std::string kill = "KILL u'" + sql::uuid_text(id) + "'";
-    const std::string unknown = "error: Can not execute KILL statement using id ''" + sql::uuid_text(id) + "''";
+    const std::string unknown = "error: Can not execute KILL statement using id '" + sql::uuid_text(id) + "'";
     EXPECT_EQ(run(kill, *c.killer), std::vector<std::string>{c.ends ? "NONE" : unknown}) << c.name;
     EXPECT_EQ(stored(node_key(id)).has_value(), !c.ends) << c.name;
     // Refused, it runs on for its own user; ended, it is as unknown to it as to anyone.

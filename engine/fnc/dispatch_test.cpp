@@ -215,13 +215,19 @@ TEST_F(BuiltinTest, CapabilitiesAreCheckedByName) {
       cnf::Targets<cnf::FuncTarget>{cnf::Targets<cnf::FuncTarget>::All{}});
   ctx_.add_capabilities(caps);
   EXPECT_EQ(eval("count()"), "FunctionNotAllowed: Function 'count' is not allowed to be executed");
-  // The text a byte string is written as reads as that byte string, not as a call, so a dump
-  // holding bytes imports where functions are denied; any other decode call is still refused.
+  // The text a byte string is written as is the decoder call it looks like, refused like any
+  // other spelling of it.
+  for (const char* text : {"encoding::base64::decode(\"AAEC\")", "encoding::base64::decode('AAEC')",
+                           "encoding::base64::decode('AAEC' + '')", "[encoding::base64::decode(\"\")]"}) {
+    EXPECT_EQ(eval(text), "FunctionNotAllowed: Function 'encoding::base64::decode' is not allowed to be executed")
+        << text;
+  }
+}
+
+// Where the decoder may run, its call in the text form of bytes computes to those bytes.
+TEST_F(BuiltinTest, TheTextFormOfBytesComputesToThem) {
   EXPECT_EQ(eval("encoding::base64::decode(\"AAEC\")"), "encoding::base64::decode(\"AAEC\")");  // bytes 0, 1, 2
-  EXPECT_EQ(eval("encoding::base64::decode('AAEC')"),
-            "FunctionNotAllowed: Function 'encoding::base64::decode' is not allowed to be executed");
-  EXPECT_EQ(eval("encoding::base64::decode('AAEC' + '')"),
-            "FunctionNotAllowed: Function 'encoding::base64::decode' is not allowed to be executed");
+  EXPECT_EQ(eval("bytes::len(encoding::base64::decode(\"/w\"))"), "1");
 }
 
 TEST(BuiltinRouting, WaitingNames) {

@@ -76,8 +76,9 @@ Result<std::optional<std::string>> signin_scope(dbs::Datastore& ds, Session& ses
   auto tx = TRY(ds.transaction(false));
   auto scope = kvs::catalogue::get<kvs::def::Scope>(tx, ns, db, sc);
   TRY(tx.cancel());
-  if (!scope) return fail(err::NoScopeFound{});
-  if (!scope->signin) return fail(err::ScopeNoSignin{});
+  // Every failure answers the one text of a failed sign-in, so that no answer tells which scopes
+  // exist or how one checks; only the scope's own THROW reaches the client.
+  if (!scope || !scope->signin) return fail(err::InvalidAuth{});
 
   const Session evaluation = scope_evaluation_session(session, ns, db);
   dbs::Variables vars(std::make_move_iterator(credentials.entries.begin()),
@@ -86,10 +87,10 @@ Result<std::optional<std::string>> signin_scope(dbs::Datastore& ds, Session& ses
   if (!result) {
     // A THROW in the expression reaches the client; any other failure is not told.
     if (result.error().is<err::Thrown>()) return fail(std::move(result).error());
-    return fail(err::SigninQueryFailed{});
+    return fail(err::InvalidAuth{});
   }
   std::optional<sql::Thing> record = sql::value_record(std::move(*result));
-  if (!record) return fail(err::NoRecordFound{});
+  if (!record) return fail(err::InvalidAuth{});
 
   const std::int64_t exp = TRY(token_expiry(scope->session));
   const std::string id = sql::display(*record);

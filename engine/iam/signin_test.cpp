@@ -62,7 +62,7 @@ TEST_F(Signin, TargetChoiceAndMissingCredentials) {
       {creds({{"DB", "d"}, {"user", "a"}, {"pass", "b"}}), "NoSigninTarget: No signin target to either SC or DB or NS or KV"},
       {creds({{"sc", "s"}, {"user", "a"}, {"pass", "b"}}), "NoSigninTarget: No signin target to either SC or DB or NS or KV"},
       {creds({{"ns", "n"}, {"SC", "s"}}), "NoSigninTarget: No signin target to either SC or DB or NS or KV"},
-      {creds({{"ns", "n"}, {"db", "d"}, {"sc", "s"}}), "NoScopeFound: The scope does not exist"},
+      {creds({{"ns", "n"}, {"db", "d"}, {"sc", "s"}}), "InvalidAuth: There was a problem with authentication"},
       {creds({{"user", "a"}, {"pass", "b"}}), "InvalidAuth: There was a problem with authentication"},
       {with_param, "NonComputed: Found a non-computed value where they are not allowed"},
   };
@@ -228,15 +228,19 @@ TEST_F(Signin, ScopeSignin) {
     std::initializer_list<std::pair<const char*, const char*>> credentials;
     const char* expected;
   };
+  // One text for every failure, whether the scope exists or not: only the scope's THROW differs.
+  const char* failed = "InvalidAuth: There was a problem with authentication";
   const Case cases[] = {
-      {{{"NS", "n"}, {"DB", "d"}, {"SC", "account"}, {"name", "ann"}, {"pass", "bad"}}, "NoRecordFound: No record was returned"},
+      {{{"NS", "n"}, {"DB", "d"}, {"SC", "account"}, {"name", "ann"}, {"pass", "bad"}}, failed},
       {{{"NS", "n"}, {"DB", "d"}, {"SC", "thrower"}, {"name", "bob"}}, "Thrown: An error occurred: no entry for bob"},
-      {{{"NS", "n"}, {"DB", "d"}, {"SC", "broken"}}, "SigninQueryFailed: The signin query failed"},
-      {{{"NS", "n"}, {"DB", "d"}, {"SC", "quiet"}}, "ScopeNoSignin: This scope does not allow signin"},
-      {{{"NS", "n"}, {"DB", "d"}, {"SC", "account"}, {"session", "x"}}, "SigninQueryFailed: The signin query failed"},
-      {{{"NS", "n"}, {"DB", "d"}, {"SC", "plain"}}, "NoRecordFound: No record was returned"},
+      {{{"NS", "n"}, {"DB", "d"}, {"SC", "broken"}}, failed},
+      {{{"NS", "n"}, {"DB", "d"}, {"SC", "quiet"}}, failed},
+      {{{"NS", "n"}, {"DB", "d"}, {"SC", "account"}, {"session", "x"}}, failed},
+      {{{"NS", "n"}, {"DB", "d"}, {"SC", "plain"}}, failed},
+      {{{"NS", "n"}, {"DB", "d"}, {"SC", "missing"}, {"name", "ann"}, {"pass", "pw1"}}, failed},
+      {{{"NS", "n"}, {"DB", "other"}, {"SC", "account"}, {"name", "ann"}, {"pass", "pw1"}}, failed},
       // The expression runs at the scope's database: it cannot make a root user.
-      {{{"NS", "n"}, {"DB", "d"}, {"SC", "climber"}}, "SigninQueryFailed: The signin query failed"},
+      {{{"NS", "n"}, {"DB", "d"}, {"SC", "climber"}}, failed},
   };
   for (const Case& c : cases) EXPECT_EQ(sign_in(creds(c.credentials)), c.expected) << c.expected;
   EXPECT_FALSE(session_.tk);

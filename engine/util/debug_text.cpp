@@ -66,15 +66,36 @@ bool is_printable(char32_t c) {
   }
 }
 
+// The shortest digits that read back as `value`, placed without an exponent. The plain fixed
+// form is no good: for a large whole number it writes the exact binary value
+// (99999999999999991611392 for 1e23) instead of the shortest digits padded with zeros.
 template <class F>
 std::string shortest_fixed(F value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-  // The longest shortest-fixed form is that of the least subnormal double: "0.", 323 zeros, a digit.
-  char buf[400];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
   if (r.ec != std::errc{}) return fmt::format("{}", value);
-  return std::string(buf, r.ptr);
+  const std::string_view text(buf, r.ptr);
+  const std::size_t e = text.find('e');
+  std::string digits;
+  for (const char c : text.substr(0, e)) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  int exponent = 0;
+  (void)std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
+  // The digits before the point: one more than the exponent.
+  const long point = static_cast<long>(exponent) + 1;
+  const long count = static_cast<long>(digits.size());
+  std::string out = text.front() == '-' ? "-" : "";
+  if (point <= 0) {
+    out += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+  } else if (point >= count) {
+    out += digits + std::string(static_cast<std::size_t>(point - count), '0');
+  } else {
+    out += digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+  }
+  return out;
 }
 
 template <class F>

@@ -53,6 +53,13 @@ TEST(DebugText, DebugFloatsUseExponentsOnlyAtTheExtremes) {
   EXPECT_EQ(float_debug(1e20f), "1e20");
   EXPECT_EQ(float_debug(1.2f), "1.2");
   EXPECT_EQ(float_with_point(1e16), "10000000000000000.0");
+  // Large whole numbers by their shortest digits, not their exact binary value.
+  EXPECT_EQ(float_with_point(1e23), "100000000000000000000000.0");
+  EXPECT_EQ(float_text(-1e23), "-100000000000000000000000");
+  EXPECT_EQ(float_text(1.5e300), "15" + std::string(299, '0'));
+  EXPECT_EQ(float_text(123.456), "123.456");
+  EXPECT_EQ(float_text(0.25f), "0.25");
+  EXPECT_EQ(float_text(1e23f), "100000000000000000000000");
   EXPECT_EQ(float_with_point(5.0), "5.0");
 }
 

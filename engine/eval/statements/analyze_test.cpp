@@ -4,8 +4,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/eval/compute.h"
+#include "engine/iam/signin.h"
 #include "engine/idx/ft/full_text_index.h"
 #include "engine/key/database.h"
 #include "engine/key/index.h"
@@ -93,6 +95,43 @@ TEST_F(AnalyzeTest, Refusals) {
   EXPECT_EQ(run("ANALYZE INDEX nope ON person"), "IxNotFound: The index 'nope' does not exist");
   EXPECT_EQ(run("ANALYZE INDEX note ON person"), "AzNotFound: The analyzer 'gone' does not exist");
   EXPECT_EQ(run("ANALYZE INDEX email ON person", dbs::Options().with_auth(opt_.auth())).rfind("NsEmpty", 0), 0u);
+}
+
+// ANALYZE views an index of the session's database: any role at the root, in that namespace or
+// in that database may; a session of another namespace or database, a scope user, an actor
+// without roles and an anonymous one (with authentication on) may not.
+TEST_F(AnalyzeTest, SessionsThatMayAndMayNotView) {
+  define_index("DEFINE INDEX pos ON cam FIELDS pos MTREE DIMENSION 2");
+  const auto actor = [](iam::Level level, std::vector<iam::Role> roles) {
+    iam::Auth a;
+    a.actor.res = iam::Resource{"kim", iam::ResourceKind::Actor, std::move(level)};
+    a.actor.roles = std::move(roles);
+    return a;
+  };
+  const std::string allowed = "{ doc_ids: " + analyze_zero_tree() + " }";
+  const std::string refused = "IamError: IAM error: Not enough permissions to perform this action";
+  struct Case {
+    const char* who;
+    iam::Auth auth;
+    bool auth_enabled;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"root viewer", iam::auth_for_root(iam::Role::Viewer), true, allowed},
+      {"namespace viewer", actor(iam::Level::Namespace{"test"}, {iam::Role::Viewer}), true, allowed},
+      {"database editor", actor(iam::Level::Database{"test", "test"}, {iam::Role::Editor}), true, allowed},
+      {"anonymous, authentication off", iam::Auth{}, false, allowed},
+      {"owner of another database", actor(iam::Level::Database{"test", "other"}, {iam::Role::Owner}), true, refused},
+      {"owner of another namespace", actor(iam::Level::Namespace{"other"}, {iam::Role::Owner}), true, refused},
+      {"database actor without roles", actor(iam::Level::Database{"test", "test"}, {}), true, refused},
+      {"scope user", actor(iam::Level::Scope{"test", "test", "viewer"}, {}), true, refused},
+      {"anonymous, authentication on", iam::Auth{}, true, refused},
+  };
+  for (const Case& c : cases) {
+    dbs::Options opt = dbs::Options(opt_).with_auth(std::make_shared<const iam::Auth>(c.auth));
+    opt.set_auth_enabled(c.auth_enabled);
+    EXPECT_EQ(run("ANALYZE INDEX pos ON cam", opt), c.expected) << c.who;
+  }
 }
 
 }  // namespace engine_eval_statements_analyze_test

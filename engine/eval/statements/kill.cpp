@@ -25,25 +25,30 @@
 #include "engine/sql/ast/statements/kill.h"
 #include "engine/sql/ast/statements/live.h"
 #include "engine/sql/text/display.h"
+#include "engine/sql/value/uuid_gen.h"
 #include "engine/sql/value/value.h"
 #include "engine/util/encoding.h"
 
 namespace tolvane::eval {
 namespace {
 
-std::unexpected<EngineError> kill_refused(const sql::KillStatement& s) {
-  return fail(err::KillStatement{sql::display(s.id)});
+// The refusal names the id as the user gave it: a uuid or a text as its own characters (not in
+// quotes, which the message adds), a parameter by the value it held.
+std::unexpected<EngineError> kill_refused(const sql::Value& id) {
+  if (const auto* uuid = std::get_if<sql::Uuid>(&id.variant())) return fail(err::KillStatement{sql::uuid_text(*uuid)});
+  if (const auto* text = std::get_if<sql::Strand>(&id.variant())) return fail(err::KillStatement{text->value});
+  return fail(err::KillStatement{sql::display(id)});
 }
 
 Result<sql::Uuid> kill_target_id(const sql::KillStatement& s, const dbs::Frame& frame) {
   if (const auto* id = std::get_if<sql::Uuid>(&s.id.variant())) return *id;
-  if (!std::holds_alternative<sql::Param>(s.id.variant())) return kill_refused(s);
+  if (!std::holds_alternative<sql::Param>(s.id.variant())) return kill_refused(s.id);
   const sql::Value held = TRY(compute(s.id, frame));
   if (const auto* id = std::get_if<sql::Uuid>(&held.variant())) return *id;
   if (const auto* text = std::get_if<sql::Strand>(&held.variant())) {
     if (auto parsed = kvs::node_id_parse(text->value)) return *parsed;
   }
-  return kill_refused(s);
+  return kill_refused(held);
 }
 
 // The user that started it, or one who may edit the selected database (which holds it).
@@ -71,12 +76,12 @@ Result<sql::Value> statement_compute(const sql::KillStatement& s, const dbs::Fra
   node_key.db = db;
   const kvs::Key nk = TRY(node_key.encode());
   const std::optional<kvs::Val> table = TRY(guard->get(nk));
-  if (!table) return kill_refused(s);
+  if (!table) return kill_refused(sql::Value(lq));
   const std::string tb(reinterpret_cast<const char*>(table->data()), table->size());
-  if (!util::is_utf8(tb)) return kill_refused(s);
+  if (!util::is_utf8(tb)) return kill_refused(sql::Value(lq));
   // A table entry that no longer reads back proves no starter: only an editor may clear it away.
   const Result<sql::LiveStatement> started = kvs::get_lv(*guard, ns, db, tb, lq);
-  if (!may_kill(started ? &*started : nullptr, frame)) return kill_refused(s);
+  if (!may_kill(started ? &*started : nullptr, frame)) return kill_refused(sql::Value(lq));
   TRY(guard->del(nk));
   TRY(kvs::del_lv(*guard, ns, db, tb, lq));
   TRY(guard->uncount_live_query_at_commit(lq));

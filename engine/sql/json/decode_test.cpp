@@ -128,6 +128,7 @@ TEST(Decode, CallerRecordErrorTexts) {
       {"integer", parse("5"), "invalid type: integer `5`, expected struct Cam"},
       {"negative", parse("-5"), "invalid type: integer `-5`, expected struct Cam"},
       {"float", parse("5.0"), "invalid type: floating point `5.0`, expected struct Cam"},
+      {"large float", parse("1e23"), "invalid type: floating point `100000000000000000000000.0`, expected struct Cam"},
       {"boolean", parse("true"), "invalid type: boolean `true`, expected struct Cam"},
       // map form
       {"empty object", parse("{}"), "missing field `id`"},

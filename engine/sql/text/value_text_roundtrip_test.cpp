@@ -35,6 +35,7 @@
 #include "engine/syn/literal/thing_literal.h"
 #include "engine/syn/frame/to_end.h"
 #include "engine/syn/literal/uuid_literal.h"
+#include "engine/util/encoding.h"
 #include "testing/random_index_values.h"
 #include "testing/random_record_names.h"
 
@@ -242,8 +243,16 @@ Bound settled(const Bound& b) {
   return b;
 }
 // The calls a value without a literal is written as, computed as a query would: the object made
-// from its entries, the record id of an object id made from its table and that object.
+// from its entries, the record id of an object id made from its table and that object, the bytes
+// decoded from their Base64 text.
 std::optional<Value> computed_call(const Function::Normal& call) {
+  if (call.name == "encoding::base64::decode" && call.args.size() == 1) {
+    const auto* text = std::get_if<Strand>(&call.args[0].variant());
+    if (text == nullptr) return std::nullopt;
+    auto bytes = util::base64_decode(text->value, util::Base64::StandardNoPad);
+    if (!bytes) return std::nullopt;
+    return Value(Bytes{std::move(*bytes)});
+  }
   if (call.name == "object::from_entries" && call.args.size() == 1) {
     const auto* entries = std::get_if<Array>(&call.args[0].variant());
     if (entries == nullptr) return std::nullopt;
@@ -465,7 +474,8 @@ TEST(ValueTextRoundTrip, CompositeValues) {
   }
 }
 
-// Byte strings of every length read back whole through the operand grammar, however large.
+// Byte strings of every length read back whole through the operand grammar, however large, as the
+// decoder call that computes to them.
 TEST(ValueTextRoundTrip, ByteStrings) {
   std::mt19937_64 rng(7);
   for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{255},
@@ -477,7 +487,7 @@ TEST(ValueTextRoundTrip, ByteStrings) {
     ASSERT_TRUE(t.has_value());
     const auto back = read_operand(*t);
     ASSERT_TRUE(back.has_value()) << size << ": " << back.error().to_string();
-    EXPECT_EQ(*back, v) << size;
+    EXPECT_EQ(settled(*back), v) << size;
   }
 }
 

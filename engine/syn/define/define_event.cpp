@@ -49,7 +49,7 @@ Outcome<sql::DefineEventStatement> define_event(Input in) {
          loop.take(comment, [&](sql::Strand s) { out.comment = std::move(s); })) {
   }
   if (loop.fault) return pass(std::move(*loop.fault));
-  auto [rest, end] = PARSE(definition_end(loop.pos, "WHEN, THEN, or COMMENT"));
+  auto [rest, end] = PARSE(cut(definition_end(loop.pos, "WHEN, THEN, or COMMENT")));
   (void)end;
   if (out.then.values.empty()) {
     return failure(

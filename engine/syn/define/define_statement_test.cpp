@@ -257,10 +257,11 @@ TEST(DefineStatement, Event) {
        "fail Failed to parse query at line 1 column 22 expected a THEN clause"},
       {"EVENT audit ON person THEN 1 COMMENT 5", "fail Failed to parse query at line 1 column 38 expected a strand"},
       {"EVENT audit ON tables THEN 1", "fail Failed to parse query at line 1 column 21"},
+      // What follows the clauses is named where it stands.
+      {"EVENT audit ON person THEN (CREATE x) BOGUS;",
+       "fail Failed to parse query at line 1 column 39 expected WHEN, THEN, or COMMENT"},
+      {"EVENT audit ON person THEN 1 junk", "fail Failed to parse query at line 1 column 30 expected WHEN, THEN, or COMMENT"},
   });
-  auto r = define_event("EVENT audit ON person THEN 1 junk");
-  ASSERT_FALSE(r.has_value());
-  EXPECT_TRUE(r.error().is_recoverable());
 }
 
 // The required-clause failures carry their explanation beside the expectation.

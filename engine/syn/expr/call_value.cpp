@@ -22,34 +22,9 @@
 #include "engine/syn/lex/space.h"
 #include "engine/syn/literal/number_literal.h"
 #include "engine/syn/literal/script_body.h"
-#include "engine/util/encoding.h"
 
 namespace tolvane::syn {
 namespace {
-
-// A byte string is written as encoding::base64::decode("...") of its own Base64 text; read back,
-// that call with one valid Base64 text is the byte string itself, so a byte string of any size
-// reads back whole, with no call evaluated and no bound on a call's result in the way. Any other
-// argument stays a call, answered (or refused) when it runs. Being a literal, it passes no
-// function capability check, as no literal does. Only the call written exactly as a byte string
-// is (`written`, the call's own text) is one: any other spelling stays the call, whose text is
-// then its display and the name of its field.
-std::optional<sql::Bytes> bytes_written_as_call(std::string_view written, std::string_view name,
-                                                const std::vector<sql::Value>& args) {
-  static constexpr std::string_view kOpen = "encoding::base64::decode(\"";
-  static constexpr std::string_view kClose = "\")";
-  if (name != "encoding::base64::decode" || args.size() != 1) return std::nullopt;
-  if (!written.starts_with(kOpen) || !written.ends_with(kClose)) return std::nullopt;
-  const auto* text = std::get_if<sql::Strand>(&args.front().variant());
-  if (text == nullptr) return std::nullopt;
-  std::optional<std::vector<std::uint8_t>> bytes = util::base64_decode(text->value, util::Base64::StandardNoPad);
-  if (!bytes) return std::nullopt;
-  if (written.substr(kOpen.size(), written.size() - kOpen.size() - kClose.size()) != text->value) return std::nullopt;
-  if (util::base64_encode(std::span<const std::uint8_t>(*bytes), util::Base64::StandardNoPad) != text->value) {
-    return std::nullopt;
-  }
-  return sql::Bytes{std::move(*bytes)};
-}
 
 constexpr std::string_view kFunctionArguments = "function arguments";
 constexpr std::string_view kVersion = "a version";
@@ -160,10 +135,8 @@ Outcome<sql::Value> builtin_function_call(Input in) {
   if (const auto* c = std::get_if<sql::Constant>(&match.value)) return success(after_name, sql::Value(*c));
   const std::string_view name = std::get<BuiltinMatch::Name>(match.value).name;
   auto [rest, args] = PARSE(expect_as(kFunctionArguments, argument_list(after_name, ')')));
-  const std::string_view written = in.substr(0, in.size() - rest.size());
-  if (std::optional<sql::Bytes> bytes = bytes_written_as_call(written, name, args)) {
-    return success(rest, sql::Value(std::move(*bytes)));
-  }
+  // Also the decoder call a byte string is written as stays the call it looks like: it names its
+  // field and passes the function capability check like any call, and computes to the bytes.
   return success(rest, sql::Value(sql::Function(sql::Function::Normal{std::string(name), std::move(args)})));
 }
 

@@ -6,9 +6,9 @@
 //   ml::classify<1.0.2>($x)                    a model: name, a three-number version, at least one
 //                                              argument; committed after "ml::"
 //   string::len('a')  math::PI                 a built-in (builtin_name.h), "(" directly after the
-//                                              name; a constant takes no arguments
-//   encoding::base64::decode("AAEC")           with one valid Base64 text, the byte string itself
-//                                              (the text form byte strings are written in)
+//                                              name; a constant takes no arguments; also
+//                                              encoding::base64::decode("AAEC"), the text form
+//                                              byte strings are written in, is that call
 //
 // Error texts: "function arguments" (a call's argument list), "a version", "model arguments".
 #pragma once

@@ -44,23 +44,19 @@ TEST(CallValue, BuiltinCalls) {
   });
 }
 
-// A byte string's text form reads back as the byte string; every other call of the decoder stays
-// a call, to be answered when it runs.
-TEST(CallValue, TheTextFormOfAByteStringReadsAsTheByteString) {
+// The text form of a byte string is the decoder call it looks like, as is every other spelling:
+// it computes to the bytes when it runs, named and capability-checked as a call.
+TEST(CallValue, TheTextFormOfAByteStringIsTheDecoderCall) {
   run({
-      {"encoding::base64::decode(\"AAEC\")", "Bytes encoding::base64::decode(\"AAEC\") | "},
-      {"encoding::base64::decode(\"/w\")", "Bytes encoding::base64::decode(\"/w\") | "},
-      // Any other spelling is the call, whose own text names its field.
+      {"encoding::base64::decode(\"AAEC\")", "Function encoding::base64::decode('AAEC') | "},
+      {"encoding::base64::decode(\"/w\")", "Function encoding::base64::decode('/w') | "},
+      {"encoding::base64::decode(\"\")", "Function encoding::base64::decode('') | "},
       {"encoding::base64::decode('/w')", "Function encoding::base64::decode('/w') | "},
       {"encoding::base64::decode( \"AAEC\")", "Function encoding::base64::decode('AAEC') | "},
-      {"encoding::base64::decode(\"\")", "Bytes encoding::base64::decode(\"\") | "},
       {"ENCODING::BASE64::DECODE(\"AAEC\")", "Function encoding::base64::decode('AAEC') | "},
       {"encoding::base64::decode(\"AQ==\")", "Function encoding::base64::decode('AQ==') | "},
-      {"encoding::base64::decode(\"A\")", "Function encoding::base64::decode('A') | "},
       {"encoding::base64::decode($t)", "Function encoding::base64::decode($t) | "},
       {"encoding::base64::decode(\"AAEC\", 1)", "Function encoding::base64::decode('AAEC', 1) | "},
-      {"encoding::base64::decode(1)", "Function encoding::base64::decode(1) | "},
-      {"encoding::base64::encode(\"AAEC\")", "Function encoding::base64::encode('AAEC') | "},
   });
 }
 
