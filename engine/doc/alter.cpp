@@ -27,6 +27,7 @@
 #include "engine/sql/patch/operation.h"
 #include "engine/sql/value/error_payloads.h"
 #include "engine/sql/value_ops/path.h"
+#include "engine/util/box.h"
 
 namespace tolvane::doc {
 namespace {
@@ -83,19 +84,20 @@ std::vector<sql::Idiom> every_field_but_the_id(const sql::Value& record) {
 
 // The hidden places of a stored value as a tree over its object keys and array positions: a node
 // is hidden whole, or holds hidden places below it.
+// Children sit in boxes: a pair of an incomplete type is refused by some standard libraries.
 struct HiddenTree {
   bool hidden = false;
-  std::vector<std::pair<std::string, HiddenTree>> keys;
-  std::vector<std::pair<std::size_t, HiddenTree>> elements;
+  std::vector<std::pair<std::string, Box<HiddenTree>>> keys;
+  std::vector<std::pair<std::size_t, Box<HiddenTree>>> elements;
 };
 
 // The node under `key`, made where it is missing.
 template <class K>
-HiddenTree& hidden_node(std::vector<std::pair<K, HiddenTree>>& nodes, const K& key) {
+HiddenTree& hidden_node(std::vector<std::pair<K, Box<HiddenTree>>>& nodes, const K& key) {
   for (auto& [k, node] : nodes) {
-    if (k == key) return node;
+    if (k == key) return *node;
   }
-  return nodes.emplace_back(key, HiddenTree{}).second;
+  return *nodes.emplace_back(key, Box<HiddenTree>{}).second;
 }
 
 void hidden_tree_whole(HiddenTree& node) {
@@ -151,9 +153,9 @@ void hidden_tree_add(HiddenTree& node, const sql::Value& stored, std::span<const
 }
 
 template <class K>
-const HiddenTree* hidden_child(const std::vector<std::pair<K, HiddenTree>>& nodes, const K& key) {
+const HiddenTree* hidden_child(const std::vector<std::pair<K, Box<HiddenTree>>>& nodes, const K& key) {
   for (const auto& [k, node] : nodes) {
-    if (k == key) return &node;
+    if (k == key) return &*node;
   }
   return nullptr;
 }
