@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/sql/ast/cast.h"
@@ -22,6 +23,10 @@
 
 namespace tolvane::sql::stored {
 namespace engine_sql_stored_stored_vectors_test {
+
+// Asked here first, where the answer is plain: clang otherwise first meets this question inside a
+// tuple holding a Value, where it is asked while the answer is being worked out.
+static_assert(std::is_constructible_v<Value, Value>);
 
 using testing::Bytes8;
 using testing::cat;
