@@ -267,6 +267,17 @@ struct KeyPrefix {
   }();
 };
 
+// Writes field I's key and colon, with the comma before it for every field but the first.
+template <class T, std::size_t I>
+void append_key_prefix(std::string& out) {
+  constexpr auto& prefix = KeyPrefix<T, I>::kText;
+  if constexpr (I > 0) {
+    out.append(prefix.data(), prefix.size());
+  } else {
+    out.append(prefix.data() + 1, prefix.size() - 1);
+  }
+}
+
 // The order of two keys, as the engine's object orders them; most differ in their first byte.
 inline int key_order(std::string_view a, std::string_view b) {
   if (!a.empty() && !b.empty() && a[0] != b[0])
@@ -302,12 +313,7 @@ bool write_record_from_value(const sql::Value& v, std::string& out) {
       using D = boost::mp11::mp_at_c<sql::describe::Members<T>, I>;
       using F = std::remove_cvref_t<decltype(std::declval<const T&>().*D::pointer)>;
       if (!ok) return;
-      constexpr auto& prefix = KeyPrefix<T, I>::kText;
-      if constexpr (I > 0) {
-        out.append(prefix.data(), prefix.size());
-      } else {
-        out.append(prefix.data() + 1, prefix.size() - 1);
-      }
+      append_key_prefix<T, I>(out);
       const sql::Value* field = slots[I];
       if (field == nullptr || (sql::describe::IsOptional<F>::value && rd::is_none_or_null(*field))) {
         ok = sql::describe::IsOptional<F>::value;  // absent: the optional's default
@@ -448,12 +454,7 @@ bool record(PlainCursor& c, const PlainHead& h, std::string& out) {
       using D = boost::mp11::mp_at_c<sql::describe::Members<T>, I>;
       using F = std::remove_cvref_t<decltype(std::declval<const T&>().*D::pointer)>;
       if (!ok) return;
-      constexpr auto& prefix = KeyPrefix<T, I>::kText;
-      if constexpr (I > 0) {
-        out.append(prefix.data(), prefix.size());
-      } else {
-        out.append(prefix.data() + 1, prefix.size() - 1);
-      }
+      append_key_prefix<T, I>(out);
       PlainHead field;
       if (slots[I]) {
         c.seek(*slots[I]);

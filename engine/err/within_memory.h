@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <new>
+#include <utility>
 
 #include "engine/err/result.h"
 #include "engine/rt/memory_account.h"
@@ -48,13 +49,7 @@ auto refusal_as_error(Work&& work) -> decltype(work()) {
 template <class Work>
 auto within_budget(std::uint64_t limit, Work&& work) -> decltype(work()) {
   const rt::MemoryAccount account(limit);
-  try {
-    return work();
-  } catch (const rt::MemoryLimitPassed&) {
-    return fail(EngineError(TxValueTooLarge{}));
-  } catch (const std::bad_alloc&) {
-    return fail(out_of_memory());
-  }
+  return refusal_as_error(std::forward<Work>(work));
 }
 
 }  // namespace tolvane::err

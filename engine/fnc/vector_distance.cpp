@@ -63,21 +63,7 @@ idx::VectorHandle vector_of_type(idx::VectorType type, const std::vector<sql::Nu
 // The numbers as a vector of `type` holds them.
 std::vector<sql::Number> numbers_as_type(idx::VectorType type, std::vector<sql::Number> v) {
   if (type == idx::VectorType::F64) return v;
-  const idx::VectorHandle held = vector_of_type(type, v);
-  std::vector<sql::Number> out;
-  out.reserve(v.size());
-  std::visit(
-      [&](const auto& elements) {
-        for (const auto e : elements) {
-          if constexpr (std::is_floating_point_v<std::remove_cvref_t<decltype(e)>>) {
-            out.emplace_back(static_cast<double>(e));
-          } else {
-            out.emplace_back(static_cast<std::int64_t>(e));
-          }
-        }
-      },
-      held->elements);
-  return out;
+  return vector_of_type(type, v)->numbers();
 }
 
 Result<sql::Number> vector_distance(const dbs::Context& ctx, const sql::Distance& d, std::vector<sql::Number> a,

@@ -155,23 +155,6 @@ Result<ExpressionMap<std::shared_ptr<const KnnEntry>>> executor_knn_searches(con
   return out;
 }
 
-std::vector<sql::Number> executor_vector_numbers(const Vector& v) {
-  std::vector<sql::Number> out;
-  out.reserve(v.len());
-  std::visit(
-      [&](const auto& elements) {
-        for (const auto e : elements) {
-          if constexpr (std::is_floating_point_v<std::remove_cvref_t<decltype(e)>>) {
-            out.emplace_back(static_cast<double>(e));
-          } else {
-            out.emplace_back(static_cast<std::int64_t>(e));
-          }
-        }
-      },
-      v.elements);
-  return out;
-}
-
 // Whether the failure says the value is no vector (or none of the length wanted), not that
 // reading it failed.
 bool executor_no_vector(const EngineError& e) {
@@ -191,7 +174,7 @@ Result<std::optional<std::vector<sql::Number>>> executor_scan_vector(const sql::
       return std::unexpected(std::move(held).error());
     }
     if (held->len() != scan.vector->size()) return Out{};
-    return Out{executor_vector_numbers(*held)};
+    return Out{held->numbers()};
   }
   auto numbers = fnc::knn_vector_from_value(field);
   if (!numbers) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include <fmt/format.h>
 
@@ -160,6 +161,23 @@ bool Vector::finite() const {
 
 std::size_t Vector::len() const {
   return std::visit([](const auto& v) { return v.size(); }, elements);
+}
+
+std::vector<sql::Number> Vector::numbers() const {
+  std::vector<sql::Number> out;
+  out.reserve(len());
+  std::visit(
+      [&](const auto& values) {
+        for (const auto e : values) {
+          if constexpr (std::is_floating_point_v<std::remove_cvref_t<decltype(e)>>) {
+            out.emplace_back(static_cast<double>(e));
+          } else {
+            out.emplace_back(static_cast<std::int64_t>(e));
+          }
+        }
+      },
+      elements);
+  return out;
 }
 
 std::string Vector::debug() const {

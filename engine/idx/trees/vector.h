@@ -36,6 +36,8 @@ struct Vector {
 
   VectorType type() const { return static_cast<VectorType>(elements.index()); }
   std::size_t len() const;
+  // The elements as numbers: float kinds as floats, integer kinds as integers.
+  std::vector<sql::Number> numbers() const;
 
   // Appends a number in the element type: F64 as a float (a Decimal without a float 0.0), F32 that
   // float narrowed, I64 truncated toward zero and saturated (NaN 0, a Decimal out of range 0),
