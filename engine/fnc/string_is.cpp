@@ -14,6 +14,7 @@
 #include "engine/fnc/decode_args.h"
 #include "engine/fnc/email_address.h"
 #include "engine/fnc/url.h"
+#include "engine/rt/memory_account.h"
 
 namespace tolvane::fnc {
 namespace strtest {
@@ -108,12 +109,19 @@ Result<sql::Value> string_is_numeric(std::string_view name, Args args) {
 }
 Result<sql::Value> string_is_latitude(std::string_view name, Args args) {
   return strtest::one_text(name, std::move(args),
-                           [](const std::string& t) { return re2::RE2::FullMatch(t, strtest::latitude_pattern()); });
+                           [](const std::string& t) {
+                             // RE2 is not written for an allocation that throws.
+                             const rt::OutsideAccount outside;
+                             return re2::RE2::FullMatch(t, strtest::latitude_pattern());
+                           });
 }
 // Longitudes run to ±180, the same form as latitudes otherwise.
 Result<sql::Value> string_is_longitude(std::string_view name, Args args) {
   return strtest::one_text(name, std::move(args),
-                           [](const std::string& t) { return re2::RE2::FullMatch(t, strtest::longitude_pattern()); });
+                           [](const std::string& t) {
+                             const rt::OutsideAccount outside;
+                             return re2::RE2::FullMatch(t, strtest::longitude_pattern());
+                           });
 }
 Result<sql::Value> string_is_datetime(std::string_view name, Args args) {
   auto [text, format] = TRY(decode_args<arg::Text, arg::Text>(name, std::move(args)));

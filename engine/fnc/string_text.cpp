@@ -22,6 +22,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/rt/memory_account.h"
 #include "engine/util/any_to_ascii.h"
 #include "engine/cnf/value_budget.h"
 #include "engine/fnc/builtins.h"
@@ -191,9 +192,13 @@ Result<sql::Value> replace_regex(std::string_view name, const std::string& text,
   std::size_t prev_end = 0;
   const re2::StringPiece whole(text.data(), text.size());
   while (pos <= text.size()) {
-    if (!re.Match(whole, pos, text.size(), re2::RE2::UNANCHORED, groups.data(), static_cast<int>(groups.size()))) {
-      break;
+    bool found = false;
+    {
+      // RE2 is not written for an allocation that throws; its own memory limit bounds a match.
+      const rt::OutsideAccount outside;
+      found = re.Match(whole, pos, text.size(), re2::RE2::UNANCHORED, groups.data(), static_cast<int>(groups.size()));
     }
+    if (!found) break;
     const std::size_t start = static_cast<std::size_t>(groups[0].data() - text.data());
     const std::size_t end = start + groups[0].size();
     if (start == end && matched && start == prev_end) {
@@ -467,7 +472,12 @@ Result<sql::Value> string_ends_with(std::string_view name, Args args) {
 // string::matches(text, regex): an unanchored search.
 Result<sql::Value> string_matches(std::string_view name, Args args) {
   auto [text, pattern] = TRY(decode_args<arg::Text, arg::Pattern>(name, std::move(args)));
-  return sql::Value(re2::RE2::PartialMatch(text, pattern.compiled()));
+  bool found = false;
+  {
+    const rt::OutsideAccount outside;
+    found = re2::RE2::PartialMatch(text, pattern.compiled());
+  }
+  return sql::Value(found);
 }
 
 // string::replace(text, search, replacement): search is a text (every occurrence) or a regex (every

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/rt/memory_account.h"
+
 namespace tolvane::sql {
 
 namespace {
@@ -39,9 +41,12 @@ const re2::RE2& longitude_pattern() {
 }
 
 bool is_latitude(std::string_view text) {
+  // RE2 is not written for an allocation that throws; its own memory limit bounds a match.
+  const rt::OutsideAccount outside;
   return re2::RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), latitude_pattern());
 }
 bool is_longitude(std::string_view text) {
+  const rt::OutsideAccount outside;
   return re2::RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), longitude_pattern());
 }
 

@@ -2,13 +2,19 @@
 
 #include <re2/re2.h>
 
+#include "engine/rt/memory_account.h"
+
 namespace tolvane::sql {
 
 std::optional<Regex> Regex::compile(std::string_view pattern) {
   RE2::Options options;
   options.set_log_errors(false);  // a pattern that does not compile is an answer, not a log line
-  auto compiled =
-      std::make_shared<const RE2>(re2::StringPiece(pattern.data(), pattern.size()), options);
+  std::shared_ptr<const RE2> compiled;
+  {
+    // RE2's compiler is not made for an allocation that throws; its own memory limit bounds it.
+    const rt::OutsideAccount outside;
+    compiled = std::make_shared<const RE2>(re2::StringPiece(pattern.data(), pattern.size()), options);
+  }
   if (!compiled->ok()) return std::nullopt;
   return Regex(std::move(compiled));
 }

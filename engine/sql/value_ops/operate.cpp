@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/err/quoted_value.h"
+#include "engine/rt/memory_account.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/value/uuid_gen.h"
 #include "engine/sql/value/value.h"
@@ -18,6 +19,8 @@ namespace tolvane::sql {
 namespace {
 
 bool regex_matches(const Regex& re, std::string_view text) {
+  // RE2 is not written for an allocation that throws; its own memory limit bounds a match.
+  const rt::OutsideAccount outside;
   return RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), re.compiled());
 }
 
