@@ -151,14 +151,18 @@ const std::vector<MemoryCase>& cases() {
         "RETURN 1 + 1;\n"
         "----\n"
         "null\nnull\nnull\nnull\n") + kRefused + "2\n";
-    // Not refused: a range of new records is walked one record at a time and keeps none of them.
+    // Not refused: a range of new records is walked one record at a time and keeps none of them,
+    // and an aggregate over them all holds its running state, not their rows.
     static const std::string created = std::string(
         "query\n"
         "CREATE |t:1..1000000| RETURN NONE;\n"
         "SELECT VALUE id FROM t:1000000;\n"
+        "SELECT count() FROM t GROUP ALL;\n"
+        "SELECT math::sum(meta::id(id)) AS s FROM t GROUP ALL;\n"
+        "SELECT math::mean(meta::id(id)) AS m FROM t GROUP ALL;\n"
         "RETURN 1 + 1;\n"
         "----\n"
-        "[]\n[\"t:1000000\"]\n2\n");
+        "[]\n[\"t:1000000\"]\n[{\"count\": 1000000}]\n[{\"s\": 500000500000}]\n[{\"m\": 500000.5}]\n2\n");
     return std::vector<MemoryCase>{
         {"list of integers doubled by array::concat", concat_ints.c_str()},
         {"list of one-letter texts doubled by array::concat", concat_texts.c_str()},
@@ -166,7 +170,7 @@ const std::vector<MemoryCase>& cases() {
         {"clump, transpose and split into characters", pieces.c_str()},
         {"FETCH and path reads through a record that lists itself", fetched.c_str()},
         {"record ranges with long bounds", ranges.c_str()},
-        {"a million new records created from a range", created.c_str()},
+        {"a million new records created from a range, counted, summed and averaged", created.c_str()},
     };
   }();
   return all;

@@ -7,6 +7,7 @@
 #include "engine/dbs/distinct.h"
 #include "engine/dbs/explanation.h"
 #include "engine/dbs/frame.h"
+#include "engine/dbs/iterator_group.h"
 #include "engine/dbs/options.h"
 #include "engine/dbs/planner_calls.h"
 #include "engine/dbs/processor.h"
@@ -116,7 +117,18 @@ Result<sql::Value> Iterator::output(const Frame& caller, const IterationStatemen
     }
   }
 
-  TRY(iterate(in_child, stm));
+  // Without SPLIT a grouped SELECT folds each answer into its group as it comes: it holds the
+  // groups' running state, not the records.
+  std::optional<GroupFold> fold;
+  if (select != nullptr && select->group && !select->split) fold.emplace(*select);
+  {
+    struct Unhook {
+      GroupFold*& at;
+      ~Unhook() { at = nullptr; }
+    } unhook{grouping_};
+    grouping_ = fold ? &*fold : nullptr;
+    TRY(iterate(in_child, stm));
+  }
   if (error) {
     EngineError e = std::move(*error);
     error.reset();
@@ -125,7 +137,11 @@ Result<sql::Value> Iterator::output(const Frame& caller, const IterationStatemen
 
   // The stages run under the caller's context: the child may have been stopped by now.
   if (select != nullptr && select->split) TRY(output_split(frame, *select->split));
-  if (select != nullptr && select->group) TRY(output_group(frame, *select));
+  if (fold) {
+    results = TRY(fold->finish(frame));
+  } else if (select != nullptr && select->group) {
+    TRY(output_group(frame, *select));
+  }
   if (select != nullptr && select->order) output_order(*select->order);
   if (start && *start > skipped) {
     const std::size_t drop = static_cast<std::size_t>(std::min<std::uint64_t>(*start - skipped, results.size()));

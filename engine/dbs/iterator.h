@@ -33,6 +33,8 @@
 
 namespace tolvane::dbs {
 
+class GroupFold;
+
 class Iterator {
  public:
   // No limit or start, no work items, results or error, and no cancellation share yet.
@@ -99,9 +101,10 @@ class Iterator {
   Result<void> output_split(const Frame& frame, const sql::Splits& splits);
   void output_order(const sql::Orders& orders);
   Result<void> output_fetch(const Frame& frame, const sql::Fetchs& fetchs);
-  // The GROUP stage (iterator_group.cpp): `results` (projected values) become one object per
-  // group, groups in ascending key order, aggregate fields folded over the group's members and
-  // the other fields taken from its first member. A failing read, call or write is the error.
+  // The GROUP stage (iterator_group.cpp) after SPLIT: `results` (projected values) become one
+  // object per group, groups in ascending key order, aggregate fields folded over the group's
+  // members and the other fields taken from its first member. A failing read, call or write is
+  // the error. Without SPLIT, output folds each answer into its group as it comes instead.
   Result<void> output_group(const Frame& frame, const sql::SelectStatement& select);
 
  private:
@@ -112,6 +115,9 @@ class Iterator {
     if (cancellation) cancellation->cancel();
   }
   DocumentPipeline* pipeline_;
+  // While output iterates a grouped SELECT without SPLIT: where each answer is folded, in place
+  // of `results`.
+  GroupFold* grouping_ = nullptr;
 };
 
 }  // namespace tolvane::dbs

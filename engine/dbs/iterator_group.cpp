@@ -1,23 +1,14 @@
-// The GROUP stage of the iterator's output.
-//
-// Each projected value gets its key: the values at the GROUP paths, in clause order (GROUP ALL
-// gives every value the empty key, one group). Values with equal keys form one group, members in
-// delivery order; keys order element by element with the value order (unordered pairs count as
-// equal), a shorter key before a longer one it begins. Then one object per group, in ascending key
-// order, field by field of the projection:
-//   *                        contributes nothing
-//   an aggregate call        the values at the field's name across the members, handed to the
-//                            call in place of its first argument, computed with no document
-//   anything else            computed against the group's first member (the alias path when the
-//                            field has one)
-// and written at the field's alias, or at the path its expression names (a call: its name).
-// A VALUE projection of one expression answers the bare value per group instead of an object
-// (its members are bare values: reading a field name out of them would find nothing).
-// Nothing over no values: GROUP ALL over nothing answers no object.
-#include <cstddef>
-#include <utility>
-#include <vector>
+// The GROUP stage: GroupFold (iterator_group.h), and the stage over collected values after SPLIT.
+#include "engine/dbs/iterator_group.h"
 
+#include <algorithm>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "engine/dbs/context.h"
 #include "engine/dbs/frame.h"
 #include "engine/dbs/iterator.h"
 #include "engine/dbs/options.h"
@@ -28,7 +19,10 @@
 #include "engine/sql/ast/field.h"
 #include "engine/sql/ast/function.h"
 #include "engine/sql/ast/function_aggregate.h"
+#include "engine/sql/ast/group.h"
 #include "engine/sql/ast/idiom.h"
+#include "engine/sql/ast/statements/select.h"
+#include "engine/sql/value/number.h"
 #include "engine/sql/value/sort.h"
 #include "engine/sql/value_ops/compare.h"
 #include "engine/sql/value_ops/path.h"
@@ -36,90 +30,375 @@
 namespace tolvane::dbs {
 namespace {
 
-struct Keyed {
-  std::vector<sql::Value> key;
-  sql::Value value;
-};
+// Files are merged once at least this many wait, or as many as there are groups.
+constexpr std::size_t kPendingAtLeast = 256;
 
 // The aggregate call a field's expression is, if it is one.
-const sql::Function* aggregate_call(const sql::Value& expr) {
+const sql::Function* group_aggregate_call(const sql::Value& expr) {
   const auto* boxed = std::get_if<Box<sql::Function>>(&expr.variant());
   if (boxed == nullptr || !sql::is_group_aggregate(**boxed)) return nullptr;
   return &**boxed;
 }
 
-// A VALUE projection of one expression: each member is already that expression's bare value, so
-// an aggregate takes the members themselves and anything else is the first member; the group
-// answers the bare result, as the projection would for one record.
-Result<sql::Value> group_value(const sql::Field::Single& field, sql::Value members, const Frame& frame) {
-  if (const sql::Function* call = aggregate_call(field.expr)) {
-    return eval::compute(sql::Value(sql::function_aggregate(*call, std::move(members))), frame.with_doc(nullptr));
-  }
-  return sql::value_pick_first(members);
+// How a field's share of a group is kept.
+enum class FieldKeep {
+  kNothing,  // `*`
+  kFirst,    // not an aggregate: computed against the group's first member
+  kCount,
+  kSum,
+  kMean,
+  kMin,
+  kMax,
+  kTimeMin,
+  kTimeMax,
+  kValues,   // the values at the field, for the call at the end
+  kMembers,  // the members themselves, read at the end as the stage over them all reads them
+};
+
+// The calls folded as they come: only with the one argument the stage puts in.
+FieldKeep folded_kind(const sql::Function& call) {
+  const auto* normal = std::get_if<sql::Function::Normal>(&call);
+  if (normal == nullptr || normal->args.size() > 1) return FieldKeep::kValues;
+  const std::string_view name = normal->name;
+  if (name == "count") return FieldKeep::kCount;
+  if (name == "math::sum") return FieldKeep::kSum;
+  if (name == "math::mean") return FieldKeep::kMean;
+  if (name == "math::min") return FieldKeep::kMin;
+  if (name == "math::max") return FieldKeep::kMax;
+  if (name == "time::min") return FieldKeep::kTimeMin;
+  if (name == "time::max") return FieldKeep::kTimeMax;
+  return FieldKeep::kValues;
 }
 
-// The one expression of a VALUE projection, if it is one.
-const sql::Field::Single* bare_field(const sql::Fields& fields) {
-  if (!fields.single || fields.fields.size() != 1) return nullptr;
-  return std::get_if<sql::Field::Single>(&fields.fields.front());
+bool datetime_earlier(const sql::Datetime& a, const sql::Datetime& b) {
+  return std::tie(a.secs, a.nanos) < std::tie(b.secs, b.nanos);
 }
 
-Result<sql::Value> group_object(const sql::Fields& fields, sql::Value members, const Frame& frame) {
-  if (const sql::Field::Single* single = bare_field(fields)) return group_value(*single, std::move(members), frame);
-  sql::Value out{sql::Object{}};
-  const sql::Value first = sql::value_pick_first(members);
-  const eval::CurrentDoc doc = eval::CurrentDoc::borrowed(first);
-  const Frame no_doc = frame.with_doc(nullptr);
-  const Frame on_first = frame.with_doc(&doc);
-  for (const sql::Field& field : fields.fields) {
-    const auto* single = std::get_if<sql::Field::Single>(&field);
-    if (single == nullptr) continue;  // `*`
-    const sql::Idiom path = single->alias ? *single->alias : single->expr.to_idiom();
-    sql::Value y;
-    if (const sql::Function* call = aggregate_call(single->expr)) {
-      sql::Value x = TRY(eval::value_get(members, no_doc, path.parts));
-      y = TRY(eval::compute(sql::Value(sql::function_aggregate(*call, std::move(x))), no_doc));
-    } else if (single->alias) {
-      y = TRY(eval::compute(*single->alias, on_first));
-    } else {
-      y = TRY(eval::compute(single->expr, on_first));
+// The running state of one aggregate field in one group. A read that failed, then the first
+// element of a kind the call refuses, then a failed addition: the call over all the values fails
+// with the first of these it meets, since it reads them all before it takes any, and checks every
+// element's kind before it adds.
+// A value whose compute is a copy of itself: what a record's field mostly holds.
+bool plain_leaf(const sql::Value& v) {
+  return std::visit(
+      [](const auto& x) {
+        using T = std::decay_t<decltype(x)>;
+        return std::is_same_v<T, sql::Value::None> || std::is_same_v<T, sql::Value::Null> || std::is_same_v<T, bool> ||
+               std::is_same_v<T, sql::Number> || std::is_same_v<T, sql::Strand> || std::is_same_v<T, sql::Duration> ||
+               std::is_same_v<T, sql::Datetime> || std::is_same_v<T, sql::Uuid> || std::is_same_v<T, sql::Bytes>;
+      },
+      v.variant());
+}
+
+struct RunningAggregate {
+  std::optional<EngineError> read_failure;
+  std::optional<EngineError> compute_failure;
+  std::optional<sql::Value> refused;
+  std::optional<EngineError> add_failure;
+  std::int64_t count = 0;
+  std::uint64_t seen = 0;
+  sql::Number sum{std::int64_t{0}};
+  double float_sum = 0.0;
+  std::optional<sql::Number> best;
+  std::optional<sql::Datetime> best_time;
+  sql::Array values;
+
+  // `call_frame`: the frame the call computes its argument's elements in (futures on).
+  void fold(FieldKeep keep, sql::Value v, const Frame& call_frame) {
+    if (keep != FieldKeep::kValues && keep != FieldKeep::kMembers && !plain_leaf(v)) {
+      // The call computes each element of its argument before it looks at any: an unevaluated
+      // one (a future, say) is folded as it computes, and the first that fails is the failure.
+      if (compute_failure) return;
+      Result<sql::Value> computed = eval::compute(v, call_frame);
+      if (!computed) {
+        compute_failure = std::move(computed).error();
+        return;
+      }
+      v = std::move(*computed);
     }
-    TRY(eval::value_set(out, frame, path.parts, std::move(y)));
+    switch (keep) {
+      case FieldKeep::kCount:
+        if (v.is_truthy()) ++count;
+        return;
+      case FieldKeep::kSum:
+      case FieldKeep::kMean:
+      case FieldKeep::kMin:
+      case FieldKeep::kMax: {
+        const auto* n = std::get_if<sql::Number>(&v.variant());
+        if (n == nullptr) {
+          if (!refused) refused = std::move(v);
+          return;
+        }
+        fold_number(keep, *n);
+        return;
+      }
+      case FieldKeep::kTimeMin:
+      case FieldKeep::kTimeMax: {
+        const auto* d = std::get_if<sql::Datetime>(&v.variant());
+        if (d == nullptr) {
+          if (!refused) refused = std::move(v);
+          return;
+        }
+        const bool better = !best_time || (keep == FieldKeep::kTimeMin ? datetime_earlier(*d, *best_time)
+                                                                      : datetime_earlier(*best_time, *d));
+        if (better) best_time = *d;
+        return;
+      }
+      case FieldKeep::kValues:
+      case FieldKeep::kMembers:
+        values.values.push_back(std::move(v));
+        return;
+      case FieldKeep::kNothing:
+      case FieldKeep::kFirst:
+        return;
+    }
   }
-  return out;
+
+  void fold_number(FieldKeep keep, const sql::Number& n) {
+    ++seen;
+    if (keep == FieldKeep::kSum) {
+      if (add_failure) return;
+      auto added = sql::number_try_add(sum, n);
+      if (added) {
+        sum = std::move(*added);
+      } else {
+        add_failure = std::move(added).error();
+      }
+    } else if (keep == FieldKeep::kMean) {
+      float_sum += sql::number_as_float(n);
+    } else if (!best) {
+      best = n;
+    } else if (keep == FieldKeep::kMax ? !(sql::number_cmp(*best, n) > 0) : sql::number_cmp(*best, n) > 0) {
+      // The largest: the last of equal ones; the smallest: the first of equal ones.
+      best = n;
+    }
+  }
+
+  // The folded answer; what the call over every value would have answered.
+  Result<sql::Value> answer(FieldKeep keep, const sql::Function& call, const Frame& no_doc) {
+    if (read_failure) return fail(std::move(*read_failure));
+    if (keep != FieldKeep::kValues) {
+      // The call is not made for a folded answer, but it is refused where the call would be.
+      const auto& normal = std::get<sql::Function::Normal>(call);
+      TRY(capabilities_check_function(no_doc.ctx(), normal.name));
+      if (compute_failure) return fail(std::move(*compute_failure));
+    }
+    if (refused) {
+      // The call over the refused element alone fails as the call over them all does: the
+      // element is named in its failure, and nothing before it is.
+      sql::Array alone;
+      alone.values.push_back(std::move(*refused));
+      return eval::compute(sql::Value(sql::function_aggregate(call, sql::Value(std::move(alone)))), no_doc);
+    }
+    switch (keep) {
+      case FieldKeep::kCount:
+        return sql::Value(sql::Number(count));
+      case FieldKeep::kSum:
+        if (add_failure) return fail(std::move(*add_failure));
+        return sql::Value(std::move(sum));
+      case FieldKeep::kMean:
+        return sql::Value(sql::Number(float_sum / static_cast<double>(seen)));
+      case FieldKeep::kMin:
+      case FieldKeep::kMax:
+        if (!best) return sql::Value();
+        return sql::Value(std::move(*best));
+      case FieldKeep::kTimeMin:
+      case FieldKeep::kTimeMax:
+        if (!best_time) return sql::Value();
+        return sql::Value(*best_time);
+      case FieldKeep::kValues:
+        return eval::compute(sql::Value(sql::function_aggregate(call, sql::Value(std::move(values)))), no_doc);
+      case FieldKeep::kMembers:
+      case FieldKeep::kNothing:
+      case FieldKeep::kFirst:
+        break;
+    }
+    return sql::Value();
+  }
+};
+
+}  // namespace
+
+struct GroupFold::Plan {
+  struct Item {
+    const sql::Field::Single* field = nullptr;  // null for `*`
+    const sql::Function* call = nullptr;         // the aggregate, if the field is one
+    sql::Idiom path;                             // where the field is read and written
+    FieldKeep keep = FieldKeep::kNothing;
+  };
+  const std::vector<sql::Group>* paths = nullptr;
+  bool bare = false;  // a VALUE projection of one expression
+  bool keeps_first = false;
+  bool keeps_members = false;
+  std::vector<Item> items;
+};
+
+struct GroupFold::Group {
+  std::vector<sql::Value> key;
+  sql::Value first;
+  sql::Array members;
+  std::vector<RunningAggregate> running;  // one per item of the plan
+};
+
+namespace {
+
+std::unique_ptr<const GroupFold::Plan> group_plan(const sql::SelectStatement& select) {
+  auto plan = std::make_unique<GroupFold::Plan>();
+  plan->paths = &select.group->groups;
+  const sql::Fields& fields = select.expr;
+  plan->bare = fields.single && fields.fields.size() == 1 &&
+               std::get_if<sql::Field::Single>(&fields.fields.front()) != nullptr;
+  for (const sql::Field& field : fields.fields) {
+    GroupFold::Plan::Item item;
+    item.field = std::get_if<sql::Field::Single>(&field);
+    if (item.field != nullptr) {
+      item.path = item.field->alias ? *item.field->alias : item.field->expr.to_idiom();
+      item.call = group_aggregate_call(item.field->expr);
+      if (item.call == nullptr) {
+        item.keep = FieldKeep::kFirst;
+      } else {
+        item.keep = folded_kind(*item.call);
+        // Across the members a path that begins with a name reads each member's value in turn;
+        // any other first step reads the list of members itself.
+        const bool named =
+            !item.path.parts.empty() && std::holds_alternative<sql::Part::Field>(item.path.parts.front());
+        if (!plan->bare && !named) item.keep = FieldKeep::kMembers;
+      }
+    }
+    plan->keeps_first = plan->keeps_first || item.keep == FieldKeep::kFirst;
+    plan->keeps_members = plan->keeps_members || item.keep == FieldKeep::kMembers;
+    plan->items.push_back(std::move(item));
+  }
+  return plan;
+}
+
+// Files one member into its group: each field's share, then the member itself where a field
+// needs it.
+// `no_doc` reads the fields, `call_frame` computes what the calls compute.
+void file_group_member(const GroupFold::Plan& plan, GroupFold::Group& group, sql::Value row, const Frame& no_doc,
+                       const Frame& call_frame) {
+  for (std::size_t i = 0; i < plan.items.size(); ++i) {
+    const GroupFold::Plan::Item& item = plan.items[i];
+    const FieldKeep keep = item.keep;
+    if (keep == FieldKeep::kNothing || keep == FieldKeep::kFirst || keep == FieldKeep::kMembers) continue;
+    RunningAggregate& running = group.running[i];
+    if (plan.bare) {
+      running.fold(item.keep, row, call_frame);
+      continue;
+    }
+    if (running.read_failure) continue;
+    Result<sql::Value> v = eval::value_get(row, no_doc, item.path.parts);
+    if (!v) {
+      running.read_failure = std::move(v).error();
+      continue;
+    }
+    running.fold(item.keep, std::move(*v), call_frame);
+  }
+  if (plan.keeps_members) group.members.values.push_back(std::move(row));
 }
 
 }  // namespace
 
+GroupFold::GroupFold(const sql::SelectStatement& select) : plan_(group_plan(select)) {}
+GroupFold::~GroupFold() = default;
+GroupFold::GroupFold(GroupFold&&) noexcept = default;
+GroupFold& GroupFold::operator=(GroupFold&&) noexcept = default;
+
+void GroupFold::add(const Frame& frame, sql::Value row) {
+  Keyed k;
+  k.key.reserve(plan_->paths->size());
+  // A GROUP path names a projected field, and a VALUE projection has one: the value itself.
+  for (const sql::Group& g : *plan_->paths) k.key.push_back(plan_->bare ? row : sql::value_pick(row, g.value.parts));
+  k.row = std::move(row);
+  pending_.push_back(std::move(k));
+  if (pending_.size() >= std::max(kPendingAtLeast, groups_.size())) merge_pending(frame);
+}
+
+void GroupFold::merge_pending(const Frame& frame) {
+  if (pending_.empty()) return;
+  const Frame no_doc = frame.with_doc(nullptr);
+  const Options call_opt = no_doc.opt().with_futures(true);
+  const Frame call_frame = no_doc.with(call_opt);
+  // A stable sort keeps each group's members in delivery order; runs of equal keys are the groups.
+  sql::stable_sort_cmp(pending_, [](const Keyed& a, const Keyed& b) { return sql::value_list_key_cmp(a.key, b.key); });
+  std::vector<Group> merged;
+  merged.reserve(groups_.size() + pending_.size());
+  std::size_t g = 0;
+  for (std::size_t lo = 0; lo < pending_.size();) {
+    std::size_t hi = lo + 1;
+    while (hi < pending_.size() && sql::value_list_key_cmp(pending_[lo].key, pending_[hi].key) == 0) ++hi;
+    // The groups before this run's key stay as they are; members filed earlier come first.
+    while (g < groups_.size() && sql::value_list_key_cmp(groups_[g].key, pending_[lo].key) < 0) {
+      merged.push_back(std::move(groups_[g++]));
+    }
+    if (g < groups_.size() && sql::value_list_key_cmp(groups_[g].key, pending_[lo].key) == 0) {
+      merged.push_back(std::move(groups_[g++]));
+    } else {
+      Group fresh;
+      fresh.key = std::move(pending_[lo].key);
+      fresh.running.resize(plan_->items.size());
+      if (plan_->keeps_first) fresh.first = pending_[lo].row;
+      merged.push_back(std::move(fresh));
+    }
+    Group& group = merged.back();
+    for (std::size_t i = lo; i < hi; ++i) {
+      file_group_member(*plan_, group, std::move(pending_[i].row), no_doc, call_frame);
+    }
+    lo = hi;
+  }
+  while (g < groups_.size()) merged.push_back(std::move(groups_[g++]));
+  pending_.clear();
+  groups_ = std::move(merged);
+}
+
+Result<std::vector<sql::Value>> GroupFold::finish(const Frame& frame) {
+  merge_pending(frame);
+  const Frame no_doc = frame.with_doc(nullptr);
+  std::vector<sql::Value> out;
+  out.reserve(groups_.size());
+  for (Group& group : groups_) {
+    if (plan_->bare) {
+      const Plan::Item& item = plan_->items.front();
+      if (item.call != nullptr) {
+        out.push_back(TRY(group.running.front().answer(item.keep, *item.call, no_doc)));
+      } else {
+        out.push_back(std::move(group.first));
+      }
+      continue;
+    }
+    sql::Value object{sql::Object{}};
+    const eval::CurrentDoc doc = eval::CurrentDoc::borrowed(group.first);
+    const Frame on_first = frame.with_doc(&doc);
+    const sql::Value members(std::move(group.members));
+    for (std::size_t i = 0; i < plan_->items.size(); ++i) {
+      const Plan::Item& item = plan_->items[i];
+      if (item.keep == FieldKeep::kNothing) continue;
+      sql::Value y;
+      if (item.keep == FieldKeep::kMembers) {
+        sql::Value x = TRY(eval::value_get(members, no_doc, item.path.parts));
+        y = TRY(eval::compute(sql::Value(sql::function_aggregate(*item.call, std::move(x))), no_doc));
+      } else if (item.call != nullptr) {
+        y = TRY(group.running[i].answer(item.keep, *item.call, no_doc));
+      } else if (item.field->alias) {
+        y = TRY(eval::compute(*item.field->alias, on_first));
+      } else {
+        y = TRY(eval::compute(item.field->expr, on_first));
+      }
+      TRY(eval::value_set(object, frame, item.path.parts, std::move(y)));
+    }
+    out.push_back(std::move(object));
+  }
+  groups_.clear();
+  return out;
+}
+
 Result<void> Iterator::output_group(const Frame& frame, const sql::SelectStatement& select) {
   std::vector<sql::Value> taken = std::move(results);
   results.clear();
-  const std::vector<sql::Group>& paths = select.group->groups;
-  const bool bare = bare_field(select.expr) != nullptr;
-
-  std::vector<Keyed> keyed;
-  keyed.reserve(taken.size());
-  for (sql::Value& r : taken) {
-    Keyed k;
-    k.key.reserve(paths.size());
-    // A GROUP path names a projected field, and a VALUE projection has one: the value itself.
-    for (const sql::Group& g : paths) k.key.push_back(bare ? r : sql::value_pick(r, g.value.parts));
-    k.value = std::move(r);
-    keyed.push_back(std::move(k));
-  }
+  GroupFold fold(select);
+  for (sql::Value& r : taken) fold.add(frame, std::move(r));
   taken.clear();
-  // A stable sort keeps each group's members in delivery order; runs of equal keys are the groups.
-  sql::stable_sort_cmp(keyed, [](const Keyed& a, const Keyed& b) { return sql::value_list_key_cmp(a.key, b.key); });
-
-  for (std::size_t lo = 0; lo < keyed.size();) {
-    std::size_t hi = lo + 1;
-    while (hi < keyed.size() && sql::value_list_key_cmp(keyed[lo].key, keyed[hi].key) == 0) ++hi;
-    sql::Array members;
-    members.values.reserve(hi - lo);
-    for (std::size_t i = lo; i < hi; ++i) members.values.push_back(std::move(keyed[i].value));
-    results.push_back(TRY(group_object(select.expr, sql::Value(std::move(members)), frame)));
-    lo = hi;
-  }
+  results = TRY(fold.finish(frame));
   return {};
 }
 

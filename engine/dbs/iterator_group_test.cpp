@@ -3,8 +3,13 @@
 // field's name, count() its 1).
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "engine/dbs/iterator.h"
 #include "engine/sql/ast/field.h"
@@ -13,6 +18,8 @@
 #include "engine/sql/text/display.h"
 #include "engine/syn/frame/entries.h"
 #include "testing/iteration_fixture.h"
+#include "testing/query_store.h"
+#include "testing/random_index_values.h"
 
 namespace tolvane::dbs {
 namespace engine_dbs_iterator_group_test {
@@ -127,6 +134,110 @@ TEST_F(GroupTest, StatementsOtherThanSelectPassThrough) {
   auto r = it.output(dbs::Frame(ctx_, opt_, *txn_), IterationStatement(d));
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(sql::display(*r), "[{ b: 1 }, { a: 1 }]");
+}
+
+// Property, end to end: a grouped SELECT, which folds count, math::sum, math::mean, math::min,
+// math::max, time::min and time::max as the records come, answers what the same call over each
+// group's collected values answers: the values are gathered per group with array::flatten (kept
+// whole, never folded) and the call is made over them by an outer SELECT. Random records with few
+// keys (1, 1.0f and 1dec are one group) or many, and values of every kind the calls meet: small
+// and huge Ints (a sum past the 64-bit range fails), Floats, Decimals, datetimes, and now and then
+// a text, NONE or NULL (refused, named in the failure). More records than the fold files before it
+// merges them, so groups are merged many times; the group sizes are counted in the test too. The
+// seeds and the budget: testing/property_tests.md.
+constexpr int kRecords = 700;
+
+std::string shown(const Result<sql::Value>& r) {
+  return r ? sql::display(*r) : "error: " + r.error().to_string();
+}
+
+// A value of `v`: a number of any kind, or in `rare` of 1000 a value the number calls refuse.
+std::string number_text(std::mt19937_64& rng, int rare, bool with_huge) {
+  const auto draw = [&](int n) { return static_cast<int>(rng() % static_cast<std::uint64_t>(n)); };
+  if (draw(1000) < rare) {
+    const char* refused[] = {"'x'", "NONE", "NULL"};
+    return refused[draw(3)];
+  }
+  switch (draw(6)) {
+    case 0: return fmt::format("{}.5f", draw(100) - 50);
+    case 1: return fmt::format("{}dec", draw(100) - 50);
+    case 2: return with_huge && draw(10) == 0 ? "9223372036854775000" : "-3";
+    default: return std::to_string(draw(1000) - 500);
+  }
+}
+
+std::string time_text(std::mt19937_64& rng, int rare) {
+  const auto draw = [&](int n) { return static_cast<int>(rng() % static_cast<std::uint64_t>(n)); };
+  if (draw(1000) < rare) return draw(2) ? "'x'" : "NONE";
+  return fmt::format("d'2026-0{}-1{}T0{}:00:00Z'", 1 + draw(9), draw(10), draw(10));
+}
+
+TEST(GroupFoldProperty, FoldedAggregatesAnswerAsTheCallOverEachGroupsValues) {
+  const char* calls[] = {"count", "math::sum", "math::mean", "math::min", "math::max"};
+  for (const std::uint64_t seed : test::index_property_seeds(20261219, 4)) {
+    SCOPED_TRACE(fmt::format("seed {} (TOLVANE_PROPERTY_SEED={} replays it)", seed, seed));
+    std::mt19937_64 rng(seed);
+    const auto draw = [&](int n) { return static_cast<int>(rng() % static_cast<std::uint64_t>(n)); };
+    // Each seed: few groups or many; refused values almost never (answers) or now and then.
+    const int keys = draw(2) ? 4 : 400;
+    const int rare = draw(3) == 0 ? 3 : 0;
+    const bool with_huge = draw(2) == 0;
+    test::QueryStore store;
+    std::string creates;
+    std::vector<int> members(static_cast<std::size_t>(keys), 0);
+    for (int i = 0; i < kRecords; ++i) {
+      const int k = draw(keys);
+      ++members[static_cast<std::size_t>(k)];
+      std::string key = std::to_string(k);
+      if (k == 1) key = draw(3) == 0 ? "1.0f" : (draw(2) ? "1dec" : "1");
+      if (k == 2) key = "'two'";
+      const std::string v = number_text(rng, rare, with_huge);
+      const std::string set_key = k == 3 ? "" : fmt::format("k = {}, ", key);  // 3: no key, NONE
+      creates += fmt::format("CREATE r:{} SET {}v = {}, t = {} RETURN NONE;", i, set_key, v, time_text(rng, rare));
+    }
+    store.run(creates);
+    // The groups in key order: NONE (no k), the numbers, the text; 1, 1.0f and 1dec are one.
+    std::vector<std::string> sizes;
+    const auto size_of = [&](int k) {
+      const int n = members[static_cast<std::size_t>(k)];
+      if (n > 0) sizes.push_back(std::to_string(n));
+    };
+    size_of(3);
+    for (int k = 0; k < keys; ++k) {
+      if (k != 2 && k != 3) size_of(k);
+    }
+    size_of(2);
+    EXPECT_EQ(shown(store.last("SELECT VALUE c FROM (SELECT k, count() AS c FROM r GROUP BY k)")),
+              "[" + fmt::format("{}", fmt::join(sizes, ", ")) + "]");
+    const char* groupings[] = {"GROUP BY k", "GROUP ALL"};
+    for (const char* grouping : groupings) {
+      const std::string key_field = std::string(grouping) == "GROUP ALL" ? "" : "k, ";
+      const std::string gathered = fmt::format(
+          "(SELECT {}array::flatten([v]) AS vs, array::flatten([t]) AS ts FROM r {})", key_field, grouping);
+      for (const char* call : calls) {
+        const std::string folded = fmt::format("SELECT {}{}(v) AS a FROM r {}", key_field, call, grouping);
+        SCOPED_TRACE(folded);
+        EXPECT_EQ(shown(store.last(folded)),
+                  shown(store.last(fmt::format("SELECT {}{}(vs) AS a FROM {}", key_field, call, gathered))));
+      }
+      for (const char* call : {"time::min", "time::max"}) {
+        const std::string folded = fmt::format("SELECT {}{}(t) AS a FROM r {}", key_field, call, grouping);
+        SCOPED_TRACE(folded);
+        EXPECT_EQ(shown(store.last(folded)),
+                  shown(store.last(fmt::format("SELECT {}{}(ts) AS a FROM {}", key_field, call, gathered))));
+      }
+      // Several at once: the first failure in group order, then field order.
+      const std::string together = fmt::format(
+          "SELECT {}count() AS c, math::max(v) AS m, time::min(t) AS e, math::sum(v) AS s, math::median(v) AS md "
+          "FROM r {}",
+          key_field, grouping);
+      SCOPED_TRACE(together);
+      EXPECT_EQ(shown(store.last(together)),
+                shown(store.last(fmt::format("SELECT {}array::len(vs) AS c, math::max(vs) AS m, time::min(ts) AS e, "
+                                             "math::sum(vs) AS s, math::median(vs) AS md FROM {}",
+                                             key_field, gathered))));
+    }
+  }
 }
 
 }  // namespace engine_dbs_iterator_group_test

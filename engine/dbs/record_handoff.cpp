@@ -5,6 +5,7 @@
 #include "engine/dbs/distinct.h"
 #include "engine/dbs/frame.h"
 #include "engine/dbs/iterator.h"
+#include "engine/dbs/iterator_group.h"
 #include "engine/dbs/processor.h"
 #include "engine/sql/ast/order.h"
 #include "engine/sql/ast/statements/select.h"
@@ -32,7 +33,12 @@ Result<void> Processor::process_record(const Frame& frame, const IterationStatem
 }
 
 void Iterator::process(const Frame& frame, const IterationStatement& stm, ProcessedRecord&& record) {
-  collect_result(pipeline_->process(frame, stm, std::move(record)), stm);
+  Result<sql::Value> answer = pipeline_->process(frame, stm, std::move(record));
+  if (grouping_ != nullptr && answer) {
+    grouping_->add(frame, std::move(*answer));
+    return;
+  }
+  collect_result(std::move(answer), stm);
 }
 
 void Iterator::collect_result(Result<sql::Value> answer, const IterationStatement& stm) {
