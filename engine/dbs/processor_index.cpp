@@ -118,7 +118,10 @@ Result<void> Processor::drain_index_iterator(const Frame& frame, const Iteration
         const std::size_t end = TRY(read_records(stm, frame.txn(), read, from));
         for (; from < end; ++from) {
           if (frame.ctx().should_stop()) return {};
-          TRY(process_record(frame, stm, std::move(read.records[from])));
+          // Taken out of the batch, so it is let go once processed: the pipeline reads a record
+          // without consuming it, and the batch would otherwise keep every record it answered.
+          ProcessedRecord record = std::move(read.records[from]);
+          TRY(process_record(frame, stm, std::move(record)));
         }
       }
       if (read.failed) {
