@@ -2,14 +2,17 @@
 // by their identifier text in byte order, and no secret or signing code in any text.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/err/within_memory.h"
 #include "engine/eval/compute_delegates.h"
 #include "engine/kvs/catalogue.h"
 #include "engine/sql/ast/statements/info.h"
 #include "engine/sql/value/value.h"
+#include "testing/query_store.h"
 #include "testing/statement_fixture.h"
 
 namespace tolvane::test {
@@ -106,6 +109,28 @@ TEST_F(InfoTest, EntriesAreKeyedByIdentifierTextInByteOrder) {
   std::vector<std::string> keys;
   for (const auto& [k, v] : tables) keys.push_back(k);
   EXPECT_EQ(keys, (std::vector<std::string>{"Zed", "_a", "`123`", "`a-b`", "abc"}));
+}
+
+// A parameter defined within a budget is listed within it too: each text is written from the
+// listed definition, not from copies of it.
+TEST(InfoBudget, ALargeParameterIsListedWithinTheBudgetThatDefinedIt) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  QueryStore store;
+  const auto at_budget = [&](std::string_view text) {
+    return err::within_budget(kMiB, [&] { return store.last(text); });
+  };
+  const Result<sql::Value> defined = at_budget("DEFINE PARAM $big VALUE string::repeat('p', 200000)");
+  ASSERT_TRUE(defined.has_value()) << defined.error().to_string();
+  const Result<sql::Value> listed = at_budget("INFO FOR DB");
+  ASSERT_TRUE(listed.has_value()) << listed.error().to_string();
+  const auto& params = std::get<sql::Object>(std::get<sql::Object>(*listed).entries.at("params"));
+  const auto& text = std::get<sql::Strand>(params.entries.at("big")).value;
+  EXPECT_TRUE(text.starts_with("DEFINE PARAM $big VALUE 'ppp")) << text.substr(0, 60);
+  EXPECT_GT(text.size(), 200000U);
+  // What the budget refuses is still refused: a parameter past it is never defined.
+  const Result<sql::Value> refused = at_budget("DEFINE PARAM $huge VALUE string::repeat('p', 1000000)");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().to_string(), "Record or value is too large");
 }
 
 }  // namespace engine_eval_statements_info_test
