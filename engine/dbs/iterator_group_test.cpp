@@ -126,6 +126,18 @@ TEST_F(GroupTest, FailuresEndTheStage) {
             "a string but found 1");
 }
 
+TEST_F(GroupTest, SplitValuesAreGroupedAfterTheSplit) {
+  const auto s = parse_select("SELECT tags, count() AS n, math::sum(v) AS s FROM t SPLIT tags GROUP BY tags");
+  EXPECT_EQ(run(s, {"{ tags: ['b', 'a'], n: 1, s: 1 }", "{ tags: ['a'], n: 1, s: 2 }", "{ tags: [], n: 1, s: 4 }"}),
+            "[{ n: 2, s: 3, tags: 'a' }, { n: 1, s: 1, tags: 'b' }]");
+}
+
+TEST_F(GroupTest, AnAggregateAtANestedPathIsReadAndWrittenThere) {
+  const auto s = parse_select("SELECT math::max(v) AS top.v, count() AS top.n FROM t GROUP ALL");
+  EXPECT_EQ(run(s, {"{ top: { v: 3, n: 1 } }", "{ top: { v: 7, n: 1 } }", "{ top: { v: 5, n: 1 } }"}),
+            "[{ top: { n: 3, v: 7 } }]");
+}
+
 TEST_F(GroupTest, StatementsOtherThanSelectPassThrough) {
   sql::DeleteStatement d;
   Iterator it(pipeline_);
