@@ -11,8 +11,11 @@
 // connection. A request that is dropped without `get` sends nothing.
 //
 // Content records are turned into engine values by the ADL function `into_value(const R&)`, which
-// gives Result<sql::Value> (the record's value serialiser); the reply is read back into R through
-// JSON. Each request keeps its own copy of the client handle. Threads: any.
+// gives Result<sql::Value> (the record's value serialiser); the reply is read back into R straight
+// from its values, or through JSON (client/decode/from_value.h). A select of a whole table into
+// records read by their field tables alone asks for the records' stored bytes and reads them
+// itself (client/decode/read_stored.h). Each request keeps its own copy of the client handle.
+// Threads: any.
 #pragma once
 
 #include <optional>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "client/connection.h"
+#include "client/decode/read_stored.h"
 #include "client/request.h"
 #include "client/resource.h"
 
@@ -59,6 +63,14 @@ class RecordsRequest {
       : client_(std::move(client)), method_(method), resource_(std::move(resource)) {}
 
   DbResult<std::vector<R>> get(const rt::Cancellation& cancel = {}) && {
+    if constexpr (stored_readable<R>()) {
+      if (method_ == RequestMethod::Select) return std::move(*this).select_stored(cancel);
+    }
+    return ordinary(cancel);
+  }
+
+ private:
+  DbResult<std::vector<R>> ordinary(const rt::Cancellation& cancel) {
     return detail::record_request<std::vector<R>>(
         client_, method_, std::move(resource_), std::move(range_), cancel,
         [](auto& conn, const ClientRouter& router, RequestParams params, const rt::Cancellation& c) {
@@ -66,7 +78,26 @@ class RecordsRequest {
         });
   }
 
- private:
+  // The records read straight from their stored bytes where the engine answers with them and each
+  // reads as an R; bytes that do not are read as the values they decode to, and records that are
+  // not their own answer are selected again the ordinary way, which gives the same list or error.
+  DbResult<std::vector<R>> select_stored(const rt::Cancellation& cancel) && {
+    ResourceOutcome again = resource_;
+    auto reply = detail::record_request<sql::Value>(
+        client_, method_, std::move(resource_), range_, cancel,
+        [](auto& conn, const ClientRouter& router, RequestParams params, const rt::Cancellation& c) {
+          params.stored_form = true;
+          return detail::execute(conn, router, std::move(params), c);
+        });
+    if (!reply) return fail(std::move(reply).error());
+    if (!detail::is_stored_form(*reply)) return value_into_caller_type<std::vector<R>>(detail::as_list(std::move(*reply)));
+    if (auto records = read_stored_records<R>(*reply)) return std::move(*records);
+    if (auto values = detail::values_of_stored(std::move(*reply))) return value_into_caller_type<std::vector<R>>(std::move(*values));
+    resource_ = std::move(again);
+    return ordinary(cancel);
+  }
+
+
   DbClient client_;
   RequestMethod method_;
   ResourceOutcome resource_;

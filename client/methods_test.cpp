@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/sql/ast/block.h"
+#include "engine/sql/ast/entry.h"
+#include "engine/sql/ast/future.h"
+#include "engine/sql/stored/value_codec.h"
 #include "engine/sql/value/into_value.h"
 #include "testing/fake_router.h"
 
@@ -159,6 +163,72 @@ TEST(SelectDelete, UnreadableReplyReportsTheEngineValue) {
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(*e->value, reply);
   EXPECT_EQ(e->error, "missing field `name`");
+}
+
+// The stored form of room records, as the engine answers a whole-table select in it.
+sql::Value stored_rooms(const std::vector<sql::Value>& rooms) {
+  sql::Array list;
+  for (const sql::Value& r : rooms) {
+    sql::stored::StoredBytes bytes;
+    EXPECT_TRUE(sql::stored::value_revisioned_write(r, bytes));
+    list.values.push_back(sql::Value(sql::Bytes{std::vector<std::uint8_t>(bytes.begin(), bytes.end())}));
+  }
+  return sql::Value(std::move(list));
+}
+
+TEST(SelectStored, AWholeTableSelectAsksForTheStoredFormAndReadsTheBytes) {
+  FakeRouter fake;
+  std::vector<bool> asked;  // on the serving thread, read after the join
+  fake.answer = [&asked](const RouterRequest& r) -> RouteReply {
+    asked.push_back(r.params.stored_form);
+    if (std::holds_alternative<sql::Thing>(r.params.values[0].variant())) return DbResponse(room_value("r1", "A"));
+    if (r.params.stored_form) return DbResponse(stored_rooms({room_value("r1", "A"), room_value("r2", "B")}));
+    return DbResponse(sql::Value(sql::Array{{room_value("r1", "A"), room_value("r2", "B")}}));
+  };
+  auto client = *connect_local_engine(storage_endpoint_from_path("db"), 0, fake.spawn());
+  const DbResult<std::vector<Room>> both(std::vector<Room>{room("r1", "A"), room("r2", "B")});
+  EXPECT_EQ(select<Room>(client, "room").get(), both);
+  EXPECT_EQ(select<Room>(client, "room", "r1").get(), DbResult<std::optional<Room>>(room("r1", "A")));
+  EXPECT_EQ(delete_<Room>(client, "room").get(), both);
+  client = client_handle_init();
+  fake.join();
+  // Only the whole-table select asks for the bytes.
+  EXPECT_EQ(asked, (std::vector<bool>{true, false, false}));
+}
+
+TEST(SelectStored, BytesThatAreNotTheAnswerAreSelectedAgainAndBytesThatDoNotReadAreDecoded) {
+  sql::Object future = std::get<sql::Object>(room_value("r1", "A").variant());
+  future.entries.insert_or_assign(
+      "later", sql::Value(sql::Future{sql::Block(std::vector<sql::Entry>{sql::Entry(std::in_place_index<0>, sql::Value(true))})}));
+  sql::Object nameless;
+  nameless.entries.emplace("id", sql::Value(sql::Thing{"room", sql::Id(std::string("r2"))}));
+  struct Case {
+    const char* name;
+    sql::Value stored;    // the answer in the stored form
+    sql::Value ordinary;  // the ordinary answer
+    DbResult<std::vector<Room>> expected;
+    std::size_t requests;
+  };
+  const Case cases[] = {
+      {"a future", stored_rooms({sql::Value(future)}), sql::Value(sql::Array{{room_value("r1", "A")}}),
+       DbResult<std::vector<Room>>(std::vector<Room>{room("r1", "A")}), 2},
+      {"a missing field", stored_rooms({room_value("r1", "A"), sql::Value(nameless)}), sql::Value(),
+       std::unexpected(DbClientError(cerr::FromValue(sql::Value(sql::Array{{room_value("r1", "A"), sql::Value(nameless)}}),
+                                                     "missing field `name`"))),
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeRouter fake;
+    fake.answer = [&c](const RouterRequest& r) -> RouteReply {
+      return DbResponse(r.params.stored_form ? c.stored : c.ordinary);
+    };
+    auto client = *connect_local_engine(storage_endpoint_from_path("db"), 0, fake.spawn());
+    EXPECT_EQ(select<Room>(client, "room").get(), c.expected);
+    client = client_handle_init();
+    fake.join();
+    EXPECT_EQ(fake.seen().size(), c.requests);
+  }
 }
 
 }  // namespace client_methods_test

@@ -1,6 +1,10 @@
 #include "client/request.h"
 
+#include <algorithm>
+
 #include "engine/rt/spin_wait.h"
+#include "engine/sql/stored/plain_form.h"
+#include "engine/sql/stored/value_codec.h"
 #include "engine/sql/value/value.h"
 
 namespace tolvane::client {
@@ -110,6 +114,27 @@ sql::Value as_list(sql::Value value) {
   sql::Array one;
   one.values.push_back(std::move(value));
   return sql::Value(std::move(one));
+}
+
+bool is_stored_form(const sql::Value& value) {
+  const auto* list = std::get_if<sql::Array>(&value.variant());
+  if (list == nullptr || list->values.empty()) return false;
+  return std::ranges::all_of(list->values, [](const sql::Value& v) { return std::holds_alternative<sql::Bytes>(v.variant()); });
+}
+
+std::optional<sql::Value> values_of_stored(sql::Value stored) {
+  auto* list = std::get_if<sql::Array>(&stored.variant());
+  if (list == nullptr) return std::nullopt;
+  sql::Array values;
+  values.values.reserve(list->values.size());
+  for (sql::Value& item : list->values) {
+    auto* bytes = std::get_if<sql::Bytes>(&item.variant());
+    if (bytes == nullptr || !sql::stored::stored_record_is_answer(bytes->bytes)) return std::nullopt;
+    auto value = sql::stored::value_from_stored_bytes(std::move(bytes->bytes));
+    if (!value) return std::nullopt;
+    values.values.push_back(std::move(*value));
+  }
+  return sql::Value(std::move(values));
 }
 
 DbResult<void> expect_nothing(sql::Value value) {

@@ -80,6 +80,13 @@ DbResult<sql::Value> execute(Conn& conn, const ClientRouter& router, RequestPara
 
 // None and Null an empty array, an array as it is, any other value a one-element array.
 sql::Value as_list(sql::Value value);
+// Whether `value` is a whole-table select's answer in the stored form: a list of Bytes (records
+// are objects, so the ordinary answer never is one).
+bool is_stored_form(const sql::Value& value);
+// The records of a stored-form answer decoded into the values the ordinary road answers, where
+// every one is its own answer (sql::stored::stored_record_is_answer) and decodes; nullopt
+// otherwise, for the ordinary road to read them.
+std::optional<sql::Value> values_of_stored(sql::Value stored);
 // Success for None, Null and an empty array; Api(FromValue) "expected the database to return
 // nothing" with the value for anything else.
 DbResult<void> expect_nothing(sql::Value value);

@@ -80,7 +80,7 @@ RouteReply run_single(RouterState& state, sql::Statement statement, bool single)
 }
 
 RouteReply record_method(RouterState& state, RequestMethod method, std::vector<sql::Value> values,
-                         std::string_view name) {
+                         std::string_view name, bool stored_form = false) {
   if (values.empty() || values.size() > 2) return malformed(name);
   ResourceParts parts = statement_from_resource(values);
   switch (method) {
@@ -116,6 +116,7 @@ RouteReply record_method(RouterState& state, RequestMethod method, std::vector<s
       sql::SelectStatement s;
       s.expr.fields.push_back(sql::Field(sql::Field::All{}));
       s.what = std::move(parts.what);
+      s.stored_form = stored_form;
       return run_single(state, std::move(s), parts.single);
     }
   }
@@ -316,7 +317,7 @@ RouteReply route_request(RouterState& state, RouterRequest request) {
     case RequestMethod::Create:
       return record_method(state, request.method, std::move(values), "create");
     case RequestMethod::Select:
-      return record_method(state, request.method, std::move(values), "select");
+      return record_method(state, request.method, std::move(values), "select", request.params.stored_form);
     case RequestMethod::Update:
       return record_method(state, request.method, std::move(values), "update");
     case RequestMethod::Merge:

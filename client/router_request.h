@@ -81,6 +81,9 @@ struct RequestParams {
   std::optional<rt::Sender<DbResult<std::vector<std::uint8_t>>>> bytes_sender;
   std::optional<dbs::NotificationSender> notification_sender;
   std::optional<MlConfig> ml_config;
+  // A select of a whole table answered, where the engine can, with the records' stored bytes (a
+  // list of Bytes, engine/eval/statements/select_stored.h), for a reader that reads them itself.
+  bool stored_form = false;
 
   // The values, every optional part absent.
   static RequestParams from_values(std::vector<sql::Value> values);

@@ -120,19 +120,24 @@ TEST_F(EngineCommands, FailedItemLeavesThePreviousCopyWhole) {
   }
 }
 
-// Rooms the engine cannot answer as their stored bytes (one holds a datetime beside its fields,
-// one a future) are read the ordinary way, in the same reply as ever.
+// Rooms that are not their own answer in the stored form (one holds a datetime beside its fields,
+// one a future, one a list nested past the stored form's levels) are read the ordinary way, in the
+// same reply as ever.
 TEST_F(EngineCommands, RoomsOutsideTheStoredFormAreReadAsEver) {
-  const char* updates[] = {"UPDATE room SET seen = d'2024-01-01T00:00:00Z'", "UPDATE room SET soon = <future> { 1 + 1 }"};
-  for (const char* update : updates) {
+  // Each list goes around the value by a statement of its own: the parser nests less deep.
+  std::string deep = "UPDATE room SET deep = 1";
+  for (int i = 0; i < 34; ++i) deep += "; UPDATE room SET deep = [deep]";
+  const std::string updates[] = {"UPDATE room SET seen = d'2024-01-01T00:00:00Z'", "UPDATE room SET soon = <future> { 1 + 1 }",
+                                 deep};
+  for (const std::string& update : updates) {
     SCOPED_TRACE(update);
     ASSERT_EQ(call(app, "save_rooms", R"({"data":[)" + kRoom + "]}"), ok("null"));
     auto ds = app.datasource().get();
     ASSERT_TRUE(ds.has_value());
     auto changed = client::query((*ds)->client(), update);
     ASSERT_TRUE(changed.has_value());
-    ASSERT_EQ(changed->results.size(), 1u);
-    ASSERT_TRUE(changed->results.begin()->second.second.has_value());
+    ASSERT_FALSE(changed->results.empty());
+    for (const auto& [index, answer] : changed->results) ASSERT_TRUE(answer.second.has_value()) << index;
     EXPECT_EQ(call(app, "get_rooms"), ok("[" + kRoom + "]"));
   }
 }

@@ -82,7 +82,8 @@ CommandResult get_rooms(datasource::DatasourceCell& cell) {
       return reply;
     }
   }
-  // Bytes the writer declined are decoded here rather than read from the table once more.
+  // Bytes the writer declined are decoded here rather than read from the table once more, where
+  // every room is its own answer; others (a future in one, say) are read again as values.
   std::optional<sql::Value> decoded =
       stored ? datasource::LocalDatasource::values_of_stored(std::move(*stored)) : std::nullopt;
   auto value = decoded ? datasource::DataResult<sql::Value>(std::move(*decoded))

@@ -4,7 +4,6 @@
 #include "client/resource.h"
 #include "engine/sql/ast/query.h"
 #include "engine/sql/ast/statement.h"
-#include "engine/sql/stored/value_codec.h"
 
 namespace tolvane::desktop::datasource {
 
@@ -58,21 +57,9 @@ std::optional<sql::Value> LocalDatasource::select_all_stored(std::string_view ta
 }
 
 std::optional<sql::Value> LocalDatasource::values_of_stored(sql::Value stored) {
-  auto* list = std::get_if<sql::Array>(&stored.variant());
-  if (list == nullptr) return std::nullopt;
-  sql::Array values;
-  values.values.reserve(list->values.size());
-  for (sql::Value& item : list->values) {
-    auto* bytes = std::get_if<sql::Bytes>(&item.variant());
-    if (bytes == nullptr) {
-      values.values.push_back(std::move(item));  // already the record's value
-      continue;
-    }
-    auto value = sql::stored::value_from_stored_bytes(std::move(bytes->bytes));
-    if (!value) return std::nullopt;
-    values.values.push_back(std::move(*value));
-  }
-  return sql::Value(std::move(values));
+  // The ordinary answer is the records' values already.
+  if (!client::detail::is_stored_form(stored)) return stored;
+  return client::detail::values_of_stored(std::move(stored));
 }
 
 namespace {

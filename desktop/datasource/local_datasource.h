@@ -62,13 +62,14 @@ class LocalDatasource {
   DataResult<sql::Value> select_all_value(std::string_view table) const;
 
   // Every record of `table` as its stored bytes (a list of Bytes, in the engine's order), when the
-  // engine answers the table's SELECT with the stored records themselves (plain data, nothing
-  // computed or hidden: eval/statements/select_stored.h); else the records' values, as the
-  // ordinary SELECT answers; nullopt on any failure, which select_all_value then meets and words
-  // as ever.
+  // engine answers the table's SELECT in the stored form (nothing computed or hidden for a plain
+  // record: eval/statements/select_stored.h; a reader takes each record only where it is its own
+  // answer); else the records' values, as the ordinary SELECT answers; nullopt on any failure,
+  // which select_all_value then meets and words as ever.
   std::optional<sql::Value> select_all_stored(std::string_view table) const;
-  // Such a list as the records' values, the list select_all_value gives; nullopt where a record's
-  // bytes do not decode (the caller then reads the table as values, which words the failure).
+  // Such a list as the records' values, the list select_all_value gives; nullopt where a record is
+  // not its own answer or its bytes do not decode (the caller then reads the table as values, which
+  // computes it or words the failure).
   static std::optional<sql::Value> values_of_stored(sql::Value stored);
 
   // The records of such a value, as select_all reads them.

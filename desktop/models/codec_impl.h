@@ -381,9 +381,11 @@ bool write_json_from_value(const sql::Value& v, std::string& out) {
 }
 
 // The same reply text written straight from a record's stored bytes (engine/sql/stored/plain_form.h),
-// with the same checks: false wherever write_json_from_value would answer false for the value those
-// bytes decode to, and also wherever the bytes hold anything but plain data (then the caller reads
-// the records as values, the road that decides and words the answer).
+// in one walk of them, with the same checks: false wherever write_json_from_value would answer false
+// for the value those bytes decode to, and also wherever a record is not its own answer
+// (sql::stored::stored_record_is_answer: another kind than plain data, deeper nesting, the edge
+// marker, damage). Then the caller reads the records as values, the road that decides and words
+// the answer.
 namespace stored_write {
 
 using sql::stored::PlainCursor;
@@ -392,98 +394,119 @@ using sql::stored::PlainKind;
 
 inline bool none_or_null(const PlainHead& h) { return h.kind == PlainKind::None || h.kind == PlainKind::Null; }
 
+// `levels` is how deep the value whose head `h` is may still nest, itself at 1. `scratch` is room
+// a record's fields are put in order in, free between records.
 template <class T>
-bool value(PlainCursor& c, const PlainHead& h, std::string& out);
+bool value(PlainCursor& c, const PlainHead& h, std::string& out, std::string& scratch, unsigned levels);
 
-// Passes over the items of a list or record whose head was read, when it is not written.
-inline bool rest(PlainCursor& c, const PlainHead& h) {
-  if (h.kind == PlainKind::Array) {
-    for (std::uint64_t i = 0; i < h.count; ++i)
-      if (!c.skip()) return false;
-    c.close();
-  } else if (h.kind == PlainKind::Object) {
-    std::string_view k;
-    for (std::uint64_t i = 0; i < h.count; ++i)
-      if (!c.key(k) || !c.skip()) return false;
-    c.close();
+// Field I of T, its head read: as write_record_from_value writes a present field's value.
+template <class T, std::size_t I>
+bool field(PlainCursor& c, const PlainHead& h, std::string& out, std::string& scratch, unsigned levels) {
+  using D = boost::mp11::mp_at_c<sql::describe::Members<T>, I>;
+  using F = std::remove_cvref_t<decltype(std::declval<const T&>().*D::pointer)>;
+  constexpr std::string_view name = sql::describe::field_names<T>()[I];
+  if constexpr (sql::describe::IsOptional<F>::value) {
+    if (none_or_null(h)) {
+      out += "null";  // the optional's default
+      return true;
+    }
   }
-  return true;
+  if constexpr (std::is_same_v<F, std::string>) {
+    if (h.kind != PlainKind::Strand) return false;
+    if (sql::json_text_nul_free<T>(name) && h.text.find('\0') != std::string_view::npos) return false;
+    write_json_string(h.text, out);
+    return true;
+  } else {
+    return value<F>(c, h, out, scratch, levels);
+  }
 }
 
+// Whether a value under "id" keeps its record from being read (value_read_check): a record id
+// holding NUL.
+inline bool refused_id(const PlainHead& h) { return h.kind == PlainKind::Thing && h.text_id && codec::id_has_nul(h.text); }
+
+// A record's entries come in key order and its fields are written so, each where it ends; then the
+// fields are put in field order with their keys. `top`: the record read, whose edge marker a read
+// cuts.
 template <class T>
-bool record(PlainCursor& c, const PlainHead& h, std::string& out) {
+bool record(PlainCursor& c, const PlainHead& h, std::string& out, std::string& scratch, unsigned levels, bool top) {
   namespace rd = client::read_detail;
   if constexpr (!rd::reads_as_record<T>()) {
     return false;
   } else {
-    if (h.kind != PlainKind::Object) return false;
+    static_assert(names_need_no_escape<T>(), "each key is written as it is");
+    if (h.kind != PlainKind::Object || levels == 0) return false;
     constexpr auto names = sql::describe::field_names<T>();
     constexpr auto order = fields_in_key_order<T>();
-    std::array<std::optional<PlainCursor::Mark>, names.size()> slots{};
-    std::optional<PlainCursor::Mark> id_entry;
+    constexpr std::size_t n = names.size();
+    const std::size_t start = out.size();
+    std::array<std::size_t, n> from{}, to{};  // field I's text in out; to[I] == 0: not met
     std::size_t k = 0;
     std::string_view previous;
     for (std::uint64_t i = 0; i < h.count; ++i) {
       std::string_view key;
       if (!c.key(key)) return false;
+      if (top && key == sql::stored::kStoredFormCutKey) return false;
       // Stored keys come in order, so one walk finds each field; keys out of order start it again,
       // and a repeated key's later value wins, as the decoder keeps it.
       if (i > 0 && key_order(previous, key) >= 0) k = 0;
       previous = key;
-      const PlainCursor::Mark at = c.mark();
-      if (key == "id") id_entry = at;
       int cmp = -1;
-      while (k < order.size() && (cmp = key_order(names[order[k]], key)) < 0) ++k;
-      if (k < order.size() && cmp == 0) slots[order[k]] = at;
-      if (!c.skip()) return false;
+      while (k < n && (cmp = key_order(names[order[k]], key)) < 0) ++k;
+      if (k == n || cmp != 0) {
+        if constexpr (rd::HasJsonDecoder<T>) {
+          if (key == "id") {
+            const PlainCursor::Mark at = c.mark();
+            PlainHead id;
+            if (!c.head(id) || refused_id(id)) return false;
+            c.seek(at);
+          }
+        }
+        if (!c.skip(levels - 1)) return false;
+        continue;
+      }
+      PlainHead item;
+      if (levels < 2 || !c.head(item)) return false;
+      if constexpr (rd::HasJsonDecoder<T>) {
+        if (key == "id" && refused_id(item)) return false;
+      }
+      const std::size_t at = out.size();
+      bool ok = false;
+      boost::mp11::mp_with_index<n>(order[k], [&](auto I) {
+        ok = field<T, I>(c, item, out, scratch, levels - 1);
+        from[I] = at - start;
+        to[I] = out.size() - start;
+      });
+      if (!ok) return false;
     }
     c.close();
-    const PlainCursor::Mark after = c.mark();
-    if constexpr (rd::HasJsonDecoder<T>) {
-      // value_read_check: a record id holding NUL under "id" is not read.
-      if (id_entry) {
-        c.seek(*id_entry);
-        PlainHead id;
-        if (!c.head(id)) return false;
-        if (id.kind == PlainKind::Thing && id.text_id && codec::id_has_nul(id.text)) return false;
-      }
-    }
-    out.push_back('{');
+    // Absent fields are the optionals' default; a required one keeps the record from the reply.
     bool ok = true;
-    boost::mp11::mp_for_each<boost::mp11::mp_iota_c<names.size()>>([&](auto I) {
+    boost::mp11::mp_for_each<boost::mp11::mp_iota_c<n>>([&](auto I) {
       using D = boost::mp11::mp_at_c<sql::describe::Members<T>, I>;
       using F = std::remove_cvref_t<decltype(std::declval<const T&>().*D::pointer)>;
-      if (!ok) return;
-      append_key_prefix<T, I>(out);
-      PlainHead field;
-      if (slots[I]) {
-        c.seek(*slots[I]);
-        if (!c.head(field)) {
-          ok = false;
-          return;
-        }
-      }
-      if (!slots[I] || (sql::describe::IsOptional<F>::value && none_or_null(field))) {
-        ok = sql::describe::IsOptional<F>::value;  // absent: the optional's default
-        out += "null";
-      } else if constexpr (std::is_same_v<F, std::string>) {
-        ok = field.kind == PlainKind::Strand &&
-             (!sql::json_text_nul_free<T>(names[I]) || field.text.find('\0') == std::string_view::npos);
-        if (ok) write_json_string(field.text, out);
-      } else {
-        ok = value<F>(c, field, out);
-      }
+      if (to[I] == 0 && !sql::describe::IsOptional<F>::value) ok = false;
     });
     if (!ok) return false;
-    c.seek(after);
+    scratch.assign(out, start);
+    out.resize(start);
+    out.push_back('{');
+    boost::mp11::mp_for_each<boost::mp11::mp_iota_c<n>>([&](auto I) {
+      append_key_prefix<T, I>(out);
+      if (to[I] == 0) {
+        out += "null";
+      } else {
+        out.append(scratch, from[I], to[I] - from[I]);
+      }
+    });
     out.push_back('}');
     return true;
   }
 }
 
 template <class T>
-bool value(PlainCursor& c, const PlainHead& h, std::string& out) {
-  namespace rd = client::read_detail;
+bool value(PlainCursor& c, const PlainHead& h, std::string& out, std::string& scratch, unsigned levels) {
+  if (levels == 0) return false;
   if constexpr (std::is_same_v<T, StoredId>) {
     if (h.kind != PlainKind::Thing) return false;
     if (h.text_id) {
@@ -509,6 +532,7 @@ bool value(PlainCursor& c, const PlainHead& h, std::string& out) {
     }
     write_json(static_cast<T>(h.integer), out);
   } else if constexpr (std::is_same_v<T, float>) {
+    namespace rd = client::read_detail;
     if (h.kind != PlainKind::Int && h.kind != PlainKind::Float) return false;
     const sql::Value number(h.kind == PlainKind::Int ? sql::Number(h.integer) : sql::Number(h.real));
     if (!rd::float_fits<T>(number)) return false;
@@ -517,7 +541,7 @@ bool value(PlainCursor& c, const PlainHead& h, std::string& out) {
     if (none_or_null(h)) {
       out += "null";
     } else {
-      return value<typename T::value_type>(c, h, out);
+      return value<typename T::value_type>(c, h, out, scratch, levels);
     }
   } else if constexpr (sql::describe::IsVector<T>::value) {
     if (h.kind != PlainKind::Array) return false;
@@ -525,13 +549,12 @@ bool value(PlainCursor& c, const PlainHead& h, std::string& out) {
     for (std::uint64_t i = 0; i < h.count; ++i) {
       if (i > 0) out.push_back(',');
       PlainHead item;
-      if (!c.head(item) || !value<typename T::value_type>(c, item, out)) return false;
+      if (!c.head(item) || !value<typename T::value_type>(c, item, out, scratch, levels - 1)) return false;
     }
     c.close();
     out.push_back(']');
   } else {
-    static_assert(names_need_no_escape<T>(), "each key is written as it is");
-    return record<T>(c, h, out);
+    return record<T>(c, h, out, scratch, levels, false);
   }
   return true;
 }
@@ -543,6 +566,7 @@ template <class T>
 bool write_json_from_stored(const sql::Value& records, std::string& out) {
   const auto* list = std::get_if<sql::Array>(&records.variant());
   if (list == nullptr) return false;
+  std::string scratch;
   out.push_back('[');
   bool first = true;
   for (const sql::Value& item : list->values) {
@@ -552,7 +576,8 @@ bool write_json_from_stored(const sql::Value& records, std::string& out) {
     sql::stored::PlainHead h;
     if (!first) out.push_back(',');
     first = false;
-    if (!c.head(h) || !stored_write::value<T>(c, h, out) || !c.at_end()) return false;
+    if (!c.head(h) || !stored_write::record<T>(c, h, out, scratch, sql::stored::kStoredFormLevels, true) || !c.at_end())
+      return false;
   }
   out.push_back(']');
   return true;

@@ -1,7 +1,7 @@
 // The reply written straight from stored bytes against the reply written from the values those
 // bytes decode to: over rooms whose fields and cameras' fields hold random values of every stored
-// kind, the stored road answers only where the value road does, with the same text byte for byte;
-// and it answers for every room saved from the page.
+// kind, the stored road answers exactly where every room is its own answer and the value road
+// answers, with the same text byte for byte; and it answers for every room saved from the page.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +11,10 @@
 
 #include "desktop/models/room.h"
 #include "desktop/models/test_support.h"
+#include "engine/sql/ast/block.h"
+#include "engine/sql/ast/entry.h"
+#include "engine/sql/ast/future.h"
+#include "engine/sql/stored/plain_form.h"
 #include "engine/sql/stored/value_codec.h"
 
 namespace tolvane::desktop::models {
@@ -28,9 +32,17 @@ std::string random_text(Rng& rng, bool nul = true) {
   return out;
 }
 
-// A value of any stored kind: the plain ones most often, nested a little.
+// `levels` lists around a number.
+sql::Value nested(int levels) {
+  sql::Value v(sql::Number(std::int64_t{1}));
+  for (int i = 0; i < levels; ++i) v = sql::Value(sql::Array{{std::move(v)}});
+  return v;
+}
+
+// A value of any stored kind: the plain ones most often, nested a little, or lists nested about as
+// deep as the stored form reads.
 sql::Value random_value(Rng& rng, int depth) {
-  switch (rng() % 16) {
+  switch (rng() % 18) {
     case 0: return sql::Value(sql::Value::None{});
     case 1: return sql::Value(sql::Value::Null{});
     case 2: return sql::Value(rng() % 2 == 0);
@@ -62,6 +74,8 @@ sql::Value random_value(Rng& rng, int depth) {
     case 12: return sql::Value(sql::Duration{3, 0});
     case 13: return sql::Value(sql::Uuid{});
     case 14: return sql::Value(sql::Bytes{{1, 2, 3}});
+    case 15: return sql::Value(sql::Future{sql::Block(std::vector<sql::Entry>{sql::Entry(std::in_place_index<0>, sql::Value(true))})});
+    case 16: return nested(static_cast<int>(sql::stored::kStoredFormLevels) - 6 + static_cast<int>(rng() % 6));
     default: return sql::Value(sql::Table{"room"});
   }
 }
@@ -102,7 +116,12 @@ void disturb(Rng& rng, sql::Value& room) {
     switch (rng() % 3) {
       case 0: at->second = random_value(rng, 2); break;
       case 1: target->entries.erase(at); break;
-      default: target->entries.insert_or_assign(random_text(rng), random_value(rng, 2)); break;
+      default: {
+        // The edge marker now and then, which a read cuts from the room itself only.
+        std::string key = rng() % 8 == 0 ? std::string("__") : random_text(rng);
+        target->entries.insert_or_assign(std::move(key), random_value(rng, 2));
+        break;
+      }
     }
   }
 }
@@ -153,11 +172,13 @@ TEST(StoredJson, RoomsOfEveryKindAnswerOnlyAsTheValueRoadAnswers) {
     std::string quick, reference;
     const bool value_taken = value_road(stored, reference);
     const bool stored_taken = to_json_from_stored<RoomModel>(stored, quick);
+    const bool answer =
+        sql::stored::stored_record_is_answer(std::get<sql::Bytes>(std::get<sql::Array>(stored.variant()).values[0].variant()).bytes);
+    ASSERT_EQ(stored_taken, value_taken && answer) << "seed " << seed << " round " << round;
     if (!stored_taken) {
       EXPECT_EQ(quick, "") << "seed " << seed << " round " << round;
       continue;
     }
-    ASSERT_TRUE(value_taken) << "seed " << seed << " round " << round;
     EXPECT_EQ(quick, reference) << "seed " << seed << " round " << round;
     ++both;
   }

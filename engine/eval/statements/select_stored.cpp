@@ -41,6 +41,9 @@ Result<bool> plain_table(kvs::Transaction& tx, std::string_view ns, std::string_
   return !(*table)->view;
 }
 
+// Pairs copied per hold of the transaction: the copies are all this road does with them.
+constexpr std::uint32_t kStoredPage = 1000;
+
 }  // namespace
 
 Result<std::optional<sql::Value>> select_stored_records(const sql::SelectStatement& s, const dbs::Frame& frame) {
@@ -48,39 +51,47 @@ Result<std::optional<sql::Value>> select_stored_records(const sql::SelectStateme
   if (table == nullptr) return std::nullopt;
   const dbs::Options& opt = frame.opt();
   if (!opt.selected_ns() || !opt.selected_db() || opt.check_perms(iam::Action::View)) return std::nullopt;
-  // The levels a record may nest and still be its own answer (computes_to_itself's room), less a
-  // margin for levels the pipeline may enter before it asks: a record near the limit takes the
-  // ordinary road, which reports the depth where it must.
+  // The room a record may nest in and still be its own answer (computes_to_itself's), less a
+  // margin for levels the pipeline may enter before it asks, must hold the stored form's levels:
+  // a reader then checks only those. Nearer the limit the ordinary road reports the depth.
   constexpr unsigned kMargin = 4;
   const unsigned limit = cnf::max_computation_depth();
-  if (opt.depth() + kMargin >= limit) return std::nullopt;
-  const unsigned levels = limit - opt.depth() - kMargin;
+  if (opt.depth() + kMargin + sql::stored::kStoredFormLevels > limit) return std::nullopt;
   const std::string_view ns = TRY(opt.ns());
   const std::string_view db = TRY(opt.db());
+  const dbs::Context& ctx = frame.ctx();
   {
-    auto g = TRY(frame.txn().lock(frame.ctx().cancellation()));
+    auto g = TRY(frame.txn().lock(ctx.cancellation()));
     if (!TRY(plain_table(*g, ns, db, table->value))) return std::nullopt;
   }
-  kvs::RangeCursor range{TRY(key::key_thing_prefix(ns, db, table->value)),
-                         TRY(key::key_thing_suffix(ns, db, table->value))};
   const kvs::Key head = TRY(key::key_thing_head(ns, db, table->value));
   sql::Array out;
-  bool plain = true;
-  auto each = [&](kvs::KeyVal pair) -> Result<void> {
-    // A key or record the ordinary road would read otherwise (or fail on) sends the whole
-    // statement there.
-    if (!key::thing_of_scanned_key(pair.first, head, table->value) ||
-        !sql::stored::plain_record_within(pair.second, levels, "__")) {
-      plain = false;
+  bool keyed = true;
+  // Each record's bytes are copied straight from the store's page, its key only checked.
+  auto each = [&](kvs::KeyRef key, kvs::ValRef val) -> Result<void> {
+    // A key the ordinary road would read otherwise (or fail on) sends the whole statement there.
+    if (!key::thing_of_scanned_key(key, head, table->value)) {
+      keyed = false;
       return fail(err::Ignore{});
     }
-    out.values.emplace_back(sql::Bytes{std::move(pair.second)});
+    out.values.emplace_back(sql::Bytes{std::vector<std::uint8_t>(val.begin(), val.end())});
     return {};
   };
-  Result<void> scanned = dbs::scan_pages(frame.ctx(), frame.txn(), std::move(range), each);
-  if (!scanned && plain) return fail(std::move(scanned).error());  // not the stop of a record above
-  // A statement stopped on the way (cancelled, timed out) answers as the ordinary road answers.
-  if (!plain || frame.ctx().should_stop()) return std::nullopt;
+  std::optional<kvs::RangeCursor> page = kvs::RangeCursor{TRY(key::key_thing_prefix(ns, db, table->value)),
+                                                          TRY(key::key_thing_suffix(ns, db, table->value))};
+  while (page) {
+    // A statement stopped on the way (cancelled, timed out) answers as the ordinary road answers.
+    if (ctx.should_stop()) return std::nullopt;
+    Result<std::optional<kvs::RangeCursor>> next;
+    {
+      auto g = TRY(frame.txn().lock(ctx.cancellation()));
+      next = g->scan_in_place(*page, kStoredPage, each);
+    }
+    if (!keyed) return std::nullopt;
+    if (!next) return fail(std::move(next).error());
+    page = std::move(*next);
+  }
+  if (ctx.should_stop()) return std::nullopt;
   return sql::Value(std::move(out));
 }
 

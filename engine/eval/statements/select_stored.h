@@ -1,15 +1,18 @@
-// A whole-table SELECT answered with the records' stored bytes: for a reader that writes its
-// reply straight from them (the app's whole-table reads), so no record is decoded into values,
-// handed over and released value by value.
+// A whole-table SELECT answered with the records' stored bytes: for a reader that reads or writes
+// its reply straight from them (the app's whole-table reads, the client's typed select), so no
+// record is decoded into values, handed over and released value by value.
 //
-// It applies only where the SELECT's answer for every record is the stored record itself, as the
+// It applies only where the SELECT's answer for a plain record is the stored record itself, as the
 // document pipeline decides it (pluck_record): the statement asks for the stored form
 // (SelectStatement::stored_form, which no query text sets), `SELECT * FROM table` with no other
-// clause, permissions not checked for the session, a defined table that is no view, and every
-// record plain data (plain_form.h) within the computation depth, without the edge marker. Then
-// the answer is a list of Bytes, one a record in key order, each the value the ordinary road
-// would have given, stored. Anything else answers nullopt and takes the ordinary road, which
-// also gives every error.
+// clause, permissions not checked for the session, a defined table that is no view, and a depth
+// limit that leaves a record sql::stored::kStoredFormLevels of room. Then the answer is a list of
+// Bytes, one a record in key order, each as stored: the records are not read here, so that a
+// reader walks each once. A record is the value the ordinary road would have given where
+// sql::stored::stored_record_is_answer holds for its bytes (the reader checks it as it reads);
+// for any other (a future, another kind, deeper nesting, the edge marker, damage) the reader takes
+// the ordinary road, which also gives every error. Anything else answers nullopt and takes the
+// ordinary road here.
 #pragma once
 
 #include <optional>

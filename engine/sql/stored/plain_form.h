@@ -60,6 +60,7 @@ class PlainCursor {
   // (the value itself being one level; a Thing's id adds none), so 0 refuses any value.
   bool skip(unsigned levels = ~0u);
   bool at_end() const { return at_ == end_; }
+  std::size_t left() const { return static_cast<std::size_t>(end_ - at_); }
   std::size_t used() const { return static_cast<std::size_t>(at_ - begin_); }
 
  private:
@@ -81,5 +82,18 @@ class PlainCursor {
 // Whether `bytes` are exactly one plain Object nesting at most `levels` deep (the record itself
 // at 1) and without the top-level key `refused` (the edge marker, which a read cuts).
 bool plain_record_within(std::span<const std::uint8_t> bytes, unsigned levels, std::string_view refused);
+
+// A whole-table read in the stored form hands over every record's bytes unread; a reader takes a
+// record as the answer the ordinary read would give only where it is plain data nesting at most
+// kStoredFormLevels deep (the record itself at 1) without the top-level key kStoredFormCutKey,
+// which a read cuts (the edge marker). The engine answers in the stored form only where its depth
+// limit leaves that much room, so a reader checking these while it reads needs no other bound.
+inline constexpr unsigned kStoredFormLevels = 32;
+inline constexpr std::string_view kStoredFormCutKey = "__";
+
+// plain_record_within by those rules: whether the stored form's `bytes` are the record's answer.
+inline bool stored_record_is_answer(std::span<const std::uint8_t> bytes) {
+  return plain_record_within(bytes, kStoredFormLevels, kStoredFormCutKey);
+}
 
 }  // namespace tolvane::sql::stored

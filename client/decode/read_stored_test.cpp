@@ -1,0 +1,217 @@
+// Records read straight from stored bytes against the same records read from the values those
+// bytes decode to: over records whose fields hold random values of every stored kind, the stored
+// road takes a list only where every record is its own answer and the value road takes it, and
+// then gives the same records.
+#include "client/decode/read_stored.h"
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/sql/ast/block.h"
+#include "engine/sql/ast/entry.h"
+#include "engine/sql/ast/future.h"
+#include "engine/sql/stored/value_codec.h"
+
+namespace tolvane::client::read_stored_fixture {
+
+struct Lens {
+  std::string label;
+  float zoom = 0;
+  std::optional<std::uint8_t> stop;
+  bool operator==(const Lens&) const = default;
+};
+TOLVANE_DESCRIBE_RECORD(Lens, (label, zoom, stop))
+
+struct Camera {
+  sql::Thing id;
+  std::string name;
+  std::uint16_t port = 0;
+  std::optional<std::string> note = "kept";
+  std::vector<Lens> lenses;
+  std::optional<std::vector<std::string>> tags;
+  bool active = false;
+  double gain = 0;
+  std::int64_t offset = 0;
+  bool operator==(const Camera&) const = default;
+};
+TOLVANE_DESCRIBE_RECORD(Camera, (id, name, port, note, lenses, tags, active, gain, offset))
+
+// A record with a decoder of its own: never asked for in the stored form.
+struct Opaque {
+  std::string name;
+  bool operator==(const Opaque&) const = default;
+};
+TOLVANE_DESCRIBE_RECORD(Opaque, (name))
+inline sql::Decoded<Opaque> json_decode(sql::DecodeTag<Opaque>, sql::Json&& j, sql::DecodeContext& c) {
+  return sql::json_detail::decode_record<Opaque>(std::move(j), c);
+}
+
+}  // namespace tolvane::client::read_stored_fixture
+
+namespace tolvane::client {
+namespace client_decode_read_stored_test {
+
+using read_stored_fixture::Camera;
+using read_stored_fixture::Lens;
+using read_stored_fixture::Opaque;
+using Rng = std::mt19937_64;
+
+static_assert(stored_readable<Camera>());
+static_assert(!stored_readable<Opaque>());
+static_assert(!stored_readable<std::string>());
+
+std::string random_text(Rng& rng) {
+  static const std::string kPieces[] = {"a", "Lens", "\"", "\xC3\xA9", "0123456789abcdef0123", std::string("\0", 1)};
+  std::string out;
+  for (std::uint64_t n = rng() % 4; n > 0; --n) out += kPieces[rng() % std::size(kPieces)];
+  return out;
+}
+
+// `levels` lists around a number.
+sql::Value nested(int levels) {
+  sql::Value v(sql::Number(std::int64_t{1}));
+  for (int i = 0; i < levels; ++i) v = sql::Value(sql::Array{{std::move(v)}});
+  return v;
+}
+
+// A value of any stored kind, nested a little, or lists nested about as deep as the stored form
+// reads.
+sql::Value random_value(Rng& rng, int depth) {
+  switch (rng() % 19) {
+    case 0: return sql::Value(sql::Value::None{});
+    case 1: return sql::Value(sql::Value::Null{});
+    case 2: return sql::Value(rng() % 2 == 0);
+    case 3: {
+      static const std::int64_t kInts[] = {0, 1, -1, 255, 256, 65535, 65536, -129, INT64_MAX, INT64_MIN};
+      return sql::Value(sql::Number(kInts[rng() % std::size(kInts)]));
+    }
+    case 4: {
+      static const double kFloats[] = {0.5, 2.0, -0.0, 1e39, 3.4028235e38, 1e-46, 0.1};
+      return sql::Value(sql::Number(kFloats[rng() % std::size(kFloats)]));
+    }
+    case 5:
+    case 6: return sql::Value(sql::Strand{random_text(rng)});
+    case 7: {
+      sql::Array a;
+      if (depth > 0)
+        for (std::uint64_t n = rng() % 3; n > 0; --n) a.values.push_back(random_value(rng, depth - 1));
+      return sql::Value(std::move(a));
+    }
+    case 8: {
+      sql::Object o;
+      if (depth > 0)
+        for (std::uint64_t n = rng() % 3; n > 0; --n) o.entries.insert_or_assign(random_text(rng), random_value(rng, depth - 1));
+      return sql::Value(std::move(o));
+    }
+    case 9: return sql::Value(sql::Thing{"camera", sql::Id(random_text(rng))});
+    case 10: return sql::Value(sql::Thing{"camera", sql::Id(static_cast<std::int64_t>(rng() % 100))});
+    case 11: return sql::Value(sql::Datetime{1700000000, 5});
+    case 12: return sql::Value(sql::Duration{3, 0});
+    case 13: return sql::Value(sql::Uuid{});
+    case 14: return sql::Value(sql::Bytes{{1, 2, 3}});
+    case 15: return sql::Value(sql::Table{"camera"});
+    case 16: return sql::Value(sql::Future{sql::Block(std::vector<sql::Entry>{sql::Entry(std::in_place_index<0>, sql::Value(true))})});
+    case 17: return nested(static_cast<int>(sql::stored::kStoredFormLevels) - 4 + static_cast<int>(rng() % 4));
+    default: {
+      sql::Array a;  // a list of lenses
+      for (std::uint64_t n = rng() % 3; n > 0; --n) {
+        sql::Object lens;
+        lens.entries.insert_or_assign("label", sql::Value(sql::Strand{random_text(rng)}));
+        lens.entries.insert_or_assign("zoom", rng() % 4 == 0 ? random_value(rng, 1) : sql::Value(sql::Number(1.5)));
+        if (rng() % 2 == 0) lens.entries.insert_or_assign("stop", random_value(rng, 1));
+        a.values.push_back(sql::Value(std::move(lens)));
+      }
+      return sql::Value(std::move(a));
+    }
+  }
+}
+
+// A camera record whose fields are mostly of their own kind, some of any kind or missing, with a
+// few entries that name no field (the edge marker among them).
+sql::Value random_camera(Rng& rng) {
+  sql::Object o;
+  const auto field = [&](const char* name, sql::Value own) {
+    const std::uint64_t roll = rng() % 16;
+    if (roll == 0) return;  // missing
+    o.entries.insert_or_assign(name, roll == 1 ? random_value(rng, 2) : std::move(own));
+  };
+  field("id", sql::Value(sql::Thing{"camera", rng() % 2 == 0 ? sql::Id(random_text(rng)) : sql::Id(std::int64_t{7})}));
+  field("name", sql::Value(sql::Strand{random_text(rng)}));
+  field("port", sql::Value(sql::Number(static_cast<std::int64_t>(rng() % 70000))));
+  field("note", rng() % 2 == 0 ? sql::Value(sql::Value::Null{}) : sql::Value(sql::Strand{random_text(rng)}));
+  sql::Array lenses;
+  for (std::uint64_t n = rng() % 3; n > 0; --n) {
+    sql::Object lens;
+    lens.entries.insert_or_assign("label", sql::Value(sql::Strand{random_text(rng)}));
+    lens.entries.insert_or_assign("zoom", sql::Value(sql::Number(static_cast<std::int64_t>(rng() % 5))));
+    lenses.values.push_back(sql::Value(std::move(lens)));
+  }
+  field("lenses", sql::Value(std::move(lenses)));
+  field("tags", sql::Value(sql::Array{{sql::Value(sql::Strand{random_text(rng)})}}));
+  field("active", sql::Value(rng() % 2 == 0));
+  field("gain", sql::Value(sql::Number(0.25)));
+  field("offset", sql::Value(sql::Number(static_cast<std::int64_t>(rng() % 9) - 4)));
+  for (std::uint64_t n = rng() % 3; n > 0; --n) {
+    o.entries.insert_or_assign(rng() % 8 == 0 ? std::string("__") : random_text(rng), random_value(rng, 2));
+  }
+  return sql::Value(std::move(o));
+}
+
+sql::Value stored_list(const std::vector<sql::Value>& records) {
+  sql::Array list;
+  for (const sql::Value& record : records) {
+    sql::stored::StoredBytes bytes;
+    EXPECT_TRUE(sql::stored::value_revisioned_write(record, bytes));
+    list.values.push_back(sql::Value(sql::Bytes{std::vector<std::uint8_t>(bytes.begin(), bytes.end())}));
+  }
+  return sql::Value(std::move(list));
+}
+
+TEST(ReadStored, RecordsOfEveryKindAreReadOnlyAsTheirValuesAreRead) {
+  const std::uint64_t seed = std::random_device{}();
+  Rng rng(seed);
+  int taken = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<sql::Value> records;
+    for (std::uint64_t n = 1 + rng() % 2; n > 0; --n) records.push_back(random_camera(rng));
+    const sql::Value stored = stored_list(records);
+    bool answers = true;
+    sql::Array decoded;
+    for (const sql::Value& item : std::get<sql::Array>(stored.variant()).values) {
+      const auto& bytes = std::get<sql::Bytes>(item.variant()).bytes;
+      answers = answers && sql::stored::stored_record_is_answer(bytes);
+      auto v = sql::stored::value_from_stored_slice(bytes);
+      ASSERT_TRUE(v.has_value()) << "seed " << seed << " round " << round;
+      decoded.values.push_back(std::move(*v));
+    }
+    sql::Value values(std::move(decoded));
+    const std::optional<std::vector<Camera>> quick = read_stored_records<Camera>(stored);
+    const std::optional<std::vector<Camera>> reference = read_value<std::vector<Camera>>(values);
+    ASSERT_EQ(quick.has_value(), answers && reference.has_value()) << "seed " << seed << " round " << round;
+    if (!quick) continue;
+    EXPECT_EQ(*quick, *reference) << "seed " << seed << " round " << round;
+    ++taken;
+  }
+  EXPECT_GT(taken, 100) << "seed " << seed;
+}
+
+TEST(ReadStored, AListOfAnythingButStoredRecordsIsLeftToTheValueRoad) {
+  EXPECT_FALSE(read_stored_records<Camera>(sql::Value(sql::Strand{"x"})).has_value());
+  EXPECT_FALSE(read_stored_records<Camera>(sql::Value(sql::Array{{sql::Value(sql::Object{})}})).has_value());
+  // A record cut short, and one whose list claims more items than its bytes could hold.
+  EXPECT_FALSE(read_stored_records<Camera>(sql::Value(sql::Array{{sql::Value(sql::Bytes{{0x01, 0x09, 0x01, 0x05}})}})).has_value());
+  const sql::Value lying(sql::Array{{sql::Value(sql::Bytes{{0x01, 0x09, 0x01, 0x01, 0x06, 'l', 'e', 'n', 's', 'e', 's',
+                                                           0x01, 0x08, 0x01, 0xFC, 0xFF, 0xFF, 0xFF, 0x7F}})}});
+  EXPECT_FALSE(read_stored_records<Camera>(lying).has_value());
+  const std::optional<std::vector<Camera>> none = read_stored_records<Camera>(sql::Value(sql::Array{}));
+  ASSERT_TRUE(none.has_value());
+  EXPECT_TRUE(none->empty());
+}
+
+}  // namespace client_decode_read_stored_test
+}  // namespace tolvane::client

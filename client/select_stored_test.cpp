@@ -1,0 +1,165 @@
+// The typed whole-table select on the real engine, which answers it with the records' stored
+// bytes, against the same select answered with the records' values: over tables of records whose
+// fields hold random values of many kinds (futures, which a read computes, among them), both give
+// the same records or the same error.
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "client/methods.h"
+#include "client/query.h"
+#include "testing/temp_dir.h"
+
+namespace tolvane::client::select_stored_fixture {
+
+struct Part {
+  std::string label;
+  std::optional<std::int64_t> count;
+  bool operator==(const Part&) const = default;
+};
+TOLVANE_DESCRIBE_RECORD(Part, (label, count))
+
+struct Item {
+  sql::Thing id;
+  std::string name;
+  std::optional<std::string> note;
+  std::vector<Part> parts;
+  bool flag = false;
+  float ratio = 0;
+  std::uint8_t small = 0;
+  bool operator==(const Item&) const = default;
+};
+TOLVANE_DESCRIBE_RECORD(Item, (id, name, note, parts, flag, ratio, small))
+
+}  // namespace tolvane::client::select_stored_fixture
+
+namespace tolvane::client {
+namespace client_select_stored_test {
+
+using select_stored_fixture::Item;
+using Rng = std::mt19937_64;
+
+// The select as every whole-table select was answered before the stored form.
+DbResult<std::vector<Item>> select_as_values(const DbClient& db, std::string_view table) {
+  auto first = resource_param(resource_from_table(table), std::nullopt);
+  if (!first) return fail(std::move(first).error());
+  auto router = client_router_get(db);
+  if (!router) return fail(std::move(router).error());
+  std::vector<sql::Value> values;
+  values.push_back(std::move(*first));
+  LocalEngineConnection conn{RequestMethod::Select};
+  return router_execute_vec<Item>(conn, **router, request_params_new(std::move(values)));
+}
+
+// A record of `table` made with `content` as it is; its answer is not read.
+DbResult<sql::Value> create_with(const DbClient& db, std::string_view table, sql::Value content) {
+  auto first = resource_param(resource_from_table(table), std::nullopt);
+  if (!first) return fail(std::move(first).error());
+  auto router = client_router_get(db);
+  if (!router) return fail(std::move(router).error());
+  std::vector<sql::Value> values;
+  values.push_back(std::move(*first));
+  values.push_back(std::move(content));
+  LocalEngineConnection conn{RequestMethod::Create};
+  return router_execute_value(conn, **router, request_params_new(std::move(values)));
+}
+
+sql::Value text(std::string s) { return sql::Value(sql::Strand{std::move(s)}); }
+sql::Value integer(std::int64_t i) { return sql::Value(sql::Number(i)); }
+
+// A value of some kind, most often plain data.
+sql::Value random_value(Rng& rng) {
+  switch (rng() % 10) {
+    case 0: return sql::Value(sql::Value::None{});
+    case 1: return sql::Value(sql::Value::Null{});
+    case 2: return sql::Value(rng() % 2 == 0);
+    case 3: return integer(static_cast<std::int64_t>(rng() % 600) - 100);
+    case 4: return sql::Value(sql::Number(rng() % 2 == 0 ? 0.5 : 1e300));
+    case 5: return text(rng() % 2 == 0 ? "x" : std::string("a\0b", 3));
+    case 6: return sql::Value(sql::Array{{integer(1), text("y")}});
+    case 7: return sql::Value(sql::Datetime{1700000000, 5});
+    case 8: return sql::Value(sql::Thing{"other", sql::Id(std::string("o1"))});
+    default: {
+      sql::Object o;
+      o.entries.insert_or_assign("label", text("p"));
+      return sql::Value(std::move(o));
+    }
+  }
+}
+
+// An item's content: each field mostly of its own kind, sometimes of another or missing, and
+// sometimes entries that name no field.
+sql::Value random_item(Rng& rng) {
+  sql::Object o;
+  const auto field = [&](const char* name, sql::Value own) {
+    const std::uint64_t roll = rng() % 24;
+    if (roll == 0) return;
+    o.entries.insert_or_assign(name, roll == 1 ? random_value(rng) : std::move(own));
+  };
+  field("name", text("item " + std::to_string(rng() % 1000)));
+  field("note", rng() % 2 == 0 ? sql::Value(sql::Value::None{}) : text("n"));
+  sql::Array parts;
+  for (std::uint64_t n = rng() % 3; n > 0; --n) {
+    sql::Object part;
+    part.entries.insert_or_assign("label", rng() % 16 == 0 ? random_value(rng) : text("p"));
+    if (rng() % 2 == 0) part.entries.insert_or_assign("count", rng() % 16 == 0 ? random_value(rng) : integer(3));
+    parts.values.push_back(sql::Value(std::move(part)));
+  }
+  field("parts", sql::Value(std::move(parts)));
+  field("flag", sql::Value(rng() % 2 == 0));
+  field("ratio", sql::Value(sql::Number(0.25)));
+  field("small", integer(static_cast<std::int64_t>(rng() % 300)));
+  if (rng() % 4 == 0) o.entries.insert_or_assign("extra", random_value(rng));
+  return sql::Value(std::move(o));
+}
+
+class WholeTableSelect : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto connected = connect_with_version_check(storage_endpoint_from_path(dir_.sub("store")));
+    ASSERT_TRUE(connected.has_value());
+    db_ = std::move(*connected);
+    ASSERT_TRUE(use_ns_db(db_, "n", "d").has_value());
+  }
+  void TearDown() override { db_ = client_handle_init(); }
+
+  test::TempDir dir_;
+  DbClient db_ = client_handle_init();
+};
+
+TEST_F(WholeTableSelect, EveryTableReadsAsItsValuesRead) {
+  const std::uint64_t seed = std::random_device{}();
+  Rng rng(seed);
+  int read = 0;
+  for (int round = 0; round < 150; ++round) {
+    const std::string table = "t" + std::to_string(round);
+    for (std::uint64_t n = 1 + rng() % 3; n > 0; --n) {
+      auto made = create_with(db_, table, random_item(rng));
+      ASSERT_TRUE(made.has_value()) << "seed " << seed << ": " << made.error().to_string();
+    }
+    // A record whose read computes a future, or one defined deeper than the stored form reads.
+    // (Each list of the deep one goes around the value by a statement of its own: the parser
+    // nests less deep.)
+    if (rng() % 8 == 0) {
+      std::string statement = "UPDATE " + table + " SET later = <future> { 1 + 1 }";
+      if (rng() % 2 == 0) {
+        statement = "UPDATE " + table + " SET deep = 1";
+        for (int i = 0; i < 34; ++i) statement += "; UPDATE " + table + " SET deep = [deep]";
+      }
+      auto changed = query(db_, statement);
+      ASSERT_TRUE(changed.has_value()) << statement;
+      for (const auto& [index, answer] : changed->results) ASSERT_TRUE(answer.second.has_value()) << statement;
+    }
+    const DbResult<std::vector<Item>> stored = select<Item>(db_, table).get();
+    EXPECT_EQ(stored, select_as_values(db_, table)) << "seed " << seed << " round " << round;
+    read += stored.has_value() ? 1 : 0;
+  }
+  EXPECT_GT(read, 10) << "seed " << seed;
+}
+
+}  // namespace client_select_stored_test
+}  // namespace tolvane::client
