@@ -457,6 +457,132 @@ TEST_F(RecordUserLinkedIndexes, AFullTextSearchUnderRowClausesFindsTheUsersReada
   EXPECT_NE(store_.user("SELECT id FROM note WHERE body @@ 'word' EXPLAIN").find("Iterate Index"), std::string::npos);
 }
 
+// Round four: full-text search over values the record user reads only in part (an array whose
+// elements carry their own permission, an object whose part is hidden under a row clause) and over
+// a nested path whose parent has no type, which may be a link anywhere. Beside each indexed table,
+// a twin without indexes under the same permissions, and one of root's holding the values as the
+// user reads them, under the same index.
+constexpr std::string_view kPartsFixture = R"(
+  DEFINE ANALYZER simple TOKENIZERS blank FILTERS lowercase;
+  DEFINE TABLE closed SCHEMALESS PERMISSIONS NONE;
+  CREATE closed:1 SET text = 'nested closedsecret';
+  DEFINE TABLE tg SCHEMALESS PERMISSIONS FULL;
+  DEFINE FIELD tags.* ON tg PERMISSIONS FOR select WHERE $value CONTAINSNOT 'secret';
+  DEFINE INDEX tg_ft ON tg FIELDS tags SEARCH ANALYZER simple BM25 HIGHLIGHTS;
+  CREATE tg:1 SET tags = ['open', 'secretword x match', 'open words', 'match'];
+  CREATE tg:2 SET tags = ['open', 'open words', 'match'];
+  DEFINE TABLE tgt SCHEMALESS PERMISSIONS FULL;
+  DEFINE FIELD tags.* ON tgt PERMISSIONS FOR select WHERE $value CONTAINSNOT 'secret';
+  CREATE tgt:1 SET tags = ['open', 'secretword x match', 'open words', 'match'];
+  CREATE tgt:2 SET tags = ['open', 'open words', 'match'];
+  DEFINE TABLE tgr SCHEMALESS PERMISSIONS FULL;
+  DEFINE INDEX tgr_ft ON tgr FIELDS tags SEARCH ANALYZER simple BM25 HIGHLIGHTS;
+  CREATE tgr:1 SET tags = ['open', 'open words', 'match'];
+  CREATE tgr:2 SET tags = ['open', 'open words', 'match'];
+  DEFINE TABLE dp SCHEMALESS PERMISSIONS FULL;
+  DEFINE FIELD doc.secret ON dp PERMISSIONS FOR select WHERE owner = $auth.id;
+  DEFINE INDEX dp_ft ON dp FIELDS doc SEARCH ANALYZER simple BM25 HIGHLIGHTS;
+  CREATE dp:1 SET owner = user:other, doc = { secret: 'secretword', text: 'open' };
+  CREATE dp:2 SET owner = user:me, doc = { secret: 'mysecretword', text: 'open' };
+  DEFINE TABLE pn SCHEMALESS PERMISSIONS FULL;
+  DEFINE INDEX pn_ft ON pn FIELDS meta.text SEARCH ANALYZER simple BM25 HIGHLIGHTS;
+  CREATE pn:1 SET meta = { text: 'nested words' };
+  CREATE pn:2 SET meta = closed:1;
+  CREATE pn:3 SET meta = { text: 'other' };
+  DEFINE TABLE pnt SCHEMALESS PERMISSIONS FULL;
+  CREATE pnt:1 SET meta = { text: 'nested words' };
+  CREATE pnt:2 SET meta = closed:1;
+  CREATE pnt:3 SET meta = { text: 'other' };
+)";
+
+std::string as_indexed(std::string text, std::string_view twin, std::string_view indexed);
+
+bool carries_part_secret(const std::string& text) {
+  return text.find("secret") != std::string::npos && text.find("mysecretword") == std::string::npos;
+}
+
+class RecordUserHiddenParts : public ::testing::Test {
+ protected:
+  RecordUserStore store_{kPartsFixture};
+};
+
+TEST_F(RecordUserHiddenParts, AFullTextSearchOverHiddenPartsFindsAndShowsWhatTheUserReadsAlone) {
+  const Case cases[] = {
+      // a hidden element makes no match, and shows nowhere
+      {"SELECT VALUE id FROM tg WHERE tags @@ 'secretword'", "[]"},
+      {"SELECT VALUE id FROM tg WHERE tags @@ 'open'", "[tg:1, tg:2]"},
+      {"SELECT VALUE [id, search::offsets(1), search::highlight('<', '>', 1)] FROM tg WHERE tags @1@ 'match'",
+       "[[tg:1, { 2: [{ e: 5, s: 0 }] }, ['open', 'open words', '<match>']], "
+       "[tg:2, { 2: [{ e: 5, s: 0 }] }, ['open', 'open words', '<match>']]]"},
+      {"SELECT VALUE [id, search::offsets(1), search::highlight('<', '>', 1)] FROM tg WHERE tags @1@ 'open' "
+       "AND id = tg:1",
+       "[[tg:1, { 0: [{ e: 4, s: 0 }], 1: [{ e: 4, s: 0 }] }, ['<open>', '<open> words', 'match']]]"},
+      // a hidden part of an object under a row clause: the owner's is found, another's is not
+      {"SELECT VALUE id FROM dp WHERE doc @@ 'secretword'", "[]"},
+      {"SELECT VALUE id FROM dp WHERE doc @@ 'mysecretword'", "[dp:2]"},
+      {"SELECT VALUE [id, search::offsets(1), search::highlight('<', '>', 1)] FROM dp WHERE doc @1@ 'open'",
+       "[[dp:1, { 0: [{ e: 4, s: 0 }] }, '<open>'], [dp:2, { 1: [{ e: 4, s: 0 }] }, ['mysecretword', '<open>']]]"},
+  };
+  expect_answers_to_user(store_, cases, carries_part_secret);
+  // The twin without indexes under the same permissions reads the same words.
+  for (const char* word : {"secretword", "open", "match"}) {
+    const std::string cond = fmt::format("'{}' INSIDE string::split(array::join(tags, ' '), ' ')", word);
+    EXPECT_EQ(store_.user(fmt::format("SELECT VALUE id FROM tg WHERE tags @@ '{}'", word)),
+              as_indexed(store_.user(fmt::format("SELECT VALUE id FROM tgt WHERE {}", cond)), "tgt", "tg"))
+        << word;
+  }
+  // Root's table of the values as the user reads them, under the same index, answers the same
+  // offsets and highlights; and what the user reads of tg:1 is what tg:2 holds, so its score is
+  // root's score of tg:2, where the hidden element weighs in root's score of tg:1.
+  for (const char* word : {"open", "match", "words", "open match"}) {
+    const std::string q = fmt::format(
+        "SELECT VALUE [meta::id(id), search::offsets(1), search::highlight('<', '>', 1)] FROM {{}} WHERE tags @1@ '{}'",
+        word);
+    EXPECT_EQ(store_.user(fmt::format(fmt::runtime(q), "tg")), store_.root(fmt::format(fmt::runtime(q), "tgr")))
+        << word;
+    const std::string score =
+        fmt::format("SELECT VALUE search::score(1) FROM tg WHERE tags @1@ '{}' AND id = {{}}", word);
+    const std::string of_two = store_.root(fmt::format(fmt::runtime(score), "tg:2"));
+    EXPECT_EQ(store_.user(fmt::format(fmt::runtime(score), "tg:1")), of_two) << word;
+    EXPECT_EQ(store_.user(fmt::format(fmt::runtime(score), "tg:2")), of_two) << word;
+    EXPECT_NE(store_.root(fmt::format(fmt::runtime(score), "tg:1")), of_two) << word;
+  }
+  // Root is answered by everything stored.
+  EXPECT_EQ(store_.root("SELECT VALUE id FROM tg WHERE tags @@ 'secretword'"), "[tg:1]");
+  EXPECT_EQ(store_.root("SELECT VALUE id FROM dp WHERE doc @@ 'secretword'"), "[dp:1]");
+  EXPECT_EQ(store_.root("SELECT VALUE search::offsets(1) FROM tg WHERE tags @1@ 'match' AND id = tg:1"),
+            "[{ 1: [{ e: 18, s: 13 }], 3: [{ e: 5, s: 0 }] }]");
+}
+
+TEST_F(RecordUserHiddenParts, AFullTextSearchOverANestedUntypedPathAnswersByWhatTheUserReads) {
+  const Case cases[] = {
+      // what the user reads is found, though the path may lead through a link anywhere
+      {"SELECT VALUE id FROM pn WHERE meta.text @@ 'nested'", "[pn:1]"},
+      {"SELECT VALUE id FROM pn WHERE meta.text @@ 'other' OR meta.text @@ 'words'", "[pn:1, pn:3]"},
+      // through a link into a table the user may not read, nothing is
+      {"SELECT VALUE id FROM pn WHERE meta.text @@ 'closedsecret'", "[]"},
+      {"SELECT VALUE [id, search::offsets(1), search::highlight('<', '>', 1)] FROM pn WHERE meta.text @1@ 'nested'",
+       "[[pn:1, { 0: [{ e: 6, s: 0 }] }, '<nested> words']]"},
+  };
+  expect_answers_to_user(store_, cases, carries_part_secret);
+  // The twin without indexes answers the same; root reads through the link.
+  for (const char* word : {"nested", "other", "closedsecret"}) {
+    EXPECT_EQ(store_.user(fmt::format("SELECT VALUE id FROM pn WHERE meta.text @@ '{}'", word)),
+              as_indexed(store_.user(fmt::format(
+                             "SELECT VALUE id FROM pnt WHERE '{}' INSIDE string::split(meta.text ?? '', ' ')", word)),
+                         "pnt", "pn"))
+        << word;
+  }
+  EXPECT_EQ(store_.root("SELECT VALUE id FROM pn WHERE meta.text @@ 'nested'"), "[pn:1, pn:2]");
+  // A record read whole scores as root's.
+  EXPECT_EQ(store_.user("SELECT VALUE search::score(1) FROM pn WHERE meta.text @1@ 'nested'"),
+            store_.root("SELECT VALUE search::score(1) FROM pn WHERE meta.text @1@ 'nested' AND id = pn:1"));
+  // The index proposes nothing to the user: the table is scanned.
+  const char* explain = "SELECT id FROM pn WHERE meta.text @@ 'nested' EXPLAIN";
+  EXPECT_NE(store_.root(explain).find("Iterate Index"), std::string::npos);
+  EXPECT_EQ(store_.user(explain).find("Iterate Index"), std::string::npos) << store_.user(explain);
+}
+
 // Property: random tables under each index kind, their field `v` (a text) and `e` (a vector)
 // hidden from the record user by a field permission (NONE, or a row clause) or the table's row
 // clause, each beside a twin without indexes holding the same records. Random conditions, search
@@ -1127,8 +1253,9 @@ class LinkedRound {
     return out;
   }
 
-  // A condition on path `p` and its twin's form. A MATCHES over `r.s` holds for no record (its
-  // index may lead anywhere); over `ro.s` the index serves the user, the twin asks for the word.
+  // A condition on path `p` and its twin's form. A MATCHES holds where the user reads the word at
+  // the path: over `ro.s` the index serves the user; over `r.s` (which may lead anywhere) the
+  // table is scanned; the twin asks for the word.
   std::pair<std::string, std::string> condition(const std::string& p, bool text = true) {
     const std::string lit = random_.chance(50) ? words(random_.chance(50) ? "zq" : "") : pick_word();
     std::string c;
@@ -1142,8 +1269,7 @@ class LinkedRound {
       default: {
         const std::string word = pick_word();
         const std::string m = fmt::format("{} @@ '{}'", p, word);
-        const std::string twin =
-            p == "ro.s" ? fmt::format("'{}' INSIDE string::split({} ?? '', ' ')", word, p) : std::string("false");
+        const std::string twin = fmt::format("'{}' INSIDE string::split({} ?? '', ' ')", word, p);
         if (random_.chance(50)) return {m, twin};
         const std::string w = fmt::format(" OR w = '{}'", pick_word());
         return {m + w, twin + w};
@@ -1224,6 +1350,167 @@ TEST(RecordUserIndexesProperty, LinksEdgesNestedWritesAndEventsAnswerTheRecordUs
                           "SELECT VALUE [meta::id(id), wallet, n] FROM {t}_acct"}) {
       EXPECT_EQ(store.root(with_table(q, "h")), as_indexed(store.root(with_table(q, "t")), "t_", "h_")) << q;
     }
+  }
+}
+
+// Property (round four): full-text indexes over values the record user reads only in part: an
+// array whose elements carry their own permission (`tags.*`), an object whose part is hidden under
+// a row clause (`meta.secret`), a nested path whose parent has no type (`meta.text`, at times a
+// link into a table the user may read, or into one it may not), and the same path under the
+// table's row clause. Beside each indexed table, root's twin holds each record as the user reads
+// it, under the same index. Random matches, highlights and offsets the user asks of the indexed
+// table are those root is answered by the twin, and none carries a hidden word (every one starts
+// with "zq"); root rewrites records of both between the questions. (The score weighs every record
+// the index holds, so it is compared where the values are: RecordUserHiddenParts.)
+
+constexpr std::string_view kPartKinds[] = {"el", "part", "nest", "rown"};
+constexpr std::size_t kPartRecords = 10;
+constexpr std::size_t kPartAsks = 40;
+
+class HiddenPartsRound {
+ public:
+  explicit HiddenPartsRound(std::uint64_t seed) : random_(seed) {}
+
+  static std::string fixture() {
+    std::string out =
+        "DEFINE ANALYZER simple TOKENIZERS blank FILTERS lowercase;"
+        "DEFINE TABLE open_t SCHEMALESS PERMISSIONS FULL;"
+        "DEFINE TABLE closed_t SCHEMALESS PERMISSIONS NONE;"
+        "DEFINE TABLE h_el SCHEMALESS PERMISSIONS FULL;"
+        "DEFINE FIELD tags.* ON h_el PERMISSIONS FOR select WHERE $value < 'zq';"
+        "DEFINE TABLE h_part SCHEMALESS PERMISSIONS FULL;"
+        "DEFINE FIELD meta.secret ON h_part PERMISSIONS FOR select WHERE owner = $auth.id;"
+        "DEFINE TABLE h_nest SCHEMALESS PERMISSIONS FULL;"
+        "DEFINE TABLE h_rown SCHEMALESS PERMISSIONS FOR select WHERE owner = $auth.id, FOR create, update, delete FULL;";
+    for (const std::string_view kind : kPartKinds) {
+      out += fmt::format("DEFINE TABLE r_{} SCHEMALESS PERMISSIONS FULL;", kind);
+      for (const std::string_view side : {"h", "r"}) {
+        out += fmt::format("DEFINE INDEX {0}_{1}_ft ON {0}_{1} FIELDS {2} SEARCH ANALYZER simple BM25 HIGHLIGHTS;",
+                           side, kind, path(kind));
+      }
+    }
+    for (std::size_t i = 1; i <= 3; ++i) {
+      out += fmt::format("CREATE open_t:{0} SET text = 'green dark'; CREATE closed_t:{0} SET text = 'zqred zqgreen';", i);
+    }
+    return out;
+  }
+
+  static std::string path(std::string_view kind) {
+    return kind == "el" ? "tags" : kind == "part" ? "meta" : "meta.text";
+  }
+
+  // Record `i` of `kind` drawn anew: as stored, then as root's twin holds it (the user's reading).
+  std::string record(std::string_view kind, std::size_t i) {
+    const bool mine = random_.chance(45);
+    const std::string owner = mine ? "user:me" : "user:other";
+    const std::string n = std::to_string(random_.below(3));
+    std::string stored;
+    std::string read;
+    if (kind == "el") {
+      std::vector<std::string> all;
+      std::vector<std::string> shown;
+      for (std::size_t e = random_.below(5); e > 0; --e) {
+        const bool hidden = random_.chance(35);
+        all.push_back("'" + words(hidden ? "zq" : "") + "'");
+        if (!hidden) shown.push_back(all.back());
+      }
+      const auto list = [](const std::vector<std::string>& items) {
+        std::string out;
+        for (const std::string& item : items) out += (out.empty() ? "" : ", ") + item;
+        return "tags: [" + out + "]";
+      };
+      stored = list(all);
+      read = list(shown);
+    } else if (kind == "part") {
+      const std::string text = fmt::format("text: '{}'", words(""));
+      const std::string secret = random_.chance(80) ? fmt::format(", secret: '{}'", words(mine ? "" : "zq")) : "";
+      stored = fmt::format("meta: {{ {}{} }}", text, secret);
+      read = fmt::format("meta: {{ {}{} }}", text, mine ? secret : "");
+    } else if (kind == "nest") {
+      const std::size_t form = random_.below(10);
+      if (form < 6) {
+        stored = read = fmt::format("meta: {{ text: '{}' }}", words(""));
+      } else if (form < 8) {
+        stored = read = fmt::format("meta: open_t:{}", 1 + random_.below(3));
+      } else if (form < 9) {
+        stored = fmt::format("meta: closed_t:{}", 1 + random_.below(3));
+        read = "";
+      }
+    } else {
+      stored = fmt::format("meta: {{ text: '{}' }}", words(mine ? "" : "zq"));
+      read = mine ? stored : "";
+    }
+    const auto content = [&](const std::string& fields) {
+      return fmt::format("{{ owner: {}, n: {}{}{} }}", owner, n, fields.empty() ? "" : ", ", fields);
+    };
+    std::string out = fmt::format("UPDATE h_{}:{} CONTENT {} RETURN NONE;", kind, i, content(stored));
+    // A record the user may not select at all is not in the twin.
+    if (kind == "rown" && !mine) return out + fmt::format("DELETE r_{}:{} RETURN NONE;", kind, i);
+    return out + fmt::format("UPDATE r_{}:{} CONTENT {} RETURN NONE;", kind, i, content(read));
+  }
+
+  // A question about the table `{t}` of `kind`, its rows sorted.
+  std::string ask(std::string_view kind) {
+    std::string word = pick_word();
+    if (random_.chance(20)) word += " " + pick_word();
+    std::string cond = fmt::format("{} @1@ '{}'", path(kind), word);
+    switch (random_.below(4)) {
+      case 0: cond += fmt::format(" OR n = {}", random_.below(3)); break;
+      case 1: cond += fmt::format(" AND n = {}", random_.below(3)); break;
+      default: break;
+    }
+    const char* what = random_.chance(30)
+                           ? "meta::id(id)"
+                           : "[meta::id(id), search::highlight('<', '>', 1), search::offsets(1)]";
+    return fmt::format("RETURN array::sort((SELECT VALUE {} FROM {{t}} WHERE {}))", what, cond);
+  }
+
+  std::size_t below(std::size_t n) { return random_.below(n); }
+
+ private:
+  std::string pick_word() {
+    const std::string w(kWords[random_.below(std::size(kWords))]);
+    return random_.chance(30) ? "zq" + w : w;
+  }
+  std::string words(std::string_view prefix) {
+    std::string out;
+    for (std::size_t i = 1 + random_.below(2); i > 0; --i) {
+      if (!out.empty()) out += ' ';
+      out += std::string(prefix) + std::string(kWords[random_.below(std::size(kWords))]);
+    }
+    return out;
+  }
+
+  test::RandomIndexValues random_;
+};
+
+TEST(RecordUserIndexesProperty, FullTextOverHiddenPartsAndNestedPathsAnswersTheUserWhatItReads) {
+  for (const std::uint64_t seed : test::index_property_seeds(20261221, 2)) {
+    SCOPED_TRACE(fmt::format("seed {} (TOLVANE_PROPERTY_SEED={} replays it)", seed, seed));
+    HiddenPartsRound round(seed);
+    RecordUserStore store(HiddenPartsRound::fixture());
+    for (const std::string_view kind : kPartKinds) {
+      std::string records;
+      for (std::size_t i = 1; i <= kPartRecords; ++i) records += round.record(kind, i);
+      for (const std::string& a : store.root_answers(records)) ASSERT_FALSE(a.starts_with("error: ")) << a;
+    }
+    std::size_t found = 0;
+    for (std::size_t a = 0; a < kPartAsks * std::size(kPartKinds); ++a) {
+      const std::string_view kind = kPartKinds[round.below(std::size(kPartKinds))];
+      if (round.below(5) == 0) {
+        const std::string rewrite = round.record(kind, 1 + round.below(kPartRecords));
+        for (const std::string& r : store.root_answers(rewrite)) ASSERT_FALSE(r.starts_with("error: ")) << rewrite;
+        continue;
+      }
+      const std::string q = round.ask(kind);
+      const std::string indexed = fmt::format("h_{}", kind);
+      const std::string twin = fmt::format("r_{}", kind);
+      const std::string through = store.user(with_table(q, indexed));
+      EXPECT_EQ(through.find("zq"), std::string::npos) << with_table(q, indexed) << " -> " << through;
+      EXPECT_EQ(through, store.root(with_table(q, twin))) << with_table(q, indexed);
+      if (through != "[]") ++found;
+    }
+    EXPECT_GT(found, 0u);
   }
 }
 

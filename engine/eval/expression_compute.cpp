@@ -74,8 +74,11 @@ Result<Value> matches_compute(const Expression& expr, const Expression::Binary& 
   if (doc == nullptr || !doc->rid) return Value(false);
   const std::shared_ptr<idx::QueryExecutor> executor = matches_executor(frame.ctx(), *doc->rid);
   if (!executor) return Value(false);
-  // An index that only proposes records: the match holds where the session may read the field.
-  if (executor->text_search().hidden_match(expr, doc->value())) return Value(false);
+  // For a session judged by permissions, an index it may not read in full only proposes: the
+  // match is found in what the session reads of the record.
+  if (doc->rid->tb == executor->table() && executor->text_search().judged(expr)) {
+    return Value(TRY(executor->text_search().readable_matches(frame, expr)));
+  }
   if (doc->ir && matches_from_own_iterator(*executor, *doc->ir, expr)) return Value(true);
   return Value(TRY(executor->text_search().record_matches(frame.txn(), frame.ctx().cancellation(), executor->table(),
                                                           *doc->rid, expr)));

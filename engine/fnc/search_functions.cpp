@@ -35,14 +35,6 @@ std::optional<SearchContext> search_context(const dbs::Frame& frame) {
   return SearchContext{std::move(executor), doc};
 }
 
-// The search context of `match_ref` for this record, none where the session may not read the
-// field its index proposed the record by.
-std::optional<SearchContext> search_context(const dbs::Frame& frame, const sql::Value& match_ref) {
-  std::optional<SearchContext> at = search_context(frame);
-  if (at && at->executor->text_search().hidden_match_ref(match_ref, at->doc->value())) return std::nullopt;
-  return at;
-}
-
 Result<void> search_needs_database(const dbs::Frame& frame) {
   TRY(frame.opt().ns());
   TRY(frame.opt().db());
@@ -82,8 +74,10 @@ Result<sql::Value> search_analyze(const dbs::Frame& frame, std::string_view name
 Result<sql::Value> search_score(const dbs::Frame& frame, std::string_view name, std::vector<sql::Value> args) {
   auto [match_ref] = TRY(decode_args<arg::Any>(name, std::move(args)));
   TRY(search_needs_database(frame));
-  const std::optional<SearchContext> at = search_context(frame, match_ref);
+  const std::optional<SearchContext> at = search_context(frame);
   if (!at) return sql::Value(sql::Value::None{});
+  // A condition judged on what the session reads is scored on it too (full_text_searches.h).
+  if (at->executor->text_search().judged_ref(match_ref)) return at->executor->text_search().readable_score(frame, match_ref);
   return at->executor->text_search().score(frame.txn(), frame.ctx().cancellation(), match_ref, *at->doc->rid,
                                            search_carried_doc_id(*at, match_ref));
 }
@@ -91,8 +85,11 @@ Result<sql::Value> search_score(const dbs::Frame& frame, std::string_view name, 
 Result<sql::Value> search_highlight(const dbs::Frame& frame, std::string_view name, std::vector<sql::Value> args) {
   auto [prefix, suffix, match_ref] = TRY(decode_args<arg::Any, arg::Any, arg::Any>(name, std::move(args)));
   TRY(search_needs_database(frame));
-  const std::optional<SearchContext> at = search_context(frame, match_ref);
+  const std::optional<SearchContext> at = search_context(frame);
   if (!at) return sql::Value(sql::Value::None{});
+  if (at->executor->text_search().judged_ref(match_ref)) {
+    return at->executor->text_search().readable_highlight(frame, match_ref, std::move(prefix), std::move(suffix));
+  }
   return at->executor->text_search().highlight(frame.txn(), frame.ctx().cancellation(), match_ref, *at->doc->rid,
                                                std::move(prefix), std::move(suffix), at->doc->value());
 }
@@ -100,8 +97,9 @@ Result<sql::Value> search_highlight(const dbs::Frame& frame, std::string_view na
 Result<sql::Value> search_offsets(const dbs::Frame& frame, std::string_view name, std::vector<sql::Value> args) {
   auto [match_ref] = TRY(decode_args<arg::Any>(name, std::move(args)));
   TRY(search_needs_database(frame));
-  const std::optional<SearchContext> at = search_context(frame, match_ref);
+  const std::optional<SearchContext> at = search_context(frame);
   if (!at) return sql::Value(sql::Value::None{});
+  if (at->executor->text_search().judged_ref(match_ref)) return at->executor->text_search().readable_offsets(frame, match_ref);
   return at->executor->text_search().offsets(frame.txn(), frame.ctx().cancellation(), match_ref, *at->doc->rid);
 }
 

@@ -10,11 +10,13 @@
 // session may not see; its conditions are then judged as the table scan judges them, over the
 // records as the session may read them. A session that is not judged sees every index.
 //
-// One exception keeps full-text search working under row clauses: a SEARCH index over the
-// table's own field (a path that passes no link), hidden only by row clauses of that table (its
-// select permission, or the field's), may propose records (`IndexReach::kRows`); each one found
-// is judged as the scan judges it, and the match holds only where the field is in the session's
-// readable copy.
+// Full-text search stays the session's all the same: its match is judged on the value the
+// session reads at the indexed path (full_text_searches.h). A SEARCH index over the table's own
+// field (a path that passes no link), hidden only by row clauses of that table (its select
+// permission, the field's, or that of a part of it such as `tags.*`), may propose records
+// (`IndexReach::kRows`): what the session reads there is a part of what the index analysed, so
+// every record it could match is proposed. Any other SEARCH index the session may not read
+// proposes nothing: the table is scanned, and the index lends only its analyzer and statistics.
 #pragma once
 
 #include <map>

@@ -29,6 +29,19 @@ void full_text_lower(sql::stored::u128& counter, std::uint64_t by) { counter = c
 // A query token's identity: its own text (or none for a range of the text) and its four positions.
 using QueryTokenKey = std::tuple<std::optional<std::string>, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t>;
 
+// The tokens of a search text, each kept once: tokens equal in text and position collapse.
+std::vector<const Token*> full_text_distinct_tokens(const Tokens& tokens) {
+  std::set<QueryTokenKey> seen;
+  std::vector<const Token*> distinct;
+  distinct.reserve(tokens.list.size());
+  for (const Token& token : tokens.list) {
+    if (seen.emplace(token.own, token.char_start, token.char_end, token.byte_start, token.byte_end).second) {
+      distinct.push_back(&token);
+    }
+  }
+  return distinct;
+}
+
 // The stored occurrences of each known query term in `doc`, filed by text number.
 Result<void> full_text_gather_offsets(kvs::Transaction& tx, const Offsets& offsets, DocId doc,
                                       const QueryTerms& terms, HighlightState& into) {
@@ -235,14 +248,7 @@ Result<QueryTerms> FullTextIndex::extract_query_terms(kvs::SharedTransaction& tx
                                                      std::string text) const {
   auto terms_guard = terms_->lock.read();
   const Tokens tokens = TRY(analyzer_.analyze(std::move(text)));
-  std::set<QueryTokenKey> seen;
-  std::vector<const Token*> distinct;
-  distinct.reserve(tokens.list.size());
-  for (const Token& token : tokens.list) {
-    if (seen.emplace(token.own, token.char_start, token.char_end, token.byte_start, token.byte_end).second) {
-      distinct.push_back(&token);
-    }
-  }
+  const std::vector<const Token*> distinct = full_text_distinct_tokens(tokens);
   QueryTerms out;
   out.reserve(distinct.size());
   auto g = TRY(txn.lock(cancel));
@@ -250,6 +256,13 @@ Result<QueryTerms> FullTextIndex::extract_query_terms(kvs::SharedTransaction& tx
     const std::string_view term = TRY(token_text(*token, tokens.text));
     out.push_back(TRY(terms_->value.get_term_id(*g, term)));
   }
+  return out;
+}
+
+Result<std::vector<std::string>> FullTextIndex::query_term_texts(std::string text) const {
+  const Tokens tokens = TRY(analyzer_.analyze(std::move(text)));
+  std::vector<std::string> out;
+  for (const Token* token : full_text_distinct_tokens(tokens)) out.emplace_back(TRY(token_text(*token, tokens.text)));
   return out;
 }
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -76,6 +77,9 @@ class FullTextIndex {
   // does not hold gives an empty slot. Slots follow the tokens' order.
   Result<QueryTerms> extract_query_terms(kvs::SharedTransaction& txn, const rt::Cancellation& cancel,
                                          std::string text) const;
+  // The text of each query term, one per slot of extract_query_terms, known to the dictionary or
+  // not. Reads nothing stored.
+  Result<std::vector<std::string>> query_term_texts(std::string text) const;
   // One slot per query term; the caller holds the transaction's lock.
   Result<TermsDocs> get_terms_docs(kvs::Transaction& tx, const QueryTerms& terms) const;
   // The record's document id; none when the index does not hold the record.

@@ -184,9 +184,6 @@ class CondTreeBuilder {
     }
     CondNodePtr left = TRY(resolve(b.l));
     CondNodePtr right = TRY(resolve(b.r));
-    if (std::holds_alternative<sql::Operator::Matches>(b.o) && (unreadable_text(*left) || unreadable_text(*right))) {
-      indexes_.unreadable_matches.push_back(exp);
-    }
     AccessPtr access;
     if (const auto* f = std::get_if<CondNode::IndexedField>(&*left)) {
       access = TRY(lookup_access(*f, b.o, *right, exp, IdiomSide::kLeft));
@@ -196,6 +193,12 @@ class CondTreeBuilder {
       TRY(record_nearest(h->idiom, b.o, *right, exp));
     } else if (const auto* i = std::get_if<CondNode::Field>(&*right)) {
       TRY(record_nearest(i->idiom, b.o, *left, exp));
+    }
+    // A MATCHES over a field whose full-text index the session may not read, and that gave no
+    // entry to judge it by (its search text is not known before the scan), holds for no record.
+    if (std::holds_alternative<sql::Operator::Matches>(b.o) && (unreadable_text(*left) || unreadable_text(*right)) &&
+        !std::ranges::any_of(indexes_.options, [&](const auto& option) { return *option.first == *exp; })) {
+      indexes_.unreadable_matches.push_back(exp);
     }
     auto node = std::make_shared<const CondNode>(CondNode::Binary{std::move(access), std::move(left),
                                                                   std::move(right), exp});
@@ -255,14 +258,18 @@ class CondTreeBuilder {
     if (table_indexes_) {
       for (const sql::DefineIndexStatement& ix : *table_indexes_) {
         if (ix.cols.idioms.size() != 1 || !(ix.cols.idioms.front() == idiom)) continue;
-        // An index over what the session may not read is not this session's: the scan judges.
+        // An index over what the session may not read is not this session's: the scan judges. A
+        // full-text one still lends its analyzer and statistics to a MATCHES judged record by
+        // record on what the session reads (full_text_searches.h), but proposes nothing.
         const IndexReach reach = TRY(readable_->reach(frame_, ix));
-        if (reach == IndexReach::kNone) {
-          if (std::holds_alternative<sql::SearchParams>(ix.index)) unreadable_text = true;
-          continue;
-        }
+        const bool text = std::holds_alternative<sql::SearchParams>(ix.index);
+        if (reach == IndexReach::kNone && !text) continue;
         const auto ref = static_cast<std::uint16_t>(indexes_.definitions.size());
         if (reach == IndexReach::kRows) indexes_.row_judged.push_back(ref);
+        if (reach == IndexReach::kNone) {
+          unreadable_text = true;
+          indexes_.scan_judged.push_back(ref);
+        }
         if (const auto* named = with_ ? std::get_if<sql::With::Index>(&*with_) : nullptr) {
           for (const std::string& name : named->names) {
             if (name == ix.name.value) {
@@ -333,6 +340,8 @@ class CondTreeBuilder {
       if (!found) continue;
       auto access = std::make_shared<const IndexAccess>(IndexAccess{std::move(*found), field.idiom, ref});
       indexes_.options.emplace_back(exp, access);
+      // Its entry judges the condition; the plan may not iterate it.
+      if (std::ranges::find(indexes_.scan_judged, ref) != indexes_.scan_judged.end()) continue;
       return access;
     }
     return AccessPtr{};

@@ -6,10 +6,13 @@ namespace tolvane::idx {
 
 Result<std::shared_ptr<const FullTextEntry>> FullTextEntry::create(kvs::SharedTransaction& txn,
                                                                    const rt::Cancellation& cancel,
-                                                                   const FullTextIndex& index, AccessPtr access) {
+                                                                   const FullTextIndex& index, AccessPtr access,
+                                                                   bool judged) {
   const auto* match = std::get_if<AccessOperator::TextMatch>(&access->op);
   if (match == nullptr) return nullptr;
   QueryTerms terms = TRY(index.extract_query_terms(txn, cancel, match->query));
+  std::vector<std::string> term_texts;
+  if (judged) term_texts = TRY(index.query_term_texts(match->query));
   TermsDocs docs;
   {
     auto g = TRY(txn.lock(cancel));
@@ -23,6 +26,8 @@ Result<std::shared_ptr<const FullTextEntry>> FullTextEntry::create(kvs::SharedTr
       .doc_ids = index.doc_ids(),
       .terms_docs = std::move(terms_docs),
       .scorer = std::move(scorer),
+      .judged = judged,
+      .term_texts = std::move(term_texts),
   });
 }
 

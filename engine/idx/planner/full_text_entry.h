@@ -7,6 +7,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/err/result.h"
 #include "engine/idx/ft/bm25_scorer.h"
@@ -21,12 +23,17 @@ struct FullTextEntry {
   std::shared_ptr<Guarded<DocIds>> doc_ids;
   std::shared_ptr<const TermsDocs> terms_docs;
   std::optional<Bm25Scorer> scorer;
+  // Judged on the session's readable copy (full_text_searches.h): the search terms' texts, one per
+  // slot of `terms`, to find in the value the session reads.
+  bool judged = false;
+  std::vector<std::string> term_texts;
 
   // The entry of a TextMatch access; null for any other operator. The caller must not hold the
   // transaction's lock.
   static Result<std::shared_ptr<const FullTextEntry>> create(kvs::SharedTransaction& txn,
                                                              const rt::Cancellation& cancel,
-                                                             const FullTextIndex& index, AccessPtr access);
+                                                             const FullTextIndex& index, AccessPtr access,
+                                                             bool judged = false);
 
   // Whether the document holds every term of the search text: false for a text without terms or
   // with a word the index does not know.

@@ -8,6 +8,9 @@
 #include "engine/dbs/context.h"
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
+#include "engine/eval/compute.h"
+#include "engine/eval/current_doc.h"
+#include "engine/idx/ft/search_output.h"
 #include "engine/idx/planner/text_match_iterator.h"
 #include "engine/key/index_key_names.h"
 #include "engine/sql/ast/expression.h"
@@ -62,7 +65,6 @@ Result<FullTextSearches> FullTextSearches::create(const dbs::Frame& frame, const
   }
   FullTextSearches out;
   out.unreadable_matches_ = indexes.unreadable_matches;
-  out.row_judged_ = indexes.row_judged;
   if (matches.empty()) return out;
   const std::string_view ns = TRY(frame.opt().ns());
   const std::string_view db = TRY(frame.opt().db());
@@ -75,7 +77,9 @@ Result<FullTextSearches> FullTextSearches::create(const dbs::Frame& frame, const
           TRY(FullTextIndex::open(*frame.ctx().index_stores(), frame.txn(), cancel, key::index_key_names_new(ns, db, ix),
                                   std::get<sql::SearchParams>(ix.index), TreeStoreMode::Read)));
     }
-    std::shared_ptr<const FullTextEntry> entry = TRY(FullTextEntry::create(frame.txn(), cancel, *index, access));
+    const bool judged = std::ranges::find(indexes.row_judged, access->index_ref) != indexes.row_judged.end() ||
+                        std::ranges::find(indexes.scan_judged, access->index_ref) != indexes.scan_judged.end();
+    std::shared_ptr<const FullTextEntry> entry = TRY(FullTextEntry::create(frame.txn(), cancel, *index, access, judged));
     if (!entry) continue;
     if (const auto ref = std::get<AccessOperator::TextMatch>(access->op).reference) {
       out.match_ref_entries_.insert_or_assign(*ref, entry);
@@ -122,18 +126,64 @@ Result<bool> FullTextSearches::record_matches(kvs::SharedTransaction& txn, const
   return doc && found->holds_all_terms(*doc);
 }
 
-bool FullTextSearches::hidden_in(const std::shared_ptr<const FullTextEntry>& entry, const sql::Value& doc) const {
-  if (!entry || !entry->access->idiom) return false;
-  if (std::ranges::find(row_judged_, entry->access->index_ref) == row_judged_.end()) return false;
-  return std::holds_alternative<sql::Value::None>(sql::value_pick(doc, entry->access->idiom->parts).variant());
+bool FullTextSearches::judged(const sql::Expression& exp) const {
+  const std::shared_ptr<const FullTextEntry> found = entry(exp);
+  return found && found->judged;
 }
 
-bool FullTextSearches::hidden_match(const sql::Expression& exp, const sql::Value& doc) const {
-  return hidden_in(entry(exp), doc);
+bool FullTextSearches::judged_ref(const sql::Value& match_ref) const {
+  const std::shared_ptr<const FullTextEntry> found = text_match_entry(match_ref);
+  return found && found->judged;
 }
 
-bool FullTextSearches::hidden_match_ref(const sql::Value& match_ref, const sql::Value& doc) const {
-  return hidden_in(text_match_entry(match_ref), doc);
+Result<std::optional<ReadableTextMatch>> FullTextSearches::readable_text(const dbs::Frame& frame,
+                                                                         const FullTextEntry& entry) const {
+  const auto index = ft_indexes_.find(entry.access->index_ref);
+  if (index == ft_indexes_.end() || !entry.access->idiom || frame.doc() == nullptr) return std::nullopt;
+  // The path computed over the readable copy, with the session's permissions: what a link leads
+  // to is read as the session may read it.
+  sql::Value value = TRY(eval::compute(*entry.access->idiom, frame));
+  if (std::holds_alternative<sql::Value::None>(value.variant())) return std::nullopt;
+  return ReadableTextMatch::analyse(index->second->analyzer(), entry.term_texts, std::move(value));
+}
+
+Result<bool> FullTextSearches::readable_matches(const dbs::Frame& frame, const sql::Expression& exp) const {
+  const std::shared_ptr<const FullTextEntry> found = entry(exp);
+  if (!found) return false;
+  const std::optional<ReadableTextMatch> text = TRY(readable_text(frame, *found));
+  return text && text->holds_all_terms();
+}
+
+Result<sql::Value> FullTextSearches::readable_score(const dbs::Frame& frame, const sql::Value& match_ref) const {
+  const std::shared_ptr<const FullTextEntry> found = text_match_entry(match_ref);
+  if (!found || !found->scorer) return sql::Value(sql::Value::None{});
+  const std::optional<ReadableTextMatch> text = TRY(readable_text(frame, *found));
+  if (!text) return sql::Value(sql::Value::None{});
+  return sql::Value(sql::Number(static_cast<double>(text->score(*found->scorer, *found->terms_docs))));
+}
+
+Result<sql::Value> FullTextSearches::readable_highlight(const dbs::Frame& frame, const sql::Value& match_ref,
+                                                        sql::Value prefix, sql::Value suffix) const {
+  auto found = text_match_entry_and_index(match_ref);
+  if (!found) return sql::Value(sql::Value::None{});
+  const auto& [entry, index] = *found;
+  const std::optional<ReadableTextMatch> text = TRY(readable_text(frame, *entry));
+  if (!text) return sql::Value(sql::Value::None{});
+  HighlightState state =
+      highlight_state_new(std::move(prefix), std::move(suffix), *entry->access->idiom, frame.doc()->value());
+  // An index without highlights keeps no occurrence: the texts stand unmarked, as they do for it.
+  if (index->highlighting()) text->record_offsets(state);
+  return highlight_output(std::move(state));
+}
+
+Result<sql::Value> FullTextSearches::readable_offsets(const dbs::Frame& frame, const sql::Value& match_ref) const {
+  auto found = text_match_entry_and_index(match_ref);
+  if (!found || !found->second->highlighting()) return sql::Value(sql::Value::None{});
+  const std::optional<ReadableTextMatch> text = TRY(readable_text(frame, *found->first));
+  if (!text) return sql::Value(sql::Value::None{});
+  HighlightState state = highlight_state_new(sql::Value(), sql::Value(), sql::Idiom{}, sql::Value());
+  text->record_offsets(state);
+  return offsets_output(state);
 }
 
 std::unique_ptr<dbs::IndexIterator> FullTextSearches::new_iterator(const sql::Expression& exp) const {

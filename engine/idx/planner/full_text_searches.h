@@ -16,6 +16,7 @@
 #include "engine/dbs/planner_calls.h"
 #include "engine/err/result.h"
 #include "engine/idx/planner/full_text_entry.h"
+#include "engine/idx/planner/readable_text_match.h"
 
 namespace tolvane::idx {
 
@@ -43,11 +44,21 @@ class FullTextSearches {
   Result<bool> record_matches(kvs::SharedTransaction& txn, const rt::Cancellation& cancel, const std::string& table,
                               const sql::Thing& rid, const sql::Expression& exp) const;
 
-  // Whether the condition `exp` (or the one of `match_ref`) fails for this record, its index only
-  // proposing records: the session's readable copy `doc` lacks the indexed field. Its search
-  // functions then answer NONE.
-  bool hidden_match(const sql::Expression& exp, const sql::Value& doc) const;
-  bool hidden_match_ref(const sql::Value& match_ref, const sql::Value& doc) const;
+  // A session judged by permissions meets a full-text index over what it may not read in full
+  // (readable_index.h) only through its analyzer and statistics: the index proposes records, or
+  // none (the table is scanned), and the value the session reads at the indexed path decides.
+  // That value is analysed as the index analyses a record (ReadableTextMatch), so a hidden word
+  // never makes a match, a score, a highlight or an offset, and what the session may read is
+  // found wherever the index could not serve it. A record whose readable copy holds nothing at
+  // the path answers NONE to the search functions.
+  bool judged(const sql::Expression& exp) const;
+  bool judged_ref(const sql::Value& match_ref) const;
+  // Over the record of `frame`'s current document, read as the session reads it.
+  Result<bool> readable_matches(const dbs::Frame& frame, const sql::Expression& exp) const;
+  Result<sql::Value> readable_score(const dbs::Frame& frame, const sql::Value& match_ref) const;
+  Result<sql::Value> readable_highlight(const dbs::Frame& frame, const sql::Value& match_ref, sql::Value prefix,
+                                        sql::Value suffix) const;
+  Result<sql::Value> readable_offsets(const dbs::Frame& frame, const sql::Value& match_ref) const;
 
   // The iterator of the condition `exp`; null when no entry serves it.
   std::unique_ptr<dbs::IndexIterator> new_iterator(const sql::Expression& exp) const;
@@ -66,8 +77,8 @@ class FullTextSearches {
   std::unordered_map<std::uint8_t, std::shared_ptr<const FullTextEntry>> match_ref_entries_;
   ExpressionMap<std::shared_ptr<const FullTextEntry>> match_entries_;
   std::vector<ExpressionPtr> unreadable_matches_;
-  std::vector<std::uint16_t> row_judged_;
-  bool hidden_in(const std::shared_ptr<const FullTextEntry>& entry, const sql::Value& doc) const;
+  // The value the session reads at the entry's path, analysed; none where it reads nothing there.
+  Result<std::optional<ReadableTextMatch>> readable_text(const dbs::Frame& frame, const FullTextEntry& entry) const;
 };
 
 }  // namespace tolvane::idx
