@@ -394,14 +394,33 @@ using sql::stored::PlainKind;
 
 inline bool none_or_null(const PlainHead& h) { return h.kind == PlainKind::None || h.kind == PlainKind::Null; }
 
-// `levels` is how deep the value whose head `h` is may still nest, itself at 1. `scratch` is room
-// a record's fields are put in order in, free between records.
+// The texts a record's fields are written in before they are put in field order, one for each
+// level of records (a record's fields, then the records inside them, each in the next), kept for
+// the records after it.
+struct Fields {
+  std::array<std::string, sql::stored::kStoredFormLevels + 1> texts;
+  std::size_t depth = 0;
+};
+
+// The next level of `fields` while a record is written.
+class FieldsLevel {
+ public:
+  explicit FieldsLevel(Fields& fields) : fields_(fields) { ++fields_.depth; }
+  ~FieldsLevel() { --fields_.depth; }
+  FieldsLevel(const FieldsLevel&) = delete;
+  FieldsLevel& operator=(const FieldsLevel&) = delete;
+
+ private:
+  Fields& fields_;
+};
+
+// `levels` is how deep the value whose head `h` is may still nest, itself at 1.
 template <class T>
-bool value(PlainCursor& c, const PlainHead& h, std::string& out, std::string& scratch, unsigned levels);
+bool value(PlainCursor& c, const PlainHead& h, std::string& out, Fields& fields, unsigned levels);
 
 // Field I of T, its head read: as write_record_from_value writes a present field's value.
 template <class T, std::size_t I>
-bool field(PlainCursor& c, const PlainHead& h, std::string& out, std::string& scratch, unsigned levels) {
+bool field(PlainCursor& c, const PlainHead& h, std::string& out, Fields& fields, unsigned levels) {
   using D = boost::mp11::mp_at_c<sql::describe::Members<T>, I>;
   using F = std::remove_cvref_t<decltype(std::declval<const T&>().*D::pointer)>;
   constexpr std::string_view name = sql::describe::field_names<T>()[I];
@@ -417,7 +436,7 @@ bool field(PlainCursor& c, const PlainHead& h, std::string& out, std::string& sc
     write_json_string(h.text, out);
     return true;
   } else {
-    return value<F>(c, h, out, scratch, levels);
+    return value<F>(c, h, out, fields, levels);
   }
 }
 
@@ -425,11 +444,11 @@ bool field(PlainCursor& c, const PlainHead& h, std::string& out, std::string& sc
 // holding NUL.
 inline bool refused_id(const PlainHead& h) { return h.kind == PlainKind::Thing && h.text_id && codec::id_has_nul(h.text); }
 
-// A record's entries come in key order and its fields are written so, each where it ends; then the
-// fields are put in field order with their keys. `top`: the record read, whose edge marker a read
-// cuts.
+// A record's entries come in key order and its fields are written so, each after the one before,
+// in the record's level of `fields`; then they are put in field order with their keys. `top`: the
+// record read, whose edge marker a read cuts.
 template <class T>
-bool record(PlainCursor& c, const PlainHead& h, std::string& out, std::string& scratch, unsigned levels, bool top) {
+bool record(PlainCursor& c, const PlainHead& h, std::string& out, Fields& fields, unsigned levels, bool top) {
   namespace rd = client::read_detail;
   if constexpr (!rd::reads_as_record<T>()) {
     return false;
@@ -439,8 +458,11 @@ bool record(PlainCursor& c, const PlainHead& h, std::string& out, std::string& s
     constexpr auto names = sql::describe::field_names<T>();
     constexpr auto order = fields_in_key_order<T>();
     constexpr std::size_t n = names.size();
-    const std::size_t start = out.size();
-    std::array<std::size_t, n> from{}, to{};  // field I's text in out; to[I] == 0: not met
+    if (fields.depth == fields.texts.size()) return false;  // deeper than any record within its levels
+    std::string& own = fields.texts[fields.depth];
+    own.clear();
+    const FieldsLevel level(fields);
+    std::array<std::size_t, n> from{}, to{};  // field I's text in `own`; to[I] == 0: not met
     std::size_t k = 0;
     std::string_view previous;
     for (std::uint64_t i = 0; i < h.count; ++i) {
@@ -470,12 +492,12 @@ bool record(PlainCursor& c, const PlainHead& h, std::string& out, std::string& s
       if constexpr (rd::HasJsonDecoder<T>) {
         if (key == "id" && refused_id(item)) return false;
       }
-      const std::size_t at = out.size();
+      const std::size_t at = own.size();
       bool ok = false;
       boost::mp11::mp_with_index<n>(order[k], [&](auto I) {
-        ok = field<T, I>(c, item, out, scratch, levels - 1);
-        from[I] = at - start;
-        to[I] = out.size() - start;
+        ok = field<T, I>(c, item, own, fields, levels - 1);
+        from[I] = at;
+        to[I] = own.size();
       });
       if (!ok) return false;
     }
@@ -488,15 +510,13 @@ bool record(PlainCursor& c, const PlainHead& h, std::string& out, std::string& s
       if (to[I] == 0 && !sql::describe::IsOptional<F>::value) ok = false;
     });
     if (!ok) return false;
-    scratch.assign(out, start);
-    out.resize(start);
     out.push_back('{');
     boost::mp11::mp_for_each<boost::mp11::mp_iota_c<n>>([&](auto I) {
       append_key_prefix<T, I>(out);
       if (to[I] == 0) {
         out += "null";
       } else {
-        out.append(scratch, from[I], to[I] - from[I]);
+        out.append(own, from[I], to[I] - from[I]);
       }
     });
     out.push_back('}');
@@ -505,7 +525,7 @@ bool record(PlainCursor& c, const PlainHead& h, std::string& out, std::string& s
 }
 
 template <class T>
-bool value(PlainCursor& c, const PlainHead& h, std::string& out, std::string& scratch, unsigned levels) {
+bool value(PlainCursor& c, const PlainHead& h, std::string& out, Fields& fields, unsigned levels) {
   if (levels == 0) return false;
   if constexpr (std::is_same_v<T, StoredId>) {
     if (h.kind != PlainKind::Thing) return false;
@@ -541,7 +561,7 @@ bool value(PlainCursor& c, const PlainHead& h, std::string& out, std::string& sc
     if (none_or_null(h)) {
       out += "null";
     } else {
-      return value<typename T::value_type>(c, h, out, scratch, levels);
+      return value<typename T::value_type>(c, h, out, fields, levels);
     }
   } else if constexpr (sql::describe::IsVector<T>::value) {
     if (h.kind != PlainKind::Array) return false;
@@ -549,12 +569,12 @@ bool value(PlainCursor& c, const PlainHead& h, std::string& out, std::string& sc
     for (std::uint64_t i = 0; i < h.count; ++i) {
       if (i > 0) out.push_back(',');
       PlainHead item;
-      if (!c.head(item) || !value<typename T::value_type>(c, item, out, scratch, levels - 1)) return false;
+      if (!c.head(item) || !value<typename T::value_type>(c, item, out, fields, levels - 1)) return false;
     }
     c.close();
     out.push_back(']');
   } else {
-    return record<T>(c, h, out, scratch, levels, false);
+    return record<T>(c, h, out, fields, levels, false);
   }
   return true;
 }
@@ -566,7 +586,7 @@ template <class T>
 bool write_json_from_stored(const sql::Value& records, std::string& out) {
   const auto* list = std::get_if<sql::Array>(&records.variant());
   if (list == nullptr) return false;
-  std::string scratch;
+  stored_write::Fields fields;
   out.push_back('[');
   bool first = true;
   for (const sql::Value& item : list->values) {
@@ -576,7 +596,7 @@ bool write_json_from_stored(const sql::Value& records, std::string& out) {
     sql::stored::PlainHead h;
     if (!first) out.push_back(',');
     first = false;
-    if (!c.head(h) || !stored_write::record<T>(c, h, out, scratch, sql::stored::kStoredFormLevels, true) || !c.at_end())
+    if (!c.head(h) || !stored_write::record<T>(c, h, out, fields, sql::stored::kStoredFormLevels, true) || !c.at_end())
       return false;
   }
   out.push_back(']');

@@ -95,12 +95,16 @@ TEST_F(SelectStoredTest, EachCaseAnswersAsTheOrdinarySelect) {
     SCOPED_TRACE(c.name);
     fresh();
     ASSERT_FALSE(run(kPeople).empty());
-    if (!c.setup.empty()) ASSERT_FALSE(run(c.setup).empty());
+    if (!c.setup.empty()) {
+      ASSERT_FALSE(run(c.setup).empty());
+    }
     const std::optional<Stored> answer = stored(c.statement);
     EXPECT_EQ(answer.has_value(), c.bytes);
     if (!answer) continue;
     EXPECT_EQ(answer->answer, c.answer);
-    if (answer->answer) EXPECT_EQ(answer->records, last(c.statement));
+    if (answer->answer) {
+      EXPECT_EQ(answer->records, last(c.statement));
+    }
   }
 }
 
