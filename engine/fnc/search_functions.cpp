@@ -77,7 +77,9 @@ Result<sql::Value> search_score(const dbs::Frame& frame, std::string_view name, 
   const std::optional<SearchContext> at = search_context(frame);
   if (!at) return sql::Value(sql::Value::None{});
   // A condition judged on what the session reads is scored on it too (full_text_searches.h).
-  if (at->executor->text_search().judged_ref(match_ref)) return at->executor->text_search().readable_score(frame, match_ref);
+  if (at->executor->text_search().judged_ref(match_ref)) {
+    return at->executor->text_search().readable_score(frame, match_ref);
+  }
   return at->executor->text_search().score(frame.txn(), frame.ctx().cancellation(), match_ref, *at->doc->rid,
                                            search_carried_doc_id(*at, match_ref));
 }
@@ -99,7 +101,9 @@ Result<sql::Value> search_offsets(const dbs::Frame& frame, std::string_view name
   TRY(search_needs_database(frame));
   const std::optional<SearchContext> at = search_context(frame);
   if (!at) return sql::Value(sql::Value::None{});
-  if (at->executor->text_search().judged_ref(match_ref)) return at->executor->text_search().readable_offsets(frame, match_ref);
+  if (at->executor->text_search().judged_ref(match_ref)) {
+    return at->executor->text_search().readable_offsets(frame, match_ref);
+  }
   return at->executor->text_search().offsets(frame.txn(), frame.ctx().cancellation(), match_ref, *at->doc->rid);
 }
 

@@ -79,7 +79,8 @@ Result<FullTextSearches> FullTextSearches::create(const dbs::Frame& frame, const
     }
     const bool judged = std::ranges::find(indexes.row_judged, access->index_ref) != indexes.row_judged.end() ||
                         std::ranges::find(indexes.scan_judged, access->index_ref) != indexes.scan_judged.end();
-    std::shared_ptr<const FullTextEntry> entry = TRY(FullTextEntry::create(frame.txn(), cancel, *index, access, judged));
+    std::shared_ptr<const FullTextEntry> entry =
+        TRY(FullTextEntry::create(frame.txn(), cancel, *index, access, judged));
     if (!entry) continue;
     if (const auto ref = std::get<AccessOperator::TextMatch>(access->op).reference) {
       out.match_ref_entries_.insert_or_assign(*ref, entry);
@@ -144,7 +145,8 @@ Result<std::optional<ReadableTextMatch>> FullTextSearches::readable_text(const d
   // to is read as the session may read it.
   sql::Value value = TRY(eval::compute(*entry.access->idiom, frame));
   if (std::holds_alternative<sql::Value::None>(value.variant())) return std::nullopt;
-  return ReadableTextMatch::analyse(index->second->analyzer(), entry.term_texts, std::move(value));
+  return std::optional<ReadableTextMatch>(
+      TRY(ReadableTextMatch::analyse(index->second->analyzer(), entry.term_texts, std::move(value))));
 }
 
 Result<bool> FullTextSearches::readable_matches(const dbs::Frame& frame, const sql::Expression& exp) const {
