@@ -14,6 +14,8 @@ LiveStream::LiveStream(sql::Value id, DbClient client, std::optional<dbs::Notifi
 
 LiveStream::LiveStream(LiveStream&& other) noexcept
     : receiver_(std::exchange(other.receiver_, std::nullopt)),
+      after_drop_(std::exchange(other.after_drop_, std::nullopt)),
+      told_drop_(std::exchange(other.told_drop_, false)),
       id_(std::exchange(other.id_, sql::Value())),
       client_(other.client_) {}
 
@@ -21,6 +23,8 @@ LiveStream& LiveStream::operator=(LiveStream&& other) noexcept {
   if (this != &other) {
     kill_live_query_on_drop();
     receiver_ = std::exchange(other.receiver_, std::nullopt);
+    after_drop_ = std::exchange(other.after_drop_, std::nullopt);
+    told_drop_ = std::exchange(other.told_drop_, false);
     id_ = std::exchange(other.id_, sql::Value());
     client_ = other.client_;
   }
@@ -35,9 +39,29 @@ bool LiveStream::owns_live_query() const {
 
 std::expected<dbs::Notification, rt::Status> LiveStream::next(const rt::Cancellation& cancel) {
   if (!receiver_) return std::unexpected(rt::Status::Closed);
-  // Told once for each run of notifications dropped while nobody read.
-  if (receiver_->take_dropped() > 0) return std::unexpected(rt::Status::Dropped);
-  return receiver_->recv(cancel);
+  if (after_drop_) {
+    dbs::Notification n = std::move(*after_drop_);
+    after_drop_.reset();
+    told_drop_ = false;
+    return n;
+  }
+  // Told once for each run of notifications dropped while nobody read: the oldest waiting in
+  // the stream, or those held on their way to it while a request ran, which the next kept counts.
+  if (receiver_->take_dropped() > 0) {
+    told_drop_ = true;
+    return std::unexpected(rt::Status::Dropped);
+  }
+  auto n = receiver_->recv(cancel);
+  if (!n) return n;
+  const bool dropped_before = std::exchange(n->dropped_before, 0) > 0;
+  if (dropped_before && !told_drop_) {
+    // Told first; the notification comes at the next call.
+    after_drop_ = std::move(*n);
+    told_drop_ = true;
+    return std::unexpected(rt::Status::Dropped);
+  }
+  told_drop_ = false;
+  return n;
 }
 
 void LiveStream::kill_live_query_on_drop() noexcept {

@@ -38,8 +38,8 @@ class LiveStream {
   bool owns_live_query() const;
   // Waits for the live query's next notification; Closed once nothing more can come. Dropped,
   // once, when notifications were dropped unread since the last call (at most
-  // cnf::live_query_notifications_held() wait; the oldest go first): the next call goes on with
-  // the oldest kept.
+  // cnf::live_query_notifications_held() wait, in the stream and on their way to it while a
+  // request runs; the oldest go first): the next call goes on with the oldest kept.
   std::expected<dbs::Notification, rt::Status> next(const rt::Cancellation& cancel = {});
 
  private:
@@ -47,6 +47,10 @@ class LiveStream {
   void kill_live_query_on_drop() noexcept;
 
   std::optional<dbs::NotificationReceiver> receiver_;
+  // Received just after a run of drops that the last call told of: the next call's answer.
+  std::optional<dbs::Notification> after_drop_;
+  // The last call told of dropped notifications: the run is not told again by the next kept.
+  bool told_drop_ = false;
   sql::Value id_;
   DbClient client_;
 };

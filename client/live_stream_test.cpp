@@ -16,6 +16,7 @@
 #include "engine/sql/value/uuid_gen.h"
 #include "testing/eventually.h"
 #include "testing/fake_router.h"
+#include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
 
 namespace tolvane::client {
@@ -200,6 +201,46 @@ TEST_F(LiveThroughTheClient, NotificationsNobodyReadsAreHeldToTheBoundOldestDrop
   // Within the bound nothing is dropped, and the reader is not told again.
   run("CREATE cam_a:271 RETURN NONE");
   EXPECT_EQ(next_of(*stream), "create { id: cam_a:271 }");
+}
+
+
+// The bound of one live query holds while a request runs as it does between requests: past it the
+// oldest go, the reader is told once, and up to it everything arrives in order.
+TEST_F(LiveThroughTheClient, ARequestPastTheBoundIsToldOnceAndKeepsTheNewest) {
+  test::ScopedEnv held(std::string(cnf::kNotificationsHeldVariable), "3");
+  auto response = query(client_, "LIVE SELECT * FROM cam_a");
+  ASSERT_TRUE(response.has_value()) << response.error().to_string();
+  auto stream = std::get<std::shared_ptr<LiveStream>>(response->live_queries.at(0));
+  struct Case {
+    std::string_view what;
+    std::string text;
+    bool dropped;
+    std::vector<std::string> kept;
+  };
+  const std::vector<Case> cases = {
+      {"one statement past the bound", "CREATE |cam_a:1..12|", true,
+       {"create { id: cam_a:10 }", "create { id: cam_a:11 }", "create { id: cam_a:12 }"}},
+      {"statements past the bound", "CREATE cam_a:13; CREATE cam_a:14; CREATE cam_a:15; CREATE cam_a:16", true,
+       {"create { id: cam_a:14 }", "create { id: cam_a:15 }", "create { id: cam_a:16 }"}},
+      {"up to the bound", "CREATE cam_a:17; CREATE |cam_a:18..19|", false,
+       {"create { id: cam_a:17 }", "create { id: cam_a:18 }", "create { id: cam_a:19 }"}},
+  };
+  for (const Case& c : cases) {
+    run(c.text);
+    // The router forwards what waits for it before it serves the next request.
+    run("RETURN 1");
+    if (c.dropped) {
+      auto first = stream->next();
+      ASSERT_FALSE(first.has_value()) << c.what;
+      EXPECT_EQ(first.error(), rt::Status::Dropped) << c.what;
+    }
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < c.kept.size(); ++i) kept.push_back(next_of(*stream));
+    EXPECT_EQ(kept, c.kept) << c.what;
+  }
+  // Nothing else waited: the next write is the next told.
+  run("CREATE cam_a:20");
+  EXPECT_EQ(next_of(*stream), "create { id: cam_a:20 }");
 }
 
 }  // namespace client_live_stream_test

@@ -77,6 +77,7 @@ set(TOLVANE_TESTS_ALONE
   # stored tests' batches as they were.
   engine/sql/stored/stored_direct_read_test.cpp
   # The same: files added before the stored tests would shift their batches.
+  engine/dbs/notification_hold_test.cpp
   engine/dbs/ordered_top_property_test.cpp
   engine/rt/memory_account_test.cpp
 )

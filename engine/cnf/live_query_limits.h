@@ -16,8 +16,12 @@
 //   notifications held         how many notifications of one live query wait unread for its
 //                              reader: 100 unless NIMBRA_LIVE_QUERY_NOTIFICATIONS_HELD says
 //                              otherwise (a whole number of at least 1, read when the live query's
-//                              stream opens). Past it the oldest waiting is dropped, and the
-//                              reader's next read answers once that notifications were dropped.
+//                              stream opens, and by each query for what it holds on their way).
+//                              Past it the oldest waiting is dropped, and the reader's next read
+//                              answers once that notifications were dropped. The same holds while
+//                              a query runs: a writable transaction holds at most that many of one
+//                              live query until it commits, and the query at most that many of
+//                              what its transactions committed until it hands them on.
 //   judgement timeout          how long the judging of one change for one live query (its
 //                              permission, condition and output) may take before it is given
 //                              up: 250 ms, a constant of the build. Every writer's change waits

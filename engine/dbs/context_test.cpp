@@ -398,9 +398,9 @@ TEST(Context, ValuesStayPutAndAreReplacedOnEitherSideOfTheShortList) {
 
 TEST(Context, TheLastSenderOfTheChainClosesTheNotificationChannel) {
   auto [tx, rx] = rt::Channel<Notification>::unbounded();
-  std::optional<Options> opt = Options().with_sender(std::move(tx));
+  std::optional<Options> opt = Options().with_sender(tx);
   std::optional<Context> root(std::in_place);
-  root->add_notifications(opt->sender());
+  root->add_notifications(std::optional<NotificationSender>(std::move(tx)));
   std::optional<Context> child(Context::new_child(*root));
   ASSERT_TRUE(child->notifications().has_value());
   ASSERT_TRUE(child->notifications()->send(Notification{{}, NotificationAction::Delete, text("gone")}).has_value());

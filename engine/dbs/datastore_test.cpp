@@ -114,7 +114,7 @@ class DatastoreTest : public ::testing::Test {
           TRY(g->set(bytes(key), bytes("v")));
         }
         if (c->what.values.size() > 1 && opt.sender()) {
-          NotificationSender sender = *opt.sender();
+          NotificationSink sender = *opt.sender();
           (void)sender.send(Notification{sql::Uuid{{9}}, NotificationAction::Create, str(key)});
         }
         return str(key);

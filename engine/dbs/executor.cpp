@@ -9,14 +9,17 @@
 #include <fmt/format.h>
 
 #include "engine/cf/change_feed_writer.h"
+#include "engine/cnf/live_query_limits.h"
 #include "engine/cnf/value_budget.h"
 #include "engine/dbs/frame.h"
+#include "engine/dbs/notification_sink.h"
 #include "engine/err/within_memory.h"
 #include "engine/eval/compute.h"
 #include "engine/eval/compute_delegates.h"
 #include "engine/eval/computes_to_itself.h"
 #include "engine/iam/types/action.h"
 #include "engine/iam/types/resource.h"
+#include "engine/rt/memory_account.h"
 #include "engine/rt/task.h"
 #include "engine/sql/ast/base.h"
 #include "engine/sql/ast/statement.h"
@@ -311,7 +314,9 @@ struct Executor::Run {
 Executor::Executor(TransactionSource& ds) : Executor(ds, default_compute) {}
 
 Executor::Executor(TransactionSource& ds, StatementCompute compute)
-    : ds_(ds), compute_(compute ? std::move(compute) : StatementCompute(default_compute)) {}
+    : ds_(ds),
+      compute_(compute ? std::move(compute) : StatementCompute(default_compute)),
+      held_bound_(cnf::live_query_notifications_held()) {}
 
 Executor::~Executor() = default;
 
@@ -325,6 +330,7 @@ Result<ExecutorOutput> Executor::execute(Context ctx, Options opt, std::vector<s
   }
   // A block still open at the end is cancelled: its statements answer that, none goes unanswered.
   if (txn_) run.cancel_block();
+  hand_on_notifications();
   target_.reset();
   return ExecutorOutput{std::move(run.output), std::move(run.first_failure), std::move(run.live)};
 }
@@ -340,15 +346,14 @@ bool Executor::begin(bool write) {
   // A read-only transaction is always cancelled, which discards its notifications: it needs no
   // buffer, and its statements are computed without a sender.
   if (!write) return true;
-  auto channel = rt::Channel<Notification>::unbounded();
-  buffer_ = NotificationBuffer{std::move(channel.sender), std::move(channel.receiver)};
+  buffer_ = std::make_shared<NotificationHold>(held_bound_);
   return true;
 }
 
 Result<void> Executor::commit(bool local) {
   if (!local) return {};
   std::shared_ptr<kvs::SharedTransaction> txn = std::exchange(txn_, nullptr);
-  std::optional<NotificationBuffer> buffer = std::exchange(buffer_, std::nullopt);
+  std::shared_ptr<NotificationHold> buffer = std::exchange(buffer_, nullptr);
   if (!txn) return {};
   auto guard = txn->lock();
   if (error_flag_) {
@@ -368,7 +373,7 @@ Result<void> Executor::commit(bool local) {
   }
   ds_.track_live_queries(guard->take_pending_live_queries());
   guard.unlock();
-  forward_notifications(std::move(buffer));
+  keep_notifications(std::move(buffer));
   return {};
 }
 
@@ -394,40 +399,44 @@ Result<std::shared_ptr<kvs::SharedTransaction>> Executor::txn() const {
 
 std::optional<Options> Executor::statement_options(const Options& opt) const {
   if (!buffer_) return std::nullopt;
-  return opt.with_sender(buffer_->sender);
+  return opt.with_sender(NotificationSink(buffer_));
 }
 
-void Executor::forward_notifications(std::optional<NotificationBuffer> buffer) {
-  if (!buffer) return;
-  // The computes that sent into the buffer have returned; without our sender the buffer closes
-  // once it is empty.
-  buffer->sender = NotificationSender();
-  if (!target_) return;  // nobody listens: dropping the buffer discards them
-  NotificationReceiver receiver = std::move(buffer->receiver);
-  for (;;) {
-    auto next = receiver.try_recv();
-    if (!next) {
-      if (next.error() == rt::Status::Closed) return;
-      break;  // a sender is still held somewhere: forward the rest as it comes, below
-    }
-    auto sent = target_->try_send(std::move(*next));
-    if (sent) continue;
-    if (sent.error().status != rt::Status::Full) return;  // the query's receiver is gone
-    // The query's channel is full: a task forwards the rest, so the run never waits for it.
-    rt::spawn_detached([receiver = std::move(receiver), target = *target_,
-                        pending = std::move(sent.error().message)]() mutable {
-      if (!target.send(std::move(pending))) return;
-      while (auto n = receiver.recv()) {
-        if (!target.send(std::move(*n))) return;
-      }
-    });
-    return;
+void Executor::keep_notifications(std::shared_ptr<NotificationHold> buffer) {
+  // The computes that sent into the buffer have returned. Nobody listens: dropping it discards them.
+  if (!buffer || !target_) return;
+  try {
+    if (!committed_) committed_ = std::make_shared<NotificationHold>(held_bound_);
+    while (auto n = buffer->take_oldest()) committed_->add(std::move(*n));
+  } catch (const std::bad_alloc&) {
+    // The transaction has committed whatever becomes of its notifications.
+    const rt::WithoutRefusal warning;
+    log::warn(kTarget, "Live query notifications were dropped: the query ran out of memory");
   }
-  rt::spawn_detached([receiver = std::move(receiver), target = *target_]() mutable {
-    while (auto n = receiver.recv()) {
-      if (!target.send(std::move(*n))) return;
+}
+
+void Executor::hand_on_notifications() {
+  std::shared_ptr<NotificationHold> held = std::exchange(committed_, nullptr);
+  if (!held || !target_) return;
+  try {
+    while (auto n = held->take_oldest()) {
+      auto sent = target_->try_send(std::move(*n));
+      if (sent) continue;
+      if (sent.error().status != rt::Status::Full) return;  // the query's receiver is gone
+      // The query's channel is full: a task hands on the rest, so the run never waits for it.
+      rt::spawn_detached([held = std::move(held), target = *target_,
+                          pending = std::move(sent.error().message)]() mutable {
+        if (!target.send(std::move(pending))) return;
+        while (auto next = held->take_oldest()) {
+          if (!target.send(std::move(*next))) return;
+        }
+      });
+      return;
     }
-  });
+  } catch (const std::bad_alloc&) {
+    const rt::WithoutRefusal warning;
+    log::warn(kTarget, "Live query notifications were dropped: the query ran out of memory");
+  }
 }
 
 }  // namespace tolvane::dbs

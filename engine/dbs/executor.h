@@ -23,11 +23,16 @@
 // statement's response; the run as a whole does not fail.
 //
 // Live-query notifications that a statement sends (through the options it is computed with) are
-// held per transaction and forwarded to the query context's notification sender when that
-// transaction commits, or discarded when it is cancelled. A read-only transaction is always
-// cancelled: its statements are computed with no notification sender. Live-query registrations are handed to
-// the datastore when a statement's own transaction commits; those made inside a block are
-// returned in ExecutorOutput::live_queries for the caller to hand over after the query.
+// held per transaction, at most cnf::live_query_notifications_held() of one live query (past it
+// the oldest of that live query goes, as in its reader's stream: dbs/notification_hold.h), and
+// discarded when the transaction is cancelled. When it commits they join what the query's earlier
+// transactions committed, under the same bound, and go on to the query context's notification
+// sender when the run ends: a task of their own waits for room there, so the run never waits for
+// a reader, and one query of many writes holds no more of a live query than its reader may have
+// waiting. A read-only transaction is always cancelled: its statements are computed with no
+// notification sender. Live-query registrations are handed to the datastore when a statement's
+// own transaction commits; those made inside a block are returned in ExecutorOutput::live_queries
+// for the caller to hand over after the query.
 //
 // Ownership: the Executor borrows its TransactionSource, which must outlive it; it owns the open
 // transaction (shared with the statement computes while they run). One Executor serves one query.
@@ -43,6 +48,7 @@
 #include "engine/dbs/context.h"
 #include "engine/dbs/fwd.h"
 #include "engine/dbs/notification.h"
+#include "engine/dbs/notification_hold.h"
 #include "engine/dbs/options.h"
 #include "engine/dbs/response.h"
 #include "engine/err/result.h"
@@ -116,22 +122,20 @@ class Executor {
  private:
   struct Run;
 
-  // Notifications sent while the open transaction runs, until it ends.
-  struct NotificationBuffer {
-    NotificationSender sender;
-    NotificationReceiver receiver;
-  };
-
   // The options a statement is computed with when they differ from the run's: sending into the
   // transaction's buffer when it has one. Nothing: the run's apply as they are, with no copy.
   std::optional<Options> statement_options(const Options& opt) const;
-  // The buffered notifications go on to the query's sender (commit) or are dropped (cancel).
-  void forward_notifications(std::optional<NotificationBuffer> buffer);
+  // A committed transaction's notifications join the run's (nothing listens: they are dropped).
+  void keep_notifications(std::shared_ptr<NotificationHold> buffer);
+  // The run's committed notifications go on to the query's sender.
+  void hand_on_notifications();
 
   TransactionSource& ds_;
   StatementCompute compute_;
   std::optional<NotificationSender> target_;  // the query context's sender, during a run
-  std::optional<NotificationBuffer> buffer_;  // present exactly while a writing txn_ is
+  std::size_t held_bound_;                    // of one live query, in buffer_ and in committed_
+  std::shared_ptr<NotificationHold> buffer_;  // present exactly while a writing txn_ is
+  std::shared_ptr<NotificationHold> committed_;  // committed in this run, not yet handed on
   std::shared_ptr<kvs::SharedTransaction> txn_;
   bool error_flag_ = false;
 };

@@ -145,7 +145,7 @@ class ExecutorTest : public ::testing::Test {
         } else if (flag == "notify") {
           EXPECT_TRUE(opt.sender().has_value());
           if (opt.sender()) {
-            NotificationSender sender = *opt.sender();
+            NotificationSink sender = *opt.sender();
             (void)sender.send(Notification{sql::Uuid{}, NotificationAction::Create, str(key)});
           }
         } else if (flag == "fail") {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "engine/rt/channel.h"
 #include "engine/sql/value/value.h"
@@ -13,9 +14,16 @@ namespace tolvane::dbs {
 enum class NotificationAction : std::uint8_t { Create, Update, Delete };
 
 struct Notification {
+  Notification() = default;
+  Notification(sql::Uuid id, NotificationAction action, sql::Value result)
+      : id(id), action(action), result(std::move(result)) {}
+
   sql::Uuid id;
   NotificationAction action = NotificationAction::Create;
   sql::Value result;
+  // How many notifications of the same live query were dropped just before this one while they
+  // were held on their way to its reader (dbs/notification_hold.h), for the reader to be told.
+  std::uint64_t dropped_before = 0;
   bool operator==(const Notification&) const = default;
 };
 

@@ -61,7 +61,7 @@ Options Options::new_with_force(Force force) const {
   return copy;
 }
 
-Options Options::with_sender(NotificationSender sender) const {
+Options Options::with_sender(NotificationSink sender) const {
   Options copy = *this;
   copy.sender_ = std::move(sender);
   return copy;

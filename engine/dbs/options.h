@@ -9,8 +9,8 @@
 // the record it came from.
 //
 // Ownership: everything that holds storage is shared by reference count: the namespace and
-// database texts, the Auth, the Capabilities, the force lists and the notification channel (a
-// copy is one more sender). So copying only raises counts and releasing a copy only lowers them;
+// database texts, the Auth, the Capabilities, the force lists and the notification sink (a
+// copy: one more sender). So copying only raises counts and releasing a copy only lowers them;
 // the last copy holding a sender closes the notification channel and its receiver sees the end.
 // Threads: immutable once shared; copies may be held and released on any thread.
 #pragma once
@@ -23,7 +23,7 @@
 
 #include "engine/cnf/capabilities.h"
 #include "engine/dbs/force.h"
-#include "engine/dbs/notification.h"
+#include "engine/dbs/notification_sink.h"
 #include "engine/err/result.h"
 #include "engine/iam/types/action.h"
 #include "engine/iam/types/auth.h"
@@ -66,7 +66,7 @@ class Options {
   Options with_futures(bool futures) const;
   Options with_projections(bool projections) const;
   Options new_with_force(Force force) const;
-  Options with_sender(NotificationSender sender) const;
+  Options with_sender(NotificationSink sender) const;
 
   // --- queries ---
 
@@ -103,7 +103,7 @@ class Options {
   bool projections() const { return projections_; }
   bool auth_enabled() const { return auth_enabled_; }
   bool live() const { return live_; }
-  const std::optional<NotificationSender>& sender() const { return sender_; }
+  const std::optional<NotificationSink>& sender() const { return sender_; }
   const std::shared_ptr<const iam::Auth>& auth() const { return auth_; }
   const std::shared_ptr<const cnf::Capabilities>& capabilities() const { return capabilities_; }
 
@@ -119,7 +119,7 @@ class Options {
   bool live_ = false;
   // Released from the bottom up: namespace, database, auth, force lists, sender, capabilities.
   std::shared_ptr<const cnf::Capabilities> capabilities_;
-  std::optional<NotificationSender> sender_;
+  std::optional<NotificationSink> sender_;
   Force force_;
   std::shared_ptr<const iam::Auth> auth_;
   SharedName db_;

@@ -307,8 +307,8 @@ TEST(Options, EveryCopyIsOneSenderAndTheLastClosesTheChannel) {
   perms.reset();
   EXPECT_FALSE(rx.is_closed());
   {
-    NotificationSender copy = *deeper->sender();
-    ASSERT_TRUE(copy.send(Notification{{}, NotificationAction::Create, sql::Value()}).has_value());
+    NotificationSink copy = *deeper->sender();
+    ASSERT_TRUE(copy.send(Notification{{}, NotificationAction::Create, sql::Value()}));
   }
   deeper.reset();
   EXPECT_TRUE(rx.is_closed());

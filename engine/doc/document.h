@@ -29,7 +29,7 @@
 
 #include "engine/dbs/fwd.h"
 #include "engine/dbs/iterable.h"
-#include "engine/dbs/notification.h"
+#include "engine/dbs/notification_sink.h"
 #include "engine/dbs/statement_view.h"
 #include "engine/err/result.h"
 #include "engine/eval/current_doc.h"
@@ -184,7 +184,7 @@ class Document {
   // live query whose evaluations fail is skipped with a warning; a closed channel is Channel.
   Result<void> check_lqs_and_send_notifications(const Opt& opt, bool deleting, Txn& txn,
                                                 const std::vector<const sql::LiveStatement*>& lives,
-                                                dbs::NotificationSender sender) const;
+                                                dbs::NotificationSink sender) const;
   // The definitions a live query is judged by, read once through the writer's transaction (so a
   // definition the writer made is in force), while its expressions run in a read-only one.
   struct LiveDefs {

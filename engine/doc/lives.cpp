@@ -85,7 +85,7 @@ Result<kvs::SharedDefs<sql::LiveStatement>> Document::live_queries(const Opt& op
 
 Result<void> Document::lives(const Frame& frame, const Stm& stm) {
   if (!changed()) return {};
-  const std::optional<dbs::NotificationSender>& sender = frame.opt().sender();
+  const std::optional<dbs::NotificationSink>& sender = frame.opt().sender();
   if (!sender) return {};
   // The flag reads the environment: with no live query on the table it cannot change what this
   // step does, so it is read only when there are some (or the listing failed: its error is
@@ -153,7 +153,7 @@ Result<sql::Value> Document::lq_output(const Frame& live, const LiveDefs& defs, 
 
 Result<void> Document::check_lqs_and_send_notifications(const Opt& opt, bool deleting, Txn& txn,
                                                         const std::vector<const sql::LiveStatement*>& lives,
-                                                        dbs::NotificationSender sender) const {
+                                                        dbs::NotificationSink sender) const {
   log::trace(kLivesLogTarget, "Called check_lqs_and_send_notifications with {} live statements", lives.size());
   if (lives.empty()) return {};
   const LiveChange change = live_change(deleting, is_new());
@@ -230,7 +230,7 @@ Result<void> Document::check_lqs_and_send_notifications(const Opt& opt, bool del
       continue;
     }
     if (!*outcome) continue;
-    if (!sender.send(dbs::Notification{lq->id, change.action, std::move(**outcome)}).has_value()) {
+    if (!sender.send(dbs::Notification{lq->id, change.action, std::move(**outcome)})) {
       return fail(err::Channel{"sending into a closed channel"});
     }
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -701,6 +702,95 @@ TEST_F(LiveQueryTest, MemoryRefusedWhileJudgingSkipsThatLiveQueryAndNeverFailsTh
     EXPECT_EQ(run("SELECT VALUE name FROM " + id), std::vector<std::string>{failed ? "[]" : "['abc']"}) << n;
   }
   EXPECT_GT(absorbed, 0);
+}
+
+
+// What each live query was told, taken from the channel: the ids of the records, in order, and
+// how many notifications were dropped before each.
+struct Told {
+  std::vector<std::string> ids;
+  std::vector<std::uint64_t> dropped;
+  bool operator==(const Told&) const = default;
+};
+
+std::map<std::string, Told> told_per_query(dbs::NotificationReceiver& rx, const sql::Uuid& a, const sql::Uuid& b) {
+  std::map<std::string, Told> told{{"a", {}}, {"b", {}}};
+  for (auto n = rx.try_recv(); n; n = rx.try_recv()) {
+    const std::string name = n->id == a ? "a" : n->id == b ? "b" : sql::uuid_text(n->id);
+    const auto* record = std::get_if<sql::Object>(&n->result.variant());
+    told[name].ids.push_back(record ? sql::display(record->entries.at("id")) : sql::display(n->result));
+    told[name].dropped.push_back(n->dropped_before);
+  }
+  return told;
+}
+
+void PrintTo(const Told& t, std::ostream* os) {
+  for (std::size_t i = 0; i < t.ids.size(); ++i) *os << (i ? ", " : "[") << t.ids[i] << " after " << t.dropped[i];
+  *os << "]";
+}
+
+Told told(std::vector<std::string> ids, std::uint64_t dropped_first = 0) {
+  std::vector<std::uint64_t> dropped(ids.size(), 0);
+  if (!dropped.empty()) dropped.front() = dropped_first;
+  return Told{std::move(ids), std::move(dropped)};
+}
+
+// One request of many writes, with nobody taking the notifications while it runs: each live
+// query's are held to the bound whatever road the writes take, the oldest going first, and the
+// first kept tells how many went before it.
+TEST_F(LiveQueryTest, ARequestOfManyWritesHoldsNoMoreThanTheBoundOfEachLiveQuery) {
+  test::ScopedEnv held(std::string(cnf::kNotificationsHeldVariable), "3");
+  const sql::Uuid a = live("LIVE SELECT * FROM cam_a");
+  const sql::Uuid b = live("LIVE SELECT id FROM cam_a");
+  struct Case {
+    std::string_view what;
+    std::string text;
+    std::vector<std::string> kept;
+  };
+  std::string statements;
+  for (int i = 1; i <= 12; ++i) statements += "CREATE cam_a:" + std::to_string(i) + " RETURN NONE; ";
+  const std::vector<Case> cases = {
+      {"a statement for each write", statements, {"cam_a:10", "cam_a:11", "cam_a:12"}},
+      {"one statement of many writes", "CREATE |cam_a:13..24| RETURN NONE", {"cam_a:22", "cam_a:23", "cam_a:24"}},
+      {"a block", "BEGIN; CREATE |cam_a:25..30| RETURN NONE; CREATE |cam_a:31..36| RETURN NONE; COMMIT;",
+       {"cam_a:34", "cam_a:35", "cam_a:36"}},
+  };
+  for (const Case& c : cases) {
+    run(c.text);
+    EXPECT_EQ(notifications_->size(), 6u) << c.what;
+    const std::map<std::string, Told> want{{"a", told(c.kept, 9)}, {"b", told(c.kept, 9)}};
+    EXPECT_EQ(told_per_query(*notifications_, a, b), want) << c.what;
+  }
+}
+
+// Up to the bound every notification arrives, in order and with nothing dropped; work that is
+// cancelled takes no committed notification's place.
+TEST_F(LiveQueryTest, UpToTheBoundEveryNotificationOfARequestArrivesInOrder) {
+  test::ScopedEnv held(std::string(cnf::kNotificationsHeldVariable), "3");
+  const sql::Uuid a = live("LIVE SELECT * FROM cam_a");
+  const sql::Uuid b = live("LIVE SELECT * FROM cam_a WHERE v = 1");
+  struct Case {
+    std::string_view what;
+    std::string text;
+    Told to_a;
+    Told to_b;
+  };
+  const std::vector<Case> cases = {
+      {"below the bound", "CREATE cam_a:1 SET v = 1; CREATE cam_a:2;", told({"cam_a:1", "cam_a:2"}), told({"cam_a:1"})},
+      {"at the bound", "CREATE |cam_a:3..5| SET v = 1", told({"cam_a:3", "cam_a:4", "cam_a:5"}),
+       told({"cam_a:3", "cam_a:4", "cam_a:5"})},
+      {"beside cancelled work",
+       "CREATE cam_a:6 SET v = 1; BEGIN; CREATE |cam_a:7..20| SET v = 1; CANCEL; CREATE cam_a:21; "
+       "CREATE cam_a:22 SET v = 1;",
+       told({"cam_a:6", "cam_a:21", "cam_a:22"}), told({"cam_a:6", "cam_a:22"})},
+      {"the other live query past it", "CREATE |cam_a:23..26|; CREATE cam_a:27 SET v = 1",
+       told({"cam_a:25", "cam_a:26", "cam_a:27"}, 2), told({"cam_a:27"})},
+  };
+  for (const Case& c : cases) {
+    run(c.text);
+    const std::map<std::string, Told> want{{"a", c.to_a}, {"b", c.to_b}};
+    EXPECT_EQ(told_per_query(*notifications_, a, b), want) << c.what;
+  }
 }
 
 }  // namespace engine_doc_lives_test
