@@ -659,8 +659,8 @@ TEST(DatabaseRoundTrip, EdgesWhoseOwnIdsHoldComputedFormsComeBackUnderTheirKeys)
       one(point_shape),
       sql::Id(sql::Object{{{"a'\"b", sql::Value(sql::Strand{"x"})}}}),
       sql::Id(sql::Object{{{"k", sql::Value(sql::Number(std::numeric_limits<double>::infinity()))}}}),
-      // Bytes and a uuid of a version the uuid literal does not take are written as the call or
-      // the cast that makes them, which RELATE kept as the id.
+      // Bytes are written as the call that makes them, which RELATE kept as the id; the nil uuid
+      // is a literal.
       one(sql::Value(sql::Bytes{{0x19, 0x34, 0xff, 0x00}})),
       one(sql::Value(sql::Uuid{})),
       sql::Id(std::string("plain")),
