@@ -1,5 +1,8 @@
 #include "engine/dbs/database_export.h"
 
+#include <expected>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "engine/dbs/datastore.h"
@@ -11,12 +14,57 @@
 #include "engine/sql/ast/statements/define.h"
 #include "engine/sql/stored/value_codec.h"
 #include "engine/sql/text/display.h"
+#include "engine/sql/text/refuse_unreadable.h"
+#include "engine/syn/frame/entries.h"
 
 namespace tolvane::dbs {
 namespace {
 
 constexpr std::string_view kExportRule = "-- ------------------------------";
 constexpr std::uint32_t kExportBatch = 1000;
+
+// A NUL character ends every quoted form the parser reads, so a text holding one (a value, an
+// object key, a name) has no text that reads back as it.
+constexpr std::string_view kNulText = "a text with the NUL character";
+
+// Collects the text of one line, refusing a NUL character (kNulText).
+class LineSink final : public sql::TextSink {
+ public:
+  explicit LineSink(std::string& out) : out_(out) {}
+  sql::FmtResult write(std::string_view text) override {
+    if (text.find('\0') != std::string_view::npos) return sql::fmt_beyond_limit(kNulText);
+    out_ += text;
+    return {};
+  }
+
+ private:
+  std::string& out_;
+};
+
+// What `display` writes of `x`, every part of it reading back as itself; the first part that
+// has no such text is the refusal (see RefuseUnreadable).
+template <class T, class Display>
+std::expected<std::string, sql::FmtError> line_text(const T& x, Display display) {
+  const sql::RefuseUnreadable refuse;
+  std::string out;
+  LineSink sink(out);
+  sql::Formatter f{sink};
+  if (auto written = display(x, f); !written) return std::unexpected(written.error());
+  return out;
+}
+
+// The export stops at `what` (a record or a definition) rather than write a dump that would not
+// import, or would restore something else.
+EngineError unexportable(const std::string& what, const sql::FmtError& refused) {
+  const std::string held = refused.limit.empty() ? refused.message() : std::string(refused.limit);
+  return EngineError(err::Thrown{what + " cannot be exported: it holds " + held + ", which no query text can hold"});
+}
+
+std::string definition_named(const sql::DefineParamStatement& def) { return "The parameter $" + sql::display(def.name); }
+template <class Def>
+std::string definition_named(const Def& def) {
+  return "The definition of " + sql::display(def.name);
+}
 
 class ExportLines {
  public:
@@ -39,8 +87,8 @@ class ExportLines {
     // Numbers without a literal of their own (1e999 is kept as the infinity) are written as the
     // literal that parses to them; a parameter's value is written as any stored value.
     const sql::ReadBackLiterals read_back;
-    auto text = sql::to_text(sql::Statement(sql::DefineStatement(def)));
-    if (!text) return fail(err::Internal{"a definition could not be written for the export"});
+    auto text = line_text(sql::Statement(sql::DefineStatement(def)), sql::statement_display);
+    if (!text) return fail(unexportable(definition_named(def), text.error()));
     return line(*text + ";");
   }
   // One line per definition, then an empty line; nothing for an empty list.
@@ -86,11 +134,13 @@ std::string relate_end(const sql::Value& end) {
   return text;
 }
 
-// The edge between the arrows: its record id when that is written as the literal it reads back
-// from, else its table, so that RELATE takes the id from the CONTENT, which it computes (an id
-// holding an infinity, a table value or an object key of both quotes has no such literal).
-std::string relate_edge(const sql::Thing& id, const std::string& plain) {
-  if (sql::display(id) == plain && !plain.starts_with("type::thing(")) return plain;
+// The edge between the arrows: its record id where its text is the literal of that very id, else
+// its table, so that RELATE takes the id from the CONTENT, which it computes (an id holding an
+// infinity, a table value, bytes or an object key of both quotes has no such literal: RELATE would
+// keep the call or the cast that makes it as the id).
+std::string relate_edge(const sql::Thing& id) {
+  const std::string text = sql::display(id);
+  if (auto read = syn::parse_thing(text); read.has_value() && *read == id) return text;
   return sql::display(sql::Ident{id.tb});
 }
 
@@ -107,8 +157,10 @@ Result<void> export_records(kvs::Transaction& tx, ExportLines& out, std::string_
       const sql::Thing id{std::string(k.tb), k.id};
       const sql::Value v = TRY(sql::stored::value_from_stored_slice(kv.second));
       const std::string plain_id = sql::display(id);
-      // Every stored value is written in a form that reads back as itself.
+      // Every stored value is written in a form that reads back as itself, or not at all.
       const sql::ReadBackValues read_back;
+      auto content = line_text(v, sql::value_display);
+      if (!content) return fail(unexportable("The record `" + plain_id + "`", content.error()));
       const sql::Value* edge = export_field(v, "__");
       const sql::Value* in = export_field(v, "in");
       const sql::Value* to = export_field(v, "out");
@@ -116,10 +168,10 @@ Result<void> export_records(kvs::Transaction& tx, ExportLines& out, std::string_
                           std::holds_alternative<sql::Thing>(in->variant()) &&
                           std::holds_alternative<sql::Thing>(to->variant());
       if (relate) {
-        TRY(out.line("RELATE " + relate_end(*in) + " -> " + relate_edge(id, plain_id) + " -> " + relate_end(*to) +
-                     " CONTENT " + sql::display(v) + ";"));
+        TRY(out.line("RELATE " + relate_end(*in) + " -> " + relate_edge(id) + " -> " + relate_end(*to) +
+                     " CONTENT " + *content + ";"));
       } else {
-        TRY(out.line("UPDATE " + sql::display(id) + " CONTENT " + sql::display(v) + ";"));
+        TRY(out.line("UPDATE " + sql::display(id) + " CONTENT " + *content + ";"));
       }
     }
   }

@@ -639,7 +639,7 @@ TEST(DatabaseRoundTrip, ANegativeNaNComesBackNegative) {
 }
 
 // An edge whose own id holds a form computed on reading (an infinity, a NaN, a table value, a
-// far datetime, an object of a geometry's shape) was written as RELATE with that id, which RELATE
+// far datetime, an object of a geometry's shape, bytes) was written as RELATE with that id, which RELATE
 // takes as it stands: it came back under another key. One whose object id has a key of both
 // quotes was written in a form RELATE does not read, and the whole import failed.
 TEST(DatabaseRoundTrip, EdgesWhoseOwnIdsHoldComputedFormsComeBackUnderTheirKeys) {
@@ -659,6 +659,10 @@ TEST(DatabaseRoundTrip, EdgesWhoseOwnIdsHoldComputedFormsComeBackUnderTheirKeys)
       one(point_shape),
       sql::Id(sql::Object{{{"a'\"b", sql::Value(sql::Strand{"x"})}}}),
       sql::Id(sql::Object{{{"k", sql::Value(sql::Number(std::numeric_limits<double>::infinity()))}}}),
+      // Bytes are written as the call that makes them, which RELATE kept as the id; the nil uuid
+      // is a literal.
+      one(sql::Value(sql::Bytes{{0x19, 0x34, 0xff, 0x00}})),
+      one(sql::Value(sql::Uuid{})),
       sql::Id(std::string("plain")),
   };
   std::string text = "CREATE t:1, t:2;";
@@ -741,6 +745,111 @@ TEST(DatabaseRoundTrip, DefinitionsHoldingNumbersWithoutLiteralsComeBackTheSame)
             sql::Value(sql::Array{{inf, sql::Value(sql::Number(std::int64_t{0}))}}));
 }
 
+// A text holding the NUL character (only JSON from outside stores one) and a record range whose
+// bound is an object with a key of both quotes have no text that reads back: the dump was written
+// and failed to import as a whole. The export stops at the record or parameter that holds one,
+// and what it sent is refused on import as cut short.
+TEST(DatabaseRoundTrip, WhatNoTextReadsBackStopsTheExportNamingTheRecord) {
+  const sql::Value nul_text(sql::Strand{std::string("door\0yard", 9)});
+  const auto bound = [](sql::Id id) {
+    sql::Bound b{sql::Bound::Included{}};
+    std::get<sql::Bound::Included>(b).id = std::move(id);
+    return b;
+  };
+  const sql::Value both_quotes_range(
+      sql::Range{"cam", bound(sql::Id(sql::Object{{{"a'\"b", sql::Value(true)}}})), sql::Bound{sql::Bound::Unbounded{}}});
+  const std::string nul = "a text with the NUL character, which no query text can hold";
+  const std::string range =
+      "a record range whose bound is an object with a key holding both quote kinds, which no query text can hold";
+  struct Case {
+    const char* what;
+    std::string query;
+    sql::Value v;
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {"a text", "CREATE cam:1 SET name = $v", nul_text, "The record `cam:1` cannot be exported: it holds " + nul},
+      {"a key", "CREATE cam:⟨north door⟩ CONTENT { at: [1, { k: $v }] }",
+       sql::Value(sql::Object{{{std::string("k\0", 2), sql::Value(true)}}}),
+       "The record `cam:⟨north door⟩` cannot be exported: it holds " + nul},
+      {"a record id held", "CREATE cam:2 SET link = $v", sql::Value(sql::Thing{"cam", sql::Id(std::string("a\0", 2))}),
+       "The record `cam:2` cannot be exported: it holds " + nul},
+      {"a table value", "CREATE cam:3 SET tb = $v", sql::Value(sql::Table{std::string("a\0", 2)}),
+       "The record `cam:3` cannot be exported: it holds " + nul},
+      {"an edge", "CREATE cam:1, cam:2; RELATE cam:1->sees->cam:2 SET id = sees:e1, note = $v", nul_text,
+       "The record `sees:e1` cannot be exported: it holds " + nul},
+      {"a range", "CREATE cam:4 SET r = $v", both_quotes_range, "The record `cam:4` cannot be exported: it holds " + range},
+      {"a range in a list", "CREATE cam:5 SET r = [1, $v]", both_quotes_range,
+       "The record `cam:5` cannot be exported: it holds " + range},
+      {"a parameter", "DEFINE PARAM $gate VALUE { note: $v }", nul_text,
+       "The parameter $gate cannot be exported: it holds " + nul},
+      {"a parameter's range", "DEFINE PARAM $span VALUE $v", both_quotes_range,
+       "The parameter $span cannot be exported: it holds " + range},
+  };
+  test::TempDir dir;
+  std::size_t n = 0;
+  for (const Case& c : cases) {
+    auto ds = open_store(dir, "db" + std::to_string(n++));
+    ASSERT_EQ(failures_of(*ds, "CREATE cam:0 SET n = 0;" + c.query, Variables{{"v", c.v}}), std::vector<std::string>{})
+        << c.what;
+    auto [lines, done] = export_of(*ds, app_main());
+    if (done.has_value()) {
+      ADD_FAILURE() << c.what << ": exported";
+      continue;
+    }
+    EXPECT_EQ(done.error().to_string(), "An error occurred: " + c.refusal) << c.what;
+    // Nothing of the record was sent, and what was lacks the end mark: an import refuses it.
+    const std::string sent = joined(lines);
+    EXPECT_EQ(sent.find('\0'), std::string::npos) << c.what;
+    EXPECT_TRUE(export_cut_short(sent)) << c.what;
+  }
+}
+
+// What the refusal lets through: every part of a range but an object bound's key of both quotes
+// reads back (such an object inside a list bound, numbers without literals, odd names), and so do
+// texts holding every other control character.
+TEST(DatabaseRoundTrip, RangesAndTextsBesideWhatNoTextReadsBackComeBack) {
+  const auto bound = [](sql::Id id, bool included) {
+    sql::Bound b{sql::Bound::Included{}};
+    if (!included) b = sql::Bound{sql::Bound::Excluded{}};
+    std::visit([&](auto& arm) {
+      if constexpr (requires { arm.id; }) arm.id = std::move(id);
+    }, b);
+    return b;
+  };
+  const sql::Value inf{sql::Number(std::numeric_limits<double>::infinity())};
+  const sql::Value minus_nan{sql::Number(-std::numeric_limits<double>::quiet_NaN())};
+  const sql::Value both_quotes(sql::Object{{{"a'\"b", sql::Value(true)}}});
+  const sql::Value point_shape(sql::Object{{{"type", sql::Value(sql::Strand{"Point"})},
+                                            {"coordinates", sql::Value(sql::Array{{sql::Value(sql::Number(std::int64_t{1})),
+                                                                                   sql::Value(sql::Number(std::int64_t{2}))}})}}});
+  const sql::Bound open{sql::Bound::Unbounded{}};
+  const sql::Value ranges(sql::Array{{
+      sql::Value(sql::Range{"cam", bound(sql::Id(sql::Array{{both_quotes}}), true), open}),
+      sql::Value(sql::Range{"cam", bound(sql::Id(sql::Array{{inf, minus_nan, sql::Value(sql::Table{"gate"})}}), false),
+                            bound(sql::Id(sql::Object{{{"at", sql::Value(sql::Datetime{253402300800, 5})}}}), true)}),
+      sql::Value(sql::Range{"cam", bound(sql::Id(std::get<sql::Object>(point_shape.variant())), true), open}),
+      sql::Value(sql::Range{"a\\", bound(sql::Id(std::string("x\u27e9\\")), true), bound(sql::Id(std::string("a`b'\"")), false)}),
+      sql::Value(sql::Range{"it's \"x\"", bound(sql::Id(std::string("")), true), bound(sql::Id(std::string("123")), true)}),
+  }});
+  std::string controls;
+  for (char c = 1; c < 32; ++c) controls.push_back(c);
+  controls.push_back('\x7f');
+  test::TempDir dir;
+  auto ds = open_store(dir, "db");
+  Variables vars{{"ranges", ranges}, {"controls", sql::Value(sql::Strand{controls})},
+                 {"keyed", sql::Value(sql::Object{{{controls, both_quotes}}})}};
+  ASSERT_EQ(failures_of(*ds,
+                        "CREATE cam:1 SET r = $ranges, t = $controls, k = $keyed;"
+                        "DEFINE PARAM $spans VALUE $ranges;",
+                        vars),
+            std::vector<std::string>{});
+  auto copy = round_trip(dir, *ds, "copy");
+  expect_same_holdings(*copy, *ds);
+  EXPECT_EQ(answer(*copy, "RETURN [cam:1.r, cam:1.t, cam:1.k, $spans]"),
+            sql::Value(sql::Array{{ranges, sql::Value(sql::Strand{controls}), vars["keyed"], ranges}}));
+}
+
 // ---- the property: random stores round-trip ----
 
 // A random store, as the statements and parameters that make it.
@@ -752,7 +861,7 @@ class RandomStore {
   sql::Id id() { return names_.id([this] { return value(2); }); }
   // A value of any kind the store keeps, `depth` levels deep at most.
   sql::Value value(unsigned depth) {
-    switch (below(depth > 0 ? 21 : 18)) {
+    switch (below(depth > 0 ? 22 : 19)) {
       case 0: return sql::Value(sql::Value::Null{});
       case 1: return sql::Value(below(2) == 0);
       case 2: return sql::Value(sql::Number(names_.integer()));
@@ -788,8 +897,9 @@ class RandomStore {
       }
       case 16: return geometry_shape();
       case 17: return sql::Value(sql::Strand{lookalike()});
-      case 18:
-      case 19: {
+      case 18: return range();
+      case 19:
+      case 20: {
         sql::Array a;
         for (std::size_t n = below(4); n > 0; --n) a.values.push_back(value(depth - 1));
         return sql::Value(std::move(a));
@@ -855,6 +965,33 @@ class RandomStore {
   }
 
   sql::Value geometry() { return shapes_.empty() ? sql::Value() : shapes_[below(shapes_.size())]; }
+
+  // A record range between ids of any kind. An object bound with a key of both quotes has no text
+  // (the export refuses it, see WhatNoTextReadsBackStopsTheExportNamingTheRecord): that one is
+  // drawn inside a list, where it reads back.
+  sql::Value range() {
+    const auto bound = [this]() {
+      sql::Id id = this->id();
+      if (const auto* o = std::get_if<3>(&id)) {
+        const bool both = std::ranges::any_of(o->entries, [](const auto& e) {
+          return e.first.find('\'') != std::string::npos && e.first.find('"') != std::string::npos;
+        });
+        if (both) id = sql::Id(sql::Array{{sql::Value(*o)}});
+      }
+      sql::Bound b{sql::Bound::Unbounded{}};
+      if (below(3) == 0) return b;
+      if (below(2) == 0) {
+        b = sql::Bound{sql::Bound::Included{}};
+        std::get<sql::Bound::Included>(b).id = std::move(id);
+      } else {
+        b = sql::Bound{sql::Bound::Excluded{}};
+        std::get<sql::Bound::Excluded>(b).id = std::move(id);
+      }
+      return b;
+    };
+    sql::Bound beg = bound();
+    return sql::Value(sql::Range{tables_[below(tables_.size())], std::move(beg), bound()});
+  }
 
   test::RandomRecordNames names_;
   std::vector<std::string> tables_ = {"cam", "a\\", "my room", "it's", "line\nfeed", "carriage\rreturn\r\n"};
@@ -980,6 +1117,29 @@ TEST(DatabaseRoundTrip, RandomStoresComeBackWhole) {
     for (const std::string& f : failed) {
       EXPECT_TRUE(f.find("already exists") != std::string::npos || f.find("Key encoding error") != std::string::npos)
           << context << f;
+    }
+
+    // Now and then one record holds what no text reads back: the export stops there, naming it.
+    if (const std::string& p = made[draw.below(made.size())]; draw.below(3) == 0) {
+      const sql::Value ids = answer(*ds, "SELECT VALUE id FROM $" + p + "");
+      const auto* found = std::get_if<sql::Array>(&ids.variant());
+      // (A record whose CREATE was refused is not there to take it.)
+      if (found != nullptr && found->values.size() == 1 && std::holds_alternative<sql::Thing>(found->values[0].variant())) {
+        sql::Bound beg{sql::Bound::Included{}};
+        std::get<sql::Bound::Included>(beg).id = sql::Id(sql::Object{{{"it's \"q\"", draw.value(1)}}});
+        vars["unreadable"] = draw.below(2) == 0
+                                 ? sql::Value(sql::Strand{draw.key() + std::string(1, '\0') + draw.key()})
+                                 : sql::Value(sql::Range{"cam", std::move(beg), sql::Bound{sql::Bound::Unbounded{}}});
+        ASSERT_EQ(failures_of(*ds, "UPDATE $" + p + " SET unreadable = [$unreadable]", vars), std::vector<std::string>{})
+            << context;
+        const auto [sent, done] = export_of(*ds, app_main());
+        ASSERT_FALSE(done.has_value()) << context;
+        EXPECT_TRUE(done.error().to_string().starts_with("An error occurred: The record `" +
+                                                         sql::display(found->values.front()) + "` cannot be exported"))
+            << context << done.error().to_string();
+        EXPECT_TRUE(export_cut_short(joined(sent))) << context;
+        ASSERT_EQ(failures_of(*ds, "UPDATE $" + p + " UNSET unreadable", vars), std::vector<std::string>{}) << context;
+      }
     }
 
     auto copy = round_trip(dir, *ds, "copy", context);

@@ -83,7 +83,8 @@ Result<void> index_step_update(const dbs::Frame& frame, const sql::DefineIndexSt
     while (auto fd = walk.next()) {
       if (unique && index_step_all_null(*fd)) continue;
       if (unique) {
-        // An equal number of another kind, or decimal of another scale, lies under another key.
+        // An equal value may lie under another key: a number of another kind, a decimal of another
+        // scale, a regular expression beside the texts it matches.
         const idx::IndexPlace at{ns, db, ix};
         if (auto holder = TRY(idx::unique_equal_holder(*g, at, *fd, rid))) {
           return fail(idx::index_exists_error(*holder, ix, std::move(*fd)));

@@ -495,5 +495,59 @@ TEST(IndexWrites, RandomWritesLeaveEntriesThatMatchTheRecords) {
   }
 }
 
+// A unique index refuses a write exactly where a scan finds another record holding values equal
+// by "=", column by column: a regular expression equals the texts, uuids and record ids it
+// matches ('abc' = /a.c/), a number the numbers of every kind. (A list is indexed by its elements,
+// which "=" does not compare it with, so none is drawn.)
+TEST(IndexWrites, AUniqueIndexRefusesWhatAScanFindsEqual) {
+  static constexpr const char* kValues[] = {
+      "'abc'", "'abd'", "'xyz'", "'ab'", "'1'", "/a.c/", "/^x/", "/b/", "/^ab$/", "/q/", "/1/",
+      "u'0190d1b2-8f3a-7c4e-9a1b-2c3d4e5f6a7b'", "/^0190d1b2-/", "cam:north", "cam:1", "/^cam:/", "/north/",
+      "1", "1.0", "1dec", "true"};
+  static constexpr const char* kFirst[] = {"'k'", "/k/", "'j'", "1"};
+  const int rounds = property_rounds();
+  const std::uint64_t first = property_seed(20261219);
+  for (int round = 0; round < 4 * rounds; ++round) {
+    const std::uint64_t seed = first + static_cast<std::uint64_t>(round);
+    SCOPED_TRACE(fmt::format("seed {} (TOLVANE_PROPERTY_SEED={} repeats it)", seed, seed));
+    std::mt19937_64 rng(seed);
+    const auto pick = [&](const auto& pool) { return std::string(pool[rng() % std::size(pool)]); };
+    Store store;
+    store.run_all("DEFINE INDEX uv ON t FIELDS v UNIQUE; DEFINE INDEX uab ON p FIELDS a, b UNIQUE");
+    std::vector<std::string> history;
+    std::vector<int> made;  // the records of t
+    for (int step = 0; step < 40; ++step) {
+      const std::string v = pick(kValues);
+      std::string write;
+      std::string scan;
+      const std::uint64_t road = rng() % 3;
+      if (road == 1 && !made.empty()) {
+        const int other = made[rng() % made.size()];
+        write = fmt::format("UPDATE t:{} SET v = {}", other, v);
+        scan = fmt::format("SELECT VALUE id FROM t WITH NOINDEX WHERE v = {} AND id != t:{}", v, other);
+      } else if (road < 2) {
+        write = fmt::format("CREATE t:{} SET v = {}", step, v);
+        scan = fmt::format("SELECT VALUE id FROM t WITH NOINDEX WHERE v = {}", v);
+      } else {
+        const std::string a = pick(kFirst);
+        write = fmt::format("CREATE p:{} SET a = {}, b = {}", step, a, v);
+        scan = fmt::format("SELECT VALUE id FROM p WITH NOINDEX WHERE a = {} AND b = {}", a, v);
+      }
+      const std::string equal = store.answer(scan);
+      const std::vector<Result<sql::Value>> written = store.run_all(write);
+      history.push_back(write);
+      ASSERT_EQ(written.size(), 1u);
+      const bool refused = !written.front().has_value();
+      if (!refused && write.starts_with("CREATE t:")) made.push_back(step);
+      if (refused) {
+        EXPECT_NE(written.front().error().to_string().find("already contains"), std::string::npos)
+            << written.front().error().to_string();
+      }
+      EXPECT_EQ(refused, equal != "[]") << write << " beside " << equal << "\nwrites:\n  "
+                                        << fmt::format("{}", fmt::join(history, ";\n  "));
+    }
+  }
+}
+
 }  // namespace engine_doc_index_writes_test
 }  // namespace tolvane::doc

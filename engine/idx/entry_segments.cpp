@@ -46,6 +46,11 @@ bool regex_may_equal(const Value& v) {
          std::holds_alternative<sql::Thing>(v.variant());
 }
 
+const Value& any_regex() {
+  static const Value regex(*sql::Regex::compile("."));
+  return regex;
+}
+
 // A list's key sorts after the keys of the lists it begins (`[1]` after `[1, 2]`, `[]` after every
 // list), while value order puts it first; the same holds inside an object, a record id or a
 // geometry that holds a list. A range bound of such a variant cannot be placed by its key, so the
@@ -450,21 +455,31 @@ Result<std::vector<EntrySegment>> equal_segments(const IndexPlace& at, const sql
                       : std::vector<EntrySegment>{EntrySegment{TRY(bound_key(at, v, true)), TRY(bound_key(at, v, false)), false}};
   // A stored regular expression equals every text it matches: all of them are read, for the
   // record's own test to judge (few records hold one).
-  if (regex_may_equal(v)) {
-    static const Value any_regex(*sql::Regex::compile("."));
-    out.push_back(starting_with(keys.variant_start(any_regex), false));
-  }
+  if (regex_may_equal(v)) out.push_back(starting_with(keys.variant_start(any_regex()), false));
   return out;
 }
 
 Result<std::vector<EntrySegment>> first_column_equal_segments(const IndexPlace& at, const sql::Value& v) {
   const EntryKeys keys = TRY(EntryKeys::of(at));
   if (const auto* n = std::get_if<Number>(&v.variant())) return number_equal_segments(keys, *n);
-  if (holds_number(v)) return holder_equal_segments(keys, v);
-  kvs::Key own = keys.head();
-  auto written = key::ordered::value_ordered_write(v, own);
-  if (!written) return fail(err::Encode{std::move(written).error()});
-  return std::vector<EntrySegment>{starting_with(own, false)};
+  std::vector<EntrySegment> out;
+  if (holds_number(v)) {
+    out = TRY(holder_equal_segments(keys, v));
+  } else {
+    kvs::Key own = keys.head();
+    auto written = key::ordered::value_ordered_write(v, own);
+    if (!written) return fail(err::Encode{std::move(written).error()});
+    out.push_back(starting_with(own, false));
+  }
+  // A regular expression equals the texts, uuids and record ids it matches: the entries of the
+  // other side are all read, for the caller to judge.
+  if (regex_may_equal(v)) out.push_back(starting_with(keys.variant_start(any_regex()), false));
+  if (std::holds_alternative<sql::Regex>(v.variant())) {
+    for (const Value& kind : {Value(sql::Strand{}), Value(sql::Uuid{}), Value(sql::Thing{"t", sql::Id(std::int64_t{0})})}) {
+      out.push_back(starting_with(keys.variant_start(kind), false));
+    }
+  }
+  return out;
 }
 
 Result<std::vector<EntrySegment>> range_segments(const IndexPlace& at, const RangeBound& from, const RangeBound& to) {

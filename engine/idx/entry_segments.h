@@ -59,7 +59,9 @@ bool holds_number(const sql::Value& v);
 // The segments of the entries equal to `v`, in key order; for a text, uuid or record id, last,
 // every stored regular expression, unfiltered.
 Result<std::vector<EntrySegment>> equal_segments(const IndexPlace& at, const sql::Value& v);
-// The segments of the entries of any number of columns whose first column value equals `v`.
+// The segments of the entries of any number of columns whose first column value equals `v`: for a
+// text, uuid or record id also every stored regular expression, for a regular expression every
+// stored text, uuid and record id (unfiltered).
 Result<std::vector<EntrySegment>> first_column_equal_segments(const IndexPlace& at, const sql::Value& v);
 // The segments of the entries between `from` and `to` (NONE: open), in key order. An open lower
 // end starts at the index's first entry, so the NONE and NULL entries are among them.

@@ -1,8 +1,10 @@
 // The record that holds a unique index entry equal to a new value list under another key than the
-// list's own: a number equals the numbers of the other kinds (9, 9.0, 9dec) and the decimals of
-// other scales (9.00dec), whose keys sort apart (entry_segments.h), and so do the lists and
-// objects holding them ({ a: 1 } and { a: 1.0 }). Only value lists holding a number at some depth
-// can meet one; for the others the list's own key is the only one. The caller holds the lock.
+// list's own, by the equality of "=": a number equals the numbers of the other kinds (9, 9.0,
+// 9dec) and the decimals of other scales (9.00dec), whose keys sort apart (entry_segments.h), and
+// so do the lists and objects holding them ({ a: 1 } and { a: 1.0 }); a regular expression equals
+// the texts, uuids and record ids it matches ('abc' and /a.c/). Only value lists holding a number
+// at some depth, a text, uuid, record id or regular expression can meet one; for the others the
+// list's own key is the only one. The caller holds the lock.
 #pragma once
 
 #include <optional>

@@ -6,6 +6,7 @@
 #include "engine/sql/text/display.h"
 #include "engine/sql/text/display_writers.h"
 #include "engine/sql/text/escape.h"
+#include "engine/sql/text/refuse_unreadable.h"
 #include "engine/sql/value/edges.h"
 #include "engine/sql/value/range.h"
 #include "engine/sql/value/thing.h"
@@ -50,7 +51,23 @@ FmtResult write_thing(const Thing& thing, Formatter& f) {
   return write_id(thing.id, f);
 }
 
+namespace {
+
+// Whether the bound is an object with a key holding both quotes, which no range literal reads.
+bool bound_without_literal(const Bound& bound) {
+  const Id* id = nullptr;
+  if (const auto* b = std::get_if<Bound::Included>(&bound)) id = &b->id;
+  if (const auto* e = std::get_if<Bound::Excluded>(&bound)) id = &e->id;
+  const auto* object = id != nullptr ? std::get_if<3>(id) : nullptr;
+  return object != nullptr && holds_both_quotes_key(*object);
+}
+
+}  // namespace
+
 FmtResult write_range(const Range& range, Formatter& f) {
+  if (RefuseUnreadable::active() && (bound_without_literal(range.beg) || bound_without_literal(range.end))) {
+    return fmt_beyond_limit(kRangeBoundWithoutLiteral);
+  }
   TEXT_TRY(write_escaped(record_name_text(range.tb), f));
   TEXT_TRY(f.write(":"));
   if (const auto* b = std::get_if<Bound::Included>(&range.beg)) {
