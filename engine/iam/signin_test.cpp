@@ -237,7 +237,8 @@ TEST_F(Signin, AFailedSignInCostsOneStandardHashWhateverIsStored) {
   for (const char* level : {"ROOT", "NAMESPACE", "DATABASE"}) {
     auto out = ds_->execute(fmt::format("USE NS n DB d; DEFINE USER costly ON {} PASSHASH '{}'", level, costly_phc),
                             session_for_level(Level::Root{}, Role::Owner), std::nullopt);
-    ASSERT_FALSE(out.has_value()) << level;
+    EXPECT_FALSE(out.has_value()) << level;
+    if (out) continue;
     EXPECT_NE(out.error().to_string().find("the PASSHASH asks for more memory or passes than a new password hash"),
               std::string::npos)
         << out.error().to_string();
