@@ -379,6 +379,39 @@ TEST_F(RecordUserLinkedIndexes, EntriesHoldTheSameWhoeverWritesAndExplainShowsTh
   EXPECT_EQ(store_.user("SELECT id FROM book WHERE author.name = 'a' EXPLAIN").find("Iterate Index"), std::string::npos);
 }
 
+// A type defined after records were stored proves nothing about them: a link stored before it may
+// lead into what the user may not read, so the index is not the user's until every stored record
+// holds what the type allows.
+TEST_F(RecordUserLinkedIndexes, ATypeDefinedAfterTheRecordsProvesNothingAboutThem) {
+  for (const char* type : {"string", "object", "int", "record<pub>"}) {
+    SCOPED_TRACE(type);
+    for (const std::string& a : store_.root_answers(fmt::format(
+             "DEFINE TABLE vx SCHEMALESS PERMISSIONS NONE;"
+             "CREATE vx:1 SET s = 'VxVaultMarker'; CREATE vx:2 SET s = 'other';"
+             "DEFINE TABLE tstr SCHEMALESS PERMISSIONS FULL;"
+             "DEFINE INDEX ts ON tstr FIELDS r.s;"
+             "CREATE tstr:1 SET r = vx:1; CREATE tstr:2 SET r = vx:2;"
+             "DEFINE FIELD r ON tstr TYPE {};",
+             type))) {
+      EXPECT_FALSE(a.starts_with("error: ")) << a;
+    }
+    const auto range = [](std::string_view with, std::string_view explain) {
+      return fmt::format("SELECT VALUE id FROM tstr {} WHERE r.s >= 'VxVaultM' AND r.s < 'VxVaultN' {}", with, explain);
+    };
+    EXPECT_EQ(store_.user(range("", "")), "[tstr:1, tstr:2]");
+    EXPECT_EQ(store_.user(range("WITH NOINDEX", "")), "[tstr:1, tstr:2]");
+    EXPECT_EQ(store_.user(range("", "EXPLAIN")).find("Iterate Index"), std::string::npos);
+    EXPECT_NE(store_.root(range("", "EXPLAIN")).find("Iterate Index"), std::string::npos);
+    EXPECT_EQ(store_.root(range("", "")), "[tstr:1]");
+    store_.root("REMOVE TABLE tstr; REMOVE TABLE vx;");
+  }
+  // Once every stored record holds what the type allows, the type is trusted again.
+  store_.root("DEFINE TABLE tstr SCHEMALESS PERMISSIONS FULL; DEFINE INDEX tn ON tstr FIELDS r.name;"
+              "CREATE tstr:1 SET r = pub:1; DEFINE FIELD r ON tstr TYPE record<pub>;");
+  EXPECT_EQ(store_.user("SELECT VALUE id FROM tstr WHERE r.name = 'open'"), "[tstr:1]");
+  EXPECT_NE(store_.user("SELECT id FROM tstr WHERE r.name = 'open' EXPLAIN").find("Iterate Index"), std::string::npos);
+}
+
 TEST_F(RecordUserLinkedIndexes, AWriteUnderAHiddenFieldKeepsEveryStoredPartItDoesNotName) {
   const char* kWallet = "SELECT VALUE wallet FROM ONLY acct:1";
   const Case cases[] = {
@@ -1512,6 +1545,170 @@ TEST(RecordUserIndexesProperty, FullTextOverHiddenPartsAndNestedPathsAnswersTheU
     }
     EXPECT_GT(found, 0u);
   }
+
+// Types defined after the data. Twin tables (`h_late` with an index over `r.s`, `t_late` without)
+// hold links into the targets above, and values of other kinds, stored before root gives `r` a
+// type; the type is defined again now and then, and the record user rewrites links under it, so
+// the stored records come to hold what the type allows or stop doing so. The user's questions
+// answer the same on both twins and carry no hidden word; the index serves the user only while
+// every stored record holds what the type allows.
+
+constexpr std::string_view kLateTypes[] = {"record<lk_open>", "option<record<lk_open>>", "string", "object",
+                                           "int", "record<lk_open | lk_row>"};
+constexpr std::size_t kLateRecords = 8;
+constexpr std::size_t kLateAsks = 40;
+
+class LateTypeRound {
+ public:
+  LateTypeRound(std::uint64_t seed, bool open_only) : random_(seed), open_only_(open_only) {}
+
+  std::string fixture() const {
+    return "DEFINE TABLE lk_none SCHEMALESS PERMISSIONS NONE;"
+           "DEFINE TABLE lk_field SCHEMALESS PERMISSIONS FULL;"
+           "DEFINE FIELD s ON lk_field PERMISSIONS FOR select NONE;"
+           "DEFINE TABLE lk_row SCHEMALESS PERMISSIONS FOR select WHERE owner = $auth.id, FOR create, update, "
+           "delete FULL;"
+           "DEFINE TABLE lk_open SCHEMALESS PERMISSIONS FULL;"
+           "DEFINE TABLE h_late SCHEMALESS PERMISSIONS FULL;"
+           "DEFINE TABLE t_late SCHEMALESS PERMISSIONS FULL;"
+           "DEFINE INDEX hl_late ON h_late FIELDS r.s;";
+  }
+
+  // The same records in both twins, then a type for `r`. With `open_only` every one links into the
+  // open table, so that a type may hold for every record.
+  std::string records() {
+    std::string out;
+    for (const std::string_view tb : kTargets) {
+      for (std::size_t i = 1; i <= kTargetRecords; ++i) {
+        const bool mine = random_.chance(50);
+        const bool shown = tb == "lk_open" || (tb == "lk_row" && mine);
+        out += fmt::format("CREATE {}:{} SET owner = {}, s = '{}';", tb, i, mine ? "user:me" : "user:other",
+                           word(shown ? "" : "zq"));
+      }
+    }
+    std::vector<std::string> values;
+    for (std::size_t i = 1; i <= kLateRecords; ++i) {
+      values.push_back(fmt::format("r = {}, w = '{}'", open_only_ ? open_target() : stored_value(), word("")));
+    }
+    for (const std::string_view side : {"h", "t"}) {
+      for (std::size_t i = 1; i <= kLateRecords; ++i) out += fmt::format("CREATE {}_late:{} SET {};", side, i, values[i - 1]);
+    }
+    return out + type_definition();
+  }
+
+  // DEFINE FIELD r on both twins with a drawn type.
+  std::string type_definition() {
+    type_ = kLateTypes[random_.below(std::size(kLateTypes))];
+    return fmt::format("DEFINE FIELD r ON h_late TYPE {0}; DEFINE FIELD r ON t_late TYPE {0};", type_);
+  }
+
+  // Whether the index may serve the user, given the values of `r` as root reads them: the type
+  // leads into the open table alone (or nowhere) and every stored link is one it allows.
+  bool index_serves_user(const std::string& stored) const {
+    const bool to_open = type_.find("record<lk_open>") != std::string_view::npos;
+    if (!to_open && type_.starts_with("record")) return false;
+    for (const std::string_view tb : kTargets) {
+      if (stored.find(std::string(tb) + ":") == std::string::npos) continue;
+      if (!to_open || tb != "lk_open") return false;
+    }
+    return true;
+  }
+
+  struct Step {
+    Ask text;
+    enum class Kind { kAsk, kWrite, kRetype } kind = Kind::kAsk;
+  };
+
+  Step step() {
+    switch (random_.below(8)) {
+      case 0:
+      case 1: {
+        // the user rewrites a link, often to the open table (a write the type refuses fails alike)
+        const std::string v = random_.chance(70) ? open_target() : stored_value();
+        const std::string text =
+            fmt::format("UPDATE {{t}}_late:{} SET r = {} RETURN VALUE meta::id(id)", 1 + random_.below(kLateRecords), v);
+        return {{text, text}, Step::Kind::kWrite};
+      }
+      case 2: return {{type_definition(), ""}, Step::Kind::kRetype};
+      default: {
+        const std::string c = condition();
+        return {{fmt::format("RETURN array::sort((SELECT VALUE meta::id(id) FROM {{t}}_late WHERE {}))", c),
+                 fmt::format("RETURN array::sort((SELECT VALUE meta::id(id) FROM {{t}}_late WHERE {}))", c)}};
+      }
+    }
+  }
+
+  // A question the index may serve, with EXPLAIN.
+  static std::string plan_question() { return "SELECT meta::id(id) FROM h_late WHERE r.s >= 'a' AND r.s < 'zz' EXPLAIN"; }
+
+ private:
+  std::string open_target() { return fmt::format("lk_open:{}", 1 + random_.below(kTargetRecords)); }
+  // A link anywhere, or a value of another kind.
+  std::string stored_value() {
+    switch (random_.below(6)) {
+      case 0: return fmt::format("'{}'", word(""));
+      case 1: return fmt::format("{}", random_.below(9));
+      case 2: return fmt::format("{{ s: '{}' }}", word(""));
+      default: return fmt::format("{}:{}", kTargets[random_.below(std::size(kTargets))], 1 + random_.below(kTargetRecords));
+    }
+  }
+  std::string word(std::string_view prefix) {
+    return std::string(prefix) + std::string(kWords[random_.below(std::size(kWords))]);
+  }
+  std::string condition() {
+    const std::string lit = random_.chance(30) ? word("zq") : word("");
+    switch (random_.below(5)) {
+      case 0: return fmt::format("r.s = '{}'", lit);
+      case 1: return fmt::format("r.s < '{}'", lit);
+      case 2: return fmt::format("r.s >= '{}' AND r.s < '{}z'", lit, lit);
+      case 3: return fmt::format("r.s IN ['{}', '{}']", lit, word("zq"));
+      default: return fmt::format("r.s > '{}' OR w = '{}'", lit, word(""));
+    }
+  }
+
+  test::RandomIndexValues random_;
+  bool open_only_;
+  std::string_view type_;
+};
+
+TEST(RecordUserIndexesProperty, TypesDefinedAfterTheDataAnswerTheRecordUserWhatTheirTwinsAnswer) {
+  std::size_t indexed = 0;
+  std::size_t scanned = 0;
+  for (const std::uint64_t seed : test::index_property_seeds(20261221, 2)) {
+    for (const bool open_only : {false, true}) {
+      SCOPED_TRACE(fmt::format("seed {} open_only {} (TOLVANE_PROPERTY_SEED={} replays it)", seed, open_only, seed));
+      LateTypeRound round(seed, open_only);
+      RecordUserStore store(round.fixture());
+      for (const std::string& a : store.root_answers(round.records())) ASSERT_FALSE(a.starts_with("error: ")) << a;
+      for (std::size_t i = 0; i < kLateAsks; ++i) {
+        const LateTypeRound::Step s = round.step();
+        if (s.kind == LateTypeRound::Step::Kind::kRetype) {
+          for (const std::string& a : store.root_answers(s.text.indexed)) ASSERT_FALSE(a.starts_with("error: ")) << a;
+          continue;
+        }
+        const std::string text = with_table(s.text.indexed, "h");
+        const std::string through = store.user(text);
+        EXPECT_EQ(through.find("zq"), std::string::npos) << text << " -> " << through;
+        EXPECT_EQ(through, as_indexed(store.user(with_table(s.text.twin, "t")), "t_", "h_")) << text;
+        if (s.kind == LateTypeRound::Step::Kind::kAsk) {
+          // The index serves the user while every stored record holds what the type allows.
+          const bool serves = round.index_serves_user(store.root("SELECT VALUE r FROM h_late"));
+          const std::string plan = store.user(LateTypeRound::plan_question());
+          EXPECT_EQ(plan.find("Iterate Index") != std::string::npos, serves)
+              << text << " -> " << plan << " over " << store.root("SELECT VALUE r FROM h_late");
+          ++(serves ? indexed : scanned);
+        }
+      }
+      // Root finds through the index what the twin answers.
+      const char* q = "RETURN array::sort((SELECT VALUE meta::id(id) FROM {t}_late WHERE r.s >= 'a' AND r.s < 'zz'))";
+      EXPECT_EQ(store.root(with_table(q, "h")), as_indexed(store.root(with_table(q, "t")), "t_", "h_"));
+      EXPECT_EQ(store.root("SELECT VALUE [meta::id(id), r] FROM h_late"),
+                as_indexed(store.root("SELECT VALUE [meta::id(id), r] FROM t_late"), "t_", "h_"));
+    }
+  }
+  // The seeds meet both: records that hold what the type allows and records that do not.
+  EXPECT_GT(indexed, 0u);
+  EXPECT_GT(scanned, 0u);
 }
 
 }  // namespace client_record_user_indexes_test

@@ -72,6 +72,12 @@ std::uint64_t unknown_user_checks() { return unknown_user_checks_made.load(std::
 std::uint64_t full_password_checks() { return full_password_checks_made.load(std::memory_order_relaxed); }
 
 Result<void> verify_pass(std::string_view pass, std::string_view hash) {
+  // A stored hash that asks for more work than a new one is not worked at its own cost: it is
+  // refused after one check against the stand-in, so no stored setting makes a check cost more.
+  if (argon2_check_costs_beyond_new(hash)) {
+    stand_in_check(pass);
+    return fail(err::InvalidPass{});
+  }
   // A stored hash whose check would answer sooner than a new hash's (empty, malformed, cheap or
   // refused settings) is preceded by a check against the stand-in, so its refusal costs what
   // every other one does; a cheap hash that matches still signs in.
@@ -104,9 +110,9 @@ Result<std::pair<Auth, sql::DefineUserStatement>> verify_creds(dbs::Datastore& d
                                                                std::optional<std::string_view> ns,
                                                                std::optional<std::string_view> db) {
   if (user.empty() || pass.empty()) return fail(err::InvalidAuth{});
-  // Every level is read first and only the levels that hold the name have the password checked:
-  // one hash for a name found at one level, and one against the stand-in for a name found nowhere,
-  // whichever level it is at.
+  // Every level is read first, and the password is checked once, against the first level (root,
+  // the namespace, the database) that holds the name: one hash for a name found at one level or
+  // at several, and one against the stand-in for a name found nowhere.
   struct Found {
     sql::DefineUserStatement def;
     Level level;
@@ -128,12 +134,10 @@ Result<std::pair<Auth, sql::DefineUserStatement>> verify_creds(dbs::Datastore& d
     stand_in_check(pass);
     return fail(err::InvalidAuth{});
   }
-  for (Found& f : found) {
-    if (!verify_pass(pass, f.def.hash)) continue;
-    Auth auth = TRY(auth_for_definition(f.def, std::move(f.level)));
-    return std::pair{std::move(auth), std::move(f.def)};
-  }
-  return fail(err::InvalidAuth{});
+  Found& first = found.front();
+  if (!verify_pass(pass, first.def.hash)) return fail(err::InvalidAuth{});
+  Auth auth = TRY(auth_for_definition(first.def, std::move(first.level)));
+  return std::pair{std::move(auth), std::move(first.def)};
 }
 
 }  // namespace tolvane::iam

@@ -1,22 +1,23 @@
 // The checks of a system user's name and password against the stored user definitions.
 //
 //   verify_pass(pass, hash)             InvalidPass unless `pass` hashes to the stored Argon2 PHC
-//                                       string (with the same work limits as the password
-//                                       built-ins; an empty or malformed hash never verifies)
+//                                       string (an empty or malformed hash never verifies, nor
+//                                       one asking for more memory or passes than a new hash)
 //   verify_root_creds / verify_ns_creds / verify_db_creds
 //                                       one level only: a user that cannot be read is InvalidAuth
 //                                       (the cause goes to a trace event), a wrong password is
 //                                       InvalidPass
 //   verify_creds                        the lenient check: root, then the namespace, then the
-//                                       database, the first level that holds the name and accepts
-//                                       the password wins; every failure is InvalidAuth, an empty
-//                                       name or password at once
+//                                       database: the password is checked at the first level that
+//                                       holds the name alone; every failure is InvalidAuth, an
+//                                       empty name or password at once
 //
 // Every refusal costs the work of one full hash: a name that is not found has its password
 // checked against a fixed stand-in hash (unknown_user_hash), and so has one whose stored hash
 // would answer sooner (empty, not a PHC string, cheap or refused settings: argon2_check_costs_in_full);
-// the lenient check reads all its levels first and hashes only at those that hold the name (once
-// against the stand-in when none does), so a database user costs what a root user does.
+// one whose stored hash asks for more work than a new one is refused after that stand-in check
+// alone; the lenient check reads all its levels first and hashes once, at the first that holds the
+// name (against the stand-in when none does), so a database user costs what a root user does.
 //
 // Each level reads in a read-only transaction of its own, released before the next level.
 #pragma once

@@ -1,5 +1,6 @@
 #include "engine/iam/signin.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,9 @@
 #include "engine/iam/token_issue.h"
 #include "engine/iam/types/argon2_password.h"
 #include "engine/iam/types/phc_string.h"
+#include "engine/key/root.h"
+#include "engine/kvs/definitions_from_kv.h"
+#include "engine/kvs/transaction.h"
 #include "engine/sql/text/display.h"
 #include "testing/temp_dir.h"
 
@@ -36,6 +40,19 @@ class Signin : public ::testing::Test {
     auto out = ds_->execute(query, session_for_level(Level::Root{}, Role::Owner), std::nullopt);
     ASSERT_TRUE(out.has_value()) << query << ": " << out.error().to_string();
     for (const auto& r : *out) ASSERT_TRUE(r.result.has_value()) << query << ": " << r.result.error().to_string();
+  }
+
+  // A root user stored as it is given, as one defined before DEFINE USER refused its hash.
+  void store_root_user(const std::string& name, const std::string& hash) {
+    sql::DefineUserStatement stored;
+    stored.name = sql::Ident{name};
+    stored.base = sql::Base(sql::Base::Root{});
+    stored.hash = hash;
+    stored.code = std::string(128, 'c');
+    stored.roles = {sql::Ident{"Viewer"}};
+    kvs::Transaction tx = ds_->transaction(true).value();
+    ASSERT_TRUE(tx.set(key::User{name}.encode().value(), kvs::definition_to_bytes(stored).value()));
+    ASSERT_TRUE(tx.commit());
   }
 
   // "ok" and the session's actor, or the error.
@@ -82,8 +99,9 @@ TEST_F(Signin, LenientAndStrictLevels) {
   const char* refused = "InvalidAuth: There was a problem with authentication";
   const Case cases[] = {
       {{{"user", "same"}, {"pass", "root_pw"}}, "ok /Actor::same(Owner)", "ok /Actor::same(Owner)"},
-      {{{"NS", "n"}, {"user", "same"}, {"pass", "ns_pw"}}, "ok /ns:n/Actor::same(Editor)", "ok /ns:n/Actor::same(Editor)"},
-      // The root user wins under the lenient check, at the level asked for.
+      // The root user wins under the lenient check, at the level asked for: the password is checked
+      // at the first level holding the name alone.
+      {{{"NS", "n"}, {"user", "same"}, {"pass", "ns_pw"}}, refused, "ok /ns:n/Actor::same(Editor)"},
       {{{"NS", "n"}, {"user", "same"}, {"pass", "root_pw"}}, "ok /ns:n/Actor::same(Owner)", refused},
       {{{"NS", "n"}, {"DB", "d"}, {"user", "db_one"}, {"pass", "db_pw"}}, "ok /ns:n/db:d/Actor::db_one(Viewer)",
        "ok /ns:n/db:d/Actor::db_one(Viewer)"},
@@ -173,7 +191,12 @@ TEST_F(Signin, EveryFailedSignInCostsAFullHash) {
       {"usual", argon2_generate("usual_pw"), true},
   };
   for (const Case& c : cases) {
-    run(std::string("DEFINE USER ") + c.name + " ON ROOT PASSHASH '" + c.hash + "'");
+    // (DEFINE USER refuses a hash beyond a new one's work: that one is stored as from before)
+    if (argon2_check_costs_beyond_new(c.hash)) {
+      store_root_user(c.name, c.hash);
+    } else {
+      run(std::string("DEFINE USER ") + c.name + " ON ROOT PASSHASH '" + c.hash + "'");
+    }
     EXPECT_EQ(argon2_check_costs_in_full(c.hash), c.full) << c.name;
   }
   for (const bool strict : {true, false}) {
@@ -187,6 +210,76 @@ TEST_F(Signin, EveryFailedSignInCostsAFullHash) {
       EXPECT_EQ(full_password_checks() - full, 1u) << c.name;
     }
     EXPECT_EQ(sign_in(creds({{"user", "cheap"}, {"pass", "cheap_pw"}})), "ok /Actor::cheap(Viewer)") << strict;
+  }
+}
+
+// A failed sign-in costs one hash of a new hash's work whatever is stored: the lenient check
+// hashes once, at the first level (root, the namespace, the database) that holds the name, and a
+// stored hash asking for more memory or passes than a new one is refused without its own work.
+TEST_F(Signin, AFailedSignInCostsOneStandardHashWhateverIsStored) {
+  run("DEFINE USER twin ON ROOT PASSWORD 'root_pw' ROLES OWNER;"
+      "USE NS n DB d; DEFINE USER twin ON NAMESPACE PASSWORD 'ns_pw' ROLES EDITOR;"
+      "DEFINE USER twin ON DATABASE PASSWORD 'db_pw'");
+  // A hash of twice the memory and one more pass than a new one.
+  std::vector<std::uint8_t> salt(16, 9);
+  std::vector<std::uint8_t> hash(32);
+  Argon2Params costly;
+  costly.m = 2 * kArgon2MemoryKib;
+  costly.t = kArgon2Passes + 1;
+  ASSERT_TRUE(argon2_hash_into(costly, "costly_pw", salt, hash));
+  const std::string costly_phc = PhcString{"argon2id", kArgon2Version13,
+                                           {{"m", std::to_string(costly.m)}, {"t", std::to_string(costly.t)}, {"p", "1"}},
+                                           salt, hash}
+                                     .to_string();
+  EXPECT_TRUE(argon2_check_costs_beyond_new(costly_phc));
+  EXPECT_FALSE(argon2_check_costs_beyond_new(argon2_generate("x")));
+  // DEFINE USER refuses it at every level; a hash of a new one's work is taken as given.
+  for (const char* level : {"ROOT", "NAMESPACE", "DATABASE"}) {
+    auto out = ds_->execute(fmt::format("USE NS n DB d; DEFINE USER costly ON {} PASSHASH '{}'", level, costly_phc),
+                            session_for_level(Level::Root{}, Role::Owner), std::nullopt);
+    EXPECT_FALSE(out.has_value()) << level;
+    if (out) continue;
+    EXPECT_NE(out.error().to_string().find("the PASSHASH asks for more memory or passes than a new password hash"),
+              std::string::npos)
+        << out.error().to_string();
+  }
+  run("DEFINE USER standard ON ROOT PASSHASH '" + argon2_generate("standard_pw") + "'");
+  // One stored before DEFINE USER refused it.
+  store_root_user("costly", costly_phc);
+  struct Case {
+    std::initializer_list<std::pair<const char*, const char*>> credentials;
+    bool strict;
+    const char* answer;
+    std::uint64_t stand_in_checks;
+  };
+  const char* refused = "InvalidAuth: There was a problem with authentication";
+  const Case cases[] = {
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "twin"}, {"pass", "wrong"}}, false, refused, 0},
+      {{{"NS", "n"}, {"user", "twin"}, {"pass", "wrong"}}, false, refused, 0},
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "twin"}, {"pass", "root_pw"}}, false, "ok /ns:n/db:d/Actor::twin(Owner)", 0},
+      // the root user of the name shadows the others in the lenient check, whatever the password
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "twin"}, {"pass", "db_pw"}}, false, refused, 0},
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "twin"}, {"pass", "ns_pw"}}, false, refused, 0},
+      {{{"NS", "n"}, {"user", "twin"}, {"pass", "ns_pw"}}, false, refused, 0},
+      // the strict check reads the level asked for alone
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "twin"}, {"pass", "db_pw"}}, true, "ok /ns:n/db:d/Actor::twin(Viewer)", 0},
+      {{{"NS", "n"}, {"user", "twin"}, {"pass", "ns_pw"}}, true, "ok /ns:n/Actor::twin(Editor)", 0},
+      // a PASSHASH of a new hash's work signs in
+      {{{"user", "standard"}, {"pass", "standard_pw"}}, false, "ok /Actor::standard(Viewer)", 0},
+      {{{"user", "standard"}, {"pass", "standard_pw"}}, true, "ok /Actor::standard(Viewer)", 0},
+      // the right password against costlier settings is refused after the stand-in alone
+      {{{"user", "costly"}, {"pass", "costly_pw"}}, false, refused, 1},
+      {{{"user", "costly"}, {"pass", "costly_pw"}}, true, refused, 1},
+      {{{"user", "costly"}, {"pass", "wrong"}}, true, refused, 1},
+  };
+  for (const Case& c : cases) {
+    ds_->set_strict(c.strict);
+    const std::uint64_t stand_in_before = unknown_user_checks();
+    const std::uint64_t full_before = full_password_checks();
+    const std::string shown = sql::display(sql::Value(creds(c.credentials)));
+    EXPECT_EQ(sign_in(creds(c.credentials)), c.answer) << shown;
+    EXPECT_EQ(full_password_checks() - full_before, 1u) << shown;
+    EXPECT_EQ(unknown_user_checks() - stand_in_before, c.stand_in_checks) << shown;
   }
 }
 

@@ -1,19 +1,23 @@
 #include "engine/idx/readable_index.h"
 
 #include <algorithm>
+#include <set>
 
 #include "engine/dbs/context.h"
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
 #include "engine/iam/types/action.h"
+#include "engine/key/thing.h"
 #include "engine/kvs/catalogue.h"
 #include "engine/kvs/shared_transaction.h"
 #include "engine/sql/ast/idiom.h"
 #include "engine/sql/ast/permission.h"
 #include "engine/sql/ast/statements/define/table.h"
+#include "engine/sql/stored/value_codec.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/value/error_payloads.h"
 #include "engine/sql/value/kind.h"
+#include "engine/sql/value_ops/path.h"
 
 namespace tolvane::idx {
 namespace {
@@ -76,7 +80,56 @@ void readable_index_kind_tables(const sql::Kind& kind, bool& all, std::vector<st
       static_cast<const sql::Kind::variant&>(kind));
 }
 
+// Adds the tables of the links `v` holds where a path step meets it: a link, or the links among an
+// array's elements (a step maps over them).
+void readable_index_links_in(const sql::Value& v, std::set<std::string>& out) {
+  if (const auto* t = std::get_if<sql::Thing>(&v.variant())) {
+    out.insert(t->tb);
+  } else if (const auto* a = std::get_if<sql::Array>(&v.variant())) {
+    for (const sql::Value& e : a->values) readable_index_links_in(e, out);
+  }
+}
+
 }  // namespace
+
+Result<bool> ReadableIndexes::stored_links_within(const dbs::Frame& frame, const std::string& table,
+                                                  std::span<const sql::Part> prefix,
+                                                  const std::vector<std::string>& targets) {
+  for (const Proof& p : proven_) {
+    if (p.table == table && std::ranges::equal(p.prefix, prefix)) return p.holds;
+  }
+  const bool holds = TRY(scan_links_within(frame, table, prefix, targets));
+  proven_.push_back({table, std::vector<sql::Part>(prefix.begin(), prefix.end()), holds});
+  return holds;
+}
+
+Result<bool> ReadableIndexes::scan_links_within(const dbs::Frame& frame, const std::string& table,
+                                                std::span<const sql::Part> prefix,
+                                                const std::vector<std::string>& targets) {
+  const std::string_view ns = TRY(frame.opt().ns());
+  const std::string_view db = TRY(frame.opt().db());
+  std::optional<kvs::RangeCursor> page =
+      kvs::RangeCursor{TRY(key::key_thing_prefix(ns, db, table)), TRY(key::key_thing_suffix(ns, db, table))};
+  std::set<std::string> linked;
+  while (page) {
+    kvs::ScanBatch batch;
+    {
+      auto g = TRY(frame.txn().lock(frame.ctx().cancellation()));
+      batch = TRY(g->scan(*page, 1000));
+    }
+    for (const kvs::KeyVal& pair : batch.pairs) {
+      // A record that does not decode proves nothing.
+      Result<sql::Value> record = sql::stored::value_from_stored_slice(pair.second);
+      if (!record) return false;
+      readable_index_links_in(sql::value_pick(*record, prefix), linked);
+      for (const std::string& tb : linked) {
+        if (std::ranges::find(targets, tb) == targets.end()) return false;
+      }
+    }
+    page = std::move(batch.next);
+  }
+  return true;
+}
 
 Result<ReadableIndexes> ReadableIndexes::load(const dbs::Frame& frame, std::string_view table) {
   ReadableIndexes out;
@@ -143,6 +196,9 @@ Result<IndexReach> ReadableIndexes::path_reach(const dbs::Frame& frame, const st
         if (!field.kind || !std::ranges::equal(field.name.parts, prefix)) continue;
         all = false;
         readable_index_kind_tables(*field.kind, all, targets);
+        // A type holds for the records written after it was defined: it proves where the path
+        // leads only once every stored record holds there what it allows.
+        if (!all && !TRY(stored_links_within(frame, table, prefix, targets))) all = true;
         break;
       }
     }

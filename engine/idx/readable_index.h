@@ -4,7 +4,12 @@
 // table is FULL and no field the path reads there (or any field inside it) has a select permission
 // other than FULL. A path may pass through a record link wherever a value along it may be one: a
 // field defined with a type that holds no record leads nowhere else, one typed `record<a, b>`
-// only into those tables, any other into every table of the database. A path step that runs a
+// only into those tables, any other into every table of the database. A type is enforced on the
+// writes made after it, so it is trusted only where every stored record of the table holds what
+// it allows there: records stored before the type may hold any link. That is checked over the
+// statement's own snapshot, once per table and path, because no proof kept from earlier holds:
+// a write begun before the type was defined commits after it by the old definitions, and an
+// import writes without them. A path step that runs a
 // condition, a graph step or a method may read anything, so such an index is never the session's.
 // Otherwise the index's entries would choose records, or name values and holders, by what the
 // session may not see; its conditions are then judged as the table scan judges them, over the
@@ -20,6 +25,8 @@
 #pragma once
 
 #include <map>
+#include <span>
+#include <vector>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,6 +60,11 @@ class ReadableIndexes {
   };
   Result<const TableView*> view(const dbs::Frame& frame, const std::string& table);
   Result<const std::vector<std::string>*> every_table(const dbs::Frame& frame);
+  // Whether every record stored in `table` holds at `prefix` links into `targets` alone.
+  Result<bool> stored_links_within(const dbs::Frame& frame, const std::string& table, std::span<const sql::Part> prefix,
+                                   const std::vector<std::string>& targets);
+  Result<bool> scan_links_within(const dbs::Frame& frame, const std::string& table, std::span<const sql::Part> prefix,
+                                 const std::vector<std::string>& targets);
   Result<IndexReach> path_reach(const dbs::Frame& frame, const std::string& table, const sql::Idiom& col,
                                 std::size_t from);
 
@@ -61,6 +73,13 @@ class ReadableIndexes {
   std::map<std::string, TableView, std::less<>> tables_;
   std::optional<std::vector<std::string>> every_table_;
   std::map<std::pair<std::string, std::size_t>, IndexReach> reached_;
+  // The stored records checked against a type, by table and path (the targets follow from both).
+  struct Proof {
+    std::string table;
+    std::vector<sql::Part> prefix;
+    bool holds = false;
+  };
+  std::vector<Proof> proven_;
   bool may_link_ = false;  // whether the path of the index asked about may pass a link
 };
 

@@ -140,6 +140,13 @@ bool argon2_check_costs_in_full(std::string_view text) {
          phc->hash->size() <= ARGON2_MAX_OUTLEN && in->data.size() <= ARGON2_MAX_AD_LENGTH;
 }
 
+bool argon2_check_costs_beyond_new(std::string_view text) {
+  const auto phc = parse_phc(text);
+  if (!phc) return false;
+  const auto in = argon2_engine_params(*phc);
+  return in && (in->m > kArgon2MemoryKib || in->t > kArgon2Passes);
+}
+
 bool argon2_compare(std::string_view text, std::string_view password) {
   const auto phc = parse_phc(text);
   if (!phc || !phc->salt || !phc->hash) return false;

@@ -76,6 +76,10 @@ std::string argon2_generate(std::string_view password);
 // is false: its check answers sooner than a new hash's.
 bool argon2_check_costs_in_full(std::string_view phc);
 
+// Whether checking a password against `phc` asks for more memory or more passes than checking it
+// against a new hash: an Argon2 string whose m or t exceeds the generation settings'.
+bool argon2_check_costs_beyond_new(std::string_view phc);
+
 // Whether `password` hashes to `phc`. Never fails: a malformed, unsupported or too costly string
 // is false. A string without a version is of version 16; m, t and p left out are the generation
 // settings; keyid and data are read.
