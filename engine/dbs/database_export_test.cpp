@@ -9,15 +9,24 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "engine/dbs/database_import.h"
 #include "engine/dbs/datastore.h"
+#include "engine/iam/credentials.h"
+#include "engine/iam/signin.h"
+#include "engine/iam/types/argon2_password.h"
+#include "engine/iam/types/phc_string.h"
+#include "engine/key/database.h"
 #include "engine/key/table.h"
+#include "engine/kvs/definitions_from_kv.h"
 #include "engine/kvs/rocksdb/db.h"
+#include "engine/kvs/transaction.h"
 #include "engine/sql/ast/statements/insert.h"
 #include "engine/sql/ast/subquery.h"
 #include "engine/sql/stored/definitions.h"
@@ -605,6 +614,102 @@ TEST(DatabaseRoundTrip, DumpsOfEarlierBuildsImportAndTheMarkProvesWhatIsPromised
     EXPECT_EQ(imported.has_value(), whole) << c.what;
     EXPECT_EQ(sql::display(answer(*ds, "SELECT VALUE name FROM cam")), whole ? "['north door', 'yard']" : "[]")
         << c.what;
+  }
+}
+
+// An earlier build took a PASSHASH asking for more memory or passes than a new hash, and its
+// export writes the user as it is stored: the dump imports whole, the user comes back with that
+// hash, and signing in as that user is still refused after one check of a new hash's work.
+// The hash app/main holds for the database user `name`, or "(none)".
+std::string stored_user_hash(Datastore& ds, std::string_view name) {
+  kvs::Transaction tx = ds.transaction(false).value();
+  std::optional<kvs::Val> bytes = tx.get(key::DatabaseUser{"app", "main", name}.encode().value()).value();
+  (void)tx.cancel();
+  if (!bytes) return "(none)";
+  return kvs::definition_from_bytes<sql::DefineUserStatement>(std::move(*bytes)).value().hash;
+}
+
+TEST(DatabaseRoundTrip, AUserWithACostlierPasshashComesBackAndCostsOneStandardHash) {
+  std::vector<std::uint8_t> salt(16, 7);
+  std::vector<std::uint8_t> hash(32);
+  iam::Argon2Params costly;
+  costly.m = 2 * iam::kArgon2MemoryKib;
+  costly.t = iam::kArgon2Passes + 1;
+  ASSERT_TRUE(iam::argon2_hash_into(costly, "costly_pw", salt, hash));
+  const std::string costly_phc =
+      iam::PhcString{"argon2id", iam::kArgon2Version13,
+                     {{"m", std::to_string(costly.m)}, {"t", std::to_string(costly.t)}, {"p", "1"}}, salt, hash}
+          .to_string();
+  ASSERT_TRUE(iam::argon2_check_costs_beyond_new(costly_phc));
+
+  test::TempDir dir;
+  auto ds = open_store(dir, "db");
+  {
+    // Stored as an earlier build stored it.
+    sql::DefineUserStatement stored;
+    stored.name = sql::Ident{"costly"};
+    stored.base = sql::Base(sql::Base::Db{});
+    stored.hash = costly_phc;
+    stored.code = std::string(128, 'c');
+    stored.roles = {sql::Ident{"Viewer"}};
+    kvs::Transaction tx = ds->transaction(true).value();
+    ASSERT_TRUE(tx.set(key::DatabaseUser{"app", "main", "costly"}.encode().value(),
+                       kvs::definition_to_bytes(stored).value()));
+    ASSERT_TRUE(tx.commit());
+  }
+  for (const std::string& a : run(*ds, "DEFINE USER plain ON DATABASE PASSWORD 'plain_pw' ROLES EDITOR;"
+                                       "DEFINE TABLE cam SCHEMALESS; CREATE cam:1 SET name = 'yard';")) {
+    ASSERT_FALSE(a.starts_with("error: ")) << a;
+  }
+  auto [lines, done] = export_of(*ds, app_main());
+  ASSERT_TRUE(done.has_value()) << done.error().to_string();
+  const std::string dump = joined(lines);
+  ASSERT_NE(dump.find("DEFINE USER costly ON DATABASE PASSHASH '" + costly_phc + "'"), std::string::npos) << dump;
+
+  // The dump's line alone: refused outside an import, stored as given under OPTION IMPORT.
+  const std::string line = "DEFINE USER costly ON DATABASE PASSHASH '" + costly_phc + "' ROLES VIEWER;";
+  for (const bool import : {false, true}) {
+    auto alone = open_store(dir, import ? "alone_import" : "alone");
+    const std::vector<std::string> answers = run(*alone, (import ? "OPTION IMPORT; " : "") + line);
+    ASSERT_FALSE(answers.empty());
+    EXPECT_EQ(answers.back(), import ? "NONE"
+                                     : "error: An error occurred: the PASSHASH asks for more memory or passes than a "
+                                       "new password hash (m=19456, t=2)")
+        << import;
+    EXPECT_EQ(stored_user_hash(*alone, "costly"), import ? costly_phc : "(none)") << import;
+  }
+
+  auto copy = open_store(dir, "copy");
+  const Result<void> imported = datastore_import(*copy, dump, app_main(), {});
+  ASSERT_TRUE(imported.has_value()) << imported.error().to_string();
+  expect_same_holdings(*copy, *ds);
+  EXPECT_EQ(stored_user_hash(*copy, "costly"), costly_phc);
+
+  struct Case {
+    const char* user;
+    const char* pass;
+    const char* answer;
+    std::uint64_t stand_in_checks;
+  };
+  const Case cases[] = {
+      {"costly", "costly_pw", "InvalidAuth", 1},
+      {"costly", "wrong", "InvalidAuth", 1},
+      {"plain", "plain_pw", "ok", 0},
+      {"plain", "wrong", "InvalidAuth", 0},
+  };
+  for (const Case& c : cases) {
+    iam::Session session;
+    sql::Object credentials;
+    const std::pair<const char*, const char*> given[] = {{"NS", "app"}, {"DB", "main"}, {"user", c.user}, {"pass", c.pass}};
+    for (const auto& [k, v] : given) {
+      credentials.entries.insert_or_assign(k, sql::Value(sql::Strand{v}));
+    }
+    const std::uint64_t stand_in_before = iam::unknown_user_checks();
+    const std::uint64_t full_before = iam::full_password_checks();
+    const auto signed_in = iam::signin(*copy, session, std::move(credentials));
+    EXPECT_EQ(signed_in ? std::string("ok") : std::string(signed_in.error().name()), c.answer) << c.user << " " << c.pass;
+    EXPECT_EQ(iam::full_password_checks() - full_before, 1u) << c.user << " " << c.pass;
+    EXPECT_EQ(iam::unknown_user_checks() - stand_in_before, c.stand_in_checks) << c.user << " " << c.pass;
   }
 }
 

@@ -237,11 +237,14 @@ TEST_F(Signin, AFailedSignInCostsOneStandardHashWhateverIsStored) {
   for (const char* level : {"ROOT", "NAMESPACE", "DATABASE"}) {
     auto out = ds_->execute(fmt::format("USE NS n DB d; DEFINE USER costly ON {} PASSHASH '{}'", level, costly_phc),
                             session_for_level(Level::Root{}, Role::Owner), std::nullopt);
-    EXPECT_FALSE(out.has_value()) << level;
-    if (out) continue;
-    EXPECT_NE(out.error().to_string().find("the PASSHASH asks for more memory or passes than a new password hash"),
+    ASSERT_TRUE(out.has_value()) << level << ": " << out.error().to_string();
+    ASSERT_FALSE(out->empty()) << level;
+    const auto& defined = out->back().result;
+    EXPECT_FALSE(defined.has_value()) << level;
+    if (defined) continue;
+    EXPECT_NE(defined.error().to_string().find("the PASSHASH asks for more memory or passes than a new password hash"),
               std::string::npos)
-        << out.error().to_string();
+        << defined.error().to_string();
   }
   run("DEFINE USER standard ON ROOT PASSHASH '" + argon2_generate("standard_pw") + "'");
   // One stored before DEFINE USER refused it.

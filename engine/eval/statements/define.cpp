@@ -1,8 +1,10 @@
 // DEFINE: the frame every kind shares (the Edit right on the kind's resource, the transaction's
 // claim, an emptied definition cache, the parents created on demand unless strict) and each kind's
-// own record, written over whatever its key held.
+// own record, written over whatever its key held. DEFINE USER refuses, outside an import, a hash
+// costlier than a new one.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -14,6 +16,7 @@
 #include "engine/eval/compute_delegates.h"
 #include "engine/eval/statements/define_frame.h"
 #include "engine/iam/types/action.h"
+#include "engine/iam/types/argon2_password.h"
 #include "engine/iam/types/resource.h"
 #include "engine/key/field_table.h"
 #include "engine/kvs/cache.h"
@@ -131,9 +134,18 @@ Result<sql::Value> define_kind(const sql::DefineTokenStatement& s, const dbs::Fr
   return define_none(define_store<kvs::def::DatabaseToken>(tx, s, at.ns, at.db, s.name.value));
 }
 
+// Every sign-in costs what checking a new hash costs, so a new user's hash may ask for no more. An
+// import stores it as given: a dump of an earlier build may hold one, and a sign-in refuses such a
+// stored hash after a check of a new hash's work alone.
+constexpr std::string_view kPasshashTooCostly =
+    "the PASSHASH asks for more memory or passes than a new password hash (m=19456, t=2)";
+
 Result<sql::Value> define_kind(const sql::DefineUserStatement& s, const dbs::Frame& frame) {
   TRY(define_allowed(frame, iam::ResourceKind::Actor, s.base));
   if (std::holds_alternative<sql::Base::Sc>(s.base)) return fail(err::InvalidLevel{sql::display(s.base)});
+  if (!frame.opt().import() && iam::argon2_check_costs_beyond_new(s.hash)) {
+    return fail(err::Thrown{std::string(kPasshashTooCostly)});
+  }
   DefineGuard guard = define_claim(frame);
   kvs::Transaction& tx = *guard;
   const dbs::Options& opt = frame.opt();

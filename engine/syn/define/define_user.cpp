@@ -1,7 +1,6 @@
 // DEFINE USER: a name ON a level (no scope), then PASSWORD, PASSHASH, ROLES and COMMENT in any
 // order. A password is hashed here, with Argon2id and a fresh salt, so the statement never holds
-// it in clear; the user's code is drawn from the secure random source. A PASSHASH is kept as
-// written, unless it is an Argon2 hash of more memory or passes than a new one.
+// it in clear; the user's code is drawn from the secure random source.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -9,7 +8,6 @@
 #include <variant>
 #include <vector>
 
-#include "engine/iam/types/argon2_password.h"
 #include "engine/iam/types/password_hash.h"
 #include "engine/iam/types/role.h"
 #include "engine/sql/ast/statements/define/user.h"
@@ -28,14 +26,10 @@
 namespace tolvane::syn {
 namespace {
 
-constexpr std::string_view kPasshashTooCostly =
-    "the PASSHASH asks for more memory or passes than a new password hash (m=19456, t=2)";
-
 struct Password {
   std::string text;
 };
 struct Passhash {
-  Input at;  // where the text starts
   std::string text;
 };
 using UserClause = std::variant<Password, Passhash, std::vector<sql::Ident>, sql::Strand>;
@@ -59,7 +53,7 @@ Outcome<UserClause> user_clause(Input in) {
     auto [at, head] = PARSE(clause_keyword(i, "PASSHASH"));
     (void)head;
     auto [rest, text] = PARSE(cut(expect_as("a strand", strand_raw(at))));
-    return success(rest, UserClause{Passhash{at, std::move(text)}});
+    return success(rest, UserClause{Passhash{std::move(text)}});
   };
   auto roles = [](Input i) -> Outcome<UserClause> {
     auto [at, head] = PARSE(clause_keyword(i, "ROLES"));
@@ -101,10 +95,6 @@ Outcome<sql::DefineUserStatement> define_user(Input in) {
       out.hash = iam::hash_password(p->text);
       if (out.hash.empty()) return failure(ParseError::Hint{pos, "the password could not be hashed"});
     } else if (auto* h = std::get_if<Passhash>(&c)) {
-      // Every sign-in costs what checking a new hash costs, so no stored hash may ask for more.
-      if (iam::argon2_check_costs_beyond_new(h->text)) {
-        return failure(ParseError::Hint{h->at, kPasshashTooCostly});
-      }
       out.hash = std::move(h->text);
     } else if (auto* r = std::get_if<std::vector<sql::Ident>>(&c)) {
       out.roles = std::move(*r);
