@@ -78,6 +78,7 @@ set(TOLVANE_TESTS_ALONE
   engine/sql/stored/stored_direct_read_test.cpp
   # The same: files added before the stored tests would shift their batches.
   engine/dbs/ordered_top_property_test.cpp
+  engine/doc/index_rebuild_test.cpp
   engine/rt/memory_account_test.cpp
 )
 
