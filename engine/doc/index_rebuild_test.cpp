@@ -80,6 +80,16 @@ class Store {
     return out;
   }
 
+  // Every key and value of the store.
+  std::vector<kvs::KeyVal> dump() {
+    auto tx = ds_->transaction(false).value();
+    const std::vector<std::uint8_t> begin{};
+    const std::vector<std::uint8_t> end(8, 0xff);
+    std::vector<kvs::KeyVal> all = tx.get_range(begin, end).value();
+    (void)tx.cancel();
+    return all;
+  }
+
   static key::IndexKeyNames names(const std::string& ix) { return key::IndexKeyNames{"app", "main", "note", ix}; }
 
  private:
@@ -255,6 +265,37 @@ TEST_F(IndexRebuildTest, ARebuildWhoseTreesPassItsBudgetWritesThemOutAndGoesOn) 
   const kvs::Key postings = key::index_btree_node_postings_key(Store::names("note_text"), std::nullopt).value();
   const auto state = idx::BState::try_from_val(rebuilt.index_keys("note_text").at(postings)).value();
   EXPECT_GT(state.generation, 1u);
+}
+
+// An allocation refused anywhere in a rebuild, while its writers hold the records before it, leaves
+// the store as it was; the rebuild that is let through holds what a record-by-record index holds.
+TEST_F(IndexRebuildTest, ARebuildRefusedAtAnyAllocationWritesNothing) {
+  SCOPED_TRACE("TOLVANE_REBUILD_SEED=" + std::to_string(seed));
+  fill(20);
+  const std::string text_index = kIndexes;
+  for (const std::string& statement :
+       {text_index.substr(0, text_index.find(';') + 1), text_index.substr(text_index.find(';') + 1)}) {
+    const std::vector<kvs::KeyVal> before = rebuilt.dump();
+    std::uint64_t refusals = 0;
+    for (std::uint64_t n = 1;; n += 1 + n / 8) {
+      std::string answer;
+      bool refused = false;
+      {
+        rt::MemoryAccount account(std::uint64_t{1} << 40);
+        account.refuse_nth(n);
+        answer = rebuilt.run(statement);
+        refused = account.refused_nth();
+      }
+      if (!refused) {
+        ASSERT_EQ(answer, "NONE\n") << statement;
+        break;
+      }
+      ++refusals;
+      ASSERT_EQ(rebuilt.dump(), before) << statement << " refused at allocation " << n << ": " << answer;
+    }
+    EXPECT_GT(refusals, 20u) << statement;
+  }
+  EXPECT_EQ(probe(rebuilt), probe(written));
 }
 
 }  // namespace engine_doc_index_rebuild_test
