@@ -79,6 +79,7 @@ set(TOLVANE_TESTS_ALONE
   # The same: files added before the stored tests would shift their batches.
   engine/dbs/notification_hold_test.cpp
   engine/dbs/ordered_top_property_test.cpp
+  engine/doc/index_rebuild_test.cpp
   engine/rt/memory_account_test.cpp
 )
 

@@ -2,7 +2,7 @@
 // fixed tag order: All (OPTION FORCE true), None (the default; OPTION FORCE false), Table (the
 // tables being defined by DEFINE TABLE over existing records), Index (the indexes being built by
 // DEFINE INDEX over existing records). The lists are shared read-only by every copy of the
-// options that carries them.
+// options that carries them; so are the writers an index rebuild keeps open across its records.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/idx/fwd.h"
 #include "engine/sql/arm.h"
 #include "engine/sql/fwd.h"
 
@@ -24,7 +25,10 @@ struct Table {
 };
 struct Index {
   std::shared_ptr<const std::vector<sql::DefineIndexStatement>> indexes;
-  bool operator==(const Index&) const = default;  // the same shared list
+  // The listed indexes' tree writers, kept open across the rebuild's records; none: each record
+  // opens and finishes its own.
+  std::shared_ptr<idx::RebuildWriters> writers;
+  bool operator==(const Index&) const = default;  // the same shared list and writers
 };
 }  // namespace arms::force
 

@@ -4,7 +4,9 @@
 // A unique entry held by another record fails the step with IndexExists (IndexExistsHidden for a
 // session that may not read the index's fields). A full-text index opens
 // for writing, indexes the new values (or removes the deleted record's document) and writes its
-// changed structures back; an MTREE index moves the record's vectors likewise.
+// changed structures back; an MTREE index moves the record's vectors likewise. In a rebuild
+// (DEFINE INDEX) those two stay open across the records and are written back once at its end
+// (idx/rebuild_writers.h).
 //
 // The transaction lock is held only around the storage calls, never across evaluation.
 //
@@ -24,6 +26,7 @@
 #include "engine/idx/index_entry.h"
 #include "engine/idx/mtree_handle.h"
 #include "engine/idx/readable_index.h"
+#include "engine/idx/rebuild_writers.h"
 #include "engine/idx/unique_equal_holder.h"
 #include "engine/idx/value_combinations.h"
 #include "engine/kvs/shared_transaction.h"
@@ -105,46 +108,79 @@ Result<void> index_step_update(const dbs::Frame& frame, const sql::DefineIndexSt
 }
 
 // The full-text step: the new values replace what the index held for the record; without new
-// values (a deleted record) its document goes.
+// values (a deleted record) its document goes. A rebuild's records share one writer (`carried`),
+// finished once after the last of them; any other write opens and finishes its own.
 Result<void> index_step_full_text(const dbs::Frame& frame, const sql::DefineIndexStatement& ix,
-                                  const sql::SearchParams& params, const sql::Thing& rid, ColumnValues new_values) {
+                                  const sql::SearchParams& params, const sql::Thing& rid, ColumnValues new_values,
+                                  idx::RebuildWriters* carried) {
   const std::string_view ns = TRY(frame.opt().ns());
   const std::string_view db = TRY(frame.opt().db());
+  kvs::SharedTransaction& txn = frame.txn();
   const rt::Cancellation& cancel = frame.ctx().cancellation();
-  auto index = TRY(idx::FullTextIndex::open(*frame.ctx().index_stores(), frame.txn(), cancel,
-                                            key::index_key_names_new(ns, db, ix), params, idx::TreeStoreMode::Write));
-  if (new_values) {
-    TRY(index.index_document(frame.txn(), cancel, rid, std::move(*new_values)));
-  } else {
-    TRY(index.remove_document(frame.txn(), cancel, rid));
+  auto open = [&]() {
+    return idx::FullTextIndex::open(*frame.ctx().index_stores(), txn, cancel, key::index_key_names_new(ns, db, ix),
+                                    params, idx::TreeStoreMode::Write);
+  };
+  auto step = [&](idx::FullTextIndex& index) -> Result<void> {
+    if (new_values) return index.index_document(txn, cancel, rid, std::move(*new_values));
+    return index.remove_document(txn, cancel, rid);
+  };
+  if (carried == nullptr || !carried->carries(txn)) {
+    auto index = TRY(open());
+    TRY(step(index));
+    return index.finish(txn, cancel);
   }
-  return index.finish(frame.txn(), cancel);
+  idx::RebuildWriters::StepGuard guard(*carried);
+  idx::FullTextIndex* index = carried->full_text(ix.name.value);
+  if (index == nullptr) index = &carried->keep(txn, ix.name.value, TRY(open()));
+  TRY(step(*index));
+  guard.done();
+  return carried->write_out_near_budget(txn, cancel);
 }
 
 // An MTREE index: the record's old vectors leave the tree, its new ones join it, all under the
-// statement's transaction, locked for the whole step.
+// statement's transaction, locked for the whole step. A rebuild's records share one writer, as
+// for a full-text index.
 Result<void> index_step_mtree(const dbs::Frame& frame, const sql::DefineIndexStatement& ix,
                               const sql::MTreeParams& params, const sql::Thing& rid, const ColumnValues& old_values,
-                              const ColumnValues& new_values) {
+                              const ColumnValues& new_values, idx::RebuildWriters* carried) {
   const std::string_view ns = TRY(frame.opt().ns());
   const std::string_view db = TRY(frame.opt().db());
-  auto g = TRY(frame.txn().lock(frame.ctx().cancellation()));
+  kvs::SharedTransaction& txn = frame.txn();
+  const rt::Cancellation& cancel = frame.ctx().cancellation();
+  auto g = TRY(txn.lock(cancel));
   kvs::Transaction& tx = *g;
-  auto index = TRY(idx::MTreeHandle::open(*frame.ctx().index_stores(), tx, key::index_key_names_new(ns, db, ix),
-                                          params, idx::TreeStoreMode::Write));
-  if (old_values) TRY(index.remove_record(tx, rid, *old_values));
-  if (new_values) TRY(index.add_record(tx, rid, *new_values));
-  return index.finish(tx);
+  auto open = [&]() {
+    return idx::MTreeHandle::open(*frame.ctx().index_stores(), tx, key::index_key_names_new(ns, db, ix), params,
+                                  idx::TreeStoreMode::Write);
+  };
+  auto step = [&](idx::MTreeHandle& index) -> Result<void> {
+    if (old_values) TRY(index.remove_record(tx, rid, *old_values));
+    if (new_values) TRY(index.add_record(tx, rid, *new_values));
+    return {};
+  };
+  if (carried == nullptr || !carried->carries(txn)) {
+    auto index = TRY(open());
+    TRY(step(index));
+    return index.finish(tx);
+  }
+  idx::RebuildWriters::StepGuard guard(*carried);
+  idx::MTreeHandle* index = carried->mtree(ix.name.value);
+  if (index == nullptr) index = &carried->keep(txn, ix.name.value, TRY(open()));
+  TRY(step(*index));
+  guard.done();
+  g.unlock();
+  return carried->write_out_near_budget(txn, cancel);
 }
 
 // One index's change for one record.
 Result<void> index_step_change(const dbs::Frame& frame, const sql::DefineIndexStatement& ix, const sql::Thing& rid,
-                               ColumnValues old_values, ColumnValues new_values) {
+                               ColumnValues old_values, ColumnValues new_values, idx::RebuildWriters* carried) {
   if (const auto* params = std::get_if<sql::SearchParams>(&ix.index)) {
-    return index_step_full_text(frame, ix, *params, rid, std::move(new_values));
+    return index_step_full_text(frame, ix, *params, rid, std::move(new_values), carried);
   }
   if (const auto* params = std::get_if<sql::MTreeParams>(&ix.index)) {
-    return index_step_mtree(frame, ix, *params, rid, old_values, new_values);
+    return index_step_mtree(frame, ix, *params, rid, old_values, new_values, carried);
   }
   return index_step_update(frame, ix, rid, std::move(old_values), std::move(new_values));
 }
@@ -193,12 +229,15 @@ Result<kvs::SharedDefs<sql::DefineIndexStatement>> Document::index_step_defs(con
 Result<void> Document::index(const Frame& frame, const Stm&) {
   const auto defs = TRY(index_step_defs(frame));
   if (!defs) return {};
-  const bool targeted = std::holds_alternative<dbs::Force::Index>(frame.opt().force());
+  const auto* forced = std::get_if<dbs::Force::Index>(&frame.opt().force());
+  const bool targeted = forced != nullptr;
+  // The rebuild's own indexes share its writers; another table's records open their own.
+  idx::RebuildWriters* carried = targeted && defs == forced->indexes ? forced->writers.get() : nullptr;
   for (const sql::DefineIndexStatement& ix : *defs) {
     ColumnValues old_values = TRY(index_step_columns(frame, ix, initial));
     ColumnValues new_values = TRY(index_step_columns(frame, ix, current));
     if (!targeted && old_values == new_values) continue;
-    auto changed = index_step_change(frame, ix, *id, std::move(old_values), std::move(new_values));
+    auto changed = index_step_change(frame, ix, *id, std::move(old_values), std::move(new_values), carried);
     if (!changed) return fail(TRY(index_step_conflict_for_session(frame, ix, std::move(changed).error())));
   }
   return {};
@@ -214,7 +253,7 @@ Result<void> Document::unindex(const Frame& frame) {
   for (const sql::DefineIndexStatement& ix : *defs) {
     ColumnValues written = TRY(index_step_columns(frame, ix, current));
     if (!written) continue;
-    TRY(index_step_change(frame, ix, *id, std::move(written), std::nullopt));
+    TRY(index_step_change(frame, ix, *id, std::move(written), std::nullopt, nullptr));
   }
   return {};
 }

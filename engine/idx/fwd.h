@@ -12,5 +12,7 @@ class QueryExecutor;
 struct KnnResults;
 // The datastore's registry of index tree caches (engine/idx/trees/index_store_registry.h).
 class IndexStoreRegistry;
+// The tree indexes a rebuild keeps open across its records (engine/idx/rebuild_writers.h).
+class RebuildWriters;
 
 }  // namespace tolvane::idx

@@ -1,5 +1,6 @@
 // DEFINE INDEX: the index definition and the work it starts on the table's records: whatever an
 // earlier index of the name kept is removed, then one forced UPDATE writes every record's entries.
+// A full-text or MTREE index stays open across the records and is written once, after the last.
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "engine/dbs/context.h"
 #include "engine/dbs/force.h"
 #include "engine/idx/mtree_handle.h"
+#include "engine/idx/rebuild_writers.h"
 #include "engine/idx/trees/index_store_registry.h"
 #include "engine/key/index_key_names.h"
 #include "engine/eval/compute_delegates.h"
@@ -54,13 +56,16 @@ Result<sql::Value> define_index(const sql::DefineIndexStatement& s, const dbs::F
     TRY(tx.del(TRY(key::with_names<key::IndexFullTextState>(at.ns, at.db, tb, ix).encode())));
     TRY(tx.clear_cache_entry(TRY(key::table_index_key_prefix(at.ns, at.db, tb))));
   }
-  const dbs::Options forced =
-      frame.opt().new_with_force(dbs::Force::Index{std::make_shared<const std::vector<sql::DefineIndexStatement>>(1, s)});
+  // Released with the options on every exit: a rebuild that fails writes none of what they hold.
+  auto writers = std::make_shared<idx::RebuildWriters>();
+  const dbs::Options forced = frame.opt().new_with_force(
+      dbs::Force::Index{std::make_shared<const std::vector<sql::DefineIndexStatement>>(1, s), writers});
   // It answers nothing: the rebuild holds one record at a time, however large the table.
   sql::UpdateStatement rebuild;
   rebuild.what.values.emplace_back(sql::Table{s.what.value});
   rebuild.output = sql::Output(sql::Output::None{});
   TRY(statement_compute(rebuild, frame.with(forced)));
+  TRY(writers->finish(frame.txn(), frame.ctx().cancellation()));
   return sql::Value();
 }
 

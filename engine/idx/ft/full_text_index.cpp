@@ -221,6 +221,7 @@ Result<void> FullTextIndex::finish(kvs::SharedTransaction& txn, const rt::Cancel
     auto guard = terms_->lock.write();
     TRY(terms_->value.finish(tx));
   }
+  TRY(term_docs_.finish(tx));
   if (state_changed_) {
     TRY(tx.set(state_key_, state_.encode()));
     state_changed_ = false;

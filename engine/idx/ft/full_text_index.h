@@ -5,8 +5,8 @@
 //
 // Writing a document: index_document or remove_document change the trees in their stores and the
 // counters in memory; finish then writes every changed tree once (DocIds, DocLengths, Postings,
-// Terms), each with its raised generation, and the index state with them. An index dropped without
-// finish leaves its tree nodes and counters unwritten.
+// Terms), each with its raised generation, the changed term document sets, and the index state with
+// them. An index dropped without finish leaves its tree nodes, term sets and counters unwritten.
 //
 // Locks: the transaction's mutex is held only around storage work, never while text is analysed.
 // Each tree structure sits behind its own lock, taken after the transaction's in the order
