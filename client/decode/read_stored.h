@@ -41,18 +41,9 @@ namespace stored_read {
 using sql::stored::PlainCursor;
 using sql::stored::PlainHead;
 using sql::stored::PlainKind;
+using sql::describe::fields_in_key_order;
 
 inline bool none_or_null(const PlainHead& h) { return h.kind == PlainKind::None || h.kind == PlainKind::Null; }
-
-// The field indices of T in the order of their names, which is a stored record's key order.
-template <class T>
-constexpr auto fields_in_key_order() {
-  constexpr auto names = sql::describe::field_names<T>();
-  std::array<std::size_t, names.size()> order{};
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
-  return order;
-}
 
 // `levels` is how deep the value whose head `h` is may still nest, itself at 1.
 template <class T>

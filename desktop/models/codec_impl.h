@@ -35,6 +35,8 @@
 
 namespace tolvane::desktop::models::codec {
 
+using sql::describe::fields_in_key_order;
+
 template <class T>
 Decoded<T> decode(Json j) {
   return sql::from_json<T>(std::move(j));
@@ -53,16 +55,6 @@ template <class Owner, class M>
 decltype(auto) field_of(Owner&& x, M pointer) {
   if constexpr (std::is_lvalue_reference_v<Owner>) return (x.*pointer);
   else return std::move(x.*pointer);
-}
-
-// The field indices of T in the order of their names, which is the object's key order.
-template <class T>
-constexpr auto fields_in_key_order() {
-  constexpr auto names = sql::describe::field_names<T>();
-  std::array<std::size_t, names.size()> order{};
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
-  return order;
 }
 
 template <class T>

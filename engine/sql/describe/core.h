@@ -19,6 +19,7 @@
 // it; field_name() drops it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <boost/describe.hpp>
 #include <boost/mp11.hpp>
@@ -104,6 +105,17 @@ constexpr std::array<std::string_view, field_count<T>> field_names() {
   std::size_t i = 0;
   boost::mp11::mp_for_each<Members<T>>([&](auto d) { names[i++] = field_name(d.name); });
   return names;
+}
+
+// The field indices of T in the order of their names: the key order of the object a record of T is
+// stored as.
+template <Described T>
+constexpr std::array<std::size_t, field_count<T>> fields_in_key_order() {
+  constexpr auto names = field_names<T>();
+  std::array<std::size_t, field_count<T>> order{};
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
+  return order;
 }
 
 // The descriptor of a type's I-th field, and that field's type.
