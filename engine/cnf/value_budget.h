@@ -31,12 +31,12 @@ std::uint64_t value_budget(std::optional<std::string_view> value);
 // The budget in force.
 std::uint64_t value_budget();
 
-// The largest record written, by its stored form: a share of the budget narrower than any road
-// through a record takes (an UPDATE holds the record as read and as changed with their stored
-// forms, and takes one of about a fifth of the budget; a projection or an import holds fewer
-// copies), so that a record any road may store, every road may read, update, project and import.
-// An export reads outside any statement's account.
+// The largest record written, by its stored form and by what it holds in memory: a share of the
+// budget narrower than any road through a record takes (an UPDATE holds the record as read and as
+// changed with their stored forms, and takes one of about a fifth of the budget; a projection or
+// an import holds fewer copies), so that a record any road may store, every road may read,
+// update, project and import. An export reads outside any statement's account.
 inline constexpr std::uint64_t kRecordShareOfBudget = 6;
-inline std::uint64_t record_stored_limit() { return value_budget() / kRecordShareOfBudget; }
+inline std::uint64_t record_size_limit() { return value_budget() / kRecordShareOfBudget; }
 
 }  // namespace tolvane::cnf
