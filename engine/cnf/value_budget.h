@@ -1,11 +1,12 @@
 // The value budget: the most memory one statement may hold at once while it runs: the values it
-// makes, the copies it works on, what it collects and keeps; and the largest record written, by
-// its stored form. It is counted where memory is taken: the statement runs under a memory account
-// (engine/rt/memory_account.h, opened by err::within_budget) that operator new charges and
-// operator delete credits on the statement's thread, and an allocation that would pass the budget
-// is refused before it is made; the statement then ends with TxValueTooLarge. Other threads, and
-// the store's own caches and buffers, are not charged. A statement lets go of what it does not
-// keep (the rows before START, the rows an ORDER BY with a LIMIT no longer needs).
+// makes, the copies it works on, what it collects and keeps; and, by a share of it, the largest
+// record written, by its stored form. It is counted where memory is taken: the statement runs
+// under a memory account (engine/rt/memory_account.h, opened by err::within_budget) that
+// operator new charges and operator delete credits on the statement's thread, and an allocation
+// that would pass the budget is refused before it is made; the statement then ends with
+// TxValueTooLarge. Other threads, and the store's own caches and buffers, are not charged. A
+// statement lets go of what it does not keep (the rows before START, the rows an ORDER BY with a
+// LIMIT no longer needs).
 //
 // 256 MiB unless the environment variable NIMBRA_VALUE_BUDGET holds a whole number of bytes; one
 // below 1048576 (1 MiB) is raised to it, and that or a text that is no whole number is warned of
@@ -29,5 +30,13 @@ inline constexpr std::uint64_t kValueBudgetLeast = std::uint64_t{1} << 20;
 std::uint64_t value_budget(std::optional<std::string_view> value);
 // The budget in force.
 std::uint64_t value_budget();
+
+// The largest record written, by its stored form and by what it holds in memory: a share of the
+// budget narrower than any road through a record takes (an UPDATE holds the record as read and as
+// changed with their stored forms, and takes one of about a fifth of the budget; a projection or
+// an import holds fewer copies), so that a record any road may store, every road may read,
+// update, project and import. An export reads outside any statement's account.
+inline constexpr std::uint64_t kRecordShareOfBudget = 6;
+inline std::uint64_t record_size_limit() { return value_budget() / kRecordShareOfBudget; }
 
 }  // namespace tolvane::cnf

@@ -2,8 +2,13 @@
 // costs one comparison and writes nothing; a table defined with DROP keeps no records. CREATE
 // writes only an absent key, so creating a stored record is RecordExists, also when the new
 // content equals the stored one (CREATE always tries the write); the other kinds overwrite
-// without reading. A record past the value budget (engine/cnf/value_budget.h) is TxValueTooLarge.
+// without reading. A record whose stored form, or what it holds in memory, passes the record's
+// share of the value budget (engine/cnf/value_budget.h) is refused here, naming the record and the budget's setting, before
+// anything of it is written: past that share some road could store it that another cannot read,
+// update or export.
 // The lock is held only around building the key and the write.
+#include <fmt/format.h>
+
 #include "engine/cnf/value_budget.h"
 #include "engine/dbs/context.h"
 #include "engine/dbs/frame.h"
@@ -14,8 +19,19 @@
 #include "engine/sql/ast/statements/define/table.h"
 #include "engine/sql/stored/record_bytes.h"
 #include "engine/sql/text/display.h"
+#include "engine/sql/value_ops/built_size.h"
 
 namespace tolvane::doc {
+namespace {
+
+EngineError record_too_large(const sql::Thing& id, std::uint64_t limit) {
+  return EngineError(err::Tx{fmt::format(
+      "the record `{}` takes more than {} bytes stored or in memory, the most one record may take within the "
+      "value budget of {} bytes ({})",
+      sql::display(id), limit, cnf::value_budget(), cnf::kValueBudgetVariable)});
+}
+
+}  // namespace
 
 Result<void> Document::store(const Frame& frame, const Stm& stm) {
   const dbs::Options& opt = frame.opt();
@@ -27,10 +43,14 @@ Result<void> Document::store(const Frame& frame, const Stm& stm) {
   const std::string_view ns = TRY(opt.ns());
   const std::string_view db = TRY(opt.db());
   // A record that takes in itself ("SET a = $this, b = $this") doubles with every write, whatever
-  // the statement returns: what is written is measured against the value budget, by its stored
-  // form, which the write makes anyway.
+  // the statement returns: what is written is measured against the record's share of the budget,
+  // by its stored form, which the write makes anyway, and by what it holds in memory once read
+  // (many small values take far more there than stored).
+  const std::uint64_t limit = cnf::record_size_limit();
   const auto val = TRY(sql::stored::document_to_stored_bytes(current.value()));
-  if (val.size() > cnf::value_budget()) return fail(err::TxValueTooLarge{});
+  if (val.size() > limit || sql::held_size_up_to(current.value(), limit) > limit) {
+    return fail(record_too_large(*id, limit));
+  }
   auto g = TRY(txn.lock(frame.ctx().cancellation()));
   const kvs::Key key = TRY(key::thing_key_new(ns, db, id->tb, id->id).encode());
   if (!stm.is_create()) return g->set(key, val);

@@ -46,25 +46,25 @@ std::uint64_t geometry_points(const Geometry& g) {
       static_cast<const Geometry::variant&>(g));
 }
 
-}  // namespace
-
-std::uint64_t built_size_up_to(const Value& v, std::uint64_t limit) {
+// The walk of both measures: `slot` bytes for every value, `entry` bytes for every object entry
+// besides its key's text.
+std::uint64_t size_up_to(const Value& v, std::uint64_t limit, std::uint64_t slot, std::uint64_t entry) {
   // Every value's slot is counted when it is queued (the first one here), and the keys of an
   // object with it: a huge list passes the limit before any of its elements is looked at.
-  std::uint64_t total = kValueSlotBytes;
+  std::uint64_t total = slot;
   // Kept on the stack for the values most walks meet (a record's fields, a short list): a
   // statement measures every answer it collects.
   boost::container::small_vector<const Value*, 64> pending{&v};
   const auto queue_array = [&](const Array& a) {
     for (const Value& e : a.values) {
-      total += kValueSlotBytes;
+      total += slot;
       if (total > limit) return;
       pending.push_back(&e);
     }
   };
   const auto queue_object = [&](const Object& o) {
     for (const auto& [key, e] : o.entries) {
-      total += kValueSlotBytes + key.size();
+      total += slot + entry + key.size();
       if (total > limit) return;
       pending.push_back(&e);
     }
@@ -101,6 +101,14 @@ std::uint64_t built_size_up_to(const Value& v, std::uint64_t limit) {
     }
   }
   return total > limit ? limit + 1 : total;
+}
+
+}  // namespace
+
+std::uint64_t built_size_up_to(const Value& v, std::uint64_t limit) { return size_up_to(v, limit, kValueSlotBytes, 0); }
+
+std::uint64_t held_size_up_to(const Value& v, std::uint64_t limit) {
+  return size_up_to(v, limit, sizeof(Value), sizeof(std::string));
 }
 
 }  // namespace tolvane::sql

@@ -60,5 +60,19 @@ TEST(BuiltSize, TheWalkStopsPastTheLimit) {
   EXPECT_FALSE(built_size_add(used, str(""), 0, used + 7));
 }
 
+// What a value holds in memory counts each value's own place and each object entry's key in
+// place: a list of small numbers holds far more than its payloads.
+TEST(BuiltSize, HeldSizeCountsEachValuesPlace) {
+  constexpr std::uint64_t slot = sizeof(Value);
+  Object fields;
+  fields.entries.emplace("key", str(std::string(10, 'v')));
+  EXPECT_EQ(held_size_up_to(Value(Number(std::int64_t{7})), 1u << 30), slot);
+  EXPECT_EQ(held_size_up_to(list(std::vector<Value>(1000, Value(Number(std::int64_t{1})))), 1u << 30), 1001 * slot);
+  EXPECT_EQ(held_size_up_to(Value(fields), 1u << 30), slot + (slot + sizeof(std::string) + 3) + 10);
+  EXPECT_EQ(held_size_up_to(str(std::string(1000, 'a')), 1u << 30), slot + 1000);
+  // Past the limit the walk stops, as the other measure's does.
+  EXPECT_EQ(held_size_up_to(list(std::vector<Value>(100000, Value(Number(std::int64_t{1})))), 1000), 1001u);
+}
+
 }  // namespace engine_sql_value_ops_built_size_test
 }  // namespace tolvane::sql
