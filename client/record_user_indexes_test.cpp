@@ -1545,6 +1545,7 @@ TEST(RecordUserIndexesProperty, FullTextOverHiddenPartsAndNestedPathsAnswersTheU
     }
     EXPECT_GT(found, 0u);
   }
+}
 
 // Types defined after the data. Twin tables (`h_late` with an index over `r.s`, `t_late` without)
 // hold links into the targets above, and values of other kinds, stored before root gives `r` a
