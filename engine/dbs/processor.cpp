@@ -1,5 +1,7 @@
 #include "engine/dbs/processor.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include <fmt/format.h>
@@ -13,6 +15,7 @@
 #include "engine/key/thing.h"
 #include "engine/kvs/catalogue.h"
 #include "engine/kvs/shared_transaction.h"
+#include "engine/rt/memory_account.h"
 #include "engine/sql/ast/statements/delete.h"
 #include "engine/sql/stored/value_codec.h"
 #include "engine/sql/text/display.h"
@@ -28,6 +31,16 @@ Result<void> check_table(const Options& opt, kvs::SharedTransaction& txn, std::s
   const std::string_view db = TRY(opt.db());
   auto tx = txn.lock();
   return kvs::catalogue::check_target_defined(*tx, ns, db, table, true);
+}
+
+Result<sql::Value> decode_record_measured(kvs::ValRef bytes, const sql::Thing& thing, const IterationStatement* stm,
+                                          std::size_t& measure) {
+  const rt::MemoryAccount* account = rt::MemoryAccount::current();
+  const std::int64_t held_before = account != nullptr ? account->held() : 0;
+  auto value = decode_record(bytes, thing, stm);
+  const std::int64_t taken = account != nullptr ? account->held() - held_before : 0;
+  measure += std::max(bytes.size(), static_cast<std::size_t>(std::max<std::int64_t>(taken, 0)));
+  return value;
 }
 
 Result<sql::Value> decode_record(kvs::ValRef bytes, const sql::Thing& thing, const IterationStatement* stm) {
@@ -116,13 +129,12 @@ Result<void> scan_records(const Context& ctx, kvs::SharedTransaction& txn, kvs::
       page_end.emplace(key.begin(), key.end());
       return fail(err::Ignore{});  // ends the page; the next one starts at this key
     }
-    page_bytes += val.size();
     auto thing = key::thing_of_scanned_key(key, head, tb);
     if (!thing) {
       undecodable = std::move(thing).error();
       return fail(err::Ignore{});  // ends the page; the failure is reported after its records
     }
-    auto value = decode_record(val, *thing, &stm);
+    auto value = decode_record_measured(val, *thing, &stm, page_bytes);
     if (!value) {
       undecodable = std::move(value).error();
       return fail(err::Ignore{});

@@ -30,9 +30,10 @@
 namespace tolvane::dbs {
 
 inline constexpr std::uint32_t kScanBatch = 50;
-// A page of a table scan also ends once the stored bytes of its records pass this: the records of
-// a page are decoded before the first is processed, and fifty large ones would be held at once
-// where the statement keeps one.
+// A page of a table scan also ends once its records pass this, each counted by its stored bytes
+// or by what it took in memory once decoded, whichever is more: the records of a page are decoded
+// before the first is processed, and fifty large ones would be held at once where the statement
+// keeps one.
 inline constexpr std::size_t kScanPageBytes = 256 * 1024;
 inline constexpr std::uint32_t kIndexBatch = 50;
 

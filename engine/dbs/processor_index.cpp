@@ -65,8 +65,8 @@ BatchRecords batch_records(const Frame& frame, const std::string& table, std::ui
 }
 
 // Reads the records from `from` on in one call of a read-only transaction, decoded from the
-// store's bytes (an absent record is NONE), and ends the read past kScanPageBytes of stored bytes,
-// as a scan's page does: the end of what was read. A value that does not decode ends the batch
+// store's bytes (an absent record is NONE), and ends the read past kScanPageBytes of records
+// measured as a scan's page measures them: the end of what was read. A value that does not decode ends the batch
 // there, its failure beside the records before it.
 Result<std::size_t> read_records(const IterationStatement& stm, kvs::SharedTransaction& txn, BatchRecords& b,
                                  std::size_t from) {
@@ -81,8 +81,7 @@ Result<std::size_t> read_records(const IterationStatement& stm, kvs::SharedTrans
       return fail(err::Ignore{});  // ends this read; the next one starts at this record
     }
     if (!val) return {};
-    bytes += val->size();
-    auto value = decode_record(*val, *b.records[i].thing, &stm);
+    auto value = decode_record_measured(*val, *b.records[i].thing, &stm, bytes);
     if (!value) {
       stopped = true;
       b.failed = std::move(value).error();

@@ -3,6 +3,7 @@
 // store call only. Internal to the processor's files.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string_view>
 
@@ -38,6 +39,11 @@ Result<sql::Value> read_record(const Options& opt, kvs::SharedTransaction& txn, 
 // the statement with Decode naming the record, so that it can be found and removed: a DELETE
 // without a WHERE clause takes such a record as an empty object and removes it.
 Result<sql::Value> decode_record(kvs::ValRef bytes, const sql::Thing& thing, const IterationStatement* stm = nullptr);
+// decode_record, adding to `measure` the record's stored bytes or what decoding it took of the
+// statement's account, whichever is more: how much of a page of reads the record is (a record of
+// many small values holds many times its stored form once read).
+Result<sql::Value> decode_record_measured(kvs::ValRef bytes, const sql::Thing& thing, const IterationStatement* stm,
+                                          std::size_t& measure);
 
 // Reads [begin, end) in pages of kScanBatch pairs and calls `each` for every pair in key order.
 // Stops quietly (success) when the context is done, tested before every page and every pair; the

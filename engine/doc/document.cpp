@@ -11,8 +11,8 @@
 namespace tolvane::doc {
 namespace {
 
-DocumentWork work_of(const dbs::RecordValue& value) {
-  if (const auto* m = std::get_if<dbs::RecordValue::Merge>(&value)) return DocumentWork::Insert{m->data};
+DocumentWork work_of(dbs::RecordValue& value) {
+  if (auto* m = std::get_if<dbs::RecordValue::Merge>(&value)) return DocumentWork::Insert{std::move(m->data)};
   if (const auto* r = std::get_if<dbs::RecordValue::Relate>(&value)) return DocumentWork::Relate{r->from, r->with};
   return DocumentWork::Normal{};
 }
@@ -25,7 +25,7 @@ Result<std::string_view> table_of(const std::optional<sql::Thing>& id) {
 
 }  // namespace
 
-Document::Document(const dbs::ProcessedRecord& record)
+Document::Document(dbs::ProcessedRecord& record)
     : initial(record.value.current(), record.thing, record.doc_id, record.iterator_ref),
       current(record.value.current(), record.thing, record.doc_id, record.iterator_ref),
       work(work_of(record.value)),

@@ -108,8 +108,9 @@ class Document {
   using Txn = kvs::SharedTransaction;
   using Stm = dbs::IterationStatement;
 
-  // A document over `record`, which it borrows: both versions view the record's value.
-  explicit Document(const dbs::ProcessedRecord& record);
+  // A document over `record`, which it borrows: both versions view the record's value. An INSERT
+  // row is moved out of the record into `work`, so the row is held once.
+  explicit Document(dbs::ProcessedRecord& record);
 
   // Runs the sequence of the statement's kind over one record, with the one retry an INSERT that
   // meets another record in a unique index asks for. The answer is the record's output, Ignore, or

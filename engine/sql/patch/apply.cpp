@@ -142,6 +142,40 @@ Result<void> apply_one(Value& doc, Operation& operation) {
 Part field(const std::string& key) { return Part::Field{Ident{key}}; }
 Part index(std::size_t i) { return Part::Index{Number(static_cast<std::int64_t>(i))}; }
 
+// Writes each leaf of `entries` (a value that is no object, or an empty object) into `document`
+// at its path, in the order of the keys, depth first; a NONE leaf removes its path. The leaves
+// are moved out of the merge and one path is held at a time, so a merge of many keys holds
+// neither a list of their paths nor a second copy of their values. The walk keeps its own stack:
+// a merge nested deeper than the thread's stack is still merged.
+void merge_leaves(Value& document, Object& entries) {
+  struct Level {
+    Object* object;
+    Object::Entries::iterator next;
+  };
+  std::vector<Level> levels{{&entries, entries.entries.begin()}};
+  std::vector<Part> path;
+  while (!levels.empty()) {
+    Level& top = levels.back();
+    if (top.next == top.object->entries.end()) {
+      levels.pop_back();
+      if (!path.empty()) path.pop_back();
+      continue;
+    }
+    auto& [key, v] = *top.next++;
+    path.push_back(Part(Part::Field{Ident{key}}));
+    if (auto* inner = std::get_if<Object>(&v.variant()); inner != nullptr && !inner->entries.empty()) {
+      levels.push_back({inner, inner->entries.begin()});
+      continue;
+    }
+    if (std::holds_alternative<Value::None>(v.variant())) {
+      value_cut(document, path);
+    } else {
+      value_put(document, path, std::move(v));
+    }
+    path.pop_back();
+  }
+}
+
 }  // namespace
 
 Result<void> apply_patch(Value& document, Value operations) {
@@ -281,19 +315,12 @@ Value changed_fields(const Value& before, const Value& after) {
 }
 
 Result<void> merge_object(Value& document, Value merge) {
-  const auto* object = std::get_if<Object>(&merge.variant());
+  auto* object = std::get_if<Object>(&merge.variant());
   if (object == nullptr) return fail(err::InvalidMerge(std::move(merge)));
   // An empty object has only the empty path as its leaf; writing it there would replace the
   // whole document, so it changes nothing instead.
   if (object->entries.empty()) return {};
-  for (const Idiom& path : value_all_paths(merge, false, false, Idiom())) {
-    Value leaf = value_pick(merge, path.parts);
-    if (std::holds_alternative<Value::None>(leaf.variant())) {
-      value_cut(document, path.parts);
-    } else {
-      value_put(document, path.parts, std::move(leaf));
-    }
-  }
+  merge_leaves(document, *object);
   return {};
 }
 
