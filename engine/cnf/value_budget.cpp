@@ -1,6 +1,9 @@
 #include "engine/cnf/value_budget.h"
 
+#include <algorithm>
+
 #include "engine/cnf/environment_number.h"
+#include "engine/rt/memory_account.h"
 #include "engine/util/log.h"
 
 namespace tolvane::cnf {
@@ -24,6 +27,11 @@ std::uint64_t value_budget(std::optional<std::string_view> value) {
 std::uint64_t value_budget() {
   static const std::uint64_t budget = value_budget(environment_text(kValueBudgetVariable));
   return budget;
+}
+
+std::uint64_t statement_value_budget() {
+  const rt::MemoryAccount* account = rt::MemoryAccount::current();
+  return account != nullptr ? std::min(account->limit(), value_budget()) : value_budget();
 }
 
 }  // namespace tolvane::cnf

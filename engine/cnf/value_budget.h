@@ -37,6 +37,12 @@ std::uint64_t value_budget();
 // an import holds fewer copies), so that a record any road may store, every road may read,
 // update, project and import. An export reads outside any statement's account.
 inline constexpr std::uint64_t kRecordShareOfBudget = 6;
-inline std::uint64_t record_size_limit() { return value_budget() / kRecordShareOfBudget; }
+inline std::uint64_t record_size_limit(std::uint64_t budget) { return budget / kRecordShareOfBudget; }
+
+// The budget the statement running on this thread is held to: the limit of the memory account
+// open here, where a statement is run under a smaller one than the process's, and never more than
+// value_budget(), so that a record any statement stores every other statement can read. Outside
+// any account, value_budget().
+std::uint64_t statement_value_budget();
 
 }  // namespace tolvane::cnf

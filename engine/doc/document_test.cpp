@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/dbs/iterator.h"
+#include "engine/err/within_memory.h"
 #include "engine/dbs/processor_reads.h"
 #include "engine/key/database.h"
 #include "engine/key/table.h"
@@ -19,6 +22,7 @@
 #include "engine/sql/text/display.h"
 #include "engine/syn/frame/entries.h"
 #include "testing/iteration_fixture.h"
+#include "testing/query_store.h"
 
 namespace tolvane::doc {
 namespace engine_doc_document_test {
@@ -668,6 +672,47 @@ TEST_F(DocumentTest, IteratorRunsThePipelineForEveryRecord) {
   EXPECT_EQ(text(out), "[{ id: person:2, n: 12 }]");
   EXPECT_EQ(stored(thing("person", 1)), "{ id: person:1, n: 1 }");
   EXPECT_EQ(stored(thing("person", 2)), "{ id: person:2, n: 12 }");
+}
+
+// ---- the record's bound ----
+
+// A record may take a sixth of the budget its statement runs under: the process's, or a smaller
+// one of the statement's own, which its error names as such. What passes one bound is refused at
+// a smaller one, and nothing of a refused record is stored.
+TEST(RecordBound, FollowsTheBudgetItsStatementRunsUnder) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  struct Case {
+    std::optional<std::uint64_t> budget;  // none: the process's
+    std::size_t bytes;
+    std::string refusal;  // empty: stored
+  };
+  const std::string at_one_mib =
+      "There was a problem with a datastore transaction: the record `big:1` takes more than 174762 bytes stored or in "
+      "memory, the most one record may take within the value budget of 1048576 bytes (the statement's own)";
+  const std::string at_two_mib =
+      "There was a problem with a datastore transaction: the record `big:1` takes more than 349525 bytes stored or in "
+      "memory, the most one record may take within the value budget of 2097152 bytes (the statement's own)";
+  const Case cases[] = {
+      {std::nullopt, 400000, ""}, {2 * kMiB, 300000, ""},         {2 * kMiB, 400000, at_two_mib},
+      {kMiB, 170000, ""},         {kMiB, 180000, at_one_mib},
+  };
+  for (const Case& c : cases) {
+    const std::string where = (c.budget ? std::to_string(*c.budget) : std::string("process")) + " budget, " +
+                              std::to_string(c.bytes) + " bytes";
+    test::QueryStore store;
+    const std::string create = "CREATE big:1 SET v = string::repeat('x', " + std::to_string(c.bytes) + ") RETURN NONE";
+    const Result<Value> created =
+        c.budget ? err::within_budget(*c.budget, [&] { return store.last(create); }) : store.last(create);
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(created.has_value()) << where << ": " << created.error().to_string();
+    } else {
+      ASSERT_FALSE(created.has_value()) << where;
+      EXPECT_EQ(created.error().to_string(), c.refusal) << where;
+    }
+    const Result<Value> count = store.last("RETURN array::len(SELECT id FROM big)");
+    ASSERT_TRUE(count.has_value()) << where;
+    EXPECT_EQ(sql::display(*count), c.refusal.empty() ? "1" : "0") << where;
+  }
 }
 
 }  // namespace engine_doc_document_test

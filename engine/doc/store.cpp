@@ -3,9 +3,9 @@
 // writes only an absent key, so creating a stored record is RecordExists, also when the new
 // content equals the stored one (CREATE always tries the write); the other kinds overwrite
 // without reading. A record whose stored form, or what it holds in memory, passes the record's
-// share of the value budget (engine/cnf/value_budget.h) is refused here, naming the record and the budget's setting, before
-// anything of it is written: past that share some road could store it that another cannot read,
-// update or export.
+// share of the budget its statement runs under (engine/cnf/value_budget.h) is refused here,
+// naming the record and the budget's setting, before anything of it is written: past that share
+// some road could store it that another cannot read, update or export.
 // The lock is held only around building the key and the write.
 #include <fmt/format.h>
 
@@ -24,11 +24,14 @@
 namespace tolvane::doc {
 namespace {
 
-EngineError record_too_large(const sql::Thing& id, std::uint64_t limit) {
+// The budget is named by its setting, or as the statement's own where one smaller than the
+// process's holds it.
+EngineError record_too_large(const sql::Thing& id, std::uint64_t limit, std::uint64_t budget) {
   return EngineError(err::Tx{fmt::format(
       "the record `{}` takes more than {} bytes stored or in memory, the most one record may take within the "
       "value budget of {} bytes ({})",
-      sql::display(id), limit, cnf::value_budget(), cnf::kValueBudgetVariable)});
+      sql::display(id), limit, budget,
+      budget == cnf::value_budget() ? cnf::kValueBudgetVariable : std::string_view("the statement's own"))});
 }
 
 }  // namespace
@@ -46,10 +49,11 @@ Result<void> Document::store(const Frame& frame, const Stm& stm) {
   // the statement returns: what is written is measured against the record's share of the budget,
   // by its stored form, which the write makes anyway, and by what it holds in memory once read
   // (many small values take far more there than stored).
-  const std::uint64_t limit = cnf::record_size_limit();
+  const std::uint64_t budget = cnf::statement_value_budget();
+  const std::uint64_t limit = cnf::record_size_limit(budget);
   const auto val = TRY(sql::stored::document_to_stored_bytes(current.value()));
   if (val.size() > limit || sql::held_size_up_to(current.value(), limit) > limit) {
-    return fail(record_too_large(*id, limit));
+    return fail(record_too_large(*id, limit, budget));
   }
   auto g = TRY(txn.lock(frame.ctx().cancellation()));
   const kvs::Key key = TRY(key::thing_key_new(ns, db, id->tb, id->id).encode());
