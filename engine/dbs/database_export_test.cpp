@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <memory>
@@ -18,6 +19,7 @@
 
 #include "engine/dbs/database_import.h"
 #include "engine/dbs/datastore.h"
+#include "engine/cnf/value_budget.h"
 #include "engine/iam/credentials.h"
 #include "engine/iam/signin.h"
 #include "engine/iam/types/argon2_password.h"
@@ -306,6 +308,33 @@ TEST(DatabaseRoundTrip, AByteStringPastOneMebibyteComesBack) {
   auto copy = round_trip(dir, *ds, "copy");
   expect_same_holdings(*copy, *ds);
   EXPECT_EQ(answer(*copy, "RETURN bytes::len(blob:1.data)"), sql::Value(sql::Number(std::int64_t{(1 << 20) + (1 << 19) + 1})));
+}
+
+// At a process budget of 1 MiB (engine.at_one_mebibyte), records just under the bound it sets (a
+// sixth of it: a long text, an object of many keys, a list of many numbers) are written, exported
+// and imported back, and the copy reads and updates each of them: every road through a record
+// takes what the bound lets be stored. One past the bound was never stored.
+TEST(DatabaseRoundTripAtOneMebibyte, RecordsJustUnderTheBoundComeBack) {
+  if (cnf::value_budget() != std::uint64_t{1} << 20) GTEST_SKIP() << "runs with NIMBRA_VALUE_BUDGET=1048576";
+  test::TempDir dir;
+  auto ds = open_store(dir, "db");
+  const std::string writes =
+      "DEFINE INDEX near_k ON near FIELDS k;"
+      "CREATE near:text SET k = 1, v = string::repeat('x', 174000) RETURN NONE;"
+      "LET $e = SELECT VALUE ['k' + <string> $this, $this] FROM array::filter_index("
+      "<array<int>> string::split(string::repeat('1,', 1479) + '1', ','), 1);"
+      "INSERT INTO near { id: 'keys', k: 2, o: object::from_entries($e) } RETURN NONE;"
+      "CREATE near:nums SET k = 3, v = <array<int>> string::split(string::repeat('1,', 2099) + '1', ',') RETURN NONE;";
+  EXPECT_EQ(failures_of(*ds, writes), std::vector<std::string>{});
+  const std::vector<std::string> past = failures_of(*ds, "CREATE near:past SET k = 4, v = string::repeat('x', 175000)");
+  ASSERT_EQ(past.size(), 1U);
+  EXPECT_NE(past.front().find("the record `near:past` takes more than 174762 bytes"), std::string::npos) << past.front();
+
+  auto copy = round_trip(dir, *ds, "copy");
+  expect_same_holdings(*copy, *ds);
+  EXPECT_EQ(answer(*copy, "SELECT VALUE k FROM near WHERE k > 0"), answer(*ds, "SELECT VALUE k FROM near WHERE k > 0"));
+  EXPECT_EQ(answer(*copy, "RETURN array::len(SELECT * FROM near)"), sql::Value(sql::Number(std::int64_t{3})));
+  EXPECT_EQ(failures_of(*copy, "UPDATE near SET w = 1 RETURN NONE"), std::vector<std::string>{});
 }
 
 // Record ids of every kind, in tables of odd names: a name that ends in a backslash was written
