@@ -1,4 +1,5 @@
 // The commands on the real embedded engine in a temporary directory.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 
 #include "client/query.h"
 #include "desktop/commands/invoke.h"
+#include "engine/cnf/value_budget.h"
 #include "testing/temp_dir.h"
 
 namespace tolvane::desktop::commands {
@@ -185,6 +187,33 @@ TEST_F(EngineCommands, AnIdWithANulSaysWhatIsWrong) {
   EXPECT_FALSE(refused.ok);
   EXPECT_NE(refused.json.find(R"(Db(Encode { reason: \"a text in a key contains a NUL byte\" }))"), std::string::npos)
       << refused.json;
+}
+
+// At a process budget of 1 MiB (desktop_core.at_one_mebibyte) a room may take a sixth of it. One
+// past that share is refused, and the reply carries the whole refusal: the record, its share and
+// the budget's setting, and none of its fields; the rooms saved before stay. One within it saves.
+TEST_F(EngineCommands, ARoomPastItsShareOfTheBudgetIsRefusedWithTheWholeReasonAtOneMebibyte) {
+  if (cnf::value_budget() != std::uint64_t{1} << 20) GTEST_SKIP() << "runs with NIMBRA_VALUE_BUDGET=1048576";
+  const auto room_named = [](const std::string& name) {
+    std::string room = kRoom;
+    room.replace(room.find("Lobby"), 5, name);
+    return room;
+  };
+  const std::string within = room_named(std::string(150000, 'w'));
+  EXPECT_EQ(call(app, "save_rooms", R"({"data":[)" + within + "]}"), ok("null"));
+  EXPECT_EQ(call(app, "get_rooms"), ok("[" + within + "]"));
+  const InvokeAnswer refused = call(app, "save_rooms", R"({"data":[)" + room_named(std::string(200000, 'p')) + "]}");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_NE(refused.json.find("command save_rooms failed: Nimbra(Db(RecordTooLarge { reason: "), std::string::npos)
+      << refused.json.substr(0, 400);
+  EXPECT_NE(refused.json.find("The record `room:"), std::string::npos) << refused.json.substr(0, 400);
+  EXPECT_NE(refused.json.find("r-1"), std::string::npos) << refused.json.substr(0, 400);
+  EXPECT_NE(refused.json.find("takes more than 174762 bytes stored or in memory, the most one record may take within "
+                              "the value budget of 1048576 bytes (NIMBRA_VALUE_BUDGET)"),
+            std::string::npos)
+      << refused.json.substr(0, 400);
+  EXPECT_EQ(refused.json.find("ppp"), std::string::npos) << refused.json.substr(0, 400);
+  EXPECT_EQ(call(app, "get_rooms"), ok("[" + within + "]"));
 }
 
 TEST(EngineDatasource, UnopenableDirectoryThenRetry) {

@@ -328,7 +328,7 @@ TEST(DatabaseRoundTripAtOneMebibyte, RecordsJustUnderTheBoundComeBack) {
   EXPECT_EQ(failures_of(*ds, writes), std::vector<std::string>{});
   const std::vector<std::string> past = failures_of(*ds, "CREATE near:past SET k = 4, v = string::repeat('x', 175000)");
   ASSERT_EQ(past.size(), 1U);
-  EXPECT_NE(past.front().find("the record `near:past` takes more than 174762 bytes"), std::string::npos) << past.front();
+  EXPECT_NE(past.front().find("The record `near:past` takes more than 174762 bytes"), std::string::npos) << past.front();
 
   auto copy = round_trip(dir, *ds, "copy");
   expect_same_holdings(*copy, *ds);

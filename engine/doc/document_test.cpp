@@ -687,10 +687,10 @@ TEST(RecordBound, FollowsTheBudgetItsStatementRunsUnder) {
     std::string refusal;  // empty: stored
   };
   const std::string at_one_mib =
-      "There was a problem with a datastore transaction: the record `big:1` takes more than 174762 bytes stored or in "
+      "The record `big:1` takes more than 174762 bytes stored or in "
       "memory, the most one record may take within the value budget of 1048576 bytes (the statement's own)";
   const std::string at_two_mib =
-      "There was a problem with a datastore transaction: the record `big:1` takes more than 349525 bytes stored or in "
+      "The record `big:1` takes more than 349525 bytes stored or in "
       "memory, the most one record may take within the value budget of 2097152 bytes (the statement's own)";
   const Case cases[] = {
       {std::nullopt, 400000, ""}, {2 * kMiB, 300000, ""},         {2 * kMiB, 400000, at_two_mib},
@@ -707,6 +707,7 @@ TEST(RecordBound, FollowsTheBudgetItsStatementRunsUnder) {
       EXPECT_TRUE(created.has_value()) << where << ": " << created.error().to_string();
     } else {
       ASSERT_FALSE(created.has_value()) << where;
+      EXPECT_TRUE(created.error().is<err::RecordTooLarge>()) << where;
       EXPECT_EQ(created.error().to_string(), c.refusal) << where;
     }
     const Result<Value> count = store.last("RETURN array::len(SELECT id FROM big)");

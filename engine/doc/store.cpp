@@ -7,7 +7,8 @@
 // naming the record and the budget's setting, before anything of it is written: past that share
 // some road could store it that another cannot read, update or export.
 // The lock is held only around building the key and the write.
-#include <fmt/format.h>
+#include <string>
+#include <string_view>
 
 #include "engine/cnf/value_budget.h"
 #include "engine/dbs/context.h"
@@ -27,11 +28,9 @@ namespace {
 // The budget is named by its setting, or as the statement's own where one smaller than the
 // process's holds it.
 EngineError record_too_large(const sql::Thing& id, std::uint64_t limit, std::uint64_t budget) {
-  return EngineError(err::Tx{fmt::format(
-      "the record `{}` takes more than {} bytes stored or in memory, the most one record may take within the "
-      "value budget of {} bytes ({})",
+  return EngineError(err::RecordTooLarge{
       sql::display(id), limit, budget,
-      budget == cnf::value_budget() ? cnf::kValueBudgetVariable : std::string_view("the statement's own"))});
+      std::string(budget == cnf::value_budget() ? cnf::kValueBudgetVariable : std::string_view("the statement's own"))});
 }
 
 }  // namespace

@@ -242,6 +242,8 @@ constexpr std::array<std::string_view, EngineError::kVariantCount> kTexts = {
     "The session has an invalid expiration",  // 151 InvalidSessionExpiration
     "Found a non-computed value where they are not allowed",  // 152 NonComputed
     "Database index `{index}` already contains this value, held by another record",  // 153 IndexExistsHidden
+    "The record `{thing}` takes more than {limit} bytes stored or in memory, the most one record may take within "
+    "the value budget of {budget} bytes ({setting})",  // 154 RecordTooLarge
 };
 
 // The operations on a held payload, by variant number. Payloads without parts are never

@@ -216,6 +216,9 @@ const std::vector<TextCase>& text_cases() {
       {err::NonComputed{}, 152, "NonComputed", "Found a non-computed value where they are not allowed"},
       {err::IndexExistsHidden{"uniq"}, 153, "IndexExistsHidden",
        "Database index `uniq` already contains this value, held by another record"},
+      {err::RecordTooLarge{"room:r1", 174762, 1048576, "NIMBRA_VALUE_BUDGET"}, 154, "RecordTooLarge",
+       "The record `room:r1` takes more than 174762 bytes stored or in memory, the most one record may take within the "
+       "value budget of 1048576 bytes (NIMBRA_VALUE_BUDGET)"},
   };
   return cases;
 }
@@ -252,10 +255,10 @@ TEST(EngineError, VariantsKeepTheirFixedNumbers) {
   const std::pair<std::size_t, std::string_view> names[] = {
       {3, "RetryWithId"}, {22, "InvalidContent"}, {23, "InvalidMerge"}, {89, "IndexExists"},
       {90, "FieldCheck"}, {91, "FieldValue"},     {92, "FieldReadonly"}, {95, "CoerceTo"},
-      {96, "ConvertTo"},  {116, "BinaryCodec"},   {152, "NonComputed"}, {153, "IndexExistsHidden"},
+      {96, "ConvertTo"},  {116, "BinaryCodec"},   {152, "NonComputed"}, {153, "IndexExistsHidden"}, {154, "RecordTooLarge"},
   };
   for (const auto& [i, name] : names) EXPECT_EQ(EngineError::variant_name(i), name);
-  EXPECT_EQ(EngineError::variant_name(154), "");
+  EXPECT_EQ(EngineError::variant_name(155), "");
 }
 
 TEST(EngineError, DebugFormsFollowThePayloadShape) {
