@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "engine/dbs/live_query_owner.h"
 #include "engine/iam/signin.h"
 #include "engine/dbs/response.h"
+#include "engine/err/within_memory.h"
 #include "engine/key/root.h"
 #include "engine/key/table.h"
 #include "engine/kvs/catalogue.h"
@@ -704,6 +706,23 @@ TEST_F(LiveQueryTest, MemoryRefusedWhileJudgingSkipsThatLiveQueryAndNeverFailsTh
   EXPECT_GT(absorbed, 0);
 }
 
+
+// A write of many records under a small budget notifies a live query of each, and its memory
+// stays the statement's: what the statement holds of them is bounded by what a reader may have
+// waiting (the oldest go on the statement's own thread), and what is handed on after it is
+// released by the reader, outside the statement. The write answers and the reader is told the
+// last of the records.
+TEST_F(LiveQueryTest, AWriteOfManyNotifiedRecordsAnswersAtASmallBudget) {
+  live("LIVE SELECT id FROM cam_a");
+  const std::vector<std::string> out = err::within_budget(
+      std::uint64_t{2} << 20, [&] { return Result<std::vector<std::string>>(run("CREATE |cam_a:1..12000| SET n = 1 RETURN NONE")); })
+      .value();
+  EXPECT_EQ(out, std::vector<std::string>{"[]"});
+  const std::vector<std::string> told = delivered();
+  ASSERT_FALSE(told.empty());
+  EXPECT_LE(told.size(), cnf::live_query_notifications_held());
+  EXPECT_EQ(told.back(), "create { id: cam_a:12000 }");
+}
 
 // What each live query was told, taken from the channel: the ids of the records, in order, and
 // how many notifications were dropped before each.

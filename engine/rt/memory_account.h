@@ -25,6 +25,11 @@
 // the work does so under a CreditBack, whose net (what it freed less what it took) the ledger
 // returns to the account. The account folds what its ledger returned only when an allocation
 // would pass its limit, so the charge of operator new stays a load and a compare.
+// That hand-off is the one road by which a statement's memory reaches another thread while its
+// account is open: a PARALLEL statement runs record after record on its own thread, live-query
+// notifications wait in the statement's hold (its oldest go on its own thread) and are handed on
+// once it has ended, and the router sends a reply once the statement that made it has ended. A new
+// road of that kind carries the ledger as the CPU executor does.
 //
 // Fault injection (tests): refuse_nth(n) makes the account refuse the n-th allocation it is asked
 // for while a statement is open within it (an account opened while it is open, as err::within_budget
