@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/sql/text/display.h"
 #include "engine/sql/patch/text_patch.h"
+#include "engine/sql/value_ops/path.h"
 #include "engine/syn/frame/entries.h"
 
 namespace tolvane::sql {
@@ -260,6 +263,59 @@ TEST(MergeObject, Cases) {
   EXPECT_EQ(merged("{ a: NULL }", "{ a: { b: 2 } }"), "{ a: { b: 2 } }");
   EXPECT_EQ(merged("{ a: 1 }", "[1]"), "Can not use [1] in a MERGE clause");
   EXPECT_EQ(merged("{ a: 1 }", "'text'"), "Can not use 'text' in a MERGE clause");
+}
+
+// The merge as a list of leaf paths, each leaf written (or, a NONE, cut) in the order listed:
+// what merge_object must do, written the plain way.
+Value merged_by_leaf_paths(Value document, const Value& merge) {
+  for (const Idiom& leaf : value_all_paths(merge, false, false, Idiom())) {
+    Value picked = value_pick(merge, leaf.parts);
+    if (std::holds_alternative<Value::None>(picked.variant())) {
+      value_cut(document, leaf.parts);
+    } else {
+      value_put(document, leaf.parts, std::move(picked));
+    }
+  }
+  return document;
+}
+
+// A random value of a few keys over a small alphabet, so that a merge and a document meet on
+// their paths: nested objects (some empty), lists, NONE, NULL and numbers.
+Value random_merge_value(std::mt19937_64& rng, int depth) {
+  const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<std::uint64_t>(n)); };
+  const int kind = depth <= 0 ? 3 + pick(4) : pick(7);
+  if (kind <= 1) {
+    Object o;
+    const int n = pick(4);
+    for (int i = 0; i < n; ++i) o.entries[std::string(1, static_cast<char>('a' + pick(4)))] = random_merge_value(rng, depth - 1);
+    return Value(std::move(o));
+  }
+  if (kind == 2) {
+    Array a;
+    const int n = pick(3);
+    for (int i = 0; i < n; ++i) a.values.push_back(random_merge_value(rng, depth - 1));
+    return Value(std::move(a));
+  }
+  if (kind == 3) return Value();
+  if (kind == 4) return Value(Value::Null{});
+  return Value(Number(static_cast<std::int64_t>(pick(10))));
+}
+
+// Over random documents and merges, merge_object writes what the leaf-path form writes.
+TEST(MergeObject, AgreesWithWritingEachLeafPathInTurn) {
+  const std::uint64_t seed = std::random_device{}();
+  std::mt19937_64 rng(seed);
+  for (int round = 0; round < 2000; ++round) {
+    const Value document = random_merge_value(rng, 3);
+    Value merge = random_merge_value(rng, 3);
+    if (!std::holds_alternative<Object>(merge.variant())) merge = Value(Object{{{"a", std::move(merge)}}});
+    if (std::get<Object>(merge.variant()).entries.empty()) continue;
+    const Value want = merged_by_leaf_paths(document, merge);
+    Value got = document;
+    ASSERT_TRUE(merge_object(got, merge).has_value()) << "seed " << seed;
+    ASSERT_EQ(got, want) << "seed " << seed << " round " << round << "\n  document " << display(document)
+                         << "\n  merge    " << display(merge);
+  }
 }
 
 }  // namespace engine_sql_patch_apply_test
