@@ -322,7 +322,7 @@ Executor::~Executor() = default;
 
 Result<ExecutorOutput> Executor::execute(Context ctx, Options opt, std::vector<sql::Statement> statements) {
   target_ = ctx.notifications();
-  Run run{*this, ctx, opt, {}, {}, {}, {}};
+  Run run{*this, ctx, opt, {}, {}, {}, {}, 0, {}};
   for (sql::Statement& stm : statements) {
     run.statement(std::move(stm));
     if (run.stop) break;
