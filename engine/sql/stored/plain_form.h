@@ -69,7 +69,16 @@ class PlainCursor {
     b = *at_++;
     return true;
   }
-  bool varint(std::uint64_t& v);
+  // A count or length below 251, nearly all of them, is its one byte.
+  bool varint(std::uint64_t& v) {
+    if (at_ != end_ && *at_ <= kOneByteVarint) [[likely]] {
+      v = *at_++;
+      return true;
+    }
+    return wide_varint(v);
+  }
+  bool wide_varint(std::uint64_t& v);
+  static constexpr std::uint8_t kOneByteVarint = 250;
   bool text(std::string_view& out);
   bool open();
 
