@@ -212,7 +212,7 @@ void write_json(const T& x, std::string& out) {
   } else if constexpr (std::is_integral_v<T>) {
     char buf[24];
     const auto r = std::to_chars(buf, buf + sizeof buf, x);
-    out.append(buf, r.ptr);
+    out.append(buf, static_cast<std::size_t>(r.ptr - buf));  // the pointer pair form goes through a replace
   } else if constexpr (std::is_same_v<T, float>) {
     write_json_f32(x, out);
   } else if constexpr (sql::describe::IsOptional<T>::value) {
@@ -510,11 +510,13 @@ bool record(PlainCursor& c, const PlainHead& h, std::string& out, Fields& fields
     const FieldsLevel level(fields);
     std::array<std::size_t, n> from{}, to{};  // field I's text in `own`; to[I] == 0: not met
     for (std::uint64_t i = 0; i < h.count; ++i) {
+      // A key that is a field's name is plain text; any other is checked as the cursor checks it.
       std::string_view key;
-      if (!c.key(key)) return false;
+      if (!c.unchecked_key(key)) return false;
       if (top && key == sql::stored::kStoredFormCutKey) return false;
       const std::size_t index = field_named<T>(key);
       if (index == n) {
+        if (!PlainCursor::text_is_plain(key)) return false;
         if constexpr (rd::HasJsonDecoder<T>) {
           if (key == "id") {
             const PlainCursor::Mark at = c.mark();

@@ -68,11 +68,13 @@ bool PlainCursor::wide_varint(std::uint64_t& v) {
   return true;
 }
 
+bool PlainCursor::text_is_plain(std::string_view s) { return plain_ascii(s) || !util::utf8_check(s); }
+
 bool PlainCursor::text(std::string_view& out) {
   std::uint64_t n = 0;
   if (!varint(n) || n > static_cast<std::uint64_t>(end_ - at_)) return false;
   const std::string_view s(reinterpret_cast<const char*>(at_), static_cast<std::size_t>(n));
-  if (!plain_ascii(s) && util::utf8_check(s)) return false;
+  if (!text_is_plain(s)) return false;
   out = s;
   at_ += n;
   return true;
