@@ -100,16 +100,22 @@ inline std::optional<double> number_as_double(const sql::Value& v) {
   return std::nullopt;
 }
 
+// Whether a number of the value `d` reads as a T.
 template <class T>
-bool float_fits(const sql::Value& v) {
-  auto d = number_as_double(v);
-  if (!d || !std::isfinite(*d)) return false;
+bool double_fits(double d) {
+  if (!std::isfinite(d)) return false;
   if constexpr (sizeof(T) == 4) {
     // 2^128 - 2^103: from here on a float rounds to infinity.
     constexpr double kFloatOverflow = 340282356779733661637539395458142568448.0;
-    if (std::fabs(*d) >= kFloatOverflow) return false;
+    if (std::fabs(d) >= kFloatOverflow) return false;
   }
   return true;
+}
+
+template <class T>
+bool float_fits(const sql::Value& v) {
+  auto d = number_as_double(v);
+  return d && double_fits<T>(*d);
 }
 
 inline bool text_fits(const sql::Value& v, bool nul_free) {

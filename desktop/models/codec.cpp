@@ -74,10 +74,39 @@ std::size_t first_escape(std::string_view text) {
   return i;
 }
 
+// Whether no byte of `text` may need an escape, read a word at a time: the last bytes as one word
+// overlapping the one before, a short text's as one word padded with a letter. A text this
+// answers false for is looked at byte by byte.
+bool surely_escape_free(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  std::uint64_t word = kOnes * 'a';
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+      std::memcpy(&word, p + i, sizeof word);
+      if (word_may_need_escape(word)) return false;
+    }
+    std::memcpy(&word, p + n - 8, sizeof word);
+  } else if (n >= 4) {
+    std::uint32_t first;
+    std::uint32_t last;
+    std::memcpy(&first, p, sizeof first);
+    std::memcpy(&last, p + n - 4, sizeof last);
+    word = first | (static_cast<std::uint64_t>(last) << 32);
+  } else if (n > 0) {
+    // One to three bytes: the first, the middle and the last are all of them.
+    word = (word & ~std::uint64_t{0xFFFFFF}) | static_cast<unsigned char>(p[0]) |
+           (static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8) |
+           (static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16);
+  }
+  return !word_may_need_escape(word);
+}
+
 }  // namespace
 
 void write_json_string(std::string_view text, std::string& out) {
-  const std::size_t first = first_escape(text);
+  const std::size_t first = surely_escape_free(text) ? text.size() : first_escape(text);
   if (first == text.size()) {
     // Most texts need no escape: they go in with their quotes in one write.
     // The size is ours, not the one handed to the writer: this library hands it the room's

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -211,7 +212,7 @@ void write_json(const T& x, std::string& out) {
   } else if constexpr (std::is_integral_v<T>) {
     char buf[24];
     const auto r = std::to_chars(buf, buf + sizeof buf, x);
-    out.append(buf, r.ptr);
+    out.append(buf, static_cast<std::size_t>(r.ptr - buf));  // the pointer pair form goes through a replace
   } else if constexpr (std::is_same_v<T, float>) {
     write_json_f32(x, out);
   } else if constexpr (sql::describe::IsOptional<T>::value) {
@@ -436,9 +437,63 @@ bool field(PlainCursor& c, const PlainHead& h, std::string& out, Fields& fields,
 // holding NUL.
 inline bool refused_id(const PlainHead& h) { return h.kind == PlainKind::Thing && h.text_id && codec::id_has_nul(h.text); }
 
+// Whether `key` is field I's name: the name's length is known here, so its bytes are compared
+// in place, without a call.
+template <class T, std::size_t I>
+bool key_is(std::string_view key) {
+  constexpr std::string_view name = sql::describe::field_names<T>()[I];
+  return key.size() == name.size() && std::memcmp(key.data(), name.data(), name.size()) == 0;
+}
+
+// The index of the field of T named `key`, or T's field count for a key of no field.
+template <class T>
+std::size_t field_named(std::string_view key) {
+  constexpr std::size_t n = sql::describe::field_names<T>().size();
+  std::size_t found = n;
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (void)((key_is<T, I>(key) && ((found = I), true)) || ...);
+  }(std::make_index_sequence<n>{});
+  return found;
+}
+
+// The index of T's field "id", or T's field count.
+template <class T>
+constexpr std::size_t id_field() {
+  constexpr auto names = sql::describe::field_names<T>();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == "id") return i;
+  }
+  return names.size();
+}
+
+// The length of every field's `,"name":` together, the first field's without its comma.
+template <class T>
+constexpr std::size_t key_prefixes_size() {
+  std::size_t size = 0;
+  for (std::string_view name : sql::describe::field_names<T>()) size += name.size() + 4;
+  return size - 1;
+}
+
+// Field I's key and the text `value` (from the record's level text, or "null") written at `p`.
+template <class T, std::size_t I>
+char* put_field_text(char* p, std::string_view value) {
+  constexpr auto& prefix = KeyPrefix<T, I>::kText;
+  if constexpr (I > 0) {
+    std::memcpy(p, prefix.data(), prefix.size());
+    p += prefix.size();
+  } else {
+    std::memcpy(p, prefix.data() + 1, prefix.size() - 1);
+    p += prefix.size() - 1;
+  }
+  std::memcpy(p, value.data(), value.size());
+  return p + value.size();
+}
+
 // A record's entries come in key order and its fields are written so, each after the one before,
-// in the record's level of `fields`; then they are put in field order with their keys. `top`: the
-// record read, whose edge marker a read cuts.
+// in the record's level of `fields`; then they are put in field order with their keys, in one
+// write of the record's whole text. Each key is found among the field names by its length and
+// bytes; a repeated key's later value wins, as the decoder keeps it. `top`: the record read, whose
+// edge marker a read cuts.
 template <class T>
 bool record(PlainCursor& c, const PlainHead& h, std::string& out, Fields& fields, unsigned levels, bool top) {
   namespace rd = client::read_detail;
@@ -447,32 +502,26 @@ bool record(PlainCursor& c, const PlainHead& h, std::string& out, Fields& fields
   } else {
     static_assert(names_need_no_escape<T>(), "each key is written as it is");
     if (h.kind != PlainKind::Object || levels == 0) return false;
-    constexpr auto names = sql::describe::field_names<T>();
-    constexpr auto order = fields_in_key_order<T>();
-    constexpr std::size_t n = names.size();
+    constexpr std::size_t n = sql::describe::field_names<T>().size();
+    constexpr std::size_t id = id_field<T>();
     if (fields.depth == fields.texts.size()) return false;  // deeper than any record within its levels
     std::string& own = fields.texts[fields.depth];
     own.clear();
     const FieldsLevel level(fields);
     std::array<std::size_t, n> from{}, to{};  // field I's text in `own`; to[I] == 0: not met
-    std::size_t k = 0;
-    std::string_view previous;
     for (std::uint64_t i = 0; i < h.count; ++i) {
+      // A key that is a field's name is plain text; any other is checked as the cursor checks it.
       std::string_view key;
-      if (!c.key(key)) return false;
+      if (!c.unchecked_key(key)) return false;
       if (top && key == sql::stored::kStoredFormCutKey) return false;
-      // Stored keys come in order, so one walk finds each field; keys out of order start it again,
-      // and a repeated key's later value wins, as the decoder keeps it.
-      if (i > 0 && key_order(previous, key) >= 0) k = 0;
-      previous = key;
-      int cmp = -1;
-      while (k < n && (cmp = key_order(names[order[k]], key)) < 0) ++k;
-      if (k == n || cmp != 0) {
+      const std::size_t index = field_named<T>(key);
+      if (index == n) {
+        if (!PlainCursor::text_is_plain(key)) return false;
         if constexpr (rd::HasJsonDecoder<T>) {
           if (key == "id") {
             const PlainCursor::Mark at = c.mark();
-            PlainHead id;
-            if (!c.head(id) || refused_id(id)) return false;
+            PlainHead id_head;
+            if (!c.head(id_head) || refused_id(id_head)) return false;
             c.seek(at);
           }
         }
@@ -482,11 +531,11 @@ bool record(PlainCursor& c, const PlainHead& h, std::string& out, Fields& fields
       PlainHead item;
       if (levels < 2 || !c.head(item)) return false;
       if constexpr (rd::HasJsonDecoder<T>) {
-        if (key == "id" && refused_id(item)) return false;
+        if (index == id && refused_id(item)) return false;
       }
       const std::size_t at = own.size();
       bool ok = false;
-      boost::mp11::mp_with_index<n>(order[k], [&](auto I) {
+      boost::mp11::mp_with_index<n>(index, [&](auto I) {
         ok = field<T, I>(c, item, own, fields, levels - 1);
         from[I] = at;
         to[I] = own.size();
@@ -495,23 +544,26 @@ bool record(PlainCursor& c, const PlainHead& h, std::string& out, Fields& fields
     }
     c.close();
     // Absent fields are the optionals' default; a required one keeps the record from the reply.
+    constexpr std::string_view kNull = "null";
     bool ok = true;
+    std::size_t size = key_prefixes_size<T>() + 2;
     boost::mp11::mp_for_each<boost::mp11::mp_iota_c<n>>([&](auto I) {
       using D = boost::mp11::mp_at_c<sql::describe::Members<T>, I>;
       using F = std::remove_cvref_t<decltype(std::declval<const T&>().*D::pointer)>;
       if (to[I] == 0 && !sql::describe::IsOptional<F>::value) ok = false;
+      size += to[I] == 0 ? kNull.size() : to[I] - from[I];
     });
     if (!ok) return false;
-    out.push_back('{');
-    boost::mp11::mp_for_each<boost::mp11::mp_iota_c<n>>([&](auto I) {
-      append_key_prefix<T, I>(out);
-      if (to[I] == 0) {
-        out += "null";
-      } else {
-        out.append(own, from[I], to[I] - from[I]);
-      }
+    const std::size_t start = out.size();
+    out.resize_and_overwrite(start + size, [&](char* text, std::size_t) {
+      char* p = text + start;
+      *p++ = '{';
+      boost::mp11::mp_for_each<boost::mp11::mp_iota_c<n>>([&](auto I) {
+        p = put_field_text<T, I>(p, to[I] == 0 ? kNull : std::string_view(own.data() + from[I], to[I] - from[I]));
+      });
+      *p = '}';
+      return start + size;
     });
-    out.push_back('}');
     return true;
   }
 }
@@ -546,9 +598,9 @@ bool value(PlainCursor& c, const PlainHead& h, std::string& out, Fields& fields,
   } else if constexpr (std::is_same_v<T, float>) {
     namespace rd = client::read_detail;
     if (h.kind != PlainKind::Int && h.kind != PlainKind::Float) return false;
-    const sql::Value number(h.kind == PlainKind::Int ? sql::Number(h.integer) : sql::Number(h.real));
-    if (!rd::float_fits<T>(number)) return false;
-    write_json_f32(static_cast<float>(*rd::number_as_double(number)), out);
+    const double number = h.kind == PlainKind::Int ? static_cast<double>(h.integer) : h.real;
+    if (!rd::double_fits<T>(number)) return false;
+    write_json_f32(static_cast<float>(number), out);
   } else if constexpr (sql::describe::IsOptional<T>::value) {
     if (none_or_null(h)) {
       out += "null";

@@ -110,14 +110,15 @@ TEST(ReplyWriter, StringEscapes) {
     codec::write_json_string(c.in, out);
     EXPECT_EQ(out, c.out);
   }
-  // Long texts are scanned eight bytes at a time: each escaped character at every place of a
-  // text of 1 to 20 bytes, among plain ASCII and among bytes from 0x80 up.
+  // Long texts are scanned eight bytes at a time, their last bytes as a word overlapping the one
+  // before: each escaped character at every place of a text of 1 to 26 bytes, among plain ASCII,
+  // among bytes from 0x80 up and among the bytes next to those that need an escape.
   const struct {
     char in;
     const char* out;
   } specials[] = {{'"', "\\\""}, {'\\', "\\\\"}, {'\n', "\\n"}, {'\x1f', "\\u001f"}, {'\0', "\\u0000"}};
-  for (const char filler : {'a', '\xA9'}) {
-    for (std::size_t size = 1; size <= 20; ++size) {
+  for (const char filler : {'a', '\xA9', ' ', '!', '#', '[', ']', '\x7f'}) {
+    for (std::size_t size = 1; size <= 26; ++size) {
       for (std::size_t at = 0; at < size; ++at) {
         for (const auto& special : specials) {
           std::string in(size, filler);

@@ -185,6 +185,68 @@ TEST(StoredJson, RoomsOfEveryKindAnswerOnlyAsTheValueRoadAnswers) {
   EXPECT_GT(both, 0) << "seed " << seed;
 }
 
+// Both roads over the stored form of `rooms`: whether each answers, and the same text where both do.
+void expect_roads_agree(const std::vector<sql::Value>& rooms, const std::string& what, bool both_answer) {
+  const sql::Value stored = stored_list(rooms);
+  std::string quick, reference;
+  const bool value_taken = value_road(stored, reference);
+  const bool stored_taken = to_json_from_stored<RoomModel>(stored, quick);
+  EXPECT_EQ(value_taken, both_answer) << what;
+  EXPECT_EQ(stored_taken, both_answer) << what;
+  EXPECT_EQ(quick, reference) << what;
+}
+
+// A text of `size` letters with `odd` (a byte to escape, or the bytes of a letter past ASCII)
+// ending at every place, in a room's own field and its camera's: texts are read and written a word
+// at a time, so the place of the one byte that matters is what can go wrong.
+TEST(StoredJson, TextsNeedingEscapesOrPastAsciiAreWrittenWhereverTheOddByteFalls) {
+  const std::string odd_bytes[] = {"\"", "\\", "\n", "\x01", "\x1F", "\x7F", "\xC3\xA9", "\xE2\x9F\xA8"};
+  Rng rng(7);
+  for (const std::string& odd : odd_bytes) {
+    for (std::size_t size = odd.size(); size <= 26; ++size) {
+      for (std::size_t at = 0; at + odd.size() <= size; ++at) {
+        std::string text(size, 'r');
+        text.replace(at, odd.size(), odd);
+        sql::Value room = saved_room(rng, 1);
+        auto& top = std::get<sql::Object>(room.variant());
+        top.entries.insert_or_assign("name", sql::Value(sql::Strand{text}));
+        auto& camera = std::get<sql::Array>(top.entries.at("cameras").variant()).values.front();
+        std::get<sql::Object>(camera.variant()).entries.insert_or_assign("url", sql::Value(sql::Strand{text}));
+        expect_roads_agree({room}, "size " + std::to_string(size) + " at " + std::to_string(at), true);
+      }
+    }
+  }
+}
+
+// Keys a field's name away (one letter more, one less, one other, another case) are no field's: they
+// are passed over, and the field they resemble is still read by its own name, or missed where absent.
+TEST(StoredJson, KeysNearAFieldsNameAreNotThatField) {
+  const std::string keys[] = {"nam", "namf", "names", "Name", "i", "idd", "iD", "camera", "cameras_", "url2",
+                              "ur", "port_", "rec_setting", "rec_settingss", ""};
+  Rng rng(11);
+  for (const std::string& key : keys) {
+    for (const bool drop : {false, true}) {
+      sql::Value room = saved_room(rng, 2);
+      auto& top = std::get<sql::Object>(room.variant());
+      auto& cameras = std::get<sql::Array>(top.entries.at("cameras").variant()).values;
+      auto& camera = std::get<sql::Object>(cameras.front().variant());
+      top.entries.insert_or_assign(key, sql::Value(sql::Strand{"near"}));
+      camera.entries.insert_or_assign(key, sql::Value(sql::Number(std::int64_t{3})));
+      // Without the optional it resembles, the reply holds null for that one; without a required
+      // one, neither road answers.
+      if (drop) {
+        top.entries.erase("updated_at");
+        camera.entries.erase("updated_at");
+      }
+      expect_roads_agree({room}, "key '" + key + "'", true);
+      if (drop) {
+        camera.entries.erase("url");
+        expect_roads_agree({room}, "key '" + key + "' without the url", false);
+      }
+    }
+  }
+}
+
 TEST(StoredJson, AListOfAnythingButStoredRecordsIsLeftToTheValueRoad) {
   std::string out;
   EXPECT_FALSE(to_json_from_stored<RoomModel>(sql::Value(sql::Strand{"x"}), out));

@@ -23,25 +23,40 @@ constexpr std::uint8_t kPlainInt = 0;     // of Number and of Id
 constexpr std::uint8_t kPlainFloat = 1;   // of Number
 constexpr std::uint8_t kPlainString = 1;  // of Id
 
-// Texts of pure ASCII, nearly all of them, need no further check.
+// Texts of pure ASCII, nearly all of them, need no further check. Keys and most texts are short:
+// their last bytes are read as one word overlapping the one before, not byte by byte.
 bool plain_ascii(std::string_view s) {
+  constexpr std::uint64_t kTops = 0x8080808080808080ULL;
+  const char* p = s.data();
+  const std::size_t n = s.size();
   std::uint64_t any = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
+  if (n >= 8) {
     std::uint64_t word;
-    std::memcpy(&word, s.data() + i, sizeof word);
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+      std::memcpy(&word, p + i, sizeof word);
+      any |= word;
+    }
+    std::memcpy(&word, p + n - 8, sizeof word);
     any |= word;
+  } else if (n >= 4) {
+    std::uint32_t first;
+    std::uint32_t last;
+    std::memcpy(&first, p, sizeof first);
+    std::memcpy(&last, p + n - 4, sizeof last);
+    any = first | last;
+  } else if (n > 0) {
+    // One to three bytes: the first, the middle and the last are all of them.
+    any = static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[n / 2]) | static_cast<unsigned char>(p[n - 1]);
   }
-  for (; i < s.size(); ++i) any |= static_cast<unsigned char>(s[i]);
-  return (any & 0x8080808080808080ULL) == 0;
+  return (any & kTops) == 0;
 }
 
 }  // namespace
 
-bool PlainCursor::varint(std::uint64_t& v) {
+bool PlainCursor::wide_varint(std::uint64_t& v) {
   std::uint8_t first = 0;
   if (!byte(first)) return false;
-  if (first <= 250) [[likely]] {
+  if (first <= kOneByteVarint) {
     v = first;
     return true;
   }
@@ -53,11 +68,13 @@ bool PlainCursor::varint(std::uint64_t& v) {
   return true;
 }
 
+bool PlainCursor::text_is_plain(std::string_view s) { return plain_ascii(s) || !util::utf8_check(s); }
+
 bool PlainCursor::text(std::string_view& out) {
   std::uint64_t n = 0;
   if (!varint(n) || n > static_cast<std::uint64_t>(end_ - at_)) return false;
   const std::string_view s(reinterpret_cast<const char*>(at_), static_cast<std::size_t>(n));
-  if (!plain_ascii(s) && util::utf8_check(s)) return false;
+  if (!text_is_plain(s)) return false;
   out = s;
   at_ += n;
   return true;
@@ -71,6 +88,34 @@ bool PlainCursor::open() {
 }
 
 bool PlainCursor::head(PlainHead& h) {
+  // The kinds nearly every value is, whose payload opens with its own revision byte: both
+  // revisions and the kind in hand, and room for both levels, they are read without a check per
+  // byte. Anything else (or a byte that differs) is read the long way below.
+  if (end_ - at_ >= 4 && depth_ + 2 <= kMaxNesting && at_[0] == kPlainRevision && at_[2] == kPlainRevision) {
+    switch (at_[1]) {
+      case kPlainStrand:
+        at_ += 3;
+        h.kind = PlainKind::Strand;
+        return text(h.text);
+      case kPlainArray:
+      case kPlainObject:
+        h.kind = at_[1] == kPlainArray ? PlainKind::Array : PlainKind::Object;
+        at_ += 3;
+        depth_ += 2;
+        return varint(h.count);  // open until close()
+      case kPlainNumber:
+        if (at_[3] == kPlainInt) {
+          at_ += 4;
+          std::uint64_t v = 0;
+          if (!varint(v)) return false;
+          h.kind = PlainKind::Int;
+          h.integer = zigzag_decode(v);
+          return true;
+        }
+        break;
+      default: break;
+    }
+  }
   // The value's record, then its payload's: two levels, as the decoder counts them.
   if (!open()) return false;
   std::uint8_t kind = 0;

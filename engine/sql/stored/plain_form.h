@@ -55,6 +55,17 @@ class PlainCursor {
   // then a value) are read next, and close() ends it.
   bool head(PlainHead& h);
   bool key(std::string_view& k) { return text(k); }
+  // A key's bytes, their UTF-8 not yet checked: for a reader that compares them with names of its
+  // own first, and checks (text_is_plain) only a key that is none of them.
+  bool unchecked_key(std::string_view& k) {
+    std::uint64_t n = 0;
+    if (!varint(n) || n > left()) return false;
+    k = std::string_view(reinterpret_cast<const char*>(at_), static_cast<std::size_t>(n));
+    at_ += n;
+    return true;
+  }
+  // Whether a text read unchecked is one that text() and key() take.
+  static bool text_is_plain(std::string_view s);
   void close() { depth_ -= 2; }
   // One whole value passed over, checked as head() checks it; `levels` is how deep it may nest
   // (the value itself being one level; a Thing's id adds none), so 0 refuses any value.
@@ -69,7 +80,16 @@ class PlainCursor {
     b = *at_++;
     return true;
   }
-  bool varint(std::uint64_t& v);
+  // A count or length below 251, nearly all of them, is its one byte.
+  bool varint(std::uint64_t& v) {
+    if (at_ != end_ && *at_ <= kOneByteVarint) [[likely]] {
+      v = *at_++;
+      return true;
+    }
+    return wide_varint(v);
+  }
+  bool wide_varint(std::uint64_t& v);
+  static constexpr std::uint8_t kOneByteVarint = 250;
   bool text(std::string_view& out);
   bool open();
 

@@ -150,5 +150,78 @@ TEST(PlainForm, ARecordIsItsOwnAnswerOnlyWithinItsLevelsAndWithoutTheMarker) {
   EXPECT_FALSE(plain_record_within(cat({flat, {0x00}}), 8, "__"));  // bytes after it
 }
 
+// Texts of every length up to three words, with the byte that decides at every place: a text is
+// taken whole where it is UTF-8, refused where one byte is not, wherever that byte falls.
+TEST(PlainForm, ChecksEveryByteOfATextWhateverItsLength) {
+  for (std::size_t size = 0; size <= 24; ++size) {
+    const std::string plain(size, 'k');
+    bool read = false, whole = false;
+    const Bytes ascii = strand(plain);
+    PlainHead h = head_of(ascii, read, whole);
+    EXPECT_TRUE(read && whole && h.text == plain) << size;
+    for (std::size_t at = 0; at < size; ++at) {
+      std::string bad = plain;
+      bad[at] = '\xFF';
+      head_of(strand(bad), read, whole);
+      EXPECT_FALSE(read) << "0xFF at " << at << " of " << size;
+      bad[at] = '\x80';  // a continuation byte alone
+      head_of(strand(bad), read, whole);
+      EXPECT_FALSE(read) << "0x80 at " << at << " of " << size;
+      // The same length of text with a two-byte letter ending at `at`.
+      if (at > 0) {
+        std::string accented = plain;
+        accented[at - 1] = '\xC3';
+        accented[at] = '\xA9';
+        const Bytes good = strand(accented);
+        h = head_of(good, read, whole);
+        EXPECT_TRUE(read && whole && h.text == accented) << "a letter at " << at << " of " << size;
+      }
+      // And as a key of a record.
+      const Bytes keyed = object({{bad, integer(2)}});
+      PlainCursor c(keyed);
+      std::string_view k;
+      ASSERT_TRUE(c.head(h));
+      EXPECT_FALSE(c.key(k)) << "a key with 0x80 at " << at << " of " << size;
+    }
+  }
+}
+
+// Counts and lengths from 251 up take the longer forms; the one-byte form ends at 250.
+TEST(PlainForm, ReadsTheLongerFormsOfCountsAndLengths) {
+  bool read = false, whole = false;
+  const std::string longest_short(250, 'a');
+  const Bytes short_form = strand(longest_short);
+  PlainHead h = head_of(short_form, read, whole);
+  EXPECT_TRUE(read && whole && h.text.size() == 250);
+  const std::string text(300, 'b');
+  Bytes wide = {0x01, 0x04, 0x01, 0xFB, 300 & 0xFF, 300 >> 8};
+  wide.insert(wide.end(), text.begin(), text.end());
+  h = head_of(wide, read, whole);
+  EXPECT_TRUE(read && whole && h.text == text);
+  wide.pop_back();
+  head_of(wide, read, whole);
+  EXPECT_FALSE(read);  // one byte short
+  const Bytes list = {0x01, 0x08, 0x01, 0xFB, 0x01, 0x00};
+  h = head_of(list, read, whole);
+  EXPECT_TRUE(read && whole && h.kind == PlainKind::Array && h.count == 1);
+  head_of({0x01, 0x08, 0x01, 0xFB, 0x01}, read, whole);
+  EXPECT_FALSE(read);  // a two-byte count cut short
+  head_of({0x01, 0x04, 0x01}, read, whole);
+  EXPECT_FALSE(read);  // no length at all
+  head_of({0x01, 0x03, 0x01, 0x00}, read, whole);
+  EXPECT_FALSE(read);  // an integer without its value
+}
+
+// The nesting limit holds for every kind at the innermost place, texts, numbers and records
+// included, as it holds for the decoder.
+TEST(PlainForm, RefusesEveryKindPastTheNestingLimit) {
+  const Bytes inner[] = {{0x01, 0x00}, {0x01, 0x02, 0x01}, integer(4), strand("t"), object({}), array({}),
+                         {0x01, 0x03, 0x01, 0x01, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F}};
+  for (const Bytes& value : inner) {
+    EXPECT_TRUE(PlainCursor(nested(kMaxNesting / 2 - 1, value)).skip()) << int(value[1]);
+    EXPECT_FALSE(PlainCursor(nested(kMaxNesting / 2, value)).skip()) << int(value[1]);
+  }
+}
+
 }  // namespace engine_sql_stored_plain_form_test
 }  // namespace tolvane::sql::stored
