@@ -13,12 +13,16 @@ namespace tolvane::idx {
 struct TrieKeys::Node {
   std::string path;  // the half-bytes on the edge into this node, its slot's half-byte first
   std::optional<std::uint64_t> value;
+  // How many keys this subtree holds, its own included: what lets a search count the keys before
+  // it on its way down instead of walking them.
+  std::size_t below = 0;
   std::array<std::unique_ptr<Node>, 16> kids;
 
   std::unique_ptr<Node> clone() const {
     auto copy = std::make_unique<Node>();
     copy->path = path;
     copy->value = value;
+    copy->below = below;
     for (std::size_t i = 0; i < kids.size(); ++i)
       if (kids[i]) copy->kids[i] = kids[i]->clone();
     return copy;
@@ -34,6 +38,22 @@ std::string trie_halves(KeySpan key) {
     h[2 * i + 1] = static_cast<char>(key[i] & 0x0f);
   }
   return h;
+}
+
+// The half-byte at `i` of the key read as half-bytes, high half first: the trie's alphabet, read
+// in place so that a search allocates nothing.
+std::uint8_t trie_half_at(KeySpan key, std::size_t i) {
+  const std::uint8_t b = key[i / 2];
+  return i % 2 == 0 ? static_cast<std::uint8_t>(b >> 4) : static_cast<std::uint8_t>(b & 0x0f);
+}
+
+// How far the edge `path` agrees with the key's half-bytes from `pos` on (at most the edge's length
+// and what is left of the key).
+std::size_t trie_edge_agreement(const std::string& path, KeySpan key, std::size_t pos) {
+  const std::size_t room = std::min(path.size(), key.size() * 2 - pos);
+  std::size_t i = 0;
+  while (i < room && static_cast<std::uint8_t>(path[i]) == trie_half_at(key, pos + i)) ++i;
+  return i;
 }
 
 // Whether the edge `path` continues `h` from `pos`.
@@ -78,12 +98,12 @@ TrieKeys::~TrieKeys() = default;
 
 std::optional<std::uint64_t> TrieKeys::get(KeySpan key) const {
   if (!root_) return std::nullopt;
-  const std::string h = trie_halves(key);
+  const std::size_t halves = key.size() * 2;
   const Node* node = root_.get();
   std::size_t pos = 0;
-  while (pos < h.size()) {
-    const Node* kid = node->kids[static_cast<std::size_t>(h[pos])].get();
-    if (!kid || !trie_edge_matches(kid->path, h, pos)) return std::nullopt;
+  while (pos < halves) {
+    const Node* kid = node->kids[trie_half_at(key, pos)].get();
+    if (!kid || trie_edge_agreement(kid->path, key, pos) != kid->path.size()) return std::nullopt;
     pos += kid->path.size();
     node = kid;
   }
@@ -93,19 +113,30 @@ std::optional<std::uint64_t> TrieKeys::get(KeySpan key) const {
 std::optional<std::uint64_t> TrieKeys::insert(KeySpan key, std::uint64_t payload) {
   const std::string h = trie_halves(key);
   if (!root_) root_ = std::make_unique<Node>();
+  // The nodes passed on the way down, whose counts a new key raises. Reserved before the trie is
+  // touched (a walk passes at most one node per half-byte, and the root), so a refusal leaves it
+  // as it was.
+  std::vector<Node*> passed;
+  passed.reserve(h.size() + 1);
+  const auto count_new_key = [&] {
+    for (Node* n : passed) ++n->below;
+    ++len_;
+  };
   Node* node = root_.get();
   std::size_t pos = 0;
   auto leaf = [&](std::size_t from) {
     auto n = std::make_unique<Node>();
     n->path = h.substr(from);
     n->value = payload;
+    n->below = 1;
     return n;
   };
   while (pos < h.size()) {
+    passed.push_back(node);
     std::unique_ptr<Node>& slot = node->kids[static_cast<std::size_t>(h[pos])];
     if (!slot) {
       slot = leaf(pos);
-      ++len_;
+      count_new_key();
       return std::nullopt;
     }
     const std::string& path = slot->path;
@@ -128,15 +159,19 @@ std::optional<std::uint64_t> TrieKeys::insert(KeySpan key, std::uint64_t payload
     }
     std::unique_ptr<Node> rest = std::move(slot);
     rest->path.erase(0, common);
+    mid->below = rest->below + 1;
     const auto rest_slot = static_cast<std::size_t>(rest->path[0]);
     mid->kids[rest_slot] = std::move(rest);
     slot = std::move(mid);
-    ++len_;
+    count_new_key();
     return std::nullopt;
   }
   std::optional<std::uint64_t> old = node->value;
   node->value = payload;
-  if (!old) ++len_;
+  if (!old) {
+    passed.push_back(node);
+    count_new_key();
+  }
   return old;
 }
 
@@ -164,7 +199,9 @@ std::optional<std::uint64_t> trie_remove_at(std::unique_ptr<NodeT>& slot, const 
     if (!kid || !trie_edge_matches(kid->path, h, pos)) return std::nullopt;
     removed = trie_remove_at(kid, h, pos + kid->path.size(), false);
   }
-  if (!removed || is_root || n->value) return removed;
+  if (!removed) return removed;
+  --n->below;
+  if (is_root || n->value) return removed;
   std::size_t count = 0, only = 0;
   for (std::size_t i = 0; i < n->kids.size(); ++i)
     if (n->kids[i]) ++count, only = i;
@@ -229,13 +266,78 @@ Result<KeySplit<TrieKeys>> TrieKeys::split_keys() && {
   return split;
 }
 
-std::optional<KeyBytes> TrieKeys::key_at(std::size_t position) const { return walk::key_at(*this, position); }
+std::optional<KeyEntry> TrieKeys::entry_at(std::size_t position) const {
+  if (!root_ || position >= root_->below) return std::nullopt;
+  std::string halves;
+  const Node* node = root_.get();
+  // Each step goes into the subtree holding the wanted key, less the keys it passed over, so the
+  // walk is as long as the key (each node's count said which child holds it).
+  while (true) {
+    halves.append(node->path);
+    if (node->value) {
+      if (position == 0) break;
+      --position;
+    }
+    const Node* next = nullptr;
+    for (const auto& kid : node->kids) {
+      if (!kid) continue;
+      if (position < kid->below) {
+        next = kid.get();
+        break;
+      }
+      position -= kid->below;
+    }
+    if (next == nullptr) return std::nullopt;  // counts that disagree with the keys: never kept so
+    node = next;
+  }
+  KeyBytes key(halves.size() / 2);
+  for (std::size_t i = 0; i < key.size(); ++i)
+    key[i] = static_cast<std::uint8_t>(halves[2 * i] << 4 | halves[2 * i + 1]);
+  return KeyEntry(std::move(key), *node->value);
+}
 
-std::size_t TrieKeys::child_position(KeySpan key) const { return walk::child_position(*this, key); }
+std::optional<KeyBytes> TrieKeys::key_at(std::size_t position) const {
+  std::optional<KeyEntry> entry = entry_at(position);
+  if (!entry) return std::nullopt;
+  return std::move(entry->first);
+}
 
-std::optional<KeyEntry> TrieKeys::first_entry() const { return walk::first_entry(*this); }
+// Down the key's own path, adding up what sorts before it: a key on the way (a proper prefix of
+// it) and every subtree under a smaller half-byte; where the key leaves an edge, that whole
+// subtree is before it or after it.
+std::size_t TrieKeys::child_position(KeySpan key) const {
+  if (!root_) return 0;
+  const std::size_t halves = key.size() * 2;
+  const Node* node = root_.get();
+  std::size_t pos = 0;
+  std::size_t before = 0;
+  while (pos < halves) {
+    if (node->value) ++before;
+    const std::uint8_t half = trie_half_at(key, pos);
+    for (std::uint8_t i = 0; i < half; ++i)
+      if (node->kids[i]) before += node->kids[i]->below;
+    const Node* kid = node->kids[half].get();
+    if (!kid) return before;
+    const std::size_t agreed = trie_edge_agreement(kid->path, key, pos);
+    if (agreed == kid->path.size()) {
+      pos += agreed;
+      node = kid;
+      continue;
+    }
+    // The key ends inside the edge: it is a proper prefix of every key below, all after it.
+    if (pos + agreed == halves) return before;
+    if (static_cast<std::uint8_t>(kid->path[agreed]) < trie_half_at(key, pos + agreed)) before += kid->below;
+    return before;
+  }
+  return before;
+}
 
-std::optional<KeyEntry> TrieKeys::last_entry() const { return walk::last_entry(*this); }
+std::optional<KeyEntry> TrieKeys::first_entry() const { return entry_at(0); }
+
+std::optional<KeyEntry> TrieKeys::last_entry() const {
+  if (len_ == 0) return std::nullopt;
+  return entry_at(len_ - 1);
+}
 
 std::string TrieKeys::to_string() const { return walk::text(*this); }
 

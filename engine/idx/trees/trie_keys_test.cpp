@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -195,6 +197,12 @@ TEST(TrieKeys, AnAllocationRefusedAnywhereLeavesTheSetWholeAtAStepBoundary) {
     }
     const std::vector<KeyEntry> now = keys.entries();
     EXPECT_EQ(keys.len(), now.size()) << "refused at allocation " << n;
+    // The counts each node keeps for positions agree with what it holds.
+    for (std::size_t i = 0; i < now.size(); ++i) {
+      EXPECT_EQ(keys.key_at(i), now[i].first) << "refused at allocation " << n;
+      EXPECT_EQ(keys.child_position(now[i].first), i) << "refused at allocation " << n;
+    }
+    EXPECT_EQ(keys.key_at(now.size()), std::nullopt) << "refused at allocation " << n;
     EXPECT_NE(std::find(boundaries.begin(), boundaries.end(), now), boundaries.end()) << "refused at allocation " << n;
     if (!refused) {
       EXPECT_TRUE(now == boundaries.back());
@@ -211,10 +219,76 @@ TEST(TrieKeys, AMovedFromSetIsEmptyAndUsable) {
   EXPECT_FALSE(keys.get(k("one")).has_value());
   EXPECT_FALSE(keys.remove(k("one")).has_value());
   EXPECT_TRUE(keys.entries().empty());
+  EXPECT_EQ(keys.child_position(k("one")), 0u);
+  EXPECT_EQ(keys.key_at(0), std::nullopt);
+  EXPECT_EQ(keys.first_entry(), std::nullopt);
+  EXPECT_EQ(keys.last_entry(), std::nullopt);
   EXPECT_TRUE(TrieKeys(keys) == TrieKeys());
   keys.insert(k("two"), 2);
   EXPECT_EQ(keys.get(k("two")).value_or(0), 2u);
   EXPECT_EQ(moved.get(k("one")).value_or(0), 1u);
+}
+
+// Positions read from the counts each node keeps against an ordered map, through inserts that split
+// edges, removes that join them, copies and a stored round trip: the position of any key, held or
+// not (a prefix of held keys, an extension, one between), and the key at every position.
+TEST(TrieKeys, PositionsFollowEveryEditLikeAnOrderedMap) {
+  const std::uint64_t seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 rng(seed);
+  const auto draw = [&](int alphabet) {
+    std::string key(rng() % 5, '\0');
+    // A narrow alphabet of bytes sharing their high halves, so that edges split inside a byte.
+    for (char& ch : key) ch = static_cast<char>(0x40 + rng() % alphabet);
+    return key;
+  };
+  for (int round = 0; round < 30; ++round) {
+    const int alphabet = 1 + static_cast<int>(rng() % 20);
+    std::map<std::string, std::uint64_t> model;
+    TrieKeys keys;
+    const auto agree = [&](const TrieKeys& set, const char* which) {
+      ASSERT_EQ(set.len(), model.size()) << which;
+      std::size_t i = 0;
+      for (const auto& [key, payload] : model) {
+        ASSERT_EQ(set.key_at(i), Bytes(key.begin(), key.end())) << which << " at " << i;
+        ++i;
+      }
+      ASSERT_EQ(set.key_at(model.size()), std::nullopt) << which;
+      for (int probe = 0; probe < 20; ++probe) {
+        const std::string key = draw(alphabet + 1);
+        const auto want = static_cast<std::size_t>(std::distance(model.begin(), model.lower_bound(key)));
+        ASSERT_EQ(set.child_position(k(key)), want) << which << " '" << key << "'";
+      }
+      if (model.empty()) {
+        ASSERT_EQ(set.first_entry(), std::nullopt) << which;
+        ASSERT_EQ(set.last_entry(), std::nullopt) << which;
+      } else {
+        const auto& [lo, lo_payload] = *model.begin();
+        const auto& [hi, hi_payload] = *model.rbegin();
+        ASSERT_EQ(set.first_entry(), KeyEntry(Bytes(lo.begin(), lo.end()), lo_payload)) << which;
+        ASSERT_EQ(set.last_entry(), KeyEntry(Bytes(hi.begin(), hi.end()), hi_payload)) << which;
+      }
+    };
+    for (int step = 0; step < 120; ++step) {
+      const std::string key = draw(alphabet);
+      if (rng() % 3 == 0) {
+        keys.remove(k(key));
+        model.erase(key);
+      } else {
+        const std::uint64_t payload = rng() % 1000;
+        keys.insert(k(key), payload);
+        model[key] = payload;
+      }
+      if (step % 10 == 0) agree(keys, "edited");
+    }
+    agree(keys, "edited");
+    agree(TrieKeys(keys), "copied");
+    sql::stored::StoredBytes bytes;
+    ASSERT_TRUE(keys.encode_into(bytes).has_value());
+    auto back = decode(bytes);
+    ASSERT_TRUE(back.has_value());
+    agree(*back, "decoded");
+  }
 }
 
 }  // namespace engine_idx_trees_trie_keys_test
