@@ -110,52 +110,70 @@ std::optional<std::uint64_t> TrieKeys::get(KeySpan key) const {
   return node->value;
 }
 
+namespace {
+
+// The half-bytes of the key from `from` on: the edge of a new node.
+std::string trie_halves_from(KeySpan key, std::size_t from) {
+  std::string h(key.size() * 2 - from, '\0');
+  for (std::size_t i = 0; i < h.size(); ++i) h[i] = static_cast<char>(trie_half_at(key, from + i));
+  return h;
+}
+
+// Raises the count of every node on the key's path from `root`, down to the node that now holds
+// the key, or to `fresh` (a node just made, its count already right), which it leaves. The key's
+// path is in place; nothing here allocates.
+template <class NodeT>
+void trie_raise_counts(NodeT* root, KeySpan key, const NodeT* fresh) {
+  const std::size_t halves = key.size() * 2;
+  NodeT* node = root;
+  std::size_t pos = 0;
+  while (node != fresh) {
+    ++node->below;
+    if (pos == halves) return;
+    NodeT* kid = node->kids[trie_half_at(key, pos)].get();
+    pos += kid->path.size();
+    node = kid;
+  }
+}
+
+}  // namespace
+
 std::optional<std::uint64_t> TrieKeys::insert(KeySpan key, std::uint64_t payload) {
-  const std::string h = trie_halves(key);
+  const std::size_t halves = key.size() * 2;
   if (!root_) root_ = std::make_unique<Node>();
-  // The nodes passed on the way down, whose counts a new key raises. Reserved before the trie is
-  // touched (a walk passes at most one node per half-byte, and the root), so a refusal leaves it
-  // as it was.
-  std::vector<Node*> passed;
-  passed.reserve(h.size() + 1);
-  const auto count_new_key = [&] {
-    for (Node* n : passed) ++n->below;
-    ++len_;
-  };
   Node* node = root_.get();
   std::size_t pos = 0;
   auto leaf = [&](std::size_t from) {
     auto n = std::make_unique<Node>();
-    n->path = h.substr(from);
+    n->path = trie_halves_from(key, from);
     n->value = payload;
     n->below = 1;
     return n;
   };
-  while (pos < h.size()) {
-    passed.push_back(node);
-    std::unique_ptr<Node>& slot = node->kids[static_cast<std::size_t>(h[pos])];
+  // Everything that allocates is made before the trie is touched, so a refusal leaves it as it was;
+  // the counts are raised once the key is linked in.
+  while (pos < halves) {
+    std::unique_ptr<Node>& slot = node->kids[trie_half_at(key, pos)];
     if (!slot) {
       slot = leaf(pos);
-      count_new_key();
+      trie_raise_counts(root_.get(), key, slot.get());
+      ++len_;
       return std::nullopt;
     }
-    const std::string& path = slot->path;
-    std::size_t common = 0;
-    while (common < path.size() && pos + common < h.size() && path[common] == h[pos + common]) ++common;
-    if (common == path.size()) {
+    const std::size_t common = trie_edge_agreement(slot->path, key, pos);
+    if (common == slot->path.size()) {
       node = slot.get();
       pos += common;
       continue;
     }
-    // The key leaves the edge part-way: a new node takes the shared part. Everything that
-    // allocates is made before the trie is touched, so a refusal leaves it as it was.
+    // The key leaves the edge part-way: a new node takes the shared part.
     auto mid = std::make_unique<Node>();
-    mid->path = path.substr(0, common);
+    mid->path = slot->path.substr(0, common);
     pos += common;
-    if (pos == h.size()) {
+    if (pos == halves) {
       mid->value = payload;
     } else {
-      mid->kids[static_cast<std::size_t>(h[pos])] = leaf(pos);
+      mid->kids[trie_half_at(key, pos)] = leaf(pos);
     }
     std::unique_ptr<Node> rest = std::move(slot);
     rest->path.erase(0, common);
@@ -163,14 +181,15 @@ std::optional<std::uint64_t> TrieKeys::insert(KeySpan key, std::uint64_t payload
     const auto rest_slot = static_cast<std::size_t>(rest->path[0]);
     mid->kids[rest_slot] = std::move(rest);
     slot = std::move(mid);
-    count_new_key();
+    trie_raise_counts(root_.get(), key, slot.get());
+    ++len_;
     return std::nullopt;
   }
   std::optional<std::uint64_t> old = node->value;
   node->value = payload;
   if (!old) {
-    passed.push_back(node);
-    count_new_key();
+    trie_raise_counts<Node>(root_.get(), key, nullptr);
+    ++len_;
   }
   return old;
 }
