@@ -139,8 +139,12 @@ Result<void> FullTextIndex::index_document(kvs::SharedTransaction& txn, const rt
   }
   TRY(lengths.set_doc_length(tx, doc, extraction.length));
   const kvs::Key term_list_key = TRY(key::index_term_list_key(*names_, doc));
+  // A record new to the index has no term list: an id handed out again lost its list when it was
+  // freed, so only a record indexed before is read for the terms it leaves.
   std::optional<DocIdBitmap> old_terms;
-  if (auto stored = TRY(tx.get(term_list_key))) old_terms = TRY(DocIdBitmap::from_stored(*stored));
+  if (!resolved.is_new) {
+    if (auto stored = TRY(tx.get(term_list_key))) old_terms = TRY(DocIdBitmap::from_stored(*stored));
+  }
   auto postings_guard = postings_->lock.write();
   Postings& postings = postings_->value;
   DocIdBitmap new_terms;
