@@ -264,24 +264,83 @@ void TrieKeys::walk(const std::function<bool(const std::string&, std::uint64_t)>
 
 std::vector<KeyEntry> TrieKeys::entries() const { return walk::entries(*this); }
 
+// The split follows the one path down to the median, the counts saying which child holds it: every
+// subtree before that path stays where it is (the left half), every one after it moves whole to a
+// right trie built along the same path, and the median's own node gives up its payload. Each node
+// of the right path is made before anything moves, so a refusal leaves the set as it was; the
+// moves allocate nothing. Nodes the split leaves without a payload or children are dropped.
 Result<KeySplit<TrieKeys>> TrieKeys::split_keys() && {
-  if (len_ == 0) return fail(err::Unreachable{"BKeys/TrieKeys::split_keys"});
+  if (len_ == 0 || !root_) return fail(err::Unreachable{"BKeys/TrieKeys::split_keys"});
   KeySplit<TrieKeys> split;
   split.median_position = len_ / 2;
-  std::uint64_t i = 0;
-  for_each([&](KeySpan key, std::uint64_t payload) {
-    if (i < split.median_position) {
-      split.left.insert(key, payload);
-    } else if (i == split.median_position) {
-      split.median_key.assign(key.begin(), key.end());
-      split.median_payload = payload;
-    } else {
-      split.right.insert(key, payload);
+  struct Step {
+    Node* node;
+    std::size_t kid = 0;  // the child holding the median; unused at the median's own node
+  };
+  std::vector<Step> path;
+  std::string halves;
+  std::size_t q = split.median_position;
+  for (Node* node = root_.get();;) {
+    halves.append(node->path);
+    if (node->value) {
+      if (q == 0) {
+        path.push_back({node});
+        break;
+      }
+      --q;
     }
-    ++i;
-    return true;
-  });
-  *this = TrieKeys();
+    std::size_t next = node->kids.size();
+    for (std::size_t i = 0; i < node->kids.size(); ++i) {
+      const auto& kid = node->kids[i];
+      if (!kid) continue;
+      if (q < kid->below) {
+        next = i;
+        break;
+      }
+      q -= kid->below;
+    }
+    if (next == node->kids.size()) return fail(err::Unreachable{"BKeys/TrieKeys::split_keys(counts)"});
+    path.push_back({node, next});
+    node = node->kids[next].get();
+  }
+  std::vector<std::unique_ptr<Node>> right(path.size());
+  for (std::size_t j = 0; j < path.size(); ++j) {
+    right[j] = std::make_unique<Node>();
+    right[j]->path = path[j].node->path;
+  }
+  KeyBytes median(halves.size() / 2);
+  for (std::size_t i = 0; i < median.size(); ++i)
+    median[i] = static_cast<std::uint8_t>(halves[2 * i] << 4 | halves[2 * i + 1]);
+
+  // From here on nothing allocates.
+  const std::size_t last = path.size() - 1;
+  Node& at = *path[last].node;
+  split.median_key = std::move(median);
+  split.median_payload = *at.value;
+  at.value.reset();
+  for (std::size_t i = 0; i < at.kids.size(); ++i) right[last]->kids[i] = std::move(at.kids[i]);
+  // Bottom-up: what is after the path moves right, then both sides count again and let go of what
+  // the split emptied.
+  for (std::size_t j = path.size(); j-- > 0;) {
+    Node& left = *path[j].node;
+    Node& moved = *right[j];
+    if (j < last) {
+      for (std::size_t i = path[j].kid + 1; i < left.kids.size(); ++i) moved.kids[i] = std::move(left.kids[i]);
+      if (right[j + 1]->below > 0) moved.kids[path[j].kid] = std::move(right[j + 1]);
+      if (left.kids[path[j].kid]->below == 0) left.kids[path[j].kid].reset();
+    }
+    left.below = left.value ? 1 : 0;
+    moved.below = 0;
+    for (const auto& kid : left.kids)
+      if (kid) left.below += kid->below;
+    for (const auto& kid : moved.kids)
+      if (kid) moved.below += kid->below;
+  }
+  split.left.root_ = std::move(root_);
+  split.left.len_ = split.left.root_->below;
+  split.right.root_ = std::move(right[0]);
+  split.right.len_ = split.right.root_->below;
+  len_ = 0;
   return split;
 }
 

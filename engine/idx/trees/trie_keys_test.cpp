@@ -288,6 +288,66 @@ TEST(TrieKeys, PositionsFollowEveryEditLikeAnOrderedMap) {
     auto back = decode(bytes);
     ASSERT_TRUE(back.has_value());
     agree(*back, "decoded");
+
+    // A split moves whole subtrees: each half answers positions like the map cut at the median,
+    // and takes edits after.
+    if (model.empty()) continue;
+    auto split = std::move(keys).split_keys();
+    ASSERT_TRUE(split.has_value());
+    auto median = model.begin();
+    std::advance(median, static_cast<std::ptrdiff_t>(model.size() / 2));
+    ASSERT_EQ(split->median_position, model.size() / 2);
+    ASSERT_EQ(split->median_key, Bytes(median->first.begin(), median->first.end()));
+    ASSERT_EQ(split->median_payload, median->second);
+    std::map<std::string, std::uint64_t> right(std::next(median), model.end());
+    model.erase(median, model.end());
+    agree(split->left, "left half");
+    std::swap(model, right);
+    agree(split->right, "right half");
+    for (int step = 0; step < 20; ++step) {
+      const std::string key = draw(alphabet);
+      const std::uint64_t payload = rng() % 1000;
+      split->right.insert(k(key), payload);
+      model[key] = payload;
+      if (rng() % 2 == 0) {
+        const std::string gone = draw(alphabet);
+        split->right.remove(k(gone));
+        model.erase(gone);
+      }
+    }
+    agree(split->right, "right half edited");
+  }
+}
+
+// A split refused at any allocation leaves the set whole.
+TEST(TrieKeys, ASplitRefusedAtAnyAllocationLeavesTheSetWhole) {
+  TrieKeys keys;
+  for (const char* key : {"", "apple", "apply", "banana", "band", "bandana", "cherry", "b"}) keys.insert(k(key), 1);
+  const std::vector<KeyEntry> whole = keys.entries();
+  for (std::uint64_t n = 1;; ++n) {
+    TrieKeys copy = keys;
+    std::optional<Result<KeySplit<TrieKeys>>> split;
+    bool refused = false;
+    {
+      rt::MemoryAccount probe(std::uint64_t{1} << 40);
+      probe.refuse_nth(n);
+      const rt::MemoryAccount statement(std::uint64_t{1} << 40);
+      try {
+        split.emplace(std::move(copy).split_keys());
+      } catch (const rt::MemoryLimitPassed&) {
+        refused = true;
+      }
+    }
+    if (!refused) {
+      ASSERT_TRUE(split->has_value());
+      EXPECT_EQ((*split)->left.to_string(), "=>1, apple=>1, apply=>1, b=>1");
+      EXPECT_EQ((*split)->median_key, Bytes({'b', 'a', 'n', 'a', 'n', 'a'}));
+      EXPECT_EQ((*split)->right.to_string(), "band=>1, bandana=>1, cherry=>1");
+      break;
+    }
+    EXPECT_EQ(copy.entries(), whole) << "refused at allocation " << n;
+    EXPECT_EQ(copy.len(), whole.size()) << "refused at allocation " << n;
+    for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(copy.key_at(i), whole[i].first) << n;
   }
 }
 
