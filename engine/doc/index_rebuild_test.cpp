@@ -330,7 +330,10 @@ TEST_F(IndexRebuildTest, ARebuildRefusedAtAnyAllocationWritesNothing) {
         answer = rebuilt.run(statement);
         refused = account.refused_nth();
       }
-      if (!refused) {
+      // Let through: nothing was refused, or the refusal fell on a request that has a fallback (a
+      // nothrow one, as a stable sort's scratch buffer is), so the statement completed; what it built
+      // is checked below.
+      if (!refused || answer == "NONE\n") {
         ASSERT_EQ(answer, "NONE\n") << statement;
         break;
       }
