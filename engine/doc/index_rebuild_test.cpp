@@ -23,6 +23,7 @@
 #include "engine/idx/trees/mtree_state.h"
 #include "engine/key/index.h"
 #include "engine/key/index_key_names.h"
+#include "engine/key/thing.h"
 #include "engine/kvs/rocksdb/db.h"
 #include "engine/rt/memory_account.h"
 #include "engine/sql/text/display.h"
@@ -78,6 +79,16 @@ class Store {
     if (auto v = tx.get(state).value()) out.emplace(state, std::move(*v));
     (void)tx.cancel();
     return out;
+  }
+
+  // Every record of `tb`, its key and stored bytes.
+  std::vector<kvs::KeyVal> records(const std::string& tb) {
+    auto tx = ds_->transaction(false).value();
+    std::vector<kvs::KeyVal> all =
+        tx.get_range(key::key_thing_prefix("app", "main", tb).value(), key::key_thing_suffix("app", "main", tb).value())
+            .value();
+    (void)tx.cancel();
+    return all;
   }
 
   // Every key and value of the store.
@@ -221,6 +232,39 @@ TEST_F(IndexRebuildTest, ARebuiltIndexHoldsAndAnswersWhatRecordByRecordWritesMak
   EXPECT_EQ(text_r, text_w);
 }
 
+// Building an index writes only the index: each record keeps its stored bytes, no change is fed for
+// it and no event fires, as none of them changed. An index of records that lack the field, or of
+// a table with no records, is built all the same.
+TEST_F(IndexRebuildTest, ARebuildLeavesEveryRecordAsItWas) {
+  SCOPED_TRACE("TOLVANE_REBUILD_SEED=" + std::to_string(seed));
+  ASSERT_EQ(rebuilt.run(std::string(kAnalyzer) +
+                        "DEFINE TABLE note CHANGEFEED 1h;"
+                        "DEFINE EVENT heard ON note WHEN true THEN (CREATE heard SET of = $value.id, kind = $event);"),
+            "NONE\nNONE\nNONE\n");
+  std::vector<std::string> creates = draw_records(seed, 40);
+  creates.push_back("CREATE note:untitled SET point = [1, 2, 3] RETURN NONE;");
+  creates.push_back("CREATE note:kept SET text = 'ash', point = [9, 9, 9] RETURN NONE;");
+  ASSERT_EQ(rebuilt.run(joined(creates)).find("error"), std::string::npos);
+  const std::vector<kvs::KeyVal> records = rebuilt.records("note");
+  ASSERT_EQ(records.size(), creates.size());
+  const std::string changes = rebuilt.run("SHOW CHANGES FOR TABLE note SINCE 0;");
+  const std::string heard = "SELECT count() AS n, kind FROM heard GROUP BY kind;";
+  ASSERT_EQ(rebuilt.run(heard), "[{ kind: 'CREATE', n: 42 }]\n");
+
+  ASSERT_EQ(rebuilt.run(kIndexes), "NONE\nNONE\n");
+  EXPECT_EQ(rebuilt.records("note"), records);
+  EXPECT_EQ(rebuilt.run("SHOW CHANGES FOR TABLE note SINCE 0;"), changes);
+  EXPECT_EQ(rebuilt.run(heard), "[{ kind: 'CREATE', n: 42 }]\n");
+  // The index was built all the same.
+  EXPECT_EQ(rebuilt.run("SELECT VALUE id FROM note WHERE point <|1|> [1, 2, 3];"), "[note:untitled]\n");
+  EXPECT_NE(rebuilt.run("SELECT VALUE id FROM note WHERE text @@ 'ash';").find("note:kept"), std::string::npos);
+
+  // And an index of an empty table.
+  ASSERT_EQ(rebuilt.run("DEFINE INDEX bare_text ON bare FIELDS text SEARCH ANALYZER simple BM25;"
+                        "SELECT VALUE id FROM bare WHERE text @@ 'ash';"),
+            "NONE\n[]\n");
+}
+
 // A tree's generation rises once each time its changed nodes are written: written record by record
 // it rose with every record, the rebuild wrote each tree once.
 TEST_F(IndexRebuildTest, ARebuildWritesEachTreeOnce) {
@@ -286,7 +330,10 @@ TEST_F(IndexRebuildTest, ARebuildRefusedAtAnyAllocationWritesNothing) {
         answer = rebuilt.run(statement);
         refused = account.refused_nth();
       }
-      if (!refused) {
+      // Let through: nothing was refused, or the refusal fell on a request that has a fallback (a
+      // nothrow one, as a stable sort's scratch buffer is), so the statement completed; what it built
+      // is checked below.
+      if (!refused || answer == "NONE\n") {
         ASSERT_EQ(answer, "NONE\n") << statement;
         break;
       }

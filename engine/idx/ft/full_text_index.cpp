@@ -139,8 +139,12 @@ Result<void> FullTextIndex::index_document(kvs::SharedTransaction& txn, const rt
   }
   TRY(lengths.set_doc_length(tx, doc, extraction.length));
   const kvs::Key term_list_key = TRY(key::index_term_list_key(*names_, doc));
+  // A record new to the index has no term list: an id handed out again lost its list when it was
+  // freed, so only a record indexed before is read for the terms it leaves.
   std::optional<DocIdBitmap> old_terms;
-  if (auto stored = TRY(tx.get(term_list_key))) old_terms = TRY(DocIdBitmap::from_stored(*stored));
+  if (!resolved.is_new) {
+    if (auto stored = TRY(tx.get(term_list_key))) old_terms = TRY(DocIdBitmap::from_stored(*stored));
+  }
   auto postings_guard = postings_->lock.write();
   Postings& postings = postings_->value;
   DocIdBitmap new_terms;
@@ -156,8 +160,8 @@ Result<void> FullTextIndex::index_document(kvs::SharedTransaction& txn, const rt
     if (TRY(term_docs_.remove_doc(tx, term, doc)) == 0) TRY(terms.remove_term_id(tx, term));
   }
   if (highlighting_) {
-    for (const ExtractedTerm& term : extraction.terms) TRY(offsets_.set_offsets(tx, doc, term.id, term.offsets));
-    for (const TermId term : gone) TRY(offsets_.remove_offsets(tx, doc, term));
+    for (const ExtractedTerm& term : extraction.terms) TRY(offsets_.set_offsets(doc, term.id, term.offsets));
+    for (const TermId term : gone) TRY(offsets_.remove_offsets(doc, term));
   }
   TRY(tx.set(term_list_key, new_terms.to_stored()));
   state_.total_doc_length += extraction.length;
@@ -195,7 +199,7 @@ Result<void> FullTextIndex::remove_document(kvs::SharedTransaction& txn, const r
     if (TRY(term_docs_.remove_doc(tx, term, doc)) == 0) TRY(terms_->value.remove_term_id(tx, term));
   }
   if (highlighting_) {
-    for (const TermId term : ids) TRY(offsets_.remove_offsets(tx, doc, term));
+    for (const TermId term : ids) TRY(offsets_.remove_offsets(doc, term));
   }
   // The id is free for another record: its term list must not outlive it.
   TRY(tx.del(term_list_key));
@@ -222,6 +226,7 @@ Result<void> FullTextIndex::finish(kvs::SharedTransaction& txn, const rt::Cancel
     TRY(terms_->value.finish(tx));
   }
   TRY(term_docs_.finish(tx));
+  TRY(offsets_.finish(tx));
   if (state_changed_) {
     TRY(tx.set(state_key_, state_.encode()));
     state_changed_ = false;

@@ -343,6 +343,44 @@ TEST_F(FullTextIndexTest, ContentOfEveryKindAndHighlights) {
   EXPECT_EQ(index.postings()->value.get_term_frequency(tx, a, 0).value(), 2u);
 }
 
+// A writer holds the offsets it is given until finish: its own reads see them (a removal too), and
+// the store gets them only then.
+TEST_F(FullTextIndexTest, OffsetsAreHeldUntilFinishAndReadFirst) {
+  params_.hl = true;
+  ASSERT_TRUE(step_text(thing("post", 1), "oak elm").has_value());
+  ASSERT_EQ(markers()["!bo"], 2u);
+  TermId oak = 0;
+  TermId elm = 0;
+  {
+    auto reader = open(TreeStoreMode::Read).value();
+    auto& tx = *txn_->lock();
+    oak = reader.terms()->value.get_term_id(tx, "oak").value().value();
+    elm = reader.terms()->value.get_term_id(tx, "elm").value().value();
+  }
+  const TermId ash = 2;  // the next id of a set that has handed out two
+  auto index = open(TreeStoreMode::Write).value();
+  ASSERT_TRUE(index.index_document(*txn_, ctx_.cancellation(), thing("post", 2), {Value(sql::Strand{"ash oak"})})
+                  .has_value());
+  ASSERT_TRUE(index.index_document(*txn_, ctx_.cancellation(), thing("post", 1), {Value(sql::Strand{"ash"})})
+                  .has_value());
+  {
+    auto& tx = *txn_->lock();
+    EXPECT_EQ(index.offsets().get_offsets(tx, 1, ash).value(), (OffsetRecords{{{0, 0, 3}}}));
+    EXPECT_EQ(index.offsets().get_offsets(tx, 1, oak).value(), (OffsetRecords{{{0, 4, 7}}}));
+    EXPECT_EQ(index.offsets().get_offsets(tx, 0, ash).value(), (OffsetRecords{{{0, 0, 3}}}));
+    EXPECT_EQ(index.offsets().get_offsets(tx, 0, elm).value(), std::nullopt);  // removed, not yet written
+  }
+  EXPECT_EQ(markers()["!bo"], 2u);
+  ASSERT_TRUE(index.finish(*txn_, ctx_.cancellation()).has_value());
+  EXPECT_EQ(markers()["!bo"], 3u);  // post:1 ash; post:2 ash and oak
+  auto reader = open(TreeStoreMode::Read).value();
+  auto& tx = *txn_->lock();
+  EXPECT_EQ(reader.terms()->value.get_term_id(tx, "ash").value(), ash);
+  EXPECT_EQ(reader.offsets().get_offsets(tx, 1, oak).value(), (OffsetRecords{{{0, 4, 7}}}));
+  EXPECT_EQ(reader.offsets().get_offsets(tx, 0, ash).value(), (OffsetRecords{{{0, 0, 3}}}));
+  EXPECT_EQ(reader.offsets().get_offsets(tx, 0, elm).value(), std::nullopt);
+}
+
 TEST_F(FullTextIndexTest, CharacterPositionsAreNotBytePositions) {
   params_.hl = true;
   ASSERT_TRUE(step_text(thing("post", 1), "\xC3\xA9t\xC3\xA9 x").has_value());

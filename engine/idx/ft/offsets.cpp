@@ -55,18 +55,40 @@ kvs::Val OffsetRecords::encode() const {
   return out;
 }
 
-Result<void> Offsets::set_offsets(kvs::Transaction& tx, DocId doc, TermId term, const OffsetRecords& offsets) const {
-  return tx.set(TRY(offsets_key_of(*names_, doc, term)), offsets.encode());
+Result<void> Offsets::set_offsets(DocId doc, TermId term, const OffsetRecords& offsets) {
+  kvs::Key key = TRY(offsets_key_of(*names_, doc, term));
+  kvs::Val val = offsets.encode();
+  held_.insert_or_assign(std::move(key), std::move(val));
+  return {};
 }
 
 Result<std::optional<OffsetRecords>> Offsets::get_offsets(kvs::Transaction& tx, DocId doc, TermId term) const {
-  auto stored = TRY(tx.get(TRY(offsets_key_of(*names_, doc, term))));
+  const kvs::Key key = TRY(offsets_key_of(*names_, doc, term));
+  if (auto held = held_.find(key); held != held_.end()) {
+    if (!held->second) return std::nullopt;
+    return TRY(OffsetRecords::try_from(*held->second));
+  }
+  auto stored = TRY(tx.get(key));
   if (!stored) return std::nullopt;
   return TRY(OffsetRecords::try_from(*stored));
 }
 
-Result<void> Offsets::remove_offsets(kvs::Transaction& tx, DocId doc, TermId term) const {
-  return tx.del(TRY(offsets_key_of(*names_, doc, term)));
+Result<void> Offsets::remove_offsets(DocId doc, TermId term) {
+  kvs::Key key = TRY(offsets_key_of(*names_, doc, term));
+  held_.insert_or_assign(std::move(key), std::nullopt);
+  return {};
+}
+
+Result<void> Offsets::finish(kvs::Transaction& tx) {
+  while (!held_.empty()) {
+    auto entry = held_.extract(held_.begin());
+    if (entry.mapped()) {
+      TRY(tx.set(entry.key(), *entry.mapped()));
+    } else {
+      TRY(tx.del(entry.key()));
+    }
+  }
+  return {};
 }
 
 }  // namespace tolvane::idx

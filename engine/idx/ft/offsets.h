@@ -1,6 +1,10 @@
 // Offsets: where each term of a full-text index occurs in each document, kept only by indexes
 // with highlights, one OffsetRecords per (document, term) under its "!bo" key.
 //
+// Writes are held until finish (reads see them first), then made in key order: a rebuild's records
+// each add several, and written as one ordered run at its end they cost the transaction far less
+// than scattered among the index's other writes. A writer dropped without finish writes nothing.
+//
 // Stored form (little-endian), for n occurrences:
 //   count:u64 (= 1 + 3n)  n:u32  index:u32 × n  (start:u32 end:u32) × n
 // An empty value reads as no occurrence; u32 values after the last end are ignored. A value too
@@ -9,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -39,12 +44,16 @@ class Offsets {
  public:
   explicit Offsets(std::shared_ptr<const key::IndexKeyNames> names) : names_(std::move(names)) {}
 
-  Result<void> set_offsets(kvs::Transaction& tx, DocId doc, TermId term, const OffsetRecords& offsets) const;
+  Result<void> set_offsets(DocId doc, TermId term, const OffsetRecords& offsets);
   Result<std::optional<OffsetRecords>> get_offsets(kvs::Transaction& tx, DocId doc, TermId term) const;
-  Result<void> remove_offsets(kvs::Transaction& tx, DocId doc, TermId term) const;
+  Result<void> remove_offsets(DocId doc, TermId term);
+  // Writes what is held, in key order, and holds nothing after.
+  Result<void> finish(kvs::Transaction& tx);
 
  private:
   std::shared_ptr<const key::IndexKeyNames> names_;
+  // Key => value to write, or nothing to delete.
+  std::map<kvs::Key, std::optional<kvs::Val>> held_;
 };
 
 }  // namespace tolvane::idx

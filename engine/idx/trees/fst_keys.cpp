@@ -67,13 +67,23 @@ Result<KeySplit<FSTKeys>> FSTKeys::split_keys() && {
                            std::move(split.median_key), split.median_payload};
 }
 
-std::optional<KeyBytes> FSTKeys::key_at(std::size_t position) const { return walk::key_at(*this, position); }
+// An editable set answers positions from its trie's counts; a compiled one walks its map.
+std::optional<KeyBytes> FSTKeys::key_at(std::size_t position) const {
+  if (const auto* keys = std::get_if<TrieKeys>(&state_)) return keys->key_at(position);
+  return walk::key_at(*this, position);
+}
 
-std::size_t FSTKeys::child_position(KeySpan key) const { return walk::child_position(*this, key); }
+std::size_t FSTKeys::child_position(KeySpan key) const {
+  if (const auto* keys = std::get_if<TrieKeys>(&state_)) return keys->child_position(key);
+  return walk::child_position(*this, key);
+}
 
 std::optional<KeyEntry> FSTKeys::first_entry() const { return walk::first_entry(*this); }
 
-std::optional<KeyEntry> FSTKeys::last_entry() const { return walk::last_entry(*this); }
+std::optional<KeyEntry> FSTKeys::last_entry() const {
+  if (const auto* keys = std::get_if<TrieKeys>(&state_)) return keys->last_entry();
+  return walk::last_entry(*this);
+}
 
 std::vector<KeyEntry> FSTKeys::entries() const { return walk::entries(*this); }
 

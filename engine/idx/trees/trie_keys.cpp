@@ -13,12 +13,16 @@ namespace tolvane::idx {
 struct TrieKeys::Node {
   std::string path;  // the half-bytes on the edge into this node, its slot's half-byte first
   std::optional<std::uint64_t> value;
+  // How many keys this subtree holds, its own included: what lets a search count the keys before
+  // it on its way down instead of walking them.
+  std::size_t below = 0;
   std::array<std::unique_ptr<Node>, 16> kids;
 
   std::unique_ptr<Node> clone() const {
     auto copy = std::make_unique<Node>();
     copy->path = path;
     copy->value = value;
+    copy->below = below;
     for (std::size_t i = 0; i < kids.size(); ++i)
       if (kids[i]) copy->kids[i] = kids[i]->clone();
     return copy;
@@ -34,6 +38,22 @@ std::string trie_halves(KeySpan key) {
     h[2 * i + 1] = static_cast<char>(key[i] & 0x0f);
   }
   return h;
+}
+
+// The half-byte at `i` of the key read as half-bytes, high half first: the trie's alphabet, read
+// in place so that a search allocates nothing.
+std::uint8_t trie_half_at(KeySpan key, std::size_t i) {
+  const std::uint8_t b = key[i / 2];
+  return i % 2 == 0 ? static_cast<std::uint8_t>(b >> 4) : static_cast<std::uint8_t>(b & 0x0f);
+}
+
+// How far the edge `path` agrees with the key's half-bytes from `pos` on (at most the edge's length
+// and what is left of the key).
+std::size_t trie_edge_agreement(const std::string& path, KeySpan key, std::size_t pos) {
+  const std::size_t room = std::min(path.size(), key.size() * 2 - pos);
+  std::size_t i = 0;
+  while (i < room && static_cast<std::uint8_t>(path[i]) == trie_half_at(key, pos + i)) ++i;
+  return i;
 }
 
 // Whether the edge `path` continues `h` from `pos`.
@@ -78,65 +98,99 @@ TrieKeys::~TrieKeys() = default;
 
 std::optional<std::uint64_t> TrieKeys::get(KeySpan key) const {
   if (!root_) return std::nullopt;
-  const std::string h = trie_halves(key);
+  const std::size_t halves = key.size() * 2;
   const Node* node = root_.get();
   std::size_t pos = 0;
-  while (pos < h.size()) {
-    const Node* kid = node->kids[static_cast<std::size_t>(h[pos])].get();
-    if (!kid || !trie_edge_matches(kid->path, h, pos)) return std::nullopt;
+  while (pos < halves) {
+    const Node* kid = node->kids[trie_half_at(key, pos)].get();
+    if (!kid || trie_edge_agreement(kid->path, key, pos) != kid->path.size()) return std::nullopt;
     pos += kid->path.size();
     node = kid;
   }
   return node->value;
 }
 
+namespace {
+
+// The half-bytes of the key from `from` on: the edge of a new node.
+std::string trie_halves_from(KeySpan key, std::size_t from) {
+  std::string h(key.size() * 2 - from, '\0');
+  for (std::size_t i = 0; i < h.size(); ++i) h[i] = static_cast<char>(trie_half_at(key, from + i));
+  return h;
+}
+
+// Raises the count of every node on the key's path from `root`, down to the node that now holds
+// the key, or to `fresh` (a node just made, its count already right), which it leaves. The key's
+// path is in place; nothing here allocates.
+template <class NodeT>
+void trie_raise_counts(NodeT* root, KeySpan key, const NodeT* fresh) {
+  const std::size_t halves = key.size() * 2;
+  NodeT* node = root;
+  std::size_t pos = 0;
+  while (node != fresh) {
+    ++node->below;
+    if (pos == halves) return;
+    NodeT* kid = node->kids[trie_half_at(key, pos)].get();
+    pos += kid->path.size();
+    node = kid;
+  }
+}
+
+}  // namespace
+
 std::optional<std::uint64_t> TrieKeys::insert(KeySpan key, std::uint64_t payload) {
-  const std::string h = trie_halves(key);
+  const std::size_t halves = key.size() * 2;
   if (!root_) root_ = std::make_unique<Node>();
   Node* node = root_.get();
   std::size_t pos = 0;
   auto leaf = [&](std::size_t from) {
     auto n = std::make_unique<Node>();
-    n->path = h.substr(from);
+    n->path = trie_halves_from(key, from);
     n->value = payload;
+    n->below = 1;
     return n;
   };
-  while (pos < h.size()) {
-    std::unique_ptr<Node>& slot = node->kids[static_cast<std::size_t>(h[pos])];
+  // Everything that allocates is made before the trie is touched, so a refusal leaves it as it was;
+  // the counts are raised once the key is linked in.
+  while (pos < halves) {
+    std::unique_ptr<Node>& slot = node->kids[trie_half_at(key, pos)];
     if (!slot) {
       slot = leaf(pos);
+      trie_raise_counts(root_.get(), key, slot.get());
       ++len_;
       return std::nullopt;
     }
-    const std::string& path = slot->path;
-    std::size_t common = 0;
-    while (common < path.size() && pos + common < h.size() && path[common] == h[pos + common]) ++common;
-    if (common == path.size()) {
+    const std::size_t common = trie_edge_agreement(slot->path, key, pos);
+    if (common == slot->path.size()) {
       node = slot.get();
       pos += common;
       continue;
     }
-    // The key leaves the edge part-way: a new node takes the shared part. Everything that
-    // allocates is made before the trie is touched, so a refusal leaves it as it was.
+    // The key leaves the edge part-way: a new node takes the shared part.
     auto mid = std::make_unique<Node>();
-    mid->path = path.substr(0, common);
+    mid->path = slot->path.substr(0, common);
     pos += common;
-    if (pos == h.size()) {
+    if (pos == halves) {
       mid->value = payload;
     } else {
-      mid->kids[static_cast<std::size_t>(h[pos])] = leaf(pos);
+      mid->kids[trie_half_at(key, pos)] = leaf(pos);
     }
     std::unique_ptr<Node> rest = std::move(slot);
     rest->path.erase(0, common);
+    mid->below = rest->below + 1;
     const auto rest_slot = static_cast<std::size_t>(rest->path[0]);
     mid->kids[rest_slot] = std::move(rest);
     slot = std::move(mid);
+    trie_raise_counts(root_.get(), key, slot.get());
     ++len_;
     return std::nullopt;
   }
   std::optional<std::uint64_t> old = node->value;
   node->value = payload;
-  if (!old) ++len_;
+  if (!old) {
+    trie_raise_counts<Node>(root_.get(), key, nullptr);
+    ++len_;
+  }
   return old;
 }
 
@@ -164,7 +218,9 @@ std::optional<std::uint64_t> trie_remove_at(std::unique_ptr<NodeT>& slot, const 
     if (!kid || !trie_edge_matches(kid->path, h, pos)) return std::nullopt;
     removed = trie_remove_at(kid, h, pos + kid->path.size(), false);
   }
-  if (!removed || is_root || n->value) return removed;
+  if (!removed) return removed;
+  --n->below;
+  if (is_root || n->value) return removed;
   std::size_t count = 0, only = 0;
   for (std::size_t i = 0; i < n->kids.size(); ++i)
     if (n->kids[i]) ++count, only = i;
@@ -208,34 +264,158 @@ void TrieKeys::walk(const std::function<bool(const std::string&, std::uint64_t)>
 
 std::vector<KeyEntry> TrieKeys::entries() const { return walk::entries(*this); }
 
+// The split follows the one path down to the median, the counts saying which child holds it: every
+// subtree before that path stays where it is (the left half), every one after it moves whole to a
+// right trie built along the same path, and the median's own node gives up its payload. Each node
+// of the right path is made before anything moves, so a refusal leaves the set as it was; the
+// moves allocate nothing. Nodes the split leaves without a payload or children are dropped.
 Result<KeySplit<TrieKeys>> TrieKeys::split_keys() && {
-  if (len_ == 0) return fail(err::Unreachable{"BKeys/TrieKeys::split_keys"});
+  if (len_ == 0 || !root_) return fail(err::Unreachable{"BKeys/TrieKeys::split_keys"});
   KeySplit<TrieKeys> split;
   split.median_position = len_ / 2;
-  std::uint64_t i = 0;
-  for_each([&](KeySpan key, std::uint64_t payload) {
-    if (i < split.median_position) {
-      split.left.insert(key, payload);
-    } else if (i == split.median_position) {
-      split.median_key.assign(key.begin(), key.end());
-      split.median_payload = payload;
-    } else {
-      split.right.insert(key, payload);
+  struct Step {
+    Node* node;
+    std::size_t kid = 0;  // the child holding the median; unused at the median's own node
+  };
+  std::vector<Step> path;
+  std::string halves;
+  std::size_t q = split.median_position;
+  for (Node* node = root_.get();;) {
+    halves.append(node->path);
+    if (node->value) {
+      if (q == 0) {
+        path.push_back({node});
+        break;
+      }
+      --q;
     }
-    ++i;
-    return true;
-  });
-  *this = TrieKeys();
+    std::size_t next = node->kids.size();
+    for (std::size_t i = 0; i < node->kids.size(); ++i) {
+      const auto& kid = node->kids[i];
+      if (!kid) continue;
+      if (q < kid->below) {
+        next = i;
+        break;
+      }
+      q -= kid->below;
+    }
+    if (next == node->kids.size()) return fail(err::Unreachable{"BKeys/TrieKeys::split_keys(counts)"});
+    path.push_back({node, next});
+    node = node->kids[next].get();
+  }
+  std::vector<std::unique_ptr<Node>> right(path.size());
+  for (std::size_t j = 0; j < path.size(); ++j) {
+    right[j] = std::make_unique<Node>();
+    right[j]->path = path[j].node->path;
+  }
+  KeyBytes median(halves.size() / 2);
+  for (std::size_t i = 0; i < median.size(); ++i)
+    median[i] = static_cast<std::uint8_t>(halves[2 * i] << 4 | halves[2 * i + 1]);
+
+  // From here on nothing allocates.
+  const std::size_t last = path.size() - 1;
+  Node& at = *path[last].node;
+  split.median_key = std::move(median);
+  split.median_payload = *at.value;
+  at.value.reset();
+  for (std::size_t i = 0; i < at.kids.size(); ++i) right[last]->kids[i] = std::move(at.kids[i]);
+  // Bottom-up: what is after the path moves right, then both sides count again and let go of what
+  // the split emptied.
+  for (std::size_t j = path.size(); j-- > 0;) {
+    Node& left = *path[j].node;
+    Node& moved = *right[j];
+    if (j < last) {
+      for (std::size_t i = path[j].kid + 1; i < left.kids.size(); ++i) moved.kids[i] = std::move(left.kids[i]);
+      if (right[j + 1]->below > 0) moved.kids[path[j].kid] = std::move(right[j + 1]);
+      if (left.kids[path[j].kid]->below == 0) left.kids[path[j].kid].reset();
+    }
+    left.below = left.value ? 1 : 0;
+    moved.below = 0;
+    for (const auto& kid : left.kids)
+      if (kid) left.below += kid->below;
+    for (const auto& kid : moved.kids)
+      if (kid) moved.below += kid->below;
+  }
+  split.left.root_ = std::move(root_);
+  split.left.len_ = split.left.root_->below;
+  split.right.root_ = std::move(right[0]);
+  split.right.len_ = split.right.root_->below;
+  len_ = 0;
   return split;
 }
 
-std::optional<KeyBytes> TrieKeys::key_at(std::size_t position) const { return walk::key_at(*this, position); }
+std::optional<KeyEntry> TrieKeys::entry_at(std::size_t position) const {
+  if (!root_ || position >= root_->below) return std::nullopt;
+  std::string halves;
+  const Node* node = root_.get();
+  // Each step goes into the subtree holding the wanted key, less the keys it passed over, so the
+  // walk is as long as the key (each node's count said which child holds it).
+  while (true) {
+    halves.append(node->path);
+    if (node->value) {
+      if (position == 0) break;
+      --position;
+    }
+    const Node* next = nullptr;
+    for (const auto& kid : node->kids) {
+      if (!kid) continue;
+      if (position < kid->below) {
+        next = kid.get();
+        break;
+      }
+      position -= kid->below;
+    }
+    if (next == nullptr) return std::nullopt;  // counts that disagree with the keys: never kept so
+    node = next;
+  }
+  KeyBytes key(halves.size() / 2);
+  for (std::size_t i = 0; i < key.size(); ++i)
+    key[i] = static_cast<std::uint8_t>(halves[2 * i] << 4 | halves[2 * i + 1]);
+  return KeyEntry(std::move(key), *node->value);
+}
 
-std::size_t TrieKeys::child_position(KeySpan key) const { return walk::child_position(*this, key); }
+std::optional<KeyBytes> TrieKeys::key_at(std::size_t position) const {
+  std::optional<KeyEntry> entry = entry_at(position);
+  if (!entry) return std::nullopt;
+  return std::move(entry->first);
+}
 
-std::optional<KeyEntry> TrieKeys::first_entry() const { return walk::first_entry(*this); }
+// Down the key's own path, adding up what sorts before it: a key on the way (a proper prefix of
+// it) and every subtree under a smaller half-byte; where the key leaves an edge, that whole
+// subtree is before it or after it.
+std::size_t TrieKeys::child_position(KeySpan key) const {
+  if (!root_) return 0;
+  const std::size_t halves = key.size() * 2;
+  const Node* node = root_.get();
+  std::size_t pos = 0;
+  std::size_t before = 0;
+  while (pos < halves) {
+    if (node->value) ++before;
+    const std::uint8_t half = trie_half_at(key, pos);
+    for (std::uint8_t i = 0; i < half; ++i)
+      if (node->kids[i]) before += node->kids[i]->below;
+    const Node* kid = node->kids[half].get();
+    if (!kid) return before;
+    const std::size_t agreed = trie_edge_agreement(kid->path, key, pos);
+    if (agreed == kid->path.size()) {
+      pos += agreed;
+      node = kid;
+      continue;
+    }
+    // The key ends inside the edge: it is a proper prefix of every key below, all after it.
+    if (pos + agreed == halves) return before;
+    if (static_cast<std::uint8_t>(kid->path[agreed]) < trie_half_at(key, pos + agreed)) before += kid->below;
+    return before;
+  }
+  return before;
+}
 
-std::optional<KeyEntry> TrieKeys::last_entry() const { return walk::last_entry(*this); }
+std::optional<KeyEntry> TrieKeys::first_entry() const { return entry_at(0); }
+
+std::optional<KeyEntry> TrieKeys::last_entry() const {
+  if (len_ == 0) return std::nullopt;
+  return entry_at(len_ - 1);
+}
 
 std::string TrieKeys::to_string() const { return walk::text(*this); }
 

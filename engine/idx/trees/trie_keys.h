@@ -1,6 +1,7 @@
 // TrieKeys: the editable key set of index-tree nodes (see engine/idx/trees/bkeys.h), a radix trie
 // branching on the 4-bit halves of key bytes (high half first) with shared runs of halves kept on
-// one edge, so a walk visits keys in order and a lookup costs the key's length.
+// one edge, so a walk visits keys in order and a lookup costs the key's length. Each node counts the
+// keys below it, so a key's position and the key at a position cost its length too.
 //
 // Stored segment: the entry list [count:u64, (len:u64 key payload:u64)*] (little-endian) as one
 // Snappy framing-format stream, preceded by the stream's length as a u64. A plain value with deep
@@ -70,6 +71,8 @@ class TrieKeys {
 
  private:
   struct Node;
+  // The entry at `position` in key order, found by the subtree counts.
+  std::optional<KeyEntry> entry_at(std::size_t position) const;
   // Visits each entry's key as its string of half-bytes (each 0 to 15); false from visit stops.
   void walk(const std::function<bool(const std::string&, std::uint64_t)>& visit) const;
 

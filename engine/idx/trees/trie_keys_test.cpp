@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -195,6 +197,12 @@ TEST(TrieKeys, AnAllocationRefusedAnywhereLeavesTheSetWholeAtAStepBoundary) {
     }
     const std::vector<KeyEntry> now = keys.entries();
     EXPECT_EQ(keys.len(), now.size()) << "refused at allocation " << n;
+    // The counts each node keeps for positions agree with what it holds.
+    for (std::size_t i = 0; i < now.size(); ++i) {
+      EXPECT_EQ(keys.key_at(i), now[i].first) << "refused at allocation " << n;
+      EXPECT_EQ(keys.child_position(now[i].first), i) << "refused at allocation " << n;
+    }
+    EXPECT_EQ(keys.key_at(now.size()), std::nullopt) << "refused at allocation " << n;
     EXPECT_NE(std::find(boundaries.begin(), boundaries.end(), now), boundaries.end()) << "refused at allocation " << n;
     if (!refused) {
       EXPECT_TRUE(now == boundaries.back());
@@ -211,10 +219,136 @@ TEST(TrieKeys, AMovedFromSetIsEmptyAndUsable) {
   EXPECT_FALSE(keys.get(k("one")).has_value());
   EXPECT_FALSE(keys.remove(k("one")).has_value());
   EXPECT_TRUE(keys.entries().empty());
+  EXPECT_EQ(keys.child_position(k("one")), 0u);
+  EXPECT_EQ(keys.key_at(0), std::nullopt);
+  EXPECT_EQ(keys.first_entry(), std::nullopt);
+  EXPECT_EQ(keys.last_entry(), std::nullopt);
   EXPECT_TRUE(TrieKeys(keys) == TrieKeys());
   keys.insert(k("two"), 2);
   EXPECT_EQ(keys.get(k("two")).value_or(0), 2u);
   EXPECT_EQ(moved.get(k("one")).value_or(0), 1u);
+}
+
+// Positions read from the counts each node keeps against an ordered map, through inserts that split
+// edges, removes that join them, copies and a stored round trip: the position of any key, held or
+// not (a prefix of held keys, an extension, one between), and the key at every position.
+TEST(TrieKeys, PositionsFollowEveryEditLikeAnOrderedMap) {
+  const std::uint64_t seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 rng(seed);
+  const auto draw = [&](int alphabet) {
+    std::string key(rng() % 5, '\0');
+    // A narrow alphabet of bytes sharing their high halves, so that edges split inside a byte.
+    for (char& ch : key) ch = static_cast<char>(0x40 + rng() % alphabet);
+    return key;
+  };
+  for (int round = 0; round < 30; ++round) {
+    const int alphabet = 1 + static_cast<int>(rng() % 20);
+    std::map<std::string, std::uint64_t> model;
+    TrieKeys keys;
+    const auto agree = [&](const TrieKeys& set, const char* which) {
+      ASSERT_EQ(set.len(), model.size()) << which;
+      std::size_t i = 0;
+      for (const auto& [key, payload] : model) {
+        ASSERT_EQ(set.key_at(i), Bytes(key.begin(), key.end())) << which << " at " << i;
+        ++i;
+      }
+      ASSERT_EQ(set.key_at(model.size()), std::nullopt) << which;
+      for (int probe = 0; probe < 20; ++probe) {
+        const std::string key = draw(alphabet + 1);
+        const auto want = static_cast<std::size_t>(std::distance(model.begin(), model.lower_bound(key)));
+        ASSERT_EQ(set.child_position(k(key)), want) << which << " '" << key << "'";
+      }
+      if (model.empty()) {
+        ASSERT_EQ(set.first_entry(), std::nullopt) << which;
+        ASSERT_EQ(set.last_entry(), std::nullopt) << which;
+      } else {
+        const auto& [lo, lo_payload] = *model.begin();
+        const auto& [hi, hi_payload] = *model.rbegin();
+        ASSERT_EQ(set.first_entry(), KeyEntry(Bytes(lo.begin(), lo.end()), lo_payload)) << which;
+        ASSERT_EQ(set.last_entry(), KeyEntry(Bytes(hi.begin(), hi.end()), hi_payload)) << which;
+      }
+    };
+    for (int step = 0; step < 120; ++step) {
+      const std::string key = draw(alphabet);
+      if (rng() % 3 == 0) {
+        keys.remove(k(key));
+        model.erase(key);
+      } else {
+        const std::uint64_t payload = rng() % 1000;
+        keys.insert(k(key), payload);
+        model[key] = payload;
+      }
+      if (step % 10 == 0) agree(keys, "edited");
+    }
+    agree(keys, "edited");
+    agree(TrieKeys(keys), "copied");
+    sql::stored::StoredBytes bytes;
+    ASSERT_TRUE(keys.encode_into(bytes).has_value());
+    auto back = decode(bytes);
+    ASSERT_TRUE(back.has_value());
+    agree(*back, "decoded");
+
+    // A split moves whole subtrees: each half answers positions like the map cut at the median,
+    // and takes edits after.
+    if (model.empty()) continue;
+    auto split = std::move(keys).split_keys();
+    ASSERT_TRUE(split.has_value());
+    auto median = model.begin();
+    std::advance(median, static_cast<std::ptrdiff_t>(model.size() / 2));
+    ASSERT_EQ(split->median_position, model.size() / 2);
+    ASSERT_EQ(split->median_key, Bytes(median->first.begin(), median->first.end()));
+    ASSERT_EQ(split->median_payload, median->second);
+    std::map<std::string, std::uint64_t> right(std::next(median), model.end());
+    model.erase(median, model.end());
+    agree(split->left, "left half");
+    std::swap(model, right);
+    agree(split->right, "right half");
+    for (int step = 0; step < 20; ++step) {
+      const std::string key = draw(alphabet);
+      const std::uint64_t payload = rng() % 1000;
+      split->right.insert(k(key), payload);
+      model[key] = payload;
+      if (rng() % 2 == 0) {
+        const std::string gone = draw(alphabet);
+        split->right.remove(k(gone));
+        model.erase(gone);
+      }
+    }
+    agree(split->right, "right half edited");
+  }
+}
+
+// A split refused at any allocation leaves the set whole.
+TEST(TrieKeys, ASplitRefusedAtAnyAllocationLeavesTheSetWhole) {
+  TrieKeys keys;
+  for (const char* key : {"", "apple", "apply", "banana", "band", "bandana", "cherry", "b"}) keys.insert(k(key), 1);
+  const std::vector<KeyEntry> whole = keys.entries();
+  for (std::uint64_t n = 1;; ++n) {
+    TrieKeys copy = keys;
+    std::optional<Result<KeySplit<TrieKeys>>> split;
+    bool refused = false;
+    {
+      rt::MemoryAccount probe(std::uint64_t{1} << 40);
+      probe.refuse_nth(n);
+      const rt::MemoryAccount statement(std::uint64_t{1} << 40);
+      try {
+        split.emplace(std::move(copy).split_keys());
+      } catch (const rt::MemoryLimitPassed&) {
+        refused = true;
+      }
+    }
+    if (!refused) {
+      ASSERT_TRUE(split->has_value());
+      EXPECT_EQ((*split)->left.to_string(), "=>1, apple=>1, apply=>1, b=>1");
+      EXPECT_EQ((*split)->median_key, Bytes({'b', 'a', 'n', 'a', 'n', 'a'}));
+      EXPECT_EQ((*split)->right.to_string(), "band=>1, bandana=>1, cherry=>1");
+      break;
+    }
+    EXPECT_EQ(copy.entries(), whole) << "refused at allocation " << n;
+    EXPECT_EQ(copy.len(), whole.size()) << "refused at allocation " << n;
+    for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(copy.key_at(i), whole[i].first) << n;
+  }
 }
 
 }  // namespace engine_idx_trees_trie_keys_test
