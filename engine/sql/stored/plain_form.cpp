@@ -23,16 +23,27 @@ constexpr std::uint8_t kPlainInt = 0;     // of Number and of Id
 constexpr std::uint8_t kPlainFloat = 1;   // of Number
 constexpr std::uint8_t kPlainString = 1;  // of Id
 
-// Texts of pure ASCII, nearly all of them, need no further check.
+template <class Word>
+Word load(const char* at) {
+  Word w;
+  std::memcpy(&w, at, sizeof w);
+  return w;
+}
+
+// Texts of pure ASCII, nearly all of them, need no further check. A text's last bytes are read
+// as one word that overlaps the one before it rather than byte by byte: most are short.
 bool plain_ascii(std::string_view s) {
+  const char* p = s.data();
+  const std::size_t n = s.size();
   std::uint64_t any = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, s.data() + i, sizeof word);
-    any |= word;
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 <= n; i += 8) any |= load<std::uint64_t>(p + i);
+    any |= load<std::uint64_t>(p + n - 8);
+  } else if (n >= 4) {
+    any = load<std::uint32_t>(p) | load<std::uint32_t>(p + n - 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) any |= static_cast<unsigned char>(p[i]);
   }
-  for (; i < s.size(); ++i) any |= static_cast<unsigned char>(s[i]);
   return (any & 0x8080808080808080ULL) == 0;
 }
 
