@@ -49,7 +49,8 @@ bool plain_ascii(std::string_view s) {
 
 }  // namespace
 
-bool PlainCursor::varint(std::uint64_t& v) {
+// Kept inline in its callers: a one-byte varint is nearly every count and length read.
+[[gnu::always_inline]] inline bool PlainCursor::varint(std::uint64_t& v) {
   std::uint8_t first = 0;
   if (!byte(first)) return false;
   if (first <= 250) [[likely]] {
