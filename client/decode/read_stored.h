@@ -158,9 +158,9 @@ bool read(PlainCursor& c, const PlainHead& h, T& out, unsigned levels) {
     if (h.kind != PlainKind::Thing) return false;
     out.tb.assign(h.table);
     if (h.text_id) {
-      out.id.template emplace<std::string>(h.text);
+      out.id = sql::Id(std::string(h.text));
     } else {
-      out.id.template emplace<std::int64_t>(h.integer);
+      out.id = sql::Id(h.integer);
     }
   } else if constexpr (stored_readable<T>()) {
     return read_record<T>(c, h, out, levels, false);
