@@ -12,6 +12,7 @@
 #include "engine/sql/stored/value_codec.h"
 #include "engine/sql/value/into_value.h"
 #include "testing/fake_router.h"
+#include "testing/stored_batch.h"
 
 namespace tolvane::client::methods_fixture {
 
@@ -166,15 +167,7 @@ TEST(SelectDelete, UnreadableReplyReportsTheEngineValue) {
 }
 
 // The stored form of room records, as the engine answers a whole-table select in it.
-sql::Value stored_rooms(const std::vector<sql::Value>& rooms) {
-  sql::Array list;
-  for (const sql::Value& r : rooms) {
-    sql::stored::StoredBytes bytes;
-    EXPECT_TRUE(sql::stored::value_revisioned_write(r, bytes));
-    list.values.push_back(sql::Value(sql::Bytes{std::vector<std::uint8_t>(bytes.begin(), bytes.end())}));
-  }
-  return sql::Value(std::move(list));
-}
+sql::Value stored_rooms(const std::vector<sql::Value>& rooms) { return test::stored_batch(rooms); }
 
 TEST(SelectStored, AWholeTableSelectAsksForTheStoredFormAndReadsTheBytes) {
   FakeRouter fake;

@@ -4,6 +4,7 @@
 
 #include "engine/rt/spin_wait.h"
 #include "engine/sql/stored/plain_form.h"
+#include "engine/sql/stored/record_batch.h"
 #include "engine/sql/stored/value_codec.h"
 #include "engine/sql/value/value.h"
 
@@ -116,24 +117,23 @@ sql::Value as_list(sql::Value value) {
   return sql::Value(std::move(one));
 }
 
-bool is_stored_form(const sql::Value& value) {
-  const auto* list = std::get_if<sql::Array>(&value.variant());
-  if (list == nullptr || list->values.empty()) return false;
-  return std::ranges::all_of(list->values, [](const sql::Value& v) { return std::holds_alternative<sql::Bytes>(v.variant()); });
-}
+bool is_stored_form(const sql::Value& value) { return std::holds_alternative<sql::Bytes>(value.variant()); }
 
 std::optional<sql::Value> values_of_stored(sql::Value stored) {
-  auto* list = std::get_if<sql::Array>(&stored.variant());
-  if (list == nullptr) return std::nullopt;
+  const auto* bytes = std::get_if<sql::Bytes>(&stored.variant());
+  if (bytes == nullptr) return std::nullopt;
+  auto records = sql::stored::RecordBatch::of(bytes->bytes);
+  if (!records) return std::nullopt;
   sql::Array values;
-  values.values.reserve(list->values.size());
-  for (sql::Value& item : list->values) {
-    auto* bytes = std::get_if<sql::Bytes>(&item.variant());
-    if (bytes == nullptr || !sql::stored::stored_record_is_answer(bytes->bytes)) return std::nullopt;
-    auto value = sql::stored::value_from_stored_bytes(std::move(bytes->bytes));
+  values.values.reserve(static_cast<std::size_t>(records->count()));
+  std::span<const std::uint8_t> record;
+  for (std::uint64_t i = 0; i < records->count(); ++i) {
+    if (!records->next(record) || !sql::stored::stored_record_is_answer(record)) return std::nullopt;
+    auto value = sql::stored::value_from_stored_slice(record);
     if (!value) return std::nullopt;
     values.values.push_back(std::move(*value));
   }
+  if (!records->at_end()) return std::nullopt;
   return sql::Value(std::move(values));
 }
 

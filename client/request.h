@@ -80,8 +80,8 @@ DbResult<sql::Value> execute(Conn& conn, const ClientRouter& router, RequestPara
 
 // None and Null an empty array, an array as it is, any other value a one-element array.
 sql::Value as_list(sql::Value value);
-// Whether `value` is a whole-table select's answer in the stored form: a list of Bytes (records
-// are objects, so the ordinary answer never is one).
+// Whether `value` is a whole-table select's answer in the stored form: one Bytes value holding the
+// records' batch (engine/sql/stored/record_batch.h); the ordinary answer is always a list.
 bool is_stored_form(const sql::Value& value);
 // The records of a stored-form answer decoded into the values the ordinary road answers, where
 // every one is its own answer (sql::stored::stored_record_is_answer) and decodes; nullopt

@@ -2,7 +2,7 @@
 // form, engine/eval/statements/select_stored.h), each record walked once, with no engine value
 // built in between.
 //
-//   sql::Value reply = ...;  // a list of Bytes
+//   sql::Value reply = ...;  // one Bytes value: the records' batch (engine/sql/stored/record_batch.h)
 //   std::optional<std::vector<Room>> rooms = client::read_stored_records<Room>(reply);
 //
 // The quick road of the stored form: it takes only records that are their own answer
@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -27,6 +28,7 @@
 
 #include "client/decode/read_value.h"
 #include "engine/sql/stored/plain_form.h"
+#include "engine/sql/stored/record_batch.h"
 
 namespace tolvane::client {
 
@@ -64,18 +66,23 @@ bool read_record(PlainCursor& c, const PlainHead& h, T& out, unsigned levels, bo
     std::string_view key;
     if (!c.key(key)) return false;
     if (top && key == sql::stored::kStoredFormCutKey) return false;
-    if (i > 0 && previous.compare(key) >= 0) return false;
-    previous = key;
     int cmp = -1;
     while (k < n && (cmp = names[order[k]].compare(key)) < 0) ++k;
     if (k == n || cmp != 0) {
-      if (!c.skip(levels - 1)) return false;  // an entry that names no field
+      // An entry that names no field, passed over once it is seen to follow the one before.
+      if (i > 0 && previous.compare(key) >= 0) return false;
+      previous = key;
+      if (!c.skip(levels - 1)) return false;
       continue;
     }
+    // A field's name follows whatever came before it unchecked: the names ascend, each one met
+    // moves k past it, and an entry passed over stopped k at a name above it.
+    previous = key;
+    const std::size_t at = order[k++];
     PlainHead item;
     if (levels < 2 || !c.head(item)) return false;
     bool ok = false;
-    boost::mp11::mp_with_index<n>(order[k], [&](auto I) {
+    boost::mp11::mp_with_index<n>(at, [&](auto I) {
       using M = read_detail::FieldType<T, I>;
       auto& field = out.*read_detail::FieldAt<T, I>::pointer;
       if constexpr (sql::describe::IsOptional<M>::value) {
@@ -93,7 +100,7 @@ bool read_record(PlainCursor& c, const PlainHead& h, T& out, unsigned levels, bo
       }
     });
     if (!ok) return false;
-    met[order[k]] = true;
+    met[at] = true;
   }
   c.close();
   // A missing required field leaves the quick road, as it does read_value's.
@@ -165,24 +172,27 @@ bool read(PlainCursor& c, const PlainHead& h, T& out, unsigned levels) {
 
 }  // namespace stored_read
 
-// Every record of `records` (a list of Bytes) as a T, where each is its own answer and reads as a
-// T; else nullopt.
+// Every record of `records` (one Bytes value holding a batch of them) as a T, where each is its
+// own answer and reads as a T; else nullopt.
 template <class T>
 std::optional<std::vector<T>> read_stored_records(const sql::Value& records) {
   static_assert(stored_readable<T>());
-  const auto* list = std::get_if<sql::Array>(&records.variant());
-  if (list == nullptr) return std::nullopt;
+  const auto* bytes = std::get_if<sql::Bytes>(&records.variant());
+  if (bytes == nullptr) return std::nullopt;
+  auto batch = sql::stored::RecordBatch::of(bytes->bytes);
+  if (!batch) return std::nullopt;
   std::vector<T> out;
-  out.reserve(list->values.size());
-  for (const sql::Value& item : list->values) {
-    const auto* bytes = std::get_if<sql::Bytes>(&item.variant());
-    if (bytes == nullptr) return std::nullopt;
-    sql::stored::PlainCursor c(bytes->bytes);
+  out.reserve(static_cast<std::size_t>(batch->count()));
+  std::span<const std::uint8_t> record;
+  for (std::uint64_t i = 0; i < batch->count(); ++i) {
+    if (!batch->next(record)) return std::nullopt;
+    sql::stored::PlainCursor c(record);
     sql::stored::PlainHead h;
     if (!c.head(h) || !stored_read::read_record<T>(c, h, out.emplace_back(), sql::stored::kStoredFormLevels, true) ||
         !c.at_end())
       return std::nullopt;
   }
+  if (!batch->at_end()) return std::nullopt;
   return out;
 }
 

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include "engine/sql/ast/entry.h"
 #include "engine/sql/ast/future.h"
 #include "engine/sql/stored/value_codec.h"
+#include "testing/stored_batch.h"
 
 namespace tolvane::client::read_stored_fixture {
 
@@ -41,6 +44,13 @@ struct Camera {
 };
 TOLVANE_DESCRIBE_RECORD(Camera, (id, name, port, note, lenses, tags, active, gain, offset))
 
+// A record of one field, for entries written by hand.
+struct Tag {
+  std::string name;
+  bool operator==(const Tag&) const = default;
+};
+TOLVANE_DESCRIBE_RECORD(Tag, (name))
+
 // A record with a decoder of its own: never asked for in the stored form.
 struct Opaque {
   std::string name;
@@ -59,6 +69,7 @@ namespace client_decode_read_stored_test {
 using read_stored_fixture::Camera;
 using read_stored_fixture::Lens;
 using read_stored_fixture::Opaque;
+using read_stored_fixture::Tag;
 using Rng = std::mt19937_64;
 
 static_assert(stored_readable<Camera>());
@@ -162,16 +173,6 @@ sql::Value random_camera(Rng& rng) {
   return sql::Value(std::move(o));
 }
 
-sql::Value stored_list(const std::vector<sql::Value>& records) {
-  sql::Array list;
-  for (const sql::Value& record : records) {
-    sql::stored::StoredBytes bytes;
-    EXPECT_TRUE(sql::stored::value_revisioned_write(record, bytes));
-    list.values.push_back(sql::Value(sql::Bytes{std::vector<std::uint8_t>(bytes.begin(), bytes.end())}));
-  }
-  return sql::Value(std::move(list));
-}
-
 TEST(ReadStored, RecordsOfEveryKindAreReadOnlyAsTheirValuesAreRead) {
   const std::uint64_t seed = std::random_device{}();
   Rng rng(seed);
@@ -179,11 +180,10 @@ TEST(ReadStored, RecordsOfEveryKindAreReadOnlyAsTheirValuesAreRead) {
   for (int round = 0; round < 3000; ++round) {
     std::vector<sql::Value> records;
     for (std::uint64_t n = 1 + rng() % 2; n > 0; --n) records.push_back(random_camera(rng));
-    const sql::Value stored = stored_list(records);
+    const sql::Value stored = test::stored_batch(records);
     bool answers = true;
     sql::Array decoded;
-    for (const sql::Value& item : std::get<sql::Array>(stored.variant()).values) {
-      const auto& bytes = std::get<sql::Bytes>(item.variant()).bytes;
+    for (std::span<const std::uint8_t> bytes : test::batch_records(stored)) {
       answers = answers && sql::stored::stored_record_is_answer(bytes);
       auto v = sql::stored::value_from_stored_slice(bytes);
       ASSERT_TRUE(v.has_value()) << "seed " << seed << " round " << round;
@@ -200,17 +200,75 @@ TEST(ReadStored, RecordsOfEveryKindAreReadOnlyAsTheirValuesAreRead) {
   EXPECT_GT(taken, 100) << "seed " << seed;
 }
 
-TEST(ReadStored, AListOfAnythingButStoredRecordsIsLeftToTheValueRoad) {
+TEST(ReadStored, AnythingButABatchOfStoredRecordsIsLeftToTheValueRoad) {
   EXPECT_FALSE(read_stored_records<Camera>(sql::Value(sql::Strand{"x"})).has_value());
   EXPECT_FALSE(read_stored_records<Camera>(sql::Value(sql::Array{{sql::Value(sql::Object{})}})).has_value());
   // A record cut short, and one whose list claims more items than its bytes could hold.
-  EXPECT_FALSE(read_stored_records<Camera>(sql::Value(sql::Array{{sql::Value(sql::Bytes{{0x01, 0x09, 0x01, 0x05}})}})).has_value());
-  const sql::Value lying(sql::Array{{sql::Value(sql::Bytes{{0x01, 0x09, 0x01, 0x01, 0x06, 'l', 'e', 'n', 's', 'e', 's',
-                                                           0x01, 0x08, 0x01, 0xFC, 0xFF, 0xFF, 0xFF, 0x7F}})}});
+  EXPECT_FALSE(read_stored_records<Camera>(test::stored_batch_of_bytes({{0x01, 0x09, 0x01, 0x05}})).has_value());
+  const sql::Value lying = test::stored_batch_of_bytes({{0x01, 0x09, 0x01, 0x01, 0x06, 'l', 'e', 'n', 's', 'e', 's',
+                                                         0x01, 0x08, 0x01, 0xFC, 0xFF, 0xFF, 0xFF, 0x7F}});
   EXPECT_FALSE(read_stored_records<Camera>(lying).has_value());
-  const std::optional<std::vector<Camera>> none = read_stored_records<Camera>(sql::Value(sql::Array{}));
+  // A batch that claims more records than it holds, or holds more than it claims.
+  sql::Object camera;
+  camera.entries.insert_or_assign("id", sql::Value(sql::Thing{"camera", sql::Id(std::string("c1"))}));
+  camera.entries.insert_or_assign("name", sql::Value(sql::Strand{"door"}));
+  camera.entries.insert_or_assign("port", sql::Value(sql::Number(std::int64_t{80})));
+  camera.entries.insert_or_assign("lenses", sql::Value(sql::Array{}));
+  camera.entries.insert_or_assign("active", sql::Value(true));
+  camera.entries.insert_or_assign("gain", sql::Value(sql::Number(0.5)));
+  camera.entries.insert_or_assign("offset", sql::Value(sql::Number(std::int64_t{-1})));
+  const sql::Value one = test::stored_batch({sql::Value(std::move(camera))});
+  const std::optional<std::vector<Camera>> read = read_stored_records<Camera>(one);
+  ASSERT_TRUE(read.has_value());
+  ASSERT_EQ(read->size(), 1u);
+  EXPECT_EQ(read->front().name, "door");
+  std::vector<std::uint8_t> more = std::get<sql::Bytes>(one.variant()).bytes;
+  more[0] = 2;
+  EXPECT_FALSE(read_stored_records<Camera>(sql::Value(sql::Bytes{more})).has_value());
+  more[0] = 0;
+  EXPECT_FALSE(read_stored_records<Camera>(sql::Value(sql::Bytes{more})).has_value());
+  EXPECT_FALSE(read_stored_records<Camera>(sql::Value(sql::Bytes{{1, 2, 3}})).has_value());
+  const std::optional<std::vector<Camera>> none = read_stored_records<Camera>(test::stored_batch({}));
   ASSERT_TRUE(none.has_value());
   EXPECT_TRUE(none->empty());
+}
+
+// A record's entries by hand: stored objects hold their keys ascending, each once; any other order
+// is left to the value road, while entries that name no field in between are passed over.
+TEST(ReadStored, EntriesOutOfKeyOrderAreLeftToTheValueRoad) {
+  using Bytes = std::vector<std::uint8_t>;
+  const auto entry = [](std::string_view key, Bytes value) {
+    Bytes out{static_cast<std::uint8_t>(key.size())};
+    out.insert(out.end(), key.begin(), key.end());
+    out.insert(out.end(), value.begin(), value.end());
+    return out;
+  };
+  const auto strand = [](char c) { return Bytes{0x01, 0x04, 0x01, 0x01, static_cast<std::uint8_t>(c)}; };
+  const Bytes yes{0x01, 0x02, 0x01};
+  const auto record = [](std::vector<Bytes> entries) {
+    Bytes out{0x01, 0x09, 0x01, static_cast<std::uint8_t>(entries.size())};
+    for (const Bytes& e : entries) out.insert(out.end(), e.begin(), e.end());
+    return out;
+  };
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::optional<std::string> read;  // the name read, or nullopt: left to the value road
+  };
+  const Case cases[] = {
+      {"the field alone", record({entry("name", strand('a'))}), "a"},
+      {"entries naming no field around it", record({entry("active", yes), entry("name", strand('a')), entry("zone", yes)}), "a"},
+      {"the field twice", record({entry("name", strand('a')), entry("name", strand('b'))}), std::nullopt},
+      {"an entry before the field after it", record({entry("name", strand('a')), entry("active", yes)}), std::nullopt},
+      {"an entry twice", record({entry("active", yes), entry("active", yes), entry("name", strand('a'))}), std::nullopt},
+      {"entries out of order before the field", record({entry("b", yes), entry("a", yes), entry("name", strand('a'))}),
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::vector<Tag>> read = read_stored_records<Tag>(test::stored_batch_of_bytes({c.bytes}));
+    ASSERT_EQ(read.has_value(), c.read.has_value()) << c.name;
+    if (read) EXPECT_EQ(*read, std::vector<Tag>{Tag{*c.read}}) << c.name;
+  }
 }
 
 }  // namespace client_decode_read_stored_test

@@ -9,6 +9,7 @@
 
 #include "desktop/commands/text_form_reply.h"
 #include "desktop/datasource/stored_table.h"
+#include "engine/sql/stored/record_batch.h"
 #include "engine/sql/value_ops/built_size.h"
 
 namespace tolvane::desktop::commands {
@@ -40,23 +41,31 @@ std::size_t reply_room_guess(const sql::Value& list) {
 }
 
 // The same from the rooms' stored bytes: a room's text is about its stored size.
-std::size_t stored_reply_guess(const sql::Value& list) {
-  const auto* rooms = std::get_if<sql::Array>(&list.variant());
-  if (rooms == nullptr) return 0;
+std::size_t stored_reply_guess(const sql::Value& batch) {
+  const auto* bytes = std::get_if<sql::Bytes>(&batch.variant());
+  if (bytes == nullptr) return 0;
+  const auto rooms = sql::stored::RecordBatch::of(bytes->bytes);
+  if (!rooms) return 0;
+  const std::size_t count = static_cast<std::size_t>(rooms->count());
   const std::size_t each = g_reply_bytes_per_room.load(std::memory_order_relaxed);
-  if (each != 0) return std::min(rooms->values.size() * (each + each / 16) + 2, 2 * g_last_reply_bytes.load(std::memory_order_relaxed) + 2);
-  std::size_t bytes = 2;
-  for (const sql::Value& room : rooms->values) {
-    if (const auto* b = std::get_if<sql::Bytes>(&room.variant())) bytes += b->bytes.size() + 1;
-  }
-  return bytes;
+  if (each != 0) return std::min(count * (each + each / 16) + 2, 2 * g_last_reply_bytes.load(std::memory_order_relaxed) + 2);
+  return rooms->size() + 2;
 }
 
-void note_reply_size(const sql::Value& list, std::size_t bytes) {
-  const auto* rooms = std::get_if<sql::Array>(&list.variant());
-  if (rooms == nullptr || rooms->values.empty()) return;
+// The rooms a reply was written from: a list of their values, or a batch of their stored bytes.
+std::size_t rooms_in(const sql::Value& rooms) {
+  if (const auto* list = std::get_if<sql::Array>(&rooms.variant())) return list->values.size();
+  if (const auto* bytes = std::get_if<sql::Bytes>(&rooms.variant())) {
+    if (const auto batch = sql::stored::RecordBatch::of(bytes->bytes)) return static_cast<std::size_t>(batch->count());
+  }
+  return 0;
+}
+
+void note_reply_size(const sql::Value& rooms, std::size_t bytes) {
+  const std::size_t count = rooms_in(rooms);
+  if (count == 0) return;
   g_last_reply_bytes.store(bytes, std::memory_order_relaxed);
-  g_reply_bytes_per_room.store(bytes / rooms->values.size(), std::memory_order_relaxed);
+  g_reply_bytes_per_room.store(bytes / count, std::memory_order_relaxed);
 }
 
 }  // namespace

@@ -50,9 +50,10 @@ std::optional<sql::Value> LocalDatasource::select_all_stored(std::string_view ta
   if (response == nullptr || response->results.size() != 1) return std::nullopt;
   auto& answer = response->results.begin()->second.second;
   if (!answer) return std::nullopt;
-  // Records are objects, so a list of Bytes is only ever the stored form; a list of objects is the
-  // ordinary answer, kept so that the table is not read once more.
-  if (!std::holds_alternative<sql::Array>(answer->variant())) return std::nullopt;
+  // One Bytes value is the stored form; a list of objects is the ordinary answer, kept so that the
+  // table is not read once more.
+  if (!client::detail::is_stored_form(*answer) && !std::holds_alternative<sql::Array>(answer->variant()))
+    return std::nullopt;
   return std::move(*answer);
 }
 

@@ -61,13 +61,14 @@ class LocalDatasource {
   // that a reply can be written straight from it.
   DataResult<sql::Value> select_all_value(std::string_view table) const;
 
-  // Every record of `table` as its stored bytes (a list of Bytes, in the engine's order), when the
+  // Every record of `table` as its stored bytes (one Bytes value holding their batch in the
+  // engine's order, engine/sql/stored/record_batch.h), when the
   // engine answers the table's SELECT in the stored form (nothing computed or hidden for a plain
   // record: eval/statements/select_stored.h; a reader takes each record only where it is its own
   // answer); else the records' values, as the ordinary SELECT answers; nullopt on any failure,
   // which select_all_value then meets and words as ever.
   std::optional<sql::Value> select_all_stored(std::string_view table) const;
-  // Such a list as the records' values, the list select_all_value gives; nullopt where a record is
+  // Such a batch as the records' values, the list select_all_value gives; nullopt where a record is
   // not its own answer or its bytes do not decode (the caller then reads the table as values, which
   // computes it or words the failure).
   static std::optional<sql::Value> values_of_stored(sql::Value stored);

@@ -106,8 +106,8 @@ std::string to_json(const T& x);
 // client::read_value takes as a T (the caller then reads it the long way, which words the failure).
 template <class T>
 bool to_json_from_value(const sql::Value& v, std::string& out);
-// The same reply text of a list of T from `records`, a list of the Bytes of T's stored records
-// (a whole-table read in the stored form): the text to_json_from_value writes of the values
+// The same reply text of a list of T from `records`, one Bytes value holding a batch of T's stored
+// records (a whole-table read in the stored form, engine/sql/stored/record_batch.h): the text to_json_from_value writes of the values
 // those bytes decode to. False, with nothing written, wherever that road would answer false or a
 // record is not plain data (the caller then reads the records as values).
 template <class T>

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -33,6 +34,7 @@
 #include "engine/sql/describe/traits.h"
 #include "engine/sql/json/decode.h"
 #include "engine/sql/stored/plain_form.h"
+#include "engine/sql/stored/record_batch.h"
 
 namespace tolvane::desktop::models::codec {
 
@@ -625,26 +627,27 @@ bool value(PlainCursor& c, const PlainHead& h, std::string& out, Fields& fields,
 
 }  // namespace stored_write
 
-// A list of the Bytes of stored records, each one T, as the reply text of a list of T.
+// A batch of stored records (engine/sql/stored/record_batch.h), each one T, as the reply text of a
+// list of T.
 template <class T>
 bool write_json_from_stored(const sql::Value& records, std::string& out) {
-  const auto* list = std::get_if<sql::Array>(&records.variant());
-  if (list == nullptr) return false;
+  const auto* bytes = std::get_if<sql::Bytes>(&records.variant());
+  if (bytes == nullptr) return false;
+  auto batch = sql::stored::RecordBatch::of(bytes->bytes);
+  if (!batch) return false;
   stored_write::Fields fields;
   out.push_back('[');
-  bool first = true;
-  for (const sql::Value& item : list->values) {
-    const auto* bytes = std::get_if<sql::Bytes>(&item.variant());
-    if (bytes == nullptr) return false;
-    sql::stored::PlainCursor c(bytes->bytes);
+  std::span<const std::uint8_t> record;
+  for (std::uint64_t i = 0; i < batch->count(); ++i) {
+    if (!batch->next(record)) return false;
+    sql::stored::PlainCursor c(record);
     sql::stored::PlainHead h;
-    if (!first) out.push_back(',');
-    first = false;
+    if (i > 0) out.push_back(',');
     if (!c.head(h) || !stored_write::record<T>(c, h, out, fields, sql::stored::kStoredFormLevels, true) || !c.at_end())
       return false;
   }
   out.push_back(']');
-  return true;
+  return batch->at_end();
 }
 
 template <class T>

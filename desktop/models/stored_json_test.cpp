@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "engine/sql/ast/future.h"
 #include "engine/sql/stored/plain_form.h"
 #include "engine/sql/stored/value_codec.h"
+#include "testing/stored_batch.h"
 
 namespace tolvane::desktop::models {
 namespace desktop_models_stored_json_test {
@@ -126,21 +128,13 @@ void disturb(Rng& rng, sql::Value& room) {
   }
 }
 
-sql::Value stored_list(const std::vector<sql::Value>& rooms) {
-  sql::Array list;
-  for (const sql::Value& room : rooms) {
-    sql::stored::StoredBytes bytes;
-    EXPECT_TRUE(sql::stored::value_revisioned_write(room, bytes));
-    list.values.push_back(sql::Value(sql::Bytes{std::vector<std::uint8_t>(bytes.begin(), bytes.end())}));
-  }
-  return sql::Value(std::move(list));
-}
+sql::Value stored_list(const std::vector<sql::Value>& rooms) { return tolvane::test::stored_batch(rooms); }
 
 // The value road over what the stored bytes decode to.
 bool value_road(const sql::Value& stored, std::string& out) {
   sql::Array values;
-  for (const sql::Value& item : std::get<sql::Array>(stored.variant()).values) {
-    auto v = sql::stored::value_from_stored_slice(std::get<sql::Bytes>(item.variant()).bytes);
+  for (std::span<const std::uint8_t> bytes : tolvane::test::batch_records(stored)) {
+    auto v = sql::stored::value_from_stored_slice(bytes);
     if (!v) return false;
     values.values.push_back(std::move(*v));
   }
@@ -173,7 +167,7 @@ TEST(StoredJson, RoomsOfEveryKindAnswerOnlyAsTheValueRoadAnswers) {
     const bool value_taken = value_road(stored, reference);
     const bool stored_taken = to_json_from_stored<RoomModel>(stored, quick);
     const bool answer =
-        sql::stored::stored_record_is_answer(std::get<sql::Bytes>(std::get<sql::Array>(stored.variant()).values[0].variant()).bytes);
+        sql::stored::stored_record_is_answer(tolvane::test::batch_records(stored).at(0));
     ASSERT_EQ(stored_taken, value_taken && answer) << "seed " << seed << " round " << round;
     if (!stored_taken) {
       EXPECT_EQ(quick, "") << "seed " << seed << " round " << round;
@@ -247,17 +241,16 @@ TEST(StoredJson, KeysNearAFieldsNameAreNotThatField) {
   }
 }
 
-TEST(StoredJson, AListOfAnythingButStoredRecordsIsLeftToTheValueRoad) {
+TEST(StoredJson, AnythingButABatchOfStoredRecordsIsLeftToTheValueRoad) {
   std::string out;
   EXPECT_FALSE(to_json_from_stored<RoomModel>(sql::Value(sql::Strand{"x"}), out));
   sql::Array mixed;
   mixed.values.push_back(sql::Value(sql::Object{}));
   EXPECT_FALSE(to_json_from_stored<RoomModel>(sql::Value(std::move(mixed)), out));
-  sql::Array damaged;
-  damaged.values.push_back(sql::Value(sql::Bytes{{0x01, 0x09, 0x01, 0x05}}));
-  EXPECT_FALSE(to_json_from_stored<RoomModel>(sql::Value(std::move(damaged)), out));
+  EXPECT_FALSE(to_json_from_stored<RoomModel>(tolvane::test::stored_batch_of_bytes({{0x01, 0x09, 0x01, 0x05}}), out));
+  EXPECT_FALSE(to_json_from_stored<RoomModel>(sql::Value(sql::Bytes{{1, 2, 3}}), out));
   EXPECT_EQ(out, "");
-  EXPECT_TRUE(to_json_from_stored<RoomModel>(sql::Value(sql::Array{}), out));
+  EXPECT_TRUE(to_json_from_stored<RoomModel>(tolvane::test::stored_batch({}), out));
   EXPECT_EQ(out, "[]");
 }
 

@@ -19,10 +19,12 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "engine/err/result.h"
 #include "engine/key/change.h"
@@ -102,6 +104,22 @@ inline Result<sql::Thing> thing_of_scanned_key(kvs::KeyRef key, kvs::KeyRef head
   }
   KeyThing k = TRY(thing_key_read(key));
   return sql::Thing{std::string(k.tb), std::move(k.id)};
+}
+// Whether thing_of_scanned_key reads `key` without failing, answered without making the record's
+// Thing for the ids a table's keys nearly always hold (a number or a text after `head`); any other
+// key is read to tell.
+inline bool scanned_key_names_record(kvs::KeyRef key, kvs::KeyRef head, std::string_view tb) {
+  using IdVariant = sql::Id::variant;
+  constexpr std::uint32_t kNumberId = 0, kTextId = 1;
+  static_assert(std::is_same_v<std::variant_alternative_t<kNumberId, IdVariant>, std::int64_t>);
+  static_assert(std::is_same_v<std::variant_alternative_t<kTextId, IdVariant>, std::string>);
+  if (key.size() >= head.size() && std::equal(head.begin(), head.end(), key.begin())) {
+    ordered::Reader in(key.subspan(head.size()));
+    auto index = in.read_variant_index(static_cast<std::uint32_t>(std::variant_size_v<IdVariant>));
+    if (index && *index == kNumberId) return in.read_signed<std::int64_t>().has_value();
+    if (index && *index == kTextId) return in.read_text().has_value();
+  }
+  return thing_of_scanned_key(key, head, tb).has_value();
 }
 inline Result<KeyGraph> graph_key_read(kvs::KeyRef key) { return decode<KeyGraph>(key); }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -228,6 +230,39 @@ TEST(KeyDecode, AScannedRecordKeyReadsAsTheWholeKeyDoes) {
     }
   }
   EXPECT_EQ(thing_of_scanned_key(other_table, head, "room").value().tb, "hall");
+}
+
+// Whether a scanned key names a record, answered without its Thing, agrees with reading the
+// Thing: over record keys of number, text and other ids (texts not ASCII among them), keys of
+// another table, and the same keys damaged (a byte changed, cut short, lengthened).
+TEST(KeyDecode, AScannedKeyNamesARecordExactlyWhereItsThingReads) {
+  const std::uint64_t seed = std::random_device{}();
+  std::mt19937_64 rng(seed);
+  const Key head = key_thing_head("n", "d", "room").value();
+  const auto id = [&]() -> sql::Id {
+    static const std::string kTexts[] = {"", "a", "r1", "\xC3\xA9t\xC3\xA9", "0123456789abcdef0123", "x y"};
+    switch (rng() % 4) {
+      case 0: return sql::Id(static_cast<std::int64_t>(rng()));
+      case 1: return sql::Id(kTexts[rng() % std::size(kTexts)]);
+      case 2: return sql::Id(sql::Array{{sql::Value(sql::Number(std::int64_t{1}))}});
+      default: return sql::Id(std::int64_t{-1});
+    }
+  };
+  int named = 0;
+  for (int round = 0; round < 4000; ++round) {
+    Key k = thing_key_new("n", "d", rng() % 8 == 0 ? "hall" : "room", id()).encode().value();
+    switch (rng() % 4) {
+      case 0: break;
+      case 1: k[rng() % k.size()] = static_cast<std::uint8_t>(rng()); break;
+      case 2: k.resize(rng() % k.size()); break;
+      default: k.push_back(static_cast<std::uint8_t>(rng())); break;
+    }
+    const bool reads = thing_of_scanned_key(k, head, "room").has_value();
+    ASSERT_EQ(scanned_key_names_record(k, head, "room"), reads)
+        << "seed " << seed << " round " << round << " key " << testing::PrintToString(k);
+    named += reads ? 1 : 0;
+  }
+  EXPECT_GT(named, 1000) << "seed " << seed;
 }
 
 }  // namespace engine_key_decode_test

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,5 +37,34 @@ struct Utf8Failure {
 // Checks well-formed UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
 std::optional<Utf8Failure> utf8_check(std::string_view bytes);
 inline bool is_utf8(std::string_view bytes) { return !utf8_check(bytes).has_value(); }
+
+// Whether every byte is below 0x80: such a text is UTF-8 with no further check, and nearly all
+// stored texts and keys are. Read a word at a time; a text's last bytes as one word overlapping
+// the one before, since most texts are short.
+inline bool is_ascii(std::string_view s) {
+  constexpr std::uint64_t kTops = 0x8080808080808080ULL;
+  const char* p = s.data();
+  const std::size_t n = s.size();
+  std::uint64_t any = 0;
+  if (n >= 8) {
+    std::uint64_t word;
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+      std::memcpy(&word, p + i, sizeof word);
+      any |= word;
+    }
+    std::memcpy(&word, p + n - 8, sizeof word);
+    any |= word;
+  } else if (n >= 4) {
+    std::uint32_t first;
+    std::uint32_t last;
+    std::memcpy(&first, p, sizeof first);
+    std::memcpy(&last, p + n - 4, sizeof last);
+    any = first | last;
+  } else if (n > 0) {
+    // One to three bytes: the first, the middle and the last are all of them.
+    any = static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[n / 2]) | static_cast<unsigned char>(p[n - 1]);
+  }
+  return (any & kTops) == 0;
+}
 
 }  // namespace tolvane::util

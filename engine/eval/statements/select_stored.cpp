@@ -16,6 +16,7 @@
 #include "engine/kvs/shared_transaction.h"
 #include "engine/sql/ast/statements/select.h"
 #include "engine/sql/stored/plain_form.h"
+#include "engine/sql/stored/record_batch.h"
 #include "engine/sql/value/value.h"
 
 namespace tolvane::eval {
@@ -65,16 +66,17 @@ Result<std::optional<sql::Value>> select_stored_records(const sql::SelectStateme
     if (!TRY(plain_table(*g, ns, db, table->value))) return std::nullopt;
   }
   const kvs::Key head = TRY(key::key_thing_head(ns, db, table->value));
-  sql::Array out;
+  sql::stored::RecordBatchWriter out;
   bool keyed = true;
-  // Each record's bytes are copied straight from the store's page, its key only checked.
+  // Each record's bytes are copied straight from the store's page into the one batch, its key
+  // only checked.
   auto each = [&](kvs::KeyRef key, kvs::ValRef val) -> Result<void> {
     // A key the ordinary road would read otherwise (or fail on) sends the whole statement there.
-    if (!key::thing_of_scanned_key(key, head, table->value)) {
+    if (!key::scanned_key_names_record(key, head, table->value)) {
       keyed = false;
       return fail(err::Ignore{});
     }
-    out.values.emplace_back(sql::Bytes{std::vector<std::uint8_t>(val.begin(), val.end())});
+    out.add(val);
     return {};
   };
   std::optional<kvs::RangeCursor> page = kvs::RangeCursor{TRY(key::key_thing_prefix(ns, db, table->value)),
@@ -92,7 +94,7 @@ Result<std::optional<sql::Value>> select_stored_records(const sql::SelectStateme
     page = std::move(*next);
   }
   if (ctx.should_stop()) return std::nullopt;
-  return sql::Value(std::move(out));
+  return sql::Value(sql::Bytes{std::move(out).finish()});
 }
 
 }  // namespace tolvane::eval

@@ -6,9 +6,10 @@
 // document pipeline decides it (pluck_record): the statement asks for the stored form
 // (SelectStatement::stored_form, which no query text sets), `SELECT * FROM table` with no other
 // clause, permissions not checked for the session, a defined table that is no view, and a depth
-// limit that leaves a record sql::stored::kStoredFormLevels of room. Then the answer is a list of
-// Bytes, one a record in key order, each as stored: the records are not read here, so that a
-// reader walks each once. A record is the value the ordinary road would have given where
+// limit that leaves a record sql::stored::kStoredFormLevels of room. Then the answer is one Bytes
+// value holding the records in key order, each as stored, in one batch
+// (engine/sql/stored/record_batch.h): the records are not read here, so that a reader walks each
+// once, and the batch is one allocation to make, hand over and release. A record is the value the ordinary road would have given where
 // sql::stored::stored_record_is_answer holds for its bytes (the reader checks it as it reads);
 // for any other (a future, another kind, deeper nesting, the edge marker, damage) the reader takes
 // the ordinary road, which also gives every error. Anything else answers nullopt and takes the

@@ -4,15 +4,22 @@
 // ordinary road wherever a clause, a permission or the table could make the answer differ.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "engine/eval/statements/select_stored.h"
+#include "engine/err/within_memory.h"
+#include "engine/rt/memory_account.h"
 #include "engine/sql/ast/statements/select.h"
 #include "engine/sql/stored/plain_form.h"
+#include "engine/sql/stored/record_batch.h"
 #include "engine/sql/stored/value_codec.h"
 #include "engine/sql/text/display.h"
 #include "testing/pipeline_fixture.h"
+#include "testing/stored_batch.h"
 
 namespace tolvane::test {
 namespace engine_eval_select_stored_test {
@@ -35,8 +42,7 @@ class SelectStoredTest : public PipelineTest {
     EXPECT_TRUE(r.has_value()) << text;
     if (!r || !r->has_value()) return std::nullopt;
     sql::Array decoded;
-    for (const sql::Value& item : std::get<sql::Array>((*r)->variant()).values) {
-      const auto& bytes = std::get<sql::Bytes>(item.variant()).bytes;
+    for (std::span<const std::uint8_t> bytes : batch_records(**r)) {
       if (!sql::stored::stored_record_is_answer(bytes)) return Stored{};
       auto v = sql::stored::value_from_stored_slice(bytes);
       EXPECT_TRUE(v.has_value()) << text;
@@ -119,6 +125,114 @@ TEST_F(SelectStoredTest, ARecordUserIsJudgedRecordByRecord) {
   ASSERT_FALSE(run(kPeople).empty());
   as_record_user();
   EXPECT_FALSE(stored("SELECT * FROM person").has_value());
+}
+
+// The batch of records' bytes is the statement's: it counts towards the statement's budget as
+// the ordinary road's values do, and past it the statement answers the budget's error.
+TEST_F(SelectStoredTest, TheRecordsHeldCountTowardsTheBudget) {
+  ASSERT_FALSE(run("CREATE |person:1..1500| SET v = string::repeat('x', 1000) RETURN NONE").empty());
+  auto q = syn::parse_query("SELECT * FROM person");
+  ASSERT_TRUE(q.has_value());
+  auto s = std::get<sql::SelectStatement>(static_cast<const sql::StatementVariant&>(q->value.statements.at(0)));
+  s.stored_form = true;
+  const auto select = [&] { return eval::select_stored_records(s, dbs::Frame(ctx_, opt_, *txn_)); };
+  // About 1.5 MB of records: refused within 1 MB, answered within 16 MB.
+  const auto refused = err::within_budget(std::uint64_t{1} << 20, select);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(refused.error().is<err::TxValueTooLarge>()) << refused.error().to_string();
+  const auto answered = err::within_budget(std::uint64_t{16} << 20, select);
+  ASSERT_TRUE(answered.has_value());
+  ASSERT_TRUE(answered->has_value());
+  EXPECT_EQ(batch_records(**answered).size(), 1500u);
+}
+
+// The batch the stored form's answer holds its records in: what is added reads back in order
+// whatever its length (each varint form of it), and no damaged batch reads past its end.
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes record_of(std::size_t n) {
+  Bytes out(n);
+  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(i * 7 + n);
+  return out;
+}
+
+// Every record of `batch`, or nullopt where a length fails or bytes are left over.
+std::optional<std::vector<Bytes>> read_all(std::span<const std::uint8_t> batch) {
+  auto records = sql::stored::RecordBatch::of(batch);
+  if (!records) return std::nullopt;
+  std::vector<Bytes> out;
+  std::span<const std::uint8_t> record;
+  for (std::uint64_t i = 0; i < records->count(); ++i) {
+    if (!records->next(record)) return std::nullopt;
+    out.emplace_back(record.begin(), record.end());
+  }
+  if (!records->at_end()) return std::nullopt;
+  return out;
+}
+
+TEST(StoredRecordBatch, RecordsOfEveryLengthFormReadBackInOrder) {
+  // Each length form of the varint: one byte up to 250, then 0xFB u16, then 0xFC u32.
+  const std::vector<Bytes> records = {record_of(0), record_of(1),     record_of(250), record_of(251),
+                                      record_of(0), record_of(65535), record_of(65536)};
+  sql::stored::RecordBatchWriter writer;
+  for (const Bytes& r : records) writer.add(r);
+  EXPECT_EQ(writer.count(), records.size());
+  const Bytes batch = std::move(writer).finish();
+  auto view = sql::stored::RecordBatch::of(batch);
+  ASSERT_TRUE(view.has_value());
+  EXPECT_EQ(view->count(), records.size());
+  EXPECT_EQ(view->size(), batch.size() - sql::stored::kRecordBatchCountBytes);
+  EXPECT_EQ(read_all(batch), records);
+  // The empty batch is its count alone.
+  const Bytes empty = sql::stored::RecordBatchWriter{}.finish();
+  EXPECT_EQ(empty, Bytes(sql::stored::kRecordBatchCountBytes, 0));
+  EXPECT_EQ(read_all(empty), std::vector<Bytes>{});
+}
+
+TEST(StoredRecordBatch, ADamagedBatchIsRefusedAndNeverReadPastItsEnd) {
+  sql::stored::RecordBatchWriter writer;
+  writer.add(record_of(3));
+  writer.add(record_of(300));
+  const Bytes batch = std::move(writer).finish();
+  // Every cut of it: refused, each read within the bytes that are left.
+  for (std::size_t cut = 0; cut < batch.size(); ++cut) {
+    const Bytes shorter(batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(cut));
+    EXPECT_FALSE(read_all(shorter).has_value()) << cut;
+  }
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {"shorter than its count", {1, 0, 0, 0}},
+      {"a count past what the bytes could hold", {3, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"a count near the largest", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0}},
+      {"a length past the end", {1, 0, 0, 0, 0, 0, 0, 0, 5, 1, 2}},
+      {"a u16 length cut short", {1, 0, 0, 0, 0, 0, 0, 0, 0xFB, 1}},
+      {"a u64 length past the end", {1, 0, 0, 0, 0, 0, 0, 0, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+      {"the 128-bit form", {1, 0, 0, 0, 0, 0, 0, 0, 0xFE, 0}},
+      {"the reserved byte", {1, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0}},
+      {"bytes after the last record", {1, 0, 0, 0, 0, 0, 0, 0, 1, 9, 9}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(read_all(c.bytes).has_value()) << c.name;
+  }
+  // What those cases must not stop: a longer length form than needed reads (varint.h's rule).
+  EXPECT_EQ(read_all(Bytes{1, 0, 0, 0, 0, 0, 0, 0, 0xFB, 2, 0, 4, 5}), (std::vector<Bytes>{Bytes{4, 5}}));
+}
+
+TEST(StoredRecordBatch, ARecordWhoseRoomIsRefusedLeavesTheBatchAsItWas) {
+  const Bytes big = record_of(std::size_t{2} << 20);
+  sql::stored::RecordBatchWriter writer;
+  writer.add(record_of(5));
+  {
+    rt::MemoryAccount account(std::uint64_t{1} << 20);
+    ASSERT_TRUE(account.owns());
+    EXPECT_THROW(writer.add(big), rt::MemoryLimitPassed);
+  }
+  EXPECT_EQ(writer.count(), 1u);
+  writer.add(record_of(6));
+  EXPECT_EQ(read_all(std::move(writer).finish()), (std::vector<Bytes>{record_of(5), record_of(6)}));
 }
 
 }  // namespace engine_eval_select_stored_test

@@ -23,34 +23,6 @@ constexpr std::uint8_t kPlainInt = 0;     // of Number and of Id
 constexpr std::uint8_t kPlainFloat = 1;   // of Number
 constexpr std::uint8_t kPlainString = 1;  // of Id
 
-// Texts of pure ASCII, nearly all of them, need no further check. Keys and most texts are short:
-// their last bytes are read as one word overlapping the one before, not byte by byte.
-bool plain_ascii(std::string_view s) {
-  constexpr std::uint64_t kTops = 0x8080808080808080ULL;
-  const char* p = s.data();
-  const std::size_t n = s.size();
-  std::uint64_t any = 0;
-  if (n >= 8) {
-    std::uint64_t word;
-    for (std::size_t i = 0; i + 8 <= n; i += 8) {
-      std::memcpy(&word, p + i, sizeof word);
-      any |= word;
-    }
-    std::memcpy(&word, p + n - 8, sizeof word);
-    any |= word;
-  } else if (n >= 4) {
-    std::uint32_t first;
-    std::uint32_t last;
-    std::memcpy(&first, p, sizeof first);
-    std::memcpy(&last, p + n - 4, sizeof last);
-    any = first | last;
-  } else if (n > 0) {
-    // One to three bytes: the first, the middle and the last are all of them.
-    any = static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[n / 2]) | static_cast<unsigned char>(p[n - 1]);
-  }
-  return (any & kTops) == 0;
-}
-
 }  // namespace
 
 bool PlainCursor::wide_varint(std::uint64_t& v) {
@@ -68,7 +40,7 @@ bool PlainCursor::wide_varint(std::uint64_t& v) {
   return true;
 }
 
-bool PlainCursor::text_is_plain(std::string_view s) { return plain_ascii(s) || !util::utf8_check(s); }
+bool PlainCursor::text_is_plain(std::string_view s) { return util::is_ascii(s) || !util::utf8_check(s); }
 
 bool PlainCursor::text(std::string_view& out) {
   std::uint64_t n = 0;

@@ -138,6 +138,29 @@ TEST(PlainForm, LeavesToTheDecoderWhatIsNotPlainOrWhole) {
   EXPECT_FALSE(PlainCursor(nested(kMaxNesting / 2, {0x01, 0x00})).skip());
 }
 
+// Texts of every short length, read word by word: a byte that is not UTF-8 is found wherever it
+// stands, and what is UTF-8 (ASCII, or a letter of two bytes anywhere) reads.
+TEST(PlainForm, ATextIsCheckedAtEveryByteWhateverItsLength) {
+  for (std::size_t n = 0; n <= 40; ++n) {
+    const std::string ascii(n, 'a');
+    bool read = false, whole = false;
+    const Bytes plain = strand(ascii);
+    EXPECT_EQ(head_of(plain, read, whole).text, ascii) << n;
+    EXPECT_TRUE(read && whole) << n;
+    for (std::size_t at = 0; at < n; ++at) {
+      std::string bad = ascii;
+      bad[at] = '\xFF';
+      EXPECT_FALSE(PlainCursor(strand(bad)).skip()) << n << " at " << at;
+      if (at + 1 < n) {
+        std::string letter = ascii;
+        letter[at] = '\xC3';
+        letter[at + 1] = '\xA9';
+        EXPECT_TRUE(PlainCursor(strand(letter)).skip()) << n << " at " << at;
+      }
+    }
+  }
+}
+
 TEST(PlainForm, ARecordIsItsOwnAnswerOnlyWithinItsLevelsAndWithoutTheMarker) {
   const Bytes flat = object({{"a", integer(2)}});
   const Bytes deep = object({{"a", array({array({integer(2)})})}});

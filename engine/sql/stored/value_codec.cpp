@@ -59,19 +59,6 @@ std::remove_cvref_t<P>& fill(Value& slot, P&& payload) {
   return std::get<std::remove_cvref_t<P>>(slot.variant());
 }
 
-// Texts of pure ASCII, nearly all of them, need no further check.
-bool ascii(std::string_view s) {
-  std::uint64_t any = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, s.data() + i, sizeof word);
-    any |= word;
-  }
-  for (; i < s.size(); ++i) any |= static_cast<unsigned char>(s[i]);
-  return (any & 0x8080808080808080ULL) == 0;
-}
-
 // A cursor over the bytes the caller's reader has left, with that reader's nesting.
 class Cursor {
  public:
@@ -119,7 +106,7 @@ class Cursor {
     std::uint64_t n = 0;
     if (!varint(n) || n > remaining()) return false;
     const std::string_view s(reinterpret_cast<const char*>(at_), static_cast<std::size_t>(n));
-    if (!ascii(s) && util::utf8_check(s)) return false;
+    if (!util::is_ascii(s) && util::utf8_check(s)) return false;
     out = s;
     at_ += n;
     return true;

@@ -1,0 +1,115 @@
+// The records of a whole-table read in the stored form, held one after another in one buffer (a
+// sql::Bytes carries it from the engine to the reader), so that handing over a table of many
+// records takes one allocation and one release rather than one each:
+//
+//   batch  := count: u64 little-endian, record[count]
+//   record := length: varint (varint.h), bytes: u8[length]   (the record's stored bytes)
+//
+//   RecordBatchWriter w;
+//   w.add(record_bytes);  ...
+//   std::vector<std::uint8_t> batch = std::move(w).finish();
+//
+//   auto records = RecordBatch::of(batch);   // nullopt: a batch shorter than its count claims
+//   std::span<const std::uint8_t> record;
+//   for (std::uint64_t i = 0; i < records->count(); ++i) { if (!records->next(record)) ...; }
+//
+// The reader checks every length against what the buffer holds, so no byte string makes it read
+// past the end. The writer's add either appends the whole record or, when the allocation is
+// refused, leaves the batch as it was. Plain values; thread-compatible.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "engine/sql/stored/varint.h"
+
+namespace tolvane::sql::stored {
+
+inline constexpr std::size_t kRecordBatchCountBytes = 8;
+
+class RecordBatchWriter {
+ public:
+  RecordBatchWriter() : bytes_(kRecordBatchCountBytes, 0) {}
+
+  void add(std::span<const std::uint8_t> record) {
+    // Room for the whole record first (a varint takes at most 9 bytes), so that a refused
+    // allocation changes nothing; doubling keeps the copies of a growing batch linear.
+    constexpr std::size_t kMaxVarint = 9;
+    const std::size_t need = bytes_.size() + kMaxVarint + record.size();
+    if (need > bytes_.capacity()) bytes_.reserve(std::max(need, 2 * bytes_.capacity()));
+    varint_write(record.size(), bytes_);
+    bytes_.insert(bytes_.end(), record.begin(), record.end());
+    ++count_;
+  }
+  std::uint64_t count() const { return count_; }
+
+  std::vector<std::uint8_t> finish() && {
+    for (std::size_t i = 0; i < kRecordBatchCountBytes; ++i) bytes_[i] = static_cast<std::uint8_t>(count_ >> (8 * i));
+    return std::move(bytes_);
+  }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::uint64_t count_ = 0;
+};
+
+// A borrowed view of a batch, read record by record from the front.
+class RecordBatch {
+ public:
+  // The batch in `bytes`; nullopt where they are too short for the count, or the count claims
+  // more records than the bytes could hold (each takes a byte at least).
+  static std::optional<RecordBatch> of(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < kRecordBatchCountBytes) return std::nullopt;
+    std::uint64_t count = 0;
+    for (std::size_t i = kRecordBatchCountBytes; i-- > 0;) count = (count << 8) | bytes[i];
+    const std::size_t rest = bytes.size() - kRecordBatchCountBytes;
+    if (count > rest) return std::nullopt;
+    return RecordBatch(bytes.subspan(kRecordBatchCountBytes), count);
+  }
+
+  std::uint64_t count() const { return count_; }
+  // The bytes of the records with their lengths, without the count.
+  std::size_t size() const { return static_cast<std::size_t>(end_ - begin_); }
+
+  // The next record's bytes; false where its length is damaged or passes the batch's end.
+  bool next(std::span<const std::uint8_t>& record) {
+    std::uint64_t n = 0;
+    if (!length(n) || n > static_cast<std::uint64_t>(end_ - at_)) return false;
+    record = {at_, static_cast<std::size_t>(n)};
+    at_ += n;
+    return true;
+  }
+  // Whether every byte has been read.
+  bool at_end() const { return at_ == end_; }
+
+ private:
+  RecordBatch(std::span<const std::uint8_t> records, std::uint64_t count)
+      : begin_(records.data()), at_(records.data()), end_(records.data() + records.size()), count_(count) {}
+
+  // varint.h's forms up to 64 bits; the longer ones are never written for a length.
+  bool length(std::uint64_t& v) {
+    if (at_ == end_) return false;
+    const std::uint8_t first = *at_++;
+    if (first <= 250) [[likely]] {
+      v = first;
+      return true;
+    }
+    const std::size_t width = first == kVarint16 ? 2 : first == kVarint32 ? 4 : first == kVarint64 ? 8 : 0;
+    if (width == 0 || static_cast<std::size_t>(end_ - at_) < width) return false;
+    v = 0;
+    for (std::size_t i = width; i-- > 0;) v = (v << 8) | at_[i];
+    at_ += width;
+    return true;
+  }
+
+  const std::uint8_t* begin_;
+  const std::uint8_t* at_;
+  const std::uint8_t* end_;
+  std::uint64_t count_;
+};
+
+}  // namespace tolvane::sql::stored
