@@ -25,7 +25,7 @@ constexpr std::uint8_t kPlainString = 1;  // of Id
 
 // Texts of pure ASCII, nearly all of them, need no further check. Keys and most texts are short:
 // their last bytes are read as one word overlapping the one before, not byte by byte.
-bool plain_ascii(std::string_view s) {
+[[gnu::always_inline]] inline bool plain_ascii(std::string_view s) {
   constexpr std::uint64_t kTops = 0x8080808080808080ULL;
   const char* p = s.data();
   const std::size_t n = s.size();
@@ -70,15 +70,17 @@ bool PlainCursor::wide_varint(std::uint64_t& v) {
 
 bool PlainCursor::text_is_plain(std::string_view s) { return plain_ascii(s) || !util::utf8_check(s); }
 
-bool PlainCursor::text(std::string_view& out) {
+[[gnu::always_inline]] inline bool PlainCursor::read_text(std::string_view& out) {
   std::uint64_t n = 0;
   if (!varint(n) || n > static_cast<std::uint64_t>(end_ - at_)) return false;
   const std::string_view s(reinterpret_cast<const char*>(at_), static_cast<std::size_t>(n));
-  if (!text_is_plain(s)) return false;
+  if (!plain_ascii(s) && util::utf8_check(s)) return false;
   out = s;
   at_ += n;
   return true;
 }
+
+bool PlainCursor::text(std::string_view& out) { return read_text(out); }
 
 bool PlainCursor::open() {
   if (depth_ >= kMaxNesting) return false;
@@ -96,7 +98,7 @@ bool PlainCursor::head(PlainHead& h) {
       case kPlainStrand:
         at_ += 3;
         h.kind = PlainKind::Strand;
-        return text(h.text);
+        return read_text(h.text);
       case kPlainArray:
       case kPlainObject:
         h.kind = at_[1] == kPlainArray ? PlainKind::Array : PlainKind::Object;
