@@ -10,6 +10,8 @@
 #include <string>
 #include <variant>
 
+#include <emmintrin.h>
+
 #include "engine/sql/text/display.h"
 
 namespace tolvane::desktop::models {
@@ -77,10 +79,27 @@ std::size_t first_escape(std::string_view text) {
 // Whether no byte of `text` may need an escape, read a word at a time: the last bytes as one word
 // overlapping the one before, a short text's as one word padded with a letter. A text this
 // answers false for is looked at byte by byte.
+// Whether any of sixteen bytes needs an escape: exactly, a byte below 0x20, a quote or a
+// backslash (SSE2, which every x86-64 processor has).
+bool block_needs_escape(const char* p) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
+  const __m128i quote = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
+  const __m128i backslash = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
+  return _mm_movemask_epi8(_mm_or_si128(control, _mm_or_si128(quote, backslash))) != 0;
+}
+
 bool surely_escape_free(std::string_view text) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   const char* p = text.data();
   const std::size_t n = text.size();
+  if (n >= 16) {
+    // Sixteen bytes a step, the last sixteen overlapping the step before.
+    for (std::size_t i = 0; i + 16 <= n; i += 16) {
+      if (block_needs_escape(p + i)) return false;
+    }
+    return !block_needs_escape(p + n - 16);
+  }
   std::uint64_t word = kOnes * 'a';
   if (n >= 8) {
     for (std::size_t i = 0; i + 8 <= n; i += 8) {

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -421,7 +422,7 @@ bool field(PlainCursor& c, const PlainHead& h, std::string& out, Fields& fields,
   constexpr std::string_view name = sql::describe::field_names<T>()[I];
   if constexpr (sql::describe::IsOptional<F>::value) {
     if (none_or_null(h)) {
-      out += "null";  // the optional's default
+      out.append(std::string_view("null"));  // the optional's default
       return true;
     }
   }
@@ -510,7 +511,10 @@ bool record(PlainCursor& c, const PlainHead& h, std::string& out, Fields& fields
     std::string& own = fields.texts[fields.depth];
     own.clear();
     const FieldsLevel level(fields);
-    std::array<std::size_t, n> from{}, to{};  // field I's text in `own`; to[I] == 0: not met
+    // Field I's text in `own`; to[I] == 0: not met. Offsets of four bytes keep the arrays small
+    // enough to clear in a few stores; a level text past them is left to the other road.
+    std::array<std::uint32_t, n> from{}, to{};
+    PlainHead item;  // each head read sets what its kind is read by
     for (std::uint64_t i = 0; i < h.count; ++i) {
       // A key that is a field's name is plain text; any other is checked as the cursor checks it.
       std::string_view key;
@@ -530,7 +534,6 @@ bool record(PlainCursor& c, const PlainHead& h, std::string& out, Fields& fields
         if (!c.skip(levels - 1)) return false;
         continue;
       }
-      PlainHead item;
       if (levels < 2 || !c.head(item)) return false;
       if constexpr (rd::HasJsonDecoder<T>) {
         if (index == id && refused_id(item)) return false;
@@ -539,10 +542,10 @@ bool record(PlainCursor& c, const PlainHead& h, std::string& out, Fields& fields
       bool ok = false;
       boost::mp11::mp_with_index<n>(index, [&](auto I) {
         ok = field<T, I>(c, item, own, fields, levels - 1);
-        from[I] = at;
-        to[I] = own.size();
+        from[I] = static_cast<std::uint32_t>(at);
+        to[I] = static_cast<std::uint32_t>(own.size());
       });
-      if (!ok) return false;
+      if (!ok || own.size() > std::numeric_limits<std::uint32_t>::max()) return false;
     }
     c.close();
     // Absent fields are the optionals' default; a required one keeps the record from the reply.
@@ -585,7 +588,7 @@ bool value(PlainCursor& c, const PlainHead& h, std::string& out, Fields& fields,
     write_json_string(h.text, out);
   } else if constexpr (std::is_same_v<T, bool>) {
     if (h.kind != PlainKind::Bool) return false;
-    out += h.boolean ? "true" : "false";
+    out.append(h.boolean ? std::string_view("true") : std::string_view("false"));
   } else if constexpr (std::is_integral_v<T>) {
     if (h.kind != PlainKind::Int) return false;  // a Float is a type error even when whole
     if constexpr (std::is_unsigned_v<T>) {
@@ -605,7 +608,7 @@ bool value(PlainCursor& c, const PlainHead& h, std::string& out, Fields& fields,
     write_json_f32(static_cast<float>(number), out);
   } else if constexpr (sql::describe::IsOptional<T>::value) {
     if (none_or_null(h)) {
-      out += "null";
+      out.append(std::string_view("null"));
     } else {
       return value<typename T::value_type>(c, h, out, fields, levels);
     }
@@ -636,6 +639,13 @@ bool write_json_from_stored(const sql::Value& records, std::string& out) {
   auto batch = sql::stored::RecordBatch::of(bytes->bytes);
   if (!batch) return false;
   stored_write::Fields fields;
+  // The reply is about as long as the records' stored bytes: one room for it, not a doubling
+  // and a copy of all of it each time it fills.
+  std::size_t stored = 0;
+  for (const sql::Value& item : list->values) {
+    if (const auto* bytes = std::get_if<sql::Bytes>(&item.variant())) stored += bytes->bytes.size();
+  }
+  out.reserve(out.size() + stored + 2);
   out.push_back('[');
   std::span<const std::uint8_t> record;
   for (std::uint64_t i = 0; i < batch->count(); ++i) {

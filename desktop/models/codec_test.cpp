@@ -110,15 +110,16 @@ TEST(ReplyWriter, StringEscapes) {
     codec::write_json_string(c.in, out);
     EXPECT_EQ(out, c.out);
   }
-  // Long texts are scanned eight bytes at a time, their last bytes as a word overlapping the one
-  // before: each escaped character at every place of a text of 1 to 26 bytes, among plain ASCII,
-  // among bytes from 0x80 up and among the bytes next to those that need an escape.
+  // Short texts are scanned eight bytes at a time and long ones sixteen, their last bytes as a
+  // word or block overlapping the one before: each escaped character at every place of a text of
+  // 1 to 50 bytes (past three blocks), among plain ASCII, among bytes from 0x80 up and among the
+  // bytes next to those that need an escape.
   const struct {
     char in;
     const char* out;
   } specials[] = {{'"', "\\\""}, {'\\', "\\\\"}, {'\n', "\\n"}, {'\x1f', "\\u001f"}, {'\0', "\\u0000"}};
   for (const char filler : {'a', '\xA9', ' ', '!', '#', '[', ']', '\x7f'}) {
-    for (std::size_t size = 1; size <= 26; ++size) {
+    for (std::size_t size = 1; size <= 50; ++size) {
       for (std::size_t at = 0; at < size; ++at) {
         for (const auto& special : specials) {
           std::string in(size, filler);

@@ -192,12 +192,12 @@ void expect_roads_agree(const std::vector<sql::Value>& rooms, const std::string&
 
 // A text of `size` letters with `odd` (a byte to escape, or the bytes of a letter past ASCII)
 // ending at every place, in a room's own field and its camera's: texts are read and written a word
-// at a time, so the place of the one byte that matters is what can go wrong.
+// or a block of sixteen at a time, so the place of the one byte that matters is what can go wrong.
 TEST(StoredJson, TextsNeedingEscapesOrPastAsciiAreWrittenWhereverTheOddByteFalls) {
   const std::string odd_bytes[] = {"\"", "\\", "\n", "\x01", "\x1F", "\x7F", "\xC3\xA9", "\xE2\x9F\xA8"};
   Rng rng(7);
   for (const std::string& odd : odd_bytes) {
-    for (std::size_t size = odd.size(); size <= 26; ++size) {
+    for (std::size_t size = odd.size(); size <= 34; ++size) {
       for (std::size_t at = 0; at + odd.size() <= size; ++at) {
         std::string text(size, 'r');
         text.replace(at, odd.size(), odd);

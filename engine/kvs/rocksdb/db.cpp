@@ -103,16 +103,18 @@ Result<std::shared_ptr<Db>> Db::open(std::string_view directory) {
 
 Db::~Db() {
   // Closing leaves the write buffers in the log alone: the next open reads all of it back into
-  // memory before it answers anything, which after a few dozen whole-table saves took seconds.
-  // A log past a small size has its buffers written to table files first; a failed flush only
-  // leaves the log to be read at the next open, as before.
+  // memory and writes it out as a table file before it answers anything (after a few dozen
+  // whole-table saves that took seconds; after a session of a few small writes, a table file
+  // written on the operator's wait). The buffers are written to table files here instead, at
+  // the close, whenever the log holds anything: the data is already durable in the log, so a
+  // failed flush only leaves the log to be read at the next open, as before.
   ::rocksdb::DB* db = db_->rep;
   ::rocksdb::VectorLogPtr logs;
   std::uint64_t logged = 0;
   if (db->GetSortedWalFiles(logs).ok()) {
     for (const auto& log : logs) logged += log->SizeFileBytes();
   }
-  if (logged > kFlushAtCloseFrom) (void)db->Flush(::rocksdb::FlushOptions());
+  if (logged > 0) (void)db->Flush(::rocksdb::FlushOptions());
   // No column-family handles are opened besides the default one, which the close releases.
   rocksdb_optimistictransactiondb_close(db_);
   delete default_family_;

@@ -21,9 +21,6 @@ struct rocksdb_column_family_handle_t;
 
 namespace tolvane::kvs::rocksdb {
 
-// A store whose write-ahead log holds more than this many bytes flushes its write buffers to
-// table files when it closes.
-inline constexpr std::uint64_t kFlushAtCloseFrom = 1024 * 1024;
 
 class Db {
  public:
@@ -33,8 +30,8 @@ class Db {
   // 512 MiB target file size, 4 buffers merged per flush, pipelined writes, blob files from 4096
   // bytes, compression none, none, then LZ4HC on the deeper levels, a block cache of 128 MiB, data
   // blocks with a hash index for point reads, commit-time validation over a lock table of 1024
-  // buckets. The write-ahead log stays on; the close flushes the write buffers when the log is past
-  // kFlushAtCloseFrom, so the next open has little of the log to read back.
+  // buckets. The write-ahead log stays on; the close flushes the write buffers whenever the log holds
+  // anything, so the next open has no log to read back and writes no table file of it.
   // A failure of the open is Tx with the library's text.
   static Result<std::shared_ptr<Db>> open(std::string_view directory);
 

@@ -118,42 +118,63 @@ std::uintmax_t log_bytes(const std::string& path) {
 // The i-th of up to 65 536 keys, in key order.
 Key numbered_key(int i) { return Key{'k', static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i)}; }
 
-// A close flushes the write buffers when the log is past the threshold, so the next open has no
-// large log to read back; a small log stays as it is. Either way every pair reads back after the reopen.
-TEST(StoreClose, FlushesLargeWriteBuffersAndKeepsEveryPair) {
-  struct Case {
-    int pairs;
-    bool flushed;
-  };
-  for (const Case c : {Case{8, false}, Case{600, true}}) {
+// A close flushes the write buffers whenever the log holds anything, so the next open has no log
+// to read back, and a close after no write leaves the log empty as it was. Either way every pair
+// reads back after the reopen.
+TEST(StoreClose, FlushesWriteBuffersAndKeepsEveryPair) {
+  for (const int pairs : {0, 1, 8, 600}) {
     test::TempDir dir;
     const std::string path = dir.sub("store");
     const std::string value(4000, 'v');
     {
       auto db = Db::open(path);
       ASSERT_TRUE(db.has_value()) << db.error().to_string();
-      for (int i = 0; i < c.pairs; ++i) {
+      for (int i = 0; i < pairs; ++i) {
         Transaction tx = Transaction::begin(*db, true).value();
         ASSERT_TRUE(tx.set(numbered_key(i), Key(value.begin(), value.end())).has_value());
         ASSERT_TRUE(tx.commit().has_value());
       }
     }
-    const std::uintmax_t logged = log_bytes(path);
-    if (c.flushed) {
-      EXPECT_LT(logged, kFlushAtCloseFrom) << c.pairs;
-    } else {
-      EXPECT_GT(logged, static_cast<std::uintmax_t>(c.pairs) * value.size()) << c.pairs;
-    }
+    EXPECT_LT(log_bytes(path), value.size()) << pairs << " pairs: none of them left in the log";
     auto db = Db::open(path);
     ASSERT_TRUE(db.has_value()) << db.error().to_string();
     Transaction tx = Transaction::begin(*db, false).value();
-    for (int i = 0; i < c.pairs; ++i) {
+    for (int i = 0; i < pairs; ++i) {
       const auto got = tx.get(numbered_key(i));
       ASSERT_TRUE(got.has_value() && got->has_value()) << i;
       EXPECT_EQ((*got)->size(), value.size());
     }
+    EXPECT_FALSE(tx.get(numbered_key(pairs)).value().has_value());
     (void)tx.cancel();
   }
+}
+
+// A store whose pairs are only in its log (one an earlier build closed leaving a small log, or one
+// whose process ended) reads them back at the next open, and that session's close leaves no log.
+TEST(StoreClose, OpensAStoreWhosePairsAreOnlyInItsLog) {
+  test::TempDir dir;
+  const std::string path = dir.sub("store");
+  const std::string copy = dir.sub("copy");
+  const std::string value(100, 'w');
+  {
+    auto db = Db::open(path);
+    ASSERT_TRUE(db.has_value()) << db.error().to_string();
+    Transaction tx = Transaction::begin(*db, true).value();
+    ASSERT_TRUE(tx.set(numbered_key(7), Key(value.begin(), value.end())).has_value());
+    ASSERT_TRUE(tx.commit().has_value());
+    std::filesystem::copy(path, copy, std::filesystem::copy_options::recursive);  // before any flush
+  }
+  ASSERT_GT(log_bytes(copy), value.size());
+  for (const bool reopened : {false, true}) {
+    auto db = Db::open(copy);
+    ASSERT_TRUE(db.has_value()) << db.error().to_string();
+    Transaction tx = Transaction::begin(*db, false).value();
+    const auto got = tx.get(numbered_key(7));
+    ASSERT_TRUE(got.has_value() && got->has_value()) << reopened;
+    EXPECT_EQ(**got, Key(value.begin(), value.end())) << reopened;
+    (void)tx.cancel();
+  }
+  EXPECT_EQ(log_bytes(copy), 0u);
 }
 
 // The write buffers carry a key filter: a key counts as present wherever it is (a table file, the
@@ -171,8 +192,8 @@ TEST(StoreReads, KeysAreFoundInTableFilesAndWriteBuffersAlike) {
     Transaction tx = Transaction::begin(*db, true).value();
     for (int i = 0; i < kWritten; i += 2) ASSERT_TRUE(tx.set(numbered_key(i), val).has_value());
     ASSERT_TRUE(tx.commit().has_value());
-  }  // past the close threshold: flushed
-  ASSERT_LT(log_bytes(path), kFlushAtCloseFrom);
+  }  // flushed at the close
+  ASSERT_EQ(log_bytes(path), 0u);
   auto db = Db::open(path);
   ASSERT_TRUE(db.has_value()) << db.error().to_string();
   {
@@ -216,15 +237,15 @@ TEST(StoreReads, ValuesInTableAndBlobFilesReadBackWhole) {
     for (std::size_t b = 0; b < size; ++b) v[b] = static_cast<std::uint8_t>(salt + i * 31 + b * 7);
     return v;
   };
-  constexpr int kPairs = 600;  // past the size from which a close flushes
+  constexpr int kPairs = 600;
   {
     auto db = Db::open(path);
     ASSERT_TRUE(db.has_value()) << db.error().to_string();
     Transaction tx = Transaction::begin(*db, true).value();
     for (int i = 0; i < kPairs; ++i) ASSERT_TRUE(tx.set(numbered_key(i), value_of(i, 'a')).has_value());
     ASSERT_TRUE(tx.commit().has_value());
-  }  // past the close threshold: flushed to the files
-  ASSERT_LT(log_bytes(path), kFlushAtCloseFrom);
+  }  // flushed to the files at the close
+  ASSERT_EQ(log_bytes(path), 0u);
   int blob_files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(path)) blob_files += entry.path().extension() == ".blob";
   ASSERT_GT(blob_files, 0) << "the large values went to a blob file";

@@ -42,15 +42,17 @@ bool PlainCursor::wide_varint(std::uint64_t& v) {
 
 bool PlainCursor::text_is_plain(std::string_view s) { return util::is_ascii(s) || !util::utf8_check(s); }
 
-bool PlainCursor::text(std::string_view& out) {
+[[gnu::always_inline]] inline bool PlainCursor::read_text(std::string_view& out) {
   std::uint64_t n = 0;
   if (!varint(n) || n > static_cast<std::uint64_t>(end_ - at_)) return false;
   const std::string_view s(reinterpret_cast<const char*>(at_), static_cast<std::size_t>(n));
-  if (!text_is_plain(s)) return false;
+  if (!util::is_ascii(s) && util::utf8_check(s)) return false;
   out = s;
   at_ += n;
   return true;
 }
+
+bool PlainCursor::text(std::string_view& out) { return read_text(out); }
 
 bool PlainCursor::open() {
   if (depth_ >= kMaxNesting) return false;
@@ -68,7 +70,7 @@ bool PlainCursor::head(PlainHead& h) {
       case kPlainStrand:
         at_ += 3;
         h.kind = PlainKind::Strand;
-        return text(h.text);
+        return read_text(h.text);
       case kPlainArray:
       case kPlainObject:
         h.kind = at_[1] == kPlainArray ? PlainKind::Array : PlainKind::Object;

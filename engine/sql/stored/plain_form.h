@@ -91,6 +91,9 @@ class PlainCursor {
   bool wide_varint(std::uint64_t& v);
   static constexpr std::uint8_t kOneByteVarint = 250;
   bool text(std::string_view& out);
+  // text() itself, put in place where this file reads a text's head: the common strand's read
+  // without a call.
+  bool read_text(std::string_view& out);
   bool open();
 
   const std::uint8_t* begin_;
