@@ -25,20 +25,7 @@ constexpr std::uint8_t kPlainString = 1;  // of Id
 
 }  // namespace
 
-bool PlainCursor::wide_varint(std::uint64_t& v) {
-  std::uint8_t first = 0;
-  if (!byte(first)) return false;
-  if (first <= kOneByteVarint) {
-    v = first;
-    return true;
-  }
-  const std::size_t width = first == kVarint16 ? 2 : first == kVarint32 ? 4 : first == kVarint64 ? 8 : 0;
-  if (width == 0 || static_cast<std::size_t>(end_ - at_) < width) return false;
-  v = 0;
-  for (std::size_t i = width; i-- > 0;) v = (v << 8) | at_[i];
-  at_ += width;
-  return true;
-}
+bool PlainCursor::wide_varint(std::uint64_t& v) { return varint_read_in_place(at_, end_, v); }
 
 bool PlainCursor::text_is_plain(std::string_view s) { return util::is_ascii(s) || !util::utf8_check(s); }
 

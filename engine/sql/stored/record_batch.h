@@ -91,20 +91,7 @@ class RecordBatch {
       : begin_(records.data()), at_(records.data()), end_(records.data() + records.size()), count_(count) {}
 
   // varint.h's forms up to 64 bits; the longer ones are never written for a length.
-  bool length(std::uint64_t& v) {
-    if (at_ == end_) return false;
-    const std::uint8_t first = *at_++;
-    if (first <= 250) [[likely]] {
-      v = first;
-      return true;
-    }
-    const std::size_t width = first == kVarint16 ? 2 : first == kVarint32 ? 4 : first == kVarint64 ? 8 : 0;
-    if (width == 0 || static_cast<std::size_t>(end_ - at_) < width) return false;
-    v = 0;
-    for (std::size_t i = width; i-- > 0;) v = (v << 8) | at_[i];
-    at_ += width;
-    return true;
-  }
+  bool length(std::uint64_t& v) { return varint_read_in_place(at_, end_, v); }
 
   const std::uint8_t* begin_;
   const std::uint8_t* at_;

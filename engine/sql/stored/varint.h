@@ -15,6 +15,7 @@
 // Pure functions; thread-safe.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -63,6 +64,23 @@ inline CodecResult<std::uint64_t> varint_read(StoredReader& in) {
   return varint_read_prefixed(in, *b);
 }
 CodecResult<u128> varint_read_u128(StoredReader& in);
+
+// The forms up to 64 bits read in place from [at, end) (the 128-bit one never holds a count or a
+// length): false, with `at` anywhere, where the bytes end first or the form is longer.
+inline bool varint_read_in_place(const std::uint8_t*& at, const std::uint8_t* end, std::uint64_t& v) {
+  if (at == end) return false;
+  const std::uint8_t first = *at++;
+  if (first <= 250) [[likely]] {
+    v = first;
+    return true;
+  }
+  const std::size_t width = first == kVarint16 ? 2 : first == kVarint32 ? 4 : first == kVarint64 ? 8 : 0;
+  if (width == 0 || static_cast<std::size_t>(end - at) < width) return false;
+  v = 0;
+  for (std::size_t i = width; i-- > 0;) v = (v << 8) | at[i];
+  at += width;
+  return true;
+}
 
 constexpr std::uint64_t zigzag_encode(std::int64_t n) {
   return (static_cast<std::uint64_t>(n) << 1) ^ static_cast<std::uint64_t>(n >> 63);
