@@ -639,8 +639,8 @@ bool write_json_from_stored(const sql::Value& records, std::string& out) {
   auto batch = sql::stored::RecordBatch::of(bytes->bytes);
   if (!batch) return false;
   stored_write::Fields fields;
-  // The reply is about as long as the records' stored bytes: one room for it, not a doubling
-  // and a copy of all of it each time it fills.
+  // The reply is about as long as the records' stored bytes (the batch holds them and their
+  // lengths): one room for it, not a doubling and a copy of all of it each time it fills.
   out.reserve(out.size() + bytes->bytes.size() + 2);
   out.push_back('[');
   std::span<const std::uint8_t> record;
