@@ -102,12 +102,11 @@ Result<std::shared_ptr<Db>> Db::open(std::string_view directory) {
 }
 
 Db::~Db() {
-  // Closing leaves the write buffers in the log alone: the next open reads all of it back into
-  // memory and writes it out as a table file before it answers anything (after a few dozen
-  // whole-table saves that took seconds; after a session of a few small writes, a table file
-  // written on the operator's wait). The buffers are written to table files here instead, at
-  // the close, whenever the log holds anything: the data is already durable in the log, so a
-  // failed flush only leaves the log to be read at the next open, as before.
+  // A log left behind is read back by the next open, which writes it out as a table file before
+  // it answers anything (after a few dozen whole-table saves that took seconds; after a session
+  // of a few small writes, a table file written on the operator's wait). So the close writes the
+  // buffers to table files whenever the log holds anything: the data is already durable in the
+  // log, so a failed flush only leaves the log to be read at the next open.
   ::rocksdb::DB* db = db_->rep;
   ::rocksdb::VectorLogPtr logs;
   std::uint64_t logged = 0;
