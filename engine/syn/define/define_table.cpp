@@ -17,13 +17,6 @@ namespace {
 constexpr std::string_view kTableClauses = "DROP, SCHEMALESS, SCHEMAFUL(L), VIEW, CHANGEFEED, PERMISSIONS, or COMMENT";
 constexpr std::string_view kViewExpected = "SELECT or `(`";
 
-Outcome<Unit> spaced_word(Input in, std::string_view word) {
-  auto [at, lead] = PARSE(required_space(in));
-  (void)lead;
-  auto [rest, kw] = PARSE(tag_no_case(at, word));
-  (void)kw;
-  return success(rest);
-}
 
 // The view query after "AS ": once "AS" and its space are read, a query that does not start is
 // the expectation "SELECT or `(`".

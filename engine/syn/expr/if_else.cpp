@@ -17,13 +17,6 @@
 namespace tolvane::syn {
 namespace {
 
-Outcome<Unit> spaced_word(Input in, std::string_view word) {
-  auto [after_space, space] = PARSE(required_space(in));
-  (void)space;
-  auto [rest, w] = PARSE(tag_no_case(after_space, word));
-  (void)w;
-  return success(rest);
-}
 
 // required_space, "ELSE", required_space.
 Outcome<Unit> else_keyword(Input in) {

@@ -1,6 +1,7 @@
 #include "engine/syn/lex/space.h"
 
 #include "engine/syn/lex/comment.h"
+#include "engine/syn/lex/keyword.h"
 
 namespace tolvane::syn {
 
@@ -22,6 +23,14 @@ Input optional_space_from(Input in) {
     if (!r.has_value()) return in;
     in = r->rest;
   }
+}
+
+Outcome<Unit> spaced_word(Input in, std::string_view word) {
+  auto [at, space] = PARSE(required_space(in));
+  (void)space;
+  auto [rest, w] = PARSE(tag_no_case(at, word));
+  (void)w;
+  return success(rest);
 }
 
 }  // namespace tolvane::syn

@@ -2,6 +2,8 @@
 // Literal rules skip nothing; statement and expression rules call these between tokens.
 #pragma once
 
+#include <string_view>
+
 #include "engine/syn/frame/outcome.h"
 
 namespace tolvane::syn {
@@ -24,5 +26,8 @@ inline Outcome<Unit> required_space(Input in) {
   if (rest.size() == in.size()) return plain(in);
   return success(rest);
 }
+// Required white space, then `word` without regard to letter case (tag_no_case); either missing:
+// recoverable Plain where it is missing.
+Outcome<Unit> spaced_word(Input in, std::string_view word);
 
 }  // namespace tolvane::syn
