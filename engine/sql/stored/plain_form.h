@@ -30,6 +30,10 @@ struct PlainHead {
   std::int64_t integer = 0;  // Int, and a Thing's number id
   double real = 0;           // Float
   std::string_view text;     // Strand, and a Thing's text id
+  // Strand, and a Thing's text id: every byte of `text` is ASCII from the space up and neither a
+  // quote nor a backslash, so a quoted text form (JSON's) holds it as it is. Found in the same
+  // look at the bytes as their ASCII check.
+  bool text_plain = false;
   std::string_view table;    // Thing
   bool text_id = false;      // Thing: the id is a text
   std::uint64_t count = 0;   // Array items, Object entries
@@ -92,8 +96,8 @@ class PlainCursor {
   static constexpr std::uint8_t kOneByteVarint = 250;
   bool text(std::string_view& out);
   // text() itself, put in place where this file reads a text's head: the common strand's read
-  // without a call.
-  bool read_text(std::string_view& out);
+  // without a call; `plain` as PlainHead::text_plain says.
+  bool read_text(std::string_view& out, bool& plain);
   bool open();
 
   const std::uint8_t* begin_;
