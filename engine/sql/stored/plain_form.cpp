@@ -44,30 +44,43 @@ constexpr std::uint64_t kTops = 0x8080808080808080ULL;
   return (((w - kEachByte * 0x20) | (quote - kEachByte) | (backslash - kEachByte)) & kTops) != 0;
 }
 
-// Whether any of sixteen bytes is past ASCII (SSE2, which every x86-64 processor has), and whether
-// any is odd as odd_bytes says: as signed bytes, those past ASCII are negative, so one compare
+// The bits of sixteen bytes (SSE2, which every x86-64 processor has): in `tops` those past ASCII,
+// in `odd` those odd_bytes finds. As signed bytes, those past ASCII are negative, so one compare
 // finds 0x20 to 0x7F.
-[[gnu::always_inline]] inline void look_at_block(const char* p, int& tops, int& odd) {
+[[gnu::always_inline]] inline void look_at_block(const char* p, unsigned& tops, unsigned& odd) {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i printable = _mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x1F));
   const __m128i escaped =
       _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
-  tops |= _mm_movemask_epi8(bytes);
-  odd |= _mm_movemask_epi8(_mm_andnot_si128(escaped, printable)) ^ 0xFFFF;
+  tops = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+  odd = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(escaped, printable))) ^ 0xFFFFu;
 }
 
-// Sixteen bytes a step, the last sixteen overlapping the step before; a shorter text a word at a
-// time the same way (the first and last eight, or four, overlapping; of one to three, the first,
-// middle and last), padded with a plain letter.
-[[gnu::always_inline]] inline TextLook look_at(std::string_view s) {
-  const char* p = s.data();
-  const std::size_t n = s.size();
+// The text of `n` bytes at `p`, `room` bytes being readable from `p` on (n <= room). A text of up
+// to sixteen bytes with sixteen readable is one block whose bits past the text are dropped; a
+// longer one sixteen bytes a step, the last sixteen overlapping the step before; a short one at
+// the end of the bytes a word at a time the same way (the first and last eight, or four,
+// overlapping; of one to three, the first, middle and last), padded with a plain letter.
+[[gnu::always_inline]] inline TextLook look_at(const char* p, std::size_t n, std::size_t room) {
+  if (n <= 16 && room >= 16) {
+    unsigned tops = 0;
+    unsigned odd = 0;
+    look_at_block(p, tops, odd);
+    const unsigned text = (1u << n) - 1;
+    return {(tops & text) == 0, (odd & text) == 0};
+  }
   if (n >= 16) {
-    int tops = 0;
-    int odd = 0;
-    for (std::size_t i = 0; i + 16 <= n; i += 16) look_at_block(p + i, tops, odd);
+    unsigned any_tops = 0;
+    unsigned any_odd = 0;
+    unsigned tops = 0;
+    unsigned odd = 0;
+    for (std::size_t i = 0; i + 16 <= n; i += 16) {
+      look_at_block(p + i, tops, odd);
+      any_tops |= tops;
+      any_odd |= odd;
+    }
     look_at_block(p + n - 16, tops, odd);
-    return {tops == 0, odd == 0};
+    return {(any_tops | tops) == 0, (any_odd | odd) == 0};
   }
   std::uint64_t first;
   std::uint64_t last;
@@ -103,7 +116,7 @@ bool PlainCursor::text_is_plain(std::string_view s) { return util::is_ascii(s) |
   std::uint64_t n = 0;
   if (!varint(n) || n > static_cast<std::uint64_t>(end_ - at_)) return false;
   const std::string_view s(reinterpret_cast<const char*>(at_), static_cast<std::size_t>(n));
-  const TextLook look = look_at(s);
+  const TextLook look = look_at(s.data(), s.size(), static_cast<std::size_t>(end_ - at_));
   if (!look.ascii && util::utf8_check(s)) return false;
   plain = look.plain;
   out = s;

@@ -85,7 +85,7 @@ class PlainCursor {
     return true;
   }
   // A count or length below 251, nearly all of them, is its one byte.
-  bool varint(std::uint64_t& v) {
+  [[gnu::always_inline]] bool varint(std::uint64_t& v) {
     if (at_ != end_ && *at_ <= kOneByteVarint) [[likely]] {
       v = *at_++;
       return true;
