@@ -658,7 +658,7 @@ bool records(sql::stored::RecordBatch part, std::string& out, bool after_others)
   std::span<const std::uint8_t> bytes;
   for (std::uint64_t i = 0; i < part.count(); ++i) {
     if (!part.next(bytes)) return false;
-    PlainCursor c(bytes);
+    PlainCursor c(bytes, true);
     PlainHead h;
     if (i > 0 || after_others) out.push_back(',');
     if (!c.head(h) || !record<T>(c, h, out, fields, sql::stored::kStoredFormLevels, true) || !c.at_end()) return false;

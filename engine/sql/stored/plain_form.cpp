@@ -116,14 +116,20 @@ bool PlainCursor::text_is_plain(std::string_view s) { return util::is_ascii(s) |
   std::uint64_t n = 0;
   if (!varint(n) || n > static_cast<std::uint64_t>(end_ - at_)) return false;
   const std::string_view s(reinterpret_cast<const char*>(at_), static_cast<std::size_t>(n));
-  const TextLook look = look_at(s.data(), s.size(), static_cast<std::size_t>(end_ - at_));
-  if (!look.ascii && util::utf8_check(s)) return false;
-  plain = look.plain;
+  if (plain_texts_) {
+    const TextLook look = look_at(s.data(), s.size(), static_cast<std::size_t>(end_ - at_));
+    if (!look.ascii && util::utf8_check(s)) return false;
+    plain = look.plain;
+  } else {
+    if (!util::is_ascii(s) && util::utf8_check(s)) return false;
+    plain = false;
+  }
   out = s;
   at_ += n;
   return true;
 }
 
+// Keys and a Thing's table: nobody asks whether they are plain, so the ASCII check alone.
 bool PlainCursor::text(std::string_view& out) {
   std::uint64_t n = 0;
   if (!varint(n) || n > static_cast<std::uint64_t>(end_ - at_)) return false;

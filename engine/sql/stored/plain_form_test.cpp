@@ -45,8 +45,8 @@ Bytes nested(int levels, const Bytes& inner) {
 }
 
 // The head's texts point into the bytes, which the cases keep for as long as they read them.
-PlainHead head_of(const Bytes& b, bool& read, bool& whole) {
-  PlainCursor c(b);
+PlainHead head_of(const Bytes& b, bool& read, bool& whole, bool plain_texts = false) {
+  PlainCursor c(b, plain_texts);
   PlainHead h;
   read = c.head(h);
   whole = c.at_end();
@@ -209,11 +209,11 @@ TEST(PlainForm, ChecksEveryByteOfATextWhateverItsLength) {
   }
 }
 
-// Whether a text stands in a quoted form as it is comes from the same look as its check: with
-// every byte that decides at every place of texts up to three blocks long, a text is plain only
-// where each byte is ASCII from the space up and none is a quote or a backslash; UTF-8 past ASCII
-// still reads (not plain), and a byte that is not UTF-8 is still refused. A record id's text is
-// looked at the same way.
+// Whether a text stands in a quoted form as it is comes, for a cursor asked for it, from the same
+// look as its check: with every byte that decides at every place of texts up to three blocks
+// long, a text is plain only where each byte is ASCII from the space up and none is a quote or a
+// backslash; UTF-8 past ASCII still reads (not plain), and a byte that is not UTF-8 is still
+// refused, by a cursor asked or not. A record id's text is looked at the same way.
 TEST(PlainForm, ATextIsPlainOnlyWhereNoByteNeedsAnEscapeOrIsPastAscii) {
   struct Odd {
     std::string bytes;
@@ -232,16 +232,20 @@ TEST(PlainForm, ATextIsPlainOnlyWhereNoByteNeedsAnEscapeOrIsPastAscii) {
     for (std::size_t i = 0; i < size; ++i) text[i] = printable[(i * 7 + size) % printable.size()];
     bool read = false, whole = false;
     const Bytes bytes = strand(text);
-    PlainHead h = head_of(bytes, read, whole);
+    PlainHead h = head_of(bytes, read, whole, true);
     EXPECT_TRUE(read && whole && h.text == text && h.text_plain) << size;
+    // A cursor not asked says nothing of it.
+    EXPECT_FALSE(head_of(bytes, read, whole).text_plain) << size;
     for (const Odd& odd : odds) {
       for (std::size_t at = 0; at + odd.bytes.size() <= size; ++at) {
         std::string changed = text;
         changed.replace(at, odd.bytes.size(), odd.bytes);
         const Bytes b = strand(changed);
-        h = head_of(b, read, whole);
+        h = head_of(b, read, whole, true);
         EXPECT_EQ(read, odd.reads) << size << " at " << at;
         if (read) EXPECT_FALSE(h.text_plain) << size << " at " << at;
+        head_of(b, read, whole);
+        EXPECT_EQ(read, odd.reads) << "not asked: " << size << " at " << at;
       }
     }
   }
@@ -250,19 +254,19 @@ TEST(PlainForm, ATextIsPlainOnlyWhereNoByteNeedsAnEscapeOrIsPastAscii) {
   };
   bool read = false, whole = false;
   const Bytes plain_id = thing_of("lobby_one");
-  PlainHead h = head_of(plain_id, read, whole);
+  PlainHead h = head_of(plain_id, read, whole, true);
   EXPECT_TRUE(read && whole && h.kind == PlainKind::Thing && h.text_id && h.text_plain);
   const Bytes quoted_id = thing_of("lobby \"one\"");
-  h = head_of(quoted_id, read, whole);
+  h = head_of(quoted_id, read, whole, true);
   EXPECT_TRUE(read && whole && h.kind == PlainKind::Thing && h.text_id && !h.text_plain);
   // A text in the longer length form, its odd byte last.
   std::string long_text(300, 'a');
   const Bytes long_plain = cat({{0x01, 0x04, 0x01, 0xFB, 0x2C, 0x01}, Bytes(long_text.begin(), long_text.end())});
-  h = head_of(long_plain, read, whole);
+  h = head_of(long_plain, read, whole, true);
   EXPECT_TRUE(read && whole && h.text == long_text && h.text_plain);
   long_text.back() = '\\';
   const Bytes long_odd = cat({{0x01, 0x04, 0x01, 0xFB, 0x2C, 0x01}, Bytes(long_text.begin(), long_text.end())});
-  h = head_of(long_odd, read, whole);
+  h = head_of(long_odd, read, whole, true);
   EXPECT_TRUE(read && whole && h.text == long_text && !h.text_plain);
 }
 
