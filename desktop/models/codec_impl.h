@@ -32,6 +32,7 @@
 #include "desktop/models/codec.h"
 #include "desktop/models/id_form.h"
 #include "desktop/models/json_text_reader.h"
+#include "desktop/models/stored_reply_parts.h"
 #include "engine/sql/describe/traits.h"
 #include "engine/sql/json/decode.h"
 #include "engine/sql/stored/plain_form.h"
@@ -390,6 +391,27 @@ using sql::stored::PlainKind;
 
 inline bool none_or_null(const PlainHead& h) { return h.kind == PlainKind::None || h.kind == PlainKind::Null; }
 
+// The text of a head: one the cursor found plain (PlainHead::text_plain) goes in with its quotes in
+// one write, without a second look at its bytes; any other through write_json_string's escapes.
+inline void write_head_text(const PlainHead& h, std::string& out) {
+  if (!h.text_plain) {
+    write_json_string(h.text, out);
+    return;
+  }
+  const std::string_view text = h.text;
+  const std::size_t at = out.size();
+  const std::size_t end = at + text.size() + 2;
+  out.resize_and_overwrite(end, [&](char* p, std::size_t) {
+    p[at] = '"';
+    if (!text.empty()) std::memcpy(p + at + 1, text.data(), text.size());
+    p[end - 1] = '"';
+    return end;
+  });
+}
+
+// Whether a head's text holds a NUL; a plain one holds none.
+inline bool text_has_nul(const PlainHead& h) { return !h.text_plain && h.text.find('\0') != std::string_view::npos; }
+
 // The texts a record's fields are written in before they are put in field order, one for each
 // level of records (a record's fields, then the records inside them, each in the next), kept for
 // the records after it.
@@ -428,8 +450,8 @@ bool field(PlainCursor& c, const PlainHead& h, std::string& out, Fields& fields,
   }
   if constexpr (std::is_same_v<F, std::string>) {
     if (h.kind != PlainKind::Strand) return false;
-    if (sql::json_text_nul_free<T>(name) && h.text.find('\0') != std::string_view::npos) return false;
-    write_json_string(h.text, out);
+    if (sql::json_text_nul_free<T>(name) && text_has_nul(h)) return false;
+    write_head_text(h, out);
     return true;
   } else {
     return value<F>(c, h, out, fields, levels);
@@ -438,7 +460,7 @@ bool field(PlainCursor& c, const PlainHead& h, std::string& out, Fields& fields,
 
 // Whether a value under "id" keeps its record from being read (value_read_check): a record id
 // holding NUL.
-inline bool refused_id(const PlainHead& h) { return h.kind == PlainKind::Thing && h.text_id && codec::id_has_nul(h.text); }
+inline bool refused_id(const PlainHead& h) { return h.kind == PlainKind::Thing && h.text_id && text_has_nul(h); }
 
 // Whether `key` is field I's name: the name's length is known here, so its bytes are compared
 // in place, without a call.
@@ -579,13 +601,13 @@ bool value(PlainCursor& c, const PlainHead& h, std::string& out, Fields& fields,
   if constexpr (std::is_same_v<T, StoredId>) {
     if (h.kind != PlainKind::Thing) return false;
     if (h.text_id) {
-      write_json_string(h.text, out);
+      write_head_text(h, out);
     } else {
       write_json_string(entity_id_text(sql::Id(h.integer)), out);
     }
   } else if constexpr (std::is_same_v<T, std::string>) {
     if (h.kind != PlainKind::Strand) return false;
-    write_json_string(h.text, out);
+    write_head_text(h, out);
   } else if constexpr (std::is_same_v<T, bool>) {
     if (h.kind != PlainKind::Bool) return false;
     out.append(h.boolean ? std::string_view("true") : std::string_view("false"));
@@ -628,32 +650,39 @@ bool value(PlainCursor& c, const PlainHead& h, std::string& out, Fields& fields,
   return true;
 }
 
+// The records of `part`, each one T, as reply texts after one another, a comma between two and
+// one before the first where the part follows others.
+template <class T>
+bool records(sql::stored::RecordBatch part, std::string& out, bool after_others) {
+  Fields fields;
+  std::span<const std::uint8_t> bytes;
+  for (std::uint64_t i = 0; i < part.count(); ++i) {
+    if (!part.next(bytes)) return false;
+    PlainCursor c(bytes, true);
+    PlainHead h;
+    if (i > 0 || after_others) out.push_back(',');
+    if (!c.head(h) || !record<T>(c, h, out, fields, sql::stored::kStoredFormLevels, true) || !c.at_end()) return false;
+  }
+  return part.at_end();
+}
+
 }  // namespace stored_write
 
 // A batch of stored records (engine/sql/stored/record_batch.h), each one T, as the reply text of a
-// list of T.
+// list of T; a large batch in two parts at once (stored_reply_parts.h).
 template <class T>
 bool write_json_from_stored(const sql::Value& records, std::string& out) {
   const auto* bytes = std::get_if<sql::Bytes>(&records.variant());
   if (bytes == nullptr) return false;
   auto batch = sql::stored::RecordBatch::of(bytes->bytes);
   if (!batch) return false;
-  stored_write::Fields fields;
   // The reply is about as long as the records' stored bytes (the batch holds them and their
   // lengths): one room for it, not a doubling and a copy of all of it each time it fills.
   out.reserve(out.size() + bytes->bytes.size() + 2);
   out.push_back('[');
-  std::span<const std::uint8_t> record;
-  for (std::uint64_t i = 0; i < batch->count(); ++i) {
-    if (!batch->next(record)) return false;
-    sql::stored::PlainCursor c(record);
-    sql::stored::PlainHead h;
-    if (i > 0) out.push_back(',');
-    if (!c.head(h) || !stored_write::record<T>(c, h, out, fields, sql::stored::kStoredFormLevels, true) || !c.at_end())
-      return false;
-  }
+  if (!write_in_parts(*batch, out, &stored_write::records<T>)) return false;
   out.push_back(']');
-  return batch->at_end();
+  return true;
 }
 
 template <class T>

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "desktop/models/room.h"
+#include "desktop/models/stored_reply_parts.h"
 #include "desktop/models/test_support.h"
 #include "engine/sql/ast/block.h"
 #include "engine/sql/ast/entry.h"
@@ -18,6 +19,7 @@
 #include "engine/sql/stored/plain_form.h"
 #include "engine/sql/stored/value_codec.h"
 #include "testing/stored_batch.h"
+#include "engine/sql/stored/record_batch.h"
 
 namespace tolvane::desktop::models {
 namespace desktop_models_stored_json_test {
@@ -239,6 +241,100 @@ TEST(StoredJson, KeysNearAFieldsNameAreNotThatField) {
       }
     }
   }
+}
+
+// The bytes of the records a stored list holds.
+std::size_t batch_size(const sql::Value& stored) {
+  return sql::stored::RecordBatch::of(std::get<sql::Bytes>(stored.variant()).bytes)->size();
+}
+
+// Rooms saved from the page, enough for their reply to be written on two threads, twice over.
+std::vector<sql::Value> rooms_for_two_threads(Rng& rng) {
+  std::vector<sql::Value> rooms;
+  std::size_t bytes = 0;
+  while (bytes < 2 * kTwoThreadsFromBytes) {
+    rooms.push_back(saved_room(rng, 4 + static_cast<int>(rng() % 6)));
+    bytes += batch_size(stored_list({rooms.back()}));
+  }
+  return rooms;
+}
+
+// Large batches are written in pieces on two threads where the process may use two cores: the
+// reply is still the value road's, byte for byte, and a room the stored road declines anywhere in
+// it (in the helper's pieces too) sends the whole reply to the value road.
+TEST(StoredJson, BatchesWrittenOnTwoThreadsAnswerOnlyAsTheValueRoadAnswers) {
+  if (reply_threads(~std::size_t{0}) < 2) GTEST_SKIP() << "this process may run on one core only";
+  const std::uint64_t seed = std::random_device{}();
+  Rng rng(seed);
+  int both = 0;
+  for (int round = 0; round < 8; ++round) {
+    std::vector<sql::Value> rooms = rooms_for_two_threads(rng);
+    // Half of the rounds as saved; the others with a few rooms disturbed, most often late in the
+    // batch, where the helper writes.
+    if (round % 2 == 1) {
+      for (std::uint64_t n = 1 + rng() % 3; n > 0; --n) {
+        const std::size_t at = rng() % 4 == 0 ? rng() % rooms.size() : rooms.size() - 1 - rng() % (rooms.size() / 4);
+        disturb(rng, rooms[at]);
+      }
+    }
+    const sql::Value stored = stored_list(rooms);
+    ASSERT_EQ(reply_threads(batch_size(stored)), 2u) << "seed " << seed;
+    bool answers = true;
+    for (std::span<const std::uint8_t> record : tolvane::test::batch_records(stored))
+      answers = answers && sql::stored::stored_record_is_answer(record);
+    std::string quick, reference;
+    const bool value_taken = value_road(stored, reference);
+    const bool stored_taken = to_json_from_stored<RoomModel>(stored, quick);
+    ASSERT_EQ(stored_taken, value_taken && answers) << "seed " << seed << " round " << round;
+    if (!stored_taken) {
+      EXPECT_EQ(quick, "") << "seed " << seed << " round " << round;
+      continue;
+    }
+    EXPECT_EQ(quick, reference) << "seed " << seed << " round " << round;
+    ++both;
+  }
+  EXPECT_GE(both, 4) << "seed " << seed;
+}
+
+// One room the stored road declines, at each place of a large batch: the first piece, the middle,
+// the last pieces (the helper's) and the very last room. Neither an edge marker (which only the
+// stored road refuses) nor a missing required field (which both refuse) gets a partial reply.
+TEST(StoredJson, ADeclinedRoomAnywhereInALargeBatchLeavesTheWholeReplyToTheValueRoad) {
+  Rng rng(23);
+  const std::vector<sql::Value> saved = rooms_for_two_threads(rng);
+  struct Change {
+    const char* name;
+    void (*apply)(sql::Value& room);
+    bool value_road_answers;
+  };
+  const Change changes[] = {
+      {"the edge marker",
+       [](sql::Value& room) {
+         std::get<sql::Object>(room.variant()).entries.insert_or_assign("__", sql::Value(true));
+       },
+       true},
+      {"a camera without its url",
+       [](sql::Value& room) {
+         auto& cameras = std::get<sql::Array>(std::get<sql::Object>(room.variant()).entries.at("cameras").variant());
+         std::get<sql::Object>(cameras.values.back().variant()).entries.erase("url");
+       },
+       false},
+  };
+  const std::size_t n = saved.size();
+  const std::size_t places[] = {0, n / 4, n / 2, n / 2 + 1, 3 * n / 4, n - 2, n - 1};
+  for (const Change& change : changes) {
+    for (const std::size_t at : places) {
+      std::vector<sql::Value> rooms = saved;
+      change.apply(rooms[at]);
+      const sql::Value stored = stored_list(rooms);
+      std::string quick, reference;
+      EXPECT_FALSE(to_json_from_stored<RoomModel>(stored, quick)) << change.name << " at " << at;
+      EXPECT_EQ(quick, "") << change.name << " at " << at;
+      EXPECT_EQ(value_road(stored, reference), change.value_road_answers) << change.name << " at " << at;
+    }
+  }
+  // And the batch as saved answers on both roads alike.
+  expect_roads_agree(saved, "as saved", true);
 }
 
 TEST(StoredJson, AnythingButABatchOfStoredRecordsIsLeftToTheValueRoad) {

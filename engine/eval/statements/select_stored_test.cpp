@@ -221,6 +221,95 @@ TEST(StoredRecordBatch, ADamagedBatchIsRefusedAndNeverReadPastItsEnd) {
   EXPECT_EQ(read_all(Bytes{1, 0, 0, 0, 0, 0, 0, 0, 0xFB, 2, 0, 4, 5}), (std::vector<Bytes>{Bytes{4, 5}}));
 }
 
+// Every record of `records`, read to its end; nullopt where a length fails or bytes are left over.
+std::optional<std::vector<Bytes>> rest_of(sql::stored::RecordBatch records) {
+  std::vector<Bytes> out;
+  std::span<const std::uint8_t> record;
+  for (std::uint64_t i = 0; i < records.count(); ++i) {
+    if (!records.next(record)) return std::nullopt;
+    out.emplace_back(record.begin(), record.end());
+  }
+  if (!records.at_end()) return std::nullopt;
+  return out;
+}
+
+TEST(StoredRecordBatch, ACutHoldsEveryRecordInOrderOnBothSidesOfTheFirstBoundaryPastIt) {
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> lengths;
+    std::size_t front;  // records in the first half
+  };
+  const Case cases[] = {
+      {"two records", {5, 5}, 1},
+      {"even lengths", {10, 10, 10, 10}, 2},
+      {"odd count", {10, 10, 10, 10, 10}, 3},
+      {"a large first record", {1000, 1, 1, 1}, 1},
+      {"a large last record", {1, 1, 1, 1000}, 3},
+      {"a large record in the middle", {1, 1, 1000, 1, 1}, 3},
+      {"empty records", {0, 0, 0, 0}, 2},
+      {"long length forms", {300, 70000, 300}, 2},
+  };
+  for (const Case& c : cases) {
+    std::vector<Bytes> records;
+    sql::stored::RecordBatchWriter writer;
+    for (std::size_t n : c.lengths) {
+      records.push_back(record_of(n));
+      writer.add(records.back());
+    }
+    const Bytes batch = std::move(writer).finish();
+    auto view = sql::stored::RecordBatch::of(batch);
+    ASSERT_TRUE(view.has_value()) << c.name;
+    const auto halves = view->cut(view->size() / 2);
+    ASSERT_TRUE(halves.has_value()) << c.name;
+    EXPECT_EQ(halves->first.count(), c.front) << c.name;
+    EXPECT_EQ(halves->second.count(), records.size() - c.front) << c.name;
+    EXPECT_EQ(halves->first.size() + halves->second.size(), view->size()) << c.name;
+    auto front = rest_of(halves->first);
+    auto back = rest_of(halves->second);
+    ASSERT_TRUE(front && back) << c.name;
+    front->insert(front->end(), back->begin(), back->end());
+    EXPECT_EQ(*front, records) << c.name;
+  }
+  // A cut at the start or past the end still leaves a record on each side.
+  for (const std::size_t at : {std::size_t{0}, std::size_t{1}, std::size_t{1} << 40}) {
+    sql::stored::RecordBatchWriter writer;
+    for (std::size_t n : {4, 4, 4}) writer.add(record_of(n));
+    const Bytes batch = std::move(writer).finish();
+    const auto halves = sql::stored::RecordBatch::of(batch)->cut(at);
+    ASSERT_TRUE(halves.has_value()) << at;
+    EXPECT_EQ(halves->first.count(), at == 0 || at == 1 ? 1u : 2u) << at;
+    EXPECT_EQ(halves->second.count(), at == 0 || at == 1 ? 2u : 1u) << at;
+  }
+  // The records not yet read are what is cut.
+  sql::stored::RecordBatchWriter writer;
+  for (std::size_t n : {7, 3, 3}) writer.add(record_of(n));
+  const Bytes batch = std::move(writer).finish();
+  auto view = sql::stored::RecordBatch::of(batch);
+  std::span<const std::uint8_t> record;
+  ASSERT_TRUE(view->next(record));
+  EXPECT_EQ(view->size_left(), 8u);
+  const auto halves = view->cut(view->size_left() / 2);
+  ASSERT_TRUE(halves.has_value());
+  EXPECT_EQ(rest_of(halves->first), std::vector<Bytes>{record_of(3)});
+  EXPECT_EQ(rest_of(halves->second), std::vector<Bytes>{record_of(3)});
+}
+
+TEST(StoredRecordBatch, NoCutOfFewerThanTwoRecordsOrOfADamagedFront) {
+  const auto halves_of = [](const Bytes& bytes) {
+    auto view = sql::stored::RecordBatch::of(bytes);
+    return view && view->cut(view->size() / 2).has_value();
+  };
+  EXPECT_FALSE(halves_of(sql::stored::RecordBatchWriter{}.finish()));
+  sql::stored::RecordBatchWriter one;
+  one.add(record_of(40));
+  EXPECT_FALSE(halves_of(std::move(one).finish()));
+  // A first length past the end, and one cut short: the batch read whole meets them instead.
+  EXPECT_FALSE(halves_of(Bytes{2, 0, 0, 0, 0, 0, 0, 0, 9, 1, 2}));
+  EXPECT_FALSE(halves_of(Bytes{2, 0, 0, 0, 0, 0, 0, 0, 0xFB, 1}));
+  // A damaged record past the cut is the second half's to meet.
+  EXPECT_TRUE(halves_of(Bytes{2, 0, 0, 0, 0, 0, 0, 0, 2, 1, 1, 9, 1}));
+}
+
 TEST(StoredRecordBatch, ARecordWhoseRoomIsRefusedLeavesTheBatchAsItWas) {
   const Bytes big = record_of(std::size_t{2} << 20);
   sql::stored::RecordBatchWriter writer;

@@ -48,6 +48,8 @@ namespace {
   o.enable_blob_files = storage_enable_blob_files();
   o.min_blob_size = storage_min_blob_size();
   o.allow_mmap_reads = storage_mmap_reads();
+  o.allow_fallocate = storage_preallocate_files();
+  o.avoid_unnecessary_blocking_io = storage_background_file_removal();
   // A key filter over each write buffer's whole keys: a read of a key the buffer does not hold (the
   // existence check of every new record, a record already flushed to the table files) skips the
   // search of the buffer's skip list. The filter lives in memory only; table files are unchanged.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -34,6 +35,8 @@ TEST(StoreTuning, SettingsHaveTheirFixedValues) {
   EXPECT_EQ(storage_block_cache_size(), 134217728u);
   EXPECT_EQ(storage_memtable_bloom_ratio(), 0.01);
   EXPECT_TRUE(storage_mmap_reads());
+  EXPECT_FALSE(storage_preallocate_files());
+  EXPECT_TRUE(storage_background_file_removal());
   const unsigned hw = std::thread::hardware_concurrency();
   EXPECT_EQ(storage_thread_count(), hw == 0 ? 1 : static_cast<std::int32_t>(hw));
   EXPECT_EQ(storage_thread_count(), storage_thread_count());
@@ -121,6 +124,46 @@ Key numbered_key(int i) { return Key{'k', static_cast<std::uint8_t>(i >> 8), sta
 // A close flushes the write buffers whenever the log holds anything, so the next open has no log
 // to read back, and a close after no write leaves the log empty as it was. Either way every pair
 // reads back after the reopen.
+// Every open writes a new manifest and options file; the ones before them, removed off the
+// opener's thread, are gone by a later open, so a store opened many times holds no more of them
+// than one opened twice, and it still reads every pair.
+TEST(StoreOpen, ManyOpensLeaveNoPileOfObsoleteFiles) {
+  test::TempDir dir;
+  const std::string path = dir.sub("store");
+  const auto count = [&](std::string_view prefix) {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(path)) {
+      if (entry.path().filename().string().starts_with(prefix)) ++n;
+    }
+    return n;
+  };
+  const std::string value(5000, 'v');  // past the blob size: a blob file too
+  int manifests_after_two = 0;
+  int options_after_two = 0;
+  for (int open = 1; open <= 8; ++open) {
+    auto db = Db::open(path);
+    ASSERT_TRUE(db.has_value()) << db.error().to_string();
+    Transaction tx = Transaction::begin(*db, true).value();
+    ASSERT_TRUE(tx.set(numbered_key(open), Key(value.begin(), value.end())).has_value());
+    ASSERT_TRUE(tx.commit().has_value());
+    if (open == 2) {
+      manifests_after_two = count("MANIFEST-");
+      options_after_two = count("OPTIONS-");
+    }
+  }
+  auto db = Db::open(path);
+  ASSERT_TRUE(db.has_value()) << db.error().to_string();
+  EXPECT_LE(count("MANIFEST-"), std::max(manifests_after_two, 2));
+  EXPECT_LE(count("OPTIONS-"), std::max(options_after_two, 2));
+  Transaction tx = Transaction::begin(*db, false).value();
+  for (int open = 1; open <= 8; ++open) {
+    const auto got = tx.get(numbered_key(open));
+    ASSERT_TRUE(got.has_value() && got->has_value()) << open;
+    EXPECT_EQ((*got)->size(), value.size());
+  }
+  (void)tx.cancel();
+}
+
 TEST(StoreClose, FlushesWriteBuffersAndKeepsEveryPair) {
   for (const int pairs : {0, 1, 8, 600}) {
     test::TempDir dir;

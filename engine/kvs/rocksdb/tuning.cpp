@@ -42,4 +42,17 @@ std::int32_t storage_file_opening_threads() { return 1; }
 // the disk under a mapped file ends the process instead of answering an error.
 bool storage_mmap_reads() { return true; }
 
+// The library reserves room ahead for each file it starts: for the log, a tenth more than a whole
+// write buffer (282 MiB), taken at a fresh open's first commit, and 4 MiB for the manifest every
+// open writes. On this system's file systems that took 0.2 to 4 ms of a store's open and first
+// command, and the operator's sessions write far less than that; without it each file grows as
+// it is written. What is synced, and when, is unchanged.
+bool storage_preallocate_files() { return false; }
+
+// Every open writes a new manifest and options file and removes the ones before them, and the
+// obsolete logs and table files; removed on the caller's thread, that was about 0.6 ms of each
+// open (a directory change apiece). A background thread removes them instead; a file left by a
+// process that ends first is removed by the next open, as after any crash.
+bool storage_background_file_removal() { return true; }
+
 }  // namespace tolvane::kvs::rocksdb

@@ -21,5 +21,7 @@ std::uint64_t storage_block_cache_size();             // 128 MiB of cached table
 double storage_memtable_bloom_ratio();                // a write buffer's key filter: 1% of its size
 std::int32_t storage_file_opening_threads();          // 1 thread opens the table files at open
 bool storage_mmap_reads();                            // table and blob files read through a mapping: on
+bool storage_preallocate_files();                     // room for log, manifest and table files ahead: off
+bool storage_background_file_removal();               // obsolete files removed off the caller's thread: on
 
 }  // namespace tolvane::kvs::rocksdb

@@ -30,6 +30,10 @@ struct PlainHead {
   std::int64_t integer = 0;  // Int, and a Thing's number id
   double real = 0;           // Float
   std::string_view text;     // Strand, and a Thing's text id
+  // Strand, and a Thing's text id, from a cursor asked for it: every byte of `text` is ASCII from
+  // the space up and neither a quote nor a backslash, so a quoted text form (JSON's) holds it as
+  // it is. Found in the same look at the bytes as their ASCII check.
+  bool text_plain = false;
   std::string_view table;    // Thing
   bool text_id = false;      // Thing: the id is a text
   std::uint64_t count = 0;   // Array items, Object entries
@@ -37,8 +41,11 @@ struct PlainHead {
 
 class PlainCursor {
  public:
-  explicit PlainCursor(std::span<const std::uint8_t> bytes)
-      : begin_(bytes.data()), at_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+  // `plain_texts`: whether each head says if its text is plain (PlainHead::text_plain), found in
+  // the look that checks the text; a reader that writes texts out asks for it, others leave it
+  // false (text_plain then stays false) and their look is the ASCII check alone.
+  explicit PlainCursor(std::span<const std::uint8_t> bytes, bool plain_texts = false)
+      : begin_(bytes.data()), at_(bytes.data()), end_(bytes.data() + bytes.size()), plain_texts_(plain_texts) {}
 
   // A place in the bytes with the nesting open there.
   struct Mark {
@@ -81,7 +88,7 @@ class PlainCursor {
     return true;
   }
   // A count or length below 251, nearly all of them, is its one byte.
-  bool varint(std::uint64_t& v) {
+  [[gnu::always_inline]] bool varint(std::uint64_t& v) {
     if (at_ != end_ && *at_ <= kOneByteVarint) [[likely]] {
       v = *at_++;
       return true;
@@ -92,14 +99,15 @@ class PlainCursor {
   static constexpr std::uint8_t kOneByteVarint = 250;
   bool text(std::string_view& out);
   // text() itself, put in place where this file reads a text's head: the common strand's read
-  // without a call.
-  bool read_text(std::string_view& out);
+  // without a call; `plain` as PlainHead::text_plain says.
+  bool read_text(std::string_view& out, bool& plain);
   bool open();
 
   const std::uint8_t* begin_;
   const std::uint8_t* at_;
   const std::uint8_t* end_;
   int depth_ = 0;
+  bool plain_texts_;
 };
 
 // Whether `bytes` are exactly one plain Object nesting at most `levels` deep (the record itself

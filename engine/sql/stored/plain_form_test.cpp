@@ -45,8 +45,8 @@ Bytes nested(int levels, const Bytes& inner) {
 }
 
 // The head's texts point into the bytes, which the cases keep for as long as they read them.
-PlainHead head_of(const Bytes& b, bool& read, bool& whole) {
-  PlainCursor c(b);
+PlainHead head_of(const Bytes& b, bool& read, bool& whole, bool plain_texts = false) {
+  PlainCursor c(b, plain_texts);
   PlainHead h;
   read = c.head(h);
   whole = c.at_end();
@@ -207,6 +207,67 @@ TEST(PlainForm, ChecksEveryByteOfATextWhateverItsLength) {
       EXPECT_FALSE(c.key(k)) << "a key with 0x80 at " << at << " of " << size;
     }
   }
+}
+
+// Whether a text stands in a quoted form as it is comes, for a cursor asked for it, from the same
+// look as its check: with every byte that decides at every place of texts up to three blocks
+// long, a text is plain only where each byte is ASCII from the space up and none is a quote or a
+// backslash; UTF-8 past ASCII still reads (not plain), and a byte that is not UTF-8 is still
+// refused, by a cursor asked or not. A record id's text is looked at the same way.
+TEST(PlainForm, ATextIsPlainOnlyWhereNoByteNeedsAnEscapeOrIsPastAscii) {
+  struct Odd {
+    std::string bytes;
+    bool reads;
+  };
+  const Odd odds[] = {{"\"", true},   {"\\", true},        {"\n", true},  {std::string("\0", 1), true},
+                      {"\x1F", true}, {"\xC3\xA9", true},  {"\xE2\x9F\xA8", true},
+                      {"\xFF", false}, {"\x80", false}};
+  // What the rule must let through: every other printable byte, the space and DEL among them.
+  std::string printable;
+  for (int c = 0x20; c <= 0x7F; ++c) {
+    if (c != '"' && c != '\\') printable.push_back(static_cast<char>(c));
+  }
+  for (std::size_t size = 0; size <= 48; ++size) {
+    std::string text(size, 'k');
+    for (std::size_t i = 0; i < size; ++i) text[i] = printable[(i * 7 + size) % printable.size()];
+    bool read = false, whole = false;
+    const Bytes bytes = strand(text);
+    PlainHead h = head_of(bytes, read, whole, true);
+    EXPECT_TRUE(read && whole && h.text == text && h.text_plain) << size;
+    // A cursor not asked says nothing of it.
+    EXPECT_FALSE(head_of(bytes, read, whole).text_plain) << size;
+    for (const Odd& odd : odds) {
+      for (std::size_t at = 0; at + odd.bytes.size() <= size; ++at) {
+        std::string changed = text;
+        changed.replace(at, odd.bytes.size(), odd.bytes);
+        const Bytes b = strand(changed);
+        h = head_of(b, read, whole, true);
+        EXPECT_EQ(read, odd.reads) << size << " at " << at;
+        if (read) EXPECT_FALSE(h.text_plain) << size << " at " << at;
+        head_of(b, read, whole);
+        EXPECT_EQ(read, odd.reads) << "not asked: " << size << " at " << at;
+      }
+    }
+  }
+  const auto thing_of = [](const std::string& id) {
+    return cat({{0x01, 0x0C, 0x01}, text_bytes("room"), {0x01, 0x01}, text_bytes(id)});
+  };
+  bool read = false, whole = false;
+  const Bytes plain_id = thing_of("lobby_one");
+  PlainHead h = head_of(plain_id, read, whole, true);
+  EXPECT_TRUE(read && whole && h.kind == PlainKind::Thing && h.text_id && h.text_plain);
+  const Bytes quoted_id = thing_of("lobby \"one\"");
+  h = head_of(quoted_id, read, whole, true);
+  EXPECT_TRUE(read && whole && h.kind == PlainKind::Thing && h.text_id && !h.text_plain);
+  // A text in the longer length form, its odd byte last.
+  std::string long_text(300, 'a');
+  const Bytes long_plain = cat({{0x01, 0x04, 0x01, 0xFB, 0x2C, 0x01}, Bytes(long_text.begin(), long_text.end())});
+  h = head_of(long_plain, read, whole, true);
+  EXPECT_TRUE(read && whole && h.text == long_text && h.text_plain);
+  long_text.back() = '\\';
+  const Bytes long_odd = cat({{0x01, 0x04, 0x01, 0xFB, 0x2C, 0x01}, Bytes(long_text.begin(), long_text.end())});
+  h = head_of(long_odd, read, whole, true);
+  EXPECT_TRUE(read && whole && h.text == long_text && !h.text_plain);
 }
 
 // Counts and lengths from 251 up take the longer forms; the one-byte form ends at 250.

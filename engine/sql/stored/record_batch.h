@@ -13,6 +13,8 @@
 //   std::span<const std::uint8_t> record;
 //   for (std::uint64_t i = 0; i < records->count(); ++i) { if (!records->next(record)) ...; }
 //
+//   auto [front, back] = *records->cut(records->size() / 2);  // two batches, read apart
+//
 // The reader checks every length against what the buffer holds, so no byte string makes it read
 // past the end. The writer's add either appends the whole record or, when the allocation is
 // refused, leaves the batch as it was. Plain values; thread-compatible.
@@ -23,6 +25,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "engine/sql/stored/varint.h"
@@ -81,10 +84,31 @@ class RecordBatch {
     if (!length(n) || n > static_cast<std::uint64_t>(end_ - at_)) return false;
     record = {at_, static_cast<std::size_t>(n)};
     at_ += n;
+    ++read_;
     return true;
   }
   // Whether every byte has been read.
   bool at_end() const { return at_ == end_; }
+  // The bytes of the records not yet read, with their lengths.
+  std::size_t size_left() const { return static_cast<std::size_t>(end_ - at_); }
+
+  // The records not yet read as two batches, cut at the first record boundary at least `bytes`
+  // into them, each at least one record; nullopt for fewer than two records or a length that is
+  // damaged or passes the end before the cut (the whole batch read in one then meets it). Only the
+  // lengths are read.
+  std::optional<std::pair<RecordBatch, RecordBatch>> cut(std::size_t bytes) const {
+    const std::uint64_t total = count_ - read_;
+    if (total < 2) return std::nullopt;
+    const std::uint8_t* const at_least = at_ + std::min(bytes, size_left());
+    RecordBatch front(*this);
+    std::span<const std::uint8_t> record;
+    std::uint64_t taken = 0;
+    while (taken + 1 < total && (taken == 0 || front.at_ < at_least)) {
+      if (!front.next(record)) return std::nullopt;
+      ++taken;
+    }
+    return std::pair{RecordBatch({at_, front.at_}, taken), RecordBatch({front.at_, end_}, total - taken)};
+  }
 
  private:
   RecordBatch(std::span<const std::uint8_t> records, std::uint64_t count)
@@ -97,6 +121,7 @@ class RecordBatch {
   const std::uint8_t* at_;
   const std::uint8_t* end_;
   std::uint64_t count_;
+  std::uint64_t read_ = 0;  // records next() has handed out
 };
 
 }  // namespace tolvane::sql::stored

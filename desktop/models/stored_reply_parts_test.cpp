@@ -1,0 +1,147 @@
+// The reply of a batch written in pieces on two threads against the same writer over the whole
+// batch on one: the same text for batches of every size and shape, false where any piece is
+// declined, the writer's exception thrown on the calling thread, and only the calling thread at
+// work for a small batch or under a statement's memory account.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <mutex>
+#include <random>
+#include <set>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop/models/stored_reply_parts.h"
+#include "engine/rt/memory_account.h"
+#include "engine/sql/stored/record_batch.h"
+
+namespace tolvane::desktop::models {
+namespace desktop_models_stored_reply_parts_test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The threads the writer below ran on.
+std::mutex g_mu;
+std::set<std::thread::id> g_threads;
+
+// Writes each record's bytes as they are; declines a record that reads "no" and throws at one that
+// reads "throw".
+bool write_bytes(sql::stored::RecordBatch records, std::string& out, bool after_others) {
+  {
+    const std::lock_guard lock(g_mu);
+    g_threads.insert(std::this_thread::get_id());
+  }
+  std::span<const std::uint8_t> record;
+  for (std::uint64_t i = 0; i < records.count(); ++i) {
+    if (!records.next(record)) return false;
+    const std::string text(record.begin(), record.end());
+    if (text == "no") return false;
+    if (text == "throw") throw std::runtime_error("the writer failed");
+    if (i > 0 || after_others) out.push_back(',');
+    out += text;
+  }
+  return records.at_end();
+}
+
+Bytes batch_of(const std::vector<std::string>& records) {
+  sql::stored::RecordBatchWriter w;
+  for (const std::string& r : records) w.add(std::span(reinterpret_cast<const std::uint8_t*>(r.data()), r.size()));
+  return std::move(w).finish();
+}
+
+// The records joined as the one-thread writer joins them.
+std::string joined(const std::vector<std::string>& records) {
+  std::string out;
+  for (std::size_t i = 0; i < records.size(); ++i) out += (i > 0 ? "," : "") + records[i];
+  return out;
+}
+
+std::vector<std::string> random_records(std::mt19937_64& rng, std::size_t count, std::size_t longest) {
+  std::vector<std::string> records;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string r(1 + rng() % longest, 'a');
+    for (char& c : r) c = static_cast<char>('a' + rng() % 26);
+    records.push_back(std::move(r));
+  }
+  return records;
+}
+
+std::set<std::thread::id> threads_of(const Bytes& batch, std::string& out, bool& written) {
+  {
+    const std::lock_guard lock(g_mu);
+    g_threads.clear();
+  }
+  written = write_in_parts(*sql::stored::RecordBatch::of(batch), out, &write_bytes);
+  const std::lock_guard lock(g_mu);
+  return g_threads;
+}
+
+TEST(StoredReplyParts, PiecesOnTwoThreadsJoinToTheTextOfOne) {
+  const std::uint64_t seed = std::random_device{}();
+  std::mt19937_64 rng(seed);
+  for (int round = 0; round < 40; ++round) {
+    // From a couple of records to many, small ones and ones of a piece's size and more, so that
+    // the batch is below and above the size from which two threads write it.
+    const std::size_t longest = std::size_t{1} << (4 + rng() % 13);
+    const std::vector<std::string> records = random_records(rng, 1 + rng() % 60, longest);
+    const Bytes batch = batch_of(records);
+    std::string out = "[";
+    EXPECT_TRUE(write_in_parts(*sql::stored::RecordBatch::of(batch), out, &write_bytes)) << "seed " << seed;
+    EXPECT_EQ(out, "[" + joined(records)) << "seed " << seed << " round " << round;
+  }
+  std::string out;
+  EXPECT_TRUE(write_in_parts(*sql::stored::RecordBatch::of(batch_of({})), out, &write_bytes));
+  EXPECT_EQ(out, "");
+}
+
+TEST(StoredReplyParts, ARecordDeclinedOrThrowingAnywhereDecidesForTheWholeBatch) {
+  std::mt19937_64 rng(5);
+  const std::vector<std::string> records = random_records(rng, 48, 4 * kTwoThreadsFromBytes / 48);
+  for (const char* odd : {"no", "throw"}) {
+    for (std::size_t at = 0; at < records.size(); at += 5) {
+      std::vector<std::string> changed = records;
+      changed[at] = odd;
+      const Bytes batch = batch_of(changed);
+      ASSERT_GE(batch.size(), kTwoThreadsFromBytes);
+      std::string out;
+      if (std::string(odd) == "no") {
+        EXPECT_FALSE(write_in_parts(*sql::stored::RecordBatch::of(batch), out, &write_bytes)) << at;
+      } else {
+        EXPECT_THROW(write_in_parts(*sql::stored::RecordBatch::of(batch), out, &write_bytes), std::runtime_error)
+            << at;
+      }
+    }
+  }
+  // A length that passes the batch's end is met as the one-thread writer meets it.
+  Bytes cut = batch_of(records);
+  cut.pop_back();
+  std::string out;
+  EXPECT_FALSE(write_in_parts(*sql::stored::RecordBatch::of(cut), out, &write_bytes));
+}
+
+TEST(StoredReplyParts, ASmallBatchOrOneUnderAStatementsAccountIsWrittenHereAlone) {
+  std::mt19937_64 rng(9);
+  const std::vector<std::string> small = random_records(rng, 20, kTwoThreadsFromBytes / 40);
+  const std::vector<std::string> large = random_records(rng, 40, 4 * kTwoThreadsFromBytes / 40);
+  ASSERT_LT(batch_of(small).size(), kTwoThreadsFromBytes);
+  ASSERT_GE(batch_of(large).size(), kTwoThreadsFromBytes);
+  const std::set<std::thread::id> here{std::this_thread::get_id()};
+  bool written = false;
+  std::string out;
+  EXPECT_EQ(threads_of(batch_of(small), out, written), here);
+  EXPECT_TRUE(written && out == joined(small));
+  {
+    rt::MemoryAccount account(std::uint64_t{1} << 30);
+    ASSERT_TRUE(account.owns());
+    out.clear();
+    EXPECT_EQ(threads_of(batch_of(large), out, written), here);
+    EXPECT_TRUE(written && out == joined(large));
+  }
+  EXPECT_EQ(reply_threads(kTwoThreadsFromBytes - 1), 1u);
+}
+
+}  // namespace desktop_models_stored_reply_parts_test
+}  // namespace tolvane::desktop::models
