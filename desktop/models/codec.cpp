@@ -128,16 +128,7 @@ void write_json_string(std::string_view text, std::string& out) {
   const std::size_t first = surely_escape_free(text) ? text.size() : first_escape(text);
   if (first == text.size()) {
     // Most texts need no escape: they go in with their quotes in one write.
-    // The size is ours, not the one handed to the writer: this library hands it the room's
-    // capacity.
-    const std::size_t at = out.size();
-    const std::size_t end = at + text.size() + 2;
-    out.resize_and_overwrite(end, [&](char* p, std::size_t) {
-      p[at] = '"';
-      if (!text.empty()) std::memcpy(p + at + 1, text.data(), text.size());
-      p[end - 1] = '"';
-      return end;
-    });
+    write_json_plain_string(text, out);
     return;
   }
   out.push_back('"');

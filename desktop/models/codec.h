@@ -8,6 +8,7 @@
 #pragma once
 
 #include <concepts>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -151,6 +152,18 @@ namespace codec {
 // A JSON string: only the quote, the backslash and the controls below U+0020 escaped
 // (\b \f \n \r \t, others \u00xx); every other character as it is.
 void write_json_string(std::string_view text, std::string& out);
+// A text known to need no escape, with its quotes, in one write. (The size is ours, not the one
+// handed to the writer: the library hands it the room's capacity.)
+inline void write_json_plain_string(std::string_view text, std::string& out) {
+  const std::size_t at = out.size();
+  const std::size_t end = at + text.size() + 2;
+  out.resize_and_overwrite(end, [&](char* p, std::size_t) {
+    p[at] = '"';
+    if (!text.empty()) std::memcpy(p + at + 1, text.data(), text.size());
+    p[end - 1] = '"';
+    return end;
+  });
+}
 // The shortest decimal that reads back as the same f32, with ".0" on whole numbers; null when
 // not finite.
 void write_json_f32(float x, std::string& out);

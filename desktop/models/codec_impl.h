@@ -398,15 +398,7 @@ inline void write_head_text(const PlainHead& h, std::string& out) {
     write_json_string(h.text, out);
     return;
   }
-  const std::string_view text = h.text;
-  const std::size_t at = out.size();
-  const std::size_t end = at + text.size() + 2;
-  out.resize_and_overwrite(end, [&](char* p, std::size_t) {
-    p[at] = '"';
-    if (!text.empty()) std::memcpy(p + at + 1, text.data(), text.size());
-    p[end - 1] = '"';
-    return end;
-  });
+  write_json_plain_string(h.text, out);
 }
 
 // Whether a head's text holds a NUL; a plain one holds none.
