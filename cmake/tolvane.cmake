@@ -60,11 +60,11 @@ function(tolvane_library name root)
   else()
     target_precompile_headers(${name} PRIVATE ${TOLVANE_PRECOMPILED})
   endif()
-  # Batches of 32: every batch parses the engine's headers and instantiates its common templates
-  # once, so fewer, larger batches cost less CPU in all (a fifth less than batches of 16 in the
-  # sanitizer tree), which is what a machine of two cores waits for.
+  # Batches of 64: every batch parses the engine's headers and instantiates its common templates
+  # once, so fewer, larger batches cost less CPU in all (32 took a fifth less than 16 in the
+  # sanitizer tree, 64 about a tenth less again), which is what a machine of two cores waits for.
   if(TOLVANE_UNITY)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 32)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 64)
   endif()
   set_target_properties(${name} PROPERTIES TOLVANE_TEST_SOURCES "${_tests}")
 endfunction()

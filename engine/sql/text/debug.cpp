@@ -3,7 +3,7 @@
 // name and its fields in braces, a tuple its type name and its fields in parentheses. Texts are
 // quoted with escapes, lists are in brackets, maps in braces, an absent optional is None.
 //
-// Diagnostics only: nothing parses this text. Nesting deeper than kMaxDepth is cut with "..", so
+// Diagnostics only: nothing parses this text. Nesting deeper than kMaxDebugDepth is cut with "..", so
 // that a hostile value cannot exhaust the stack.
 #include "engine/sql/text/debug.h"
 
@@ -31,7 +31,7 @@
 namespace tolvane::sql {
 namespace {
 
-constexpr int kMaxDepth = 200;
+constexpr int kMaxDebugDepth = 200;
 
 using describe::IsBox;
 using describe::IsMap;
@@ -66,15 +66,15 @@ constexpr Secret secret_field(std::string_view name) {
   }
 }
 
-class Writer {
+class DebugWriter {
  public:
-  explicit Writer(bool multi_line) : out(multi_line) {}
+  explicit DebugWriter(bool multi_line) : out(multi_line) {}
 
   util::DebugOut out;
 
   template <class T>
   void write(const T& x) {
-    if (depth_ >= kMaxDepth) {
+    if (depth_ >= kMaxDebugDepth) {
       out.write("..");
       return;
     }
@@ -236,7 +236,7 @@ class Writer {
 
 template <class T>
 std::string render(const T& x, bool multi_line = false) {
-  Writer w(multi_line);
+  DebugWriter w(multi_line);
   w.write(x);
   return w.out.take();
 }

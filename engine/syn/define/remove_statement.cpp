@@ -28,10 +28,10 @@ auto named_kind(Head head) {
   };
 }
 
-auto word(std::string_view w) {
+auto keyword_rule(std::string_view w) {
   return [w](Input in) { return tag_no_case(in, w); };
 }
-auto word2(std::string_view a, std::string_view b) {
+auto keyword_pair_rule(std::string_view a, std::string_view b) {
   return [a, b](Input in) { return keyword_alt2(in, a, b); };
 }
 
@@ -109,13 +109,13 @@ auto on_level_kind(std::string_view keyword, Outcome<sql::Base> (*level)(Input))
 }  // namespace
 
 Outcome<sql::RemoveStatement> remove_statement(Input in) {
-  return alt(in, named_kind<sql::RemoveNamespaceStatement>(word2("NS", "NAMESPACE")),
-             named_kind<sql::RemoveDatabaseStatement>(word2("DB", "DATABASE")), remove_function,
+  return alt(in, named_kind<sql::RemoveNamespaceStatement>(keyword_pair_rule("NS", "NAMESPACE")),
+             named_kind<sql::RemoveDatabaseStatement>(keyword_pair_rule("DB", "DATABASE")), remove_function,
              on_level_kind<sql::RemoveTokenStatement>("TOKEN", base_or_scope),
-             named_kind<sql::RemoveScopeStatement>(word("SCOPE")), remove_param,
-             named_kind<sql::RemoveTableStatement>(word("TABLE")), on_table_kind<sql::RemoveEventStatement>("EVENT"),
+             named_kind<sql::RemoveScopeStatement>(keyword_rule("SCOPE")), remove_param,
+             named_kind<sql::RemoveTableStatement>(keyword_rule("TABLE")), on_table_kind<sql::RemoveEventStatement>("EVENT"),
              remove_field, on_table_kind<sql::RemoveIndexStatement>("INDEX"),
-             named_kind<sql::RemoveAnalyzerStatement>(word("ANALYZER")),
+             named_kind<sql::RemoveAnalyzerStatement>(keyword_rule("ANALYZER")),
              on_level_kind<sql::RemoveUserStatement>("USER", base_clause));
 }
 

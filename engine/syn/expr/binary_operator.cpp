@@ -25,7 +25,7 @@ struct Leaf {
 
 Leaf text(std::string_view t, Op op) { return {Leaf::How::Text, t, op}; }
 Leaf ch(std::string_view t, Op op) { return {Leaf::How::Char, t, op}; }
-Leaf word(std::string_view t, Op op) { return {Leaf::How::Word, t, op}; }
+Leaf word_leaf(std::string_view t, Op op) { return {Leaf::How::Word, t, op}; }
 
 // The input bytes the leaf matches, or kNoMatch.
 std::size_t leaf_length(Input in, const Leaf& leaf) {
@@ -78,24 +78,24 @@ const std::array<Leaf, 22> kSymbolsAfter = {{
 }};
 
 const std::array<Leaf, 18> kWords = {{
-    word("OR", Op::Or{}),
-    word("AND", Op::And{}),
-    word("IS NOT", Op::NotEqual{}),
-    word("IS", Op::Equal{}),
-    word("CONTAINSALL", Op::ContainAll{}),
-    word("CONTAINSANY", Op::ContainAny{}),
-    word("CONTAINSNONE", Op::ContainNone{}),
-    word("CONTAINSNOT", Op::NotContain{}),
-    word("CONTAINS", Op::Contain{}),
-    word("ALLINSIDE", Op::AllInside{}),
-    word("ANYINSIDE", Op::AnyInside{}),
-    word("NONEINSIDE", Op::NoneInside{}),
-    word("NOTINSIDE", Op::NotInside{}),
-    word("INSIDE", Op::Inside{}),
-    word("OUTSIDE", Op::Outside{}),
-    word("INTERSECTS", Op::Intersects{}),
-    word("NOT IN", Op::NotInside{}),
-    word("IN", Op::Inside{}),
+    word_leaf("OR", Op::Or{}),
+    word_leaf("AND", Op::And{}),
+    word_leaf("IS NOT", Op::NotEqual{}),
+    word_leaf("IS", Op::Equal{}),
+    word_leaf("CONTAINSALL", Op::ContainAll{}),
+    word_leaf("CONTAINSANY", Op::ContainAny{}),
+    word_leaf("CONTAINSNONE", Op::ContainNone{}),
+    word_leaf("CONTAINSNOT", Op::NotContain{}),
+    word_leaf("CONTAINS", Op::Contain{}),
+    word_leaf("ALLINSIDE", Op::AllInside{}),
+    word_leaf("ANYINSIDE", Op::AnyInside{}),
+    word_leaf("NONEINSIDE", Op::NoneInside{}),
+    word_leaf("NOTINSIDE", Op::NotInside{}),
+    word_leaf("INSIDE", Op::Inside{}),
+    word_leaf("OUTSIDE", Op::Outside{}),
+    word_leaf("INTERSECTS", Op::Intersects{}),
+    word_leaf("NOT IN", Op::NotInside{}),
+    word_leaf("IN", Op::Inside{}),
 }};
 
 const std::array<Leaf, 4> kAssignments = {{

@@ -53,8 +53,8 @@ std::size_t quoted_end(std::string_view whole, std::size_t from, char quote) {
 
 bool is_quote(char c) { return c == '\'' || c == '"'; }
 
-constexpr std::string_view kAngleOpen = "\u27e8";
-constexpr std::string_view kAngleClose = "\u27e9";
+constexpr std::string_view kMaskAngleOpen = "\u27e8";
+constexpr std::string_view kMaskAngleClose = "\u27e9";
 
 // Just after the quoted text, quoted name or comments (with the white space between them) that
 // start at `i`, each to its end or the end of the text; `i` when none starts there. Words inside
@@ -62,10 +62,10 @@ constexpr std::string_view kAngleClose = "\u27e9";
 std::size_t after_quoted_or_comment(std::string_view whole, std::size_t i) {
   const char c = whole[i];
   if (is_quote(c) || c == '`') return std::min(whole.size(), quoted_end(whole, i + 1, c) + 1);
-  if (whole.substr(i).starts_with(kAngleOpen)) {
-    std::size_t j = i + kAngleOpen.size();
-    while (j < whole.size() && !whole.substr(j).starts_with(kAngleClose)) j += whole[j] == '\\' ? 2 : 1;
-    return std::min(whole.size(), j + kAngleClose.size());
+  if (whole.substr(i).starts_with(kMaskAngleOpen)) {
+    std::size_t j = i + kMaskAngleOpen.size();
+    while (j < whole.size() && !whole.substr(j).starts_with(kMaskAngleClose)) j += whole[j] == '\\' ? 2 : 1;
+    return std::min(whole.size(), j + kMaskAngleClose.size());
   }
   if (c != '/' && c != '-' && c != '#') return i;
   return whole.size() - optional_space(whole.substr(i)).size();
