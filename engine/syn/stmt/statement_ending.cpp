@@ -1,21 +1,9 @@
 #include "engine/syn/stmt/statement_ending.h"
 
 #include "engine/syn/frame/combinators.h"
-#include "engine/syn/lex/keyword.h"
 #include "engine/syn/lex/space.h"
 
 namespace tolvane::syn {
-namespace {
-
-Outcome<Unit> spaced_keyword(Input in, std::string_view keyword) {
-  auto [at, none] = PARSE(required_space(in));
-  (void)none;
-  auto [rest, word] = PARSE(tag_no_case(at, keyword));
-  (void)word;
-  return success(rest);
-}
-
-}  // namespace
 
 Outcome<Unit> statement_ending_punctuation(Input in) {
   const Input at = optional_space(in);
@@ -34,8 +22,8 @@ Outcome<Unit> statement_ending_punctuation(Input in) {
 
 Outcome<Unit> statement_ending(Input in, std::string_view a, std::string_view b, std::string_view c) {
   return alt(
-      in, [a](Input i) { return spaced_keyword(i, a); }, [b](Input i) { return spaced_keyword(i, b); },
-      [c](Input i) { return spaced_keyword(i, c); }, statement_ending_punctuation);
+      in, [a](Input i) { return spaced_word(i, a); }, [b](Input i) { return spaced_word(i, b); },
+      [c](Input i) { return spaced_word(i, c); }, statement_ending_punctuation);
 }
 
 Outcome<Unit> statement_ending_ahead(Input in) {
