@@ -13,7 +13,7 @@
 // statement is made per call, in WAL mode with synchronous=NORMAL (no sync per commit, as the store).
 // and the calling thread's share of a whole-table select alone: the reply value of the 100 000
 // records turned into records (RecordsFromReply), beside the same through the value's JSON form
-// (RecordsFromReplyByJson).
+// (RecordsFromReplyByJson), and the stored form's reply read into records (RecordsFromStored).
 // The client store is filled through the client before the first timing; the floor store is a copy
 // of its directory, so both hold the same keys and values. After the run it prints, per method, the
 // ratio of the client's time to each floor's.
@@ -38,6 +38,8 @@
 #include "engine/sql/json/decode.h"
 #include "engine/sql/json/value_json.h"
 #include "client/query.h"
+#include "client/decode/read_stored.h"
+#include "engine/sql/stored/record_batch.h"
 #include "engine/idx/index_entry.h"
 #include "engine/key/index.h"
 #include "engine/key/thing.h"
@@ -388,6 +390,33 @@ void RecordsFromReply(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRecords));
 }
 
+// What select<Person>(...).get() does on the calling thread with the stored form's reply: the
+// records' batch, made here from the same pairs the engine copies into it, read into records.
+void RecordsFromStored(benchmark::State& state) {
+  Fixture& f = fixture();
+  sql::stored::RecordBatchWriter batch;
+  {
+    Transaction tx = Transaction::begin(f.raw, false).value();
+    auto add = [&](kvs::KeyRef, kvs::ValRef val) -> Result<void> {
+      batch.add(val);
+      return {};
+    };
+    std::optional<kvs::RangeCursor> range = kvs::RangeCursor{f.thing_begin, f.thing_end};
+    while (range) range = std::move(tx.scan_in_place(*range, kScanBatch, add).value());
+    (void)tx.cancel();
+  }
+  const sql::Value reply(sql::Bytes{std::move(batch).finish()});
+  for (auto _ : state) {
+    auto all = client::read_stored_records<Person>(reply);
+    if (!all || all->size() != kRecords) state.SkipWithError("records failed");
+    benchmark::DoNotOptimize(all);
+    state.PauseTiming();
+    all = {};
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRecords));
+}
+
 // The same through the value's JSON form, the road every reply took before.
 void RecordsFromReplyByJson(benchmark::State& state) {
   Fixture& f = fixture();
@@ -507,6 +536,7 @@ BENCHMARK(SelectAll_Sqlite)->Unit(benchmark::kMillisecond);
 BENCHMARK(Get_Client)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Get_Raw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RecordsFromReply)->Unit(benchmark::kMillisecond);
+BENCHMARK(RecordsFromStored)->Unit(benchmark::kMillisecond);
 BENCHMARK(RecordsFromReplyByJson)->Unit(benchmark::kMillisecond);
 BENCHMARK(Get_Sqlite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SelectWhere_Client)->Unit(benchmark::kMicrosecond);

@@ -78,25 +78,45 @@ class RecordsRequest {
         });
   }
 
+  // The records of the pages a stored-form answer comes in, read as they come; every page is
+  // kept for the values' road, which reads them all again where one record is not read as an R.
+  struct PagedRecords {
+    std::vector<R> records;
+    std::vector<sql::stored::RecordPage> pages;
+    bool read = true;  // every record so far read as an R
+    void take(sql::stored::RecordPage page) {
+      if (read) read = read_stored_batch<R>(page, records);
+      pages.push_back(std::move(page));
+    }
+  };
+
   // The records read straight from their stored bytes where the engine answers with them and each
-  // reads as an R; bytes that do not are read as the values they decode to, and records that are
-  // not their own answer are selected again the ordinary way, which gives the same list or error.
+  // reads as an R, page by page while the engine still reads the rest; bytes that do not are read
+  // as the values they decode to, and records that are not their own answer are selected again the
+  // ordinary way, which gives the same list or error.
   DbResult<std::vector<R>> select_stored(const rt::Cancellation& cancel) && {
     ResourceOutcome again = resource_;
+    PagedRecords paged;
     auto reply = detail::record_request<sql::Value>(
         client_, method_, std::move(resource_), range_, cancel,
-        [](auto& conn, const ClientRouter& router, RequestParams params, const rt::Cancellation& c) {
-          params.stored_form = true;
-          return detail::execute(conn, router, std::move(params), c);
+        [&](auto& conn, const ClientRouter& router, RequestParams params, const rt::Cancellation& c) {
+          return detail::execute_with_pages(conn, router, std::move(params), c, paged);
         });
     if (!reply) return fail(std::move(reply).error());
     if (!detail::is_stored_form(*reply)) return value_into_caller_type<std::vector<R>>(detail::as_list(std::move(*reply)));
-    if (auto records = read_stored_records<R>(*reply)) return std::move(*records);
-    if (auto values = detail::values_of_stored(std::move(*reply))) return value_into_caller_type<std::vector<R>>(std::move(*values));
+    const auto* last = std::get_if<sql::Bytes>(&reply->variant());
+    if (paged.read && read_stored_batch<R>(last->bytes, paged.records)) return std::move(paged.records);
+    paged.records = {};
+    std::optional<sql::Value> whole =
+        paged.pages.empty() ? std::optional(std::move(*reply)) : detail::joined_stored(paged.pages, *reply);
+    paged.pages = {};
+    if (whole) {
+      if (auto values = detail::values_of_stored(std::move(*whole)))
+        return value_into_caller_type<std::vector<R>>(std::move(*values));
+    }
     resource_ = std::move(again);
     return ordinary(cancel);
   }
-
 
   DbClient client_;
   RequestMethod method_;

@@ -117,6 +117,43 @@ sql::Value as_list(sql::Value value) {
   return sql::Value(std::move(one));
 }
 
+DbResult<sql::Value> receive_with_pages(ReplyReceiver reply, rt::Receiver<sql::stored::RecordPage> pages,
+                                        RequestMethod method, const rt::Cancellation& cancel, PageRead read,
+                                        void* reader) {
+  auto wake = std::make_shared<rt::WakeSignal>();
+  pages.watch(wake);
+  reply.watch(wake);
+  for (;;) {
+    while (auto page = pages.try_recv()) read(reader, std::move(*page));
+    // The reply comes after the last page: once it is here every page is.
+    if (reply.maybe_ready()) break;
+    if (wake->wait(cancel) != rt::Status::Ok) break;  // withdrawn: the reply's wait below says so
+  }
+  while (auto page = pages.try_recv()) read(reader, std::move(*page));
+  return router_receive_response(std::move(reply), method, cancel);
+}
+
+std::optional<sql::Value> joined_stored(const std::vector<sql::stored::RecordPage>& pages, const sql::Value& last) {
+  const auto* bytes = std::get_if<sql::Bytes>(&last.variant());
+  if (bytes == nullptr) return std::nullopt;
+  sql::stored::RecordBatchWriter joined;
+  auto add = [&](std::span<const std::uint8_t> batch_bytes) {
+    auto batch = sql::stored::RecordBatch::of(batch_bytes);
+    if (!batch) return false;
+    std::span<const std::uint8_t> record;
+    for (std::uint64_t i = 0; i < batch->count(); ++i) {
+      if (!batch->next(record)) return false;
+      joined.add(record);
+    }
+    return batch->at_end();
+  };
+  for (const sql::stored::RecordPage& page : pages) {
+    if (!add(page)) return std::nullopt;
+  }
+  if (!add(bytes->bytes)) return std::nullopt;
+  return sql::Value(sql::Bytes{std::move(joined).finish()});
+}
+
 bool is_stored_form(const sql::Value& value) { return std::holds_alternative<sql::Bytes>(value.variant()); }
 
 std::optional<sql::Value> values_of_stored(sql::Value stored) {

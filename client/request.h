@@ -25,6 +25,8 @@
 #include "client/decode/from_value.h"
 #include "client/router_request.h"
 #include "engine/rt/cancel.h"
+#include "engine/rt/channel.h"
+#include "engine/sql/stored/record_pages.h"
 
 namespace tolvane::client {
 
@@ -77,6 +79,33 @@ DbResult<sql::Value> execute(Conn& conn, const ClientRouter& router, RequestPara
   if (!receiver) return fail(std::move(receiver).error());
   return router_receive_response(std::move(*receiver), conn.method, cancel);
 }
+
+// The reply to a stored-form select (params.stored_form) whose records also come page by page
+// while the engine reads them (engine/sql/stored/record_pages.h): `read(page)` is called on this
+// thread for each page, in order, as it comes, and then the reply is taken. Every page has been
+// read by then: the engine sends its last page before it answers. A cancellation ends the wait for
+// pages as it ends the wait for the reply.
+using PageRead = void (*)(void* reader, sql::stored::RecordPage page);
+DbResult<sql::Value> receive_with_pages(ReplyReceiver reply, rt::Receiver<sql::stored::RecordPage> pages,
+                                        RequestMethod method, const rt::Cancellation& cancel, PageRead read,
+                                        void* reader);
+
+template <class Conn, class Reader>
+DbResult<sql::Value> execute_with_pages(Conn& conn, const ClientRouter& router, RequestParams params,
+                                        const rt::Cancellation& cancel, Reader& reader) {
+  auto [pages_tx, pages_rx] = rt::Channel<sql::stored::RecordPage>::unbounded();
+  params.stored_form = true;
+  params.stored_pages = std::make_shared<sql::stored::RecordPageSender>(sql::stored::RecordPageSender{std::move(pages_tx)});
+  auto receiver = send_request(conn, router, std::move(params), cancel);
+  if (!receiver) return fail(std::move(receiver).error());
+  return receive_with_pages(
+      std::move(*receiver), std::move(pages_rx), conn.method, cancel,
+      [](void* r, sql::stored::RecordPage page) { static_cast<Reader*>(r)->take(std::move(page)); }, &reader);
+}
+
+// One batch of the records of `pages` and then of `last` (a stored-form reply's Bytes), in order;
+// nullopt where `last` is no Bytes value or a batch is damaged.
+std::optional<sql::Value> joined_stored(const std::vector<sql::stored::RecordPage>& pages, const sql::Value& last);
 
 // None and Null an empty array, an array as it is, any other value a one-element array.
 sql::Value as_list(sql::Value value);

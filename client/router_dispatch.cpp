@@ -80,7 +80,8 @@ RouteReply run_single(RouterState& state, sql::Statement statement, bool single)
 }
 
 RouteReply record_method(RouterState& state, RequestMethod method, std::vector<sql::Value> values,
-                         std::string_view name, bool stored_form = false) {
+                         std::string_view name, bool stored_form = false,
+                         std::shared_ptr<sql::stored::RecordPageSender> stored_pages = nullptr) {
   if (values.empty() || values.size() > 2) return malformed(name);
   ResourceParts parts = statement_from_resource(values);
   switch (method) {
@@ -117,6 +118,7 @@ RouteReply record_method(RouterState& state, RequestMethod method, std::vector<s
       s.expr.fields.push_back(sql::Field(sql::Field::All{}));
       s.what = std::move(parts.what);
       s.stored_form = stored_form;
+      s.stored_pages.to = std::move(stored_pages);
       return run_single(state, std::move(s), parts.single);
     }
   }
@@ -317,7 +319,8 @@ RouteReply route_request(RouterState& state, RouterRequest request) {
     case RequestMethod::Create:
       return record_method(state, request.method, std::move(values), "create");
     case RequestMethod::Select:
-      return record_method(state, request.method, std::move(values), "select", request.params.stored_form);
+      return record_method(state, request.method, std::move(values), "select", request.params.stored_form,
+                           std::move(request.params.stored_pages));
     case RequestMethod::Update:
       return record_method(state, request.method, std::move(values), "update");
     case RequestMethod::Merge:

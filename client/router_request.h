@@ -27,6 +27,7 @@
 #include "engine/rt/channel.h"
 #include "engine/sql/value/duration.h"
 #include "engine/sql/ast/query.h"
+#include "engine/sql/stored/record_pages.h"
 #include "engine/sql/value/value.h"
 
 namespace tolvane::client {
@@ -84,6 +85,9 @@ struct RequestParams {
   // A select of a whole table answered, where the engine can, with the records' stored bytes (a
   // list of Bytes, engine/eval/statements/select_stored.h), for a reader that reads them itself.
   bool stored_form = false;
+  // With stored_form: where the records go page by page while the engine reads them
+  // (engine/sql/stored/record_pages.h); the answer then holds those after the last page.
+  std::shared_ptr<sql::stored::RecordPageSender> stored_pages;
 
   // The values, every optional part absent.
   static RequestParams from_values(std::vector<sql::Value> values);

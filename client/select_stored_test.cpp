@@ -161,5 +161,68 @@ TEST_F(WholeTableSelect, EveryTableReadsAsItsValuesRead) {
   EXPECT_GT(read, 10) << "seed " << seed;
 }
 
+// Records of `table` made from `rows` (objects, each with its id) by one insert; the answer is not read.
+DbResult<sql::Value> insert_all(const DbClient& db, std::string_view table, sql::Array rows) {
+  auto router = client_router_get(db);
+  if (!router) return fail(std::move(router).error());
+  std::vector<sql::Value> values;
+  values.push_back(sql::Value(sql::Table{std::string(table)}));
+  values.push_back(sql::Value(std::move(rows)));
+  LocalEngineConnection conn{RequestMethod::Insert};
+  return router_execute_value(conn, **router, request_params_new(std::move(values)));
+}
+
+// An item every field of which reads as its own.
+sql::Value plain_item(Rng& rng, std::int64_t id, std::string_view table) {
+  sql::Object o;
+  o.entries.insert_or_assign("id", sql::Value(sql::Thing{std::string(table), sql::Id(id)}));
+  o.entries.insert_or_assign("name", text("item " + std::to_string(rng() % 1000)));
+  sql::Array parts;
+  for (std::uint64_t n = rng() % 3; n > 0; --n) {
+    sql::Object part;
+    part.entries.insert_or_assign("label", text("p"));
+    part.entries.insert_or_assign("count", integer(static_cast<std::int64_t>(n)));
+    parts.values.push_back(sql::Value(std::move(part)));
+  }
+  o.entries.insert_or_assign("parts", sql::Value(std::move(parts)));
+  o.entries.insert_or_assign("flag", sql::Value(rng() % 2 == 0));
+  o.entries.insert_or_assign("ratio", sql::Value(sql::Number(0.25)));
+  o.entries.insert_or_assign("small", integer(static_cast<std::int64_t>(rng() % 256)));
+  return sql::Value(std::move(o));
+}
+
+// Tables the engine hands over in many pages while it reads them (engine/sql/stored/record_pages.h)
+// read as their values read: all plain, or with one record somewhere that does not read as an
+// Item, or one whose read computes a future, or one holding a kind the stored form's readers leave
+// to the values (a datetime, in an entry that names no field).
+TEST_F(WholeTableSelect, TablesOfManyPagesReadAsTheirValuesRead) {
+  const std::uint64_t seed = std::random_device{}();
+  Rng rng(seed);
+  for (int round = 0; round < 6; ++round) {
+    const std::string table = "many" + std::to_string(round);
+    const std::int64_t count = 1200 + static_cast<std::int64_t>(rng() % 2400);
+    sql::Array rows;
+    for (std::int64_t i = 0; i < count; ++i) rows.values.push_back(plain_item(rng, i, table));
+    ASSERT_TRUE(insert_all(db_, table, std::move(rows)).has_value()) << "seed " << seed;
+    const std::int64_t odd = static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(count));
+    const std::string at = table + ":" + std::to_string(odd);
+    std::string change;
+    if (round % 4 == 1) change = "UPDATE " + at + " SET small = 'many'";
+    if (round % 4 == 2) change = "UPDATE " + at + " SET later = <future> { 1 + 1 }";
+    if (round % 4 == 3) change = "UPDATE " + at + " SET extra = d'2024-01-01T00:00:00Z'";
+    if (!change.empty()) {
+      auto changed = query(db_, change);
+      ASSERT_TRUE(changed.has_value()) << change;
+      for (const auto& [index, answer] : changed->results) ASSERT_TRUE(answer.second.has_value()) << change;
+    }
+    const DbResult<std::vector<Item>> stored = select<Item>(db_, table).get();
+    EXPECT_EQ(stored, select_as_values(db_, table)) << "seed " << seed << " round " << round << " odd " << odd;
+    if (round % 4 != 1) {
+      ASSERT_TRUE(stored.has_value()) << "seed " << seed << " round " << round << ": " << stored.error().to_string();
+      EXPECT_EQ(stored->size(), static_cast<std::size_t>(count));
+    }
+  }
+}
+
 }  // namespace client_select_stored_test
 }  // namespace tolvane::client

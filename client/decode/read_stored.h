@@ -4,6 +4,7 @@
 //
 //   sql::Value reply = ...;  // one Bytes value: the records' batch (engine/sql/stored/record_batch.h)
 //   std::optional<std::vector<Room>> rooms = client::read_stored_records<Room>(reply);
+//   bool read = client::read_stored_batch<Room>(page, rooms_so_far);  // one page more, appended
 //
 // The quick road of the stored form: it takes only records that are their own answer
 // (sql::stored::stored_record_is_answer) and that read_value (read_value.h) would read to the same
@@ -172,27 +173,36 @@ bool read(PlainCursor& c, const PlainHead& h, T& out, unsigned levels) {
 
 }  // namespace stored_read
 
-// Every record of `records` (one Bytes value holding a batch of them) as a T, where each is its
-// own answer and reads as a T; else nullopt.
+// Every record of the batch in `bytes` appended to `out` as a T, where each is its own answer and
+// reads as a T; false otherwise, with `out` holding some of them.
 template <class T>
-std::optional<std::vector<T>> read_stored_records(const sql::Value& records) {
+bool read_stored_batch(std::span<const std::uint8_t> bytes, std::vector<T>& out) {
   static_assert(stored_readable<T>());
-  const auto* bytes = std::get_if<sql::Bytes>(&records.variant());
-  if (bytes == nullptr) return std::nullopt;
-  auto batch = sql::stored::RecordBatch::of(bytes->bytes);
-  if (!batch) return std::nullopt;
-  std::vector<T> out;
-  out.reserve(static_cast<std::size_t>(batch->count()));
+  auto batch = sql::stored::RecordBatch::of(bytes);
+  if (!batch) return false;
+  // Pages of one answer come one after another: room grows by doubling, as emplace_back's would.
+  const std::size_t need = out.size() + static_cast<std::size_t>(batch->count());
+  if (need > out.capacity()) out.reserve(std::max(need, 2 * out.capacity()));
   std::span<const std::uint8_t> record;
   for (std::uint64_t i = 0; i < batch->count(); ++i) {
-    if (!batch->next(record)) return std::nullopt;
+    if (!batch->next(record)) return false;
     sql::stored::PlainCursor c(record);
     sql::stored::PlainHead h;
     if (!c.head(h) || !stored_read::read_record<T>(c, h, out.emplace_back(), sql::stored::kStoredFormLevels, true) ||
         !c.at_end())
-      return std::nullopt;
+      return false;
   }
-  if (!batch->at_end()) return std::nullopt;
+  return batch->at_end();
+}
+
+// Every record of `records` (one Bytes value holding a batch of them) as a T, where each is its
+// own answer and reads as a T; else nullopt.
+template <class T>
+std::optional<std::vector<T>> read_stored_records(const sql::Value& records) {
+  const auto* bytes = std::get_if<sql::Bytes>(&records.variant());
+  if (bytes == nullptr) return std::nullopt;
+  std::vector<T> out;
+  if (!read_stored_batch(bytes->bytes, out)) return std::nullopt;
   return out;
 }
 

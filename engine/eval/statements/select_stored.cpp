@@ -1,5 +1,6 @@
 #include "engine/eval/statements/select_stored.h"
 
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -17,6 +18,7 @@
 #include "engine/sql/ast/statements/select.h"
 #include "engine/sql/stored/plain_form.h"
 #include "engine/sql/stored/record_batch.h"
+#include "engine/sql/stored/record_pages.h"
 #include "engine/sql/value/value.h"
 
 namespace tolvane::eval {
@@ -81,6 +83,7 @@ Result<std::optional<sql::Value>> select_stored_records(const sql::SelectStateme
   };
   std::optional<kvs::RangeCursor> page = kvs::RangeCursor{TRY(key::key_thing_prefix(ns, db, table->value)),
                                                           TRY(key::key_thing_suffix(ns, db, table->value))};
+  const std::shared_ptr<sql::stored::RecordPageSender>& pages = s.stored_pages.to;
   while (page) {
     // A statement stopped on the way (cancelled, timed out) answers as the ordinary road answers.
     if (ctx.should_stop()) return std::nullopt;
@@ -92,6 +95,12 @@ Result<std::optional<sql::Value>> select_stored_records(const sql::SelectStateme
     if (!keyed) return std::nullopt;
     if (!next) return fail(std::move(next).error());
     page = std::move(*next);
+    // A page handed over while more is to be read; the answer holds the last. A reader that has
+    // gone will read no answer: the statement ends as a cancelled one.
+    if (pages && page && out.count() > 0) {
+      if (!pages->pages.send(std::move(out).finish())) return fail(err::QueryCancelled{});
+      out = sql::stored::RecordBatchWriter();
+    }
   }
   if (ctx.should_stop()) return std::nullopt;
   return sql::Value(sql::Bytes{std::move(out).finish()});

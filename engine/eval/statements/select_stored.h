@@ -9,11 +9,18 @@
 // limit that leaves a record sql::stored::kStoredFormLevels of room. Then the answer is one Bytes
 // value holding the records in key order, each as stored, in one batch
 // (engine/sql/stored/record_batch.h): the records are not read here, so that a reader walks each
-// once, and the batch is one allocation to make, hand over and release. A record is the value the ordinary road would have given where
-// sql::stored::stored_record_is_answer holds for its bytes (the reader checks it as it reads);
-// for any other (a future, another kind, deeper nesting, the edge marker, damage) the reader takes
-// the ordinary road, which also gives every error. Anything else answers nullopt and takes the
+// once, and the batch is one allocation to make, hand over and release. A record is the value the
+// ordinary road would have given where sql::stored::stored_record_is_answer holds for its bytes
+// (the reader checks it as it reads); for any other (a future, another kind, deeper nesting, the
+// edge marker, damage) the reader takes the ordinary road, which also gives every error. Anything else answers nullopt and takes the
 // ordinary road here.
+//
+// A reader that asks for pages (SelectStatement::stored_pages, engine/sql/stored/record_pages.h)
+// is handed each page of records the store gave while more are to be read, as a batch of its own,
+// and the answer holds the records of the last page: the reader reads the first while the store
+// reads the rest. A statement that leaves for the ordinary road after a page was sent answers with
+// the ordinary answer, and its reader drops the pages; one whose reader has gone fails as
+// cancelled (QueryCancelled): nobody will read its answer.
 #pragma once
 
 #include <optional>

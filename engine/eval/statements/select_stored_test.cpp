@@ -4,7 +4,9 @@
 // ordinary road wherever a clause, a permission or the table could make the answer differ.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +18,7 @@
 #include "engine/sql/ast/statements/select.h"
 #include "engine/sql/stored/plain_form.h"
 #include "engine/sql/stored/record_batch.h"
+#include "engine/sql/stored/record_pages.h"
 #include "engine/sql/stored/value_codec.h"
 #include "engine/sql/text/display.h"
 #include "testing/pipeline_fixture.h"
@@ -125,6 +128,61 @@ TEST_F(SelectStoredTest, ARecordUserIsJudgedRecordByRecord) {
   ASSERT_FALSE(run(kPeople).empty());
   as_record_user();
   EXPECT_FALSE(stored("SELECT * FROM person").has_value());
+}
+
+// A reader that takes the records page by page while the table is read gets every record once,
+// in key order: the pages, then the answer's batch, hold what the answer alone holds without them.
+// A reader gone before the read ends ends the statement as cancelled.
+TEST_F(SelectStoredTest, PagesThenTheAnswerHoldWhatTheAnswerAloneHolds) {
+  ASSERT_FALSE(run("CREATE |person:1..2600| SET v = rand::string(1, 40) RETURN NONE").empty());
+  auto q = syn::parse_query("SELECT * FROM person");
+  ASSERT_TRUE(q.has_value());
+  auto s = std::get<sql::SelectStatement>(static_cast<const sql::StatementVariant&>(q->value.statements.at(0)));
+  s.stored_form = true;
+  auto alone = eval::select_stored_records(s, dbs::Frame(ctx_, opt_, *txn_));
+  ASSERT_TRUE(alone.has_value() && alone->has_value());
+  const std::vector<std::span<const std::uint8_t>> expected = batch_records(**alone);
+  ASSERT_EQ(expected.size(), 2600u);
+
+  auto [tx, rx] = rt::Channel<sql::stored::RecordPage>::unbounded();
+  s.stored_pages.to = std::make_shared<sql::stored::RecordPageSender>(sql::stored::RecordPageSender{std::move(tx)});
+  auto paged = eval::select_stored_records(s, dbs::Frame(ctx_, opt_, *txn_));
+  ASSERT_TRUE(paged.has_value() && paged->has_value());
+  std::vector<sql::stored::RecordPage> pages;
+  while (auto page = rx.try_recv()) pages.push_back(std::move(*page));
+  EXPECT_GE(pages.size(), 2u);
+  std::vector<std::vector<std::uint8_t>> got;
+  for (const sql::stored::RecordPage& page : pages) {
+    const sql::Value batch(sql::Bytes{page});
+    const auto records = batch_records(batch);
+    EXPECT_FALSE(records.empty());
+    for (auto record : records) got.emplace_back(record.begin(), record.end());
+  }
+  for (auto record : batch_records(**paged)) got.emplace_back(record.begin(), record.end());
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    ASSERT_TRUE(std::equal(got[i].begin(), got[i].end(), expected[i].begin(), expected[i].end())) << i;
+  }
+
+  // The reader gone: nobody will read the answer, and the statement ends as cancelled.
+  auto [tx2, rx2] = rt::Channel<sql::stored::RecordPage>::unbounded();
+  s.stored_pages.to = std::make_shared<sql::stored::RecordPageSender>(sql::stored::RecordPageSender{std::move(tx2)});
+  { auto gone = std::move(rx2); }
+  auto abandoned = eval::select_stored_records(s, dbs::Frame(ctx_, opt_, *txn_));
+  ASSERT_FALSE(abandoned.has_value());
+  EXPECT_TRUE(abandoned.error().is<err::QueryCancelled>()) << abandoned.error().to_string();
+  // A table of one page answers in the answer alone.
+  ASSERT_FALSE(run("CREATE |few:1..10| RETURN NONE").empty());
+  auto q2 = syn::parse_query("SELECT * FROM few");
+  ASSERT_TRUE(q2.has_value());
+  auto few = std::get<sql::SelectStatement>(static_cast<const sql::StatementVariant&>(q2->value.statements.at(0)));
+  few.stored_form = true;
+  auto [tx3, rx3] = rt::Channel<sql::stored::RecordPage>::unbounded();
+  few.stored_pages.to = std::make_shared<sql::stored::RecordPageSender>(sql::stored::RecordPageSender{std::move(tx3)});
+  auto one = eval::select_stored_records(few, dbs::Frame(ctx_, opt_, *txn_));
+  ASSERT_TRUE(one.has_value() && one->has_value());
+  EXPECT_EQ(batch_records(**one).size(), 10u);
+  EXPECT_FALSE(rx3.try_recv().has_value());
 }
 
 // The batch of records' bytes is the statement's: it counts towards the statement's budget as

@@ -1,6 +1,7 @@
 // SelectStatement: SELECT with all its clauses, in declaration order.
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "engine/sql/ast/cond.h"
@@ -19,6 +20,18 @@
 #include "engine/sql/ast/with.h"
 
 namespace tolvane::sql {
+
+namespace stored {
+struct RecordPageSender;
+}
+
+// Where a whole-table read in the stored form hands its records over page by page
+// (engine/sql/stored/record_pages.h); it does not change what the statement means, so two
+// statements are equal whatever theirs are.
+struct StoredPages {
+  std::shared_ptr<stored::RecordPageSender> to;
+  bool operator==(const StoredPages&) const { return true; }
+};
 
 struct SelectStatement {
   Fields expr;
@@ -41,6 +54,8 @@ struct SelectStatement {
   // stored or printed): a whole-table SELECT may then answer each record's stored bytes, see
   // eval/statements/select_stored.h.
   bool stored_form = false;
+  // Set only with stored_form, by a reader that reads the records as they come.
+  StoredPages stored_pages;
   bool operator==(const SelectStatement&) const = default;
 };
 
