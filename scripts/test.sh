@@ -34,10 +34,12 @@ jobs=${JOBS:-$(nproc)}
 # keep the tree small; -O1 is the optimisation the sanitizers are made for. Without precompiled
 # headers: clang's record the absolute path of the clone they were built in, so a cached one would
 # tie a later clone to an earlier one, and one built afresh makes every object miss the cache. The
-# fuzz runs are bounded in time, not in work, so they cost no time beside the tests.
+# fuzz runs are bounded in time, not in work: beside the tests they cost no time where cores are
+# spare, but on two cores or fewer they share them with the tests to the end, and run half as long.
 mkdir -p build-asan
 step "sanitizer side: building the tree, then its tests and the fuzz runs, in the background"
 export JOBS=$jobs
+export FUZZ_SECONDS=${FUZZ_SECONDS:-$((jobs > 2 ? 30 : 15))}
 setsid nice -n 10 bash -c '
   set -euo pipefail
   echo "== $(date -u +%T) sanitizer tree: build"
@@ -47,7 +49,7 @@ setsid nice -n 10 bash -c '
     >build-asan/build.log 2>&1 ||
     { tail -n 80 build-asan/build.log; echo "the sanitizer tree failed to build (log: build-asan/build.log)"; exit 1; }
   echo "== $(date -u +%T) sanitizer tree: tests and fuzz runs"
-  FUZZ_BUILD=build-asan bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}" >build-asan/fuzz.log 2>&1 &
+  FUZZ_BUILD=build-asan bash scripts/fuzz.sh "$FUZZ_SECONDS" >build-asan/fuzz.log 2>&1 &
   fuzz=$!
   tests=0
   ctest --test-dir build-asan --output-on-failure -j "$JOBS" || tests=$?
