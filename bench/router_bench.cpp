@@ -370,6 +370,20 @@ sql::Value whole_table_reply(Fixture& f) {
   return client::detail::as_list(std::move(*reply));
 }
 
+// Each iteration's read of the whole table's records timed; their release is left out.
+template <class Read>
+void time_reads(benchmark::State& state, Read read) {
+  for (auto _ : state) {
+    auto all = read();
+    if (!all || all->size() != kRecords) state.SkipWithError("records failed");
+    benchmark::DoNotOptimize(all);
+    state.PauseTiming();
+    all = {};
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRecords));
+}
+
 // What select<Person>(...).get() does with that reply on the calling thread. The copy of the
 // reply, which the real call does not make, is left out of the timing.
 void RecordsFromReply(benchmark::State& state) {
@@ -406,32 +420,20 @@ void RecordsFromStored(benchmark::State& state) {
     (void)tx.cancel();
   }
   const sql::Value reply(sql::Bytes{std::move(batch).finish()});
-  for (auto _ : state) {
-    auto all = client::read_stored_records<Person>(reply);
-    if (!all || all->size() != kRecords) state.SkipWithError("records failed");
-    benchmark::DoNotOptimize(all);
-    state.PauseTiming();
-    all = {};
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRecords));
+  time_reads(state, [&] { return client::read_stored_records<Person>(reply); });
 }
 
 // The same through the value's JSON form, the road every reply took before.
 void RecordsFromReplyByJson(benchmark::State& state) {
   Fixture& f = fixture();
   const sql::Value reply = whole_table_reply(f);
-  for (auto _ : state) {
+  time_reads(state, [&]() -> std::optional<std::vector<Person>> {
     auto json = sql::value_into_json(reply, false);
-    if (!json) state.SkipWithError("json failed");
+    if (!json) return std::nullopt;
     auto all = sql::from_json<std::vector<Person>>(std::move(*json));
-    if (!all || all->size() != kRecords) state.SkipWithError("records failed");
-    benchmark::DoNotOptimize(all);
-    state.PauseTiming();
-    all = {};
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRecords));
+    if (!all) return std::nullopt;
+    return std::move(*all);
+  });
 }
 
 // The texts of every row a prepared statement gives, copied out; -1 when it cannot be prepared.

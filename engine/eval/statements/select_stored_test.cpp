@@ -37,10 +37,7 @@ class SelectStoredTest : public PipelineTest {
     std::string records;
   };
   std::optional<Stored> stored(std::string_view text) {
-    auto q = syn::parse_query(text);
-    EXPECT_TRUE(q.has_value()) << text;
-    auto s = std::get<sql::SelectStatement>(static_cast<const sql::StatementVariant&>(q->value.statements.at(0)));
-    s.stored_form = true;
+    const sql::SelectStatement s = stored_select(text);
     auto r = eval::select_stored_records(s, dbs::Frame(ctx_, opt_, *txn_));
     EXPECT_TRUE(r.has_value()) << text;
     if (!r || !r->has_value()) return std::nullopt;
@@ -53,6 +50,20 @@ class SelectStoredTest : public PipelineTest {
       decoded.values.push_back(std::move(*v));
     }
     return Stored{true, sql::display(sql::Value(std::move(decoded)))};
+  }
+  // `text` (one SELECT) asking for the stored form.
+  static sql::SelectStatement stored_select(std::string_view text) {
+    auto q = syn::parse_query(text);
+    EXPECT_TRUE(q.has_value()) << text;
+    auto s = std::get<sql::SelectStatement>(static_cast<const sql::StatementVariant&>(q->value.statements.at(0)));
+    s.stored_form = true;
+    return s;
+  }
+  // `s` handing its pages to the receiver answered.
+  static rt::Receiver<sql::stored::RecordPage> pages_of(sql::SelectStatement& s) {
+    auto [tx, rx] = rt::Channel<sql::stored::RecordPage>::unbounded();
+    s.stored_pages.to = std::make_shared<sql::stored::RecordPageSender>(sql::stored::RecordPageSender{std::move(tx)});
+    return std::move(rx);
   }
   void fresh() {
     TearDown();
@@ -135,17 +146,13 @@ TEST_F(SelectStoredTest, ARecordUserIsJudgedRecordByRecord) {
 // A reader gone before the read ends ends the statement as cancelled.
 TEST_F(SelectStoredTest, PagesThenTheAnswerHoldWhatTheAnswerAloneHolds) {
   ASSERT_FALSE(run("CREATE |person:1..2600| SET v = rand::string(1, 40) RETURN NONE").empty());
-  auto q = syn::parse_query("SELECT * FROM person");
-  ASSERT_TRUE(q.has_value());
-  auto s = std::get<sql::SelectStatement>(static_cast<const sql::StatementVariant&>(q->value.statements.at(0)));
-  s.stored_form = true;
+  sql::SelectStatement s = stored_select("SELECT * FROM person");
   auto alone = eval::select_stored_records(s, dbs::Frame(ctx_, opt_, *txn_));
   ASSERT_TRUE(alone.has_value() && alone->has_value());
   const std::vector<std::span<const std::uint8_t>> expected = batch_records(**alone);
   ASSERT_EQ(expected.size(), 2600u);
 
-  auto [tx, rx] = rt::Channel<sql::stored::RecordPage>::unbounded();
-  s.stored_pages.to = std::make_shared<sql::stored::RecordPageSender>(sql::stored::RecordPageSender{std::move(tx)});
+  rt::Receiver<sql::stored::RecordPage> rx = pages_of(s);
   auto paged = eval::select_stored_records(s, dbs::Frame(ctx_, opt_, *txn_));
   ASSERT_TRUE(paged.has_value() && paged->has_value());
   std::vector<sql::stored::RecordPage> pages;
@@ -165,20 +172,14 @@ TEST_F(SelectStoredTest, PagesThenTheAnswerHoldWhatTheAnswerAloneHolds) {
   }
 
   // The reader gone: nobody will read the answer, and the statement ends as cancelled.
-  auto [tx2, rx2] = rt::Channel<sql::stored::RecordPage>::unbounded();
-  s.stored_pages.to = std::make_shared<sql::stored::RecordPageSender>(sql::stored::RecordPageSender{std::move(tx2)});
-  { auto gone = std::move(rx2); }
+  { rt::Receiver<sql::stored::RecordPage> gone = pages_of(s); }
   auto abandoned = eval::select_stored_records(s, dbs::Frame(ctx_, opt_, *txn_));
   ASSERT_FALSE(abandoned.has_value());
   EXPECT_TRUE(abandoned.error().is<err::QueryCancelled>()) << abandoned.error().to_string();
   // A table of one page answers in the answer alone.
   ASSERT_FALSE(run("CREATE |few:1..10| RETURN NONE").empty());
-  auto q2 = syn::parse_query("SELECT * FROM few");
-  ASSERT_TRUE(q2.has_value());
-  auto few = std::get<sql::SelectStatement>(static_cast<const sql::StatementVariant&>(q2->value.statements.at(0)));
-  few.stored_form = true;
-  auto [tx3, rx3] = rt::Channel<sql::stored::RecordPage>::unbounded();
-  few.stored_pages.to = std::make_shared<sql::stored::RecordPageSender>(sql::stored::RecordPageSender{std::move(tx3)});
+  sql::SelectStatement few = stored_select("SELECT * FROM few");
+  rt::Receiver<sql::stored::RecordPage> rx3 = pages_of(few);
   auto one = eval::select_stored_records(few, dbs::Frame(ctx_, opt_, *txn_));
   ASSERT_TRUE(one.has_value() && one->has_value());
   EXPECT_EQ(batch_records(**one).size(), 10u);
@@ -189,10 +190,7 @@ TEST_F(SelectStoredTest, PagesThenTheAnswerHoldWhatTheAnswerAloneHolds) {
 // the ordinary road's values do, and past it the statement answers the budget's error.
 TEST_F(SelectStoredTest, TheRecordsHeldCountTowardsTheBudget) {
   ASSERT_FALSE(run("CREATE |person:1..1500| SET v = string::repeat('x', 1000) RETURN NONE").empty());
-  auto q = syn::parse_query("SELECT * FROM person");
-  ASSERT_TRUE(q.has_value());
-  auto s = std::get<sql::SelectStatement>(static_cast<const sql::StatementVariant&>(q->value.statements.at(0)));
-  s.stored_form = true;
+  const sql::SelectStatement s = stored_select("SELECT * FROM person");
   const auto select = [&] { return eval::select_stored_records(s, dbs::Frame(ctx_, opt_, *txn_)); };
   // About 1.5 MB of records: refused within 1 MB, answered within 16 MB.
   const auto refused = err::within_budget(std::uint64_t{1} << 20, select);
