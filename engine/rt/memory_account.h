@@ -29,7 +29,10 @@
 // account is open: a PARALLEL statement runs record after record on its own thread, live-query
 // notifications wait in the statement's hold (its oldest go on its own thread) and are handed on
 // once it has ended, and the router sends a reply once the statement that made it has ended. A new
-// road of that kind carries the ledger as the CPU executor does.
+// road of that kind carries the ledger as the CPU executor does. The one other road needs none: the
+// pages of a whole-table read in the stored form (sql/stored/record_pages.h) reach their reader
+// while the statement runs, and the reader keeps every page until the answer is in, so the
+// account's charge for them is memory the read holds while it is open.
 //
 // Fault injection (tests): refuse_nth(n) makes the account refuse the n-th allocation it is asked
 // for while a statement is open within it (an account opened while it is open, as err::within_budget
