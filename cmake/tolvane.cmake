@@ -64,7 +64,7 @@ function(tolvane_library name root)
   # once, so fewer, larger batches cost less CPU in all (32 took a fifth less than 16 in the
   # sanitizer tree, 64 about a tenth less again), which is what a machine of two cores waits for.
   if(TOLVANE_UNITY)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 64)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 32)
   endif()
   set_target_properties(${name} PROPERTIES TOLVANE_TEST_SOURCES "${_tests}")
 endfunction()
@@ -113,15 +113,17 @@ function(tolvane_tests name)
     return()
   endif()
   add_executable(${name}_tests ${_tests})
-  # Test files compile in batches of 16 (the front end, not the code, is most of a test file's
-  # cost), but one batch is one translation unit, so a test file's file-local names must not meet a
-  # neighbour's: a test file joins a batch only when it keeps its helpers and tests in a namespace
-  # named after its path (engine/sql/value/decimal_test.cpp: `namespace engine_sql_value_decimal_test`)
+  # Test files compile in batches of 32 (the front end, not the code, is most of a test file's
+  # cost: with the cache off the sanitizer tree's test objects took 1,894 CPU seconds in batches of
+  # 16, 713 in batches of 32 and 628 in batches of 64, at 13 jobs; 32 keeps more of them running
+  # side by side on a machine of many cores), but one batch is one translation unit, so a test
+  # file's file-local names must not meet a neighbour's: a test file joins a batch only when it
+  # keeps its helpers and tests in a namespace named after its path (engine/sql/value/decimal_test.cpp: `namespace engine_sql_value_decimal_test`)
   # instead of an anonymous one. Any other test file, a new one included, compiles on its own, as do
   # the files in TOLVANE_TESTS_ALONE. What a file declares outside its own namespace (a specialisation,
   # a using-declaration, a name from a header it includes) still reaches the files after it.
   if(TOLVANE_UNITY)
-    set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 32)
     foreach(f IN LISTS _tests)
       file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${f})
       string(REGEX REPLACE "\\.cpp$" "" _own ${_rel})
