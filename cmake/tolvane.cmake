@@ -114,9 +114,8 @@ function(tolvane_tests name)
   endif()
   add_executable(${name}_tests ${_tests})
   # Test files compile in batches of 32 (the front end, not the code, is most of a test file's
-  # cost: with the cache off the sanitizer tree's test objects took 1,894 CPU seconds in batches of
-  # 16, 713 in batches of 32 and 628 in batches of 64, at 13 jobs; 32 keeps more of them running
-  # side by side on a machine of many cores), but one batch is one translation unit, so a test
+  # cost: with the cache off, at 13 jobs, the whole sanitizer tree took 3,421 CPU seconds with them
+  # in batches of 16 and 3,000 in batches of 32), but one batch is one translation unit, so a test
   # file's file-local names must not meet a neighbour's: a test file joins a batch only when it
   # keeps its helpers and tests in a namespace named after its path (engine/sql/value/decimal_test.cpp: `namespace engine_sql_value_decimal_test`)
   # instead of an anonymous one. Any other test file, a new one included, compiles on its own, as do
