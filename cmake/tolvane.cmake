@@ -60,9 +60,10 @@ function(tolvane_library name root)
   else()
     target_precompile_headers(${name} PRIVATE ${TOLVANE_PRECOMPILED})
   endif()
-  # Batches of 64: every batch parses the engine's headers and instantiates its common templates
+  # Batches of 32: every batch parses the engine's headers and instantiates its common templates
   # once, so fewer, larger batches cost less CPU in all (32 took a fifth less than 16 in the
-  # sanitizer tree, 64 about a tenth less again), which is what a machine of two cores waits for.
+  # sanitizer tree, and 64 measured about a tenth less again on its library batches, not yet taken),
+  # which is what a machine of two cores waits for.
   if(TOLVANE_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 32)
   endif()
