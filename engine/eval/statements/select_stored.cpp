@@ -1,5 +1,8 @@
 #include "engine/eval/statements/select_stored.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -44,8 +47,46 @@ Result<bool> plain_table(kvs::Transaction& tx, std::string_view ns, std::string_
   return !(*table)->view;
 }
 
-// Pairs copied per hold of the transaction: the copies are all this road does with them.
-constexpr std::uint32_t kStoredPage = 1000;
+// Pairs copied per hold of the transaction where no pages are asked for: the copies are all this
+// road does with them.
+constexpr std::uint32_t kStoredStep = 1000;
+static_assert(kStoredStep >= sql::stored::kPageRecords);
+
+// Pairs read first, before a record's size is known, where pages are asked for.
+constexpr std::uint32_t kFirstStep = 8;
+
+// How a paged read steps through the table: each step reads the records expected to fill what is
+// left of the page, by the bytes the records read so far took on average, so that a page ends near
+// sql::stored::kPageBytes and its writer makes its room once.
+class PageSteps {
+ public:
+  void read(std::uint64_t records, std::size_t bytes) {
+    records_ += records;
+    bytes_ += bytes;
+  }
+  // A record's bytes with its length, on average so far; at least one.
+  std::size_t average() const {
+    return records_ == 0 ? 1 : std::max<std::size_t>(1, static_cast<std::size_t>(bytes_ / records_));
+  }
+  // Whether `page` has no room for another record of the average size, or holds sql::stored::kPageRecords.
+  bool full(const sql::stored::RecordBatchWriter& page) const {
+    return page.count() >= sql::stored::kPageRecords || page.size() + average() > sql::stored::kPageBytes;
+  }
+  // The pairs of the next step into `page` (empty or not full), and room made for them in it.
+  std::uint32_t next(sql::stored::RecordBatchWriter& page) const {
+    const std::size_t each = average();
+    const std::size_t fit = std::max<std::size_t>(1, (sql::stored::kPageBytes - page.size()) / each);
+    const auto step = static_cast<std::uint32_t>(std::min<std::size_t>(fit, sql::stored::kPageRecords - page.count()));
+    // A little over what they are expected to take, so that records a little longer than the
+    // average still fit.
+    page.reserve(step * each + std::min(each, sql::stored::kPageBytes / 8));
+    return step;
+  }
+
+ private:
+  std::uint64_t records_ = 0;
+  std::uint64_t bytes_ = 0;
+};
 
 }  // namespace
 
@@ -84,23 +125,30 @@ Result<std::optional<sql::Value>> select_stored_records(const sql::SelectStateme
   std::optional<kvs::RangeCursor> page = kvs::RangeCursor{TRY(key::key_thing_prefix(ns, db, table->value)),
                                                           TRY(key::key_thing_suffix(ns, db, table->value))};
   const std::shared_ptr<sql::stored::RecordPageSender>& pages = s.stored_pages.to;
+  PageSteps steps;
+  std::uint32_t step = pages ? kFirstStep : kStoredStep;
   while (page) {
     // A statement stopped on the way (cancelled, timed out) answers as the ordinary road answers.
     if (ctx.should_stop()) return std::nullopt;
+    const std::uint64_t records_before = out.count();
+    const std::size_t bytes_before = out.size();
     Result<std::optional<kvs::RangeCursor>> next;
     {
       auto g = TRY(frame.txn().lock(ctx.cancellation()));
-      next = g->scan_in_place(*page, kStoredPage, each);
+      next = g->scan_in_place(*page, step, each);
     }
     if (!keyed) return std::nullopt;
     if (!next) return fail(std::move(next).error());
     page = std::move(*next);
+    if (!pages || !page) continue;
+    steps.read(out.count() - records_before, out.size() - bytes_before);
     // A page handed over while more is to be read; the answer holds the last. A reader that has
     // gone will read no answer: the statement ends as a cancelled one.
-    if (pages && page && out.count() > 0) {
+    if (out.count() > 0 && steps.full(out)) {
       if (!pages->pages.send(std::move(out).finish())) return fail(err::QueryCancelled{});
       out = sql::stored::RecordBatchWriter();
     }
+    step = steps.next(out);
   }
   if (ctx.should_stop()) return std::nullopt;
   return sql::Value(sql::Bytes{std::move(out).finish()});

@@ -186,6 +186,61 @@ TEST_F(SelectStoredTest, PagesThenTheAnswerHoldWhatTheAnswerAloneHolds) {
   EXPECT_FALSE(rx3.try_recv().has_value());
 }
 
+// Pages end by bytes as well as by count: many small records come in pages of kPageRecords, large
+// ones in pages of about kPageBytes (past it by little more than what the records longer than the
+// average take, a record larger than a page among them); every page holds a record at least, and
+// the pages and the answer hold the records in key order.
+TEST_F(SelectStoredTest, PagesEndByBytesAsWellAsByCount) {
+  struct Case {
+    const char* table;
+    const char* fill;
+    std::size_t records;
+  };
+  const Case cases[] = {
+      {"small", "CREATE |small:1..2600| SET v = 'x' RETURN NONE", 2600},
+      {"large", "CREATE |large:1..400| SET v = string::repeat('x', 4000 + rand::int(0, 2000)) RETURN NONE", 400},
+      {"huge", "CREATE |huge:1..200| SET v = string::repeat('x', 3000) RETURN NONE;"
+               "UPDATE huge:100 SET v = string::repeat('y', 300000) RETURN NONE", 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    ASSERT_FALSE(run(c.fill).empty());
+    sql::SelectStatement s = stored_select(std::string("SELECT * FROM ") + c.table);
+    auto alone = eval::select_stored_records(s, dbs::Frame(ctx_, opt_, *txn_));
+    ASSERT_TRUE(alone.has_value() && alone->has_value());
+    const std::vector<std::span<const std::uint8_t>> expected = batch_records(**alone);
+    ASSERT_EQ(expected.size(), c.records);
+    std::size_t largest = 0;
+    for (auto record : expected) largest = std::max(largest, record.size());
+
+    rt::Receiver<sql::stored::RecordPage> rx = pages_of(s);
+    auto paged = eval::select_stored_records(s, dbs::Frame(ctx_, opt_, *txn_));
+    ASSERT_TRUE(paged.has_value() && paged->has_value());
+    std::vector<sql::Value> batches;
+    while (auto page = rx.try_recv()) batches.emplace_back(sql::Bytes{std::move(*page)});
+    const std::size_t pages = batches.size();
+    EXPECT_GE(pages, 2u);
+    batches.push_back(std::move(**paged));
+    std::size_t at = 0;
+    for (std::size_t p = 0; p < batches.size(); ++p) {
+      const auto records = batch_records(batches[p]);
+      const auto bytes = sql::stored::RecordBatch::of(std::get<sql::Bytes>(batches[p].variant()).bytes)->size();
+      EXPECT_FALSE(records.empty()) << "page " << p;
+      EXPECT_LE(records.size(), sql::stored::kPageRecords) << "page " << p;
+      // A record's length takes a few bytes more than the record.
+      EXPECT_LE(bytes, sql::stored::kPageBytes + sql::stored::kPageBytes / 8 + largest + 8) << "page " << p;
+      for (auto record : records) {
+        ASSERT_LT(at, expected.size());
+        ASSERT_TRUE(std::ranges::equal(record, expected[at])) << "record " << at;
+        ++at;
+      }
+    }
+    EXPECT_EQ(at, expected.size());
+    if (std::string_view(c.table) == "small") EXPECT_EQ(pages, 2u) << "pages of kPageRecords";
+    if (std::string_view(c.table) == "large") EXPECT_GE(pages, 4u) << "about 2 MB in pages of about kPageBytes";
+  }
+}
+
 // The batch of records' bytes is the statement's: it counts towards the statement's budget as
 // the ordinary road's values do, and past it the statement answers the budget's error.
 TEST_F(SelectStoredTest, TheRecordsHeldCountTowardsTheBudget) {

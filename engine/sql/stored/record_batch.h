@@ -6,6 +6,7 @@
 //   record := length: varint (varint.h), bytes: u8[length]   (the record's stored bytes)
 //
 //   RecordBatchWriter w;
+//   w.reserve(about);      // optional: room for about this many bytes of records, made once
 //   w.add(record_bytes);  ...
 //   std::vector<std::uint8_t> batch = std::move(w).finish();
 //
@@ -48,7 +49,12 @@ class RecordBatchWriter {
     bytes_.insert(bytes_.end(), record.begin(), record.end());
     ++count_;
   }
+  // Room for `record_bytes` more bytes of records and their lengths, taken now in one allocation,
+  // so that a batch whose size is known about grows by no copies; more is still taken by doubling.
+  void reserve(std::size_t record_bytes) { bytes_.reserve(bytes_.size() + record_bytes); }
   std::uint64_t count() const { return count_; }
+  // The bytes of the records with their lengths so far, without the count.
+  std::size_t size() const { return bytes_.size() - kRecordBatchCountBytes; }
 
   std::vector<std::uint8_t> finish() && {
     for (std::size_t i = 0; i < kRecordBatchCountBytes; ++i) bytes_[i] = static_cast<std::uint8_t>(count_ >> (8 * i));

@@ -4,17 +4,29 @@
 // statement's answer then holds the records after the last page. The reader knows every page has
 // been sent once the answer has come, which the statement gives only after its last send.
 //
+// A page ends once it holds kPageRecords records, or once another record of the size the records
+// so far took on average would take it past kPageBytes; the records are read in steps of as many
+// as the average says fit, so a page passes kPageBytes only by what records longer than the
+// average took.
+//
 //   auto [tx, rx] = rt::Channel<RecordPage>::unbounded();
 //   statement.stored_pages.to = std::make_shared<RecordPageSender>(RecordPageSender{std::move(tx)});
 //   ... run it; every page rx takes, then the answer's batch, are the records in order
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "engine/rt/channel.h"
 
 namespace tolvane::sql::stored {
+
+inline constexpr std::uint64_t kPageRecords = 1000;
+// Small enough that a table of large records (a room is some kilobytes) comes in several pages,
+// so that its reader writes the first while the rest is read; large enough that the hand-overs
+// and the reader's turns are few (the sizes measured: bench/README.md).
+inline constexpr std::size_t kPageBytes = 256 * 1024;
 
 using RecordPage = std::vector<std::uint8_t>;
 
