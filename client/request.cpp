@@ -117,19 +117,33 @@ sql::Value as_list(sql::Value value) {
   return sql::Value(std::move(one));
 }
 
-DbResult<sql::Value> receive_with_pages(ReplyReceiver reply, rt::Receiver<sql::stored::RecordPage> pages,
-                                        RequestMethod method, const rt::Cancellation& cancel, PageRead read,
-                                        void* reader) {
+std::vector<sql::stored::RecordPage> read_pages_until_reply(ReplyReceiver& reply,
+                                                            rt::Receiver<sql::stored::RecordPage>& pages,
+                                                            const rt::Cancellation& cancel, PageRead read,
+                                                            void* reader) {
   auto wake = std::make_shared<rt::WakeSignal>();
   pages.watch(wake);
   reply.watch(wake);
+  // The reply is looked for after every page, so that a reader learns of it as soon as it can.
   for (;;) {
-    while (auto page = pages.try_recv()) read(reader, std::move(*page));
     // The reply comes after the last page: once it is here every page is.
     if (reply.maybe_ready()) break;
-    if (wake->wait(cancel) != rt::Status::Ok) break;  // withdrawn: the reply's wait below says so
+    if (auto page = pages.try_recv()) {
+      read(reader, std::move(*page));
+      continue;
+    }
+    if (wake->wait(cancel) != rt::Status::Ok) break;  // withdrawn: the reply's wait says so
   }
-  while (auto page = pages.try_recv()) read(reader, std::move(*page));
+  std::vector<sql::stored::RecordPage> left;
+  while (auto page = pages.try_recv()) left.push_back(std::move(*page));
+  return left;
+}
+
+DbResult<sql::Value> receive_with_pages(ReplyReceiver reply, rt::Receiver<sql::stored::RecordPage> pages,
+                                        RequestMethod method, const rt::Cancellation& cancel, PageRead read,
+                                        void* reader) {
+  for (sql::stored::RecordPage& page : read_pages_until_reply(reply, pages, cancel, read, reader))
+    read(reader, std::move(page));
   return router_receive_response(std::move(reply), method, cancel);
 }
 

@@ -86,6 +86,14 @@ DbResult<sql::Value> execute(Conn& conn, const ClientRouter& router, RequestPara
 // read by then: the engine sends its last page before it answers. A cancellation ends the wait for
 // pages as it ends the wait for the reply.
 using PageRead = void (*)(void* reader, sql::stored::RecordPage page);
+// The wait of receive_with_pages alone: `read(page)` for each page that comes before the reply is
+// ready (or the wait is withdrawn), in order; the pages still waiting then, every one that is
+// left once the reply is here, are answered unread, in order, for a reader that reads what is left
+// otherwise than page by page. The reply stays in `reply`, to be received.
+std::vector<sql::stored::RecordPage> read_pages_until_reply(ReplyReceiver& reply,
+                                                            rt::Receiver<sql::stored::RecordPage>& pages,
+                                                            const rt::Cancellation& cancel, PageRead read,
+                                                            void* reader);
 DbResult<sql::Value> receive_with_pages(ReplyReceiver reply, rt::Receiver<sql::stored::RecordPage> pages,
                                         RequestMethod method, const rt::Cancellation& cancel, PageRead read,
                                         void* reader);

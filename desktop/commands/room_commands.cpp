@@ -5,10 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "desktop/commands/text_form_reply.h"
+#include "client/request.h"
 #include "desktop/datasource/stored_table.h"
+#include "desktop/models/stored_reply_pages.h"
 #include "engine/sql/stored/record_batch.h"
 #include "engine/sql/value_ops/built_size.h"
 
@@ -60,12 +64,27 @@ std::size_t rooms_in(const sql::Value& rooms) {
   }
   return 0;
 }
+// The rooms of the pages a reply was written from.
+std::size_t rooms_in(const std::vector<sql::stored::RecordPage>& pages) {
+  std::size_t count = 0;
+  for (const sql::stored::RecordPage& page : pages) {
+    if (const auto batch = sql::stored::RecordBatch::of(page)) count += static_cast<std::size_t>(batch->count());
+  }
+  return count;
+}
 
-void note_reply_size(const sql::Value& rooms, std::size_t bytes) {
-  const std::size_t count = rooms_in(rooms);
+void note_reply_size(std::size_t count, std::size_t bytes) {
   if (count == 0) return;
   g_last_reply_bytes.store(bytes, std::memory_order_relaxed);
   g_reply_bytes_per_room.store(bytes / count, std::memory_order_relaxed);
+}
+void note_reply_size(const sql::Value& rooms, std::size_t bytes) { note_reply_size(rooms_in(rooms), bytes); }
+
+// Before the rooms are counted, a reply written page by page makes its room from the last reply's
+// size, a sixteenth more (none before the first reply: its pages then grow it).
+std::size_t last_reply_guess() {
+  const std::size_t last = g_last_reply_bytes.load(std::memory_order_relaxed);
+  return last == 0 ? 0 : last + last / 16 + 2;
 }
 
 }  // namespace
@@ -78,18 +97,28 @@ CommandResult save_rooms(datasource::DatasourceCell& cell, std::vector<models::R
 }
 
 CommandResult get_rooms(datasource::DatasourceCell& cell) {
-  // Rooms the engine answers as their stored bytes are written straight from those; anything else
-  // (or bytes the writer does not take) goes the value's road below, which gives the answer.
-  auto read = datasource::read_table_stored<models::RoomModel>(cell);
+  // Rooms the engine answers as their stored bytes are written straight from those, each page as
+  // it comes while the store reads the rest; anything else (or bytes the writer does not take)
+  // goes the value's road below, which gives the answer.
+  models::StoredReplyPages paged(models::stored_records_writer<models::RoomModel>(), last_reply_guess());
+  auto read = datasource::read_table_stored<models::RoomModel>(cell, paged);
   if (!read) return command_failed("get_rooms", read.error());
   std::optional<sql::Value>& stored = *read;
-  if (stored) {
+  if (stored && paged.pages().empty()) {
     std::string reply;
     reply.reserve(stored_reply_guess(*stored));
     if (models::to_json_from_stored<models::RoomModel>(*stored, reply)) {
       note_reply_size(*stored, reply.size());
       return reply;
     }
+  } else if (stored && client::detail::is_stored_form(*stored)) {
+    if (std::optional<std::string> reply = paged.finish(*stored)) {
+      note_reply_size(rooms_in(paged.pages()) + rooms_in(*stored), reply->size());
+      return std::move(*reply);
+    }
+    // Every page and the answer as one batch, as if it had come alone; a damaged one reads the
+    // table as values.
+    stored = client::detail::joined_stored(paged.pages(), *stored);
   }
   // Bytes the writer declined are decoded here rather than read from the table once more, where
   // every room is its own answer; others (a future in one, say) are read again as values.

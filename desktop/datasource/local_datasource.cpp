@@ -4,6 +4,7 @@
 #include "client/resource.h"
 #include "engine/sql/ast/query.h"
 #include "engine/sql/ast/statement.h"
+#include "engine/sql/ast/statements/select.h"
 
 namespace tolvane::desktop::datasource {
 
@@ -30,11 +31,13 @@ DataResult<sql::Value> LocalDatasource::select_all_value(std::string_view table)
   return client::detail::as_list(std::move(*value));
 }
 
-std::optional<sql::Value> LocalDatasource::select_all_stored(std::string_view table) const {
+std::optional<sql::Value> LocalDatasource::select_all_stored(std::string_view table, StoredPagesReader pages) const {
+  auto [pages_tx, pages_rx] = rt::Channel<sql::stored::RecordPage>::unbounded();
   sql::SelectStatement select;
   select.expr.fields.push_back(sql::Field(sql::Field::All{}));
   select.what.values.push_back(sql::Value(sql::Table{std::string(table)}));
   select.stored_form = true;
+  select.stored_pages.to = std::make_shared<sql::stored::RecordPageSender>(sql::stored::RecordPageSender{std::move(pages_tx)});
   std::vector<sql::Statement> statements;
   statements.emplace_back(std::move(select));
   auto router = client::client_router_get(db_);
@@ -44,6 +47,9 @@ std::optional<sql::Value> LocalDatasource::select_all_stored(std::string_view ta
   client::LocalEngineConnection conn{client::RequestMethod::Query};
   auto receiver = client::send_request(conn, **router, std::move(params));
   if (!receiver) return std::nullopt;
+  // The engine sends its last page before it answers: every page is taken once the reply is in.
+  pages.take_rest(pages.reader,
+                  client::detail::read_pages_until_reply(*receiver, pages_rx, rt::Cancellation{}, pages.take, pages.reader));
   auto reply = receiver->recv();
   if (!reply || !reply->has_value()) return std::nullopt;
   auto* response = std::get_if<client::QueryResponse>(&**reply);

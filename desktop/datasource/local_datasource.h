@@ -24,6 +24,7 @@
 #include "client/methods.h"
 #include "desktop/datasource/data_error.h"
 #include "desktop/models/content_value.h"
+#include "engine/sql/stored/record_pages.h"
 
 namespace tolvane::desktop::datasource {
 
@@ -61,13 +62,31 @@ class LocalDatasource {
   // that a reply can be written straight from it.
   DataResult<sql::Value> select_all_value(std::string_view table) const;
 
-  // Every record of `table` as its stored bytes (one Bytes value holding their batch in the
-  // engine's order, engine/sql/stored/record_batch.h), when the
-  // engine answers the table's SELECT in the stored form (nothing computed or hidden for a plain
-  // record: eval/statements/select_stored.h; a reader takes each record only where it is its own
-  // answer); else the records' values, as the ordinary SELECT answers; nullopt on any failure,
-  // which select_all_value then meets and words as ever.
-  std::optional<sql::Value> select_all_stored(std::string_view table) const;
+  // Where a stored-form read hands its pages (engine/sql/stored/record_pages.h): `take(reader,
+  // page)` for each page that comes while the store still reads, and `take_rest(reader, pages)`
+  // once with those still waiting when the answer is in, all on the reading thread, in order.
+  struct StoredPagesReader {
+    void (*take)(void* reader, sql::stored::RecordPage page);
+    void (*take_rest)(void* reader, std::vector<sql::stored::RecordPage> pages);
+    void* reader;
+  };
+  // A reader with members take(page) and take_rest(pages) as such.
+  template <class Reader>
+  static StoredPagesReader pages_to(Reader& reader) {
+    return {[](void* r, sql::stored::RecordPage page) { static_cast<Reader*>(r)->take(std::move(page)); },
+            [](void* r, std::vector<sql::stored::RecordPage> pages) { static_cast<Reader*>(r)->take_rest(std::move(pages)); },
+            &reader};
+  }
+
+  // Every record of `table` as its stored bytes, handed to `pages` page by page while the engine
+  // reads the table and then in the answer (one Bytes value holding the batch of the records after
+  // the last page, engine/sql/stored/record_batch.h; the pages and it in the engine's order), when
+  // the engine answers the table's SELECT in the stored form (nothing computed or hidden for a
+  // plain record: eval/statements/select_stored.h; a reader takes each record only where it is its
+  // own answer); else the records' values, as the ordinary SELECT answers, and the reader drops
+  // whatever pages it took; nullopt on any failure, which select_all_value then meets and words as
+  // ever (the reader drops its pages then too).
+  std::optional<sql::Value> select_all_stored(std::string_view table, StoredPagesReader pages) const;
   // Such a batch as the records' values, the list select_all_value gives; nullopt where a record is
   // not its own answer or its bytes do not decode (the caller then reads the table as values, which
   // computes it or words the failure).

@@ -50,14 +50,16 @@ DataResult<sql::Value> read_table_value(DatasourceCell& cell) {
   if (!ds) return data_fail(std::move(ds).error());
   return (*ds)->select_all_value(models::kTableOf<Model>);
 }
-// The same as the records' stored bytes, when the engine answers with them, else as their values
-// (see LocalDatasource::select_all_stored); nullopt on a failure, for read_table_value to word.
-// A store that cannot be opened is the read's failure, so that it is not tried twice.
-template <StoredKind Model>
-DataResult<std::optional<sql::Value>> read_table_stored(DatasourceCell& cell) {
+// The same as the records' stored bytes, handed to `reader` page by page while the engine reads
+// and then in the answer, when the engine answers with them, else as their values (see
+// LocalDatasource::select_all_stored, and pages_to for the reader); nullopt on a failure, for
+// read_table_value to word. A store that cannot be opened is the read's failure, so that it is
+// not tried twice.
+template <StoredKind Model, class Reader>
+DataResult<std::optional<sql::Value>> read_table_stored(DatasourceCell& cell, Reader& reader) {
   auto ds = cell.get();
   if (!ds) return data_fail(std::move(ds).error());
-  return (*ds)->select_all_stored(models::kTableOf<Model>);
+  return (*ds)->select_all_stored(models::kTableOf<Model>, LocalDatasource::pages_to(reader));
 }
 template <StoredKind Model>
 DataResult<std::vector<Model>> records_of(sql::Value list) {

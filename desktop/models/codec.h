@@ -14,6 +14,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "desktop/models/stored_reply_parts.h"
 #include "engine/err/result.h"
 #include "engine/sql/describe/core.h"
 #include "engine/sql/describe/template_record.h"
@@ -113,6 +114,10 @@ bool to_json_from_value(const sql::Value& v, std::string& out);
 // record is not plain data (the caller then reads the records as values).
 template <class T>
 bool to_json_from_stored(const sql::Value& records, std::string& out);
+// The writer of the records of one batch (or piece of one) that to_json_from_stored writes a list
+// of T with, for a reply written from several batches (stored_reply_pages.h).
+template <class T>
+RecordsWriter stored_records_writer();
 // The engine value a stored record is saved as; from an rvalue, its texts and lists are moved.
 template <class T>
 Result<sql::Value> to_value(const T& x);

@@ -719,6 +719,10 @@ bool to_json_from_stored(const sql::Value& records, std::string& out) {
   return false;
 }
 template <class T>
+RecordsWriter stored_records_writer() {
+  return &codec::stored_write::records<T>;
+}
+template <class T>
 Result<sql::Value> to_value(const T& x) {
   return codec::encode_value(x);
 }

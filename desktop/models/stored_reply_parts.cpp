@@ -3,9 +3,11 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -37,11 +39,10 @@ std::optional<cpu_set_t> other_cores() {
   return set;
 }
 
-// `records` in up to `count` pieces of about equal bytes, in order; fewer where there are fewer
-// records or a length is damaged (the last piece then holds it, for its writer to meet).
-std::vector<sql::stored::RecordBatch> pieces_of(sql::stored::RecordBatch records, std::size_t count) {
-  std::vector<sql::stored::RecordBatch> pieces;
-  pieces.reserve(count);
+// `records` in up to `count` pieces of about equal bytes, in order, after those `pieces` holds;
+// fewer where there are fewer records or a length is damaged (the last piece then holds it, for
+// its writer to meet).
+void add_pieces_of(sql::stored::RecordBatch records, std::size_t count, std::vector<sql::stored::RecordBatch>& pieces) {
   for (std::size_t left = count; left > 1; --left) {
     const auto cut = records.cut(records.size_left() / left);
     if (!cut) break;
@@ -49,7 +50,40 @@ std::vector<sql::stored::RecordBatch> pieces_of(sql::stored::RecordBatch records
     records = cut->second;
   }
   pieces.push_back(records);
+}
+
+// `batches` in about `count` pieces of about equal bytes, in order: each batch in a share of them
+// by its bytes, one at least.
+std::vector<sql::stored::RecordBatch> pieces_of(std::span<const sql::stored::RecordBatch> batches, std::size_t count,
+                                                std::size_t total) {
+  std::vector<sql::stored::RecordBatch> pieces;
+  pieces.reserve(count + batches.size());
+  for (const sql::stored::RecordBatch& batch : batches) {
+    const std::size_t share = total == 0 ? 1 : (batch.size_left() * count + total / 2) / total;
+    add_pieces_of(batch, std::max<std::size_t>(1, share), pieces);
+  }
   return pieces;
+}
+
+// Whether any record comes before each of `pieces`, records before all of them where `after_others`.
+std::vector<bool> records_before(const std::vector<sql::stored::RecordBatch>& pieces, bool after_others) {
+  std::vector<bool> before;
+  before.reserve(pieces.size());
+  for (const sql::stored::RecordBatch& piece : pieces) {
+    before.push_back(after_others);
+    after_others = after_others || piece.count() > 0;
+  }
+  return before;
+}
+
+// `batches` one after another on the calling thread.
+bool write_each(std::span<const sql::stored::RecordBatch> batches, std::string& out, RecordsWriter write,
+                bool after_others) {
+  for (const sql::stored::RecordBatch& batch : batches) {
+    if (!write(batch, out, after_others)) return false;
+    after_others = after_others || batch.count() > 0;
+  }
+  return true;
 }
 
 // Which pieces are still to be written: the calling thread takes them from the front, the helper
@@ -89,9 +123,18 @@ unsigned reply_threads(std::size_t record_bytes) {
 }
 
 bool write_in_parts(sql::stored::RecordBatch records, std::string& out, RecordsWriter write) {
-  if (reply_threads(records.size()) < 2 || rt::MemoryAccount::current() != nullptr) return write(records, out, false);
-  const std::vector<sql::stored::RecordBatch> pieces = pieces_of(records, kReplyPieces);
-  if (pieces.size() < 2) return write(records, out, false);
+  return write_in_parts(std::span(&records, 1), out, write, false);
+}
+
+bool write_in_parts(std::span<const sql::stored::RecordBatch> batches, std::string& out, RecordsWriter write,
+                    bool after_others) {
+  std::size_t total = 0;
+  for (const sql::stored::RecordBatch& batch : batches) total += batch.size_left();
+  if (reply_threads(total) < 2 || rt::MemoryAccount::current() != nullptr)
+    return write_each(batches, out, write, after_others);
+  const std::vector<sql::stored::RecordBatch> pieces = pieces_of(batches, kReplyPieces, total);
+  if (pieces.size() < 2) return write_each(batches, out, write, after_others);
+  const std::vector<bool> before = records_before(pieces, after_others);
   const std::optional<cpu_set_t> elsewhere = other_cores();
   // Declared before the thread, so that they outlive it on every road out of here.
   Claims claims(pieces.size());
@@ -105,7 +148,7 @@ bool write_in_parts(sql::stored::RecordBatch records, std::string& out, RecordsW
         while (const auto i = claims.back()) {
           // A piece's text is about as long as its records' bytes.
           texts[*i].reserve(pieces[*i].size() + pieces[*i].size() / 8 + 1);
-          if (!write(pieces[*i], texts[*i], true)) {
+          if (!write(pieces[*i], texts[*i], before[*i])) {
             declined = true;
             claims.stop();
           }
@@ -116,13 +159,13 @@ bool write_in_parts(sql::stored::RecordBatch records, std::string& out, RecordsW
       }
     });
   } catch (...) {
-    return write(records, out, false);  // no thread: all of it here
+    return write_each(batches, out, write, after_others);  // no thread: all of it here
   }
   if (elsewhere) (void)pthread_setaffinity_np(helper->native_handle(), sizeof *elsewhere, &*elsewhere);
   bool written = true;
   try {
     while (const auto i = claims.front()) {
-      if (!write(pieces[*i], out, *i > 0)) {
+      if (!write(pieces[*i], out, before[*i])) {
         written = false;
         claims.stop();
       }

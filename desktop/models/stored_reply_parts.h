@@ -9,6 +9,7 @@
 // calling thread.
 //
 //   bool ok = write_in_parts(batch, out, &write_records<T>);
+//   bool ok = write_in_parts(batches, out, &write_records<T>, true);   // several, after records
 //
 // `write` writes the records of the piece it is handed, a comma between two and one before the
 // first where it is told the piece follows others; false where it declines. The answer is false
@@ -18,6 +19,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 
 #include "engine/sql/stored/record_batch.h"
@@ -42,5 +44,9 @@ inline constexpr std::size_t kReplyPieces = 16;
 unsigned reply_threads(std::size_t record_bytes);
 
 bool write_in_parts(sql::stored::RecordBatch records, std::string& out, RecordsWriter write);
+// The same for `batches` written one after another as one, their pieces cut across them, with a
+// comma before the first record where `after_others` (records were written into `out` before).
+bool write_in_parts(std::span<const sql::stored::RecordBatch> batches, std::string& out, RecordsWriter write,
+                    bool after_others);
 
 }  // namespace tolvane::desktop::models
