@@ -10,6 +10,7 @@
 #include "client/query.h"
 #include "desktop/commands/invoke.h"
 #include "engine/cnf/value_budget.h"
+#include "engine/sql/text/display.h"
 #include "testing/temp_dir.h"
 
 namespace tolvane::desktop::commands {
@@ -144,27 +145,56 @@ TEST_F(EngineCommands, RoomsOutsideTheStoredFormAreReadAsEver) {
   }
 }
 
+// The room kRoom numbered `n` (its id r-0000, r-0001, ...) with a name of `name_size` letters.
+std::string room(int n, std::size_t name_size) {
+  std::string r = kRoom;
+  char id[16];
+  std::snprintf(id, sizeof id, "r-%04d", n);
+  r.replace(r.find(R"("id":"r-1")"), 10, std::string(R"("id":")") + id + "\"");
+  r.replace(r.find("Lobby"), 5, std::string(name_size, 'n'));
+  return r;
+}
+// `count` such rooms as the items of a JSON list.
+std::string rooms(int count, std::size_t name_size) {
+  std::string list;
+  for (int i = 0; i < count; ++i) list += (i == 0 ? "" : ",") + room(i, name_size);
+  return list;
+}
+
 // Each reply is whole and exact whatever the replies before it held: one long room after none, many
 // short rooms after one long one, a few after many, none after some.
 TEST_F(EngineCommands, RoomRepliesAfterRepliesOfOtherSizes) {
-  const auto room = [](int n, std::size_t name_size) {
-    std::string r = kRoom;
-    char id[16];
-    std::snprintf(id, sizeof id, "r-%04d", n);
-    r.replace(r.find(R"("id":"r-1")"), 10, std::string(R"("id":")") + id + "\"");
-    r.replace(r.find("Lobby"), 5, std::string(name_size, 'n'));
-    return r;
-  };
-  const auto rooms = [&](int count, std::size_t name_size) {
-    std::string list;
-    for (int i = 0; i < count; ++i) list += (i == 0 ? "" : ",") + room(i, name_size);
-    return list;
-  };
   const std::string lists[] = {rooms(1, 200000), rooms(300, 1), rooms(2, 3000), "", rooms(40, 70), rooms(41, 70)};
   for (const std::string& list : lists) {
     SCOPED_TRACE(list.size());
     ASSERT_EQ(call(app, "save_rooms", R"({"data":[)" + list + "]}"), ok("null"));
     EXPECT_EQ(call(app, "get_rooms"), ok("[" + list + "]"));
+  }
+}
+
+// Rooms enough for several pages of the store's read (some kilobytes each): the reply is whole
+// and exact, and one room outside the stored form in the first page or a later one (a datetime
+// beside its fields, a future) sends the whole reply the ordinary way, with the same text.
+TEST_F(EngineCommands, RoomsOfManyPagesAreReadAsEver) {
+  const std::string list = rooms(180, 4000);
+  ASSERT_EQ(call(app, "save_rooms", R"({"data":[)" + list + "]}"), ok("null"));
+  EXPECT_EQ(call(app, "get_rooms"), ok("[" + list + "]"));
+  const std::string changes[] = {"SET seen = d'2024-01-01T00:00:00Z'", "SET soon = <future> { 1 + 1 }"};
+  for (const char* at : {"r-0003", "r-0170"}) {
+    for (const std::string& change : changes) {
+      SCOPED_TRACE(std::string(at) + " " + change);
+      ASSERT_EQ(call(app, "save_rooms", R"({"data":[)" + list + "]}"), ok("null"));
+      auto ds = app.datasource().get();
+      ASSERT_TRUE(ds.has_value());
+      auto changed = client::query((*ds)->client(), "UPDATE room:⟨" + std::string(at) + "⟩ " + change);
+      ASSERT_TRUE(changed.has_value());
+      ASSERT_FALSE(changed->results.empty());
+      for (const auto& [index, answer] : changed->results) {
+        ASSERT_TRUE(answer.second.has_value()) << index;
+        ASSERT_NE(sql::display(*answer.second), "[]") << "no room " << at;
+      }
+      EXPECT_EQ(call(app, "get_rooms"), ok("[" + list + "]"));
+    }
   }
 }
 

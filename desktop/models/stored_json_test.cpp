@@ -4,13 +4,17 @@
 // answers, with the same text byte for byte; and it answers for every room saved from the page.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "client/request.h"
 #include "desktop/models/room.h"
+#include "desktop/models/stored_reply_pages.h"
 #include "desktop/models/stored_reply_parts.h"
 #include "desktop/models/test_support.h"
 #include "engine/sql/ast/block.h"
@@ -294,6 +298,105 @@ TEST(StoredJson, BatchesWrittenOnTwoThreadsAnswerOnlyAsTheValueRoadAnswers) {
     ++both;
   }
   EXPECT_GE(both, 4) << "seed " << seed;
+}
+
+// The rooms of `rooms` from `from`, `count` of them, as a page of a read: their batch's bytes.
+sql::stored::RecordPage page_of(const std::vector<sql::Value>& rooms, std::size_t from, std::size_t count) {
+  const auto first = rooms.begin() + static_cast<std::ptrdiff_t>(from);
+  return std::get<sql::Bytes>(stored_list({first, first + static_cast<std::ptrdiff_t>(count)}).variant()).bytes;
+}
+
+// A reply written from the pages of a read (some taken while the store reads, those left once the
+// answer is in, then the answer, which may hold none) against the value road over all the rooms:
+// the same text byte for byte, or none where a room is declined in any page; the pages and the
+// answer then join into the rooms' one batch, which the values' road reads. Rounds large enough
+// for two threads put page boundaries inside the pieces the two write.
+TEST(StoredJson, RepliesWrittenFromPagesAnswerOnlyAsTheValueRoadAnswers) {
+  const std::uint64_t seed = std::random_device{}();
+  Rng rng(seed);
+  int both = 0;
+  for (int round = 0; round < 16; ++round) {
+    std::vector<sql::Value> rooms;
+    if (round % 4 < 2) {
+      rooms = rooms_for_two_threads(rng);
+    } else {
+      for (std::uint64_t n = 1 + rng() % 12; n > 0; --n) rooms.push_back(saved_room(rng, static_cast<int>(rng() % 4)));
+    }
+    // Every other round a few rooms disturbed, most often in the later pages.
+    if (round % 2 == 1) {
+      for (std::uint64_t n = 1 + rng() % 2; n > 0; --n) {
+        const std::size_t at = rng() % 4 == 0 ? rng() % rooms.size() : rooms.size() - 1 - rng() % (1 + rooms.size() / 3);
+        disturb(rng, rooms[at]);
+      }
+    }
+    std::vector<sql::stored::RecordPage> pages;
+    std::size_t from = 0;
+    while (from < rooms.size() && rng() % 8 != 0) {
+      const std::size_t count = 1 + rng() % (rooms.size() - from);
+      pages.push_back(page_of(rooms, from, count));
+      from += count;
+    }
+    const sql::Value answer(sql::Bytes{page_of(rooms, from, rooms.size() - from)});
+    const std::size_t taken = rng() % (pages.size() + 1);
+    std::vector<sql::stored::RecordPage> left(pages.begin() + static_cast<std::ptrdiff_t>(taken), pages.end());
+
+    StoredReplyPages reply(stored_records_writer<RoomModel>(), rng() % 2 == 0 ? 0 : std::size_t{1} << 20);
+    for (std::size_t i = 0; i < taken; ++i) reply.take(pages[i]);
+    reply.take_rest(std::move(left));
+    const std::optional<std::string> text = reply.finish(answer);
+
+    const sql::Value whole = stored_list(rooms);
+    bool answers = true;
+    for (std::span<const std::uint8_t> record : tolvane::test::batch_records(whole))
+      answers = answers && sql::stored::stored_record_is_answer(record);
+    std::string reference;
+    const bool value_taken = value_road(whole, reference);
+    const std::string where = "seed " + std::to_string(seed) + " round " + std::to_string(round) + " pages " +
+                              std::to_string(pages.size()) + " taken " + std::to_string(taken);
+    ASSERT_EQ(text.has_value(), value_taken && answers) << where;
+    ASSERT_EQ(reply.pages().size(), pages.size()) << where;
+    if (text) {
+      EXPECT_EQ(*text, reference) << where;
+      ++both;
+      continue;
+    }
+    const std::optional<sql::Value> joined = client::detail::joined_stored(reply.pages(), answer);
+    ASSERT_TRUE(joined.has_value()) << where;
+    EXPECT_EQ(*joined, whole) << where;
+  }
+  EXPECT_GE(both, 8) << "seed " << seed;
+}
+
+// A page or an answer that is no whole batch gives no text; nor does an answer that is no batch.
+TEST(StoredJson, APagedReplyOverADamagedPageOrAnswerGivesNoText) {
+  Rng rng(31);
+  const std::vector<sql::Value> rooms = {saved_room(rng, 1), saved_room(rng, 2)};
+  const sql::stored::RecordPage good = page_of(rooms, 0, 1);
+  sql::stored::RecordPage cut = good;
+  cut.pop_back();
+  const sql::Value last(sql::Bytes{page_of(rooms, 1, 1)});
+  struct Case {
+    const char* name;
+    std::vector<sql::stored::RecordPage> taken, left;
+    sql::Value answer;
+  };
+  const Case cases[] = {
+      {"a cut page taken", {cut}, {}, last},
+      {"a cut page left", {}, {cut}, last},
+      {"a cut answer", {good}, {}, sql::Value(sql::Bytes{cut})},
+      {"an answer that is no batch", {good}, {}, sql::Value(sql::Array{})},
+  };
+  for (const Case& c : cases) {
+    StoredReplyPages reply(stored_records_writer<RoomModel>(), 0);
+    for (const sql::stored::RecordPage& page : c.taken) reply.take(page);
+    reply.take_rest(c.left);
+    EXPECT_FALSE(reply.finish(c.answer).has_value()) << c.name;
+  }
+  StoredReplyPages reply(stored_records_writer<RoomModel>(), 0);
+  reply.take(good);
+  std::string reference;
+  ASSERT_TRUE(value_road(stored_list(rooms), reference));
+  EXPECT_EQ(reply.finish(last), reference);
 }
 
 // One room the stored road declines, at each place of a large batch: the first piece, the middle,

@@ -97,6 +97,39 @@ TEST(StoredReplyParts, PiecesOnTwoThreadsJoinToTheTextOfOne) {
   EXPECT_EQ(out, "");
 }
 
+// Several batches written as one (the pages of a read, then its answer): their pieces are cut
+// across them, and the text is the one-thread writer's over all the records, a comma first where
+// records were written before; a record declined in any batch declines the whole.
+TEST(StoredReplyParts, BatchesWrittenAsOneJoinToTheTextOfOne) {
+  const std::uint64_t seed = std::random_device{}();
+  std::mt19937_64 rng(seed);
+  for (int round = 0; round < 40; ++round) {
+    const std::size_t longest = std::size_t{1} << (4 + rng() % 13);
+    std::vector<std::string> records = random_records(rng, 1 + rng() % 80, longest);
+    const bool declined = round % 4 == 3;
+    // Most often late, in the batches the helper writes.
+    if (declined) records[records.size() - 1 - rng() % (1 + records.size() / 3)] = "no";
+    // Cut at random places into batches, now and then an empty one among them.
+    std::vector<Bytes> bytes;
+    std::size_t from = 0;
+    while (from < records.size()) {
+      const std::size_t n = rng() % 7 == 0 ? 0 : 1 + rng() % (records.size() - from);
+      bytes.push_back(batch_of({records.begin() + from, records.begin() + from + n}));
+      from += n;
+    }
+    std::vector<sql::stored::RecordBatch> batches;
+    for (const Bytes& b : bytes) batches.push_back(*sql::stored::RecordBatch::of(b));
+    const bool after = rng() % 2 == 0;
+    std::string out = after ? "[x" : "[";
+    const bool written = write_in_parts(batches, out, &write_bytes, after);
+    EXPECT_EQ(written, !declined) << "seed " << seed << " round " << round;
+    if (written) EXPECT_EQ(out, (after ? "[x," : "[") + joined(records)) << "seed " << seed << " round " << round;
+  }
+  std::string out = "[";
+  EXPECT_TRUE(write_in_parts(std::span<const sql::stored::RecordBatch>(), out, &write_bytes, true));
+  EXPECT_EQ(out, "[");
+}
+
 TEST(StoredReplyParts, ARecordDeclinedOrThrowingAnywhereDecidesForTheWholeBatch) {
   std::mt19937_64 rng(5);
   const std::vector<std::string> records = random_records(rng, 48, 4 * kTwoThreadsFromBytes / 48);
