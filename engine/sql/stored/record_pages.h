@@ -23,10 +23,12 @@
 namespace tolvane::sql::stored {
 
 inline constexpr std::uint64_t kPageRecords = 1000;
-// Small enough that a table of large records (a room is some kilobytes) comes in several pages,
-// so that its reader writes the first while the rest is read; large enough that the hand-overs
-// and the reader's turns are few (the sizes measured: bench/README.md).
-inline constexpr std::size_t kPageBytes = 256 * 1024;
+// Small enough that a table of large records (a room is some kilobytes) comes in many pages, so
+// that its reader writes the first while the rest is read, and that the page a reader is writing
+// when the answer comes (which it finishes alone before it can share what is left with a helper)
+// is short; large enough that the hand-overs stay few. Measured from 32 KiB to the whole table
+// (bench/README.md).
+inline constexpr std::size_t kPageBytes = 64 * 1024;
 
 using RecordPage = std::vector<std::uint8_t>;
 
