@@ -16,8 +16,8 @@
 // ordinary road here.
 //
 // A reader that asks for pages (SelectStatement::stored_pages, engine/sql/stored/record_pages.h)
-// is handed each page of records the store gave while more are to be read, as a batch of its own,
-// and the answer holds the records of the last page: the reader reads the first while the store
+// is handed each page of records while more are to be read (record_pages.h says where a page
+// ends), as a batch of its own, and the answer holds the records of the last page: the reader reads the first while the store
 // reads the rest. A statement that leaves for the ordinary road after a page was sent answers with
 // the ordinary answer, and its reader drops the pages; one whose reader has gone fails as
 // cancelled (QueryCancelled): nobody will read its answer.
