@@ -12,6 +12,7 @@
 
 #include "engine/kvs/rocksdb/error.h"
 #include "engine/kvs/rocksdb/handles.h"
+#include "engine/kvs/rocksdb/store_file_system.h"
 #include "engine/kvs/rocksdb/tuning.h"
 
 // The C interface's database handle is this one pointer (its own definition, repeated); the store
@@ -32,6 +33,9 @@ namespace {
 // The store options in the order the store opening sets them.
 ::rocksdb::Options store_options() {
   ::rocksdb::Options o;
+  // Set first: the background parallelism below sizes the thread pools of this environment (the
+  // library's default one, which it forwards to).
+  o.env = store_env();
   o.use_fsync = false;
   o.info_log_level = ::rocksdb::InfoLogLevel::WARN_LEVEL;
   o.keep_log_file_num = storage_keep_log_file_num();

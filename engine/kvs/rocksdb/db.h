@@ -31,7 +31,8 @@ class Db {
   // bytes, compression none, none, then LZ4HC on the deeper levels, a block cache of 128 MiB, data
   // blocks with a hash index for point reads, commit-time validation over a lock table of 1024
   // buckets. The write-ahead log stays on; the close flushes the write buffers whenever the log holds
-  // anything, so the next open has no log to read back and writes no table file of it.
+  // anything, so the next open has no log to read back and writes no table file of it. The files
+  // go through store_file_system.h, which syncs all the library syncs but the options record.
   // A failure of the open is Tx with the library's text.
   static Result<std::shared_ptr<Db>> open(std::string_view directory);
 

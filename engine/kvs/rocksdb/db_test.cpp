@@ -5,16 +5,22 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <rocksdb/db.h>
+#include <rocksdb/env.h>
+#include <rocksdb/file_system.h>
 #include <rocksdb/options.h>
+#include <rocksdb/utilities/options_util.h>
 
 #include "engine/kvs/transaction.h"
 
 #include "engine/kvs/rocksdb/error.h"
+#include "engine/kvs/rocksdb/store_file_system.h"
 #include "engine/kvs/rocksdb/tuning.h"
 #include "testing/temp_dir.h"
 
@@ -66,6 +72,164 @@ TEST(StoreOpen, FailuresAreErrors) {
   const auto with_nul = Db::open(std::string_view("a\0b", 3));
   ASSERT_FALSE(with_nul.has_value());
   EXPECT_EQ(with_nul.error().kind(), EngineErrorKind::Ds);
+}
+
+TEST(StoreFileSystem, NamesTheOptionsRecordAndNothingElse) {
+  struct Case {
+    std::string_view path;
+    bool record;
+  };
+  const Case cases[] = {
+      {"/s/OPTIONS-000016", true},
+      {"/s/OPTIONS-000015.dbtmp", true},
+      {"OPTIONS-7", true},
+      {"/s/OPTIONS-", false},
+      {"/s/OPTIONS-.dbtmp", false},
+      {"/s/OPTIONS-12x", false},
+      {"/s/OPTIONS-12.dbtmp.old", false},
+      {"/s/000014.dbtmp", false},  // CURRENT's temporary file
+      {"/s/CURRENT", false},
+      {"/s/MANIFEST-000014", false},
+      {"/s/000031.log", false},
+      {"/s/000027.sst", false},
+      {"/s/000028.blob", false},
+      {"/OPTIONS-000016/CURRENT", false},
+      {"/s/LOG", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_options_record(c.path), c.record) << c.path;
+}
+
+// A file system that counts, by kind of file, the syncs that reach it.
+struct CountingFileSystem : ::rocksdb::FileSystemWrapper {
+  std::map<std::string, int> syncs;  // file kind → syncs of files of that kind
+  std::map<std::string, int> directory_syncs;  // the file a directory sync follows the rename of ("" for others)
+  std::mutex mu;
+
+  CountingFileSystem() : FileSystemWrapper(::rocksdb::FileSystem::Default()) {}
+  const char* Name() const override { return "CountingFileSystem"; }
+
+  static std::string kind(const std::string& path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    if (name.starts_with("OPTIONS-")) return "options";
+    if (name.starts_with("MANIFEST-")) return "manifest";
+    if (name == "CURRENT" || name.ends_with(".dbtmp")) return "current";  // the file and its temporary one
+    return std::filesystem::path(name).extension().string();
+  }
+  void count(std::map<std::string, int>& into, const std::string& what) {
+    std::lock_guard g(mu);
+    ++into[what];
+  }
+
+  struct File : ::rocksdb::FSWritableFileOwnerWrapper {
+    CountingFileSystem* fs;
+    std::string what;
+    File(std::unique_ptr<::rocksdb::FSWritableFile> f, CountingFileSystem* owner, std::string k)
+        : FSWritableFileOwnerWrapper(std::move(f)), fs(owner), what(std::move(k)) {}
+    ::rocksdb::IOStatus Sync(const ::rocksdb::IOOptions& o, ::rocksdb::IODebugContext* d) override {
+      fs->count(fs->syncs, what);
+      return FSWritableFileOwnerWrapper::Sync(o, d);
+    }
+    ::rocksdb::IOStatus Fsync(const ::rocksdb::IOOptions& o, ::rocksdb::IODebugContext* d) override {
+      fs->count(fs->syncs, what);
+      return FSWritableFileOwnerWrapper::Fsync(o, d);
+    }
+  };
+  struct Directory : ::rocksdb::FSDirectoryWrapper {
+    CountingFileSystem* fs;
+    Directory(std::unique_ptr<::rocksdb::FSDirectory> d, CountingFileSystem* owner)
+        : FSDirectoryWrapper(std::move(d)), fs(owner) {}
+    ::rocksdb::IOStatus Fsync(const ::rocksdb::IOOptions& o, ::rocksdb::IODebugContext* d) override {
+      fs->count(fs->directory_syncs, "");
+      return FSDirectoryWrapper::Fsync(o, d);
+    }
+    ::rocksdb::IOStatus FsyncWithDirOptions(const ::rocksdb::IOOptions& o, ::rocksdb::IODebugContext* d,
+                                            const ::rocksdb::DirFsyncOptions& why) override {
+      const bool renamed = why.reason == ::rocksdb::DirFsyncOptions::kFileRenamed;
+      fs->count(fs->directory_syncs, renamed ? kind(why.renamed_new_name) : "");
+      return FSDirectoryWrapper::FsyncWithDirOptions(o, d, why);
+    }
+  };
+
+  ::rocksdb::IOStatus NewWritableFile(const std::string& path, const ::rocksdb::FileOptions& o,
+                                      std::unique_ptr<::rocksdb::FSWritableFile>* r,
+                                      ::rocksdb::IODebugContext* d) override {
+    auto s = FileSystemWrapper::NewWritableFile(path, o, r, d);
+    if (s.ok()) *r = std::make_unique<File>(std::move(*r), this, kind(path));
+    return s;
+  }
+  ::rocksdb::IOStatus NewDirectory(const std::string& path, const ::rocksdb::IOOptions& o,
+                                   std::unique_ptr<::rocksdb::FSDirectory>* r, ::rocksdb::IODebugContext* d) override {
+    auto s = FileSystemWrapper::NewDirectory(path, o, r, d);
+    if (s.ok()) *r = std::make_unique<Directory>(std::move(*r), this);
+    return s;
+  }
+};
+
+// Through the store's file system, an open, a synced write, a flush and a second open ask the disk
+// for every sync a restart depends on (the manifest, CURRENT and the directory after its rename,
+// the log, the table and blob files) and for none of the options record's; the record is still
+// written whole, and what was written reads back after the reopen.
+TEST(StoreFileSystem, SyncsWhatARestartReadsAndNotTheOptionsRecord) {
+  test::TempDir dir;
+  const std::string path = dir.sub("store");
+  auto counting = std::make_shared<CountingFileSystem>();
+  const std::unique_ptr<::rocksdb::Env> env = ::rocksdb::NewCompositeEnv(std::make_shared<StoreFileSystem>(counting));
+  ::rocksdb::Options o;
+  o.env = env.get();
+  o.create_if_missing = true;
+  o.enable_blob_files = true;
+  o.min_blob_size = 4096;
+  const std::string large(5000, 'b');
+  for (const bool reopened : {false, true}) {
+    ::rocksdb::DB* raw = nullptr;
+    ASSERT_TRUE(::rocksdb::DB::Open(o, path, &raw).ok());
+    std::unique_ptr<::rocksdb::DB> db(raw);
+    if (!reopened) {
+      ::rocksdb::WriteOptions synced;
+      synced.sync = true;
+      ASSERT_TRUE(db->Put(synced, "small", "s").ok());
+      ASSERT_TRUE(db->Put(synced, "large", large).ok());
+      ASSERT_TRUE(db->Flush({}).ok());
+    } else {
+      std::string got;
+      ASSERT_TRUE(db->Get({}, "small", &got).ok());
+      EXPECT_EQ(got, "s");
+      ASSERT_TRUE(db->Get({}, "large", &got).ok());
+      EXPECT_EQ(got, large);
+    }
+    ASSERT_TRUE(db->Close().ok());
+  }
+  for (const char* kind : {"manifest", "current", ".log", ".sst", ".blob"}) {
+    EXPECT_GT(counting->syncs[kind], 0) << kind;
+  }
+  EXPECT_GE(counting->directory_syncs["current"], 2);  // one an open
+  EXPECT_EQ(counting->syncs["options"], 0);
+  EXPECT_EQ(counting->directory_syncs["options"], 0);
+
+  ::rocksdb::ConfigOptions config;
+  config.env = env.get();
+  ::rocksdb::DBOptions read_back;
+  std::vector<::rocksdb::ColumnFamilyDescriptor> families;
+  ASSERT_TRUE(::rocksdb::LoadLatestOptions(config, path, &read_back, &families).ok());
+  ASSERT_EQ(families.size(), 1u);
+  EXPECT_EQ(families[0].options.min_blob_size, 4096u);
+}
+
+// The options record an open writes (unsynced) is whole once the store is open, and names the
+// store's fixed tuning.
+TEST(StoreOpen, WritesAWholeOptionsRecord) {
+  test::TempDir dir;
+  const std::string path = dir.sub("store");
+  auto db = Db::open(path);
+  ASSERT_TRUE(db.has_value()) << db.error().to_string();
+  ::rocksdb::ConfigOptions config;
+  ::rocksdb::DBOptions read_back;
+  std::vector<::rocksdb::ColumnFamilyDescriptor> families;
+  ASSERT_TRUE(::rocksdb::LoadLatestOptions(config, path, &read_back, &families).ok());
+  EXPECT_EQ(read_back.keep_log_file_num, storage_keep_log_file_num());
+  ASSERT_EQ(families.size(), 1u);
+  EXPECT_EQ(families[0].options.write_buffer_size, storage_write_buffer_size());
+  EXPECT_EQ(families[0].options.min_blob_size, storage_min_blob_size());
 }
 
 // A store whose table files were written with the library's default blocks (binary search only,
