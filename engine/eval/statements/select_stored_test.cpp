@@ -225,7 +225,9 @@ TEST_F(SelectStoredTest, PagesEndByBytesAsWellAsByCount) {
     for (std::size_t p = 0; p < batches.size(); ++p) {
       const auto records = batch_records(batches[p]);
       const auto bytes = sql::stored::RecordBatch::of(std::get<sql::Bytes>(batches[p].variant()).bytes)->size();
-      EXPECT_FALSE(records.empty()) << "page " << p;
+      // The answer may hold none: the last page may end where the table does, which the scan learns
+      // only on its next step.
+      if (p < pages) EXPECT_FALSE(records.empty()) << "page " << p;
       EXPECT_LE(records.size(), sql::stored::kPageRecords) << "page " << p;
       // A record's length takes a few bytes more than the record.
       EXPECT_LE(bytes, sql::stored::kPageBytes + sql::stored::kPageBytes / 8 + largest + 8) << "page " << p;
