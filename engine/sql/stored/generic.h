@@ -573,12 +573,16 @@ class Codec {
     });
   }
 
-  static RevisionResult<void> write_bound(const Bound& b, StoredWriter& w) {
-    if (const auto* i = std::get_if<Bound::Included>(&b)) {
+  // The bound's helpers are templates (B is Bound) so that the value codec they call is instantiated
+  // only in a file that writes or reads a Bound, not in every file that includes this header: the
+  // reader's source then compiles no writer and the writer's no reader.
+  template <class B>
+  static RevisionResult<void> write_bound(const B& b, StoredWriter& w) {
+    if (const auto* i = std::get_if<typename B::Included>(&b)) {
       w.byte(1);
       return write(i->id, w);
     }
-    if (const auto* e = std::get_if<Bound::Excluded>(&b)) {
+    if (const auto* e = std::get_if<typename B::Excluded>(&b)) {
       w.byte(2);
       return write(e->id, w);
     }
@@ -586,18 +590,19 @@ class Codec {
     return {};
   }
 
-  static RevisionResult<void> read_bound(StoredReader& r, Bound& x) {
+  template <class B>
+  static RevisionResult<void> read_bound(StoredReader& r, B& x) {
     std::uint32_t tag = TRY(de(narrow_u32(TRY(de(varint_read(r))))));
     switch (tag) {
-      case 0: x = Bound::Unbounded{}; return {};
+      case 0: x = typename B::Unbounded{}; return {};
       case 1: {
-        Bound::Included b;
+        typename B::Included b;
         TRY(read(r, b.id));
         x = std::move(b);
         return {};
       }
       case 2: {
-        Bound::Excluded b;
+        typename B::Excluded b;
         TRY(read(r, b.id));
         x = std::move(b);
         return {};

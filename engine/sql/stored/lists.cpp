@@ -1,6 +1,8 @@
 #include "engine/sql/stored/lists.h"
 
-#include "engine/sql/stored/generic.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/sql/ast/operator.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::sql::stored {
 
@@ -24,11 +26,6 @@ RevisionResult<std::vector<Value>> value_list_revisioned_read(StoredReader& in) 
 
 RevisionResult<std::vector<Geometry>> geometry_list_revisioned_read(StoredReader& in) {
   return stored_read<std::vector<Geometry>>(in);
-}
-
-void line_strings_write(const std::vector<geo::Line>& lines, StoredBytes& out) {
-  StoredWriter w(out);
-  detail::Codec::write_lines(lines, w);
 }
 
 }  // namespace tolvane::sql::stored

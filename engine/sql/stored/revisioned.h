@@ -30,6 +30,9 @@ using ValuesRows = std::vector<std::vector<std::pair<Idiom, Value>>>;
 
 template <class T>
 RevisionResult<void> stored_write(const T& x, StoredBytes& out);
+// The same through a writer already inside other records, whose nesting counts on.
+template <class T>
+RevisionResult<void> stored_write(const T& x, StoredWriter& w);
 template <class T>
 RevisionResult<T> stored_read(StoredReader& in);
 

@@ -11,7 +11,6 @@
 #include <utility>
 #include <variant>
 
-#include "engine/sql/stored/generic.h"
 #include "engine/sql/stored/revisioned.h"
 #include "engine/sql/stored/varint.h"
 #include "engine/sql/value/value.h"
@@ -318,7 +317,7 @@ class Sink {
     out_.resize(at_);
     StoredWriter w(out_);
     for (int d = 0; d < depth_; ++d) (void)w.enter();
-    const bool written = detail::Codec::write(v, w).has_value();
+    const bool written = stored_write(v, w).has_value();
     at_ = out_.size();
     out_.resize(std::max(out_.capacity(), at_ + 64));
     return written;
