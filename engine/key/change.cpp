@@ -16,4 +16,6 @@ Result<Key> change_key_prefix_ts(std::string_view ns, std::string_view db, const
 
 Result<Key> change_key_suffix(std::string_view ns, std::string_view db) { return range_end(with_names<Cf>(ns, db)); }
 
+Result<Key> Cf::encode() const { return encode_key(*this); }
+
 }  // namespace tolvane::key

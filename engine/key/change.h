@@ -29,7 +29,7 @@ struct Cf {
       field::fields(field::sep(&Cf::sep, 0), field::sep(&Cf::sep, 1), field::name(&Cf::ns), field::sep(&Cf::sep, 2),
                     field::name(&Cf::db), field::sep(&Cf::sep, 3), field::cut, field::stamp(&Cf::vs),
                     field::sep(&Cf::sep, 4), field::name(&Cf::tb));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
 };
 
 // D "#"

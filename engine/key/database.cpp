@@ -17,4 +17,18 @@ Result<Key> key_sc_prefix(std::string_view ns, std::string_view db) { return ran
 Result<Key> key_sc_suffix(std::string_view ns, std::string_view db) { return range_end(with_names<DatabaseScope>(ns, db)); }
 // clang-format on
 
+Result<Key> DatabaseRoot::encode() const { return encode_key(*this); }
+Result<Key> DatabaseAnalyzer::encode() const { return encode_key(*this); }
+Result<Key> DatabaseFunction::encode() const { return encode_key(*this); }
+Result<Key> DatabaseModel::encode() const { return encode_key(*this); }
+Result<Key> DatabaseParameter::encode() const { return encode_key(*this); }
+Result<Key> DatabaseScope::encode() const { return encode_key(*this); }
+Result<Key> DatabaseTable::encode() const { return encode_key(*this); }
+Result<Key> DatabaseToken::encode() const { return encode_key(*this); }
+Result<Key> DatabaseUser::encode() const { return encode_key(*this); }
+Result<Key> DatabaseVersionstamp::encode() const { return encode_key(*this); }
+Result<Key> ScopeRoot::encode() const { return encode_key(*this); }
+Result<Key> ScopeToken::encode() const { return encode_key(*this); }
+Result<Key> DatabaseTableIdentifier::encode() const { return encode_key(*this); }
+
 }  // namespace tolvane::key

@@ -33,7 +33,7 @@ struct DatabaseRoot {
   static constexpr KeyCategory kCategory = KeyCategory::DatabaseRoot;
   std::string_view ns, db;
   static constexpr auto kFields = field::fields(field::db_head(&DatabaseRoot::ns, &DatabaseRoot::db));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
 };
 
 struct DatabaseAnalyzer {
@@ -41,7 +41,7 @@ struct DatabaseAnalyzer {
   std::string_view ns, db, az;
   static constexpr auto kFields = field::fields(field::db_head(&DatabaseAnalyzer::ns, &DatabaseAnalyzer::db), field::lit("!az"),
                                                 field::cut, field::name(&DatabaseAnalyzer::az));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
 };
 
 struct DatabaseFunction {
@@ -49,7 +49,7 @@ struct DatabaseFunction {
   std::string_view ns, db, fc;
   static constexpr auto kFields = field::fields(field::db_head(&DatabaseFunction::ns, &DatabaseFunction::db), field::lit("!fn"),
                                                 field::cut, field::name(&DatabaseFunction::fc));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
 };
 
 struct DatabaseModel {
@@ -58,7 +58,7 @@ struct DatabaseModel {
   static constexpr auto kFields =
       field::fields(field::db_head(&DatabaseModel::ns, &DatabaseModel::db), field::lit("!ml"), field::cut,
                     field::name(&DatabaseModel::ml), field::name(&DatabaseModel::vn));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
 };
 
 struct DatabaseParameter {
@@ -66,7 +66,7 @@ struct DatabaseParameter {
   std::string_view ns, db, pa;
   static constexpr auto kFields = field::fields(field::db_head(&DatabaseParameter::ns, &DatabaseParameter::db), field::lit("!pa"),
                                                 field::cut, field::name(&DatabaseParameter::pa));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
 };
 
 struct DatabaseScope {
@@ -74,7 +74,7 @@ struct DatabaseScope {
   std::string_view ns, db, sc;
   static constexpr auto kFields = field::fields(field::db_head(&DatabaseScope::ns, &DatabaseScope::db), field::lit("!sc"),
                                                 field::cut, field::name(&DatabaseScope::sc));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
 };
 
 struct DatabaseTable {
@@ -82,7 +82,7 @@ struct DatabaseTable {
   std::string_view ns, db, tb;
   static constexpr auto kFields = field::fields(field::db_head(&DatabaseTable::ns, &DatabaseTable::db), field::lit("!tb"),
                                                 field::cut, field::name(&DatabaseTable::tb));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
 };
 
 struct DatabaseToken {
@@ -90,7 +90,7 @@ struct DatabaseToken {
   std::string_view ns, db, tk;
   static constexpr auto kFields = field::fields(field::db_head(&DatabaseToken::ns, &DatabaseToken::db), field::lit("!tk"),
                                                 field::cut, field::name(&DatabaseToken::tk));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
 };
 
 struct DatabaseUser {
@@ -98,7 +98,7 @@ struct DatabaseUser {
   std::string_view ns, db, user;
   static constexpr auto kFields = field::fields(field::db_head(&DatabaseUser::ns, &DatabaseUser::db), field::lit("!us"),
                                                 field::cut, field::name(&DatabaseUser::user));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
 };
 
 struct DatabaseVersionstamp {
@@ -106,7 +106,7 @@ struct DatabaseVersionstamp {
   std::string_view ns, db;
   static constexpr auto kFields =
       field::fields(field::db_head(&DatabaseVersionstamp::ns, &DatabaseVersionstamp::db), field::lit("!vs"));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
 };
 
 struct ScopeRoot {
@@ -114,7 +114,7 @@ struct ScopeRoot {
   std::string_view ns, db, sc;
   static constexpr auto kFields = field::fields(field::db_head(&ScopeRoot::ns, &ScopeRoot::db), field::lit("\xB1"),
                                                 field::name(&ScopeRoot::sc));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
 };
 
 struct ScopeToken {
@@ -123,7 +123,7 @@ struct ScopeToken {
   static constexpr auto kFields =
       field::fields(field::db_head(&ScopeToken::ns, &ScopeToken::db), field::lit("\xB1"), field::name(&ScopeToken::sc),
                     field::lit("!tk"), field::cut, field::name(&ScopeToken::tk));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
 };
 
 struct DatabaseTableIdentifier {
@@ -133,7 +133,7 @@ struct DatabaseTableIdentifier {
   static constexpr auto kFields =
       field::fields(field::lit("/+"), field::u32(&DatabaseTableIdentifier::ns), field::lit("*"),
                     field::u32(&DatabaseTableIdentifier::db), field::lit("!ti"));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
 };
 
 // --- ranges [prefix, suffix) of the definitions of one database ---

@@ -17,7 +17,9 @@
 // just the owner's names will do: range_begin(with_names<DatabaseTable>(ns, db)).
 //
 // Adding a key kind is one row: the record, its category and its field list; `encode()` is
-// `encode_key(*this)`. Plain constexpr data and templates; any thread.
+// `encode_key(*this)`, defined in the kind's own source, so that the writer of its fields is
+// compiled once rather than in every file that makes a key. Plain constexpr data and templates;
+// any thread.
 #pragma once
 
 #include <array>

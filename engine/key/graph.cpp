@@ -46,4 +46,6 @@ Result<Key> key_graph_ft_suffix(std::string_view ns, std::string_view db, std::s
   return edges_of(ns, db, tb, id).dir(dir).name(ft).byte(kRangeEnd).finish();
 }
 
+Result<Key> KeyGraph::encode() const { return encode_key(*this); }
+
 }  // namespace tolvane::key

@@ -35,7 +35,7 @@ struct KeyGraph {
                     field::sep(&KeyGraph::sep, 2), field::name(&KeyGraph::db), field::sep(&KeyGraph::sep, 3),
                     field::name(&KeyGraph::tb), field::sep(&KeyGraph::sep, 4), field::cut, field::id(&KeyGraph::id),
                     field::dir(&KeyGraph::eg), field::name(&KeyGraph::ft), field::id(&KeyGraph::fk));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
 };
 
 // The edge key record of tb:id towards `foreign` in direction dir (both ids copied; the foreign

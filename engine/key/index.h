@@ -36,7 +36,7 @@ struct IndexRoot {
   std::string_view ns, db, tb, ix;
   static constexpr auto kFields =
       field::fields(field::ix_head(&IndexRoot::ns, &IndexRoot::db, &IndexRoot::tb, &IndexRoot::ix));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
 };
 
 struct IndexEntryKey {
@@ -47,7 +47,7 @@ struct IndexEntryKey {
   static constexpr auto kFields =
       field::fields(field::ix_head(&IndexEntryKey::ns, &IndexEntryKey::db, &IndexEntryKey::tb, &IndexEntryKey::ix),
                     field::lit("*"), field::cut, field::values(&IndexEntryKey::fd), field::opt_id(&IndexEntryKey::id));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
 };
 
 // The index structures: I, a marker, then the kind's numbers.
@@ -58,7 +58,7 @@ struct IndexEntryKey {
     members;                                                                                                  \
     static constexpr auto kFields =                                                                           \
         field::fields(field::ix_head(&Name::ns, &Name::db, &Name::tb, &Name::ix), field::lit(marker), __VA_ARGS__); \
-    Result<Key> encode() const { return encode_key(*this); }                                                  \
+    Result<Key> encode() const;                                                                               \
   }
 TOLVANE_INDEX_KEY(IndexTermDocList, KeyCategory::IndexTermDocList, "!bc", std::uint64_t term_id = 0,
                   field::u64(&IndexTermDocList::term_id));

@@ -23,14 +23,14 @@ struct NamespaceRoot {
   static constexpr KeyCategory kCategory = KeyCategory::NamespaceRoot;
   std::string_view ns;
   static constexpr auto kFields = field::fields(field::ns_head(&NamespaceRoot::ns));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
 };
 
 struct DatabaseIdentifier {
   static constexpr KeyCategory kCategory = KeyCategory::DatabaseIdentifier;
   std::uint32_t ns = 0;
   static constexpr auto kFields = field::fields(field::lit("/+"), field::u32(&DatabaseIdentifier::ns), field::lit("!di"));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
 };
 
 struct DatabaseAlias {
@@ -39,7 +39,7 @@ struct DatabaseAlias {
   std::string_view db;
   static constexpr auto kFields =
       field::fields(field::ns_head(&DatabaseAlias::ns), field::lit("!db"), field::cut, field::name(&DatabaseAlias::db));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
 };
 
 struct NamespaceToken {
@@ -48,7 +48,7 @@ struct NamespaceToken {
   std::string_view tk;
   static constexpr auto kFields = field::fields(field::ns_head(&NamespaceToken::ns), field::lit("!tk"), field::cut,
                                                 field::name(&NamespaceToken::tk));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
 };
 
 struct NamespaceUser {
@@ -57,7 +57,7 @@ struct NamespaceUser {
   std::string_view user;
   static constexpr auto kFields = field::fields(field::ns_head(&NamespaceUser::ns), field::lit("!us"), field::cut,
                                                 field::name(&NamespaceUser::user));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
 };
 
 }  // namespace tolvane::key

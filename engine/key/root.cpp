@@ -29,4 +29,12 @@ Key key_node_lq_suffix(const sql::Uuid& nd) {
   return range_end(owner).value();
 }
 
+Result<Key> Node::encode() const { return encode_key(*this); }
+Result<Key> Hb::encode() const { return encode_key(*this); }
+Result<Key> NamespaceIdentifier::encode() const { return encode_key(*this); }
+Result<Key> Namespace::encode() const { return encode_key(*this); }
+Result<Key> User::encode() const { return encode_key(*this); }
+Result<Key> NodeRoot::encode() const { return encode_key(*this); }
+Result<Key> Lq::encode() const { return encode_key(*this); }
+
 }  // namespace tolvane::key

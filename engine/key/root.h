@@ -32,7 +32,7 @@ struct Node {
   static constexpr KeyCategory kCategory = KeyCategory::Node;
   sql::Uuid nd;
   static constexpr auto kFields = field::fields(field::lit("/!nd"), field::cut, field::uuid(&Node::nd));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
 };
 
 struct Hb {
@@ -45,13 +45,13 @@ struct Hb {
       field::fields(field::sep(&Hb::sep, 0), field::sep(&Hb::sep, 1), field::sep(&Hb::sep, 2),
                     field::sep(&Hb::sep, 3), field::cut, field::u64(&Hb::hb), field::sep(&Hb::sep, 4),
                     field::uuid(&Hb::nd));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
 };
 
 struct NamespaceIdentifier {
   static constexpr KeyCategory kCategory = KeyCategory::NamespaceIdentifier;
   static constexpr auto kFields = field::fields(field::lit("/!ni"));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
 };
 // The four bytes "/!ni": the key the namespace id generator lives under.
 Result<Key> namespace_id_key_encode(const NamespaceIdentifier& key);
@@ -60,21 +60,21 @@ struct Namespace {
   static constexpr KeyCategory kCategory = KeyCategory::Namespace;
   std::string_view ns;
   static constexpr auto kFields = field::fields(field::lit("/!ns"), field::cut, field::name(&Namespace::ns));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
 };
 
 struct User {
   static constexpr KeyCategory kCategory = KeyCategory::User;
   std::string_view user;
   static constexpr auto kFields = field::fields(field::lit("/!us"), field::cut, field::name(&User::user));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
 };
 
 struct NodeRoot {
   static constexpr KeyCategory kCategory = KeyCategory::NodeRoot;
   sql::Uuid nd;
   static constexpr auto kFields = field::fields(field::lit("/$"), field::uuid(&NodeRoot::nd));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
 };
 
 struct Lq {
@@ -90,7 +90,7 @@ struct Lq {
                     field::sep(&Lq::sep, 2), field::sep(&Lq::sep, 3), field::sep(&Lq::sep, 4),
                     field::uuid(&Lq::lq), field::sep(&Lq::sep, 5), field::name(&Lq::ns),
                     field::sep(&Lq::sep, 6), field::name(&Lq::db));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
 };
 
 // --- ranges [prefix, suffix) ---

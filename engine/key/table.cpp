@@ -23,4 +23,12 @@ Result<Key> table_lq_key_prefix(std::string_view ns, std::string_view db, std::s
 Result<Key> table_lq_key_suffix(std::string_view ns, std::string_view db, std::string_view tb) { return TableLq::listing_end(with_names<TableLq>(ns, db, tb)); }
 // clang-format on
 
+Result<Key> TableRoot::encode() const { return encode_key(*this); }
+Result<Key> TableEvent::encode() const { return encode_key(*this); }
+Result<Key> TableField::encode() const { return encode_key(*this); }
+Result<Key> TableView::encode() const { return encode_key(*this); }
+Result<Key> IndexDefinition::encode() const { return encode_key(*this); }
+Result<Key> TableLq::encode() const { return encode_key(*this); }
+Result<Key> IndexFullTextState::encode() const { return encode_key(*this); }
+
 }  // namespace tolvane::key

@@ -29,7 +29,7 @@ struct TableRoot {
   static constexpr KeyCategory kCategory = KeyCategory::TableRoot;
   std::string_view ns, db, tb;
   static constexpr auto kFields = field::fields(field::tb_head(&TableRoot::ns, &TableRoot::db, &TableRoot::tb));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
 };
 
 struct TableEvent {
@@ -37,7 +37,7 @@ struct TableEvent {
   std::string_view ns, db, tb, ev;
   static constexpr auto kFields = field::fields(field::tb_head(&TableEvent::ns, &TableEvent::db, &TableEvent::tb),
                                                 field::lit("!ev"), field::cut, field::name(&TableEvent::ev));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
 };
 
 struct TableField {
@@ -45,7 +45,7 @@ struct TableField {
   std::string_view ns, db, tb, fd;
   static constexpr auto kFields = field::fields(field::tb_head(&TableField::ns, &TableField::db, &TableField::tb),
                                                 field::lit("!fd"), field::cut, field::name(&TableField::fd));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
 };
 
 struct TableView {
@@ -53,7 +53,7 @@ struct TableView {
   std::string_view ns, db, tb, ft;
   static constexpr auto kFields = field::fields(field::tb_head(&TableView::ns, &TableView::db, &TableView::tb),
                                                 field::lit("!ft"), field::cut, field::name(&TableView::ft));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
 };
 
 struct IndexDefinition {
@@ -61,7 +61,7 @@ struct IndexDefinition {
   std::string_view ns, db, tb, ix;
   static constexpr auto kFields = field::fields(field::tb_head(&IndexDefinition::ns, &IndexDefinition::db, &IndexDefinition::tb),
                                                 field::lit("!ix"), field::cut, field::name(&IndexDefinition::ix));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
 };
 
 struct TableLq {
@@ -74,7 +74,7 @@ struct TableLq {
                     field::sep(&TableLq::sep, 2), field::name(&TableLq::db), field::sep(&TableLq::sep, 3),
                     field::name(&TableLq::tb), field::sep(&TableLq::sep, 4), field::sep(&TableLq::sep, 5),
                     field::sep(&TableLq::sep, 6), field::cut, field::uuid(&TableLq::lq));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
   // Past every 16-byte id: sixteen 0xFF bytes, then 0x00.
   static Result<Key> listing_end(const TableLq& owner);
 };
@@ -86,7 +86,7 @@ struct IndexFullTextState {
   std::string_view ns, db, tb, ix;
   static constexpr auto kFields = field::fields(field::tb_head(&IndexFullTextState::ns, &IndexFullTextState::db, &IndexFullTextState::tb),
                                                 field::lit("!bs"), field::cut, field::name(&IndexFullTextState::ix));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
 };
 
 // --- ranges [prefix, suffix) of one table's definitions ---

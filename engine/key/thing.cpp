@@ -20,4 +20,6 @@ Result<Key> key_thing_head(std::string_view ns, std::string_view db, std::string
   return head;
 }
 
+Result<Key> KeyThing::encode() const { return encode_key(*this); }
+
 }  // namespace tolvane::key

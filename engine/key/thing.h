@@ -27,7 +27,7 @@ struct KeyThing {
       field::fields(field::sep(&KeyThing::sep, 0), field::sep(&KeyThing::sep, 1), field::name(&KeyThing::ns),
                     field::sep(&KeyThing::sep, 2), field::name(&KeyThing::db), field::sep(&KeyThing::sep, 3),
                     field::name(&KeyThing::tb), field::sep(&KeyThing::sep, 4), field::cut, field::id(&KeyThing::id));
-  Result<Key> encode() const { return encode_key(*this); }
+  Result<Key> encode() const;
 };
 
 // The record key record of tb:id (the id copied).

@@ -10,4 +10,6 @@ Result<std::vector<std::uint8_t>> key_ts_suffix(std::string_view ns, std::string
   return range_end(with_names<Ts>(ns, db));
 }
 
+Result<std::vector<std::uint8_t>> Ts::encode() const { return encode_key(*this); }
+
 }  // namespace tolvane::key

@@ -35,7 +35,7 @@ struct Ts {
       field::fields(field::sep(&Ts::sep, 0), field::sep(&Ts::sep, 1), field::name(&Ts::ns), field::sep(&Ts::sep, 2),
                     field::name(&Ts::db), field::sep(&Ts::sep, 3), field::sep(&Ts::sep, 4), field::sep(&Ts::sep, 5),
                     field::cut, field::u64(&Ts::ts));
-  Result<std::vector<std::uint8_t>> encode() const { return encode_key(*this); }
+  Result<std::vector<std::uint8_t>> encode() const;
 };
 
 // D "!ts", with nothing after it.
