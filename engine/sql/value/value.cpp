@@ -1,6 +1,7 @@
 #include "engine/sql/value/value.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <tuple>
 #include <type_traits>
@@ -235,18 +236,19 @@ Value::Value(Value&& other) noexcept : Variant(std::move(other.variant())) {
 }
 
 Value& Value::operator=(const Value& other) {
-  if (this != &other) {
-    Value copy(other);
-    variant().swap(copy.variant());
-  }
+  if (this != &other) *this = Value(other);
   return *this;
 }
 
-// Taking the source out first keeps `v = std::move(child_of_v)` sound.
+// Taking the source out first keeps `v = std::move(child_of_v)` sound. The old payload leaves
+// through `old`, whose destructor releases it without recursion. Built from the move constructor
+// alone: the variant's own swap or assignment would compile a case for every pair of alternatives.
 Value& Value::operator=(Value&& other) noexcept {
   if (this != &other) {
     Value taken(std::move(other));
-    variant().swap(taken.variant());
+    Value old(std::move(*this));
+    std::destroy_at(this);  // a None: nothing to release
+    std::construct_at(this, std::move(taken));
   }
   return *this;
 }
