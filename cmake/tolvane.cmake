@@ -143,10 +143,6 @@ function(tolvane_tests name)
   if(TOLVANE_SANITIZE)
     target_compile_options(${name}_tests PRIVATE -fno-sanitize=undefined -O0)
   endif()
-  # Nor do they carry the fuzz targets' coverage, where the tree builds both.
-  if(TOLVANE_FUZZ)
-    target_compile_options(${name}_tests PRIVATE -fno-sanitize=fuzzer-no-link)
-  endif()
   target_precompile_headers(${name}_tests PRIVATE ${TOLVANE_TEST_PRECOMPILED})
   # A large program runs as SHARDS processes, each taking every SHARDS-th test (Google Test's own
   # sharding), so CTest spreads it over the cores instead of waiting on one.

@@ -4,8 +4,9 @@
 # Usage: scripts/fuzz.sh [seconds per target] [target...]   (default 60, every target)
 #
 # The targets come from a clang tree configured with -DTOLVANE_SANITIZE=ON -DTOLVANE_FUZZ=ON, where
-# every engine source carries coverage, AddressSanitizer and UndefinedBehaviorSanitizer, so whatever
-# a target reaches steers it. FUZZ_BUILD=<dir> names such a tree (scripts/test.sh passes its
+# every engine source carries AddressSanitizer and UndefinedBehaviorSanitizer, and the code the
+# targets reach (the language layer and below, the index trees' codecs) carries coverage, so it
+# steers them. FUZZ_BUILD=<dir> names such a tree (scripts/test.sh passes its
 # sanitizer tree, which is one); without it build-fuzz is configured and built. FUZZ_BUILD_ONLY=1
 # builds the targets and runs none. Needs clang-16 and libclang-rt-16-dev (scripts/deps.sh).
 set -euo pipefail

@@ -26,9 +26,9 @@ jobs=${JOBS:-$(nproc)}
 
 # The sanitizer side, in the background from the start at a lower priority, as one chain: the
 # sanitizer tree, then its tests and the fuzz runs side by side. The tree is built by clang with
-# AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer's coverage on every engine source, so
-# one compile of the engine serves the libraries' test programs, the query files and the fuzz
-# targets (the crash test runs in the release tree). It shares nothing with the release tree, so
+# AddressSanitizer and UndefinedBehaviorSanitizer on every engine source, and libFuzzer's coverage
+# on the code the fuzz targets reach, so one compile of the engine serves the libraries' test
+# programs, the query files and the fuzz targets (the crash test runs in the release tree). It shares nothing with the release tree, so
 # nothing waits for it until the end: the UI build, the release tests, the UI's and the window tests
 # leave cores idle, and it fills them. Line tables are enough for the sanitizers' stack traces and
 # keep the tree small; -O1 is the optimisation the sanitizers are made for. Without precompiled
