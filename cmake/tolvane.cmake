@@ -114,16 +114,17 @@ function(tolvane_tests name)
     return()
   endif()
   add_executable(${name}_tests ${_tests})
-  # Test files compile in batches of 32 (the front end, not the code, is most of a test file's
+  # Test files compile in batches of 64 (the front end, not the code, is most of a test file's
   # cost: with the cache off, at 13 jobs, the whole sanitizer tree took 3,421 CPU seconds with them
-  # in batches of 16 and 3,000 in batches of 32), but one batch is one translation unit, so a test
+  # in batches of 16 and 3,000 in batches of 32; the test files alone took 727 CPU seconds in
+  # batches of 32 and 640 in batches of 64), but one batch is one translation unit, so a test
   # file's file-local names must not meet a neighbour's: a test file joins a batch only when it
   # keeps its helpers and tests in a namespace named after its path (engine/sql/value/decimal_test.cpp: `namespace engine_sql_value_decimal_test`)
   # instead of an anonymous one. Any other test file, a new one included, compiles on its own, as do
   # the files in TOLVANE_TESTS_ALONE. What a file declares outside its own namespace (a specialisation,
   # a using-declaration, a name from a header it includes) still reaches the files after it.
   if(TOLVANE_UNITY)
-    set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 32)
+    set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 64)
     foreach(f IN LISTS _tests)
       file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${f})
       string(REGEX REPLACE "\\.cpp$" "" _own ${_rel})
