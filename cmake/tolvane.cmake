@@ -141,8 +141,12 @@ function(tolvane_tests name)
   # time and checked nothing of the engine (the engine's code they reach keeps both).
   # Nor are they optimised: -O0 halves their compile time, and they spend their run time in the
   # libraries, which keep -O1.
+  # The same holds in the GCC trees: the libraries under test keep the tree's own flags (the
+  # release tree's -O3 is the code that ships), the test bodies compile at -O0.
   if(TOLVANE_SANITIZE)
     target_compile_options(${name}_tests PRIVATE -fno-sanitize=undefined -O0)
+  else()
+    target_compile_options(${name}_tests PRIVATE -O0)
   endif()
   target_precompile_headers(${name}_tests PRIVATE ${TOLVANE_TEST_PRECOMPILED})
   # A large program runs as SHARDS processes, each taking every SHARDS-th test (Google Test's own

@@ -73,7 +73,7 @@ fi
 # test. The libraries' test programs are built once, in the sanitizer tree, where they check memory
 # use as well. Without debug information: the tree stays small beside the sanitizer tree.
 step "release tree: build"
-bash scripts/build.sh build -DCMAKE_BUILD_TYPE=Release -DTOLVANE_UNIT_TESTS=OFF
+bash scripts/build.sh build -DCMAKE_BUILD_TYPE=Release
 
 step "release tree: tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
