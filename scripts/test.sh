@@ -69,11 +69,15 @@ if [[ -f web/package.json ]]; then
   (cd web && npm ci --no-audit --no-fund && npm run build)
 fi
 
-# The release tree: the app, the headless driver, the benchmarks, the query files and the crash
-# test. The libraries' test programs are built once, in the sanitizer tree, where they check memory
-# use as well. Without debug information: the tree stays small beside the sanitizer tree.
+# The release tree: the app, the headless driver, the benchmarks, the query files, the crash test
+# and the libraries' test programs, so every test runs against the code that ships, built by the
+# compiler that ships it, as well as in the sanitizer tree, where they check memory use too (the
+# test programs' own files compile at -O0 in both). Without debug information: the tree stays
+# small beside the sanitizer tree. Its programs' unwind tables are checked before anything runs:
+# an entry the unwinder cannot use ends the process where an exception passes.
 step "release tree: build"
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=Release
+python3 scripts/check_unwind_tables.py build
 
 step "release tree: tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
