@@ -120,47 +120,49 @@ constexpr const char* kAnalyzer = "DEFINE ANALYZER simple TOKENIZERS blank,class
 constexpr const char* kSearchIndex = "DEFINE INDEX note_text ON note FIELDS text SEARCH ANALYZER simple BM25 HIGHLIGHTS;";
 constexpr const char* kMtreeIndex = "DEFINE INDEX note_point ON note FIELDS point MTREE DIMENSION 8 DIST EUCLIDEAN;";
 
-void writes(benchmark::State& state, bool vectors) {
-  const std::int64_t records = state.range(0);
+// Each run on a store of its own with the analyzer defined: `prepare` untimed, then `timed` timed
+// with the memory it peaks at, then `check` untimed; one that fails ends the bench.
+template <class Prepare, class Work, class Check>
+void runs(benchmark::State& state, Prepare prepare, Work timed, Check check) {
   Timed t;
   for (auto _ : state) {
     state.PauseTiming();
     auto store = std::make_unique<bench::BenchQueryStore>();
     if (!answered(store->run(kAnalyzer), state, "analyzer")) return;
+    if (!prepare(*store)) return;
     t.before_kib = status_kib("VmRSS");
     reset_peak();
     state.ResumeTiming();
-    if (!write_notes(*store, records, vectors, state)) return;
+    if (!timed(*store)) return;
     state.PauseTiming();
     t.peak_kib = status_kib("VmHWM");
+    if (!check(*store)) return;
     store.reset();
     state.ResumeTiming();
   }
   report(state, t);
 }
 
+void writes(benchmark::State& state, bool vectors) {
+  const std::int64_t records = state.range(0);
+  const auto nothing = [](bench::BenchQueryStore&) { return true; };
+  runs(
+      state, nothing,
+      [&](bench::BenchQueryStore& store) { return write_notes(store, records, vectors, state); }, nothing);
+}
+
 void rebuild(benchmark::State& state, bool vectors, const char* index, const char* check) {
   const std::int64_t records = state.range(0);
-  Timed t;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto store = std::make_unique<bench::BenchQueryStore>();
-    if (!answered(store->run(kAnalyzer), state, "analyzer")) return;
-    if (!write_notes(*store, records, vectors, state)) return;
-    t.before_kib = status_kib("VmRSS");
-    reset_peak();
-    state.ResumeTiming();
-    if (!answered(store->run(index), state, "define index")) return;
-    state.PauseTiming();
-    t.peak_kib = status_kib("VmHWM");
-    // The index answers: not timed, only checked.
-    auto found = store->run(check);
-    if (!answered(found, state, "check")) return;
-    if (sql::display(*found) == "[]") state.SkipWithError("the index found nothing");
-    store.reset();
-    state.ResumeTiming();
-  }
-  report(state, t);
+  runs(
+      state, [&](bench::BenchQueryStore& store) { return write_notes(store, records, vectors, state); },
+      [&](bench::BenchQueryStore& store) { return answered(store.run(index), state, "define index"); },
+      [&](bench::BenchQueryStore& store) {
+        // The index answers: not timed, only checked.
+        auto found = store.run(check);
+        if (!answered(found, state, "check")) return false;
+        if (sql::display(*found) == "[]") state.SkipWithError("the index found nothing");
+        return true;
+      });
 }
 
 std::string search_check() { return fmt::format("SELECT VALUE id FROM note WHERE text @@ '{}' LIMIT 1", vocabulary()[0]); }

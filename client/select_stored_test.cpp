@@ -6,6 +6,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -43,29 +44,49 @@ namespace client_select_stored_test {
 using select_stored_fixture::Item;
 using Rng = std::mt19937_64;
 
-// The select as every whole-table select was answered before the stored form.
-DbResult<std::vector<Item>> select_as_values(const DbClient& db, std::string_view table) {
-  auto first = resource_param(resource_from_table(table), std::nullopt);
-  if (!first) return fail(std::move(first).error());
+// The router's answer to `method` with `values` as its parameters: a value, or the records read as
+// the vector `Answer` when the select asks for them.
+template <class Answer>
+DbResult<Answer> call(const DbClient& db, RequestMethod method, std::vector<sql::Value> values) {
   auto router = client_router_get(db);
   if (!router) return fail(std::move(router).error());
-  std::vector<sql::Value> values;
-  values.push_back(std::move(*first));
-  LocalEngineConnection conn{RequestMethod::Select};
-  return router_execute_vec<Item>(conn, **router, request_params_new(std::move(values)));
+  LocalEngineConnection conn{method};
+  if constexpr (std::is_same_v<Answer, sql::Value>) {
+    return router_execute_value(conn, **router, request_params_new(std::move(values)));
+  } else {
+    return router_execute_vec<typename Answer::value_type>(conn, **router, request_params_new(std::move(values)));
+  }
+}
+
+// A call's parameters on the whole of `table`, `rest` after it.
+DbResult<std::vector<sql::Value>> on_table(std::string_view table, std::vector<sql::Value> rest = {}) {
+  auto first = resource_param(resource_from_table(table), std::nullopt);
+  if (!first) return fail(std::move(first).error());
+  rest.insert(rest.begin(), std::move(*first));
+  return rest;
+}
+
+// The select as every whole-table select was answered before the stored form.
+DbResult<std::vector<Item>> select_as_values(const DbClient& db, std::string_view table) {
+  auto params = on_table(table);
+  if (!params) return fail(std::move(params).error());
+  return call<std::vector<Item>>(db, RequestMethod::Select, std::move(*params));
 }
 
 // A record of `table` made with `content` as it is; its answer is not read.
 DbResult<sql::Value> create_with(const DbClient& db, std::string_view table, sql::Value content) {
-  auto first = resource_param(resource_from_table(table), std::nullopt);
-  if (!first) return fail(std::move(first).error());
-  auto router = client_router_get(db);
-  if (!router) return fail(std::move(router).error());
-  std::vector<sql::Value> values;
-  values.push_back(std::move(*first));
-  values.push_back(std::move(content));
-  LocalEngineConnection conn{RequestMethod::Create};
-  return router_execute_value(conn, **router, request_params_new(std::move(values)));
+  std::vector<sql::Value> rest;
+  rest.push_back(std::move(content));
+  auto params = on_table(table, std::move(rest));
+  if (!params) return fail(std::move(params).error());
+  return call<sql::Value>(db, RequestMethod::Create, std::move(*params));
+}
+
+// `statement` run, each of its answers a success.
+void run_all(const DbClient& db, const std::string& statement) {
+  auto changed = query(db, statement);
+  ASSERT_TRUE(changed.has_value()) << statement;
+  for (const auto& [index, answer] : changed->results) ASSERT_TRUE(answer.second.has_value()) << statement;
 }
 
 sql::Value text(std::string s) { return sql::Value(sql::Strand{std::move(s)}); }
@@ -150,9 +171,8 @@ TEST_F(WholeTableSelect, EveryTableReadsAsItsValuesRead) {
         statement = "UPDATE " + table + " SET deep = 1";
         for (int i = 0; i < 34; ++i) statement += "; UPDATE " + table + " SET deep = [deep]";
       }
-      auto changed = query(db_, statement);
-      ASSERT_TRUE(changed.has_value()) << statement;
-      for (const auto& [index, answer] : changed->results) ASSERT_TRUE(answer.second.has_value()) << statement;
+      run_all(db_, statement);
+      if (HasFatalFailure()) return;
     }
     const DbResult<std::vector<Item>> stored = select<Item>(db_, table).get();
     EXPECT_EQ(stored, select_as_values(db_, table)) << "seed " << seed << " round " << round;
@@ -163,13 +183,10 @@ TEST_F(WholeTableSelect, EveryTableReadsAsItsValuesRead) {
 
 // Records of `table` made from `rows` (objects, each with its id) by one insert; the answer is not read.
 DbResult<sql::Value> insert_all(const DbClient& db, std::string_view table, sql::Array rows) {
-  auto router = client_router_get(db);
-  if (!router) return fail(std::move(router).error());
   std::vector<sql::Value> values;
   values.push_back(sql::Value(sql::Table{std::string(table)}));
   values.push_back(sql::Value(std::move(rows)));
-  LocalEngineConnection conn{RequestMethod::Insert};
-  return router_execute_value(conn, **router, request_params_new(std::move(values)));
+  return call<sql::Value>(db, RequestMethod::Insert, std::move(values));
 }
 
 // An item every field of which reads as its own.
@@ -211,9 +228,8 @@ TEST_F(WholeTableSelect, TablesOfManyPagesReadAsTheirValuesRead) {
     if (round % 4 == 2) change = "UPDATE " + at + " SET later = <future> { 1 + 1 }";
     if (round % 4 == 3) change = "UPDATE " + at + " SET extra = d'2024-01-01T00:00:00Z'";
     if (!change.empty()) {
-      auto changed = query(db_, change);
-      ASSERT_TRUE(changed.has_value()) << change;
-      for (const auto& [index, answer] : changed->results) ASSERT_TRUE(answer.second.has_value()) << change;
+      run_all(db_, change);
+      if (HasFatalFailure()) return;
     }
     const DbResult<std::vector<Item>> stored = select<Item>(db_, table).get();
     EXPECT_EQ(stored, select_as_values(db_, table)) << "seed " << seed << " round " << round << " odd " << odd;

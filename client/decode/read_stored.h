@@ -17,12 +17,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <boost/mp11.hpp>
@@ -122,14 +122,7 @@ bool read(PlainCursor& c, const PlainHead& h, T& out, unsigned levels) {
     out = h.boolean;
   } else if constexpr (std::is_integral_v<T>) {
     if (h.kind != PlainKind::Int) return false;  // a Float is a type error even when whole
-    if constexpr (std::is_unsigned_v<T>) {
-      if (h.integer < 0 || static_cast<std::uint64_t>(h.integer) > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
-        return false;
-    } else {
-      if (h.integer < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
-          h.integer > static_cast<std::int64_t>(std::numeric_limits<T>::max()))
-        return false;
-    }
+    if (!std::in_range<T>(h.integer)) return false;
     out = static_cast<T>(h.integer);
   } else if constexpr (std::is_floating_point_v<T>) {
     if (h.kind != PlainKind::Int && h.kind != PlainKind::Float) return false;

@@ -14,10 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/sql/ast/block.h"
-#include "engine/sql/ast/entry.h"
-#include "engine/sql/ast/future.h"
 #include "engine/sql/stored/value_codec.h"
+#include "testing/random_stored_values.h"
 #include "testing/stored_batch.h"
 
 namespace tolvane::client::read_stored_fixture {
@@ -78,68 +76,22 @@ static_assert(!stored_readable<std::string>());
 
 std::string random_text(Rng& rng) {
   static const std::string kPieces[] = {"a", "Lens", "\"", "\xC3\xA9", "0123456789abcdef0123", std::string("\0", 1)};
-  std::string out;
-  for (std::uint64_t n = rng() % 4; n > 0; --n) out += kPieces[rng() % std::size(kPieces)];
-  return out;
+  return test::random_pieces(rng, kPieces);
 }
 
-// `levels` lists around a number.
-sql::Value nested(int levels) {
-  sql::Value v(sql::Number(std::int64_t{1}));
-  for (int i = 0; i < levels; ++i) v = sql::Value(sql::Array{{std::move(v)}});
-  return v;
-}
-
-// A value of any stored kind, nested a little, or lists nested about as deep as the stored form
-// reads.
+// A value of any stored kind (testing/random_stored_values.h), or a list of lenses.
 sql::Value random_value(Rng& rng, int depth) {
-  switch (rng() % 19) {
-    case 0: return sql::Value(sql::Value::None{});
-    case 1: return sql::Value(sql::Value::Null{});
-    case 2: return sql::Value(rng() % 2 == 0);
-    case 3: {
-      static const std::int64_t kInts[] = {0, 1, -1, 255, 256, 65535, 65536, -129, INT64_MAX, INT64_MIN};
-      return sql::Value(sql::Number(kInts[rng() % std::size(kInts)]));
-    }
-    case 4: {
-      static const double kFloats[] = {0.5, 2.0, -0.0, 1e39, 3.4028235e38, 1e-46, 0.1};
-      return sql::Value(sql::Number(kFloats[rng() % std::size(kFloats)]));
-    }
-    case 5:
-    case 6: return sql::Value(sql::Strand{random_text(rng)});
-    case 7: {
-      sql::Array a;
-      if (depth > 0)
-        for (std::uint64_t n = rng() % 3; n > 0; --n) a.values.push_back(random_value(rng, depth - 1));
-      return sql::Value(std::move(a));
-    }
-    case 8: {
-      sql::Object o;
-      if (depth > 0)
-        for (std::uint64_t n = rng() % 3; n > 0; --n) o.entries.insert_or_assign(random_text(rng), random_value(rng, depth - 1));
-      return sql::Value(std::move(o));
-    }
-    case 9: return sql::Value(sql::Thing{"camera", sql::Id(random_text(rng))});
-    case 10: return sql::Value(sql::Thing{"camera", sql::Id(static_cast<std::int64_t>(rng() % 100))});
-    case 11: return sql::Value(sql::Datetime{1700000000, 5});
-    case 12: return sql::Value(sql::Duration{3, 0});
-    case 13: return sql::Value(sql::Uuid{});
-    case 14: return sql::Value(sql::Bytes{{1, 2, 3}});
-    case 15: return sql::Value(sql::Table{"camera"});
-    case 16: return sql::Value(sql::Future{sql::Block(std::vector<sql::Entry>{sql::Entry(std::in_place_index<0>, sql::Value(true))})});
-    case 17: return nested(static_cast<int>(sql::stored::kStoredFormLevels) - 4 + static_cast<int>(rng() % 4));
-    default: {
-      sql::Array a;  // a list of lenses
-      for (std::uint64_t n = rng() % 3; n > 0; --n) {
-        sql::Object lens;
-        lens.entries.insert_or_assign("label", sql::Value(sql::Strand{random_text(rng)}));
-        lens.entries.insert_or_assign("zoom", rng() % 4 == 0 ? random_value(rng, 1) : sql::Value(sql::Number(1.5)));
-        if (rng() % 2 == 0) lens.entries.insert_or_assign("stop", random_value(rng, 1));
-        a.values.push_back(sql::Value(std::move(lens)));
-      }
-      return sql::Value(std::move(a));
-    }
+  static constexpr test::StoredValueKinds kKinds{"camera", random_text, 4};
+  if (rng() % (test::kStoredValueKinds + 1) != 0) return test::random_stored_value(rng, depth, kKinds);
+  sql::Array a;
+  for (std::uint64_t n = rng() % 3; n > 0; --n) {
+    sql::Object lens;
+    lens.entries.insert_or_assign("label", sql::Value(sql::Strand{random_text(rng)}));
+    lens.entries.insert_or_assign("zoom", rng() % 4 == 0 ? random_value(rng, 1) : sql::Value(sql::Number(1.5)));
+    if (rng() % 2 == 0) lens.entries.insert_or_assign("stop", random_value(rng, 1));
+    a.values.push_back(sql::Value(std::move(lens)));
   }
+  return sql::Value(std::move(a));
 }
 
 // A camera record whose fields are mostly of their own kind, some of any kind or missing, with a

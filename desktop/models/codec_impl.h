@@ -605,14 +605,7 @@ bool value(PlainCursor& c, const PlainHead& h, std::string& out, Fields& fields,
     out.append(h.boolean ? std::string_view("true") : std::string_view("false"));
   } else if constexpr (std::is_integral_v<T>) {
     if (h.kind != PlainKind::Int) return false;  // a Float is a type error even when whole
-    if constexpr (std::is_unsigned_v<T>) {
-      if (h.integer < 0 || static_cast<std::uint64_t>(h.integer) > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
-        return false;
-    } else {
-      if (h.integer < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
-          h.integer > static_cast<std::int64_t>(std::numeric_limits<T>::max()))
-        return false;
-    }
+    if (!std::in_range<T>(h.integer)) return false;
     write_json(static_cast<T>(h.integer), out);
   } else if constexpr (std::is_same_v<T, float>) {
     namespace rd = client::read_detail;

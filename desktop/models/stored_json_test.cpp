@@ -17,13 +17,11 @@
 #include "desktop/models/stored_reply_pages.h"
 #include "desktop/models/stored_reply_parts.h"
 #include "desktop/models/test_support.h"
-#include "engine/sql/ast/block.h"
-#include "engine/sql/ast/entry.h"
-#include "engine/sql/ast/future.h"
 #include "engine/sql/stored/plain_form.h"
-#include "engine/sql/stored/value_codec.h"
-#include "testing/stored_batch.h"
 #include "engine/sql/stored/record_batch.h"
+#include "engine/sql/stored/value_codec.h"
+#include "testing/random_stored_values.h"
+#include "testing/stored_batch.h"
 
 namespace tolvane::desktop::models {
 namespace desktop_models_stored_json_test {
@@ -34,58 +32,13 @@ using Rng = std::mt19937_64;
 std::string random_text(Rng& rng, bool nul = true) {
   static const std::string kPieces[] = {"a", "Lobby", "\"", "\\", "\n", "\xC3\xA9", "\xE2\x9F\xA8",
                                         "room", "0123456789abcdef0123", std::string("\0", 1)};
-  const std::size_t pieces = std::size(kPieces) - (nul ? 0 : 1);
-  std::string out;
-  for (std::uint64_t n = rng() % 4; n > 0; --n) out += kPieces[rng() % pieces];
-  return out;
+  return tolvane::test::random_pieces(rng, std::span(kPieces).first(std::size(kPieces) - (nul ? 0 : 1)));
 }
 
-// `levels` lists around a number.
-sql::Value nested(int levels) {
-  sql::Value v(sql::Number(std::int64_t{1}));
-  for (int i = 0; i < levels; ++i) v = sql::Value(sql::Array{{std::move(v)}});
-  return v;
-}
-
-// A value of any stored kind: the plain ones most often, nested a little, or lists nested about as
-// deep as the stored form reads.
+// A value of any stored kind (testing/random_stored_values.h).
 sql::Value random_value(Rng& rng, int depth) {
-  switch (rng() % 18) {
-    case 0: return sql::Value(sql::Value::None{});
-    case 1: return sql::Value(sql::Value::Null{});
-    case 2: return sql::Value(rng() % 2 == 0);
-    case 3: {
-      static const std::int64_t kInts[] = {0, 1, -1, 255, 256, 554, 65535, 65536, -129, INT64_MAX, INT64_MIN};
-      return sql::Value(sql::Number(kInts[rng() % std::size(kInts)]));
-    }
-    case 4: {
-      static const double kFloats[] = {0.5, 2.0, -0.0, 1e39, 3.4028235e38, 1e-46, 0.1};
-      return sql::Value(sql::Number(kFloats[rng() % std::size(kFloats)]));
-    }
-    case 5:
-    case 6: return sql::Value(sql::Strand{random_text(rng)});
-    case 7: {
-      sql::Array a;
-      if (depth > 0)
-        for (std::uint64_t n = rng() % 3; n > 0; --n) a.values.push_back(random_value(rng, depth - 1));
-      return sql::Value(std::move(a));
-    }
-    case 8: {
-      sql::Object o;
-      if (depth > 0)
-        for (std::uint64_t n = rng() % 3; n > 0; --n) o.entries.insert_or_assign(random_text(rng), random_value(rng, depth - 1));
-      return sql::Value(std::move(o));
-    }
-    case 9: return sql::Value(sql::Thing{"room", sql::Id(random_text(rng))});
-    case 10: return sql::Value(sql::Thing{"room", sql::Id(static_cast<std::int64_t>(rng() % 100))});
-    case 11: return sql::Value(sql::Datetime{1700000000, 5});
-    case 12: return sql::Value(sql::Duration{3, 0});
-    case 13: return sql::Value(sql::Uuid{});
-    case 14: return sql::Value(sql::Bytes{{1, 2, 3}});
-    case 15: return sql::Value(sql::Future{sql::Block(std::vector<sql::Entry>{sql::Entry(std::in_place_index<0>, sql::Value(true))})});
-    case 16: return nested(static_cast<int>(sql::stored::kStoredFormLevels) - 6 + static_cast<int>(rng() % 6));
-    default: return sql::Value(sql::Table{"room"});
-  }
+  static constexpr tolvane::test::StoredValueKinds kKinds{"room", [](Rng& r) { return random_text(r); }, 6};
+  return tolvane::test::random_stored_value(rng, depth, kKinds);
 }
 
 // A room as the page saves it, its engine value.

@@ -103,6 +103,14 @@ struct RunningAggregate {
   std::optional<sql::Datetime> best_time;
   sql::Array values;
 
+  // `v` as the kind the call takes; otherwise nothing, and the first value refused is kept.
+  template <class Kind>
+  const Kind* taken(sql::Value& v) {
+    const auto* kind = std::get_if<Kind>(&v.variant());
+    if (kind == nullptr && !refused) refused = std::move(v);
+    return kind;
+  }
+
   // `call_frame`: the frame the call computes its argument's elements in (futures on).
   void fold(FieldKeep keep, sql::Value v, const Frame& call_frame) {
     if (keep != FieldKeep::kValues && keep != FieldKeep::kMembers && !plain_leaf(v)) {
@@ -124,21 +132,14 @@ struct RunningAggregate {
       case FieldKeep::kMean:
       case FieldKeep::kMin:
       case FieldKeep::kMax: {
-        const auto* n = std::get_if<sql::Number>(&v.variant());
-        if (n == nullptr) {
-          if (!refused) refused = std::move(v);
-          return;
-        }
-        fold_number(keep, *n);
+        const auto* n = taken<sql::Number>(v);
+        if (n != nullptr) fold_number(keep, *n);
         return;
       }
       case FieldKeep::kTimeMin:
       case FieldKeep::kTimeMax: {
-        const auto* d = std::get_if<sql::Datetime>(&v.variant());
-        if (d == nullptr) {
-          if (!refused) refused = std::move(v);
-          return;
-        }
+        const auto* d = taken<sql::Datetime>(v);
+        if (d == nullptr) return;
         const bool better = !best_time || (keep == FieldKeep::kTimeMin ? datetime_earlier(*d, *best_time)
                                                                       : datetime_earlier(*best_time, *d));
         if (better) best_time = *d;

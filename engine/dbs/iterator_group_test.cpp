@@ -226,28 +226,20 @@ TEST(GroupFoldProperty, FoldedAggregatesAnswerAsTheCallOverEachGroupsValues) {
       const std::string key_field = std::string(grouping) == "GROUP ALL" ? "" : "k, ";
       const std::string gathered = fmt::format(
           "(SELECT {}array::flatten([v]) AS vs, array::flatten([t]) AS ts FROM r {})", key_field, grouping);
-      for (const char* call : calls) {
-        const std::string folded = fmt::format("SELECT {}{}(v) AS a FROM r {}", key_field, call, grouping);
+      // The folded fields of a grouped select against the same fields over the gathered values.
+      const auto expect_as_gathered = [&](const std::string& folded_fields, const std::string& gathered_fields) {
+        const std::string folded = fmt::format("SELECT {}{} FROM r {}", key_field, folded_fields, grouping);
         SCOPED_TRACE(folded);
         EXPECT_EQ(shown(store.last(folded)),
-                  shown(store.last(fmt::format("SELECT {}{}(vs) AS a FROM {}", key_field, call, gathered))));
-      }
-      for (const char* call : {"time::min", "time::max"}) {
-        const std::string folded = fmt::format("SELECT {}{}(t) AS a FROM r {}", key_field, call, grouping);
-        SCOPED_TRACE(folded);
-        EXPECT_EQ(shown(store.last(folded)),
-                  shown(store.last(fmt::format("SELECT {}{}(ts) AS a FROM {}", key_field, call, gathered))));
-      }
+                  shown(store.last(fmt::format("SELECT {}{} FROM {}", key_field, gathered_fields, gathered))));
+      };
+      for (const char* call : calls) expect_as_gathered(fmt::format("{}(v) AS a", call), fmt::format("{}(vs) AS a", call));
+      for (const char* call : {"time::min", "time::max"})
+        expect_as_gathered(fmt::format("{}(t) AS a", call), fmt::format("{}(ts) AS a", call));
       // Several at once: the first failure in group order, then field order.
-      const std::string together = fmt::format(
-          "SELECT {}count() AS c, math::max(v) AS m, time::min(t) AS e, math::sum(v) AS s, math::median(v) AS md "
-          "FROM r {}",
-          key_field, grouping);
-      SCOPED_TRACE(together);
-      EXPECT_EQ(shown(store.last(together)),
-                shown(store.last(fmt::format("SELECT {}array::len(vs) AS c, math::max(vs) AS m, time::min(ts) AS e, "
-                                             "math::sum(vs) AS s, math::median(vs) AS md FROM {}",
-                                             key_field, gathered))));
+      expect_as_gathered(
+          "count() AS c, math::max(v) AS m, time::min(t) AS e, math::sum(v) AS s, math::median(v) AS md",
+          "array::len(vs) AS c, math::max(vs) AS m, time::min(ts) AS e, math::sum(vs) AS s, math::median(vs) AS md");
     }
   }
 }
