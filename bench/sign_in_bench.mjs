@@ -204,10 +204,12 @@ function parts(one) {
     let name = c.command
     for (let k = 2; commands.has(name); ++k) name = `${c.command}#${k}`
     commands.set(name, c.end - c.start)
-    // Commands may overlap (the layout's reads start together): count the time one is running.
+    // Commands may overlap (the layout's reads start together) or settle after the page's first
+    // frame: count the time one is running before it.
+    const end = Math.min(c.end, one.shown)
     const from = Math.max(c.start, busyUntil)
-    if (c.end > from) inCommands += c.end - from
-    busyUntil = Math.max(busyUntil, c.end)
+    if (end > from) inCommands += end - from
+    busyUntil = Math.max(busyUntil, end)
   }
   const afterCloud = one.shown - lastCloud
   return { cloud: lastCloud, afterCloud, commands, page: afterCloud - inCommands, total: one.shown }
