@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -15,16 +16,38 @@
 namespace tolvane::iam {
 namespace {
 
+constexpr std::uintptr_t kHugePage = 2u << 20;
+
+// The mapping for `bytes` of working memory: the memory rounded up to whole huge pages, and one
+// more, so that the working memory can start on the first 2 MiB boundary past the mapping's start.
+std::size_t argon2_mapped_length(std::size_t bytes) {
+  return ((bytes + kHugePage - 1) & ~(kHugePage - 1)) + kHugePage;
+}
+
 // Mapped per hash and unmapped at once: from the heap, the freed block stays in the arena of the
-// thread that ran the hash, and each hash on another thread kept another 19 MiB for good.
+// thread that ran the hash, and each hash on another thread kept another 19 MiB for good. The
+// working memory starts on a 2 MiB boundary and asks the kernel for huge pages: the hash writes
+// every byte of it, and 4 KiB pages took about 4 900 page faults a hash (a sign-in waits for one).
+// A kernel without huge pages on request refuses the advice, and the pages are small as before.
+// The mapping's own start is kept in the word just before the working memory, which lies in the
+// mapping (the boundary is past its start, so at least a page of it comes first).
 int argon2_map_memory(std::uint8_t** memory, std::size_t bytes) {
-  void* at = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  const std::size_t length = argon2_mapped_length(bytes);
+  void* at = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (at == MAP_FAILED) return ARGON2_MEMORY_ALLOCATION_ERROR;
-  *memory = static_cast<std::uint8_t*>(at);
+  const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(at) + kHugePage) & ~(kHugePage - 1);
+  (void)::madvise(reinterpret_cast<void*>(start), length - (start - reinterpret_cast<std::uintptr_t>(at)),
+                  MADV_HUGEPAGE);
+  std::memcpy(reinterpret_cast<void*>(start - sizeof at), &at, sizeof at);
+  *memory = reinterpret_cast<std::uint8_t*>(start);
   return ARGON2_OK;
 }
 
-void argon2_unmap_memory(std::uint8_t* memory, std::size_t bytes) { ::munmap(memory, bytes); }
+void argon2_unmap_memory(std::uint8_t* memory, std::size_t bytes) {
+  void* at = nullptr;
+  std::memcpy(&at, memory - sizeof at, sizeof at);
+  ::munmap(at, argon2_mapped_length(bytes));
+}
 
 argon2_type argon2_library_type(Argon2Variant v) {
   switch (v) {

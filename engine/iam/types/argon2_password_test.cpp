@@ -3,6 +3,10 @@
 #include <argon2.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "engine/iam/types/password_hash.h"
@@ -96,6 +100,39 @@ TEST(Argon2Password, KnownAnswers) {
   EXPECT_TRUE(argon2_compare(stored, "room_north"));
   EXPECT_FALSE(argon2_compare(stored, "room_south"));
   for (const auto& c : cases) EXPECT_EQ(argon2_compare(c.phc, "room_north"), c.verifies) << c.phc;
+}
+
+// The process's mapped size in KiB, as the kernel reports it.
+long mapped_kib() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmSize:", 0) == 0) return std::stol(line.substr(7));
+  }
+  return -1;
+}
+
+bool huge_pages_on_request() {
+  std::ifstream enabled("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::stringstream text;
+  text << enabled.rdbuf();
+  return text.str().find("[never]") == std::string::npos && !text.str().empty();
+}
+
+// A hash at the generation settings writes its 19 MiB through huge pages where the kernel offers
+// them (4 KiB pages took about 4 900 faults), and every hash gives back all it mapped.
+TEST(Argon2Password, WorkingMemoryIsMappedInHugePagesAndGivenBack) {
+  ASSERT_TRUE(argon2id_phc("warm", std::nullopt).has_value());
+  const long before = mapped_kib();
+  ASSERT_GT(before, 0);
+  for (int i = 0; i < 24; ++i) ASSERT_TRUE(argon2id_phc("room_north", std::nullopt).has_value()) << i;
+  EXPECT_LT(mapped_kib() - before, 24 * 1024) << "at most one hash's mapping more than before";
+  if (!huge_pages_on_request()) GTEST_SKIP() << "the kernel offers no huge pages";
+  rusage start{};
+  rusage end{};
+  ASSERT_EQ(getrusage(RUSAGE_THREAD, &start), 0);
+  ASSERT_TRUE(argon2id_phc("room_north", std::nullopt).has_value());
+  ASSERT_EQ(getrusage(RUSAGE_THREAD, &end), 0);
+  EXPECT_LT(end.ru_minflt - start.ru_minflt, 1000);
 }
 
 }  // namespace engine_iam_types_argon2_password_test

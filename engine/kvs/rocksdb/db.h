@@ -26,8 +26,8 @@ class Db {
  public:
   // Opens (creating when missing) the store in `directory` with the fixed tuning of tuning.h: no
   // fsync, warnings-only information log, 20 log files kept, missing column families created,
-  // level compaction, background parallelism of the processor count, 32 write buffers of 256 MiB,
-  // 512 MiB target file size, 4 buffers merged per flush, pipelined writes, blob files from 4096
+  // level compaction, background parallelism of the processor count, 3 write buffers of 8 MiB,
+  // 512 MiB target file size, each buffer flushed on its own, pipelined writes, blob files from 4096
   // bytes, compression none, none, then LZ4HC on the deeper levels, a block cache of 128 MiB, data
   // blocks with a hash index for point reads, commit-time validation over a lock table of 1024
   // buckets. The write-ahead log stays on; the close flushes the write buffers whenever the log holds

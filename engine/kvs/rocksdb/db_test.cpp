@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include <rocksdb/c.h>
 #include <rocksdb/db.h>
 #include <rocksdb/env.h>
 #include <rocksdb/file_system.h>
@@ -29,11 +30,12 @@ namespace engine_kvs_rocksdb_db_test {
 
 TEST(StoreTuning, SettingsHaveTheirFixedValues) {
   EXPECT_EQ(storage_keep_log_file_num(), 20u);
-  EXPECT_EQ(storage_max_write_buffer_number(), 32);
-  EXPECT_EQ(storage_write_buffer_size(), 268435456u);
-  EXPECT_EQ(storage_write_buffer_size(), 268435456u);
+  EXPECT_EQ(storage_max_write_buffer_number(), 3);
+  EXPECT_EQ(storage_write_buffer_size(), 8388608u);
+  EXPECT_EQ(storage_write_buffer_size(), 8388608u);
   EXPECT_EQ(storage_target_file_size_base(), 536870912u);
-  EXPECT_EQ(storage_min_write_buffer_number_to_merge(), 4);
+  EXPECT_EQ(storage_min_write_buffer_number_to_merge(), 1);
+  EXPECT_EQ(storage_write_buffer_memory_bound(), 50331648u);
   EXPECT_TRUE(storage_enable_pipelined_writes());
   EXPECT_TRUE(storage_enable_blob_files());
   EXPECT_EQ(storage_min_blob_size(), 4096u);
@@ -483,6 +485,53 @@ TEST(StoreReads, ValuesInTableAndBlobFilesReadBackWhole) {
     range = std::move(batch->next);
   }
   EXPECT_EQ(seen, kPairs);
+  (void)tx.cancel();
+}
+
+// What the write buffers hold now (those not yet flushed and the flushed ones kept for commit-time
+// validation), as the library counts it.
+std::uint64_t write_buffer_bytes(const Db& db) {
+  rocksdb_t* base = rocksdb_optimistictransactiondb_get_base_db(db.raw());
+  char* text = rocksdb_property_value(base, "rocksdb.size-all-mem-tables");
+  const std::uint64_t bytes = text == nullptr ? 0 : std::stoull(text);
+  rocksdb_free(text);
+  rocksdb_optimistictransactiondb_close_base_db(base);
+  return bytes;
+}
+
+// Writes far past the write buffers' bound, in transactions of 3 MB that replace the same keys as a
+// save of a whole table does, all commit and read back as last written, table files are written on
+// the way, and the buffers never hold more than their bound.
+TEST(StoreMemory, WriteBuffersStayWithinTheirBoundAsWritesGoOn) {
+  test::TempDir dir;
+  const std::string path = dir.sub("store");
+  constexpr int kPairs = 600;
+  constexpr int kRounds = 32;  // 96 MB written in all, more than half again the bound
+  const auto value_of = [](int i, int round) {
+    Val v(5000);
+    for (std::size_t b = 0; b < v.size(); ++b) v[b] = static_cast<std::uint8_t>(round * 13 + i * 31 + b * 7);
+    return v;
+  };
+  ASSERT_GT(static_cast<std::uint64_t>(kPairs) * 5000 * kRounds, storage_write_buffer_memory_bound() * 3 / 2);
+  auto db = Db::open(path);
+  ASSERT_TRUE(db.has_value()) << db.error().to_string();
+  std::uint64_t most = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    Transaction tx = Transaction::begin(*db, true).value();
+    for (int i = 0; i < kPairs; ++i) ASSERT_TRUE(tx.set(numbered_key(i), value_of(i, round)).has_value());
+    ASSERT_TRUE(tx.commit().has_value()) << round;
+    most = std::max(most, write_buffer_bytes(**db));
+  }
+  EXPECT_LE(most, storage_write_buffer_memory_bound());
+  int table_files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(path)) table_files += entry.path().extension() == ".sst";
+  EXPECT_GT(table_files, 0) << "the buffers were flushed while the writes went on";
+  Transaction tx = Transaction::begin(*db, false).value();
+  for (int i = 0; i < kPairs; ++i) {
+    const auto got = tx.get(numbered_key(i));
+    ASSERT_TRUE(got.has_value() && got->has_value()) << i;
+    EXPECT_EQ(**got, value_of(i, kRounds - 1)) << i;
+  }
   (void)tx.cancel();
 }
 

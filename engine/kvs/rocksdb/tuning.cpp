@@ -16,10 +16,21 @@ std::int32_t storage_thread_count() {
   return count;
 }
 
-std::int32_t storage_max_write_buffer_number() { return 32; }
-std::uint64_t storage_write_buffer_size() { return 256ull * 1024 * 1024; }
+// Sized for a desktop app: a few small buffers, each flushed on its own as it fills, so what is
+// written stays in memory only until its buffer's flush. With 32 buffers of 256 MiB merged four at
+// a time, everything written until the first flush stayed (over a gigabyte; up to 8 GiB when
+// flushes lag), and 60 saves of the rooms table peaked at 263 MiB of resident memory. Commit-time
+// validation keeps flushed buffers as well, up to the buffers' own total, so the store's write
+// buffers hold at most twice that (storage_write_buffer_memory_bound). Three of 8 MiB keep a save
+// of the rooms table (about 5 MiB in the buffer) from waiting on a flush, and saves ran no slower
+// than with the large ones (bench/README.md).
+std::int32_t storage_max_write_buffer_number() { return 3; }
+std::uint64_t storage_write_buffer_size() { return 8ull * 1024 * 1024; }
 std::uint64_t storage_target_file_size_base() { return 512ull * 1024 * 1024; }
-std::int32_t storage_min_write_buffer_number_to_merge() { return 4; }
+std::int32_t storage_min_write_buffer_number_to_merge() { return 1; }
+std::uint64_t storage_write_buffer_memory_bound() {
+  return 2 * static_cast<std::uint64_t>(storage_max_write_buffer_number()) * storage_write_buffer_size();
+}
 bool storage_enable_pipelined_writes() { return true; }
 bool storage_enable_blob_files() { return true; }
 std::uint64_t storage_min_blob_size() { return 4096; }
@@ -27,7 +38,7 @@ std::uint64_t storage_min_blob_size() { return 4096; }
 std::uint32_t storage_occ_lock_buckets() { return 1024; }
 // A limit, not a reservation: the cache holds only blocks that were read.
 std::uint64_t storage_block_cache_size() { return 128ull * 1024 * 1024; }
-// 2.56 MiB of filter per 256 MiB buffer: over ten bits for each key a full buffer of small records
+// 82 KiB of filter per 8 MiB buffer: over ten bits for each key a full buffer of small records
 // holds.
 double storage_memtable_bloom_ratio() { return 0.01; }
 

@@ -9,10 +9,13 @@ namespace tolvane::kvs::rocksdb {
 
 std::uint64_t storage_keep_log_file_num();            // 20 information log files kept
 std::int32_t storage_thread_count();                  // logical processors, read once (at least 1)
-std::int32_t storage_max_write_buffer_number();       // 32 in-memory write buffers at most
-std::uint64_t storage_write_buffer_size();            // 256 MiB per write buffer
+std::int32_t storage_max_write_buffer_number();       // 3 in-memory write buffers at most
+std::uint64_t storage_write_buffer_size();            // 8 MiB per write buffer
 std::uint64_t storage_target_file_size_base();        // 512 MiB table files on the first level
-std::int32_t storage_min_write_buffer_number_to_merge();  // 4 buffers merged per flush
+std::int32_t storage_min_write_buffer_number_to_merge();  // 1: each buffer flushed on its own
+// 48 MiB: the most the write buffers hold at once, those not yet flushed and the flushed ones
+// commit-time validation keeps (as many bytes again as the buffers themselves).
+std::uint64_t storage_write_buffer_memory_bound();
 bool storage_enable_pipelined_writes();               // on
 bool storage_enable_blob_files();                     // large values in blob files: on
 std::uint64_t storage_min_blob_size();                // 4096 bytes and up go to blob files
