@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/cnf/environment.h"
 #include "engine/util/encoding.h"
 
 namespace tolvane::client {
@@ -36,9 +37,9 @@ bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The variable as text, or "." when it is unset or not UTF-8.
 std::string home_variable(const char* name) {
-  const char* v = std::getenv(name);
-  if (v == nullptr || !util::is_utf8(v)) return ".";
-  return v;
+  std::optional<std::string> v = cnf::environment_text(name);
+  if (!v || !util::is_utf8(*v)) return ".";
+  return std::move(*v);
 }
 
 }  // namespace

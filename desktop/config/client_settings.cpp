@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/cnf/environment.h"
+
 namespace tolvane::desktop::config {
 
 namespace {
@@ -63,9 +65,7 @@ std::expected<ClientSettings, std::string> settings_from_file(const std::filesys
 
 EnvLookup process_env() {
   return [](std::string_view name) -> std::optional<std::string> {
-    const char* v = std::getenv(std::string(name).c_str());
-    if (v == nullptr) return std::nullopt;
-    return std::string(v);
+    return cnf::environment_text(name);
   };
 }
 

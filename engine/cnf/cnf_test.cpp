@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <atomic>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/cnf/capabilities.h"
+#include "engine/cnf/environment.h"
 #include "engine/cnf/feature_flags.h"
 
 namespace tolvane::cnf {
@@ -39,13 +44,44 @@ TEST(FeatureFlags, ReadsTheEnvironmentAtEveryCheck) {
   const char* name = "RAZAZIDU_RORIVA_RODE_RIZE_VOROZEZ";
   EXPECT_EQ(kChangeFeedLiveQueries.env_override, name);
   EXPECT_FALSE(kChangeFeedLiveQueries.default_enabled);
-  ::unsetenv(name);
+  set_environment(name, std::nullopt);
   EXPECT_FALSE(feature_flag_enabled(kChangeFeedLiveQueries));
-  ::setenv(name, " true ", 1);
+  set_environment(name, " true ");
   EXPECT_TRUE(feature_flag_enabled(kChangeFeedLiveQueries));
-  ::setenv(name, "True", 1);
+  set_environment(name, "True");
   EXPECT_FALSE(feature_flag_enabled(kChangeFeedLiveQueries));
-  ::unsetenv(name);
+  set_environment(name, std::nullopt);
+}
+
+// The maintenance threads read their settings while a test sets variables: a reading beside a
+// writing sees the old text or the new one, whole, and the process goes on. (The C library's
+// own getenv beside setenv can read a moved block of variables and crash.)
+TEST(Environment, ReadingsBesideWritingsSeeWholeTexts) {
+  const std::string name = "TOLVANE_ENVIRONMENT_TEST";
+  const std::string filler = "TOLVANE_ENVIRONMENT_FILLER_";
+  set_environment(name, "old");
+  std::atomic<bool> done{false};
+  std::atomic<int> torn{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 3; ++r) {
+    readers.emplace_back([&] {
+      while (!done.load()) {
+        const std::optional<std::string> text = environment_text(name);
+        if (!text || (*text != "old" && *text != "new")) torn.fetch_add(1);
+      }
+    });
+  }
+  // New variables make the C library move its block of variables.
+  for (int i = 0; i < 2000; ++i) {
+    set_environment(filler + std::to_string(i), "x");
+    set_environment(name, i % 2 ? "old" : "new");
+  }
+  done = true;
+  for (std::thread& t : readers) t.join();
+  for (int i = 0; i < 2000; ++i) set_environment(filler + std::to_string(i), std::nullopt);
+  EXPECT_EQ(torn.load(), 0);
+  set_environment(name, std::nullopt);
+  EXPECT_EQ(environment_text(name), std::nullopt);
 }
 
 TEST(Capabilities, ParseFunctionTargets) {

@@ -1,7 +1,6 @@
 #include "engine/cnf/environment_number.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <string>
 
 namespace tolvane::cnf {
@@ -15,11 +14,6 @@ std::optional<std::uint64_t> whole_number(std::optional<std::string_view> text) 
   auto [ptr, ec] = std::from_chars(begin, end, n);
   if (ec != std::errc() || ptr != end) return std::nullopt;
   return n;
-}
-
-std::optional<std::string_view> environment_text(std::string_view name) {
-  const char* value = std::getenv(std::string(name).c_str());
-  return value ? std::optional<std::string_view>(value) : std::nullopt;
 }
 
 }  // namespace tolvane::cnf

@@ -11,7 +11,5 @@ namespace tolvane::cnf {
 
 // The number `text` holds under that rule; nullopt when unset, empty or anything else.
 std::optional<std::uint64_t> whole_number(std::optional<std::string_view> text);
-// The text of the environment variable `name`; nullopt when it is unset.
-std::optional<std::string_view> environment_text(std::string_view name);
 
 }  // namespace tolvane::cnf

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/cnf/environment.h"
 #include "engine/util/encoding.h"
 
 namespace tolvane::cnf {
@@ -45,9 +46,7 @@ bool feature_flag_value(std::optional<std::string_view> value, bool default_enab
 }
 
 bool feature_flag_enabled(const FeatureFlag& flag) {
-  const std::string name(flag.env_override);
-  const char* value = std::getenv(name.c_str());
-  return feature_flag_value(value ? std::optional<std::string_view>(value) : std::nullopt, flag.default_enabled);
+  return feature_flag_value(environment_text(flag.env_override), flag.default_enabled);
 }
 
 }  // namespace tolvane::cnf

@@ -1,5 +1,6 @@
 #include "engine/cnf/live_query_limits.h"
 
+#include "engine/cnf/environment.h"
 #include "engine/cnf/environment_number.h"
 
 namespace tolvane::cnf {

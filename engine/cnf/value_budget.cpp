@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/cnf/environment.h"
 #include "engine/cnf/environment_number.h"
 #include "engine/rt/memory_account.h"
 #include "engine/util/log.h"

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "engine/cnf/environment.h"
 #include "engine/err/conversions.h"
 #include "engine/rt/memory_account.h"
 #include "engine/util/random.h"
@@ -34,8 +35,7 @@ RegexCache::RegexCache(std::size_t capacity)
 
 RegexCache& RegexCache::global() {
   static RegexCache cache([] {
-    const char* value = std::getenv(kRegexCacheSizeVariable.data());
-    return regex_cache_capacity(value ? std::optional<std::string_view>(value) : std::nullopt);
+    return regex_cache_capacity(cnf::environment_text(kRegexCacheSizeVariable));
   }());
   return cache;
 }
