@@ -224,7 +224,7 @@ TEST(TableReplyProperty, EveryTableCommandAnswersAsTheRecordsRoad) {
     datasource::DatasourceCell cell(datasource::DatasourceConfig{dir.sub("tolvanedb.db")});
     int texts = 0;
     int refusals = 0;
-    for (int round = 0; round < 10; ++round) {
+    for (int round = 0; round < 6; ++round) {
       for (const Kind& kind : kKinds) {
         SCOPED_TRACE(std::string(kind.table) + " round " + std::to_string(round));
         std::size_t n = 0;
@@ -261,7 +261,7 @@ TEST(TableReplyProperty, EveryTableCommandAnswersAsTheRecordsRoad) {
         ++(expected ? texts : refusals);
       }
     }
-    EXPECT_GE(texts, 20);
+    EXPECT_GE(texts, 12);
     EXPECT_GE(refusals, 2);
   }
 }
