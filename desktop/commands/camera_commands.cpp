@@ -1,14 +1,13 @@
 #include "desktop/commands/camera_commands.h"
 
+#include "desktop/commands/table_reply.h"
 #include "desktop/commands/text_form_reply.h"
 #include "desktop/datasource/stored_table.h"
 
 namespace tolvane::desktop::commands {
 
 CommandResult get_cameras(datasource::DatasourceCell& cell) {
-  auto cameras = datasource::read_table<models::CameraModel>(cell);
-  if (!cameras) return command_failed("get_cameras", cameras.error());
-  return reply_in_text_form(std::move(*cameras));
+  return table_reply<models::CameraModel>(cell, "get_cameras", RepliedRecords::Every);
 }
 
 CommandResult get_camera_by_id(datasource::DatasourceCell& cell, std::string id) {

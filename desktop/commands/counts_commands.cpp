@@ -1,5 +1,6 @@
 #include "desktop/commands/counts_commands.h"
 
+#include "desktop/commands/table_reply.h"
 #include "desktop/commands/text_form_reply.h"
 #include "desktop/datasource/stored_table.h"
 #include "desktop/models/id_form.h"
@@ -14,11 +15,8 @@ CommandResult save_counts(datasource::DatasourceCell& cell, models::CountsEntity
 }
 
 CommandResult get_counts(datasource::DatasourceCell& cell) {
-  auto counts = datasource::read_table<models::CountsModel>(cell);
-  if (!counts) return command_failed("get_counts", counts.error());
   // The last record of the selection.
-  if (counts->empty()) return command_failed("get_counts", datasource::DataError::not_found());
-  return reply_in_text_form(std::move(counts->back()));
+  return table_reply<models::CountsModel>(cell, "get_counts", RepliedRecords::Last);
 }
 
 }  // namespace tolvane::desktop::commands

@@ -1,5 +1,6 @@
 #include "desktop/commands/device_commands.h"
 
+#include "desktop/commands/table_reply.h"
 #include "desktop/commands/text_form_reply.h"
 #include "desktop/datasource/stored_table.h"
 #include "desktop/models/id_form.h"
@@ -16,9 +17,7 @@ CommandResult save_devices(datasource::DatasourceCell& cell, std::vector<models:
 }
 
 CommandResult get_devices(datasource::DatasourceCell& cell) {
-  auto devices = datasource::read_table<models::DeviceModel>(cell);
-  if (!devices) return command_failed("get_devices", devices.error());
-  return reply_in_text_form(std::move(*devices));
+  return table_reply<models::DeviceModel>(cell, "get_devices", RepliedRecords::Every);
 }
 
 }  // namespace tolvane::desktop::commands

@@ -1,9 +1,11 @@
 // The commands on the real embedded engine in a temporary directory.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -244,6 +246,49 @@ TEST_F(EngineCommands, ARoomPastItsShareOfTheBudgetIsRefusedWithTheWholeReasonAt
       << refused.json.substr(0, 400);
   EXPECT_EQ(refused.json.find("ppp"), std::string::npos) << refused.json.substr(0, 400);
   EXPECT_EQ(call(app, "get_rooms"), ok("[" + within + "]"));
+}
+
+// At a process budget of 1 MiB, a table saved whole reads back whole, however many records it
+// holds past what the budget holds at once: 10,000 small rooms or devices (about 1.4 and 2 MB as
+// reply text), read by the app's next start, come in pages handed to the reply as they come.
+TEST_F(EngineCommands, ManySmallRecordsSavedAreReadBackAtOneMebibyte) {
+  if (cnf::value_budget() != std::uint64_t{1} << 20) GTEST_SKIP() << "runs with NIMBRA_VALUE_BUDGET=1048576";
+  std::string small_room = kRoom;
+  small_room.replace(small_room.find(R"("cameras":[)"), small_room.find(R"(],"created_at")") + 2 - small_room.find(R"("cameras":[)"),
+                     R"("cameras":[],)");
+  struct Case {
+    const char* save;
+    const char* get;
+    std::string record;
+    std::string id;
+  };
+  const Case cases[] = {{"save_rooms", "get_rooms", small_room, R"("id":"r-1")"},
+                        {"save_devices", "get_devices", kDevice, R"("id":"d1")"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.get);
+    std::string list;
+    for (int i = 0; i < 10000; ++i) {
+      std::string record = c.record;
+      char id[24];
+      std::snprintf(id, sizeof id, R"("id":"x-%05d")", i);  // in key order
+      record.replace(record.find(c.id), c.id.size(), id);
+      list += (i == 0 ? "" : ",") + record;
+    }
+    // Read by the next start of the app, from the store's files rather than its write buffer.
+    const DatasourceConfig config{dir.sub(std::string(c.get) + ".db")};
+    std::optional<Dispatcher> writer(std::in_place, config);
+    ASSERT_EQ(call(*writer, c.save, R"({"data":[)" + list + "]}"), ok("null"));
+    writer.reset();  // waits until the store is closed
+    Dispatcher reader{config};
+    const InvokeAnswer read = call(reader, c.get);
+    ASSERT_TRUE(read.ok) << read.json.substr(0, 300);
+    EXPECT_EQ(read.json.size(), list.size() + 2);
+    const std::string expected = "[" + list + "]";
+    const auto differ = std::mismatch(read.json.begin(), read.json.end(), expected.begin(), expected.end());
+    EXPECT_TRUE(read.json == expected) << "from byte " << (differ.first - read.json.begin()) << ": "
+                                       << std::string(differ.first, read.json.end()).substr(0, 200) << " against "
+                                       << std::string(differ.second, expected.end()).substr(0, 200);
+  }
 }
 
 TEST(EngineDatasource, UnopenableDirectoryThenRetry) {

@@ -1,5 +1,6 @@
 #include "desktop/commands/user_commands.h"
 
+#include "desktop/commands/table_reply.h"
 #include "desktop/commands/text_form_reply.h"
 #include "desktop/datasource/stored_table.h"
 #include "desktop/models/id_form.h"
@@ -14,11 +15,8 @@ CommandResult save_user(datasource::DatasourceCell& cell, models::UserEntity dat
 }
 
 CommandResult get_user(datasource::DatasourceCell& cell) {
-  auto users = datasource::read_table<models::UserModel>(cell);
-  if (!users) return command_failed("get_user", users.error());
   // The first record of the selection.
-  if (users->empty()) return command_failed("get_user", datasource::DataError::not_found());
-  return reply_in_text_form(std::move(users->front()));
+  return table_reply<models::UserModel>(cell, "get_user", RepliedRecords::First);
 }
 
 }  // namespace tolvane::desktop::commands

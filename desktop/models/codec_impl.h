@@ -757,6 +757,7 @@ Decoded<R> json_decode(sql::DecodeTag<R>, Json&& j, sql::DecodeContext& c) {
   template bool to_json_from_value<Family<StoredId>>(const sql::Value&, std::string&);                \
   template bool to_json_from_value<std::vector<Family<StoredId>>>(const sql::Value&, std::string&);   \
   template bool to_json_from_stored<Family<StoredId>>(const sql::Value&, std::string&);               \
+  template RecordsWriter stored_records_writer<Family<StoredId>>();                                  \
   template Result<sql::Value> to_value<Family<StoredId>>(const Family<StoredId>&);                    \
   template Result<sql::Value> to_value<std::vector<Family<StoredId>>>(const std::vector<Family<StoredId>>&); \
   template Result<sql::Value> to_value<Family<StoredId>>(Family<StoredId>&&);                        \

@@ -293,7 +293,7 @@ TEST(StoredJson, RepliesWrittenFromPagesAnswerOnlyAsTheValueRoadAnswers) {
     const std::size_t taken = rng() % (pages.size() + 1);
     std::vector<sql::stored::RecordPage> left(pages.begin() + static_cast<std::ptrdiff_t>(taken), pages.end());
 
-    StoredReplyPages reply(stored_records_writer<RoomModel>(), rng() % 2 == 0 ? 0 : std::size_t{1} << 20);
+    StoredReplyPages reply(stored_records_writer<RoomModel>(), rng() % 2 == 0 ? ReplyRoom{} : ReplyRoom{std::size_t{1} << 20, 0});
     for (std::size_t i = 0; i < taken; ++i) reply.take(pages[i]);
     reply.take_rest(std::move(left));
     const std::optional<std::string> text = reply.finish(answer);
@@ -340,12 +340,12 @@ TEST(StoredJson, APagedReplyOverADamagedPageOrAnswerGivesNoText) {
       {"an answer that is no batch", {good}, {}, sql::Value(sql::Array{})},
   };
   for (const Case& c : cases) {
-    StoredReplyPages reply(stored_records_writer<RoomModel>(), 0);
+    StoredReplyPages reply(stored_records_writer<RoomModel>(), ReplyRoom{});
     for (const sql::stored::RecordPage& page : c.taken) reply.take(page);
     reply.take_rest(c.left);
     EXPECT_FALSE(reply.finish(c.answer).has_value()) << c.name;
   }
-  StoredReplyPages reply(stored_records_writer<RoomModel>(), 0);
+  StoredReplyPages reply(stored_records_writer<RoomModel>(), ReplyRoom{});
   reply.take(good);
   std::string reference;
   ASSERT_TRUE(value_road(stored_list(rooms), reference));

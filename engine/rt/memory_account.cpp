@@ -132,6 +132,12 @@ CreditBack::~CreditBack() {
   --t_slot.unrefused;
 }
 
+std::size_t charged_size(const void* block) noexcept { return block == nullptr ? 0 : malloc_usable_size(const_cast<void*>(block)); }
+
+void handed_over(std::size_t bytes) noexcept {
+  if (MemoryAccount* account = MemoryAccount::current()) account->credit(bytes);
+}
+
 MemoryAccount* MemoryAccount::current() { return t_slot.outside == 0 ? t_slot.account : nullptr; }
 
 OutsideAccount::OutsideAccount() : saved_(t_slot.outside) { ++t_slot.outside; }

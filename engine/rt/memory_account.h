@@ -31,8 +31,9 @@
 // once it has ended, and the router sends a reply once the statement that made it has ended. A new
 // road of that kind carries the ledger as the CPU executor does. The one other road needs none: the
 // pages of a whole-table read in the stored form (sql/stored/record_pages.h) reach their reader
-// while the statement runs, and the reader keeps every page until the answer is in, so the
-// account's charge for them is memory the read holds while it is open.
+// while the statement runs and are the reader's from then on (it writes its reply from them), so
+// each is credited as it is handed over (handed_over): the read holds one page at a time against
+// its account, and reads back whatever table the budget let be written.
 //
 // Fault injection (tests): refuse_nth(n) makes the account refuse the n-th allocation it is asked
 // for while a statement is open within it (an account opened while it is open, as err::within_budget
@@ -44,6 +45,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -141,6 +143,13 @@ class CreditBack {
   std::shared_ptr<MemoryAccount::Ledger> ledger_;
   std::optional<MemoryAccount> counting_;
 };
+
+// The bytes a block taken through operator new is charged as (its usable size).
+std::size_t charged_size(const void* block) noexcept;
+// `bytes` (charged_size of each) of blocks the statement open on this thread has handed to a reader
+// outside it, which keeps and releases them: no longer the statement's, so credited now, as a
+// release would be. Their release on the reader's thread, outside any account, credits nothing.
+void handed_over(std::size_t bytes) noexcept;
 
 class OutsideAccount {
  public:

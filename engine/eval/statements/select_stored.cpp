@@ -18,6 +18,7 @@
 #include "engine/key/thing.h"
 #include "engine/kvs/catalogue.h"
 #include "engine/kvs/shared_transaction.h"
+#include "engine/rt/memory_account.h"
 #include "engine/sql/ast/statements/select.h"
 #include "engine/sql/stored/plain_form.h"
 #include "engine/sql/stored/record_batch.h"
@@ -145,7 +146,11 @@ Result<std::optional<sql::Value>> select_stored_records(const sql::SelectStateme
     // A page handed over while more is to be read; the answer holds the last. A reader that has
     // gone will read no answer: the statement ends as a cancelled one.
     if (out.count() > 0 && steps.full(out)) {
-      if (!pages->pages.send(std::move(out).finish())) return fail(err::QueryCancelled{});
+      // The page is the reader's once sent: the statement's account holds the page being read only.
+      sql::stored::RecordPage done = std::move(out).finish();
+      const std::size_t charged = rt::charged_size(done.data());
+      if (!pages->pages.send(std::move(done))) return fail(err::QueryCancelled{});
+      rt::handed_over(charged);
       out = sql::stored::RecordBatchWriter();
     }
     step = steps.next(out);

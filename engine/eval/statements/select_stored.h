@@ -18,7 +18,8 @@
 // A reader that asks for pages (SelectStatement::stored_pages, engine/sql/stored/record_pages.h)
 // is handed each page of records while more are to be read (record_pages.h says where a page
 // ends), as a batch of its own, and the answer holds the records of the last page: the reader reads the first while the store
-// reads the rest. A statement that leaves for the ordinary road after a page was sent answers with
+// reads the rest. A page sent is the reader's, no longer held against the statement's memory
+// account (rt::handed_over), so a table of any size is read in pages within the value budget. A statement that leaves for the ordinary road after a page was sent answers with
 // the ordinary answer, and its reader drops the pages; one whose reader has gone fails as
 // cancelled (QueryCancelled): nobody will read its answer.
 #pragma once

@@ -259,6 +259,27 @@ TEST_F(SelectStoredTest, TheRecordsHeldCountTowardsTheBudget) {
   EXPECT_EQ(batch_records(**answered).size(), 1500u);
 }
 
+// A page handed to its reader is the reader's: a read in pages holds the page it fills against the
+// budget, not the pages before it, so the table the budget refused whole (the test above) is read
+// whole within it.
+TEST_F(SelectStoredTest, PagesHandedToTheReaderLeaveTheStatementsBudget) {
+  ASSERT_FALSE(run("CREATE |person:1..1500| SET v = string::repeat('x', 1000) RETURN NONE").empty());
+  sql::SelectStatement s = stored_select("SELECT * FROM person");
+  rt::Receiver<sql::stored::RecordPage> rx = pages_of(s);
+  const auto paged = err::within_budget(std::uint64_t{1} << 20, [&] {
+    return eval::select_stored_records(s, dbs::Frame(ctx_, opt_, *txn_));
+  });
+  ASSERT_TRUE(paged.has_value()) << paged.error().to_string();
+  ASSERT_TRUE(paged->has_value());
+  std::vector<sql::Value> batches;
+  while (auto page = rx.try_recv()) batches.emplace_back(sql::Bytes{std::move(*page)});
+  EXPECT_GE(batches.size(), 20u) << "about 1.5 MB in pages of about 64 KiB";
+  batches.push_back(std::move(**paged));
+  std::size_t records = 0;
+  for (const sql::Value& batch : batches) records += batch_records(batch).size();
+  EXPECT_EQ(records, 1500u);
+}
+
 // The batch the stored form's answer holds its records in: what is added reads back in order
 // whatever its length (each varint form of it), and no damaged batch reads past its end.
 using Bytes = std::vector<std::uint8_t>;
