@@ -9,6 +9,7 @@
 
 #include "client/connection.h"
 #include "client/methods.h"
+#include "client/router_closing.h"
 #include "engine/dbs/datastore.h"
 #include "engine/key/root.h"
 #include "engine/kvs/cluster_entries.h"
@@ -144,8 +145,11 @@ TEST(RouterTask, ServesQueuedRoutesInOrderAndNoneBehindTheCloseMessage) {
   send(RequestMethod::Health, {});
   replies.back() = ReplyReceiver();
   send(RequestMethod::Version, {});
-  ASSERT_TRUE(routes.sender.send(RouteMessage()).has_value());  // the close message
-  send(RequestMethod::Health, {});                                // behind it: never served
+  // The close message, counted as a client's is: the test waits for the store's close at its end,
+  // so the router never outlives the test's folder or the program.
+  router_close_begun();
+  ASSERT_TRUE(routes.sender.send(RouteMessage()).has_value());
+  send(RequestMethod::Health, {});  // behind it: never served
   const std::size_t behind = replies.size() - 1;
 
   spawn_router_task(storage_endpoint_from_path(dir.sub("store")), std::move(verdict.sender),
@@ -171,6 +175,7 @@ TEST(RouterTask, ServesQueuedRoutesInOrderAndNoneBehindTheCloseMessage) {
   auto dropped = replies[behind].recv();
   ASSERT_FALSE(dropped.has_value());
   EXPECT_EQ(dropped.error(), rt::Status::Closed);
+  wait_routers_closed();
 }
 
 // The connection closes: the live queries its session started end with it, so none is left
@@ -249,7 +254,9 @@ TEST(RouterTask, AFileCommandOnADirectoryAnswersItAndTheRouterServesOn) {
   auto health = replies[3].recv();
   ASSERT_TRUE(health.has_value());
   EXPECT_TRUE(health->has_value());
+  router_close_begun();
   ASSERT_TRUE(routes.sender.send(RouteMessage()).has_value());  // the close message
+  wait_routers_closed();
 }
 
 TEST(RouterTask, ConfiguredRootCredentials) {
