@@ -384,8 +384,11 @@ void RecordUserWrites::writes_round(std::uint64_t seed, int rounds) {
         if (change.find("tags[0]") != std::string::npos && n > 0) model[at[0]].value = w;
         const std::vector<std::size_t> now = readable_at(model);
         if (!now.empty()) {
-          if (change.find("NONE") != std::string::npos) model.erase(model.begin() + static_cast<std::ptrdiff_t>(now.back()));
-          else model[now.back()].value = w;
+          if (change.find("NONE") != std::string::npos) {
+            model.erase(model.begin() + static_cast<std::ptrdiff_t>(now.back()));
+          } else {
+            model[now.back()].value = w;
+          }
         }
         break;
       }
@@ -396,7 +399,9 @@ void RecordUserWrites::writes_round(std::uint64_t seed, int rounds) {
         break;
       }
       case 12: change = "SET objs[" + pos(m) + "].k = '" + word() + "'"; break;
-      case 13: change = below(2) == 0 ? "UNSET objs[" + pos(m) + "]" : "SET objs[" + pos(m) + "] = { k: '" + word() + "' }"; break;
+      case 13:
+        change = below(2) == 0 ? "UNSET objs[" + pos(m) + "]" : "SET objs[" + pos(m) + "] = { k: '" + word() + "' }";
+        break;
       case 14: change = "SET objs -= { k: '" + word() + "' }, n += 1"; break;
       default: change = below(2) == 0 ? "SET n = " + std::to_string(below(9)) : "UNSET n"; break;
     }

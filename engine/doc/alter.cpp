@@ -202,7 +202,7 @@ Result<StoredPlace> stored_place(const dbs::Frame& frame, const HiddenTree* node
       // Computed once here, as the write would compute it.
       const sql::Value r = TRY(eval::compute(*expr, frame.with_doc(nullptr)));
       if (const auto* n = std::get_if<sql::Number>(&r.variant())) step = sql::Part(sql::Part::Index{*n});
-      else if (const auto* t = std::get_if<sql::Strand>(&r.variant())) step = sql::Part(sql::Part::Field{sql::Ident{t->value}});
+      else if (const auto* t = std::get_if<sql::Strand>(&r.variant())) step = sql::Part::Field{sql::Ident{t->value}};
       else return StoredPlace{StoredPlace::Kind::kAsRead, {}};
       if (std::holds_alternative<sql::Part::Field>(step) && !std::holds_alternative<sql::Object>(stored->variant())) {
         return StoredPlace{StoredPlace::Kind::kAsRead, {}};
@@ -223,7 +223,8 @@ Result<StoredPlace> stored_place(const dbs::Frame& frame, const HiddenTree* node
       const std::vector<std::size_t> at = readable_positions(*node, a->values.size());
       std::optional<std::size_t> readable_at;
       if (const auto* i = std::get_if<sql::Part::Index>(&step)) {
-        readable_at = static_cast<std::size_t>(std::min<std::uint64_t>(sql::path_detail::index_position(i->value), at.size()));
+        const std::uint64_t n = sql::path_detail::index_position(i->value);
+        readable_at = static_cast<std::size_t>(std::min<std::uint64_t>(n, at.size()));
       } else if (std::holds_alternative<sql::Part::First>(step)) {
         readable_at = 0;
       } else if (std::holds_alternative<sql::Part::Last>(step)) {
@@ -297,11 +298,7 @@ Result<sql::Value> hidden_merge(const dbs::Frame& frame, const MergeRules& rules
 Result<sql::Array> hidden_merge_array(const dbs::Frame& frame, const MergeRules& rules, const HiddenTree& node,
                                       const sql::Array& stored, const sql::Array& readable,
                                       const sql::Array& changed) {
-  std::vector<std::size_t> at;
-  for (std::size_t s = 0; s < stored.values.size(); ++s) {
-    const HiddenTree* child = hidden_child(node.elements, s);
-    if (child == nullptr || !child->hidden) at.push_back(s);
-  }
+  const std::vector<std::size_t> at = readable_positions(node, stored.values.size());
   const std::vector<sql::Value>& r = readable.values;
   const std::vector<sql::Value>& c = changed.values;
   if (at.size() != r.size()) return changed;  // not the readable copy of this array: written as made
