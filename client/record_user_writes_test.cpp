@@ -123,6 +123,7 @@ TEST_F(RecordUserWrites, APositionalWriteLandsOnTheReadableElementItNamesAndKeep
       {"tags = ['a', 'hid', 'a', 'hid', 'a']", "SET tags -= ['a', 'a']", "tags", "[['a']]", "['hid', 'hid', 'a']"},
       // +?= drops the later repeats the user reads, and adds at the end
       {"tags = ['a', 'b', 'a', 'hid']", "SET tags +?= 'c'", "tags", "[['a', 'b', 'c']]", "['a', 'b', 'hid', 'c']"},
+      {"tags = ['b', 'b', 'c', 'hid', 'c']", "SET tags +?= 'a'", "tags", "[['b', 'c', 'a']]", "['b', 'c', 'hid', 'a']"},
       // conditions and every element: on the readable ones alone
       {"", "SET tags[WHERE $this = 'c'] = 'g'", "tags", "[['a', 'g']]", "['a', 'hid', 'g']"},
       {"", "SET tags[*] = 'g'", "tags", "[['g', 'g']]", "['g', 'hid', 'g']"},
@@ -429,6 +430,37 @@ void RecordUserWrites::writes_round(std::uint64_t seed, int rounds) {
       now_hidden.push_back(objs_now.substr(q, objs_now.find('}', q) - q + 1));
     }
     EXPECT_EQ(obj_list(now_hidden), obj_list(hidden_objs)) << shown << " -> " << objs_now;
+    // The record made, and removed, with hidden parts: answered as the twin's.
+    const std::string made_ret = returns[below(std::size(returns))];
+    const std::string id = "ar:m" + std::to_string(round);
+    std::string made;
+    std::string twin_made;
+    switch (below(3)) {
+      case 0:
+        made = "CREATE " + id + " SET n = 1, " + record;
+        twin_made = "CREATE " + id + " SET n = 1, " + twin_record;
+        break;
+      case 1:
+        made = "UPDATE " + id + " SET n = 1, " + record;
+        twin_made = "UPDATE " + id + " SET n = 1, " + twin_record;
+        break;
+      default: {
+        const auto content = [&](std::string fields) {
+          for (const char* assign : {"tags = ", "objs = "}) {
+            const std::size_t q = fields.find(assign);
+            fields.replace(q, 7, std::string(assign, 4) + ": ");
+          }
+          return "INSERT INTO ar { id: " + id + ", n: 1, " + fields + " }";
+        };
+        made = content(record);
+        twin_made = content(twin_record);
+      }
+    }
+    EXPECT_EQ(one(user_, made + made_ret), one(twin_, twin_made + made_ret)) << made << made_ret;
+    EXPECT_EQ(one(user_, "SELECT * FROM ONLY " + id), one(twin_, "SELECT * FROM ONLY " + id)) << made;
+    const std::string gone = "DELETE " + id + (below(2) == 0 ? " RETURN BEFORE" : " RETURN $before.tags AS b");
+    EXPECT_EQ(one(user_, gone), one(twin_, gone)) << made << " / " << gone;
+    EXPECT_EQ(one(root_, "SELECT * FROM " + id), "[]") << made << " / " << gone;
   }
 }
 

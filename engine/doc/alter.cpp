@@ -302,23 +302,47 @@ Result<sql::Array> hidden_merge_array(const dbs::Frame& frame, const MergeRules&
   const std::vector<sql::Value>& r = readable.values;
   const std::vector<sql::Value>& c = changed.values;
   if (at.size() != r.size()) return changed;  // not the readable copy of this array: written as made
-  std::size_t front = 0;
-  std::size_t back = 0;
-  const auto trim_front = [&] {
-    while (front < r.size() - back && front < c.size() - back && r[front] == c[front]) ++front;
-  };
-  const auto trim_back = [&] {
-    while (back < r.size() - front && back < c.size() - front && r[r.size() - 1 - back] == c[c.size() - 1 - back]) {
-      ++back;
+  const auto is_subsequence = [](std::span<const sql::Value> small, std::span<const sql::Value> big) {
+    std::size_t k = 0;
+    for (const sql::Value& v : big) {
+      if (k < small.size() && v == small[k]) ++k;
     }
+    return k == small.size();
   };
-  if (rules.keeps_last) {
-    trim_back();
-    trim_front();
-  } else {
-    trim_front();
-    trim_back();
+  if (c.size() < r.size() && is_subsequence(c, r)) {
+    // Elements removed alone: the kept ones matched first to last, or for a removal of values
+    // (the first equal elements go) last to first.
+    std::vector<bool> kept(r.size(), false);
+    if (rules.keeps_last) {
+      std::size_t k = c.size();
+      for (std::size_t j = r.size(); j-- > 0 && k > 0;) {
+        if (r[j] == c[k - 1]) {
+          kept[j] = true;
+          --k;
+        }
+      }
+    } else {
+      std::size_t k = 0;
+      for (std::size_t j = 0; j < r.size() && k < c.size(); ++j) {
+        if (r[j] == c[k]) {
+          kept[j] = true;
+          ++k;
+        }
+      }
+    }
+    sql::Array out;
+    std::size_t j = 0;
+    for (std::size_t s = 0; s < stored.values.size(); ++s) {
+      const bool readable_here = j < at.size() && at[j] == s;
+      if (!readable_here || kept[j]) out.values.push_back(stored.values[s]);
+      if (readable_here) ++j;
+    }
+    return out;
   }
+  std::size_t front = 0;
+  while (front < r.size() && front < c.size() && r[front] == c[front]) ++front;
+  std::size_t back = 0;
+  while (back < r.size() - front && back < c.size() - front && r[r.size() - 1 - back] == c[c.size() - 1 - back]) ++back;
   const std::size_t r_end = r.size() - back;
   const std::size_t c_end = c.size() - back;
   const std::size_t end_point = back > 0 ? at[r_end] : stored.values.size();
@@ -327,13 +351,6 @@ Result<sql::Array> hidden_merge_array(const dbs::Frame& frame, const MergeRules&
   std::map<std::size_t, std::optional<sql::Value>> instead;
   // A removed element goes whole, its hidden parts with it: the element is the place removed.
   const auto removed = [&](std::size_t j) { instead[at[j]] = std::nullopt; };
-  const auto is_subsequence = [](std::span<const sql::Value> small, std::span<const sql::Value> big) {
-    std::size_t k = 0;
-    for (const sql::Value& v : big) {
-      if (k < small.size() && v == small[k]) ++k;
-    }
-    return k == small.size();
-  };
   const std::span<const sql::Value> rm = std::span(r).subspan(front, r_end - front);
   const std::span<const sql::Value> cm = std::span(c).subspan(front, c_end - front);
   // A reordering change: a readable element with hidden parts found again in the changed middle is
@@ -363,19 +380,10 @@ Result<sql::Array> hidden_merge_array(const dbs::Frame& frame, const MergeRules&
           hidden_merge(frame, rules, inside, hidden_child(node.elements, at[j]), stored.values[at[j]], r[j], c[j]));
     }
   } else if (cm.size() < rm.size() && is_subsequence(cm, rm)) {
-    // The kept elements matched first to last, or for a removal of values last to first.
-    if (rules.keeps_last) {
-      std::size_t k = cm.size();
-      for (std::size_t j = r_end; j-- > front;) {
-        if (k > 0 && r[j] == cm[k - 1]) --k;
-        else removed(j);
-      }
-    } else {
-      std::size_t k = 0;
-      for (std::size_t j = front; j < r_end; ++j) {
-        if (k < cm.size() && r[j] == cm[k]) ++k;
-        else removed(j);
-      }
+    std::size_t k = 0;
+    for (std::size_t j = front; j < r_end; ++j) {
+      if (k < cm.size() && r[j] == cm[k]) ++k;
+      else removed(j);
     }
   } else if (rm.size() < cm.size() && is_subsequence(rm, cm)) {
     std::size_t k = 0;
