@@ -43,6 +43,7 @@ constexpr std::string_view kHiding = R"(
   DEFINE FIELD grid.*.* ON ar PERMISSIONS FOR select WHERE $value < 'h';
   DEFINE FIELD objs.* ON ar PERMISSIONS FOR select WHERE $value.k < 'h';
   DEFINE FIELD items.*.s ON ar PERMISSIONS FOR select NONE;
+  DEFINE FIELD vault ON ar PERMISSIONS FOR select WHERE $value CONTAINS 'open';
   DEFINE FIELD parts.* ON note PERMISSIONS FOR select WHERE string::contains($value, 'vis');
   DEFINE FIELD code ON t PERMISSIONS FOR select WHERE string::len($value) < 10;
   DEFINE FIELD body ON ft PERMISSIONS FOR select NONE;
@@ -156,6 +157,17 @@ TEST_F(RecordUserWrites, APositionalWriteLandsOnTheReadableElementItNamesAndKeep
     EXPECT_EQ("[" + one(user_, std::string("SELECT VALUE ") + c.field + " FROM ONLY ar:1") + "]", answer) << c.change;
     EXPECT_EQ(one(root_, std::string("SELECT VALUE ") + c.field + " FROM ONLY ar:1"), c.stored) << c.change;
   }
+  // A condition inside a field hidden whole finds nothing to write: no write of it shows what
+  // the field held.
+  one(root_, "UPDATE ar:1 SET vault = ['x', 'y']");
+  for (const char* change : {"SET vault[WHERE $this = 'x'] = 'open'", "UNSET vault[WHERE $this = 'x']",
+                             "SET vault[WHERE $this = 'x'] += 'open'"}) {
+    EXPECT_EQ(one(user_, std::string("UPDATE ar:1 ") + change + " RETURN VALUE vault"), "[NONE]") << change;
+    EXPECT_EQ(one(root_, "SELECT VALUE vault FROM ONLY ar:1"), "['x', 'y']") << change;
+  }
+  // A place inside it named by its key is written blind, as the field itself is.
+  EXPECT_EQ(one(user_, "UPDATE ar:1 SET vault[1] = 'z' RETURN VALUE vault"), "[NONE]");
+  EXPECT_EQ(one(root_, "SELECT VALUE vault FROM ONLY ar:1"), "['x', 'z']");
   // No index walks a hidden element into the answer.
   one(root_, "UPDATE ar:1 SET " + std::string(kStored));
   const std::string after = one(user_, "UPDATE ONLY ar:1 SET objs[1].k = 'f' RETURN AFTER");

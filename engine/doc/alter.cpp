@@ -193,6 +193,13 @@ Result<StoredPlace> stored_place(const dbs::Frame& frame, const HiddenTree* node
                                  std::span<const sql::Part> path) {
   StoredPlace out;
   for (std::size_t k = 0; k < path.size(); ++k) {
+    if (node != nullptr && node->hidden) {
+      // A condition is never asked of a hidden value: on the readable copy it finds nothing.
+      const std::span<const sql::Part> rest = path.subspan(k);
+      if (std::ranges::any_of(rest, [](const sql::Part& p) { return std::holds_alternative<sql::Part::Where>(p); })) {
+        return StoredPlace{StoredPlace::Kind::kAsRead, {}};
+      }
+    }
     if (node == nullptr || node->hidden || stored == nullptr) {
       out.parts.insert(out.parts.end(), path.begin() + static_cast<std::ptrdiff_t>(k), path.end());
       return out;
