@@ -4,8 +4,10 @@
 // id of the record it produces. Each expression is computed just before its own change, so it
 // sees the changes made before it. The expressions, a PATCH and the compound assignments (+=, -=,
 // +?=) see the record as the session may read it; the changes go to the whole record, so a field
-// the session may not read stays stored unless the clause writes it.
+// the session may not read stays stored unless the clause writes it, and a position a clause names
+// is counted among the elements the session reads.
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <ranges>
@@ -27,6 +29,8 @@
 #include "engine/sql/patch/operation.h"
 #include "engine/sql/value/error_payloads.h"
 #include "engine/sql/value_ops/path.h"
+#include "engine/sql/value_ops/array_uniq.h"
+#include "engine/sql/value_ops/path_walk.h"
 #include "engine/util/box.h"
 
 namespace tolvane::doc {
@@ -160,6 +164,95 @@ const HiddenTree* hidden_child(const std::vector<std::pair<K, Box<HiddenTree>>>&
   return nullptr;
 }
 
+// The positions of an array's elements the session reads: those not hidden whole.
+std::vector<std::size_t> readable_positions(const HiddenTree& node, std::size_t size) {
+  std::vector<std::size_t> at;
+  for (std::size_t s = 0; s < size; ++s) {
+    const HiddenTree* child = hidden_child(node.elements, s);
+    if (child == nullptr || !child->hidden) at.push_back(s);
+  }
+  return at;
+}
+
+// Where a path the session wrote over its readable copy lands in the stored value.
+struct StoredPlace {
+  enum class Kind : unsigned char {
+    kFound,    // at `parts`
+    kNowhere,  // a position past the readable elements: arrays never grow, so nothing is written
+    kAsRead,   // a step that is not a place (a condition, every element, ...): made on the readable copy
+  };
+  Kind kind = Kind::kFound;
+  std::vector<sql::Part> parts;
+};
+
+// The stored place of a path over the readable copy: each position (an index, the first or the
+// last element, a computed position) is counted among the readable elements of its array, so it
+// names the element the session reads there. Below a place holding nothing hidden, and inside a
+// place hidden whole (which the session names by its key), the rest of the path is as written.
+Result<StoredPlace> stored_place(const dbs::Frame& frame, const HiddenTree* node, const sql::Value* stored,
+                                 std::span<const sql::Part> path) {
+  StoredPlace out;
+  for (std::size_t k = 0; k < path.size(); ++k) {
+    if (node != nullptr && node->hidden) {
+      // A condition is never asked of a hidden value: on the readable copy it finds nothing.
+      const std::span<const sql::Part> rest = path.subspan(k);
+      if (std::ranges::any_of(rest, [](const sql::Part& p) { return std::holds_alternative<sql::Part::Where>(p); })) {
+        return StoredPlace{StoredPlace::Kind::kAsRead, {}};
+      }
+    }
+    if (node == nullptr || node->hidden || stored == nullptr) {
+      out.parts.insert(out.parts.end(), path.begin() + static_cast<std::ptrdiff_t>(k), path.end());
+      return out;
+    }
+    sql::Part step = path[k];
+    if (const auto* expr = std::get_if<sql::Value>(&step)) {
+      // Computed once here, as the write would compute it.
+      const sql::Value r = TRY(eval::compute(*expr, frame.with_doc(nullptr)));
+      if (const auto* n = std::get_if<sql::Number>(&r.variant())) step = sql::Part(sql::Part::Index{*n});
+      else if (const auto* t = std::get_if<sql::Strand>(&r.variant())) step = sql::Part::Field{sql::Ident{t->value}};
+      else return StoredPlace{StoredPlace::Kind::kAsRead, {}};
+      if (std::holds_alternative<sql::Part::Field>(step) && !std::holds_alternative<sql::Object>(stored->variant())) {
+        return StoredPlace{StoredPlace::Kind::kAsRead, {}};
+      }
+    }
+    if (const auto* o = std::get_if<sql::Object>(&stored->variant())) {
+      std::string key;
+      if (const auto* f = std::get_if<sql::Part::Field>(&step)) key = f->name.value;
+      else if (const auto* i = std::get_if<sql::Part::Index>(&step)) key = sql::path_detail::index_key(i->value);
+      else return StoredPlace{StoredPlace::Kind::kAsRead, {}};
+      const auto entry = o->entries.find(key);
+      stored = entry == o->entries.end() ? nullptr : &entry->second;
+      node = hidden_child(node->keys, key);
+      out.parts.push_back(std::move(step));
+      continue;
+    }
+    if (const auto* a = std::get_if<sql::Array>(&stored->variant())) {
+      const std::vector<std::size_t> at = readable_positions(*node, a->values.size());
+      std::optional<std::size_t> readable_at;
+      if (const auto* i = std::get_if<sql::Part::Index>(&step)) {
+        const std::uint64_t n = sql::path_detail::index_position(i->value);
+        readable_at = static_cast<std::size_t>(std::min<std::uint64_t>(n, at.size()));
+      } else if (std::holds_alternative<sql::Part::First>(step)) {
+        readable_at = 0;
+      } else if (std::holds_alternative<sql::Part::Last>(step)) {
+        readable_at = at.empty() ? 0 : at.size() - 1;
+      } else {
+        return StoredPlace{StoredPlace::Kind::kAsRead, {}};
+      }
+      if (*readable_at >= at.size()) return StoredPlace{StoredPlace::Kind::kNowhere, {}};
+      const std::size_t s = at[*readable_at];
+      stored = &a->values[s];
+      node = hidden_child(node->elements, s);
+      out.parts.push_back(sql::Part(sql::Part::Index{sql::Number(static_cast<std::int64_t>(s))}));
+      continue;
+    }
+    // A scalar, NONE or NULL holds nothing hidden below it.
+    out.parts.insert(out.parts.end(), path.begin() + static_cast<std::ptrdiff_t>(k), path.end());
+    return out;
+  }
+  return out;
+}
+
 // What stays of a stored value whose readable part a change removed: its hidden parts alone.
 std::optional<sql::Value> hidden_residue(const HiddenTree* node, const sql::Value& stored) {
   if (node == nullptr) return std::nullopt;
@@ -189,8 +282,18 @@ struct NamedPlaces {
   std::vector<sql::Part> here;  // the path of the value merged
 };
 
-Result<sql::Value> hidden_merge(const dbs::Frame& frame, NamedPlaces& at, const HiddenTree* node,
-                                const sql::Value& stored, const sql::Value& readable, const sql::Value& changed);
+// How a change of the readable copy is told apart from the readable elements it kept. Removing
+// values (-=) takes the first equal elements, so the elements kept are the last equal ones; adding
+// (+=, +?=) keeps the first ones. A patch that moves elements may reorder an array: an element
+// found again elsewhere in its own array keeps its hidden parts there.
+struct MergeRules {
+  bool keeps_last = false;
+  bool reorders = false;
+};
+
+Result<sql::Value> hidden_merge(const dbs::Frame& frame, const MergeRules& rules, NamedPlaces& at,
+                                const HiddenTree* node, const sql::Value& stored, const sql::Value& readable,
+                                const sql::Value& changed);
 
 // An array of which some elements are hidden: the change made `changed` of the readable elements
 // (`readable`, stored at `at`). The elements both share at the front and at the back stay as
@@ -199,16 +302,50 @@ Result<sql::Value> hidden_merge(const dbs::Frame& frame, NamedPlaces& at, const 
 // element (an addition after every readable element goes at the end), and any other change is
 // written where the first element it replaces was. A hidden element stays where it was stored; a
 // removed one goes whole.
-Result<sql::Array> hidden_merge_array(const dbs::Frame& frame, const HiddenTree& node, const sql::Array& stored,
-                                      const sql::Array& readable, const sql::Array& changed) {
-  std::vector<std::size_t> at;
-  for (std::size_t s = 0; s < stored.values.size(); ++s) {
-    const HiddenTree* child = hidden_child(node.elements, s);
-    if (child == nullptr || !child->hidden) at.push_back(s);
-  }
+Result<sql::Array> hidden_merge_array(const dbs::Frame& frame, const MergeRules& rules, const HiddenTree& node,
+                                      const sql::Array& stored, const sql::Array& readable,
+                                      const sql::Array& changed) {
+  const std::vector<std::size_t> at = readable_positions(node, stored.values.size());
   const std::vector<sql::Value>& r = readable.values;
   const std::vector<sql::Value>& c = changed.values;
   if (at.size() != r.size()) return changed;  // not the readable copy of this array: written as made
+  const auto is_subsequence = [](std::span<const sql::Value> small, std::span<const sql::Value> big) {
+    std::size_t k = 0;
+    for (const sql::Value& v : big) {
+      if (k < small.size() && v == small[k]) ++k;
+    }
+    return k == small.size();
+  };
+  if (c.size() < r.size() && is_subsequence(c, r)) {
+    // Elements removed alone: the kept ones matched first to last, or for a removal of values
+    // (the first equal elements go) last to first.
+    std::vector<bool> kept(r.size(), false);
+    if (rules.keeps_last) {
+      std::size_t k = c.size();
+      for (std::size_t j = r.size(); j-- > 0 && k > 0;) {
+        if (r[j] == c[k - 1]) {
+          kept[j] = true;
+          --k;
+        }
+      }
+    } else {
+      std::size_t k = 0;
+      for (std::size_t j = 0; j < r.size() && k < c.size(); ++j) {
+        if (r[j] == c[k]) {
+          kept[j] = true;
+          ++k;
+        }
+      }
+    }
+    sql::Array out;
+    std::size_t j = 0;
+    for (std::size_t s = 0; s < stored.values.size(); ++s) {
+      const bool readable_here = j < at.size() && at[j] == s;
+      if (!readable_here || kept[j]) out.values.push_back(stored.values[s]);
+      if (readable_here) ++j;
+    }
+    return out;
+  }
   std::size_t front = 0;
   while (front < r.size() && front < c.size() && r[front] == c[front]) ++front;
   std::size_t back = 0;
@@ -221,20 +358,33 @@ Result<sql::Array> hidden_merge_array(const dbs::Frame& frame, const HiddenTree&
   std::map<std::size_t, std::optional<sql::Value>> instead;
   // A removed element goes whole, its hidden parts with it: the element is the place removed.
   const auto removed = [&](std::size_t j) { instead[at[j]] = std::nullopt; };
-  const auto is_subsequence = [](std::span<const sql::Value> small, std::span<const sql::Value> big) {
-    std::size_t k = 0;
-    for (const sql::Value& v : big) {
-      if (k < small.size() && v == small[k]) ++k;
-    }
-    return k == small.size();
-  };
   const std::span<const sql::Value> rm = std::span(r).subspan(front, r_end - front);
   const std::span<const sql::Value> cm = std::span(c).subspan(front, c_end - front);
+  // A reordering change: a readable element with hidden parts found again in the changed middle is
+  // that element moved, and goes whole, its hidden parts with it (each element once).
+  std::vector<bool> carried(r.size(), false);
+  const auto moved_here = [&](const sql::Value& v) -> std::optional<sql::Value> {
+    if (!rules.reorders) return std::nullopt;
+    for (std::size_t j = front; j < r_end; ++j) {
+      const HiddenTree* child = hidden_child(node.elements, at[j]);
+      if (carried[j] || child == nullptr || child->hidden || !(r[j] == v)) continue;
+      carried[j] = true;
+      return stored.values[at[j]];
+    }
+    return std::nullopt;
+  };
+  const auto made = [&](const sql::Value& v) { return moved_here(v).value_or(v); };
   if (rm.size() == cm.size()) {
     for (std::size_t j = front; j < r_end; ++j) {
+      if (!(r[j] == c[j])) {
+        if (auto moved = moved_here(c[j])) {
+          instead[at[j]] = std::move(*moved);
+          continue;
+        }
+      }
       NamedPlaces inside;
-      instead[at[j]] =
-          TRY(hidden_merge(frame, inside, hidden_child(node.elements, at[j]), stored.values[at[j]], r[j], c[j]));
+      instead[at[j]] = TRY(
+          hidden_merge(frame, rules, inside, hidden_child(node.elements, at[j]), stored.values[at[j]], r[j], c[j]));
     }
   } else if (cm.size() < rm.size() && is_subsequence(cm, rm)) {
     std::size_t k = 0;
@@ -252,7 +402,7 @@ Result<sql::Array> hidden_merge_array(const dbs::Frame& frame, const HiddenTree&
   } else {
     for (std::size_t j = front; j < r_end; ++j) removed(j);
     std::vector<sql::Value>& into = before[rm.empty() ? end_point : at[front]];
-    into.insert(into.end(), cm.begin(), cm.end());
+    for (const sql::Value& v : cm) into.push_back(made(v));
   }
   sql::Array out;
   for (std::size_t s = 0; s <= stored.values.size(); ++s) {
@@ -297,8 +447,9 @@ Result<sql::Value> hidden_entry(const dbs::Frame& frame, const NamedPlaces& at, 
 // The stored value a change made of its readable copy comes to: every hidden part stays as stored
 // unless the change wrote that place, and every readable part is what the change made of it.
 // A place the change gives another kind of value is that value, as SET writes it.
-Result<sql::Value> hidden_merge(const dbs::Frame& frame, NamedPlaces& at, const HiddenTree* node,
-                                const sql::Value& stored, const sql::Value& readable, const sql::Value& changed) {
+Result<sql::Value> hidden_merge(const dbs::Frame& frame, const MergeRules& rules, NamedPlaces& at,
+                                const HiddenTree* node, const sql::Value& stored, const sql::Value& readable,
+                                const sql::Value& changed) {
   if (node == nullptr) return changed;
   if (changed == readable) return stored;
   if (std::holds_alternative<sql::Value::None>(changed.variant())) {
@@ -321,7 +472,7 @@ Result<sql::Value> hidden_merge(const dbs::Frame& frame, NamedPlaces& at, const 
       } else {
         const auto r = ro->entries.find(key);
         const sql::Value none{sql::Value::None{}};
-        merged = hidden_merge(frame, at, child, value, r == ro->entries.end() ? none : r->second,
+        merged = hidden_merge(frame, rules, at, child, value, r == ro->entries.end() ? none : r->second,
                               written != nullptr ? *written : none);
       }
       at.here.pop_back();
@@ -334,7 +485,9 @@ Result<sql::Value> hidden_merge(const dbs::Frame& frame, NamedPlaces& at, const 
   const auto* sa = std::get_if<sql::Array>(&stored.variant());
   const auto* ra = std::get_if<sql::Array>(&readable.variant());
   const auto* ca = std::get_if<sql::Array>(&changed.variant());
-  if (sa != nullptr && ra != nullptr && ca != nullptr) return sql::Value(TRY(hidden_merge_array(frame, *node, *sa, *ra, *ca)));
+  if (sa != nullptr && ra != nullptr && ca != nullptr) {
+    return sql::Value(TRY(hidden_merge_array(frame, rules, *node, *sa, *ra, *ca)));
+  }
   return changed;
 }
 
@@ -347,7 +500,7 @@ Result<sql::Value> hidden_merge(const dbs::Frame& frame, NamedPlaces& at, const 
 // see it (SET to NONE and UNSET still remove what they name). What it answers is what is stored.
 template <class Change>
 Result<void> change_readable(Document& d, const dbs::Frame& frame, bool unseen, const std::vector<sql::Idiom>& named,
-                             Change change) {
+                             const MergeRules& rules, Change change) {
   const auto defs = TRY(d.field_defs(frame.opt(), frame.txn()));
   const std::vector<sql::Idiom> hidden = unseen ? every_field_but_the_id(d.current.value())
                                                 : TRY(d.unreadable_paths(frame, defs, d.current, d.current.value()));
@@ -360,9 +513,40 @@ Result<void> change_readable(Document& d, const dbs::Frame& frame, bool unseen, 
   HiddenTree tree;
   for (const sql::Idiom& path : hidden) hidden_tree_add(tree, d.current.value(), path.parts);
   NamedPlaces at{&named, {}};
-  sql::Value merged = TRY(hidden_merge(frame, at, &tree, d.current.value(), readable, changed));
+  sql::Value merged = TRY(hidden_merge(frame, rules, at, &tree, d.current.value(), readable, changed));
   d.current.set_value(std::move(merged));
   return {};
+}
+
+// The hidden places of the current version as the session judges them: every field but the id of
+// a record it may not select.
+Result<std::vector<sql::Idiom>> hidden_places(const Document& d, const dbs::Frame& frame, bool unseen) {
+  if (unseen) return every_field_but_the_id(d.current.value());
+  const auto defs = TRY(d.field_defs(frame.opt(), frame.txn()));
+  return d.unreadable_paths(frame, defs, d.current, d.current.value());
+}
+
+// A plain assignment (NONE removes) or an UNSET of `path`, a place of the readable copy: it lands
+// on the stored place the session names (stored_place), and leaves every other place, hidden or
+// not, as stored.
+Result<void> write_place(Document& d, const dbs::Frame& frame, bool unseen, const sql::Idiom& path, sql::Value v) {
+  const bool removes = std::holds_alternative<sql::Value::None>(v.variant());
+  const auto write = [&](sql::Value& target, std::span<const sql::Part> parts) -> Result<void> {
+    if (removes) return eval::value_del(target, frame, parts);
+    return eval::value_set(target, frame, parts, std::move(v));
+  };
+  const std::vector<sql::Idiom> hidden = TRY(hidden_places(d, frame, unseen));
+  if (hidden.empty()) return write(d.current.value_mut(), path.parts);
+  HiddenTree tree;
+  for (const sql::Idiom& h : hidden) hidden_tree_add(tree, d.current.value(), h.parts);
+  StoredPlace place = TRY(stored_place(frame, &tree, &d.current.value(), path.parts));
+  switch (place.kind) {
+    case StoredPlace::Kind::kNowhere: return {};
+    case StoredPlace::Kind::kFound: return write(d.current.value_mut(), place.parts);
+    case StoredPlace::Kind::kAsRead: break;
+  }
+  return change_readable(d, frame, unseen, {path}, MergeRules{.keeps_last = removes},
+                         [&](sql::Value& record) { return write(record, path.parts); });
 }
 
 // The places a patch writes: the path of every operation but a test.
@@ -378,14 +562,20 @@ Result<std::vector<sql::Idiom>> patch_places(const sql::Value& operations) {
   return out;
 }
 
+// Whether a patch moves a value.
+Result<bool> patch_moves(const sql::Value& operations) {
+  for (const sql::Operation& op : TRY(sql::operations_collect(operations))) {
+    if (std::holds_alternative<sql::Operation::Move>(op)) return true;
+  }
+  return false;
+}
+
 Result<void> assign(Document& d, const std::vector<sql::Assignment>& items, const dbs::Frame& frame,
                     bool unseen) {
   for (const auto& [path, op, expr] : items) {
     sql::Value v = TRY(compute_on(expr, frame, d, unseen));
     if (std::holds_alternative<sql::Operator::Equal>(op)) {
-      sql::Value& target = d.current.value_mut();
-      if (std::holds_alternative<sql::Value::None>(v.variant())) TRY(eval::value_del(target, frame, path.parts));
-      else TRY(eval::value_set(target, frame, path.parts, std::move(v)));
+      TRY(write_place(d, frame, unseen, path, std::move(v)));
       continue;
     }
     using Compound = Result<void> (*)(sql::Value&, const dbs::Frame&, std::span<const sql::Part>, sql::Value);
@@ -394,7 +584,18 @@ Result<void> assign(Document& d, const std::vector<sql::Assignment>& items, cons
     else if (std::holds_alternative<sql::Operator::Dec>(op)) compound = eval::value_decrement;
     else if (std::holds_alternative<sql::Operator::Ext>(op)) compound = eval::value_extend;
     else return fail(err::Unreachable{"an assignment with an operator other than =, +=, -= or +?="});
-    TRY(change_readable(d, frame, unseen, {path}, [&](sql::Value& record) {
+    if (compound == eval::value_extend) {
+      // +?= first drops the later repeats of the readable elements, then adds at the end: made in
+      // two steps, each element dropped is the one the session reads as a repeat.
+      TRY(change_readable(d, frame, unseen, {path}, MergeRules{}, [&](sql::Value& record) -> Result<void> {
+        sql::Value current = TRY(eval::value_get(record, frame.with_doc(nullptr), path.parts));
+        auto* a = std::get_if<sql::Array>(&current.variant());
+        if (a == nullptr) return {};
+        return eval::value_set(record, frame, path.parts, sql::Value(sql::array_uniq(std::move(*a))));
+      }));
+    }
+    const MergeRules rules{.keeps_last = std::holds_alternative<sql::Operator::Dec>(op)};
+    TRY(change_readable(d, frame, unseen, {path}, rules, [&](sql::Value& record) {
       return compound(record, frame, path.parts, std::move(v));
     }));
   }
@@ -407,13 +608,14 @@ Result<void> apply(Document& d, const sql::Data& data, const dbs::Frame& frame) 
   const bool unseen = TRY(unselectable(d, frame));
   if (const auto* set = std::get_if<D::SetExpression>(&data)) return assign(d, set->items, frame, unseen);
   if (const auto* unset = std::get_if<D::UnsetExpression>(&data)) {
-    for (const auto& path : unset->idioms) TRY(eval::value_del(d.current.value_mut(), frame, path.parts));
+    for (const auto& path : unset->idioms) TRY(write_place(d, frame, unseen, path, sql::Value(sql::Value::None{})));
     return {};
   }
   if (const auto* patch = std::get_if<D::PatchExpression>(&data)) {
     sql::Value v = TRY(compute_on(patch->value, frame, d, unseen));
     const std::vector<sql::Idiom> places = TRY(patch_places(v));
-    return change_readable(d, frame, unseen, places,
+    const MergeRules rules{.reorders = TRY(patch_moves(v))};
+    return change_readable(d, frame, unseen, places, rules,
                            [&](sql::Value& record) { return sql::apply_patch(record, std::move(v)); });
   }
   if (const auto* merge = std::get_if<D::MergeExpression>(&data)) {

@@ -2,8 +2,9 @@
 // statement's default: the record after the change, nothing for DELETE), or SELECT's projection;
 // both evaluated over the record as the session may read it (readable.cpp), so a field the
 // session may not read (each field definition's select permission, while permissions apply)
-// reaches no expression; an output that is the record itself has those fields removed; then
-// SELECT's OMIT paths, and always the edge marker
+// reaches no expression and no output: each version is read with the rights it is judged by, the
+// version before the change with those of its own values, once; then SELECT's OMIT paths, and
+// always the edge marker
 // "__" at the top level. Futures held by the record are evaluated in the output. A write over a
 // record that was stored before answers nothing for it when the session may not select the
 // record as it found it: the write stands, its output is left out.
@@ -59,12 +60,10 @@ Result<sql::Value> Document::pluck(const Frame& frame, const Stm& stm) {
   // The session's projection and RETURN clause see only what it may read of either version.
   const eval::CurrentDoc after = TRY(readable(futures, current));
   sql::Value out;
-  // A projection is computed from the readable record alone, so nothing in it is hidden; only an
-  // output that is the record itself has its unreadable fields removed once more.
-  bool projected = false;
+  // Every output is computed from the readable versions alone, so nothing in it is hidden: cut
+  // again, it would be judged against positions and values it no longer has.
   if (const sql::SelectStatement* s = stm.select()) {
     out = TRY(eval::fields_compute(s->expr, futures.with_doc(&after), s->group.has_value()));
-    projected = true;
   } else {
     const sql::Output* output = return_clause(stm);
     if (output == nullptr) {
@@ -88,10 +87,8 @@ Result<sql::Value> Document::pluck(const Frame& frame, const Stm& stm) {
       child.add_value("after", dbs::ContextValue::borrowed(after.value()));
       child.add_value("before", dbs::ContextValue::borrowed(before.value()));
       out = TRY(eval::fields_compute(std::get<sql::Fields>(*output), futures.with(child).with_doc(&after), false));
-      projected = true;
     }
   }
-  if (!projected) TRY(hide_unreadable_fields(futures, current, out));
   if (const sql::SelectStatement* s = stm.select(); s != nullptr && s->omit) {
     for (const sql::Idiom& path : s->omit->idioms) TRY(eval::value_del(out, futures, path.parts));
   }

@@ -194,12 +194,6 @@ class CondTreeBuilder {
     } else if (const auto* i = std::get_if<CondNode::Field>(&*right)) {
       TRY(record_nearest(i->idiom, b.o, *left, exp));
     }
-    // A MATCHES over a field whose full-text index the session may not read, and that gave no
-    // entry to judge it by (its search text is not known before the scan), holds for no record.
-    if (std::holds_alternative<sql::Operator::Matches>(b.o) && (unreadable_text(*left) || unreadable_text(*right)) &&
-        !std::ranges::any_of(indexes_.options, [&](const auto& option) { return *option.first == *exp; })) {
-      indexes_.unreadable_matches.push_back(exp);
-    }
     auto node = std::make_shared<const CondNode>(CondNode::Binary{std::move(access), std::move(left),
                                                                   std::move(right), exp});
     resolved_.emplace(exp, node);
@@ -254,7 +248,6 @@ class CondTreeBuilder {
     }
     auto handle = std::make_shared<const sql::Idiom>(idiom);
     std::vector<std::uint16_t> refs;
-    bool unreadable_text = false;
     if (table_indexes_) {
       for (const sql::DefineIndexStatement& ix : *table_indexes_) {
         if (ix.cols.idioms.size() != 1 || !(ix.cols.idioms.front() == idiom)) continue;
@@ -266,10 +259,7 @@ class CondTreeBuilder {
         if (reach == IndexReach::kNone && !text) continue;
         const auto ref = static_cast<std::uint16_t>(indexes_.definitions.size());
         if (reach == IndexReach::kRows) indexes_.row_judged.push_back(ref);
-        if (reach == IndexReach::kNone) {
-          unreadable_text = true;
-          indexes_.scan_judged.push_back(ref);
-        }
+        if (reach == IndexReach::kNone) indexes_.scan_judged.push_back(ref);
         if (const auto* named = with_ ? std::get_if<sql::With::Index>(&*with_) : nullptr) {
           for (const std::string& name : named->names) {
             if (name == ix.name.value) {
@@ -284,14 +274,8 @@ class CondTreeBuilder {
     }
     CondNodePtr node = refs.empty() ? std::make_shared<const CondNode>(CondNode::Field{handle})
                                     : std::make_shared<const CondNode>(CondNode::IndexedField{handle, std::move(refs)});
-    if (unreadable_text) unreadable_text_.push_back(node);
     idioms_.emplace(key, node);
     return node;
-  }
-
-  // Whether the node is a field that a full-text index the session may not read covers.
-  bool unreadable_text(const CondNode& node) const {
-    return std::ranges::any_of(unreadable_text_, [&](const CondNodePtr& n) { return n.get() == &node; });
   }
 
   Result<AccessPtr> lookup_access(const CondNode::IndexedField& field, const sql::Operator& op, const CondNode& other,
@@ -416,7 +400,6 @@ class CondTreeBuilder {
   std::unordered_map<sql::Value, CondNodePtr, sql::ValueHash, sql::ValueEq> idioms_;
   kvs::SharedDefs<sql::DefineIndexStatement> table_indexes_;
   std::optional<ReadableIndexes> readable_;
-  std::vector<CondNodePtr> unreadable_text_;
   std::optional<std::string> passed_over_;
 };
 

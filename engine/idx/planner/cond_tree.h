@@ -83,9 +83,6 @@ using ExpressionMap = std::unordered_map<ExpressionPtr, T, ExpressionPtrHash, Ex
 struct PlanIndexes {
   std::vector<std::pair<ExpressionPtr, AccessPtr>> options;  // in the order found
   std::vector<sql::DefineIndexStatement> definitions;        // an index_ref is a position here
-  // The MATCHES conditions over a field whose full-text index the session may not read and that
-  // have no entry (an option) to be judged by: they hold for no record, as over a field that is NONE.
-  std::vector<ExpressionPtr> unreadable_matches;
   // The full-text indexes (index_refs) whose conditions are judged on the session's readable copy
   // (full_text_searches.h): those that propose records (readable_index.h, IndexReach::kRows), and
   // those the session may not read, which only lend their entries to a table scan: their options

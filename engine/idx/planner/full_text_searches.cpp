@@ -64,7 +64,6 @@ Result<FullTextSearches> FullTextSearches::create(const dbs::Frame& frame, const
     matches.emplace_back(exp, access);
   }
   FullTextSearches out;
-  out.unreadable_matches_ = indexes.unreadable_matches;
   if (matches.empty()) return out;
   const std::string_view ns = TRY(frame.opt().ns());
   const std::string_view db = TRY(frame.opt().db());
@@ -114,7 +113,6 @@ FullTextSearches::text_match_entry_and_index(const sql::Value& match_ref) const 
 Result<bool> FullTextSearches::record_matches(kvs::SharedTransaction& txn, const rt::Cancellation& cancel,
                                               const std::string& table, const sql::Thing& rid,
                                               const sql::Expression& exp) const {
-  if (std::ranges::any_of(unreadable_matches_, [&](const ExpressionPtr& e) { return *e == exp; })) return false;
   const std::shared_ptr<const FullTextEntry> found = rid.tb == table ? entry(exp) : nullptr;
   if (!found) return fail(err::NoIndexFoundForMatch{sql::to_text(exp).value_or(std::string())});
   const kvs::Val key = TRY(sql::stored::thing_key_bytes(rid));

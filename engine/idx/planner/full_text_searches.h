@@ -38,9 +38,9 @@ class FullTextSearches {
   std::optional<std::pair<std::shared_ptr<const FullTextEntry>, std::shared_ptr<const FullTextIndex>>>
   text_match_entry_and_index(const sql::Value& match_ref) const;
 
-  // The MATCHES test of a record of `table` reached without the condition's own iterator: false
-  // for a condition over a full-text index the session may not read; NoIndexFoundForMatch when
-  // `rid` is of another table or no entry serves `exp`.
+  // The MATCHES test of a record of `table` reached without the condition's own iterator:
+  // NoIndexFoundForMatch when `rid` is of another table or no entry serves `exp` (a search text
+  // computed only during the scan), for every session alike.
   Result<bool> record_matches(kvs::SharedTransaction& txn, const rt::Cancellation& cancel, const std::string& table,
                               const sql::Thing& rid, const sql::Expression& exp) const;
 
@@ -76,7 +76,6 @@ class FullTextSearches {
   std::unordered_map<std::uint16_t, std::shared_ptr<const FullTextIndex>> ft_indexes_;
   std::unordered_map<std::uint8_t, std::shared_ptr<const FullTextEntry>> match_ref_entries_;
   ExpressionMap<std::shared_ptr<const FullTextEntry>> match_entries_;
-  std::vector<ExpressionPtr> unreadable_matches_;
   // The value the session reads at the entry's path, analysed; none where it reads nothing there.
   Result<std::optional<ReadableTextMatch>> readable_text(const dbs::Frame& frame, const FullTextEntry& entry) const;
 };
