@@ -31,10 +31,7 @@ std::optional<std::size_t> record_key_head_length(KeyRef key) {
   return at + 1;
 }
 
-std::uint64_t StoredLinkProofs::begin() {
-  const std::lock_guard lock(mutex_);
-  return ++stamp_;
-}
+std::uint64_t StoredLinkProofs::begin() { return stamp_.fetch_add(1) + 1; }
 
 std::optional<bool> StoredLinkProofs::find(std::uint64_t began, KeyRef table, const LinkProofKey& key) const {
   const std::lock_guard lock(mutex_);
@@ -71,7 +68,7 @@ void StoredLinkProofs::written(KeyRef table) {
   if (at == tables_.end()) return;
   Table& t = at->second;
   if (t.writers > 0) --t.writers;
-  t.last_write = ++stamp_;
+  t.last_write = stamp_.fetch_add(1) + 1;
 }
 
 void StoredLinkProofs::definitions_changed() {

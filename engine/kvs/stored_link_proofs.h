@@ -18,6 +18,7 @@
 // path by the text the caller gives it. Thread-safe: one mutex, held for each call only.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -76,7 +77,7 @@ class StoredLinkProofs {
   };
 
   mutable std::mutex mutex_;
-  std::uint64_t stamp_ = 0;
+  std::atomic<std::uint64_t> stamp_{0};  // taken by every begin without the mutex
   std::map<Key, Table, std::less<>> tables_;
 };
 
