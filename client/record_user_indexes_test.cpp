@@ -16,6 +16,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "engine/idx/readable_index.h"
+
 #include "client/router_signup.h"
 #include "engine/dbs/datastore.h"
 #include "engine/dbs/notification.h"
@@ -410,6 +412,67 @@ TEST_F(RecordUserLinkedIndexes, ATypeDefinedAfterTheRecordsProvesNothingAboutThe
               "CREATE tstr:1 SET r = pub:1; DEFINE FIELD r ON tstr TYPE record<pub>;");
   EXPECT_EQ(store_.user("SELECT VALUE id FROM tstr WHERE r.name = 'open'"), "[tstr:1]");
   EXPECT_NE(store_.user("SELECT id FROM tstr WHERE r.name = 'open' EXPLAIN").find("Iterate Index"), std::string::npos);
+}
+
+// The pass that proves a type over the stored records is kept for the statements after it: a
+// record user's statements plan the index without reading the table again, until a write of the
+// table's records or a change of definitions; a write that breaks the proof (an import's, which
+// keeps no type) is seen at once, and the index is no longer the user's.
+TEST_F(RecordUserLinkedIndexes, AProofOfATypeServesLaterStatementsUntilAWriteOrADefinitionChanges) {
+  for (const std::string& a : store_.root_answers(
+           "DEFINE TABLE vx6 SCHEMALESS PERMISSIONS NONE; CREATE vx6:1 SET s = 'VxVaultMarker', name = 'hid';"
+           "DEFINE TABLE tp6 SCHEMALESS PERMISSIONS FULL; DEFINE INDEX tn6 ON tp6 FIELDS r.name;"
+           "CREATE tp6:1 SET r = pub:1; DEFINE FIELD r ON tp6 TYPE record<pub>;")) {
+    ASSERT_FALSE(a.starts_with("error: ")) << a;
+  }
+  const std::string query = "SELECT VALUE id FROM tp6 WHERE r.name = 'open'";
+  const auto passes_of = [&](const std::string& q, std::string* answer = nullptr) {
+    const std::uint64_t before = idx::stored_link_passes();
+    const std::string got = store_.user(q);
+    if (answer != nullptr) *answer = got;
+    return idx::stored_link_passes() - before;
+  };
+  const auto planned_by_index = [&] {
+    return store_.user(query + " EXPLAIN").find("Iterate Index") != std::string::npos;
+  };
+  std::string answer;
+  EXPECT_EQ(passes_of(query, &answer), 1u);
+  EXPECT_EQ(answer, "[tp6:1]");
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(passes_of(query, &answer), 0u) << i;
+    EXPECT_EQ(answer, "[tp6:1]");
+  }
+  EXPECT_TRUE(planned_by_index());
+  // A write of the table's records, though it keeps the type: proven again once, then kept.
+  store_.root("CREATE tp6:2 SET r = pub:1");
+  EXPECT_EQ(passes_of(query, &answer), 1u);
+  EXPECT_EQ(answer, "[tp6:1, tp6:2]");
+  EXPECT_EQ(passes_of(query), 0u);
+  // A write elsewhere leaves it.
+  store_.root("CREATE vx6:2 SET s = 'x'");
+  EXPECT_EQ(passes_of(query), 0u);
+  // The field defined again, or the table: proven again.
+  store_.root("DEFINE FIELD r ON tp6 TYPE record<pub>");
+  EXPECT_EQ(passes_of(query), 1u);
+  EXPECT_EQ(passes_of(query), 0u);
+  store_.root("DEFINE TABLE tp6 SCHEMALESS PERMISSIONS FULL");
+  EXPECT_EQ(passes_of(query), 1u);
+  EXPECT_EQ(passes_of(query), 0u);
+  // An import's write keeps no type: a link into the hidden table breaks the proof, and the user
+  // is answered by the scan as without the index.
+  for (const std::string& a : store_.root_answers("OPTION IMPORT; CREATE tp6:3 SET r = vx6:1;")) {
+    ASSERT_FALSE(a.starts_with("error: ")) << a;
+  }
+  EXPECT_EQ(passes_of(query, &answer), 1u);
+  EXPECT_EQ(answer, store_.user("SELECT VALUE id FROM tp6 WITH NOINDEX WHERE r.name = 'open'"));
+  EXPECT_FALSE(planned_by_index());
+  EXPECT_EQ(store_.root("SELECT VALUE id FROM tp6 WHERE r.name = 'hid'"), "[tp6:3]");
+  // A proof that fails is kept too, and a repair of the data is proven again.
+  EXPECT_EQ(passes_of(query), 0u);
+  store_.root("DELETE tp6:3");
+  EXPECT_EQ(passes_of(query, &answer), 1u);
+  EXPECT_EQ(answer, "[tp6:1, tp6:2]");
+  EXPECT_TRUE(planned_by_index());
 }
 
 TEST_F(RecordUserLinkedIndexes, AWriteUnderAHiddenFieldKeepsEveryStoredPartItDoesNotName) {

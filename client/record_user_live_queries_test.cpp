@@ -192,7 +192,9 @@ TEST_F(RecordUserLiveQueries, ASessionIsCountedByItselfAlone) {
   EXPECT_EQ(session_count(twin), 2u);
 }
 
-// Record users who fill the room of their scope leave root's as it was: root's LIVE is served.
+// Record users who fill the room of their scope leave root's as it was: root's LIVE is served. The
+// scope's room is shared out: each user that comes has half of what the others leave, so the
+// first ones never take all of it.
 TEST_F(RecordUserLiveQueries, RecordUsersNeverFillTheRoomOfAnOwner) {
   test::ScopedEnv per_node(std::string(cnf::kLiveQueriesPerNodeVariable), "4");
   test::ScopedEnv per_user(std::string(cnf::kLiveQueriesPerUserVariable), "2");
@@ -204,7 +206,10 @@ TEST_F(RecordUserLiveQueries, RecordUsersNeverFillTheRoomOfAnOwner) {
   live(users[0]);
   EXPECT_EQ(one(users[0], "LIVE SELECT * FROM feed"), refused("user", 2));
   live(users[1]);
-  live(users[1]);
+  EXPECT_EQ(one(users[1], "LIVE SELECT * FROM feed"),
+            "error: An error occurred: This session already holds its share of the 4 live queries of its scope, beside "
+            "what others hold; kill one before starting another");
+  live(users[2]);
   EXPECT_EQ(one(users[2], "LIVE SELECT * FROM feed"), refused("scope", 4));
   live(root_);
   live(root_);

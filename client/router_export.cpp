@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/dbs/database_export.h"
 #include "engine/dbs/database_import.h"
@@ -24,6 +25,7 @@
 #include "engine/sql/ast/statements/define.h"
 #include "engine/rt/task.h"
 #include "engine/sql/value/uuid_gen.h"
+#include "engine/sql/value/value.h"
 #include "engine/util/encoding.h"
 #include "engine/util/log.h"
 
@@ -255,9 +257,15 @@ RouteReply import_method(RouterState& state, RequestParams& params) {
     return export_refused(cerr::FileRead{
         path, err::IoError::custom(err::IoErrorKind::UnexpectedEof, "the export ends before its end mark: it was cut short")});
   }
-  auto done = dbs::datastore_import(*state.datastore, body, state.session, dbs::Variables(state.vars.begin(), state.vars.end()));
+  std::vector<std::string> warnings;
+  auto done = dbs::datastore_import(*state.datastore, body, state.session,
+                                    dbs::Variables(state.vars.begin(), state.vars.end()), &warnings);
   if (!done) return export_refused(std::move(done).error());
-  return export_answered();
+  if (warnings.empty()) return export_answered();
+  // What imported but deserves a word (a user no sign-in will check) is answered as its texts.
+  sql::Array told;
+  for (std::string& warning : warnings) told.values.emplace_back(sql::Strand{std::move(warning)});
+  return DbResponse(sql::Value(std::move(told)));
 }
 
 }  // namespace tolvane::client

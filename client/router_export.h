@@ -13,7 +13,8 @@
 // Import reads a whole UTF-8 file (a directory answers FileOpen) and runs it as one transaction
 // (engine/dbs/database_import.h): the whole file or nothing, a failure answered with the first
 // failing statement's line and error. A file that begins as an export but lacks its end mark is
-// refused unrun (FileRead, cut short); a byte-order mark at the start is skipped.
+// refused unrun (FileRead, cut short); a byte-order mark at the start is skipped. It answers NONE,
+// or the texts of its warnings (a user no sign-in will check) where it has some.
 // Runs on the router thread; the channel export's task holds its own datastore handle.
 #pragma once
 

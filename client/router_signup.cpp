@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/dbs/datastore.h"
+#include "engine/err/within_memory.h"
 #include "engine/iam/token.h"
 #include "engine/iam/token_issue.h"
 #include "engine/kvs/catalogue.h"
@@ -41,8 +42,9 @@ Result<std::string> scope_signup(dbs::Datastore& ds, iam::Session& session, sql:
   if (!txn) return fail(std::move(txn).error());
   auto scope = kvs::catalogue::get<kvs::def::Scope>(*txn, *ns, *db, *sc);
   if (auto cancelled = txn->cancel(); !cancelled) return fail(std::move(cancelled).error());
-  if (!scope) return fail(err::NoScopeFound{});
-  if (!scope->signup) return fail(err::ScopeNoSignup{});
+  // Every failure answers the one text of a failed sign-up, so that no answer tells which scopes
+  // exist or how one signs up; only the scope's own THROW and memory refused to it say more.
+  if (!scope || !scope->signup) return fail(err::InvalidSignup{});
 
   // The expression runs as the engine's Editor of the scope's database, never above it.
   const iam::Session evaluation = iam::scope_evaluation_session(session, *ns, *db);
@@ -50,11 +52,11 @@ Result<std::string> scope_signup(dbs::Datastore& ds, iam::Session& session, sql:
                       std::make_move_iterator(credentials.entries.end()));
   auto result = ds.evaluate(*scope->signup, evaluation, std::move(vars));
   if (!result) {
-    if (result.error().is<err::Thrown>()) return fail(std::move(result).error());
-    return fail(err::SignupQueryFailed{});
+    if (result.error().is<err::Thrown>() || err::is_memory_refusal(result.error())) return fail(std::move(result).error());
+    return fail(err::InvalidSignup{});
   }
   std::optional<sql::Thing> record = sql::value_record(std::move(*result));
-  if (!record) return fail(err::NoRecordFound{});
+  if (!record) return fail(err::InvalidSignup{});
 
   auto exp = iam::token_expiry(scope->session);
   if (!exp) return fail(std::move(exp).error());

@@ -14,7 +14,9 @@
 
 namespace tolvane::client {
 
-// The token text. On failure the session is as it was, except when only the signing failed
+// The token text. A missing scope, one without SIGNUP, a clause that fails or gives no record are
+// all InvalidSignup ("There was a problem with signing up"); only the clause's THROW and memory
+// refused to it answer their own error. On failure the session is as it was, except when only the signing failed
 // (TokenMakingFailed): the session then already holds the new scope session.
 Result<std::string> scope_signup(dbs::Datastore& ds, iam::Session& session, sql::Object credentials);
 

@@ -13,6 +13,7 @@
 #include "engine/iam/token_issue.h"
 #include "engine/key/database.h"
 #include "engine/key/root.h"
+#include "engine/rt/memory_account.h"
 #include "engine/kvs/transaction.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/ast/statement.h"
@@ -158,8 +159,8 @@ TEST_F(Signup, SessionDurationSetsTheExpiry) {
   EXPECT_LE(*state_.session.exp, iam::token_clock_now() + 7200);
 }
 
-// A THROW inside the SIGNUP clause (which answers its own error unchanged) needs a block, and blocks
-// do not run yet; every other failure of the clause is "The signup query failed".
+// Every failure answers one text, so that no answer tells which scopes exist or how one signs up:
+// a missing scope as one without SIGNUP, a failing clause as one giving no record.
 TEST_F(Signup, FailuresLeaveTheSessionAsItWas) {
   define("DEFINE SCOPE nosignup");
   define("DEFINE SCOPE fails SIGNUP (CREATE user:one, user:one)");
@@ -178,11 +179,11 @@ TEST_F(Signup, FailuresLeaveTheSessionAsItWas) {
   const std::vector<Case> cases = {
       {"no scope key", creds({{"NS", strand("n")}, {"DB", strand("d")}}), "There was a problem with signing up"},
       {"not computed", with_param, "Found a non-computed value where they are not allowed"},
-      {"unknown scope", at("missing"), "The scope does not exist"},
-      {"no SIGNUP", at("nosignup"), "This scope does not allow signup"},
-      {"other failure", at("fails"), "The signup query failed"},
-      {"two records", at("two"), "No record was returned"},
-      {"no record", at("plain"), "No record was returned"},
+      {"unknown scope", at("missing"), "There was a problem with signing up"},
+      {"no SIGNUP", at("nosignup"), "There was a problem with signing up"},
+      {"other failure", at("fails"), "There was a problem with signing up"},
+      {"two records", at("two"), "There was a problem with signing up"},
+      {"no record", at("plain"), "There was a problem with signing up"},
   };
   for (const auto& c : cases) {
     auto reply = signup(c.credentials);
@@ -200,11 +201,36 @@ TEST_F(Signup, TheExpressionRunsAtTheScopesDatabase) {
   for (const char* sc : {"climber", "next_door"}) {
     auto reply = signup(creds({{"NS", strand("n")}, {"DB", strand("d")}, {"SC", strand(sc)}}));
     ASSERT_FALSE(reply.has_value()) << sc;
-    EXPECT_EQ(reply.error().to_string(), "The signup query failed") << sc;
+    EXPECT_EQ(reply.error().to_string(), "There was a problem with signing up") << sc;
   }
   auto tx = state_.datastore->transaction(false);
   ASSERT_TRUE(tx.has_value());
   EXPECT_FALSE(tx->get(*key::User{"climbed"}.encode()).value().has_value());
+}
+
+// Memory refused to the clause is told as it is (what to change), where any other failure is the
+// one text; its THROW too; a clause within the memory signs up.
+TEST_F(Signup, AClauseRefusedMemoryAnswersWhy) {
+  define("DEFINE SCOPE greedy SIGNUP { LET $a = string::repeat('x', 1000000); LET $big = [$a + '1', $a + '2', $a + '3', $a + '4', $a + '5']; RETURN user:one }");
+  define("DEFINE SCOPE thrower SIGNUP { THROW 'closed' }");
+  define("DEFINE SCOPE modest SIGNUP { LET $small = string::repeat('x', 1000); RETURN user:one }");
+  struct Case {
+    const char* sc;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"greedy", "Record or value is too large"},
+      {"thrower", "An error occurred: closed"},
+      {"modest", "ok"},
+  };
+  for (const Case& c : cases) {
+    RouteReply reply = [&] {
+      // Within an account of 4 MiB, which the statement's own keeps.
+      const rt::MemoryAccount account(std::uint64_t{4} << 20);
+      return signup(creds({{"NS", strand("n")}, {"DB", strand("d")}, {"SC", strand(c.sc)}}));
+    }();
+    EXPECT_EQ(reply ? std::string("ok") : reply.error().to_string(), c.answer) << c.sc;
+  }
 }
 
 TEST_F(Signup, OneElementArrayOfAnObjectWithARecordIdSignsIn) {

@@ -35,6 +35,7 @@
 #include "engine/sql/text/display.h"
 #include "engine/sql/text/escape.h"
 #include "engine/sql/value/geometry.h"
+#include "engine/sql/value/range.h"
 #include "engine/syn/frame/entries.h"
 #include "testing/definitions_fixture.h"
 #include "testing/random_index_values.h"
@@ -646,9 +647,10 @@ TEST(DatabaseRoundTrip, DumpsOfEarlierBuildsImportAndTheMarkProvesWhatIsPromised
   }
 }
 
-// An earlier build took a PASSHASH asking for more memory or passes than a new hash, and its
-// export writes the user as it is stored: the dump imports whole, the user comes back with that
-// hash, and signing in as that user is still refused after one check of a new hash's work.
+// An earlier build took a PASSHASH asking for more work than a new hash, and its export writes
+// the user as it is stored: the dump imports whole, the user comes back with that hash and is
+// named in the import's warnings, and signing in as that user is still refused after checks of a
+// new hash's work alone, one per level tried.
 // The hash app/main holds for the database user `name`, or "(none)".
 std::string stored_user_hash(Datastore& ds, std::string_view name) {
   kvs::Transaction tx = ds.transaction(false).value();
@@ -658,7 +660,7 @@ std::string stored_user_hash(Datastore& ds, std::string_view name) {
   return kvs::definition_from_bytes<sql::DefineUserStatement>(std::move(*bytes)).value().hash;
 }
 
-TEST(DatabaseRoundTrip, AUserWithACostlierPasshashComesBackAndCostsOneStandardHash) {
+TEST(DatabaseRoundTrip, AUserWithACostlierPasshashComesBackNamedAndCostsOneStandardHashPerLevel) {
   std::vector<std::uint8_t> salt(16, 7);
   std::vector<std::uint8_t> hash(32);
   iam::Argon2Params costly;
@@ -669,7 +671,7 @@ TEST(DatabaseRoundTrip, AUserWithACostlierPasshashComesBackAndCostsOneStandardHa
       iam::PhcString{"argon2id", iam::kArgon2Version13,
                      {{"m", std::to_string(costly.m)}, {"t", std::to_string(costly.t)}, {"p", "1"}}, salt, hash}
           .to_string();
-  ASSERT_TRUE(iam::argon2_check_costs_beyond_new(costly_phc));
+  ASSERT_GT(iam::argon2_check_work(costly_phc).value(), iam::kArgon2Work);
 
   test::TempDir dir;
   auto ds = open_store(dir, "db");
@@ -702,18 +704,36 @@ TEST(DatabaseRoundTrip, AUserWithACostlierPasshashComesBackAndCostsOneStandardHa
     const std::vector<std::string> answers = run(*alone, (import ? "OPTION IMPORT; " : "") + line);
     ASSERT_FALSE(answers.empty());
     EXPECT_EQ(answers.back(), import ? "NONE"
-                                     : "error: An error occurred: the PASSHASH asks for more memory or passes than a "
-                                       "new password hash (m=19456, t=2)")
+                                     : "error: The PASSHASH asks for more work (memory times passes) than a new "
+                                       "password hash (m=19456, t=2), so no sign-in would check it")
         << import;
     EXPECT_EQ(stored_user_hash(*alone, "costly"), import ? costly_phc : "(none)") << import;
   }
 
   auto copy = open_store(dir, "copy");
-  const Result<void> imported = datastore_import(*copy, dump, app_main(), {});
+  std::vector<std::string> warnings;
+  const Result<void> imported = datastore_import(*copy, dump, app_main(), {}, &warnings);
   ASSERT_TRUE(imported.has_value()) << imported.error().to_string();
   expect_same_holdings(*copy, *ds);
   EXPECT_EQ(stored_user_hash(*copy, "costly"), costly_phc);
+  // The user no sign-in will check is named; the one with a new hash is not.
+  EXPECT_EQ(warnings, std::vector<std::string>{"The user costly ON DATABASE holds a password hash that no sign-in will "
+                                               "check (it asks for more work than a new hash): it cannot sign in until "
+                                               "its password is defined again"});
+  // A hash that is no hash the check reads is named too; a dump without one has no warnings.
+  for (const bool unreadable : {true, false}) {
+    auto other = open_store(dir, unreadable ? "unreadable" : "plain_only");
+    std::vector<std::string> told{"left over"};
+    const std::string text = unreadable ? "DEFINE USER odd ON DATABASE PASSHASH 'not a hash' ROLES VIEWER;"
+                                        : "DEFINE USER fine ON DATABASE PASSWORD 'fine_pw' ROLES VIEWER;";
+    ASSERT_TRUE(datastore_import(*other, text, app_main(), {}, &told));
+    EXPECT_EQ(told, unreadable ? std::vector<std::string>{"The user odd ON DATABASE holds a password hash that no "
+                                                          "sign-in will check (it is no hash the check reads): it "
+                                                          "cannot sign in until its password is defined again"}
+                               : std::vector<std::string>{});
+  }
 
+  // Root, the namespace and the database are tried: none holds a hash the check runs for `costly`.
   struct Case {
     const char* user;
     const char* pass;
@@ -721,10 +741,10 @@ TEST(DatabaseRoundTrip, AUserWithACostlierPasshashComesBackAndCostsOneStandardHa
     std::uint64_t stand_in_checks;
   };
   const Case cases[] = {
-      {"costly", "costly_pw", "InvalidAuth", 1},
-      {"costly", "wrong", "InvalidAuth", 1},
-      {"plain", "plain_pw", "ok", 0},
-      {"plain", "wrong", "InvalidAuth", 0},
+      {"costly", "costly_pw", "InvalidAuth", 3},
+      {"costly", "wrong", "InvalidAuth", 3},
+      {"plain", "plain_pw", "ok", 2},
+      {"plain", "wrong", "InvalidAuth", 2},
   };
   for (const Case& c : cases) {
     iam::Session session;
@@ -734,10 +754,10 @@ TEST(DatabaseRoundTrip, AUserWithACostlierPasshashComesBackAndCostsOneStandardHa
       credentials.entries.insert_or_assign(k, sql::Value(sql::Strand{v}));
     }
     const std::uint64_t stand_in_before = iam::unknown_user_checks();
-    const std::uint64_t full_before = iam::full_password_checks();
+    const std::uint64_t work_before = iam::password_hash_work();
     const auto signed_in = iam::signin(*copy, session, std::move(credentials));
     EXPECT_EQ(signed_in ? std::string("ok") : std::string(signed_in.error().name()), c.answer) << c.user << " " << c.pass;
-    EXPECT_EQ(iam::full_password_checks() - full_before, 1u) << c.user << " " << c.pass;
+    EXPECT_EQ(iam::password_hash_work() - work_before, 3 * iam::kArgon2Work) << c.user << " " << c.pass;
     EXPECT_EQ(iam::unknown_user_checks() - stand_in_before, c.stand_in_checks) << c.user << " " << c.pass;
   }
 }

@@ -1,6 +1,7 @@
 #include "engine/dbs/database_import.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -8,17 +9,22 @@
 
 #include "engine/dbs/database_export.h"
 #include "engine/dbs/datastore.h"
+#include "engine/iam/types/argon2_password.h"
 #include "engine/sql/ast/query.h"
 #include "engine/sql/ast/statement.h"
+#include "engine/sql/ast/statements/define.h"
+#include "engine/sql/text/display.h"
 #include "engine/syn/frame/depth.h"
 #include "engine/syn/frame/entries.h"
 #include "engine/syn/lex/location.h"
 #include "engine/syn/lex/space.h"
+#include "engine/util/log.h"
 
 namespace tolvane::dbs {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kImportLog = "tolvane::dbs::import";
 
 // The next line of `text` from `at` (without its line feed or carriage return and line feed).
 std::string_view next_line(std::string_view text, std::size_t& at) {
@@ -79,6 +85,22 @@ std::optional<std::size_t> mark_before_a_statement(std::string_view text, const 
   return std::nullopt;
 }
 
+// The warning for a user the file defines with a password hash no sign-in will check (one of more
+// work than a new hash, as an earlier build took, or no hash the check reads): it imports as it
+// is, and that user cannot sign in until its password is defined again.
+std::optional<std::string> unchecked_user_warning(const sql::Statement& statement) {
+  const auto* define = std::get_if<sql::DefineStatement>(&statement);
+  if (define == nullptr) return std::nullopt;
+  const auto* user = std::get_if<sql::DefineUserStatement>(&static_cast<const sql::DefineStatementVariant&>(*define));
+  if (user == nullptr) return std::nullopt;
+  const std::optional<std::uint64_t> work = iam::argon2_check_work(user->hash);
+  if (work && *work <= iam::kArgon2Work) return std::nullopt;
+  return "The user " + sql::display(user->name) + " ON " + sql::display(user->base) +
+         " holds a password hash that no sign-in will check (" +
+         (work ? "it asks for more work than a new hash" : "it is no hash the check reads") +
+         "): it cannot sign in until its password is defined again";
+}
+
 EngineError failed_at(std::string_view text, std::size_t offset, const EngineError& error) {
   return EngineError(err::QueryNotExecutedDetail{"Line " + std::to_string(line_at(text, offset)) + ": " +
                                                  error.to_string()});
@@ -93,7 +115,8 @@ std::string_view import_body(std::string_view text) {
 
 bool export_cut_short(std::string_view text) { return promises_end_mark(text) && !ends_with_mark(text); }
 
-Result<void> datastore_import(Datastore& ds, std::string_view text, const iam::Session& session, Variables vars) {
+Result<void> datastore_import(Datastore& ds, std::string_view text, const iam::Session& session, Variables vars,
+                              std::vector<std::string>* warnings) {
   if (syn::optional_space(text).empty()) return {};  // blank, or comments only
   std::vector<std::size_t> starts;
   Result<sql::Query> parsed = [&] {
@@ -107,6 +130,11 @@ Result<void> datastore_import(Datastore& ds, std::string_view text, const iam::S
     return fail(EngineError(err::QueryNotExecutedDetail{
         "Line " + std::to_string(line_at(text, *mark)) +
         ": statements follow the end mark of the export, so the file is not an export as written; nothing was imported"}));
+  }
+
+  std::vector<std::string> noted;
+  for (const sql::Statement& statement : given) {
+    if (auto warning = unchecked_user_warning(statement)) noted.push_back(std::move(*warning));
   }
 
   // The whole file in one block; `origin` maps each statement run to its place in the file.
@@ -138,6 +166,8 @@ Result<void> datastore_import(Datastore& ds, std::string_view text, const iam::S
   for (Response& response : out.responses) {
     if (!response.result) return fail(std::move(response.result).error());
   }
+  for (const std::string& warning : noted) log::warn(kImportLog, "{}", warning);
+  if (warnings != nullptr) *warnings = std::move(noted);
   return {};
 }
 

@@ -13,7 +13,9 @@
 // an end mark line (kExportEndMark, read as a comment) refuses the whole file: an export ends there.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/dbs/fwd.h"
 #include "engine/dbs/variables.h"
@@ -29,6 +31,9 @@ std::string_view import_body(std::string_view text);
 // end mark line followed by nothing but space and comments.
 bool export_cut_short(std::string_view text);
 
-Result<void> datastore_import(Datastore& ds, std::string_view text, const iam::Session& session, Variables vars);
+// A user the file defines with a password hash no sign-in will check imports as it is, and is
+// named in a warning: in the log, and in `warnings` when given.
+Result<void> datastore_import(Datastore& ds, std::string_view text, const iam::Session& session, Variables vars,
+                              std::vector<std::string>* warnings = nullptr);
 
 }  // namespace tolvane::dbs

@@ -67,8 +67,10 @@ std::optional<std::string> session_value_id(const sql::Value* session) {
 
 kvs::LiveQueryOwner live_query_owner(const sql::Uuid& node, const iam::Auth& auth,
                                      const std::optional<std::string>& session_id) {
-  return kvs::LiveQueryOwner{node, live_query_user(auth), live_query_session(session_id, auth),
-                             live_query_group(auth)};
+  // A scope's record users sign themselves up: its room is shared out among them.
+  const bool shared_room = std::holds_alternative<iam::Level::Scope>(auth.actor.res.level);
+  return kvs::LiveQueryOwner{node, live_query_user(auth), live_query_session(session_id, auth), live_query_group(auth),
+                             shared_room};
 }
 
 bool live_query_started_by(const sql::LiveStatement& stored, const iam::Auth& auth,

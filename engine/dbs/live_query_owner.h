@@ -6,7 +6,8 @@
 //             session selects or signs in to never makes it a fresh session
 //   group     the scope a record user signed up or in through, the level of a system user, or
 //             the anonymous users: the node's bound is counted per group, so that one group
-//             never fills the room another needs (record users never hold back an owner)
+//             never fills the room another needs (record users never hold back an owner); a
+//             scope's room is shared out among its sessions and users (kvs/live_query_counts.h)
 //
 // Each text spells its parts with their lengths, so no two different owners share one.
 #pragma once

@@ -497,7 +497,8 @@ TEST_F(LiveQueryTest, LiveQueryCountsFollowLiveKillAndCancel) {
 
 // A user's live queries are counted over all its sessions, and the node's per group of users (a
 // scope's record users, a level's system users, the anonymous ones); each bound refuses only the
-// LIVE that would pass it, and record users who fill their scope's room never hold back another group.
+// LIVE that would pass it, record users who fill their scope's room never hold back another group,
+// and a scope's room is shared out: no session or user takes more than half of what others leave.
 TEST_F(LiveQueryTest, AUserAndAGroupMayHaveOnlySoManyLiveQueries) {
   test::ScopedEnv per_user(std::string(cnf::kLiveQueriesPerUserVariable), "3");
   test::ScopedEnv per_node(std::string(cnf::kLiveQueriesPerNodeVariable), "5");
@@ -520,10 +521,12 @@ TEST_F(LiveQueryTest, AUserAndAGroupMayHaveOnlySoManyLiveQueries) {
   live("LIVE SELECT * FROM cam_a", second);
   EXPECT_EQ(run("LIVE SELECT * FROM cam_a", second), std::vector<std::string>{user_refused});
   EXPECT_EQ(run("LIVE SELECT * FROM cam_a", record_user()), std::vector<std::string>{user_refused});
-  // Another user of the scope goes on until the scope's room is full.
+  // Another user of the scope has its share of what the first leaves (half of it, rounded up).
+  const std::string session_share_refused =
+      "error: An error occurred: This session already holds its share of the 5 live queries of its scope, beside "
+      "what others hold; kill one before starting another";
   live("LIVE SELECT * FROM cam_a", other_user);
-  live("LIVE SELECT * FROM room_north", other_user);
-  EXPECT_EQ(run("LIVE SELECT * FROM cam_a", other_user), std::vector<std::string>{scope_refused});
+  EXPECT_EQ(run("LIVE SELECT * FROM room_north", other_user), std::vector<std::string>{session_share_refused});
   // Other groups are not held by it: the anonymous users, and an owner at the root.
   for (int i = 0; i < 3; ++i) live("LIVE SELECT * FROM cam_a");
   iam::Session other_owner = owner;
@@ -540,7 +543,14 @@ TEST_F(LiveQueryTest, AUserAndAGroupMayHaveOnlySoManyLiveQueries) {
             std::vector<std::string>{
                 "error: An error occurred: This level already has 5 live queries; kill one before starting another"});
   run("KILL u'" + sql::uuid_text(first) + "'", record_user());
-  live("LIVE SELECT * FROM cam_a", second);
+  live("LIVE SELECT * FROM room_north", other_user);
+  iam::Session third_user = record_user();
+  {
+    iam::Auth auth = *third_user.auth;
+    auth.actor.res.id = "person:three";
+    third_user.auth = std::make_shared<const iam::Auth>(auth);
+  }
+  live("LIVE SELECT * FROM cam_a", third_user);
   EXPECT_EQ(run("LIVE SELECT * FROM cam_a", other_user), std::vector<std::string>{scope_refused});
   EXPECT_EQ(db_->live_query_counts().of_group(ds_->node_id(), dbs::live_query_group(*record_user().auth)), 5u);
   EXPECT_EQ(db_->live_query_counts().of_node(ds_->node_id()), 13u);

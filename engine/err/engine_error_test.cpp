@@ -219,6 +219,9 @@ const std::vector<TextCase>& text_cases() {
       {err::RecordTooLarge{"room:r1", 174762, 1048576, "NIMBRA_VALUE_BUDGET"}, 154, "RecordTooLarge",
        "The record `room:r1` takes more than 174762 bytes stored or in memory, the most one record may take within the "
        "value budget of 1048576 bytes (NIMBRA_VALUE_BUDGET)"},
+      {err::PasshashTooCostly{}, 155, "PasshashTooCostly",
+       "The PASSHASH asks for more work (memory times passes) than a new password hash (m=19456, t=2), so no sign-in "
+       "would check it"},
   };
   return cases;
 }
@@ -256,9 +259,10 @@ TEST(EngineError, VariantsKeepTheirFixedNumbers) {
       {3, "RetryWithId"}, {22, "InvalidContent"}, {23, "InvalidMerge"}, {89, "IndexExists"},
       {90, "FieldCheck"}, {91, "FieldValue"},     {92, "FieldReadonly"}, {95, "CoerceTo"},
       {96, "ConvertTo"},  {116, "BinaryCodec"},   {152, "NonComputed"}, {153, "IndexExistsHidden"}, {154, "RecordTooLarge"},
+      {155, "PasshashTooCostly"},
   };
   for (const auto& [i, name] : names) EXPECT_EQ(EngineError::variant_name(i), name);
-  EXPECT_EQ(EngineError::variant_name(155), "");
+  EXPECT_EQ(EngineError::variant_name(156), "");
 }
 
 TEST(EngineError, DebugFormsFollowThePayloadShape) {

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <new>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "engine/err/result.h"
@@ -21,7 +23,16 @@
 
 namespace tolvane::err {
 
-inline EngineError out_of_memory() { return EngineError(Internal{"the statement ran out of memory"}); }
+inline constexpr std::string_view kOutOfMemoryText = "the statement ran out of memory";
+inline EngineError out_of_memory() { return EngineError(Internal{std::string(kOutOfMemoryText)}); }
+
+// Whether `e` is memory refused to the work: the budget's refusal or the process's. A caller that
+// answers one text for its failures still tells this one: it says what to change, not what exists.
+inline bool is_memory_refusal(const EngineError& e) {
+  if (e.is<TxValueTooLarge>()) return true;
+  const auto* internal = e.get_if<Internal>();
+  return internal != nullptr && internal->text == kOutOfMemoryText;
+}
 
 template <class Work>
 auto within_memory(Work&& work) -> decltype(work()) {

@@ -12,7 +12,9 @@
 #include "engine/dbs/datastore.h"
 #include "engine/iam/types/argon2_password.h"
 #include "engine/iam/user.h"
+#include "engine/key/field_table.h"
 #include "engine/kvs/catalogue.h"
+#include "engine/kvs/definitions_from_kv.h"
 #include "engine/kvs/transaction.h"
 #include "engine/util/log.h"
 
@@ -34,23 +36,66 @@ Result<sql::DefineUserStatement> stored_user_at(dbs::Datastore& ds, std::string_
 }
 
 std::atomic<std::uint64_t> unknown_user_checks_made{0};
-std::atomic<std::uint64_t> full_password_checks_made{0};
+std::atomic<std::uint64_t> password_hash_calls_made{0};
+std::atomic<std::uint64_t> password_hash_work_done{0};
+
+void count_hash(std::uint64_t work) {
+  password_hash_calls_made.fetch_add(1, std::memory_order_relaxed);
+  password_hash_work_done.fetch_add(work, std::memory_order_relaxed);
+}
 
 // One hash of `pass` against the stand-in; its outcome is not looked at.
 void stand_in_check(std::string_view pass) {
   (void)argon2_compare(unknown_user_hash(), pass);
   unknown_user_checks_made.fetch_add(1, std::memory_order_relaxed);
-  full_password_checks_made.fetch_add(1, std::memory_order_relaxed);
+  count_hash(kArgon2Work);
 }
 
-// A user that cannot be read is checked against the stand-in hash, so the answer takes a hash's
-// time whether or not the name exists.
-Result<sql::DefineUserStatement> user_checked(Result<sql::DefineUserStatement> user, std::string_view pass) {
+// A user's stored hash of other settings than a new one's is made anew from the password that
+// matched it, so its next sign-in costs what every other one does. Only the definition that was
+// checked is changed (one redefined meanwhile stays as it is), and a write that fails leaves it as
+// it was: the sign-in stands either way.
+template <class K, class... S>
+void renew_stored_hash(dbs::Datastore& ds, const sql::DefineUserStatement& checked, std::string_view pass,
+                       const S&... names) {
+  if (argon2_is_standard(checked.hash)) return;
+  std::string fresh = argon2_generate(pass);
+  count_hash(kArgon2Work);
+  if (fresh.empty()) return;
+  auto tx = ds.transaction(true);
+  if (!tx) {
+    log::warn(kCredsLog, "A user's password hash was not renewed at sign-in: {}", tx.error().to_string());
+    return;
+  }
+  const Result<void> done = [&]() -> Result<void> {
+    auto now = kvs::catalogue::get<K>(*tx, names...);
+    if (!now || now->hash != checked.hash) return tx->cancel();
+    sql::DefineUserStatement renewed = std::move(*now);
+    renewed.hash = std::move(fresh);
+    const kvs::Key key = TRY(key::with_names<typename K::KeyKind>(names...).encode());
+    const kvs::Val bytes = TRY(kvs::definition_to_bytes(renewed));
+    TRY(tx->set(key, bytes));
+    return tx->commit();
+  }();
+  if (!done) {
+    if (!tx->is_done()) (void)tx->cancel();
+    log::warn(kCredsLog, "A user's password hash was not renewed at sign-in: {}", done.error().to_string());
+  }
+}
+
+// One level's check of `pass`, at the work of one new hash whatever is stored: a user that cannot
+// be read is checked against the stand-in hash, so a name found nowhere costs what a wrong
+// password does; a user that matches has its hash renewed to a new hash's settings.
+template <class K, class... S>
+Result<sql::DefineUserStatement> level_checked(dbs::Datastore& ds, std::string_view where, std::string_view pass,
+                                               const S&... names) {
+  Result<sql::DefineUserStatement> user = stored_user_at<K>(ds, where, names...);
   if (!user) {
-    stand_in_check(pass);
+    if (user.error().is<err::InvalidAuth>()) stand_in_check(pass);
     return user;
   }
   TRY(verify_pass(pass, user->hash));
+  renew_stored_hash<K>(ds, *user, pass, names...);
   return user;
 }
 
@@ -69,40 +114,41 @@ const std::string& unknown_user_hash() {
 
 std::uint64_t unknown_user_checks() { return unknown_user_checks_made.load(std::memory_order_relaxed); }
 
-std::uint64_t full_password_checks() { return full_password_checks_made.load(std::memory_order_relaxed); }
+std::uint64_t password_hash_calls() { return password_hash_calls_made.load(std::memory_order_relaxed); }
+
+std::uint64_t password_hash_work() { return password_hash_work_done.load(std::memory_order_relaxed); }
 
 Result<void> verify_pass(std::string_view pass, std::string_view hash) {
-  // A stored hash that asks for more work than a new one is not worked at its own cost: it is
-  // refused after one check against the stand-in, so no stored setting makes a check cost more.
-  if (argon2_check_costs_beyond_new(hash)) {
+  // A stored hash is judged by its total work: one whose check would ask for more than a new
+  // hash's, or that would answer without hashing (empty, malformed, refused settings), is not
+  // checked; a check against the stand-in takes its place, so its refusal costs what every other
+  // one does.
+  const std::optional<std::uint64_t> work = argon2_check_work(hash);
+  if (!work || *work > kArgon2Work) {
     stand_in_check(pass);
     return fail(err::InvalidPass{});
   }
-  // A stored hash whose check would answer sooner than a new hash's (empty, malformed, cheap or
-  // refused settings) is preceded by a check against the stand-in, so its refusal costs what
-  // every other one does; a cheap hash that matches still signs in.
-  if (argon2_check_costs_in_full(hash)) {
-    full_password_checks_made.fetch_add(1, std::memory_order_relaxed);
-  } else {
-    stand_in_check(pass);
-  }
-  if (hash.empty() || !argon2_compare(hash, pass)) return fail(err::InvalidPass{});
+  const bool matched = argon2_check_within(hash, pass, kArgon2Work).value_or(false);
+  count_hash(*work);
+  // A cheaper one is followed by the work it lacks, so its answer comes no sooner than a new
+  // hash's would: a wrong password costs the same whatever is stored.
+  if (*work < kArgon2Work) count_hash(argon2_spend(kArgon2Work - *work));
+  if (!matched) return fail(err::InvalidPass{});
   return {};
 }
 
 Result<sql::DefineUserStatement> verify_root_creds(dbs::Datastore& ds, std::string_view user, std::string_view pass) {
-  return user_checked(stored_user_at<kvs::def::RootUser>(ds, "root", user), pass);
+  return level_checked<kvs::def::RootUser>(ds, "root", pass, user);
 }
 
 Result<sql::DefineUserStatement> verify_ns_creds(dbs::Datastore& ds, std::string_view ns, std::string_view user,
                                                  std::string_view pass) {
-  return user_checked(stored_user_at<kvs::def::NamespaceUser>(ds, fmt::format("namespace `{}`", ns), ns, user), pass);
+  return level_checked<kvs::def::NamespaceUser>(ds, fmt::format("namespace `{}`", ns), pass, ns, user);
 }
 
 Result<sql::DefineUserStatement> verify_db_creds(dbs::Datastore& ds, std::string_view ns, std::string_view db,
                                                  std::string_view user, std::string_view pass) {
-  return user_checked(stored_user_at<kvs::def::DatabaseUser>(ds, fmt::format("database `{}/{}`", ns, db), ns, db, user),
-                      pass);
+  return level_checked<kvs::def::DatabaseUser>(ds, fmt::format("database `{}/{}`", ns, db), pass, ns, db, user);
 }
 
 Result<std::pair<Auth, sql::DefineUserStatement>> verify_creds(dbs::Datastore& ds, std::string_view user,
@@ -110,34 +156,24 @@ Result<std::pair<Auth, sql::DefineUserStatement>> verify_creds(dbs::Datastore& d
                                                                std::optional<std::string_view> ns,
                                                                std::optional<std::string_view> db) {
   if (user.empty() || pass.empty()) return fail(err::InvalidAuth{});
-  // Every level is read first, and the password is checked once, against the first level (root,
-  // the namespace, the database) that holds the name: one hash for a name found at one level or
-  // at several, and one against the stand-in for a name found nowhere.
-  struct Found {
-    sql::DefineUserStatement def;
-    Level level;
-  };
-  std::vector<Found> found;
-  if (auto at = stored_user_at<kvs::def::RootUser>(ds, "root", user)) found.push_back({std::move(*at), Level::Root{}});
-  if (ns) {
-    if (auto at = stored_user_at<kvs::def::NamespaceUser>(ds, fmt::format("namespace `{}`", *ns), *ns, user)) {
-      found.push_back({std::move(*at), Level::Namespace{std::string(*ns)}});
-    }
-    if (db) {
-      if (auto at = stored_user_at<kvs::def::DatabaseUser>(ds, fmt::format("database `{}/{}`", *ns, *db), *ns, *db,
-                                                           user)) {
-        found.push_back({std::move(*at), Level::Database{std::string(*ns), std::string(*db)}});
-      }
-    }
+  // Each level in turn, root, the namespace, the database, until one accepts the name and the
+  // password: a root user of the same name shadows another level's only where its own password
+  // is given. Every level tried costs one new hash's work, whatever it holds.
+  if (auto root = verify_root_creds(ds, user, pass)) {
+    Auth auth = TRY(auth_for_definition(*root, Level::Root{}));
+    return std::pair{std::move(auth), std::move(*root)};
   }
-  if (found.empty()) {
-    stand_in_check(pass);
-    return fail(err::InvalidAuth{});
+  if (!ns) return fail(err::InvalidAuth{});
+  if (auto at_ns = verify_ns_creds(ds, *ns, user, pass)) {
+    Auth auth = TRY(auth_for_definition(*at_ns, Level::Namespace{std::string(*ns)}));
+    return std::pair{std::move(auth), std::move(*at_ns)};
   }
-  Found& first = found.front();
-  if (!verify_pass(pass, first.def.hash)) return fail(err::InvalidAuth{});
-  Auth auth = TRY(auth_for_definition(first.def, std::move(first.level)));
-  return std::pair{std::move(auth), std::move(first.def)};
+  if (!db) return fail(err::InvalidAuth{});
+  if (auto at_db = verify_db_creds(ds, *ns, *db, user, pass)) {
+    Auth auth = TRY(auth_for_definition(*at_db, Level::Database{std::string(*ns), std::string(*db)}));
+    return std::pair{std::move(auth), std::move(*at_db)};
+  }
+  return fail(err::InvalidAuth{});
 }
 
 }  // namespace tolvane::iam

@@ -2,22 +2,25 @@
 //
 //   verify_pass(pass, hash)             InvalidPass unless `pass` hashes to the stored Argon2 PHC
 //                                       string (an empty or malformed hash never verifies, nor
-//                                       one asking for more memory or passes than a new hash)
+//                                       one asking for more work, memory times passes, than a
+//                                       new hash)
 //   verify_root_creds / verify_ns_creds / verify_db_creds
 //                                       one level only: a user that cannot be read is InvalidAuth
 //                                       (the cause goes to a trace event), a wrong password is
 //                                       InvalidPass
 //   verify_creds                        the lenient check: root, then the namespace, then the
-//                                       database: the password is checked at the first level that
-//                                       holds the name alone; every failure is InvalidAuth, an
-//                                       empty name or password at once
+//                                       database, each in turn until one accepts the name and the
+//                                       password; every failure is InvalidAuth, an empty name or
+//                                       password at once
 //
-// Every refusal costs the work of one full hash: a name that is not found has its password
-// checked against a fixed stand-in hash (unknown_user_hash), and so has one whose stored hash
-// would answer sooner (empty, not a PHC string, cheap or refused settings: argon2_check_costs_in_full);
-// one whose stored hash asks for more work than a new one is refused after that stand-in check
-// alone; the lenient check reads all its levels first and hashes once, at the first that holds the
-// name (against the stand-in when none does), so a database user costs what a root user does.
+// Every level checked costs the work of one new hash, whatever it holds: a name that is not found
+// has its password checked against a fixed stand-in hash (unknown_user_hash), and so has one whose
+// stored hash will not be checked (empty, not a PHC string, refused settings, or more work than a
+// new hash); a cheaper stored hash is checked and then followed by the work it lacks. So a failed
+// sign-in costs one new hash per level tried (one, two with a namespace, three with a database),
+// whether the name exists or not. A user whose stored hash has other settings than a new one's is
+// given a new hash of the password that matched, in a write of its own, so every later sign-in
+// checks a hash of the standard settings.
 //
 // Each level reads in a read-only transaction of its own, released before the next level.
 #pragma once
@@ -41,9 +44,11 @@ Result<void> verify_pass(std::string_view pass, std::string_view hash);
 const std::string& unknown_user_hash();
 // How many passwords this process has checked against it (tests read it).
 std::uint64_t unknown_user_checks();
-// How many checks of the full work this process has made, against the stand-in or a stored hash
-// (tests read it).
-std::uint64_t full_password_checks();
+// The hashes the credential checks of this process have computed (against the stand-in, a stored
+// hash, the work a cheaper one lacks, a renewed hash), and their work in memory times passes
+// (tests read them).
+std::uint64_t password_hash_calls();
+std::uint64_t password_hash_work();
 
 Result<sql::DefineUserStatement> verify_root_creds(dbs::Datastore& ds, std::string_view user, std::string_view pass);
 Result<sql::DefineUserStatement> verify_ns_creds(dbs::Datastore& ds, std::string_view ns, std::string_view user,

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/dbs/datastore.h"
+#include "engine/err/within_memory.h"
 #include "engine/iam/credentials.h"
 #include "engine/iam/token.h"
 #include "engine/iam/token_issue.h"
@@ -85,8 +86,9 @@ Result<std::optional<std::string>> signin_scope(dbs::Datastore& ds, Session& ses
                       std::make_move_iterator(credentials.entries.end()));
   auto result = ds.evaluate(*scope->signin, evaluation, std::move(vars));
   if (!result) {
-    // A THROW in the expression reaches the client; any other failure is not told.
-    if (result.error().is<err::Thrown>()) return fail(std::move(result).error());
+    // A THROW in the expression reaches the client, and so does memory refused to it (it says
+    // what to change, not what exists); any other failure is not told.
+    if (result.error().is<err::Thrown>() || err::is_memory_refusal(result.error())) return fail(std::move(result).error());
     return fail(err::InvalidAuth{});
   }
   std::optional<sql::Thing> record = sql::value_record(std::move(*result));

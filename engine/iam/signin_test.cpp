@@ -12,8 +12,10 @@
 #include "engine/iam/types/argon2_password.h"
 #include "engine/iam/types/phc_string.h"
 #include "engine/key/root.h"
+#include "engine/kvs/catalogue.h"
 #include "engine/kvs/definitions_from_kv.h"
 #include "engine/kvs/transaction.h"
+#include "engine/rt/memory_account.h"
 #include "engine/sql/text/display.h"
 #include "testing/temp_dir.h"
 
@@ -53,6 +55,31 @@ class Signin : public ::testing::Test {
     kvs::Transaction tx = ds_->transaction(true).value();
     ASSERT_TRUE(tx.set(key::User{name}.encode().value(), kvs::definition_to_bytes(stored).value()));
     ASSERT_TRUE(tx.commit());
+  }
+
+  // What a sign-in cost in hashes: their work in new hashes' work, how many were against the
+  // stand-in, and how many were computed in all.
+  struct Cost {
+    double new_hashes = 0;
+    std::uint64_t stand_in = 0;
+    std::uint64_t calls = 0;
+    bool operator==(const Cost&) const = default;
+  };
+  std::pair<std::string, Cost> costed_sign_in(sql::Object credentials) {
+    const std::uint64_t work = password_hash_work();
+    const std::uint64_t stand_in = unknown_user_checks();
+    const std::uint64_t calls = password_hash_calls();
+    std::string answer = sign_in(std::move(credentials));
+    return {answer, Cost{static_cast<double>(password_hash_work() - work) / static_cast<double>(kArgon2Work),
+                         unknown_user_checks() - stand_in, password_hash_calls() - calls}};
+  }
+
+  // The hash stored for root user `name`, or "(none)".
+  std::string stored_root_hash(const std::string& name) {
+    kvs::Transaction tx = ds_->transaction(false).value();
+    auto user = kvs::catalogue::get<kvs::def::RootUser>(tx, name);
+    (void)tx.cancel();
+    return user ? user->hash : "(none)";
   }
 
   // "ok" and the session's actor, or the error.
@@ -99,9 +126,9 @@ TEST_F(Signin, LenientAndStrictLevels) {
   const char* refused = "InvalidAuth: There was a problem with authentication";
   const Case cases[] = {
       {{{"user", "same"}, {"pass", "root_pw"}}, "ok /Actor::same(Owner)", "ok /Actor::same(Owner)"},
-      // The root user wins under the lenient check, at the level asked for: the password is checked
-      // at the first level holding the name alone.
-      {{{"NS", "n"}, {"user", "same"}, {"pass", "ns_pw"}}, refused, "ok /ns:n/Actor::same(Editor)"},
+      // The lenient check tries the root, then the namespace: each user of the name signs in with
+      // its own password.
+      {{{"NS", "n"}, {"user", "same"}, {"pass", "ns_pw"}}, "ok /ns:n/Actor::same(Editor)", "ok /ns:n/Actor::same(Editor)"},
       {{{"NS", "n"}, {"user", "same"}, {"pass", "root_pw"}}, "ok /ns:n/Actor::same(Owner)", refused},
       {{{"NS", "n"}, {"DB", "d"}, {"user", "db_one"}, {"pass", "db_pw"}}, "ok /ns:n/db:d/Actor::db_one(Viewer)",
        "ok /ns:n/db:d/Actor::db_one(Viewer)"},
@@ -115,9 +142,10 @@ TEST_F(Signin, LenientAndStrictLevels) {
   for (const Case& c : cases) EXPECT_EQ(sign_in(creds(c.credentials)), c.strict) << c.strict;
 }
 
-// A name that is not found still has its password hashed, against the stand-in hash, and the
-// lenient check hashes only at the level that holds the name: every sign-in costs one full hash,
-// whether the name exists or not and whichever level holds it.
+// A name that is not found still has its password hashed, against the stand-in hash, at every
+// level the check tries: a failed sign-in costs one new hash per level (root; the namespace when
+// one is given; the database when both are), whether the name exists or not and whichever level
+// holds it. A successful one costs the levels tried up to the one that accepts it.
 TEST_F(Signin, AnUnknownNameCostsAHashLikeAWrongPassword) {
   run("DEFINE USER root_one ON ROOT PASSWORD 'root_pw';"
       "USE NS n DB d; DEFINE USER ns_one ON NAMESPACE PASSWORD 'ns_pw'; DEFINE USER db_one ON DATABASE PASSWORD 'db_pw'");
@@ -125,126 +153,162 @@ TEST_F(Signin, AnUnknownNameCostsAHashLikeAWrongPassword) {
     std::initializer_list<std::pair<const char*, const char*>> credentials;
     bool strict;
     bool signed_in;
-    std::uint64_t stand_in_checks;  // 1 where no level looked at holds the name
+    double new_hashes;
+    std::uint64_t stand_in;  // the levels tried that hold no such name
   };
   const Case cases[] = {
-      {{{"NS", "n"}, {"DB", "d"}, {"user", "nobody"}, {"pass", "x"}}, true, false, 1},
-      {{{"NS", "n"}, {"DB", "d"}, {"user", "db_one"}, {"pass", "wrong"}}, true, false, 0},
-      {{{"NS", "n"}, {"DB", "d"}, {"user", "db_one"}, {"pass", "db_pw"}}, true, true, 0},
-      {{{"NS", "n"}, {"user", "nobody"}, {"pass", "x"}}, true, false, 1},
-      {{{"NS", "n"}, {"user", "ns_one"}, {"pass", "wrong"}}, true, false, 0},
-      {{{"user", "nobody"}, {"pass", "x"}}, true, false, 1},
-      {{{"user", "root_one"}, {"pass", "wrong"}}, true, false, 0},
-      // The lenient check reads root, the namespace and the database, and hashes where the name is.
-      {{{"NS", "n"}, {"DB", "d"}, {"user", "nobody"}, {"pass", "x"}}, false, false, 1},
-      {{{"NS", "n"}, {"DB", "d"}, {"user", "db_one"}, {"pass", "wrong"}}, false, false, 0},
-      {{{"NS", "n"}, {"DB", "d"}, {"user", "db_one"}, {"pass", "db_pw"}}, false, true, 0},
-      {{{"NS", "n"}, {"DB", "d"}, {"user", "ns_one"}, {"pass", "ns_pw"}}, false, true, 0},
-      {{{"NS", "n"}, {"DB", "d"}, {"user", "root_one"}, {"pass", "wrong"}}, false, false, 0},
-      {{{"user", "nobody"}, {"pass", "x"}}, false, false, 1},
-      {{{"user", "root_one"}, {"pass", "wrong"}}, false, false, 0},
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "nobody"}, {"pass", "x"}}, true, false, 1, 1},
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "db_one"}, {"pass", "wrong"}}, true, false, 1, 0},
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "db_one"}, {"pass", "db_pw"}}, true, true, 1, 0},
+      {{{"NS", "n"}, {"user", "nobody"}, {"pass", "x"}}, true, false, 1, 1},
+      {{{"NS", "n"}, {"user", "ns_one"}, {"pass", "wrong"}}, true, false, 1, 0},
+      {{{"user", "nobody"}, {"pass", "x"}}, true, false, 1, 1},
+      {{{"user", "root_one"}, {"pass", "wrong"}}, true, false, 1, 0},
+      // The lenient check tries root, the namespace and the database in turn.
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "nobody"}, {"pass", "x"}}, false, false, 3, 3},
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "db_one"}, {"pass", "wrong"}}, false, false, 3, 2},
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "ns_one"}, {"pass", "wrong"}}, false, false, 3, 2},
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "root_one"}, {"pass", "wrong"}}, false, false, 3, 2},
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "db_one"}, {"pass", "db_pw"}}, false, true, 3, 2},
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "ns_one"}, {"pass", "ns_pw"}}, false, true, 2, 1},
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "root_one"}, {"pass", "root_pw"}}, false, true, 1, 0},
+      {{{"NS", "n"}, {"user", "nobody"}, {"pass", "x"}}, false, false, 2, 2},
+      {{{"NS", "n"}, {"user", "ns_one"}, {"pass", "wrong"}}, false, false, 2, 1},
+      {{{"user", "nobody"}, {"pass", "x"}}, false, false, 1, 1},
+      {{{"user", "root_one"}, {"pass", "wrong"}}, false, false, 1, 0},
   };
   for (const Case& c : cases) {
     ds_->set_strict(c.strict);
-    const std::uint64_t before = unknown_user_checks();
-    const std::uint64_t full_before = full_password_checks();
-    const std::string answer = sign_in(creds(c.credentials));
-    const std::string shown = sql::display(sql::Value(creds(c.credentials)));
-    EXPECT_EQ(answer.starts_with("ok"), c.signed_in) << answer;
+    const auto [answer, cost] = costed_sign_in(creds(c.credentials));
+    const std::string shown = sql::display(sql::Value(creds(c.credentials))) + (c.strict ? " strict" : " lenient");
+    EXPECT_EQ(answer.starts_with("ok"), c.signed_in) << answer << " " << shown;
     if (!c.signed_in) EXPECT_EQ(answer, "InvalidAuth: There was a problem with authentication");
-    EXPECT_EQ(unknown_user_checks() - before, c.stand_in_checks) << shown;
-    EXPECT_EQ(full_password_checks() - full_before, 1u) << shown;
+    // Every stored hash here is of the standard settings: one hash per level tried, nothing renewed.
+    EXPECT_EQ(cost, (Cost{c.new_hashes, c.stand_in, static_cast<std::uint64_t>(c.new_hashes)})) << shown;
   }
   // The stand-in is a hash of the form and work of every new one, which no stored user holds.
   const std::string& stand_in = unknown_user_hash();
   EXPECT_EQ(stand_in.rfind("$argon2id$v=19$m=19456,t=2,p=1$", 0), 0u) << stand_in;
   EXPECT_EQ(stand_in.size(), argon2_generate("x").size());
+  EXPECT_TRUE(argon2_is_standard(stand_in));
   EXPECT_FALSE(verify_pass("x", stand_in));
 }
 
-// A user whose stored hash would answer sooner than a new hash (empty, not a PHC string, another
-// scheme, cheap settings, settings the check refuses) is checked against the stand-in as well, so
-// a wrong password costs it the full hash an unknown name costs; a right one against cheap
-// settings still signs in.
-TEST_F(Signin, EveryFailedSignInCostsAFullHash) {
+// The PHC string of an Argon2id hash of `pass` with the given memory and passes.
+std::string hash_with(std::uint32_t m, std::uint32_t t, const char* pass) {
   std::vector<std::uint8_t> salt(16, 7);
   std::vector<std::uint8_t> hash(32);
-  Argon2Params cheap;
-  cheap.m = 64;
-  cheap.t = 1;
-  ASSERT_TRUE(argon2_hash_into(cheap, "cheap_pw", salt, hash));
-  const std::string cheap_phc =
-      PhcString{"argon2id", kArgon2Version13, {{"m", "64"}, {"t", "1"}, {"p", "1"}}, salt, hash}.to_string();
+  Argon2Params params;
+  params.m = m;
+  params.t = t;
+  EXPECT_TRUE(argon2_hash_into(params, pass, salt, hash));
+  return PhcString{"argon2id", kArgon2Version13, {{"m", std::to_string(m)}, {"t", std::to_string(t)}, {"p", "1"}}, salt,
+                   hash}
+      .to_string();
+}
+
+// Whatever a user's stored hash is (empty, not a PHC string, another scheme, cheaper settings, more
+// work than a new hash), a wrong password costs it the work of one new hash, as an unknown name
+// does: a hash that will not be checked gives way to the stand-in, a cheaper one is checked and
+// followed by the work it lacks. A right password against cheaper settings signs in and renews
+// the stored hash to a new one's settings; the renewed one signs in as well.
+TEST_F(Signin, EveryFailedSignInCostsAFullHash) {
   std::string refused = argon2_generate("x");
   refused.replace(refused.find("m=19456"), 7, "m=77825");
   struct Case {
     const char* name;
     std::string hash;
-    bool full;  // its own check does the full work
+    bool checked;  // a check computes its own hash
   };
   const Case cases[] = {
       {"empty", "", false},
       {"plain", "plain", false},
       {"other_scheme", "$pbkdf2-sha256$i=1,l=4$AAAA$AAAAAA", false},
-      {"cheap", cheap_phc, false},
+      {"cheap", hash_with(64, 1, "cheap_pw"), true},
+      {"fewer_passes", hash_with(16384, 2, "fewer_pw"), true},
+      {"more_passes", hash_with(12288, 3, "more_pw"), true},
+      {"small", hash_with(4096, 3, "small_pw"), true},
       {"refused", refused, false},
       {"usual", argon2_generate("usual_pw"), true},
   };
   for (const Case& c : cases) {
     // (DEFINE USER refuses a hash beyond a new one's work: that one is stored as from before)
-    if (argon2_check_costs_beyond_new(c.hash)) {
+    if (c.name == std::string("refused")) {
       store_root_user(c.name, c.hash);
     } else {
       run(std::string("DEFINE USER ") + c.name + " ON ROOT PASSHASH '" + c.hash + "'");
     }
-    EXPECT_EQ(argon2_check_costs_in_full(c.hash), c.full) << c.name;
+    const std::optional<std::uint64_t> work = argon2_check_work(c.hash);
+    EXPECT_EQ(work.has_value() && *work <= kArgon2Work, c.checked) << c.name;
   }
   for (const bool strict : {true, false}) {
     ds_->set_strict(strict);
     for (const Case& c : cases) {
-      const std::uint64_t stand_in = unknown_user_checks();
-      const std::uint64_t full = full_password_checks();
-      EXPECT_EQ(sign_in(creds({{"user", c.name}, {"pass", "wrong"}})), "InvalidAuth: There was a problem with authentication")
-          << c.name;
-      EXPECT_EQ(unknown_user_checks() - stand_in, c.full ? 0u : 1u) << c.name;
-      EXPECT_EQ(full_password_checks() - full, 1u) << c.name;
+      const auto [answer, cost] = costed_sign_in(creds({{"user", c.name}, {"pass", "wrong"}}));
+      EXPECT_EQ(answer, "InvalidAuth: There was a problem with authentication") << c.name;
+      EXPECT_EQ(cost.new_hashes, 1.0) << c.name << " " << strict;
+      EXPECT_EQ(cost.stand_in, c.checked ? 0u : 1u) << c.name;
     }
-    EXPECT_EQ(sign_in(creds({{"user", "cheap"}, {"pass", "cheap_pw"}})), "ok /Actor::cheap(Viewer)") << strict;
   }
+  ds_->set_strict(true);
+  const std::pair<const char*, const char*> right[] = {
+      {"cheap", "cheap_pw"}, {"fewer_passes", "fewer_pw"}, {"more_passes", "more_pw"}, {"small", "small_pw"}};
+  for (const auto& [name, pass] : right) {
+    // The check, the work it lacks, and the renewed hash.
+    const auto [answer, cost] = costed_sign_in(creds({{"user", name}, {"pass", pass}}));
+    EXPECT_EQ(answer, std::string("ok /Actor::") + name + "(Viewer)");
+    EXPECT_EQ(cost, (Cost{2, 0, 3})) << name;
+    const std::string renewed = stored_root_hash(name);
+    EXPECT_TRUE(argon2_is_standard(renewed)) << renewed;
+    EXPECT_TRUE(verify_pass(pass, renewed)) << name;
+    const auto [again, again_cost] = costed_sign_in(creds({{"user", name}, {"pass", pass}}));
+    EXPECT_EQ(again, answer);
+    EXPECT_EQ(again_cost, (Cost{1, 0, 1})) << name;
+    EXPECT_EQ(stored_root_hash(name), renewed);
+  }
+  // A hash of the standard settings is left as it is.
+  const std::string usual = stored_root_hash("usual");
+  EXPECT_EQ(costed_sign_in(creds({{"user", "usual"}, {"pass", "usual_pw"}})),
+            std::pair(std::string("ok /Actor::usual(Viewer)"), Cost{1, 0, 1}));
+  EXPECT_EQ(stored_root_hash("usual"), usual);
 }
 
-// A failed sign-in costs one hash of a new hash's work whatever is stored: the lenient check
-// hashes once, at the first level (root, the namespace, the database) that holds the name, and a
-// stored hash asking for more memory or passes than a new one is refused without its own work.
-TEST_F(Signin, AFailedSignInCostsOneStandardHashWhateverIsStored) {
+// A failed sign-in costs one new hash's work per level tried, whatever is stored: the lenient
+// check tries the root, the namespace and the database in turn, so a user of any level signs in
+// with its own password whatever other levels hold its name; DEFINE USER judges a PASSHASH by its
+// total work (memory times passes) against a new one's, and refuses one of more with its own text;
+// such a stored hash is never run: a check of the stand-in takes its place.
+TEST_F(Signin, AFailedSignInCostsOneStandardHashPerLevelWhateverIsStored) {
   run("DEFINE USER twin ON ROOT PASSWORD 'root_pw' ROLES OWNER;"
       "USE NS n DB d; DEFINE USER twin ON NAMESPACE PASSWORD 'ns_pw' ROLES EDITOR;"
       "DEFINE USER twin ON DATABASE PASSWORD 'db_pw'");
-  // A hash of twice the memory and one more pass than a new one.
-  std::vector<std::uint8_t> salt(16, 9);
-  std::vector<std::uint8_t> hash(32);
-  Argon2Params costly;
-  costly.m = 2 * kArgon2MemoryKib;
-  costly.t = kArgon2Passes + 1;
-  ASSERT_TRUE(argon2_hash_into(costly, "costly_pw", salt, hash));
-  const std::string costly_phc = PhcString{"argon2id", kArgon2Version13,
-                                           {{"m", std::to_string(costly.m)}, {"t", std::to_string(costly.t)}, {"p", "1"}},
-                                           salt, hash}
-                                     .to_string();
-  EXPECT_TRUE(argon2_check_costs_beyond_new(costly_phc));
-  EXPECT_FALSE(argon2_check_costs_beyond_new(argon2_generate("x")));
-  // DEFINE USER refuses it at every level; a hash of a new one's work is taken as given.
-  for (const char* level : {"ROOT", "NAMESPACE", "DATABASE"}) {
-    auto out = ds_->execute(fmt::format("USE NS n DB d; DEFINE USER costly ON {} PASSHASH '{}'", level, costly_phc),
-                            session_for_level(Level::Root{}, Role::Owner), std::nullopt);
-    ASSERT_TRUE(out.has_value()) << level << ": " << out.error().to_string();
-    ASSERT_FALSE(out->empty()) << level;
-    const auto& defined = out->back().result;
-    EXPECT_FALSE(defined.has_value()) << level;
-    if (defined) continue;
-    EXPECT_NE(defined.error().to_string().find("the PASSHASH asks for more memory or passes than a new password hash"),
-              std::string::npos)
-        << defined.error().to_string();
+  const std::string costly_phc = hash_with(2 * kArgon2MemoryKib, kArgon2Passes + 1, "costly_pw");
+  struct Define {
+    std::string hash;
+    bool taken;
+  };
+  const Define defines[] = {
+      {costly_phc, false},
+      {hash_with(kArgon2MemoryKib + 8, kArgon2Passes, "x"), false},  // a little more memory
+      {hash_with(kArgon2MemoryKib / 2, kArgon2Passes + 3, "x"), false},
+      {hash_with(12288, 3, "x"), true},  // more passes, less work
+      {hash_with(4096, 3, "x"), true},
+      {argon2_generate("x"), true},
+  };
+  for (const Define& d : defines) {
+    for (const char* level : {"ROOT", "NAMESPACE", "DATABASE"}) {
+      auto out = ds_->execute(fmt::format("USE NS n DB d; DEFINE USER judged ON {} PASSHASH '{}'", level, d.hash),
+                              session_for_level(Level::Root{}, Role::Owner), std::nullopt);
+      ASSERT_TRUE(out.has_value()) << level << ": " << out.error().to_string();
+      ASSERT_FALSE(out->empty()) << level;
+      const auto& defined = out->back().result;
+      EXPECT_EQ(defined.has_value(), d.taken) << level << " " << d.hash;
+      if (defined) continue;
+      EXPECT_EQ(defined.error().name(), "PasshashTooCostly");
+      EXPECT_EQ(defined.error().to_string(),
+                "The PASSHASH asks for more work (memory times passes) than a new password hash (m=19456, t=2), so no "
+                "sign-in would check it");
+    }
   }
   run("DEFINE USER standard ON ROOT PASSHASH '" + argon2_generate("standard_pw") + "'");
   // One stored before DEFINE USER refused it.
@@ -253,36 +317,38 @@ TEST_F(Signin, AFailedSignInCostsOneStandardHashWhateverIsStored) {
     std::initializer_list<std::pair<const char*, const char*>> credentials;
     bool strict;
     const char* answer;
-    std::uint64_t stand_in_checks;
+    double new_hashes;
+    std::uint64_t stand_in;
   };
   const char* refused = "InvalidAuth: There was a problem with authentication";
   const Case cases[] = {
-      {{{"NS", "n"}, {"DB", "d"}, {"user", "twin"}, {"pass", "wrong"}}, false, refused, 0},
-      {{{"NS", "n"}, {"user", "twin"}, {"pass", "wrong"}}, false, refused, 0},
-      {{{"NS", "n"}, {"DB", "d"}, {"user", "twin"}, {"pass", "root_pw"}}, false, "ok /ns:n/db:d/Actor::twin(Owner)", 0},
-      // the root user of the name shadows the others in the lenient check, whatever the password
-      {{{"NS", "n"}, {"DB", "d"}, {"user", "twin"}, {"pass", "db_pw"}}, false, refused, 0},
-      {{{"NS", "n"}, {"DB", "d"}, {"user", "twin"}, {"pass", "ns_pw"}}, false, refused, 0},
-      {{{"NS", "n"}, {"user", "twin"}, {"pass", "ns_pw"}}, false, refused, 0},
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "twin"}, {"pass", "wrong"}}, false, refused, 3, 0},
+      {{{"NS", "n"}, {"user", "twin"}, {"pass", "wrong"}}, false, refused, 2, 0},
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "twin"}, {"pass", "root_pw"}}, false, "ok /ns:n/db:d/Actor::twin(Owner)", 1, 0},
+      // each user of the name signs in with its own password, at the level asked for
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "twin"}, {"pass", "ns_pw"}}, false, "ok /ns:n/db:d/Actor::twin(Editor)", 2, 0},
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "twin"}, {"pass", "db_pw"}}, false, "ok /ns:n/db:d/Actor::twin(Viewer)", 3, 0},
+      {{{"NS", "n"}, {"user", "twin"}, {"pass", "ns_pw"}}, false, "ok /ns:n/Actor::twin(Editor)", 2, 0},
+      {{{"NS", "n"}, {"user", "twin"}, {"pass", "db_pw"}}, false, refused, 2, 0},
       // the strict check reads the level asked for alone
-      {{{"NS", "n"}, {"DB", "d"}, {"user", "twin"}, {"pass", "db_pw"}}, true, "ok /ns:n/db:d/Actor::twin(Viewer)", 0},
-      {{{"NS", "n"}, {"user", "twin"}, {"pass", "ns_pw"}}, true, "ok /ns:n/Actor::twin(Editor)", 0},
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "twin"}, {"pass", "db_pw"}}, true, "ok /ns:n/db:d/Actor::twin(Viewer)", 1, 0},
+      {{{"NS", "n"}, {"user", "twin"}, {"pass", "ns_pw"}}, true, "ok /ns:n/Actor::twin(Editor)", 1, 0},
       // a PASSHASH of a new hash's work signs in
-      {{{"user", "standard"}, {"pass", "standard_pw"}}, false, "ok /Actor::standard(Viewer)", 0},
-      {{{"user", "standard"}, {"pass", "standard_pw"}}, true, "ok /Actor::standard(Viewer)", 0},
+      {{{"user", "standard"}, {"pass", "standard_pw"}}, false, "ok /Actor::standard(Viewer)", 1, 0},
+      {{{"user", "standard"}, {"pass", "standard_pw"}}, true, "ok /Actor::standard(Viewer)", 1, 0},
       // the right password against costlier settings is refused after the stand-in alone
-      {{{"user", "costly"}, {"pass", "costly_pw"}}, false, refused, 1},
-      {{{"user", "costly"}, {"pass", "costly_pw"}}, true, refused, 1},
-      {{{"user", "costly"}, {"pass", "wrong"}}, true, refused, 1},
+      {{{"user", "costly"}, {"pass", "costly_pw"}}, false, refused, 1, 1},
+      {{{"user", "costly"}, {"pass", "costly_pw"}}, true, refused, 1, 1},
+      {{{"user", "costly"}, {"pass", "wrong"}}, true, refused, 1, 1},
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "costly"}, {"pass", "costly_pw"}}, false, refused, 3, 3},
   };
   for (const Case& c : cases) {
     ds_->set_strict(c.strict);
-    const std::uint64_t stand_in_before = unknown_user_checks();
-    const std::uint64_t full_before = full_password_checks();
-    const std::string shown = sql::display(sql::Value(creds(c.credentials)));
-    EXPECT_EQ(sign_in(creds(c.credentials)), c.answer) << shown;
-    EXPECT_EQ(full_password_checks() - full_before, 1u) << shown;
-    EXPECT_EQ(unknown_user_checks() - stand_in_before, c.stand_in_checks) << shown;
+    const std::string shown = sql::display(sql::Value(creds(c.credentials))) + (c.strict ? " strict" : " lenient");
+    const auto [answer, cost] = costed_sign_in(creds(c.credentials));
+    EXPECT_EQ(answer, c.answer) << shown;
+    EXPECT_EQ(cost.new_hashes, c.new_hashes) << shown;
+    EXPECT_EQ(cost.stand_in, c.stand_in) << shown;
   }
 }
 
@@ -367,15 +433,41 @@ TEST_F(Signin, ScopeSignin) {
   EXPECT_EQ(late.error().to_string(), "The session has expired");
 }
 
+// Memory refused to a scope's SIGNIN is told as it is (what to change), where any other failure
+// of it is the one text of a failed sign-in.
+TEST_F(Signin, AScopeSigninRefusedMemoryAnswersWhy) {
+  run("USE NS n DB d;"
+      "DEFINE SCOPE greedy SIGNIN { LET $a = string::repeat('x', 1000000); LET $big = [$a + '1', $a + '2', $a + '3', $a + '4', $a + '5']; RETURN person:one };"
+      "DEFINE SCOPE modest SIGNIN { LET $small = string::repeat('x', 1000); RETURN person:one };"
+      "DEFINE SCOPE broken SIGNIN { RETURN math::max('x') }");
+  const std::pair<const char*, const char*> cases[] = {
+      {"greedy", "TxValueTooLarge: Record or value is too large"},
+      {"modest", "ok /ns:n/db:d/scope:modest/Actor::person:one()"},
+      {"broken", "InvalidAuth: There was a problem with authentication"},
+  };
+  for (const auto& [sc, expected] : cases) {
+    std::string answer;
+    {
+      // Within an account of 4 MiB, which the statement's own keeps.
+      const rt::MemoryAccount account(std::uint64_t{4} << 20);
+      answer = sign_in(creds({{"NS", "n"}, {"DB", "d"}, {"SC", sc}}));
+    }
+    EXPECT_EQ(answer, expected) << sc;
+  }
+}
+
 TEST(SigninPieces, PasswordVerification) {
   EXPECT_TRUE(verify_pass("", argon2_generate("")));
   EXPECT_EQ(verify_pass("x", "$pbkdf2-sha256$i=1,l=4$AAAA$AAAAAA").error().to_string(), "The password did not verify");
   EXPECT_FALSE(verify_pass("x", ""));
   EXPECT_FALSE(verify_pass("x", "x"));
-  // Over the work limits of the built-ins: never hashed, never verified.
+  // Past a new hash's work: never hashed, never verified.
   std::string costly = argon2_generate("x");
   costly.replace(costly.find("m=19456"), 7, "m=77825");
   EXPECT_FALSE(verify_pass("x", costly));
+  std::string more = argon2_generate("x");
+  more.replace(more.find("m=19456"), 7, "m=19460");
+  EXPECT_FALSE(verify_pass("x", more));
 }
 
 TEST(SigninPieces, InitialRootUser) {

@@ -1,6 +1,8 @@
 #include "engine/idx/readable_index.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <set>
 
 #include "engine/dbs/context.h"
@@ -10,6 +12,7 @@
 #include "engine/key/thing.h"
 #include "engine/kvs/catalogue.h"
 #include "engine/kvs/shared_transaction.h"
+#include "engine/kvs/stored_link_proofs.h"
 #include "engine/sql/ast/idiom.h"
 #include "engine/sql/ast/permission.h"
 #include "engine/sql/ast/statements/define/table.h"
@@ -92,13 +95,37 @@ void readable_index_links_in(const sql::Value& v, std::set<std::string>& out) {
 
 }  // namespace
 
+std::atomic<std::uint64_t> stored_link_passes_made{0};
+
+std::uint64_t stored_link_passes() { return stored_link_passes_made.load(std::memory_order_relaxed); }
+
 Result<bool> ReadableIndexes::stored_links_within(const dbs::Frame& frame, const std::string& table,
                                                   std::span<const sql::Part> prefix,
                                                   const std::vector<std::string>& targets) {
   for (const Proof& p : proven_) {
     if (p.table == table && std::ranges::equal(p.prefix, prefix)) return p.holds;
   }
-  const bool holds = TRY(scan_links_within(frame, table, prefix, targets));
+  // A pass an earlier statement made serves while no write of the table's records may have
+  // changed what it found (kvs/stored_link_proofs.h); the proof is of the records alone, so the
+  // path and the tables it was judged against name it.
+  const std::string_view ns = TRY(frame.opt().ns());
+  const std::string_view db = TRY(frame.opt().db());
+  const kvs::Key head = TRY(key::key_thing_head(ns, db, table));
+  kvs::LinkProofKey key{sql::display(sql::Idiom{std::vector<sql::Part>(prefix.begin(), prefix.end())}), targets};
+  std::ranges::sort(key.targets);
+  std::optional<bool> kept;
+  {
+    auto g = TRY(frame.txn().lock(frame.ctx().cancellation()));
+    kept = g->kept_link_proof(head, key);
+  }
+  bool holds = false;
+  if (kept) {
+    holds = *kept;
+  } else {
+    holds = TRY(scan_links_within(frame, table, prefix, targets));
+    auto g = TRY(frame.txn().lock(frame.ctx().cancellation()));
+    g->keep_link_proof(head, key, holds);
+  }
   proven_.push_back({table, std::vector<sql::Part>(prefix.begin(), prefix.end()), holds});
   return holds;
 }
@@ -111,6 +138,7 @@ Result<bool> ReadableIndexes::scan_links_within(const dbs::Frame& frame, const s
   std::optional<kvs::RangeCursor> page =
       kvs::RangeCursor{TRY(key::key_thing_prefix(ns, db, table)), TRY(key::key_thing_suffix(ns, db, table))};
   std::set<std::string> linked;
+  stored_link_passes_made.fetch_add(1, std::memory_order_relaxed);
   while (page) {
     kvs::ScanBatch batch;
     {

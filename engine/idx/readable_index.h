@@ -6,10 +6,12 @@
 // field defined with a type that holds no record leads nowhere else, one typed `record<a, b>`
 // only into those tables, any other into every table of the database. A type is enforced on the
 // writes made after it, so it is trusted only where every stored record of the table holds what
-// it allows there: records stored before the type may hold any link. That is checked over the
-// statement's own snapshot, once per table and path, because no proof kept from earlier holds:
-// a write begun before the type was defined commits after it by the old definitions, and an
-// import writes without them. A path step that runs a
+// it allows there: records stored before the type may hold any link. That is checked by a pass
+// over the table's records, once per table and path in a statement, and the pass is kept for the
+// statements after it until a write of the table's records or a change of definitions
+// (kvs/stored_link_proofs.h): a type alone proves nothing later either, since a write begun
+// before the type was defined commits after it by the old definitions, and an import writes
+// without them. A path step that runs a
 // condition, a graph step or a method may read anything, so such an index is never the session's.
 // Otherwise the index's entries would choose records, or name values and holders, by what the
 // session may not see; its conditions are then judged as the table scan judges them, over the
@@ -24,6 +26,7 @@
 // proposes nothing: the table is scanned, and the index lends only its analyzer and statistics.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <span>
 #include <vector>
@@ -82,6 +85,10 @@ class ReadableIndexes {
   std::vector<Proof> proven_;
   bool may_link_ = false;  // whether the path of the index asked about may pass a link
 };
+
+// How many passes over a table's records this process made to prove where its links lead (tests
+// read it).
+std::uint64_t stored_link_passes();
 
 // The same answer for one index, its definitions read for it alone: whether it is readable in full.
 Result<bool> index_readable(const dbs::Frame& frame, const sql::DefineIndexStatement& ix);

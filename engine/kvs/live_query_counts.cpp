@@ -1,5 +1,6 @@
 #include "engine/kvs/live_query_counts.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tolvane::kvs {
@@ -28,6 +29,11 @@ void drop_unused(Map& counts, const Key& key) {
 
 }  // namespace
 
+std::size_t live_query_share(std::size_t bound, std::size_t others) {
+  const std::size_t left = others >= bound ? 0 : bound - others;
+  return left / 2 + left % 2;
+}
+
 std::string LiveQueryCounts::keyed(const sql::Uuid& node, const std::string& text) {
   std::string out(node.bytes.begin(), node.bytes.end());
   out += text;
@@ -37,12 +43,22 @@ std::string LiveQueryCounts::keyed(const sql::Uuid& node, const std::string& tex
 LiveQueryCounts::Added LiveQueryCounts::add(const sql::Uuid& lq, const LiveQueryOwner& owner,
                                             const LiveQueryBounds& bounds) {
   Counted c{owner.node.bytes, keyed(owner.node, owner.user), keyed(owner.node, owner.session),
-            keyed(owner.node, owner.group)};
+            keyed(owner.node, owner.group), {}};
+  c.session_in_group = std::to_string(c.group.size()) + ':' + c.group + c.session;
   const std::lock_guard lock(mutex_);
   if (counted_.contains(lq.bytes)) return {};
   if (count_in(sessions_, c.session) >= bounds.per_session) return {false, LiveQueryRefusal::Session};
   if (count_in(users_, c.user) >= bounds.per_user) return {false, LiveQueryRefusal::User};
-  if (count_in(groups_, c.group) >= bounds.per_group) return {false, LiveQueryRefusal::Group};
+  const std::size_t in_group = count_in(groups_, c.group);
+  if (in_group >= bounds.per_group) return {false, LiveQueryRefusal::Group};
+  if (owner.shared_room) {
+    const std::size_t session = count_in(sessions_in_groups_, c.session_in_group);
+    const std::size_t user = count_in(users_, c.user);  // a user is of one level: within the group
+    const std::size_t session_share = live_query_share(bounds.per_group, in_group - std::min(in_group, session));
+    if (session >= session_share) return {false, LiveQueryRefusal::SessionShare};
+    const std::size_t user_share = live_query_share(bounds.per_group, in_group - std::min(in_group, user));
+    if (user >= user_share) return {false, LiveQueryRefusal::UserShare};
+  }
   // Every entry is made before any count changes, and what was made is withdrawn should one of
   // them be refused memory: the counts never stay half raised.
   const auto made = counted_.emplace(lq.bytes, c).first;
@@ -50,13 +66,15 @@ LiveQueryCounts::Added LiveQueryCounts::add(const sql::Uuid& lq, const LiveQuery
     std::size_t& session = sessions_[c.session];
     std::size_t& user = users_[c.user];
     std::size_t& group = groups_[c.group];
+    std::size_t& session_in_group = sessions_in_groups_[c.session_in_group];
     std::size_t& node = nodes_[c.node];
-    ++session, ++user, ++group, ++node;
+    ++session, ++user, ++group, ++session_in_group, ++node;
   } catch (...) {
     counted_.erase(made);
     drop_unused(sessions_, c.session);
     drop_unused(users_, c.user);
     drop_unused(groups_, c.group);
+    drop_unused(sessions_in_groups_, c.session_in_group);
     drop_unused(nodes_, c.node);
     throw;
   }
@@ -70,6 +88,7 @@ void LiveQueryCounts::remove(const sql::Uuid& lq) {
   lower(sessions_, at->second.session);
   lower(users_, at->second.user);
   lower(groups_, at->second.group);
+  lower(sessions_in_groups_, at->second.session_in_group);
   lower(nodes_, at->second.node);
   counted_.erase(at);
 }

@@ -32,6 +32,11 @@ struct LiveQueryOwner {
   std::string user;
   std::string session;
   std::string group;
+  // Whether the group's room is shared out (a scope's record users, whom anyone may sign up): a
+  // session, and a user over all its sessions, may then hold at most half (rounded up) of the
+  // room the others of the group leave, so those who come first never take all of it from those
+  // who come later.
+  bool shared_room = false;
 };
 
 struct LiveQueryBounds {
@@ -41,7 +46,11 @@ struct LiveQueryBounds {
 };
 
 // The bound a LIVE would pass, or none.
-enum class LiveQueryRefusal : std::uint8_t { None, Session, User, Group };
+enum class LiveQueryRefusal : std::uint8_t { None, Session, User, Group, SessionShare, UserShare };
+
+// The share of a group's room of `bound` that one holder may have when the others hold `others`:
+// half of what they leave, rounded up, so the last free place can still be taken.
+std::size_t live_query_share(std::size_t bound, std::size_t others);
 
 class LiveQueryCounts {
  public:
@@ -71,6 +80,7 @@ class LiveQueryCounts {
     std::string user;     // node bytes, then the user's text
     std::string session;  // node bytes, then the session's text
     std::string group;    // node bytes, then the group's text
+    std::string session_in_group;  // the group's key behind its length, then the session's
   };
   static std::string keyed(const sql::Uuid& node, const std::string& text);
 
@@ -80,6 +90,9 @@ class LiveQueryCounts {
   std::unordered_map<std::string, std::size_t> users_;
   std::unordered_map<std::string, std::size_t> sessions_;
   std::unordered_map<std::string, std::size_t> groups_;
+  // A session's count within one group: a session that signs in elsewhere stays the session it
+  // was, so its own count may span groups.
+  std::unordered_map<std::string, std::size_t> sessions_in_groups_;
 };
 
 }  // namespace tolvane::kvs

@@ -37,8 +37,9 @@ TEST(LiveQueryCounts, AgreeWithAPlainListOfWhatWasCounted) {
       const sql::Uuid node = id_of(static_cast<std::uint8_t>(rng() % 2), 0);
       const sql::Uuid lq = id_of(9, static_cast<std::uint8_t>(rng() % 40));
       const std::uint32_t who = rng() % 6;
-      const LiveQueryOwner owner{node, "user " + std::to_string(who % 3), "session " + std::to_string(who),
-                                 "group " + std::to_string(who % 2)};
+      // Group 1 shares its room out; a user is of one group, as a user is of one level.
+      const LiveQueryOwner owner{node, "user " + std::to_string(who % 4), "session " + std::to_string(who),
+                                 "group " + std::to_string(who % 2), who % 2 == 1};
       if (rng() % 3 == 0) {
         counts.remove(lq);
         model.erase(lq.bytes);
@@ -52,6 +53,14 @@ TEST(LiveQueryCounts, AgreeWithAPlainListOfWhatWasCounted) {
           expected.refused = LiveQueryRefusal::User;
         } else if (counted_where(node, &LiveQueryOwner::group, owner.group) >= bounds.per_group) {
           expected.refused = LiveQueryRefusal::Group;
+        } else if (owner.shared_room && 2 * counted_where(node, &LiveQueryOwner::session, owner.session) >=
+                                            bounds.per_group - (counted_where(node, &LiveQueryOwner::group, owner.group) -
+                                                                counted_where(node, &LiveQueryOwner::session, owner.session))) {
+          expected.refused = LiveQueryRefusal::SessionShare;
+        } else if (owner.shared_room && 2 * counted_where(node, &LiveQueryOwner::user, owner.user) >=
+                                            bounds.per_group - (counted_where(node, &LiveQueryOwner::group, owner.group) -
+                                                                counted_where(node, &LiveQueryOwner::user, owner.user))) {
+          expected.refused = LiveQueryRefusal::UserShare;
         } else {
           expected.counted = true;
           model.emplace(lq.bytes, owner);
@@ -70,6 +79,37 @@ TEST(LiveQueryCounts, AgreeWithAPlainListOfWhatWasCounted) {
       ASSERT_EQ(counts.of_session_ids(node, owner.session), ids) << seed << " " << step;
     }
   }
+}
+
+// A shared room: whoever comes first takes half of what the others leave, so each newcomer still
+// finds a place until the room is full; users a, b and c of a scope of 12 leave d its share.
+TEST(LiveQueryCounts, ASharedRoomLeavesEachNewcomerAShare) {
+  const LiveQueryBounds bounds{100, 100, 12};
+  LiveQueryCounts counts;
+  const sql::Uuid node = id_of(1, 0);
+  std::uint8_t next = 0;
+  const auto take_all = [&](const std::string& user, const std::string& session, bool shared) {
+    std::size_t taken = 0;
+    for (;;) {
+      const LiveQueryOwner owner{node, user, session, shared ? "scope" : "root", shared};
+      const LiveQueryCounts::Added added = counts.add(id_of(9, next++), owner, bounds);
+      if (!added.counted) return std::pair{taken, added.refused};
+      ++taken;
+    }
+  };
+  using R = LiveQueryRefusal;
+  EXPECT_EQ(take_all("a", "a1", true), std::pair(std::size_t{6}, R::SessionShare));
+  EXPECT_EQ(take_all("b", "b1", true), std::pair(std::size_t{3}, R::SessionShare));
+  EXPECT_EQ(take_all("c", "c1", true), std::pair(std::size_t{2}, R::SessionShare));
+  // A second session of a user takes a share of what the user's own share leaves.
+  EXPECT_EQ(take_all("a", "a2", true), std::pair(std::size_t{0}, R::UserShare));
+  EXPECT_EQ(take_all("d", "d1", true), std::pair(std::size_t{1}, R::Group));
+  EXPECT_EQ(counts.of_group(node, "scope"), 12u);
+  // A room not shared out is taken as it comes (a level's system users).
+  EXPECT_EQ(take_all("owner", "o1", false), std::pair(std::size_t{12}, R::Group));
+  // What is given back is shared out again.
+  for (std::uint8_t n = 0; n < 6; ++n) counts.remove(id_of(9, n));
+  EXPECT_EQ(take_all("e", "e1", true), std::pair(std::size_t{3}, R::SessionShare));
 }
 
 }  // namespace engine_kvs_live_query_counts_test

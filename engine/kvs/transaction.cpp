@@ -13,6 +13,7 @@
 #include "engine/kvs/rocksdb/db.h"
 #include "engine/kvs/rocksdb/transaction.h"
 #include "engine/kvs/shared_definition_cache.h"
+#include "engine/kvs/stored_link_proofs.h"
 #include "engine/rt/memory_account.h"
 
 namespace tolvane::kvs {
@@ -38,12 +39,45 @@ struct Transaction::Impl {
   DefinitionCache cache;  // released with the transaction; commit and cancel leave it alone
   bool wrote_definitions = false;  // its commit starts a new generation of the shared definitions
 
-  // Every write passes here first: one of a definition key ends the shared view of definitions.
+  // Every write passes here first: one of a definition key ends the shared view of definitions,
+  // the first of a table's records stops the proofs of that table being kept or read.
   void note_write(KeyRef key) {
     if (!wrote_definitions && key_holds_definitions(key)) {
       wrote_definitions = true;
       cache.stop_sharing();
     }
+    note_record_write(key);
+  }
+
+  // The proofs kept of the links stored records hold, the stamp this transaction began with, and
+  // the tables whose records it wrote (each told to the proofs once, and again at the end).
+  StoredLinkProofs* link_proofs = nullptr;  // the store's, which outlives the adapter
+  std::uint64_t began = 0;
+  std::vector<Key> record_tables;
+  void note_record_write(KeyRef key) {
+    if (link_proofs == nullptr) return;
+    const std::optional<std::size_t> head = record_key_head_length(key);
+    if (!head) return;
+    const KeyRef table = key.first(*head);
+    const auto same = [&](const Key& k) { return std::ranges::equal(k, table); };
+    if (!record_tables.empty() && same(record_tables.back())) return;
+    if (std::ranges::any_of(record_tables, same)) return;
+    // Outside the statement's account, and in an order that leaves nothing half done: the room is
+    // made before the proofs are told.
+    const rt::OutsideAccount outside;
+    record_tables.reserve(record_tables.size() + 1);
+    Key named(table.begin(), table.end());
+    link_proofs->writing(table);
+    record_tables.push_back(std::move(named));
+  }
+  bool wrote_records_of(KeyRef table) const {
+    return std::ranges::any_of(record_tables, [&](const Key& k) { return std::ranges::equal(k, table); });
+  }
+  void settle_record_tables() {
+    if (link_proofs == nullptr) return;
+    const rt::OutsideAccount outside;
+    for (const Key& table : record_tables) link_proofs->written(table);
+    record_tables.clear();
   }
   std::vector<PendingLiveQuery> pending_live_queries;
   ChangeFeedBuffer change_feeds;
@@ -65,7 +99,10 @@ struct Transaction::Impl {
   Impl() = default;
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
-  ~Impl() { settle_live_query_counts(false); }
+  ~Impl() {
+    settle_live_query_counts(false);
+    settle_record_tables();
+  }
 };
 
 Transaction::Transaction(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -78,6 +115,8 @@ Result<Transaction> Transaction::begin(std::shared_ptr<rocksdb::Db> store, bool 
   auto impl = std::make_unique<Impl>();
   impl->shared = &store->definitions();
   impl->live_query_counts = &store->live_query_counts();
+  impl->link_proofs = &store->link_proofs();
+  impl->began = impl->link_proofs->begin();  // before the snapshot
   const std::uint64_t generation = impl->shared->begin([&] { impl->adapter.emplace(std::move(store), write); });
   impl->cache.share(impl->shared, generation);
   return Transaction(std::move(impl));
@@ -300,7 +339,11 @@ Result<void> Transaction::commit() {
   Result<void> done = !impl_->wrote_definitions || !adapter->writable() || adapter->done()
                           ? adapter->commit()
                           : impl_->shared->commit_definitions([&] { return adapter->commit(); });
-  if (adapter->done()) impl_->settle_live_query_counts(done.has_value());  // a refused one stays open
+  if (adapter->done()) {  // a refused one stays open
+    impl_->settle_live_query_counts(done.has_value());
+    impl_->settle_record_tables();
+    if (impl_->wrote_definitions) impl_->link_proofs->definitions_changed();
+  }
   return done;
 }
 
@@ -312,7 +355,25 @@ Result<void> Transaction::cancel() {
   auto* adapter = TOLVANE_TX_ADAPTER();
   impl_->cache.stop_sharing();
   impl_->settle_live_query_counts(false);
-  return adapter->cancel();
+  Result<void> done = adapter->cancel();
+  impl_->settle_record_tables();
+  return done;
+}
+
+std::optional<bool> Transaction::kept_link_proof(KeyRef table, const LinkProofKey& key) {
+  if (impl_ == nullptr) return std::nullopt;
+  const Impl& own = impl_->viewed != nullptr ? *impl_->viewed : *impl_;
+  if (own.link_proofs == nullptr || own.wrote_records_of(table)) return std::nullopt;
+  const rt::OutsideAccount outside;
+  return own.link_proofs->find(own.began, table, key);
+}
+
+void Transaction::keep_link_proof(KeyRef table, const LinkProofKey& key, bool holds) {
+  if (impl_ == nullptr) return;
+  const Impl& own = impl_->viewed != nullptr ? *impl_->viewed : *impl_;
+  if (own.link_proofs == nullptr || own.wrote_records_of(table)) return;
+  const rt::OutsideAccount outside;
+  own.link_proofs->keep(own.began, table, key, holds);
 }
 
 DefinitionCache& Transaction::cache() {

@@ -39,6 +39,8 @@
 
 namespace tolvane::kvs {
 
+struct LinkProofKey;
+
 class Transaction {
  public:
   static constexpr std::uint32_t kNoLimit = std::numeric_limits<std::uint32_t>::max();
@@ -149,6 +151,14 @@ class Transaction {
   Result<void> record_change_feed_mutation(std::string_view ns, std::string_view db, std::string_view tb, Val mutation);
   // What was recorded so far; a moved-from transaction has an empty buffer.
   const ChangeFeedBuffer& change_feeds() const;
+
+  // ---- Proofs of the links a table's stored records hold (kvs/stored_link_proofs.h) ----
+  // The table is named by the head of its record keys (key::key_thing_head). What an earlier
+  // transaction proved and this one may read as its own (none where this one wrote the table's
+  // records), and keeping what this one proved for later ones. A view reads and keeps its
+  // transaction's.
+  std::optional<bool> kept_link_proof(KeyRef table, const LinkProofKey& key);
+  void keep_link_proof(KeyRef table, const LinkProofKey& key, bool holds);
 
   // ---- The definition cache (kvs/cache.h) ----
   // A moved-from transaction has none: it answers an empty cache that keeps nothing.

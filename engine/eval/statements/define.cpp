@@ -134,18 +134,19 @@ Result<sql::Value> define_kind(const sql::DefineTokenStatement& s, const dbs::Fr
   return define_none(define_store<kvs::def::DatabaseToken>(tx, s, at.ns, at.db, s.name.value));
 }
 
-// Every sign-in costs what checking a new hash costs, so a new user's hash may ask for no more. An
-// import stores it as given: a dump of an earlier build may hold one, and a sign-in refuses such a
-// stored hash after a check of a new hash's work alone.
-constexpr std::string_view kPasshashTooCostly =
-    "the PASSHASH asks for more memory or passes than a new password hash (m=19456, t=2)";
+// Every sign-in costs what checking a new hash costs, so a new user's hash may ask for no more work
+// (memory times passes). An import stores it as given and names the user in its answer: a dump of
+// an earlier build may hold one, and a sign-in refuses such a stored hash after a check of a new
+// hash's work alone.
+bool passhash_too_costly(std::string_view hash) {
+  const std::optional<std::uint64_t> work = iam::argon2_check_work(hash);
+  return work && *work > iam::kArgon2Work;
+}
 
 Result<sql::Value> define_kind(const sql::DefineUserStatement& s, const dbs::Frame& frame) {
   TRY(define_allowed(frame, iam::ResourceKind::Actor, s.base));
   if (std::holds_alternative<sql::Base::Sc>(s.base)) return fail(err::InvalidLevel{sql::display(s.base)});
-  if (!frame.opt().import() && iam::argon2_check_costs_beyond_new(s.hash)) {
-    return fail(err::Thrown{std::string(kPasshashTooCostly)});
-  }
+  if (!frame.opt().import() && passhash_too_costly(s.hash)) return fail(err::PasshashTooCostly{});
   DefineGuard guard = define_claim(frame);
   kvs::Transaction& tx = *guard;
   const dbs::Options& opt = frame.opt();

@@ -42,10 +42,16 @@ std::string refusal_text(kvs::LiveQueryRefusal refused, const kvs::LiveQueryBoun
     return "This " + std::string(who) + " already has " + std::to_string(bound) +
            " live queries; kill one before starting another";
   };
+  const auto share_text = [&](std::string_view who) {
+    return "This " + std::string(who) + " already holds its share of the " + std::to_string(bounds.per_group) +
+           " live queries of its scope, beside what others hold; kill one before starting another";
+  };
   switch (refused) {
     case kvs::LiveQueryRefusal::Session: return text("session", bounds.per_session);
     case kvs::LiveQueryRefusal::User: return text("user", bounds.per_user);
     case kvs::LiveQueryRefusal::Group: return text(group, bounds.per_group);
+    case kvs::LiveQueryRefusal::SessionShare: return share_text("session");
+    case kvs::LiveQueryRefusal::UserShare: return share_text("user");
     case kvs::LiveQueryRefusal::None: break;
   }
   return {};

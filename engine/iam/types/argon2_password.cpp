@@ -3,10 +3,13 @@
 #include <argon2.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/util/constant_time.h"
@@ -151,23 +154,64 @@ bool argon2_matches(const Argon2Params& params, const PhcString& phc, std::strin
 
 std::string argon2_generate(std::string_view password) { return argon2id_phc(password).value_or(std::string()); }
 
-bool argon2_check_costs_in_full(std::string_view text) {
-  const auto phc = parse_phc(text);
-  if (!phc || !phc->salt || !phc->hash) return false;
-  const auto in = argon2_engine_params(*phc);
-  if (!in) return false;
-  if (in->m > kArgon2MaxMemoryKib || in->t > kArgon2MaxPasses || in->p > kArgon2MaxLanes) return false;
-  if (in->m < kArgon2MemoryKib || in->t < kArgon2Passes || in->p < ARGON2_MIN_LANES) return false;
-  if (in->m < 2 * ARGON2_SYNC_POINTS * in->p) return false;
-  return phc->salt->size() >= ARGON2_MIN_SALT_LENGTH && phc->hash->size() >= ARGON2_MIN_OUTLEN &&
-         phc->hash->size() <= ARGON2_MAX_OUTLEN && in->data.size() <= ARGON2_MAX_AD_LENGTH;
+namespace {
+
+// The parameters and parts of a string the hasher takes, with the work of checking it.
+struct CheckedPhc {
+  PhcString phc;
+  Argon2Params params;
+  std::uint64_t work = 0;
+};
+
+std::optional<CheckedPhc> argon2_checked(std::string_view text) {
+  auto phc = parse_phc(text);
+  if (!phc || !phc->salt || !phc->hash) return std::nullopt;
+  auto in = argon2_engine_params(*phc);
+  if (!in) return std::nullopt;
+  if (in->p < ARGON2_MIN_LANES || in->p > ARGON2_MAX_LANES || in->t < ARGON2_MIN_TIME) return std::nullopt;
+  if (in->m < 2 * ARGON2_SYNC_POINTS * in->p || in->m > ARGON2_MAX_MEMORY) return std::nullopt;
+  if (phc->salt->size() < ARGON2_MIN_SALT_LENGTH || phc->salt->size() > ARGON2_MAX_SALT_LENGTH) return std::nullopt;
+  if (phc->hash->size() < ARGON2_MIN_OUTLEN || phc->hash->size() > ARGON2_MAX_OUTLEN) return std::nullopt;
+  if (in->data.size() > ARGON2_MAX_AD_LENGTH) return std::nullopt;
+  const std::uint64_t work = std::uint64_t{in->m} * in->t;
+  return CheckedPhc{std::move(*phc), std::move(*in), work};
 }
 
-bool argon2_check_costs_beyond_new(std::string_view text) {
+}  // namespace
+
+std::optional<std::uint64_t> argon2_check_work(std::string_view text) {
+  const auto checked = argon2_checked(text);
+  if (!checked) return std::nullopt;
+  return checked->work;
+}
+
+std::optional<bool> argon2_check_within(std::string_view text, std::string_view password, std::uint64_t most) {
+  const auto checked = argon2_checked(text);
+  if (!checked || checked->work > most) return std::nullopt;
+  return argon2_matches(checked->params, checked->phc, password);
+}
+
+bool argon2_is_standard(std::string_view text) {
   const auto phc = parse_phc(text);
-  if (!phc) return false;
-  const auto in = argon2_engine_params(*phc);
-  return in && (in->m > kArgon2MemoryKib || in->t > kArgon2Passes);
+  if (!phc || phc->id != "argon2id" || phc->version != kArgon2Version13) return false;
+  if (!phc->salt || phc->salt->size() != kArgon2SaltLength || !phc->hash || phc->hash->size() != kArgon2HashLength) {
+    return false;
+  }
+  const Argon2Params standard;
+  const std::vector<std::pair<std::string, std::string>> params = {
+      {"m", std::to_string(standard.m)}, {"t", std::to_string(standard.t)}, {"p", std::to_string(standard.p)}};
+  return phc->params == params;
+}
+
+std::uint64_t argon2_spend(std::uint64_t work) {
+  Argon2Params params;
+  params.t = 1;
+  params.m = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(work, 2 * ARGON2_SYNC_POINTS, kArgon2Work));
+  static constexpr std::array<std::uint8_t, kArgon2SaltLength> kSalt{'w', 'o', 'r', 'k', '-', 'o', 'n', 'l',
+                                                                     'y', '-', 's', 'a', 'l', 't', '-', '0'};
+  std::array<std::uint8_t, kArgon2HashLength> out{};
+  (void)argon2_hash_into(params, "work done for its cost alone", kSalt, out);
+  return params.m;
 }
 
 bool argon2_compare(std::string_view text, std::string_view password) {

@@ -1,10 +1,11 @@
 // Argon2 password hashes as PHC strings, for the engine's users and the app's local sign-in alike.
 //
 // New hashes are Argon2id, version 19, m=19456 KiB, t=2, p=1, a 16-byte salt from the operating
-// system's random source and a 32-byte output (a 97-character string). The engine's check
+// system's random source and a 32-byte output (a 97-character string). The built-in check
 // (argon2_compare) takes Argon2d, Argon2i and Argon2id strings, but refuses before any hashing a
 // string that asks for more than m=77824, t=8 or p=4, so a stored hash cannot make a check
-// arbitrarily costly. Other readers of PHC strings read the parameters by their own rules and
+// arbitrarily costly; a user's sign-in judges the string by its total work instead
+// (argon2_check_within). Other readers of PHC strings read the parameters by their own rules and
 // check with argon2_matches.
 //
 // Every hash maps its working memory itself and unmaps it when done, so the 19 MiB of a hash do
@@ -70,15 +71,27 @@ bool argon2_matches(const Argon2Params& params, const PhcString& phc, std::strin
 // The PHC string of a fresh hash of the password's bytes; empty only if the hasher fails.
 std::string argon2_generate(std::string_view password);
 
-// Whether checking a password against `phc` does at least the work of checking it against a new
-// hash: an Argon2 string argon2_compare takes, of at least the generation settings' memory and
-// passes, with a salt and a hash the hasher accepts. An empty, malformed, cheap or refused string
-// is false: its check answers sooner than a new hash's.
-bool argon2_check_costs_in_full(std::string_view phc);
+// The work of a hash: its memory in KiB times its passes (the blocks it computes); the lanes
+// share the memory and add none. A new hash's is kArgon2Work.
+inline constexpr std::uint64_t kArgon2Work = std::uint64_t{kArgon2MemoryKib} * kArgon2Passes;
 
-// Whether checking a password against `phc` asks for more memory or more passes than checking it
-// against a new hash: an Argon2 string whose m or t exceeds the generation settings'.
-bool argon2_check_costs_beyond_new(std::string_view phc);
+// The work of checking a password against `phc` when the check computes a hash: an Argon2 string
+// whose settings, salt and hash the hasher accepts. None for an empty, malformed or refused
+// string, whose check answers without hashing.
+std::optional<std::uint64_t> argon2_check_work(std::string_view phc);
+
+// Whether `password` hashes to `phc`, judged by the total work of the check alone (the sign-in's
+// rule): nothing when the string is not one argon2_check_work reads or asks for more work than
+// `most`; else whether it matched.
+std::optional<bool> argon2_check_within(std::string_view phc, std::string_view password, std::uint64_t most);
+
+// Whether `phc` has the form of every new hash: Argon2id, version 19, the generation settings, a
+// 16-byte salt, a 32-byte hash and nothing else.
+bool argon2_is_standard(std::string_view phc);
+
+// Computes a hash of `work` (memory times passes, in one pass; at least the hasher's least memory)
+// over a fixed text and drops it: work done for its cost alone. Answers the work done.
+std::uint64_t argon2_spend(std::uint64_t work);
 
 // Whether `password` hashes to `phc`. Never fails: a malformed, unsupported or too costly string
 // is false. A string without a version is of version 16; m, t and p left out are the generation

@@ -15,6 +15,7 @@
 #include "engine/err/result.h"
 #include "engine/kvs/live_query_counts.h"
 #include "engine/kvs/shared_definition_cache.h"
+#include "engine/kvs/stored_link_proofs.h"
 
 struct rocksdb_optimistictransactiondb_t;
 struct rocksdb_column_family_handle_t;
@@ -48,6 +49,7 @@ class Db {
   SharedDefinitionCache& definitions() const { return definitions_; }
   // The live queries its nodes hold, counted (kvs/live_query_counts.h).
   LiveQueryCounts& live_query_counts() const { return live_query_counts_; }
+  StoredLinkProofs& link_proofs() const { return link_proofs_; }
 
  private:
   Db(rocksdb_optimistictransactiondb_t* db, rocksdb_column_family_handle_t* default_family, std::string path)
@@ -58,6 +60,7 @@ class Db {
   std::string path_;
   mutable SharedDefinitionCache definitions_;
   mutable LiveQueryCounts live_query_counts_;
+  mutable StoredLinkProofs link_proofs_;
 };
 
 }  // namespace tolvane::kvs::rocksdb
