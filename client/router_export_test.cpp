@@ -79,6 +79,19 @@ TEST_F(RouterExport, AFileExportHoldsExactlyTheDumpAndReplacesTheOldFile) {
   EXPECT_EQ(files, 1u);
 }
 
+// The temporary file beside the target has a name of its own length: a target whose name is as
+// long as a file name may be is written all the same, and nothing is left beside it.
+TEST_F(RouterExport, ATargetWithALongFileNameIsWritten) {
+  for (const std::size_t length : {std::size_t{226}, std::size_t{255}}) {
+    const std::string path = dir_.sub(std::string(length - 6, 'd') + ".query");
+    auto done = with_file(RequestMethod::Export, path);
+    ASSERT_TRUE(done.has_value()) << length << ": " << done.error().to_string();
+    EXPECT_TRUE(file_text(path).ends_with("-- END OF EXPORT\n")) << length;
+    std::filesystem::remove(path);
+    for (const auto& e : std::filesystem::directory_iterator(dir_.sub(""))) EXPECT_FALSE(e.is_regular_file()) << e.path();
+  }
+}
+
 TEST_F(RouterExport, FileExportFailures) {
   auto missing_dir = with_file(RequestMethod::Export, dir_.sub("absent/dump.query"));
   ASSERT_FALSE(missing_dir.has_value());
@@ -477,7 +490,7 @@ TEST_F(RouterExport, TheFileCommandsKeepWhatIsAtThePath) {
   EXPECT_TRUE(fs::is_fifo(pipe));
   // No temporary file is left anywhere.
   for (const auto& e : fs::directory_iterator(dir_.sub(""))) {
-    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+    EXPECT_FALSE(e.path().filename().string().starts_with(".export-")) << e.path();
   }
 }
 
