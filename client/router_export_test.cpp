@@ -320,6 +320,20 @@ TEST_F(RouterExport, AnImportAppliesTheWholeFileOrNothing) {
       {"nothing at all", "", ""},
       {"a byte-order mark and nothing", "\xEF\xBB\xBF", ""},
       {"a transaction of nothing", "BEGIN;\nCOMMIT;", ""},
+      // A dump of the earlier layout (no promise of an end mark) cut inside its block.
+      {"an earlier dump cut inside its transaction",
+       "OPTION IMPORT;\nDEFINE TABLE cam SCHEMALESS;\nBEGIN TRANSACTION;\nUPDATE cam:1 CONTENT { n: 1 };\n"
+       "UPDATE cam:2 CONTENT { n: 2 };\n",
+       prefix + "Line 3: the transaction begun here is never committed, so the file was cut short; nothing was imported"},
+      {"a second block left open", "BEGIN;\nCREATE a:1;\nCOMMIT;\nBEGIN TRANSACTION;\nCREATE a:2;\nBEGIN;\nCREATE a:3;",
+       prefix + "Line 4: the transaction begun here is never committed, so the file was cut short; nothing was imported"},
+      // A failure after a committed block is told by its line in the whole file.
+      {"a failure after a block", "CREATE a:1;\nBEGIN;\nCREATE a:2;\nCOMMIT;\nCREATE a:3;\nTHROW 'late';\n",
+       prefix + "Line 6: An error occurred: late"},
+      {"a failure after a block of the earlier layout",
+       "OPTION IMPORT;\nBEGIN TRANSACTION;\nUPDATE cam:1 CONTENT { n: 1 };\nCOMMIT TRANSACTION;\n\n"
+       "BEGIN TRANSACTION;\nUPDATE cam:2 CONTENT { n: 1 + 'x' };\nCOMMIT TRANSACTION;\n",
+       prefix + "Line 7: Cannot perform addition with '1' and 'x'"},
   };
   const std::vector<std::string> before = database_state(state_, kHeld);
   for (const Case& c : cases) {

@@ -116,8 +116,14 @@ Result<void> datastore_import(Datastore& ds, std::string_view text, const iam::S
   origin.reserve(given.size() + 2);
   run.emplace_back(sql::BeginStatement{});
   origin.push_back(0);
+  std::optional<std::size_t> open_block;  // the BEGIN of a block not yet committed
   for (std::size_t i = 0; i < given.size(); ++i) {
-    if (std::holds_alternative<sql::BeginStatement>(given[i]) || std::holds_alternative<sql::CommitStatement>(given[i])) {
+    if (std::holds_alternative<sql::BeginStatement>(given[i])) {
+      if (!open_block) open_block = i;
+      continue;
+    }
+    if (std::holds_alternative<sql::CommitStatement>(given[i])) {
+      open_block.reset();
       continue;
     }
     if (std::holds_alternative<sql::CancelStatement>(given[i])) {
@@ -125,6 +131,13 @@ Result<void> datastore_import(Datastore& ds, std::string_view text, const iam::S
     }
     run.push_back(std::move(given[i]));
     origin.push_back(i);
+  }
+  // A block still open at the end would be discarded whole by the statements' own run: the file was
+  // cut inside it, and none of it is imported.
+  if (open_block) {
+    return fail(EngineError(err::QueryNotExecutedDetail{
+        "Line " + std::to_string(line_at(text, starts[*open_block])) +
+        ": the transaction begun here is never committed, so the file was cut short; nothing was imported"}));
   }
   run.emplace_back(sql::CommitStatement{});
   origin.push_back(given.size() - 1);
