@@ -253,6 +253,9 @@ RouteReply import_method(RouterState& state, RequestParams& params) {
   }
   const std::string_view body = dbs::import_body(*text);
   if (dbs::export_cut_short(body)) {
+    if (auto misplaced = dbs::export_mark_misplaced(body)) {
+      return export_refused(EngineError(err::QueryNotExecutedDetail{std::move(*misplaced)}));
+    }
     return export_refused(cerr::FileRead{
         path, err::IoError::custom(err::IoErrorKind::UnexpectedEof, "the export ends before its end mark: it was cut short")});
   }

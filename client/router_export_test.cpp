@@ -376,6 +376,38 @@ TEST_F(RouterExport, AnImportStopsAtItsEndMark) {
   EXPECT_EQ(database_state(state_, "SELECT VALUE id FROM a"), std::vector<std::string>{"[a:1, a:2]"});
 }
 
+// An export that promises its end mark and holds the mark where it does not end the file is
+// refused for what it is, a statement after the mark or space after it on its line, not as cut
+// short; a mark in other letters is no mark.
+TEST_F(RouterExport, AMisplacedEndMarkIsNamedForWhatItIs) {
+  const std::string path = dir_.sub("marked.query");
+  const std::string head = std::string(tolvane::dbs::kExportPromise) + "\nOPTION IMPORT;\nCREATE a:1;\n";
+  const std::string prefix = "The query was not executed due to a failed transaction. ";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {head + "-- END OF EXPORT\nCREATE a:2;\n",
+       prefix + "Line 4: statements follow the end mark of the export, so the file is not an export as written; "
+                "nothing was imported"},
+      {head + "-- END OF EXPORT \n",
+       prefix + "Line 4: the end mark of the export has space after it on its line, so the file is not an export as "
+                "written; nothing was imported"},
+      {head + "-- END OF EXPORT\t\r\n",
+       prefix + "Line 4: the end mark of the export has space after it on its line, so the file is not an export as "
+                "written; nothing was imported"},
+      {head + "-- end of export\n",
+       "Failed to read `" + path + "`: the export ends before its end mark: it was cut short"},
+  };
+  for (const auto& [text, error] : cases) {
+    write_file(path, text);
+    auto done = with_file(RequestMethod::Import, path);
+    ASSERT_FALSE(done.has_value()) << text;
+    EXPECT_EQ(done.error().to_string(), error) << text;
+    EXPECT_EQ(database_state(state_, "SELECT VALUE id FROM a"), std::vector<std::string>{"[]"}) << text;
+  }
+  write_file(path, head + "-- END OF EXPORT\n");
+  auto whole = with_file(RequestMethod::Import, path);
+  EXPECT_TRUE(whole.has_value()) << whole.error().to_string();
+}
+
 // A dump cut anywhere (at a statement's end or at any byte) is refused, and the store it was
 // imported into stays as it was; the whole dump then imports.
 TEST_F(RouterExport, ADumpCutShortIsRefusedWhereverItIsCut) {

@@ -93,6 +93,27 @@ std::string_view import_body(std::string_view text) {
 
 bool export_cut_short(std::string_view text) { return promises_end_mark(text) && !ends_with_mark(text); }
 
+std::optional<std::string> export_mark_misplaced(std::string_view text) {
+  if (!export_cut_short(text)) return std::nullopt;
+  std::size_t number = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::string_view line = next_line(text, at);
+    ++number;
+    if (line == kExportEndMark) {
+      return "Line " + std::to_string(number) +
+             ": statements follow the end mark of the export, so the file is not an export as written; nothing was "
+             "imported";
+    }
+    const std::size_t kept = line.find_last_not_of(" \t");
+    if (kept != std::string_view::npos && line.substr(0, kept + 1) == kExportEndMark) {
+      return "Line " + std::to_string(number) +
+             ": the end mark of the export has space after it on its line, so the file is not an export as written; "
+             "nothing was imported";
+    }
+  }
+  return std::nullopt;
+}
+
 Result<void> datastore_import(Datastore& ds, std::string_view text, const iam::Session& session, Variables vars) {
   if (syn::optional_space(text).empty()) return {};  // blank, or comments only
   std::vector<std::size_t> starts;
