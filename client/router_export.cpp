@@ -90,8 +90,9 @@ std::expected<ExportOutput, err::IoError> open_export(const ExportTarget& target
     }
     return ExportOutput{out, std::nullopt};
   }
-  std::filesystem::path temp = target.path;
-  temp += ".tmp-" + sql::uuid_text(sql::uuid_v4());
+  // A name of its own length beside the target, so a target whose name is as long as a name may be
+  // still has room for its temporary.
+  const std::filesystem::path temp = target.path.parent_path() / (".export-" + sql::uuid_text(sql::uuid_v4()) + ".tmp");
   // Never more open than the file it replaces, not even while it is written: the dump holds the
   // database's password hashes.
   const mode_t mode = target.existing ? (target.existing->st_mode & 07777) : 0666;
@@ -254,6 +255,9 @@ RouteReply import_method(RouterState& state, RequestParams& params) {
   }
   const std::string_view body = dbs::import_body(*text);
   if (dbs::export_cut_short(body)) {
+    if (auto misplaced = dbs::export_mark_misplaced(body)) {
+      return export_refused(EngineError(err::QueryNotExecutedDetail{std::move(*misplaced)}));
+    }
     return export_refused(cerr::FileRead{
         path, err::IoError::custom(err::IoErrorKind::UnexpectedEof, "the export ends before its end mark: it was cut short")});
   }

@@ -79,6 +79,19 @@ TEST_F(RouterExport, AFileExportHoldsExactlyTheDumpAndReplacesTheOldFile) {
   EXPECT_EQ(files, 1u);
 }
 
+// The temporary file beside the target has a name of its own length: a target whose name is as
+// long as a file name may be is written all the same, and nothing is left beside it.
+TEST_F(RouterExport, ATargetWithALongFileNameIsWritten) {
+  for (const std::size_t length : {std::size_t{226}, std::size_t{255}}) {
+    const std::string path = dir_.sub(std::string(length - 6, 'd') + ".query");
+    auto done = with_file(RequestMethod::Export, path);
+    ASSERT_TRUE(done.has_value()) << length << ": " << done.error().to_string();
+    EXPECT_TRUE(file_text(path).ends_with("-- END OF EXPORT\n")) << length;
+    std::filesystem::remove(path);
+    for (const auto& e : std::filesystem::directory_iterator(dir_.sub(""))) EXPECT_FALSE(e.is_regular_file()) << e.path();
+  }
+}
+
 TEST_F(RouterExport, FileExportFailures) {
   auto missing_dir = with_file(RequestMethod::Export, dir_.sub("absent/dump.query"));
   ASSERT_FALSE(missing_dir.has_value());
@@ -307,6 +320,20 @@ TEST_F(RouterExport, AnImportAppliesTheWholeFileOrNothing) {
       {"nothing at all", "", ""},
       {"a byte-order mark and nothing", "\xEF\xBB\xBF", ""},
       {"a transaction of nothing", "BEGIN;\nCOMMIT;", ""},
+      // A dump of the earlier layout (no promise of an end mark) cut inside its block.
+      {"an earlier dump cut inside its transaction",
+       "OPTION IMPORT;\nDEFINE TABLE cam SCHEMALESS;\nBEGIN TRANSACTION;\nUPDATE cam:1 CONTENT { n: 1 };\n"
+       "UPDATE cam:2 CONTENT { n: 2 };\n",
+       prefix + "Line 3: the transaction begun here is never committed, so the file was cut short; nothing was imported"},
+      {"a second block left open", "BEGIN;\nCREATE a:1;\nCOMMIT;\nBEGIN TRANSACTION;\nCREATE a:2;\nBEGIN;\nCREATE a:3;",
+       prefix + "Line 4: the transaction begun here is never committed, so the file was cut short; nothing was imported"},
+      // A failure after a committed block is told by its line in the whole file.
+      {"a failure after a block", "CREATE a:1;\nBEGIN;\nCREATE a:2;\nCOMMIT;\nCREATE a:3;\nTHROW 'late';\n",
+       prefix + "Line 6: An error occurred: late"},
+      {"a failure after a block of the earlier layout",
+       "OPTION IMPORT;\nBEGIN TRANSACTION;\nUPDATE cam:1 CONTENT { n: 1 };\nCOMMIT TRANSACTION;\n\n"
+       "BEGIN TRANSACTION;\nUPDATE cam:2 CONTENT { n: 1 + 'x' };\nCOMMIT TRANSACTION;\n",
+       prefix + "Line 7: Cannot perform addition with '1' and 'x'"},
   };
   const std::vector<std::string> before = database_state(state_, kHeld);
   for (const Case& c : cases) {
@@ -347,6 +374,38 @@ TEST_F(RouterExport, AnImportStopsAtItsEndMark) {
   auto done = with_file(RequestMethod::Import, path);
   ASSERT_TRUE(done.has_value()) << done.error().to_string();
   EXPECT_EQ(database_state(state_, "SELECT VALUE id FROM a"), std::vector<std::string>{"[a:1, a:2]"});
+}
+
+// An export that promises its end mark and holds the mark where it does not end the file is
+// refused for what it is, a statement after the mark or space after it on its line, not as cut
+// short; a mark in other letters is no mark.
+TEST_F(RouterExport, AMisplacedEndMarkIsNamedForWhatItIs) {
+  const std::string path = dir_.sub("marked.query");
+  const std::string head = std::string(tolvane::dbs::kExportPromise) + "\nOPTION IMPORT;\nCREATE a:1;\n";
+  const std::string prefix = "The query was not executed due to a failed transaction. ";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {head + "-- END OF EXPORT\nCREATE a:2;\n",
+       prefix + "Line 4: statements follow the end mark of the export, so the file is not an export as written; "
+                "nothing was imported"},
+      {head + "-- END OF EXPORT \n",
+       prefix + "Line 4: the end mark of the export has space after it on its line, so the file is not an export as "
+                "written; nothing was imported"},
+      {head + "-- END OF EXPORT\t\r\n",
+       prefix + "Line 4: the end mark of the export has space after it on its line, so the file is not an export as "
+                "written; nothing was imported"},
+      {head + "-- end of export\n",
+       "Failed to read `" + path + "`: the export ends before its end mark: it was cut short"},
+  };
+  for (const auto& [text, error] : cases) {
+    write_file(path, text);
+    auto done = with_file(RequestMethod::Import, path);
+    ASSERT_FALSE(done.has_value()) << text;
+    EXPECT_EQ(done.error().to_string(), error) << text;
+    EXPECT_EQ(database_state(state_, "SELECT VALUE id FROM a"), std::vector<std::string>{"[]"}) << text;
+  }
+  write_file(path, head + "-- END OF EXPORT\n");
+  auto whole = with_file(RequestMethod::Import, path);
+  EXPECT_TRUE(whole.has_value()) << whole.error().to_string();
 }
 
 // A dump cut anywhere (at a statement's end or at any byte) is refused, and the store it was
@@ -477,7 +536,7 @@ TEST_F(RouterExport, TheFileCommandsKeepWhatIsAtThePath) {
   EXPECT_TRUE(fs::is_fifo(pipe));
   // No temporary file is left anywhere.
   for (const auto& e : fs::directory_iterator(dir_.sub(""))) {
-    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+    EXPECT_FALSE(e.path().filename().string().starts_with(".export-")) << e.path();
   }
 }
 

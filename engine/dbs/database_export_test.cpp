@@ -32,6 +32,7 @@
 #include "engine/sql/ast/statements/insert.h"
 #include "engine/sql/ast/subquery.h"
 #include "engine/sql/stored/definitions.h"
+#include "engine/sql/stored/record_bytes.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/text/escape.h"
 #include "engine/sql/value/geometry.h"
@@ -263,6 +264,15 @@ std::shared_ptr<Datastore> round_trip(const test::TempDir& dir, Datastore& from,
   return copy;
 }
 
+// Whether two values are the same, as the store keeps them: a NaN (in a point, say) equals no value,
+// yet it is held alike.
+bool held_alike(const sql::Value& a, const sql::Value& b) {
+  if (a == b) return true;
+  const auto x = sql::stored::document_to_stored_bytes(a);
+  const auto y = sql::stored::document_to_stored_bytes(b);
+  return x.has_value() && y.has_value() && *x == *y;
+}
+
 void expect_same_holdings(Datastore& copy, Datastore& original, const std::string& context = "") {
   const auto want = held_by(original);
   const auto got = held_by(copy);
@@ -276,13 +286,13 @@ void expect_same_holdings(Datastore& copy, Datastore& original, const std::strin
     const auto* want_list = std::get_if<sql::Array>(&value.variant());
     if (got_list != nullptr && want_list != nullptr) {
       for (std::size_t i = 0; i < std::min(got_list->values.size(), want_list->values.size()); ++i) {
-        if (got_list->values[i] == want_list->values[i]) continue;
+        if (held_alike(got_list->values[i], want_list->values[i])) continue;
         got_part = &got_list->values[i];
         want_part = &want_list->values[i];
         break;
       }
     }
-    EXPECT_EQ(it->second, value) << context << what << "\n  copy:     " << shortened(sql::display(*got_part))
+    EXPECT_TRUE(held_alike(it->second, value)) << context << what << "\n  copy:     " << shortened(sql::display(*got_part))
                                  << "\n  original: " << shortened(sql::display(*want_part));
   }
   EXPECT_EQ(got.size(), want.size()) << context;
@@ -518,12 +528,15 @@ TEST(DatabaseRoundTrip, InfinitiesAndNaNComeBackEverywhere) {
                         "DEFINE PARAM $limit VALUE $minus_inf;"
                         "DEFINE FIELD d ON t DEFAULT $nan;"
                         "CREATE t:1 SET a = $inf, b = $minus_inf, c = $nan, l = $all, o = $object, p = $point, g = $shapes;"
-                        "CREATE $id_i SET link = $id_m; CREATE $id_m SET link = $id_n; CREATE $id_n SET link = $id_i;",
+                        "CREATE $id_i SET link = $id_m; CREATE $id_m SET link = $id_n; CREATE $id_n SET link = $id_i;"
+                        // A point of a NaN coordinate equals no value, yet as an id it names its record.
+                        "CREATE gi:[<point> [<float> 'NaN', 1]] SET n = 1; CREATE gi:2 SET n = 2;",
                         vars),
             std::vector<std::string>{});
   auto copy = round_trip(dir, *ds, "copy");
   expect_same_holdings(*copy, *ds);
   EXPECT_EQ(answer(*copy, "RETURN count(SELECT * FROM t)"), sql::Value(sql::Number(std::int64_t{4})));
+  EXPECT_EQ(answer(*copy, "RETURN math::sum(SELECT VALUE n FROM gi)"), sql::Value(sql::Number(std::int64_t{3})));
   EXPECT_EQ(answer(*copy, "RETURN $limit"), minus_inf);
   EXPECT_EQ(answer(*copy, "RETURN [t:1.a, t:1.b, type::is::float(t:1.c), t:1.p, t:1.g]"),
             sql::Value(sql::Array{{inf, minus_inf, sql::Value(true), point, sql::Value(sql::Array{{low, line}})}}));
@@ -1034,9 +1047,11 @@ class RandomStore {
         constexpr double kNonFinite[] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
                                          std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()};
         const double d = kNonFinite[below(std::size(kNonFinite))];
-        // A point compares its coordinates as floats, so one of NaN equals nothing: infinities only.
-        if (below(4) == 0 && !std::isnan(d)) {
-          return sql::Value(sql::Geometry(sql::geo::Point{d, static_cast<double>(below(9))}));
+        // A point of a NaN coordinate equals no value, yet as a record's id it names its record.
+        // (A point's text keeps no sign of a NaN: the positive one.)
+        if (below(4) == 0) {
+          const double x = std::isnan(d) ? std::numeric_limits<double>::quiet_NaN() : d;
+          return sql::Value(sql::Geometry(sql::geo::Point{x, static_cast<double>(below(9))}));
         }
         return sql::Value(sql::Number(d));
       }

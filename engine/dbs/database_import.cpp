@@ -115,6 +115,27 @@ std::string_view import_body(std::string_view text) {
 
 bool export_cut_short(std::string_view text) { return promises_end_mark(text) && !ends_with_mark(text); }
 
+std::optional<std::string> export_mark_misplaced(std::string_view text) {
+  if (!export_cut_short(text)) return std::nullopt;
+  std::size_t number = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::string_view line = next_line(text, at);
+    ++number;
+    if (line == kExportEndMark) {
+      return "Line " + std::to_string(number) +
+             ": statements follow the end mark of the export, so the file is not an export as written; nothing was "
+             "imported";
+    }
+    const std::size_t kept = line.find_last_not_of(" \t");
+    if (kept != std::string_view::npos && line.substr(0, kept + 1) == kExportEndMark) {
+      return "Line " + std::to_string(number) +
+             ": the end mark of the export has space after it on its line, so the file is not an export as written; "
+             "nothing was imported";
+    }
+  }
+  return std::nullopt;
+}
+
 Result<void> datastore_import(Datastore& ds, std::string_view text, const iam::Session& session, Variables vars,
                               std::vector<std::string>* warnings) {
   if (syn::optional_space(text).empty()) return {};  // blank, or comments only
@@ -144,8 +165,14 @@ Result<void> datastore_import(Datastore& ds, std::string_view text, const iam::S
   origin.reserve(given.size() + 2);
   run.emplace_back(sql::BeginStatement{});
   origin.push_back(0);
+  std::optional<std::size_t> open_block;  // the BEGIN of a block not yet committed
   for (std::size_t i = 0; i < given.size(); ++i) {
-    if (std::holds_alternative<sql::BeginStatement>(given[i]) || std::holds_alternative<sql::CommitStatement>(given[i])) {
+    if (std::holds_alternative<sql::BeginStatement>(given[i])) {
+      if (!open_block) open_block = i;
+      continue;
+    }
+    if (std::holds_alternative<sql::CommitStatement>(given[i])) {
+      open_block.reset();
       continue;
     }
     if (std::holds_alternative<sql::CancelStatement>(given[i])) {
@@ -153,6 +180,13 @@ Result<void> datastore_import(Datastore& ds, std::string_view text, const iam::S
     }
     run.push_back(std::move(given[i]));
     origin.push_back(i);
+  }
+  // A block still open at the end would be discarded whole by the statements' own run: the file was
+  // cut inside it, and none of it is imported.
+  if (open_block) {
+    return fail(EngineError(err::QueryNotExecutedDetail{
+        "Line " + std::to_string(line_at(text, starts[*open_block])) +
+        ": the transaction begun here is never committed, so the file was cut short; nothing was imported"}));
   }
   run.emplace_back(sql::CommitStatement{});
   origin.push_back(given.size() - 1);

@@ -13,6 +13,7 @@
 // an end mark line (kExportEndMark, read as a comment) refuses the whole file: an export ends there.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,11 @@ std::string_view import_body(std::string_view text);
 // Whether `text` opens with the export's promise of its end mark (kExportPromise) but holds no
 // end mark line followed by nothing but space and comments.
 bool export_cut_short(std::string_view text);
+
+// For an export cut short by export_cut_short: why, where the mark stands but is not the end of
+// the file (a statement follows it, or its line holds space after it), as the text of the
+// refusal; nothing where no mark line stands at all.
+std::optional<std::string> export_mark_misplaced(std::string_view text);
 
 // A user the file defines with a password hash no sign-in will check imports as it is, and is
 // named in a warning: in the log, and in `warnings` when given.

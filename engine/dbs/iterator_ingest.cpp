@@ -5,6 +5,7 @@
 #include "engine/dbs/frame.h"
 #include "engine/dbs/iterator.h"
 #include "engine/eval/paths/path.h"
+#include "engine/sql/stored/record_bytes.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/value/edges.h"
 #include "engine/sql/value/id_gen.h"
@@ -20,6 +21,14 @@ std::unexpected<EngineError> refused(const sql::Value& v) {
 }
 
 std::unexpected<EngineError> mismatch(const sql::Value& id) { return fail(err::IdMismatch{sql::display(id)}); }
+
+// Whether two ids name one record, as its key tells records apart: a point of a NaN coordinate
+// equals no value, yet it names its record.
+Result<bool> same_record(const sql::Thing& a, const sql::Thing& b) {
+  if (a == b) return true;
+  if (a.tb != b.tb) return false;
+  return TRY(sql::stored::thing_key_bytes(a)) == TRY(sql::stored::thing_key_bytes(b));
+}
 
 // The data id, computed only when the statement has a data clause.
 Result<std::optional<sql::Value>> data_id(const Frame& frame, const IterationStatement& stm) {
@@ -65,7 +74,7 @@ Result<void> Iterator::ingest(const Frame& frame, const IterationStatement& stm,
   if (auto* thing = std::get_if<sql::Thing>(&v)) {
     if (auto id = TRY(data_id(frame, stm))) {
       const auto* named = std::get_if<sql::Thing>(&id->variant());
-      if (named == nullptr || !(*named == *thing)) return mismatch(*id);
+      if (named == nullptr || !TRY(same_record(*named, *thing))) return mismatch(*id);
     }
     if (stm.is_create()) {
       push(Iterable::Defer{std::move(*thing)});

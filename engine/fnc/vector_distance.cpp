@@ -70,7 +70,7 @@ Result<sql::Number> vector_distance(const dbs::Context& ctx, const sql::Distance
                                     std::vector<sql::Number> b, idx::VectorType type) {
   // Vectors of two lengths fail as the built-in fails them.
   if (const auto index_distance = vector_index_distance(d); index_distance && a.size() == b.size()) {
-    return sql::Number{TRY(idx::distance_between(*index_distance, vector_of_type(type, a), vector_of_type(type, b)))};
+    return sql::Number{TRY(idx::search_distance(*index_distance, vector_of_type(type, a), vector_of_type(type, b)))};
   }
   a = numbers_as_type(type, std::move(a));
   b = numbers_as_type(type, std::move(b));

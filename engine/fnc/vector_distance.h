@@ -12,9 +12,9 @@
 // distances a vector index computes with (Euclidean, Manhattan, Minkowski and Cosine, over vectors
 // of one length) are the index's own (idx::distance_between over F64 vectors), not the
 // built-ins', so that a search through the index and a comparison rank, tie and fail alike: a
-// distance that would not be a number fails with InvalidVectorDistance, as in the index. A failure
-// of the function passes on unchanged; an answer that is not a number is refused as an internal
-// fault. Pure apart from the call.
+// distance past the largest number is +infinity (idx::search_distance), and the comparison passes
+// that record over, as an index never holds it. A failure of the function passes on unchanged; an
+// answer that is not a number is refused as an internal fault. Pure apart from the call.
 #pragma once
 
 #include <string_view>

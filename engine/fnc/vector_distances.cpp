@@ -1,7 +1,8 @@
 // The vector::distance:: and vector::similarity:: built-ins over arrays of numbers. Differences are
 // taken in the number arithmetic and read as doubles; the Hamming distance is an Int and the
-// Manhattan distance keeps the element kind (an Int result that would overflow fails instead of
-// wrapping). Degenerate inputs give NaN rather than errors.
+// Manhattan distance keeps the element kind (an Int result past 64 bits is the Float it would be,
+// never wrapped, as the nearest-neighbour operator reads it). Degenerate inputs give NaN rather
+// than errors.
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -25,9 +26,34 @@ Result<std::pair<NumberVector, NumberVector>> same_length_vectors(std::string_vi
   return pair;
 }
 
-// The absolute value in the number's own kind.
+// The difference of two elements in the number arithmetic, except that two integers whose
+// difference passes 64 bits give it as the nearest Float, as the index and the other distances
+// read it, rather than failing.
+Result<Number> element_difference(const Number& a, const Number& b) {
+  const auto* x = std::get_if<std::int64_t>(&a);
+  const auto* y = std::get_if<std::int64_t>(&b);
+  if (x == nullptr || y == nullptr) return sql::number_try_sub(a, b);
+  std::int64_t d = 0;
+  if (!__builtin_sub_overflow(*x, *y, &d)) return Number(d);
+  return Number(static_cast<double>(static_cast<__int128>(*x) - static_cast<__int128>(*y)));
+}
+
+// a + b in the number arithmetic; two integers whose sum passes 64 bits give the Float sum.
+Result<Number> sum_of_differences(const Number& a, const Number& b) {
+  const auto* x = std::get_if<std::int64_t>(&a);
+  const auto* y = std::get_if<std::int64_t>(&b);
+  if (x == nullptr || y == nullptr) return sql::number_try_add(a, b);
+  std::int64_t s = 0;
+  if (!__builtin_add_overflow(*x, *y, &s)) return Number(s);
+  return Number(static_cast<double>(static_cast<__int128>(*x) + static_cast<__int128>(*y)));
+}
+
+// The absolute value in the number's own kind (the least integer's as a Float).
 Result<Number> vector_abs(const Number& n) {
   if (const auto* f = std::get_if<double>(&n)) return Number(std::fabs(*f));
+  if (const auto* i = std::get_if<std::int64_t>(&n); i != nullptr && *i == std::numeric_limits<std::int64_t>::min()) {
+    return Number(-static_cast<double>(*i));
+  }
   if (sql::number_cmp(n, Number(std::int64_t{0})) < 0) return sql::number_try_neg(n);
   return n;
 }
@@ -65,7 +91,7 @@ Result<Value> vector_distance_euclidean(std::string_view name, Args args) {
   auto [a, b] = TRY(same_length_vectors(name, std::move(args)));
   std::vector<double> diffs;
   diffs.reserve(a.size());
-  for (std::size_t i = 0; i < a.size(); ++i) diffs.push_back(sql::number_as_float(TRY(sql::number_try_sub(a[i], b[i]))));
+  for (std::size_t i = 0; i < a.size(); ++i) diffs.push_back(sql::number_as_float(TRY(element_difference(a[i], b[i]))));
   // The norm the nearest-neighbour operator and the index take: no square overflows or underflows.
   return Value(Number(idx::euclidean_norm(diffs)));
 }
@@ -81,8 +107,8 @@ Result<Value> vector_distance_manhattan(std::string_view name, Args args) {
   auto [a, b] = TRY(same_length_vectors(name, std::move(args)));
   Number acc(std::int64_t{0});
   for (std::size_t i = 0; i < a.size(); ++i) {
-    Number d = TRY(vector_abs(TRY(sql::number_try_sub(a[i], b[i]))));
-    acc = TRY(sql::number_try_add(acc, d));
+    Number d = TRY(vector_abs(TRY(element_difference(a[i], b[i]))));
+    acc = TRY(sum_of_differences(acc, d));
   }
   return Value(std::move(acc));
 }

@@ -392,8 +392,10 @@ TEST_F(TxTest, ACommitAfterAConflictingCommitFailsAndEndsTheTransaction) {
     const auto refused = first.commit();
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().kind(), Kind::Tx);
-    EXPECT_TRUE(refused.error().to_string().starts_with("There was a problem with a datastore transaction: "))
-        << refused.error().to_string();
+    // The library's label alone is followed by what is busy.
+    EXPECT_EQ(refused.error().to_string(),
+              "There was a problem with a datastore transaction: Resource busy: another transaction changed the same "
+              "data and committed first; the transaction may be run again");
     EXPECT_TRUE(first.is_done());
     EXPECT_EQ(first.cancel().error().kind(), Kind::TxFinished);
   }

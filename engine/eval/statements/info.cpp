@@ -22,6 +22,7 @@
 #include "engine/sql/ast/statements/live.h"
 #include "engine/sql/text/definition_text.h"
 #include "engine/sql/text/display.h"
+#include "engine/sql/text/escape.h"
 #include "engine/sql/value/uuid_gen.h"
 #include "engine/sql/value/value.h"
 
@@ -38,15 +39,30 @@ Result<std::string> info_text(const S& statement) {
   return std::move(*text);
 }
 
-// The entry a definition is listed under.
-std::string info_key(const sql::DefineModelStatement& d) {
-  return sql::display(d.name) + "<" + d.version + ">";
+// A name as an entry key: bare when plain, else between backticks with an inner backtick escaped.
+// A key is a name to read, not text to parse, so a backslash stays single (the definition's text,
+// which reads back, doubles it).
+std::string info_name(const sql::Ident& name) {
+  return std::string(sql::escape_delimited(name.value, "`", "`", "\\`").text());
 }
-std::string info_key(const sql::DefineFieldStatement& d) { return sql::display(d.name); }
+
+// The entry a definition is listed under.
+std::string info_key(const sql::DefineModelStatement& d) { return info_name(d.name) + "<" + d.version + ">"; }
+std::string info_key(const sql::DefineFieldStatement& d) {
+  // A field of one part is listed by its name; a longer path by its text.
+  if (d.name.parts.size() == 1) {
+    if (const auto* field = std::get_if<sql::Part::Field>(&d.name.parts.front())) return info_name(field->name);
+  }
+  return sql::display(d.name);
+}
 std::string info_key(const sql::LiveStatement& d) { return sql::uuid_text(d.id); }
 template <class D>
 std::string info_key(const D& d) {
-  return sql::display(d.name);
+  if constexpr (std::is_same_v<std::remove_cvref_t<decltype(d.name)>, sql::Ident>) {
+    return info_name(d.name);
+  } else {
+    return sql::display(d.name);
+  }
 }
 
 // A definition's text is written from the listed definition itself: a copy of a large one (a

@@ -111,6 +111,32 @@ TEST_F(InfoTest, EntriesAreKeyedByIdentifierTextInByteOrder) {
   EXPECT_EQ(keys, (std::vector<std::string>{"Zed", "_a", "`123`", "`a-b`", "abc"}));
 }
 
+// An entry key is the name as the listing shows it: a backslash in it stays single, a backtick is
+// escaped; the definition's text doubles the backslash, so that it reads back.
+TEST_F(InfoTest, ABackslashInANameIsListedOnce) {
+  ASSERT_EQ(answer("DEFINE TABLE ⟨a\\b⟩; DEFINE FIELD ⟨x\\y⟩ ON ⟨a\\b⟩; DEFINE INDEX ⟨i\\x⟩ ON ⟨a\\b⟩ FIELDS n;"
+                   "DEFINE EVENT `e\\`` ON ⟨a\\b⟩ THEN 1"),
+            "NONE");
+  const auto keys = [&](std::string_view text, std::string_view kind) {
+    auto r = run(text);
+    EXPECT_TRUE(r.has_value());
+    std::vector<std::string> out;
+    if (!r) return out;
+    for (const auto& [k, v] : std::get<sql::Object>(std::get<sql::Object>(*r).entries.at(std::string(kind))).entries) {
+      out.push_back(k + " = " + std::get<sql::Strand>(v.variant()).value);
+    }
+    return out;
+  };
+  EXPECT_EQ(keys("INFO FOR DATABASE", "tables"),
+            std::vector<std::string>{"`a\\b` = DEFINE TABLE `a\\\\b` SCHEMALESS PERMISSIONS NONE"});
+  EXPECT_EQ(keys("INFO FOR TABLE ⟨a\\b⟩", "fields"),
+            std::vector<std::string>{"`x\\y` = DEFINE FIELD `x\\\\y` ON `a\\\\b` PERMISSIONS FULL"});
+  EXPECT_EQ(keys("INFO FOR TABLE ⟨a\\b⟩", "indexes"),
+            std::vector<std::string>{"`i\\x` = DEFINE INDEX `i\\\\x` ON `a\\\\b` FIELDS n"});
+  EXPECT_EQ(keys("INFO FOR TABLE ⟨a\\b⟩", "events"),
+            std::vector<std::string>{"`e\\`` = DEFINE EVENT `e\\`` ON `a\\\\b` WHEN true THEN 1"});
+}
+
 // A parameter defined within a budget is listed within it too: each text is written from the
 // listed definition, not from copies of it.
 TEST(InfoBudget, ALargeParameterIsListedWithinTheBudgetThatDefinedIt) {

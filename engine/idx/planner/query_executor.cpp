@@ -283,6 +283,9 @@ Result<bool> QueryExecutor::knn_scan_offer(const dbs::Frame& frame, const sql::T
   if (std::ranges::any_of(vector, unmeasurable)) return true;
   const VectorType type = scan.tree ? mtree_vector_type_of(scan.tree->vector_type) : VectorType::F64;
   const sql::Number d = TRY(fnc::vector_distance(frame.ctx(), scan.distance, std::move(vector), *scan.vector, type));
+  // A record farther than the largest distance is never among the nearest (a tree never holds it).
+  // A distance that is not a number (a similarity of a constant vector) ranks last.
+  if (const auto* f = std::get_if<double>(&d); f != nullptr && std::isinf(*f)) return true;
   scan.list->offer(d, rid);
   return true;
 }

@@ -66,13 +66,19 @@ std::vector<RankedDoc> KnnCandidates::into_ranked() && {
     for (const std::uint64_t id : docs.ids()) out.push_back({d, id});
     if (out.size() >= k_) break;
   }
+  // Told once per search, whichever form the search takes its result in.
+  if (log::enabled(log::Level::Debug)) {
+    std::vector<std::uint64_t> docs;
+    docs.reserve(out.size());
+    for (const RankedDoc& r : out) docs.push_back(r.doc);
+    log::debug(kKnnCandidatesTarget, "sorted_docs: [{}]", fmt::join(docs, ", "));
+  }
   return out;
 }
 
 std::vector<std::uint64_t> KnnCandidates::into_doc_ids() && {
   std::vector<std::uint64_t> out;
   for (const RankedDoc& r : std::move(*this).into_ranked()) out.push_back(r.doc);
-  if (log::enabled(log::Level::Debug)) log::debug(kKnnCandidatesTarget, "sorted_docs: [{}]", fmt::join(out, ", "));
   return out;
 }
 

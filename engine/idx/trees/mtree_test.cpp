@@ -378,7 +378,7 @@ TEST_F(MTreeTest, SearchTellsItsQueueAndItsGroups) {
     EXPECT_EQ(knn(tree, f64({6.0}), 1), (std::vector<std::uint64_t>{6}));
     events = sink.events();
   }
-  ASSERT_EQ(events.size(), 4u);
+  ASSERT_EQ(events.size(), 5u);
   for (const auto& e : events) {
     EXPECT_EQ(e.level, log::Level::Debug);
     EXPECT_EQ(e.target, "rererare_core::idx::trees::mtree");
@@ -388,6 +388,7 @@ TEST_F(MTreeTest, SearchTellsItsQueueAndItsGroups) {
   EXPECT_EQ(events[1].message, "Queue add - dist: 0 - node: 1");
   EXPECT_EQ(events[2].message, "{PriorityResult(2.0): [4]}");
   EXPECT_EQ(events[3].message, "{PriorityResult(0.0): [6], PriorityResult(2.0): [4]}");
+  EXPECT_EQ(events[4].message, "sorted_docs: [6]");  // the search's result, once
 
   // Far bounds are still written out in plain decimal, never with an exponent.
   {

@@ -174,7 +174,10 @@ double cosine_distance(std::span<const double> a, std::span<const double> b) {
   return distance_cosine_elements(a, b);
 }
 
-Result<double> distance_between(const Distance& distance, const VectorHandle& a, const VectorHandle& b) {
+namespace {
+
+// The distance as its formula gives it, finite or not.
+Result<double> distance_as_computed(const Distance& distance, const VectorHandle& a, const VectorHandle& b) {
   if (a == b || *a == *b) return 0.0;
   double d = 0.0;
   switch (distance.kind) {
@@ -199,8 +202,20 @@ Result<double> distance_between(const Distance& distance, const VectorHandle& a,
                          [&](const auto& x, const auto& y) { return distance_minkowski_of(x, y, distance.order); }));
       break;
   }
+  return d;
+}
+
+}  // namespace
+
+Result<double> distance_between(const Distance& distance, const VectorHandle& a, const VectorHandle& b) {
+  const double d = TRY(distance_as_computed(distance, a, b));
   if (!std::isfinite(d)) return fail(err::InvalidVectorDistance{a, b, d});
   return d;
+}
+
+Result<double> search_distance(const Distance& distance, const VectorHandle& a, const VectorHandle& b) {
+  const double d = TRY(distance_as_computed(distance, a, b));
+  return std::isfinite(d) ? d : std::numeric_limits<double>::infinity();
 }
 
 }  // namespace tolvane::idx

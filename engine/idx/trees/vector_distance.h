@@ -6,8 +6,8 @@
 // vectors take exact differences and add in doubles, so a large element never wraps the sum. Where
 // the plain sum of squares (or powers) would overflow or underflow, the differences are taken over
 // the largest first: huge and tiny vectors, and high MINKOWSKI orders, still have their distance.
-// A result that is not finite fails with InvalidVectorDistance, holding both vectors (shared).
-// Pure; any thread.
+// A result that is not finite fails with InvalidVectorDistance, holding both vectors (shared);
+// search_distance answers it as +infinity for a comparison made without an index. Pure; any thread.
 #pragma once
 
 #include <span>
@@ -28,6 +28,12 @@ double cosine_distance(std::span<const double> a, std::span<const double> b);
 // equal lengths (InvalidArguments naming the vector::distance:: function) and then one type
 // (Unreachable); Cosine over two types is NaN, so InvalidVectorDistance.
 Result<double> distance_between(const Distance& distance, const VectorHandle& a, const VectorHandle& b);
+
+// distance_between for a comparison made without an index: a result that is not finite (two
+// vectors farther apart than the largest number) is +infinity instead of a failure, and the
+// comparison passes that record over, so one far record never fails the statement that looks for
+// the nearest. (A tree holds no vector that far from zero, nor takes a query that far.)
+Result<double> search_distance(const Distance& distance, const VectorHandle& a, const VectorHandle& b);
 
 // The norms the distances take of the differences, as distance_between takes them: where the
 // plain sum of powers would overflow or underflow, over the largest difference first. Not checked

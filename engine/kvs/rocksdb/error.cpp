@@ -4,6 +4,11 @@
 #include "engine/util/encoding.h"
 
 namespace tolvane::kvs::rocksdb {
+namespace {
+
+constexpr std::string_view kBusyLabel = "Resource busy: ";
+
+}  // namespace
 
 std::string utf8_lossy(std::string_view bytes) {
   static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
@@ -25,7 +30,10 @@ std::string utf8_lossy(std::string_view bytes) {
 }
 
 EngineError store_error(const char* library_text) {
-  return err::storage_failure(utf8_lossy(library_text == nullptr ? std::string_view() : library_text));
+  std::string text = utf8_lossy(library_text == nullptr ? std::string_view() : library_text);
+  // The library names a write conflict at commit by its label alone.
+  if (text == kBusyLabel) text += "another transaction changed the same data and committed first; the transaction may be run again";
+  return err::storage_failure(text);
 }
 
 }  // namespace tolvane::kvs::rocksdb

@@ -131,8 +131,6 @@ TEST(VectorOperand, NumbersOnly) {
   } cases[] = {
       {Value(Array{{num(1), str("a")}}),
        "The value cannot be converted to a vector: Cannot convert from ''a'' to 'Number'"},
-      {Value(Array{{Value(Array{{num(1), num(2)}})}}),
-       "The value cannot be converted to a vector: Cannot convert from '[1, 2]' to 'Number'"},
       {num(5), "The value cannot be converted to a vector: 5"},
       {Value(Value::Null{}), "The value cannot be converted to a vector: NULL"},
   };
@@ -142,6 +140,11 @@ TEST(VectorOperand, NumbersOnly) {
     EXPECT_EQ(r.error().name(), "InvalidVectorValue");
     EXPECT_EQ(r.error().to_string(), c.want);
   }
+  // A nested list is told as the element of the vector that is no number.
+  const auto nested = vector_from_value(Value(Array{{num(3), Value(Array{{num(1), num(2)}})}}));
+  ASSERT_FALSE(nested.has_value());
+  EXPECT_EQ(nested.error().name(), "InvalidVectorType");
+  EXPECT_EQ(nested.error().to_string(), "The vector element ([1, 2]) is not a number.");
 }
 
 }  // namespace engine_sql_value_ops_operate_test

@@ -103,7 +103,7 @@ Outcome<sql::DefineAnalyzerStatement> define_analyzer(Input in) {
          loop.take(tokenizers, [&](std::vector<sql::Tokenizer> t) { out.tokenizers = std::move(t); })) {
   }
   if (loop.fault) return pass(std::move(*loop.fault));
-  auto [rest, end] = PARSE(definition_end(loop.pos, "one of FUNCTION, FILTERS, TOKENIZERS, or COMMENT"));
+  auto [rest, end] = PARSE(cut(definition_end(loop.pos, "one of FUNCTION, FILTERS, TOKENIZERS, or COMMENT")));
   (void)end;
   return success(rest, std::move(out));
 }

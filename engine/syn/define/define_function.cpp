@@ -76,7 +76,7 @@ Outcome<sql::DefineFunctionStatement> define_function(Input in) {
   auto [after_args, args] = PARSE(function_arguments(optional_space(after_name)));
   auto [after_block, body] = PARSE(block(optional_space(after_args)));
   auto [pos, clauses] = PARSE(function_clauses(after_block));
-  auto [rest, end] = PARSE(definition_end(pos, "PERMISSIONS or COMMENT"));
+  auto [rest, end] = PARSE(cut(definition_end(pos, "PERMISSIONS or COMMENT")));
   (void)end;
   sql::DefineFunctionStatement out;
   out.name = sql::Ident{std::move(name)};

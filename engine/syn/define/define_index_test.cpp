@@ -323,7 +323,7 @@ TEST(DefineFunction, Statements) {
       {"FUNCTION fn::x() { RETURN", "fail Missing closing delimiter at line 1 column 26"},
   };
   for (const Case& c : cases) EXPECT_EQ(line(define_statement, c.text, function_summary), c.expected) << c.text;
-  // Everything up to the block stays recoverable, and so does a foreign clause after it.
+  // Everything up to the block stays recoverable; a foreign clause after it fails where it stands.
   struct Miss {
     std::string text;
     std::string message;
@@ -340,8 +340,6 @@ TEST(DefineFunction, Statements) {
       {"FUNCTION fn::x($a int) {}", "Failed to parse query at line 1 column 19"},
       {"FUNCTION fn::x($a:) {}", "Failed to parse query at line 1 column 19"},
       {"FUNCTION fn::x()", "Failed to parse query at line 1 column 17"},
-      {"FUNCTION fn::x() {} SESSION 1h",
-       "Failed to parse query at line 1 column 21 expected PERMISSIONS or COMMENT"},
       {"FUNCTIONS fn::x() {}", "Failed to parse query at line 1 column 9"},
   };
   for (const Miss& m : misses) {
@@ -349,6 +347,14 @@ TEST(DefineFunction, Statements) {
     ASSERT_FALSE(r.has_value()) << m.text;
     EXPECT_TRUE(r.error().is_recoverable()) << m.text;
     EXPECT_EQ(test::error_message(r.error().error, m.text), m.message) << m.text;
+  }
+  {
+    const std::string foreign = "FUNCTION fn::x() {} SESSION 1h";
+    auto r = define_function(foreign);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(r.error().is_failure());
+    EXPECT_EQ(test::error_message(r.error().error, foreign),
+              "Failed to parse query at line 1 column 21 expected PERMISSIONS or COMMENT");
   }
   // The unclosed list points back at its "(".
   const std::string text = "FUNCTION fn::x($a: int $b: int) {}";

@@ -25,7 +25,7 @@ Outcome<sql::DefineNamespaceStatement> define_namespace(Input in) {
   while (loop.take(comment, [&](sql::Strand s) { out.comment = std::move(s); })) {
   }
   if (loop.fault) return pass(std::move(*loop.fault));
-  auto [rest, end] = PARSE(definition_end(loop.pos, "COMMENT"));
+  auto [rest, end] = PARSE(cut(definition_end(loop.pos, "COMMENT")));
   (void)end;
   return success(rest, std::move(out));
 }
@@ -49,7 +49,7 @@ Outcome<sql::DefineDatabaseStatement> define_database(Input in) {
          loop.take(changefeed, [&](sql::Duration d) { out.changefeed = sql::ChangeFeed{d}; })) {
   }
   if (loop.fault) return pass(std::move(*loop.fault));
-  auto [rest, end] = PARSE(definition_end(loop.pos, "COMMENT or CHANGEFEED"));
+  auto [rest, end] = PARSE(cut(definition_end(loop.pos, "COMMENT or CHANGEFEED")));
   (void)end;
   return success(rest, std::move(out));
 }

@@ -46,7 +46,7 @@ Outcome<sql::DefineScopeStatement> define_scope(Input in) {
          loop.take(comment, [&](sql::Strand s) { out.comment = std::move(s); })) {
   }
   if (loop.fault) return pass(std::move(*loop.fault));
-  auto [rest, end] = PARSE(definition_end(loop.pos, "SESSION, SIGNUP, SIGNIN, or COMMENT"));
+  auto [rest, end] = PARSE(cut(definition_end(loop.pos, "SESSION, SIGNUP, SIGNIN, or COMMENT")));
   (void)end;
   out.code = sql::random_code();
   return success(rest, std::move(out));

@@ -162,8 +162,8 @@ TEST(DefineStatement, Namespace) {
       {"ns app", "ns app comment=- | "},
       {"namespace app;", "ns app comment=- | ;"},
       {"NS app COMMENT 'one' COMMENT 'two'", "ns app comment='two' | "},
-      // A recoverable end-check miss lets the later kinds run; the last kind's miss is returned.
-      {"NS app CHANGEFEED 1d", "rec Failed to parse query at line 1 column 1"},
+      // What no clause takes is named where it stands.
+      {"NS app CHANGEFEED 1d", "fail Failed to parse query at line 1 column 8 expected COMMENT"},
       {"NS app COMMENT 5", "fail Failed to parse query at line 1 column 16 expected a strand"},
       {"NS ;", "fail Failed to parse query at line 1 column 4 expected an identifier"},
   });
@@ -173,7 +173,7 @@ TEST(DefineStatement, NamespaceEndCheckNamesComment) {
   for (const char* text : {"NS app COMMENT", "NS app CHANGEFEED 1d"}) {
     auto r = define_namespace(text);
     ASSERT_FALSE(r.has_value()) << text;
-    EXPECT_TRUE(r.error().is_recoverable()) << text;
+    EXPECT_TRUE(r.error().is_failure()) << text;
     EXPECT_EQ(test::error_message(r.error().error, text), "Failed to parse query at line 1 column 8 expected COMMENT");
   }
 }
@@ -210,11 +210,11 @@ TEST(DefineStatement, Table) {
       {"TABLE adults AS SELECT * person", "fail Failed to parse query at line 1 column 26 expected FROM"},
       {"TABLE ;", "fail Failed to parse query at line 1 column 7 expected an identifier"},
   });
-  // The end-check miss is recoverable and names the clauses.
+  // The end-check miss is a failure at the word and names the clauses.
   for (const char* text : {"TABLE person ASSERT", "TABLE person DROPPED", "TABLE person COMMENT"}) {
     auto r = define_table(text);
     ASSERT_FALSE(r.has_value()) << text;
-    EXPECT_TRUE(r.error().is_recoverable()) << text;
+    EXPECT_TRUE(r.error().is_failure()) << text;
     EXPECT_NE(test::error_message(r.error().error, text)
                   .find("expected DROP, SCHEMALESS, SCHEMAFUL(L), VIEW, CHANGEFEED, PERMISSIONS, or COMMENT"),
               std::string::npos)
@@ -328,7 +328,9 @@ TEST(DefineStatement, Scope) {
   });
   auto r = define_scope("SCOPE s PERMISSIONS NONE");
   ASSERT_FALSE(r.has_value());
-  EXPECT_TRUE(r.error().is_recoverable());
+  EXPECT_TRUE(r.error().is_failure());
+  EXPECT_EQ(test::error_message(r.error().error, "SCOPE s PERMISSIONS NONE"),
+            "Failed to parse query at line 1 column 9 expected SESSION, SIGNUP, SIGNIN, or COMMENT");
 }
 
 // Every accepted scope gets its own code of 128 letters and digits.
@@ -358,7 +360,7 @@ TEST(DefineStatement, Analyzer) {
   run({
       {"ANALYZER a FILTERS snowball(english), SNOWBALL(de)", "analyzer a tokenizers=- filters=44 comment=- | "},
       {"ANALYZER a FILTERS snowball(klingon)", "fail Failed to parse query at line 1 column 29"},
-      {"ANALYZER a FUNCTION fn::x", "rec Failed to parse query at line 1 column 12 expected one of FUNCTION, FILTERS, "
+      {"ANALYZER a FUNCTION fn::x", "fail Failed to parse query at line 1 column 12 expected one of FUNCTION, FILTERS, "
                                     "TOKENIZERS, or COMMENT"},
   });
 }

@@ -70,7 +70,7 @@ Outcome<sql::DefineTableStatement> define_table(Input in) {
          loop.take(changefeed, [&](sql::Duration d) { out.changefeed = sql::ChangeFeed{d}; })) {
   }
   if (loop.fault) return pass(std::move(*loop.fault));
-  auto [rest, end] = PARSE(definition_end(loop.pos, kTableClauses));
+  auto [rest, end] = PARSE(cut(definition_end(loop.pos, kTableClauses)));
   (void)end;
   return success(rest, std::move(out));
 }

@@ -89,6 +89,63 @@ TEST(StatementAlternatives, ADefinitionEndsOnlyWhereItsStatementMayEnd) {
             "  |                          ^ \n");
 }
 
+// A word no statement takes after a whole statement is pointed at where it stands, whatever the
+// statement's kind; the message up to the column is all this table checks.
+TEST(StatementAlternatives, AStrayWordIsPointedAtWhereItStands) {
+  const std::vector<std::string> statements = {
+      "DEFINE NAMESPACE app",
+      "DEFINE NS app COMMENT 'x'",
+      "DEFINE DATABASE main",
+      "DEFINE DB main CHANGEFEED 1h",
+      "DEFINE FUNCTION fn::greet($n: string) { RETURN $n; }",
+      "DEFINE FUNCTION fn::greet() { RETURN 1; } PERMISSIONS FULL",
+      "DEFINE USER u ON ROOT PASSWORD 'p' ROLES VIEWER",
+      "DEFINE TOKEN tk ON NAMESPACE TYPE HS512 VALUE 'k'",
+      "DEFINE SCOPE acc SESSION 1h",
+      "DEFINE PARAM $p VALUE 1",
+      "DEFINE TABLE t SCHEMAFULL",
+      "DEFINE TABLE t",
+      "DEFINE TABLE v AS SELECT * FROM t",
+      "DEFINE EVENT e ON t THEN (CREATE x)",
+      "DEFINE FIELD f ON t TYPE string",
+      "DEFINE INDEX i ON t FIELDS f",
+      "DEFINE ANALYZER an TOKENIZERS blank",
+      "DEFINE ANALYZER an",
+      "REMOVE TABLE t",
+      "REMOVE FIELD f ON t",
+      "REMOVE NAMESPACE app",
+      "SELECT * FROM t",
+      "CREATE t:1 SET a = 1",
+      "UPDATE t SET a = 1",
+      "DELETE t",
+      "INSERT INTO t { a: 1 }",
+      "RELATE a:1->likes->b:2",
+      "INFO FOR DB",
+      "USE NS a DB b",
+      "LET $x = 1",
+      "RETURN 1",
+      "KILL $id",
+      "SLEEP 1s",
+      "THROW 'x'",
+      "LIVE SELECT * FROM t",
+      "SHOW CHANGES FOR TABLE t SINCE 1",
+      "ANALYZE INDEX i ON t",
+      "BEGIN TRANSACTION",
+      "COMMIT TRANSACTION",
+      "CANCEL TRANSACTION",
+      "OPTION IMPORT",
+      "IF true { 1 }",
+      "FOR $x IN [1] { 1 }",
+  };
+  for (const std::string& statement : statements) {
+    const std::string text = statement + " BOGUS;";
+    const std::string at = "error: Parse error: Failed to parse query at line 1 column " +
+                           std::to_string(statement.size() + 2);
+    const std::string got = kinds(text);
+    EXPECT_TRUE(got.starts_with(at + " ") || got == at) << text << "\n  " << got;
+  }
+}
+
 // One statement: its kind and what it leaves, or whether it failed and its error.
 std::string statement(std::string_view text) {
   auto r = parse_statement(text);
