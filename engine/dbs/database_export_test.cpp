@@ -33,6 +33,7 @@
 #include "engine/sql/ast/subquery.h"
 #include "engine/sql/stored/definitions.h"
 #include "engine/sql/text/display.h"
+#include "engine/sql/value/range.h"
 #include "engine/sql/text/escape.h"
 #include "engine/sql/value/geometry.h"
 #include "engine/syn/frame/entries.h"
