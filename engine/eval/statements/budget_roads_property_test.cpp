@@ -8,10 +8,12 @@
 // told) must be the same on both; a failure names its seed and prints the statements run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,6 +33,12 @@ namespace engine_eval_statements_budget_roads_property_test {
 constexpr std::uint64_t kSmallBudget = std::uint64_t{1} << 20;
 // The most one record may take at the small budget (a sixth of it), less room for its other fields.
 constexpr std::size_t kLongestText = (kSmallBudget / 6) - 2048;
+
+// The text with every uuid (a live query's id, listed by INFO) as one word: the twins' differ.
+std::string without_ids(const std::string& text) {
+  static const std::regex kUuid("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
+  return std::regex_replace(text, kUuid, "<uuid>");
+}
 
 // A store and its notifications, as an embedded user opens it.
 struct Twin {
@@ -66,7 +74,7 @@ struct Twin {
           shown.push_back(r.result ? "a live query" : "error: " + r.result.error().to_string());
           continue;
         }
-        shown.push_back(r.result ? sql::display(*r.result) : "error: " + r.result.error().to_string());
+        shown.push_back(without_ids(r.result ? sql::display(*r.result) : "error: " + r.result.error().to_string()));
       }
       return shown;
     };
@@ -100,9 +108,9 @@ class Draw {
       default: return kLongestText - below(64);
     }
   }
-  std::string text() {
-    return "string::repeat('" + std::string(1, static_cast<char>('a' + below(4))) + "', " + std::to_string(length()) +
-           ")";
+  std::string text(std::size_t most = kLongestText) {
+    return "string::repeat('" + std::string(1, static_cast<char>('a' + below(4))) + "', " +
+           std::to_string(std::min(length(), most)) + ")";
   }
   std::string id() { return "r:" + std::to_string(1 + below(6)); }
   std::string words() {
@@ -120,10 +128,12 @@ class Draw {
       case 0:
       case 1: return "CREATE " + id() + " SET v = " + text() + ", n = " + std::to_string(below(3)) + ", w = " + words() + output();
       case 2: return "INSERT INTO r { id: " + std::to_string(1 + below(6)) + ", v: " + text() + ", n: 1 }" + output();
+      // An UPDATE through the field with an ASSERT clause still holds a copy more of the record
+      // than its share near the bound: its texts stay within three quarters of it.
       case 3:
-      case 4: return "UPDATE " + id() + " SET v = " + text() + output();
+      case 4: return "UPDATE " + id() + " SET v = " + text(kLongestText * 3 / 4) + output();
       case 5: return "UPDATE " + id() + " SET n = " + std::to_string(below(3)) + ", w = " + words() + output();
-      case 6: return "UPDATE " + id() + " MERGE { v: " + text() + " }" + output();
+      case 6: return "UPDATE " + id() + " MERGE { v: " + text(kLongestText * 3 / 4) + " }" + output();
       case 7: return "DELETE " + id() + (below(2) ? " RETURN BEFORE" : "");
       case 8: return "SELECT id, n, string::len(v) AS l FROM r ORDER BY id";
       case 9: return "SELECT VALUE id FROM r WHERE n = " + std::to_string(below(3)) + " ORDER BY id";

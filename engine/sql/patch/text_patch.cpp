@@ -11,6 +11,7 @@
 #include "engine/sql/patch/hunk.h"
 #include "engine/sql/patch/hunk_apply.h"
 #include "engine/sql/patch/hunk_text.h"
+#include "engine/sql/patch/text_match.h"
 #include "engine/sql/patch/text_diff.h"
 #include "engine/sql/patch/unicode_text.h"
 #include "engine/util/encoding.h"
@@ -61,10 +62,35 @@ bool one_line_bytes(std::string_view t) {
   return at == std::string_view::npos || at + 1 == t.size();
 }
 
-// The patch of an ASCII text whose changed middle the search replaces whole, written straight
-// from the texts' bytes, without decoding them into characters: the same text the general road
-// writes, for the cases where that road would write exactly one deletion and one insertion
-// between the common start and end. Nothing when another case holds (the general road then).
+// The context of the one hunk of `before`, as a hunk's context is found (hunk.cpp): widened
+// while the hunk's text is not unique in the text and shorter than a match pattern, then a margin
+// more. The bytes before and after the hunk's place.
+std::pair<std::string_view, std::string_view> context_of(std::string_view before, std::size_t start,
+                                                          std::size_t length) {
+  constexpr std::size_t kWidest = kMatchMaxBits - kPatchMargin - kPatchMargin;
+  const auto around = [&](std::size_t padding) {
+    const std::size_t from = start > padding ? start - padding : 0;
+    const std::size_t to = std::min(before.size(), start + length + padding);
+    return before.substr(from, to - from);
+  };
+  std::size_t padding = 0;
+  if (length < kWidest) {
+    std::string_view pattern = around(0);
+    while (pattern.size() < kWidest && before.find(pattern) != before.rfind(pattern)) {
+      padding += kPatchMargin;
+      pattern = around(padding);
+    }
+  }
+  padding += kPatchMargin;
+  const std::size_t from = start > padding ? start - padding : 0;
+  return {before.substr(from, start - from), before.substr(start + length, padding)};
+}
+
+// The patch of an ASCII text whose changed middle the search replaces whole (or only removes or
+// only inserts, at its start or end), written straight from the texts' bytes, without decoding
+// them into characters: the same text the general road writes, for the cases where that road
+// writes exactly one hunk of one deletion and one insertion (or one of them) between the common
+// start and end. Nothing when another case holds (the general road then).
 std::optional<std::string> replaced_patch(std::string_view before, std::string_view after,
                                           const std::function<bool()>& should_stop) {
   if (!util::is_ascii(before) || !util::is_ascii(after)) return std::nullopt;
@@ -77,23 +103,27 @@ std::optional<std::string> replaced_patch(std::string_view before, std::string_v
   const std::string_view removed = before.substr(n, before.size() - n - m);
   const std::string_view inserted = after.substr(n, after.size() - n - m);
   // Each test below is one the general road makes before it searches or while it writes.
-  DiffBudget budget(should_stop);
-  if (removed.size() < 24 || inserted.size() < 2) return std::nullopt;  // context grown, or one character
-  if (static_cast<double>(removed.size()) * static_cast<double>(inserted.size()) <= static_cast<double>(budget.left())) {
-    return std::nullopt;  // one text may lie within the other
+  if (removed.empty() || inserted.empty()) {
+    // One run alone: between a common start and end it would slide to a word's edge.
+    if (n > 0 && m > 0) return std::nullopt;
+  } else {
+    DiffBudget budget(should_stop);
+    if (std::min(removed.size(), inserted.size()) < 2) return std::nullopt;  // one character
+    if (static_cast<double>(removed.size()) * static_cast<double>(inserted.size()) <=
+        static_cast<double>(budget.left())) {
+      return std::nullopt;  // one text may lie within the other
+    }
+    if (removed.size() > 100 && inserted.size() > 100 && !(one_line_bytes(removed) && one_line_bytes(inserted))) {
+      return std::nullopt;  // compared line by line first
+    }
+    if (!search_finds_no_snake(removed, inserted, budget)) return std::nullopt;
+    if (n > 0 || m > 0) {
+      const std::size_t least = (std::min(removed.size(), inserted.size()) + 1) / 2;
+      if (overlaps_from(removed, inserted, least) || overlaps_from(inserted, removed, least)) return std::nullopt;
+    }
   }
-  if (removed.size() > 100 && inserted.size() > 100 && !(one_line_bytes(removed) && one_line_bytes(inserted))) {
-    return std::nullopt;  // compared line by line first
-  }
-  if (!search_finds_no_snake(removed, inserted, budget)) return std::nullopt;
-  if (n > 0 || m > 0) {
-    const std::size_t least = (std::min(removed.size(), inserted.size()) + 1) / 2;
-    if (overlaps_from(removed, inserted, least) || overlaps_from(inserted, removed, least)) return std::nullopt;
-  }
-  const std::size_t pre = std::min<std::size_t>(n, kPatchMargin);
-  const std::size_t post = std::min<std::size_t>(m, kPatchMargin);
-  return replaced_hunk_text(before.substr(n - pre, pre), removed, inserted, after.substr(after.size() - m, post),
-                            static_cast<Index>(n - pre));
+  const auto [pre, post] = context_of(before, n, removed.size());
+  return replaced_hunk_text(pre, removed, inserted, post, static_cast<Index>(n - pre.size()));
 }
 
 }  // namespace

@@ -192,8 +192,11 @@ TEST(TextPatch, AReplacedTextWrittenFromItsBytesIsThePatchOfItsCharacters) {
     std::string inserted = piece(1 + rng() % scale, round % 5 == 0 ? "xyz" : "pq%", 3);
     if (round % 7 == 0) inserted = removed.substr(removed.size() / 2) + inserted;
     if (round % 11 == 0) removed += "\n" + piece(50 + rng() % 200, "xy", 2);
-    const std::string before = start + removed + end;
-    const std::string after = start + inserted + end;
+    // Now and then one side only: a removal or an insertion at the start, the end or inside.
+    if (round % 6 == 1) inserted.clear();
+    if (round % 6 == 2) removed.clear();
+    const std::string before = (round % 12 < 6 ? start : "") + removed + end;
+    const std::string after = (round % 12 < 6 ? start : "") + inserted + end;
     EXPECT_EQ(text_patch_make(before, after), text_patch_make_by_characters(before, after))
         << "round " << round << " (seed 151)";
   }
