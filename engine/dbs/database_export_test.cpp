@@ -34,6 +34,7 @@
 #include "engine/sql/stored/definitions.h"
 #include "engine/sql/stored/record_bytes.h"
 #include "engine/sql/text/display.h"
+#include "engine/sql/value/range.h"
 #include "engine/sql/text/escape.h"
 #include "engine/sql/value/geometry.h"
 #include "engine/sql/value/range.h"

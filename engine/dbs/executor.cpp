@@ -346,7 +346,8 @@ bool Executor::begin(bool write) {
   // A read-only transaction is always cancelled, which discards its notifications: it needs no
   // buffer, and its statements are computed without a sender.
   if (!write) return true;
-  buffer_ = std::make_shared<NotificationHold>(held_bound_);
+  buffer_ = std::make_shared<NotificationHold>(held_bound_, NotificationHold::query_bytes_bound(),
+                                                NotificationHold::session_bytes_bound());
   return true;
 }
 
@@ -406,8 +407,11 @@ void Executor::keep_notifications(std::shared_ptr<NotificationHold> buffer) {
   // The computes that sent into the buffer have returned. Nobody listens: dropping it discards them.
   if (!buffer || !target_) return;
   try {
-    if (!committed_) committed_ = std::make_shared<NotificationHold>(held_bound_);
-    while (auto n = buffer->take_oldest()) committed_->add(std::move(*n));
+    if (!committed_) {
+      committed_ = std::make_shared<NotificationHold>(held_bound_, NotificationHold::query_bytes_bound(),
+                                                      NotificationHold::session_bytes_bound());
+    }
+    buffer->move_into(*committed_);
   } catch (const std::bad_alloc&) {
     // The transaction has committed whatever becomes of its notifications.
     const rt::WithoutRefusal warning;

@@ -23,8 +23,10 @@
 // statement's response; the run as a whole does not fail.
 //
 // Live-query notifications that a statement sends (through the options it is computed with) are
-// held per transaction, at most cnf::live_query_notifications_held() of one live query (past it
-// the oldest of that live query goes, as in its reader's stream: dbs/notification_hold.h), and
+// held per transaction, at most cnf::live_query_notifications_held() of one live query and a
+// quarter of the value budget's bytes of it, half of them of one reading session (past it the
+// oldest of that live query or session goes, as in its reader's stream; they are held outside the
+// writing statement's memory account: dbs/notification_hold.h), and
 // discarded when the transaction is cancelled. When it commits they join what the query's earlier
 // transactions committed, under the same bound, and go on to the query context's notification
 // sender when the run ends: a task of their own waits for room there, so the run never waits for

@@ -14,6 +14,7 @@
 #include "engine/err/within_memory.h"
 #include "engine/rt/memory_account.h"
 #include "engine/sql/text/display.h"
+#include "engine/sql/value_ops/built_size.h"
 
 namespace tolvane::dbs {
 namespace engine_dbs_notification_hold_test {
@@ -101,35 +102,121 @@ TEST(NotificationHold, WhatWentIsCountedOnTheNextKeptOfItsLiveQueryAlone) {
   EXPECT_EQ(taken, (std::vector<std::string>{"1:3 after 3", "1:4 after 0", "2:5 after 0"}));
 }
 
-// Memory refused at each allocation an add makes in turn: the hold keeps what it held, and the
-// add that meets no refusal keeps its notification once.
-TEST(NotificationHold, AnAddRefusedMemoryLeavesTheHoldAsItWas) {
+// Memory refused at each allocation an add makes in turn: the add never fails (its writer goes
+// on), the hold keeps what it held, and the refused notification is counted as dropped on the
+// next one its live query keeps.
+TEST(NotificationHold, AnAddRefusedMemoryIsADropAndLeavesTheHoldAsItWas) {
   NotificationHold hold(2);
   hold.add(numbered(1, 0));
   hold.add(numbered(1, 1));
   std::uint64_t n = 1;
+  std::uint64_t refused_adds = 0;
   for (;; ++n) {
     bool refused = false;
     {
       rt::MemoryAccount probe(std::uint64_t{1} << 40);
       probe.refuse_nth(n);
       auto added = err::within_budget(std::uint64_t{1} << 30, [&]() -> Result<void> {
-        hold.add(numbered(static_cast<std::uint8_t>(2 + n % 2), static_cast<std::int64_t>(10 + n)));
+        hold.add(numbered(2, static_cast<std::int64_t>(10 + n)));
         return {};
       });
       refused = probe.refused_nth();
-      EXPECT_EQ(added.has_value(), !refused) << n;
+      EXPECT_TRUE(added.has_value()) << n;
     }
     if (!refused) break;
+    ++refused_adds;
     EXPECT_EQ(hold.size(), 2u) << n;
     EXPECT_EQ(hold.size_of(query_id(1)), 2u) << n;
-    EXPECT_EQ(hold.size_of(query_id(2)) + hold.size_of(query_id(3)), 0u) << n;
+    EXPECT_EQ(hold.size_of(query_id(2)), 0u) << n;
   }
-  EXPECT_GT(n, 1u);
+  EXPECT_GT(refused_adds, 0u);
   EXPECT_EQ(hold.take_oldest(), numbered(1, 0));
   EXPECT_EQ(hold.take_oldest(), numbered(1, 1));
-  EXPECT_EQ(hold.take_oldest(), numbered(static_cast<std::uint8_t>(2 + n % 2), static_cast<std::int64_t>(10 + n)));
+  Notification last = numbered(2, static_cast<std::int64_t>(10 + n));
+  last.dropped_before = refused_adds;
+  EXPECT_EQ(hold.take_oldest(), last);
   EXPECT_EQ(hold.take_oldest(), std::nullopt);
+}
+
+Notification text_of(std::uint8_t query, std::size_t bytes, char c) {
+  return Notification(query_id(query), NotificationAction::Create, sql::Value(sql::Strand{std::string(bytes, c)}));
+}
+
+// What each live query is left holding, as "query:first letter" in order of arrival, with the
+// count dropped before each.
+std::vector<std::string> drained(NotificationHold& hold) {
+  std::vector<std::string> out;
+  while (auto n = hold.take_oldest()) {
+    const auto& text = std::get<sql::Strand>(n->result.variant()).value;
+    out.push_back(std::to_string(n->id.bytes[15]) + ":" + text.substr(0, 1) + " after " +
+                  std::to_string(n->dropped_before));
+  }
+  return out;
+}
+
+// The byte bounds, per live query and per reading session: past either the oldest of that live
+// query or session goes; a notification past the live query's bound on its own is dropped at once
+// and counted on the next one kept; other sessions are untouched.
+TEST(NotificationHold, BytesAreBoundedPerLiveQueryAndPerSession) {
+  const std::uint64_t one = sql::held_size_up_to(text_of(0, 1000, 'a').result, 1 << 20);
+  struct Step {
+    std::uint8_t query;
+    const char* session;
+    std::size_t bytes;
+    char c;
+  };
+  struct Case {
+    const char* name;
+    std::uint64_t query_bytes;
+    std::uint64_t session_bytes;
+    std::vector<Step> steps;
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {"two of a live query fit, the third pushes the first out", 2 * one + one / 2, NotificationHold::kUnbounded,
+       {{1, "s", 1000, 'a'}, {1, "s", 1000, 'b'}, {1, "s", 1000, 'c'}},
+       {"1:b after 1", "1:c after 0"}},
+      {"one too large on its own is dropped and told by the next", 2 * one, NotificationHold::kUnbounded,
+       {{1, "s", 1000, 'a'}, {1, "s", 5000, 'b'}, {1, "s", 1000, 'c'}},
+       {"1:a after 0", "1:c after 1"}},
+      {"a session's live queries share its bound, other sessions keep theirs", NotificationHold::kUnbounded,
+       2 * one + one / 2,
+       {{1, "s", 1000, 'a'}, {2, "s", 1000, 'b'}, {3, "t", 1000, 'x'}, {1, "s", 1000, 'c'}, {3, "t", 1000, 'y'}},
+       {"2:b after 0", "3:x after 0", "1:c after 1", "3:y after 0"}},
+  };
+  for (const Case& c : cases) {
+    NotificationHold hold(100, c.query_bytes, c.session_bytes);
+    for (const Step& s : c.steps) hold.add(text_of(s.query, s.bytes, s.c), s.session);
+    EXPECT_EQ(drained(hold), c.left) << c.name;
+    EXPECT_EQ(hold.bytes_of(query_id(1)), 0u) << c.name;
+    EXPECT_EQ(hold.bytes_of_session("s"), 0u) << c.name;
+  }
+}
+
+// A held notification is the reader's, not the writer's: adding a value of 600 kB under an
+// account of 1 MiB neither is refused nor leaves it charged, and taking it out does not credit it.
+TEST(NotificationHold, WhatIsHeldIsOutsideTheWritersAccount) {
+  NotificationHold hold(4);
+  std::int64_t after_add = 0;
+  std::int64_t after_take = 0;
+  std::optional<Notification> taken;
+  const auto done = err::within_budget(std::uint64_t{1} << 20, [&]() -> Result<void> {
+    const rt::MemoryAccount* account = rt::MemoryAccount::current();
+    const std::int64_t before = account->held();
+    hold.add(text_of(1, 600000, 'a'), "s");
+    after_add = account->held() - before;
+    hold.add(text_of(1, 600000, 'b'), "s");
+    taken = hold.take_oldest();
+    after_take = account->held() - before;
+    return {};
+  });
+  ASSERT_TRUE(done.has_value()) << done.error().to_string();
+  EXPECT_LT(after_add, 64 * 1024);
+  EXPECT_LT(after_take, 64 * 1024);
+  EXPECT_GT(after_take, -64 * 1024);
+  ASSERT_TRUE(taken.has_value());
+  EXPECT_EQ(std::get<sql::Strand>(taken->result.variant()).value, std::string(600000, 'a'));
+  EXPECT_EQ(hold.size(), 1u);
 }
 
 }  // namespace engine_dbs_notification_hold_test

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -22,9 +23,10 @@ class NotificationSink {
 
   // Holds or sends `n` (a bounded channel's send waits for room); false once the channel has
   // closed, as nothing sent there could be delivered.
-  bool send(Notification n) {
+  // `session` is the id of the live query's session, which a hold bounds what it keeps by.
+  bool send(Notification n, std::string_view session = {}) {
     if (auto* hold = std::get_if<std::shared_ptr<NotificationHold>>(&to_)) {
-      (*hold)->add(std::move(n));
+      (*hold)->add(std::move(n), session);
       return true;
     }
     return std::get<NotificationSender>(to_).send(std::move(n)).has_value();

@@ -142,7 +142,8 @@ Result<sql::Value> Document::lq_output(const Frame& live, const LiveDefs& defs, 
   if (lq.expr.fields.empty()) {
     // Taken between the readable copies: nothing in it is hidden.
     const eval::CurrentDoc before = TRY(lq_before(futures, defs));
-    out = sql::operations_to_value(sql::diff_operations(before.value(), after.value(), sql::Idiom()));
+    out = sql::operations_to_value(sql::diff_operations(before.value(), after.value(), sql::Idiom(),
+                                                        [&] { return futures.ctx().should_stop(); }));
   } else {
     // Computed from the readable record alone: nothing in it is hidden.
     out = TRY(eval::fields_compute(lq.expr, futures.with_doc(&after), false));
@@ -230,7 +231,11 @@ Result<void> Document::check_lqs_and_send_notifications(const Opt& opt, bool del
       continue;
     }
     if (!*outcome) continue;
-    if (!sender.send(dbs::Notification{lq->id, change.action, std::move(**outcome)})) {
+    // Held for its reader outside the writer's account, bounded by its session (id) as well.
+    const sql::Value reader = session_entry(*lq->session, "id");
+    const auto* reader_id = std::get_if<sql::Strand>(&reader.variant());
+    if (!sender.send(dbs::Notification{lq->id, change.action, std::move(**outcome)},
+                     reader_id != nullptr ? std::string_view(reader_id->value) : std::string_view())) {
       return fail(err::Channel{"sending into a closed channel"});
     }
   }

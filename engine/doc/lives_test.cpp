@@ -734,6 +734,43 @@ TEST_F(LiveQueryTest, AWriteOfManyNotifiedRecordsAnswersAtASmallBudget) {
   EXPECT_EQ(told.back(), "create { id: cam_a:12000 }");
 }
 
+// What other sessions' live queries are told is held outside the writer's statement and bounded
+// in bytes: a write of eight records of 150 kB answers at 1 MiB with a LIVE SELECT * open (before,
+// the notifications were held in the writer's account and the write was refused), and the reader
+// is told the last record whole and how many went before it.
+TEST_F(LiveQueryTest, AWriteOfLargeRecordsAnswersWithAListenerAtOneMebibyte) {
+  iam::Session reader = writer();
+  reader.id = "reader-session";
+  live("LIVE SELECT * FROM cam_a", reader);
+  std::string write;
+  for (int i = 1; i <= 8; ++i) {
+    write += "CREATE cam_a:" + std::to_string(i) + " SET v = string::repeat('x', 150000) RETURN NONE;";
+  }
+  const std::vector<std::string> out =
+      err::within_budget(std::uint64_t{1} << 20, [&] {
+        return Result<std::vector<std::string>>(run("BEGIN; " + write + " COMMIT;"));
+      }).value();
+  EXPECT_EQ(out, std::vector<std::string>(8, "[]"));
+  std::vector<dbs::Notification> told;
+  for (auto n = notifications_->try_recv(); n; n = notifications_->try_recv()) told.push_back(std::move(*n));
+  ASSERT_FALSE(told.empty());
+  const dbs::Notification& last = told.back();
+  const auto* record = std::get_if<sql::Object>(&last.result.variant());
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(sql::display(record->entries.at("id")), "cam_a:8");
+  EXPECT_EQ(std::get<sql::Strand>(record->entries.at("v").variant()).value.size(), 150000u);
+  std::uint64_t counted = 0;
+  for (const dbs::Notification& n : told) counted += n.dropped_before + 1;
+  EXPECT_EQ(counted, 8u) << "every notification is told or counted as dropped";
+  // The same write one record at a time, each its own statement: each answers too.
+  const std::vector<std::string> one_by_one =
+      err::within_budget(std::uint64_t{1} << 20, [&] {
+        return Result<std::vector<std::string>>(
+            run("UPDATE cam_a:1 SET v = string::repeat('y', 150000) RETURN NONE;"));
+      }).value();
+  EXPECT_EQ(one_by_one, std::vector<std::string>{"[]"});
+}
+
 // What each live query was told, taken from the channel: the ids of the records, in order, and
 // how many notifications were dropped before each.
 struct Told {

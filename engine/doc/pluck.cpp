@@ -75,7 +75,10 @@ Result<sql::Value> Document::pluck(const Frame& frame, const Stm& stm) {
       out = sql::Value(sql::Value::Null{});
     } else if (std::holds_alternative<sql::Output::Diff>(*output)) {
       const eval::CurrentDoc before = TRY(readable(futures, initial));
-      out = sql::operations_to_value(sql::diff_operations(before.value(), after.value(), sql::Idiom()));
+      // The diff looks at the statement's deadline as its loops do; a timed-out statement
+      // answers that, not this.
+      out = sql::operations_to_value(sql::diff_operations(before.value(), after.value(), sql::Idiom(),
+                                                          [&] { return futures.ctx().should_stop(); }));
     } else if (std::holds_alternative<sql::Output::After>(*output)) {
       out = TRY(eval::compute(after.value(), futures.with_doc(&after)));
     } else if (std::holds_alternative<sql::Output::Before>(*output)) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <compare>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -10,7 +11,9 @@
 
 #include "engine/dbs/context.h"
 #include "engine/dbs/frame.h"
+#include "engine/dbs/options.h"
 #include "engine/eval/compute.h"
+#include "engine/eval/computes_to_itself.h"
 #include "engine/eval/current_doc.h"
 #include "engine/dbs/planner_calls.h"
 #include "engine/idx/planner/query_executor.h"
@@ -175,7 +178,43 @@ Result<Value> apply(const Operator& o, Value l, Value r) {
       static_cast<const OperatorVariant&>(o));
 }
 
+// A parameter the context holds as plain data, which computes to itself: read where it is kept
+// instead of as a working copy.
+const Value* held_in_place(const Value& operand, const dbs::Frame& frame) {
+  const auto* p = std::get_if<sql::Param>(&operand.variant());
+  if (p == nullptr || p->value.value == "this" || p->value.value == "self") return nullptr;
+  const Value* v = frame.ctx().value(p->value.value);
+  if (v == nullptr || !computes_to_itself(*v, frame.opt())) return nullptr;
+  return v;
+}
+
+// An addition with a parameter for an operand: two texts are joined into one text of their
+// exact size, with no copy of the parameter; anything else is added as ever. Nothing
+// is returned when neither operand is held in place.
+Result<std::optional<Value>> add_in_place(const Expression::Binary& e, const dbs::Frame& frame) {
+  const Value* l_in = held_in_place(e.l, frame);
+  const Value* r_in = held_in_place(e.r, frame);
+  if (l_in == nullptr && r_in == nullptr) return std::optional<Value>();
+  std::optional<Value> l_own;
+  std::optional<Value> r_own;
+  // In the order of evaluation, each read as compute would (its nesting counted).
+  if (l_in == nullptr) l_own = TRY(compute(e.l, frame));
+  else TRY(frame.opt().dive(1));
+  if (r_in == nullptr) r_own = TRY(compute(e.r, frame));
+  else TRY(frame.opt().dive(1));
+  const Value& l = l_in != nullptr ? *l_in : *l_own;
+  const Value& r = r_in != nullptr ? *r_in : *r_own;
+  const auto* ls = std::get_if<Strand>(&l.variant());
+  const auto* rs = std::get_if<Strand>(&r.variant());
+  if (ls != nullptr && rs != nullptr) return std::optional<Value>(TRY(value_join_texts(*ls, *rs)));
+  return std::optional<Value>(TRY(value_try_add(l_own ? std::move(*l_own) : Value(*l_in),
+                                                r_own ? std::move(*r_own) : Value(*r_in))));
+}
+
 Result<Value> binary(const Expression::Binary& e, const dbs::Frame& frame) {
+  if (std::holds_alternative<Op::Add>(e.o)) {
+    if (std::optional<Value> added = TRY(add_in_place(e, frame))) return std::move(*added);
+  }
   Value l = TRY(compute(e.l, frame));
   const bool stop = std::visit(
       [&](const auto& op) {

@@ -2,6 +2,7 @@
 // the transaction's bytes and beside its definition cache.
 //
 //   catalogue::list<def::Table>(tx, ns, db)             every table of a database
+//   catalogue::list_each<def::Param>(tx, each, ns, db)  the same one at a time, none kept
 //   catalogue::get<def::Table>(tx, ns, db, tb)          one table, owned, read from the store
 //   catalogue::get_cached<def::Table>(tx, ns, db, tb)   one table, shared, through the cache
 //   catalogue::ensure<def::Table>(tx, ns, db, tb, strict)          the table, created when missing
@@ -151,6 +152,29 @@ Result<SharedDefs<typename K::Def>> list(Transaction& tx, const S&... owner) {
                                                          return detail::read_list<Def>(tx, begin, end);
                                                        });
   }
+}
+
+// Every definition `list` would list, handed to `each` (a callable taking the definition and
+// answering Result<void>) one at a time in key order, decoded from the store a few pairs at a
+// time and let go after its call: a listing of large definitions (parameters holding long values)
+// never holds them all at once. The cache is neither read nor filled. The first failure ends it.
+template <class K, class Each, class... S>
+  requires(sizeof...(S) == def::owner_names(K::kLevel))
+Result<void> list_each(Transaction& tx, Each&& each, const S&... owner) {
+  using Def = typename K::Def;
+  constexpr std::uint32_t kPairsPerRead = 8;
+  const typename K::KeyKind of = detail::key_of<K>(owner...);
+  std::optional<RangeCursor> cursor = RangeCursor{TRY(key::range_begin(of)), TRY(detail::listing_end(of))};
+  while (cursor) {
+    ScanBatch batch = TRY(tx.scan(*cursor, kPairsPerRead));
+    cursor = std::move(batch.next);
+    for (KeyVal& pair : batch.pairs) {
+      Val bytes = std::move(pair.second);
+      TRY(each(TRY(definition_from_bytes<Def>(std::move(bytes)))));
+    }
+    if (batch.pairs.empty()) break;
+  }
+  return {};
 }
 
 // The five listings of one table a record's steps read (fields, indexes, events, views fed, live

@@ -28,6 +28,8 @@ constexpr std::uint32_t kRangeBatch = 1000;
 // Pairs reserved up front for a scan's batch: the engine's pages are of at most 1000 pairs, and
 // growing the list pair by pair copied it ten times over.
 constexpr std::uint32_t kScanReserve = 1000;
+// The key bytes one batch of a range deletion copies out, about.
+constexpr std::size_t kDeleteBatchBytes = std::size_t{64} << 10;
 constexpr std::uint8_t kPrefixEnd = 0xFF;  // root + 0xFF: past every key continuing the root
 
 }  // namespace
@@ -280,20 +282,28 @@ Result<std::vector<KeyVal>> Transaction::get_range(KeyRef begin, KeyRef end, std
 }
 
 Result<void> Transaction::delete_range(KeyRef begin, KeyRef end, std::uint32_t batch) {
-  const std::uint32_t step = std::min(batch, kInternalBatch);
+  const std::uint32_t most = std::min(batch, kInternalBatch);
   std::optional<RangeCursor> cursor = RangeCursor{Key(begin.begin(), begin.end()), Key(end.begin(), end.end())};
-  // Only the keys are copied out: the values are never needed to delete them.
+  // Only the keys are copied out: the values are never needed to delete them. A batch starts at
+  // one key and grows while its keys stay within kDeleteBatchBytes, so long keys (record ids
+  // holding long texts) are deleted a few at a time and short ones a thousand at a time.
   std::vector<Key> keys;
-  keys.reserve(std::min(step, kScanReserve));
+  std::size_t bytes = 0;
   auto take_key = [&](KeyRef key, ValRef) -> Result<void> {
     keys.emplace_back(key.begin(), key.end());
+    bytes += key.size();
     return {};
   };
+  std::uint32_t step = std::min<std::uint32_t>(most, 1);
   while (cursor) {
     keys.clear();
+    bytes = 0;
     cursor = TRY(scan_in_place(*cursor, step, take_key));
     if (keys.empty()) break;  // also ends batch 0, whose next is the whole range again
     for (const Key& key : keys) TRY(del(key));
+    const std::size_t each = std::max<std::size_t>(1, bytes / keys.size());
+    const auto fits = static_cast<std::uint32_t>(std::clamp<std::size_t>(kDeleteBatchBytes / each, 1, most));
+    step = std::min(fits, step * 2);
   }
   return {};
 }

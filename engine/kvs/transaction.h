@@ -96,8 +96,9 @@ class Transaction {
   Result<std::optional<RangeCursor>> scan_in_place(const RangeCursor& range, std::uint32_t batch, PairVisitor each);
   // Every pair of the range (at most `limit`), read in batches of 1000.
   Result<std::vector<KeyVal>> get_range(KeyRef begin, KeyRef end, std::uint32_t limit = kNoLimit);
-  // Deletes every key of the range, `batch` keys per scan (bounded inside however large `batch`
-  // is); only the keys are copied out, never the values. Batch 0 deletes nothing. The first failure ends it; keys deleted before it stay deleted.
+  // Deletes every key of the range, at most `batch` keys per scan (bounded inside however large
+  // `batch` is, and by the bytes of the keys a scan copies out); only the keys are copied out,
+  // never the values. Batch 0 deletes nothing. The first failure ends it; keys deleted before it stay deleted.
   Result<void> delete_range(KeyRef begin, KeyRef end, std::uint32_t batch);
   // Deletes the encoded root key and every key that continues it with a byte below 0xFF.
   Result<void> delete_prefix(KeyRef root, std::uint32_t batch);

@@ -79,13 +79,18 @@ Result<std::string> info_value(const D& d) {
 }
 
 // One result key: every definition of kind K under its owner, by entry key.
+// The definitions are read one at a time and only their texts are kept, so a listing holds
+// about one copy of what it lists.
 template <class K, class... N>
 Result<void> info_fill(sql::Object& out, std::string_view result_key, kvs::Transaction& tx, const N&... names) {
-  const auto listed = TRY(kvs::catalogue::list<K>(tx, names...));
   sql::Object inner;
-  for (const auto& def : *listed) {
-    inner.entries.insert_or_assign(info_key(def), sql::Value(sql::Strand{TRY(info_value(def))}));
-  }
+  TRY(kvs::catalogue::list_each<K>(
+      tx,
+      [&](const typename K::Def& def) -> Result<void> {
+        inner.entries.insert_or_assign(info_key(def), sql::Value(sql::Strand{TRY(info_value(def))}));
+        return {};
+      },
+      names...));
   out.entries.insert_or_assign(std::string(result_key), sql::Value(std::move(inner)));
   return {};
 }

@@ -388,7 +388,8 @@ Result<BTreeStatistics> BTree<K>::gather_statistics(kvs::Transaction& tx, const 
     const auto [id, depth] = queue.front();
     queue.pop_front();
     if (!seen.insert(id).second) return fail(err::CorruptedIndex{"BTree::gather_statistics"});
-    const SharedNode<Node> node = TRY(store.get_node(tx, id));
+    // Each node is let go once counted: the walk never fills the cache with the whole tree.
+    const SharedNode<Node> node = TRY(store.peek_node(tx, id));
     stats.keys_count += node->node.keys().len();
     stats.max_depth = std::max(stats.max_depth, depth);
     stats.nodes_count += 1;

@@ -277,7 +277,7 @@ TEST_F(BTreeTest, ReadStoreRefusesChangesAndWriteStoreRefusesReads) {
          auto w = writer<TrieKeys>();
          return text(built.search(*tx_, w, kb("a")));
        }},
-      {"statistics", "TreeStore::get_node", [&] {
+      {"statistics", "TreeStore::peek_node", [&] {
          auto w = writer<TrieKeys>();
          return text(built.gather_statistics(*tx_, w));
        }},

@@ -69,6 +69,23 @@ class TreeCache {
     return bounded_ ? bounded_get(tx, id) : unbounded_get(tx, id);
   }
 
+  // The cached node with this id, else one loaded through `tx` and left out of the cache: a walk
+  // over every node (the tree's statistics) holds one node at a time, not the whole tree.
+  Result<SharedNode<N>> peek_node(kvs::Transaction& tx, NodeId id) const
+    requires TreeNodeCodec<N>
+  {
+    if (bounded_) {
+      const std::lock_guard lock(bounded_->mutex);
+      if (auto found = bounded_->slots.find(id); found != bounded_->slots.end() && found->second.node) {
+        return found->second.node;
+      }
+    } else {
+      const std::shared_lock lock(unbounded_->mutex);
+      if (auto found = unbounded_->nodes.find(id); found != unbounded_->nodes.end()) return found->second;
+    }
+    return std::make_shared<const StoredNode<N>>(TRY(load_tree_node<N>(node_keys_, tx, id)));
+  }
+
  private:
   struct Unbounded {
     mutable std::shared_mutex mutex;

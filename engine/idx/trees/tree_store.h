@@ -68,6 +68,14 @@ class TreeStore {
     return cache_.get_node(tx, id);
   }
 
+  // The same node, read without entering the cache when it is not there (TreeCache::peek_node).
+  Result<SharedNode<N>> peek_node(kvs::Transaction& tx, NodeId id) const
+    requires TreeNodeCodec<N>
+  {
+    if (mode_ != TreeStoreMode::Read) return fail(err::Unreachable{"TreeStore::peek_node"});
+    return cache_.peek_node(tx, id);
+  }
+
   // A node of the caller's own to change: the one handed back earlier in this transaction (taken
   // out of the store), else a copy of the cached one.
   Result<StoredNode<N>> get_node_mut(kvs::Transaction& tx, NodeId id)

@@ -186,7 +186,8 @@ Result<void> apply_patch(Value& document, Value operations) {
   return {};
 }
 
-Operations diff_operations(const Value& before, const Value& after, Idiom prefix) {
+Operations diff_operations(const Value& before, const Value& after, Idiom prefix,
+                           const std::function<bool()>& should_stop) {
   // Depth first with a list of pending steps and one path that grows and shrinks as the walk
   // enters and leaves places, so that deep values cost no stack and no path copies on the way.
   // Steps are pushed in reverse so that they come off in order.
@@ -256,7 +257,7 @@ Operations diff_operations(const Value& before, const Value& after, Idiom prefix
       // so the list applies back to the new array.
       for (std::size_t i = aa->values.size(); i-- > n;) children.push_back({Kind::kRemove, nullptr, nullptr, index(i)});
     } else if (sa != nullptr && sb != nullptr) {
-      out.push_back(Operation(Operation::Change{current, Value(Strand{text_patch_make(sa->value, sb->value)})}));
+      out.push_back(Operation(Operation::Change{current, Value(Strand{text_patch_make(sa->value, sb->value, should_stop)})}));
     } else {
       out.push_back(Operation(Operation::Replace{current, b}));
     }

@@ -10,6 +10,7 @@
 // recursion. Any thread may call them on values it owns.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "engine/err/result.h"
@@ -27,8 +28,10 @@ Result<void> apply_patch(Value& document, Value operations);
 // element by element (then additions past the old length, lowest index first, or removals past
 // the new length, highest index first),
 // texts as one change holding a text patch, anything else unequal as one replace. Equal values
-// give nothing. Paths start with `prefix`.
-Operations diff_operations(const Value& before, const Value& after, Idiom prefix);
+// give nothing. Paths start with `prefix`. `should_stop` is asked within each text's diff (text_patch_make); once it answers true the operations are still whole and apply,
+// only less small, and the caller, whose statement must stop, answers that instead.
+Operations diff_operations(const Value& before, const Value& after, Idiom prefix,
+                           const std::function<bool()>& should_stop = {});
 
 // A copy of `after` unless both are objects.
 Value changed_fields(const Value& before, const Value& after);

@@ -8,28 +8,9 @@
 namespace tolvane::sql::text_patch_detail {
 namespace {
 
-// How many characters at the end of `a` equal the start of `b`.
-Index common_overlap(Text a, Text b) {
-  const Index la = len(a);
-  const Index lb = len(b);
-  if (la == 0 || lb == 0) return 0;
-  if (la > lb) a = sub(a, la - lb);
-  else if (la < lb) b = sub(b, 0, la);
-  const Index n = std::min(la, lb);
-  if (a == b) return n;
-  Index best = 0;
-  Index length = 1;
-  while (true) {
-    const Text pattern = sub(a, n - length);
-    const Index found = find(b, pattern);
-    if (found == -1) return best;
-    length += found;
-    if (found == 0 || sub(a, n - length) == sub(b, 0, length)) {
-      best = length;
-      ++length;
-    }
-  }
-}
+// How many characters at the end of `a` equal the start of `b`: the longest border of b + a,
+// found in one pass (the prefix function), so long texts of repeated characters cost linear time.
+Index common_overlap(const Text& a, const Text& b) { return longest_overlap(a, b); }
 
 bool is_alnum(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9'); }
 bool is_space(char32_t c) {

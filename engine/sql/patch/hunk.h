@@ -22,7 +22,7 @@ struct Hunk {
   Index length2 = 0;
 };
 
-// The hunks that turn `text1` into the text `diffs` lead to.
-std::vector<Hunk> make_hunks(const Text& text1, const Diffs& diffs);
+// The hunks that turn `text1` into the text `diffs` lead to (their runs are moved in).
+std::vector<Hunk> make_hunks(const Text& text1, Diffs diffs);
 
 }  // namespace tolvane::sql::text_patch_detail

@@ -20,8 +20,25 @@ bool unescaped(char c) {
 
 void append_escaped(const Text& t, std::string& out) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string bytes;
-  for (const char32_t cp : t) encode_to(cp, bytes);
+  std::string bytes;  // one character's, never past the short form: no copy of the run is made
+  for (const char32_t cp : t) {
+    bytes.clear();
+    encode_to(cp, bytes);
+    for (const char c : bytes) {
+      if (unescaped(c)) {
+        out.push_back(c);
+      } else {
+        const auto b = static_cast<unsigned char>(c);
+        out.push_back('%');
+        out.push_back(kHex[b >> 4]);
+        out.push_back(kHex[b & 0x0F]);
+      }
+    }
+  }
+}
+
+void append_escaped_bytes(std::string_view bytes, std::string& out) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
   for (const char c : bytes) {
     if (unescaped(c)) {
       out.push_back(c);
@@ -117,8 +134,41 @@ bool read_header(std::string_view line, Hunk& hunk) {
 
 }  // namespace
 
+std::string replaced_hunk_text(std::string_view before, std::string_view removed, std::string_view inserted,
+                               std::string_view after, Index start) {
+  std::string out;
+  out.reserve(48 + before.size() + removed.size() + inserted.size() + after.size() + 8);
+  const auto length = [&](std::string_view middle) {
+    return static_cast<Index>(before.size() + middle.size() + after.size());
+  };
+  out += "@@ -";
+  append_coords(start, length(removed), out);
+  out += " +";
+  append_coords(start, length(inserted), out);
+  out += " @@\n";
+  const auto line = [&](char sign, std::string_view run) {
+    if (run.empty()) return;
+    out.push_back(sign);
+    append_escaped_bytes(run, out);
+    out.push_back('\n');
+  };
+  line(' ', before);
+  line('-', removed);
+  line('+', inserted);
+  line(' ', after);
+  return out;
+}
+
 std::string hunks_text(const std::vector<Hunk>& hunks) {
   std::string out;
+  // Sized for the runs as they are (each character one byte at least): a replaced text's patch is
+  // written without growing past twice its size.
+  std::size_t least = 0;
+  for (const Hunk& h : hunks) {
+    least += 48;
+    for (const Diff& d : h.diffs) least += d.text.size() + 2;
+  }
+  out.reserve(least);
   for (const Hunk& h : hunks) {
     out += "@@ -";
     append_coords(h.start1, h.length1, out);

@@ -2,14 +2,19 @@
 // patch text (text_diff.h, diff_cleanup.h, hunk.h, hunk_text.h, hunk_apply.h).
 #include "engine/sql/patch/text_patch.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "engine/sql/patch/diff_cleanup.h"
 #include "engine/sql/patch/hunk.h"
 #include "engine/sql/patch/hunk_apply.h"
 #include "engine/sql/patch/hunk_text.h"
+#include "engine/sql/patch/text_match.h"
 #include "engine/sql/patch/text_diff.h"
 #include "engine/sql/patch/unicode_text.h"
+#include "engine/util/encoding.h"
 
 namespace tolvane::sql {
 
@@ -27,13 +32,118 @@ std::string_view text_patch_error_name(TextPatchError error) {
   return "InvalidInput";
 }
 
-std::string text_patch_make(std::string_view before, std::string_view after) {
-  const Text a = decode(before);
-  const Text b = decode(after);
-  Diffs diffs = diff_main(a, b, true);
+namespace {
+
+// Whether the end of `a` of some length from `least` on equals the start of `b`: rolling hashes of
+// both, each match checked byte by byte, so it holds no copy and costs linear time.
+bool overlaps_from(std::string_view a, std::string_view b, std::size_t least) {
+  constexpr std::uint64_t kMod = (std::uint64_t{1} << 61) - 1;
+  constexpr std::uint64_t kBase = 1000003;
+  const auto mul = [](std::uint64_t x, std::uint64_t y) {
+    const unsigned __int128 p = static_cast<unsigned __int128>(x) * y;
+    std::uint64_t r = static_cast<std::uint64_t>(p & kMod) + static_cast<std::uint64_t>(p >> 61);
+    return r >= kMod ? r - kMod : r;
+  };
+  const std::size_t most = std::min(a.size(), b.size());
+  std::uint64_t end_of_a = 0;    // hash of a's last k bytes
+  std::uint64_t start_of_b = 0;  // hash of b's first k bytes
+  std::uint64_t power = 1;       // kBase^(k-1)
+  for (std::size_t k = 1; k <= most; ++k) {
+    start_of_b = (mul(start_of_b, kBase) + static_cast<unsigned char>(b[k - 1])) % kMod;
+    if (k > 1) power = mul(power, kBase);
+    end_of_a = (mul(static_cast<unsigned char>(a[a.size() - k]), power) + end_of_a) % kMod;
+    if (k >= least && end_of_a == start_of_b && a.substr(a.size() - k) == b.substr(0, k)) return true;
+  }
+  return false;
+}
+
+bool one_line_bytes(std::string_view t) {
+  const std::size_t at = t.find('\n');
+  return at == std::string_view::npos || at + 1 == t.size();
+}
+
+// The context of the one hunk of `before`, as a hunk's context is found (hunk.cpp): widened
+// while the hunk's text is not unique in the text and shorter than a match pattern, then a margin
+// more. The bytes before and after the hunk's place.
+std::pair<std::string_view, std::string_view> context_of(std::string_view before, std::size_t start,
+                                                          std::size_t length) {
+  constexpr std::size_t kWidest = kMatchMaxBits - kPatchMargin - kPatchMargin;
+  const auto around = [&](std::size_t padding) {
+    const std::size_t from = start > padding ? start - padding : 0;
+    const std::size_t to = std::min(before.size(), start + length + padding);
+    return before.substr(from, to - from);
+  };
+  std::size_t padding = 0;
+  if (length < kWidest) {
+    std::string_view pattern = around(0);
+    while (pattern.size() < kWidest && before.find(pattern) != before.rfind(pattern)) {
+      padding += kPatchMargin;
+      pattern = around(padding);
+    }
+  }
+  padding += kPatchMargin;
+  const std::size_t from = start > padding ? start - padding : 0;
+  return {before.substr(from, start - from), before.substr(start + length, padding)};
+}
+
+// The patch of an ASCII text whose changed middle the search replaces whole (or only removes or
+// only inserts, at its start or end), written straight from the texts' bytes, without decoding
+// them into characters: the same text the general road writes, for the cases where that road
+// writes exactly one hunk of one deletion and one insertion (or one of them) between the common
+// start and end. Nothing when another case holds (the general road then).
+std::optional<std::string> replaced_patch(std::string_view before, std::string_view after,
+                                          const std::function<bool()>& should_stop) {
+  if (!util::is_ascii(before) || !util::is_ascii(after)) return std::nullopt;
+  std::size_t n = 0;
+  while (n < before.size() && n < after.size() && before[n] == after[n]) ++n;
+  std::size_t m = 0;
+  while (m < before.size() - n && m < after.size() - n && before[before.size() - 1 - m] == after[after.size() - 1 - m]) {
+    ++m;
+  }
+  const std::string_view removed = before.substr(n, before.size() - n - m);
+  const std::string_view inserted = after.substr(n, after.size() - n - m);
+  // Each test below is one the general road makes before it searches or while it writes.
+  if (removed.empty() || inserted.empty()) {
+    // One run alone: between a common start and end it would slide to a word's edge.
+    if (n > 0 && m > 0) return std::nullopt;
+  } else {
+    DiffBudget budget(should_stop);
+    if (std::min(removed.size(), inserted.size()) < 2) return std::nullopt;  // one character
+    if (static_cast<double>(removed.size()) * static_cast<double>(inserted.size()) <=
+        static_cast<double>(budget.left())) {
+      return std::nullopt;  // one text may lie within the other
+    }
+    if (removed.size() > 100 && inserted.size() > 100 && !(one_line_bytes(removed) && one_line_bytes(inserted))) {
+      return std::nullopt;  // compared line by line first
+    }
+    if (!search_finds_no_snake(removed, inserted, budget)) return std::nullopt;
+    if (n > 0 || m > 0) {
+      const std::size_t least = (std::min(removed.size(), inserted.size()) + 1) / 2;
+      if (overlaps_from(removed, inserted, least) || overlaps_from(inserted, removed, least)) return std::nullopt;
+    }
+  }
+  const auto [pre, post] = context_of(before, n, removed.size());
+  return replaced_hunk_text(pre, removed, inserted, post, static_cast<Index>(n - pre.size()));
+}
+
+}  // namespace
+
+std::string text_patch_make(std::string_view before, std::string_view after,
+                            const std::function<bool()>& should_stop) {
+  if (before == after) return "";
+  if (auto replaced = replaced_patch(before, after, should_stop)) return std::move(*replaced);
+  return text_patch_make_by_characters(before, after, should_stop);
+}
+
+std::string text_patch_make_by_characters(std::string_view before, std::string_view after,
+                                          const std::function<bool()>& should_stop) {
+  DiffBudget budget(should_stop);
+  Diffs diffs = diff_taking(decode(before), decode(after), true, budget);
   // The efficiency clean-up that follows in the classic recipe changes nothing at edit cost 0.
   if (diffs.size() > 2) cleanup_semantic(diffs);
-  return hunks_text(make_hunks(a, diffs));
+  // The first text again, from the runs that took it: one copy of each text at most is held.
+  const Text a = text1_of(diffs);
+  return hunks_text(make_hunks(a, std::move(diffs)));
 }
 
 std::expected<std::string, TextPatchError> text_patch_apply(std::string_view patch, std::string_view text) {

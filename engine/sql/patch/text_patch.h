@@ -1,7 +1,9 @@
 // Text patches: the difference between two texts as patch text, and its application to a text.
 //
 // The algorithm is the well-known diff, match and patch trio (Myers' bisection, semantic clean-up,
-// fuzzy bitap matching of each hunk near its expected place). It runs with no time limit, match
+// fuzzy bitap matching of each hunk near its expected place). It runs with no time limit but a
+// bounded search (text_diff.h: minimal for texts of a few thousand changed characters, past that
+// what is left unsearched is replaced whole) and stops searching when asked, with match
 // distance 1000, match threshold 0.5, patch margin 4, 32-character match patterns, delete
 // threshold 0.5 and edit cost 0. Texts are handled as Unicode characters (a byte that is not
 // valid UTF-8 is kept as it is and counts as one character), so offsets in a patch count
@@ -15,6 +17,7 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,8 +28,17 @@ enum class TextPatchError : unsigned char { kInvalidInput, kMalformedPatch, kPat
 // "InvalidInput", "MalformedPatch", "PatternTooLong".
 std::string_view text_patch_error_name(TextPatchError error);
 
-// The patch text that turns `before` into `after` (empty when they are equal).
-std::string text_patch_make(std::string_view before, std::string_view after);
+// The patch text that turns `before` into `after` (empty when they are equal). `should_stop` is
+// asked every few thousand steps of the search; once it answers true, what is still unsearched
+// is replaced whole, so the patch still applies and comes at once.
+std::string text_patch_make(std::string_view before, std::string_view after,
+                            const std::function<bool()>& should_stop = {});
+
+// The same patch, always made over the decoded characters (an ASCII text replaced between a
+// common start and end is otherwise written straight from its bytes): the two agree, and tests
+// compare them.
+std::string text_patch_make_by_characters(std::string_view before, std::string_view after,
+                                          const std::function<bool()>& should_stop = {});
 
 // `text` with the hunks of `patch` applied; hunks that match nowhere near their place are passed
 // over. Fails only when the patch text cannot be read.

@@ -126,5 +126,81 @@ TEST(TextPatch, RandomEditsRoundTrip) {
   }
 }
 
+// A replaced text: its common start and end, then one deletion and one insertion, whatever its
+// length; the search that finds no common run gives up within its bounded steps (before, a
+// replaced text of 50 kB took seconds and a diff far below the budget's bound was refused).
+TEST(TextPatch, AReplacedTextIsOneHunkWhateverItsLength) {
+  for (const std::size_t n : {std::size_t{3000}, std::size_t{200000}}) {
+    const std::string before = "<" + std::string(n, 'a') + ">";
+    const std::string after = "<" + std::string(n, 'b') + ">";
+    const std::string size = std::to_string(n + 2);
+    EXPECT_EQ(text_patch_make(before, after),
+              "@@ -1," + size + " +1," + size + " @@\n %3C\n-" + std::string(n, 'a') + "\n+" + std::string(n, 'b') +
+                  "\n %3E\n")
+        << n;
+  }
+}
+
+// Texts with many scattered edits: past the search's steps what is left is replaced whole, so
+// the patch is larger but applies all the same.
+TEST(TextPatch, EditsPastTheSearchStepsStillApply) {
+  std::mt19937 rng(7);
+  std::string before(60000, 'a');
+  for (char& c : before) c = static_cast<char>('a' + rng() % 4);
+  std::string after = before;
+  for (std::size_t at = 0; at < after.size(); at += 1 + rng() % 8) after[at] = static_cast<char>('a' + rng() % 4);
+  const std::string patch = text_patch_make(before, after);
+  EXPECT_EQ(applied(patch, before), after);
+}
+
+// The diff asks whether to stop as it searches, and stops when told: the patch still applies.
+TEST(TextPatch, TheSearchStopsWhenAskedAndThePatchStillApplies) {
+  std::mt19937 rng(11);
+  std::string before(20000, 'a');
+  for (char& c : before) c = static_cast<char>('a' + rng() % 3);
+  std::string after(20000, 'a');
+  for (char& c : after) c = static_cast<char>('a' + rng() % 3);
+  int asked = 0;
+  const std::string whole = text_patch_make(before, after, [&] {
+    ++asked;
+    return false;
+  });
+  EXPECT_GT(asked, 2) << "a long search looks more than once";
+  EXPECT_EQ(applied(whole, before), after);
+  int asked_again = 0;
+  const std::string stopped = text_patch_make(before, after, [&] { return ++asked_again == 2; });
+  EXPECT_EQ(asked_again, 2) << "nothing is asked once told to stop";
+  EXPECT_EQ(applied(stopped, before), after);
+}
+
+// A replaced ASCII text is written straight from its bytes; the patch is the one made over its
+// characters, whatever the common start and end, the overlap of the two middles, their lines
+// and lengths (seeded; the seed is printed on failure).
+TEST(TextPatch, AReplacedTextWrittenFromItsBytesIsThePatchOfItsCharacters) {
+  std::mt19937 rng(151);
+  const auto piece = [&](std::size_t n, const char* alphabet, std::size_t letters) {
+    std::string out(n, 'a');
+    for (char& c : out) c = alphabet[rng() % letters];
+    return out;
+  };
+  for (int round = 0; round < 300; ++round) {
+    const std::size_t scale = round % 3 == 0 ? 6000 : 400;
+    const std::string start = piece(rng() % 12, "ab\n<", 4);
+    const std::string end = piece(rng() % 12, "ab\n>", 4);
+    // Middles over disjoint or shared alphabets, now and then overlapping or holding lines.
+    std::string removed = piece(1 + rng() % scale, "xyz", round % 4 == 0 ? 3 : 2);
+    std::string inserted = piece(1 + rng() % scale, round % 5 == 0 ? "xyz" : "pq%", 3);
+    if (round % 7 == 0) inserted = removed.substr(removed.size() / 2) + inserted;
+    if (round % 11 == 0) removed += "\n" + piece(50 + rng() % 200, "xy", 2);
+    // Now and then one side only: a removal or an insertion at the start, the end or inside.
+    if (round % 6 == 1) inserted.clear();
+    if (round % 6 == 2) removed.clear();
+    const std::string before = (round % 12 < 6 ? start : "") + removed + end;
+    const std::string after = (round % 12 < 6 ? start : "") + inserted + end;
+    EXPECT_EQ(text_patch_make(before, after), text_patch_make_by_characters(before, after))
+        << "round " << round << " (seed 151)";
+  }
+}
+
 }  // namespace engine_sql_patch_text_patch_test
 }  // namespace tolvane::sql

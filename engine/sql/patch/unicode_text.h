@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolvane::sql::text_patch_detail {
 
@@ -61,6 +62,41 @@ inline Index common_suffix(const Text& a, const Text& b) {
   Index i = 0;
   while (i < n && a[a.size() - 1 - static_cast<std::size_t>(i)] == b[b.size() - 1 - static_cast<std::size_t>(i)]) ++i;
   return i;
+}
+
+// How many characters at the end of `a` equal the start of `b` (at most the shorter length): the
+// prefix function of b followed by a, with the seam never matched, in linear time. Any texts
+// that index by character (Text, or the bytes of an ASCII text).
+template <class T>
+Index longest_overlap(const T& a, const T& b) {
+  const std::size_t la = a.size();
+  const std::size_t lb = b.size();
+  if (la == 0 || lb == 0) return 0;
+  // Only the last min(la, lb) characters of a can take part.
+  const std::size_t from = la > lb ? la - lb : 0;
+  const std::size_t n = lb + 1 + (la - from);
+  const auto at = [&](std::size_t i, bool& seam) {
+    seam = i == lb;
+    return i < lb ? b[i] : (i == lb ? b[0] : a[from + i - lb - 1]);
+  };
+  std::vector<std::uint32_t> pi(n, 0);
+  for (std::size_t i = 1; i < n; ++i) {
+    std::size_t k = pi[i - 1];
+    bool seam_i = false;
+    const auto ci = at(i, seam_i);
+    for (;;) {
+      bool seam_k = false;
+      const auto ck = at(k, seam_k);
+      if (!seam_i && !seam_k && ck == ci) {
+        ++k;
+        break;
+      }
+      if (k == 0) break;
+      k = pi[k - 1];
+    }
+    pi[i] = seam_i ? 0 : static_cast<std::uint32_t>(k);
+  }
+  return static_cast<Index>(std::min<std::size_t>(pi[n - 1], std::min(la, lb)));
 }
 
 }  // namespace tolvane::sql::text_patch_detail

@@ -122,6 +122,14 @@ Result<Value> binary(Value a, Value b, Op op) {
 
 }  // namespace
 
+Result<Value> value_join_texts(const Strand& a, const Strand& b) {
+  if (a.value.size() + b.value.size() > cnf::value_budget()) return fail(err::TxValueTooLarge{});
+  std::string joined;
+  joined.reserve(a.value.size() + b.value.size());
+  joined.append(a.value).append(b.value);
+  return Value(Strand{std::move(joined)});
+}
+
 Result<Value> value_try_add(Value a, Value b) {
   const auto& x = a.variant();
   const auto& y = b.variant();
@@ -131,6 +139,8 @@ Result<Value> value_try_add(Value a, Value b) {
     if (const auto* t = std::get_if<Strand>(&y)) {
       // Refused before it is built: a text added to itself again and again doubles each time.
       if (s->value.size() + t->value.size() > cnf::value_budget()) return fail(err::TxValueTooLarge{});
+      // Grown to the exact size, not doubled: a long text added to takes one copy more, not two.
+      if (s->value.capacity() < s->value.size() + t->value.size()) return value_join_texts(*s, *t);
       s->value += t->value;
       return a;
     }

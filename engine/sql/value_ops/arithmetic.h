@@ -16,6 +16,8 @@ namespace tolvane::sql {
 // the datetime range, fails with TryAdd / TrySub carrying the raw text of both operands. Every
 // operand an error quotes is cut after 256 bytes, marked with "...".
 Result<Value> value_try_add(Value a, Value b);
+// Two texts as one, of their exact size; TxValueTooLarge past the value budget.
+Result<Value> value_join_texts(const Strand& a, const Strand& b);
 Result<Value> value_try_sub(Value a, Value b);
 
 // Operands are consumed. A non-number operand fails with TryMul / TryDiv / TryPow carrying the raw
