@@ -661,6 +661,35 @@ TEST(DatabaseRoundTrip, DumpsOfEarlierBuildsImportAndTheMarkProvesWhatIsPromised
   }
 }
 
+// A failure after an earlier dump's COMMIT line is told at its line of the whole file, whether the
+// statement fails to parse or fails to run.
+TEST(DatabaseRoundTrip, AFailureAfterACommitLineIsToldAtItsLineOfTheFile) {
+  std::string dump = "-- an earlier build's dump\nBEGIN TRANSACTION;\nCREATE cam:1 SET name = 'north door';\n"
+                     "COMMIT TRANSACTION;\n";
+  for (int i = 2; i < 40; ++i) dump += "CREATE cam:" + std::to_string(i) + " SET name = 'yard';\n";
+  const std::size_t line = 4 + 38 + 1;  // the line after the last CREATE
+  struct Case {
+    const char* what;
+    std::string tail;
+  };
+  const Case cases[] = {
+      {"a statement that fails to run", "THROW 'refused';\n"},
+      {"a statement that fails to parse", "CREATE cam:;\n"},
+  };
+  test::TempDir dir;
+  std::size_t n = 0;
+  for (const Case& c : cases) {
+    auto ds = open_store(dir, "line" + std::to_string(n++));
+    const Result<void> imported = datastore_import(*ds, dump + c.tail, app_main(), {});
+    ASSERT_FALSE(imported.has_value()) << c.what;
+    const std::string text = imported.error().to_string();
+    const bool told = text.find("Line " + std::to_string(line) + ":") != std::string::npos ||
+                      text.find("at line " + std::to_string(line) + " ") != std::string::npos;
+    EXPECT_TRUE(told) << c.what << ": " << text;
+    EXPECT_EQ(sql::display(answer(*ds, "SELECT VALUE name FROM cam")), "[]") << c.what;
+  }
+}
+
 // An earlier build took a PASSHASH asking for more work than a new hash, and its export writes
 // the user as it is stored: the dump imports whole, the user comes back with that hash and is
 // named in the import's warnings, and signing in as that user is still refused after checks of a
