@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -117,8 +120,34 @@ Result<void> scan_pages(const Context& ctx, kvs::SharedTransaction& txn, kvs::Ra
   return {};
 }
 
-Result<void> scan_records(const Context& ctx, kvs::SharedTransaction& txn, kvs::RangeCursor range, std::string_view tb,
-                          kvs::KeyRef head, const IterationStatement& stm, const RecordHandler& each) {
+Result<std::optional<sql::Value>> read_stored_record(kvs::SharedTransaction& txn, kvs::KeyRef key,
+                                                     const sql::Thing& thing, const IterationStatement* stm) {
+  Result<std::optional<sql::Value>> out = std::optional<sql::Value>();
+  auto read = [&](std::size_t, std::optional<kvs::ValRef> val) -> Result<void> {
+    if (!val) return {};
+    auto value = decode_record(*val, thing, stm);
+    if (!value) {
+      out = fail(std::move(value).error());
+    } else {
+      out = std::optional<sql::Value>(std::move(*value));
+    }
+    return {};
+  };
+  const kvs::Key owned(key.begin(), key.end());
+  {
+    auto tx = txn.lock();
+    TRY(tx->get_many(std::span<const kvs::Key>(&owned, 1), read));
+  }
+  return out;
+}
+
+namespace {
+
+// A page of a read-only transaction: keys and values together, nothing the statement does can
+// change the records it has yet to reach.
+Result<void> scan_records_read_only(const Context& ctx, kvs::SharedTransaction& txn, kvs::RangeCursor range,
+                                    std::string_view tb, kvs::KeyRef head, const IterationStatement& stm,
+                                    const RecordHandler& each) {
   std::vector<ProcessedRecord> records;
   records.reserve(kScanBatch);
   std::optional<EngineError> undecodable;  // of the pair after the last record read
@@ -170,6 +199,61 @@ Result<void> scan_records(const Context& ctx, kvs::SharedTransaction& txn, kvs::
     page = std::move(*next);
   }
   return {};
+}
+
+// A page of a writable transaction: the keys only. Each record is read when its turn comes, as the
+// statement, its events and its views left it; one deleted meanwhile is passed over. Only one
+// record's value is held at a time.
+Result<void> scan_records_writable(const Context& ctx, kvs::SharedTransaction& txn, kvs::RangeCursor range,
+                                   std::string_view tb, kvs::KeyRef head, const IterationStatement& stm,
+                                   const RecordHandler& each) {
+  std::vector<std::pair<kvs::Key, sql::Thing>> keys;
+  keys.reserve(kScanBatch);
+  std::optional<EngineError> undecodable;  // of the key after the last one read
+  auto read = [&](kvs::KeyRef key, kvs::ValRef) -> Result<void> {
+    auto thing = key::thing_of_scanned_key(key, head, tb);
+    if (!thing) {
+      undecodable = std::move(thing).error();
+      return fail(err::Ignore{});  // ends the page; the failure is reported after its records
+    }
+    keys.emplace_back(kvs::Key(key.begin(), key.end()), std::move(*thing));
+    return {};
+  };
+  std::optional<kvs::RangeCursor> page = std::move(range);
+  while (page) {
+    if (ctx.should_stop()) return {};
+    keys.clear();
+    Result<std::optional<kvs::RangeCursor>> next;
+    {
+      auto tx = txn.lock();
+      next = tx->scan_in_place(*page, kScanBatch, read);
+    }
+    if (!next && !undecodable) return fail(std::move(next).error());  // the store's own failure
+    if (keys.empty() && !undecodable) return {};
+    for (auto& [key, thing] : keys) {
+      if (ctx.should_stop()) return {};
+      std::optional<sql::Value> value = TRY(read_stored_record(txn, key, thing, &stm));
+      if (!value) continue;  // deleted since the page was read
+      ProcessedRecord record;
+      std::get<sql::Value>(record.value) = std::move(*value);
+      record.thing.emplace(std::move(thing));
+      TRY(each(std::move(record)));
+    }
+    if (undecodable) {
+      if (ctx.should_stop()) return {};
+      return fail(std::move(*undecodable));
+    }
+    page = std::move(*next);
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<void> scan_records(const Context& ctx, kvs::SharedTransaction& txn, kvs::RangeCursor range, std::string_view tb,
+                          kvs::KeyRef head, const IterationStatement& stm, const RecordHandler& each) {
+  if (txn.lock()->is_writable()) return scan_records_writable(ctx, txn, std::move(range), tb, head, stm, each);
+  return scan_records_read_only(ctx, txn, std::move(range), tb, head, stm, each);
 }
 
 // ---- dispatch ----
