@@ -60,10 +60,11 @@ Result<void> scan_pages(const Context& ctx, kvs::SharedTransaction& txn, kvs::Ra
 // The records of `range`, a part of table `tb`'s record range, whose keys begin with `head`
 // (key::key_thing_head), in pages of kScanBatch, the records going to `each` in key order outside
 // the transaction's lock. In a read-only transaction a page is read into records (ids and decoded
-// values) straight from the store's bytes; in a writable one the page holds keys only and each
-// record is read when its turn comes, so that what the statement (its events, its views, a
-// rebuild) changed or deleted before that turn is what it reads: a record deleted meanwhile is
-// passed over. Stops quietly when the context is done, tested before every
+// values) straight from the store's bytes. In a writable one each record goes on as it stands when
+// its turn comes: what the statement (its events, its views, a rebuild) changed before that turn
+// is what it reads, and a record deleted meanwhile is passed over; the page holds values only up
+// to its share of the statement's budget (kPageShareOfBudget), and the records past it as keys.
+// Stops quietly when the context is done, tested before every
 // page and every record. A key or value that does not decode ends the loop with its failure once
 // the records before it went to `each`; the first failure of `each` ends it too.
 using RecordHandler = std::function<Result<void>(ProcessedRecord&& record)>;

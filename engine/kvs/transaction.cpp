@@ -13,6 +13,7 @@
 #include "engine/kvs/rocksdb/db.h"
 #include "engine/kvs/rocksdb/transaction.h"
 #include "engine/kvs/shared_definition_cache.h"
+#include "engine/kvs/write_watch.h"
 #include "engine/rt/memory_account.h"
 
 namespace tolvane::kvs {
@@ -44,7 +45,9 @@ struct Transaction::Impl {
       wrote_definitions = true;
       cache.stop_sharing();
     }
+    for (WriteWatch* watch : watches) watch->note(key);
   }
+  std::vector<WriteWatch*> watches;  // open while their scans run
   std::vector<PendingLiveQuery> pending_live_queries;
   ChangeFeedBuffer change_feeds;
 
@@ -169,6 +172,14 @@ Result<void> Transaction::uncount_live_query_at_commit(const sql::Uuid& lq) {
 std::vector<PendingLiveQuery> Transaction::take_pending_live_queries() {
   if (impl_ == nullptr) return {};
   return std::exchange(impl_->pending_live_queries, {});
+}
+
+void Transaction::watch_writes(WriteWatch& watch) {
+  if (impl_) impl_->watches.push_back(&watch);
+}
+
+void Transaction::unwatch_writes(WriteWatch& watch) {
+  if (impl_) std::erase(impl_->watches, &watch);
 }
 
 Result<std::optional<Val>> Transaction::get(KeyRef key) { return TOLVANE_TX_ADAPTER()->get(key); }
