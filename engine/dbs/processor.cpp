@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
+#include "engine/cnf/value_budget.h"
 #include "engine/dbs/context.h"
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
@@ -15,6 +19,8 @@
 #include "engine/key/thing.h"
 #include "engine/kvs/catalogue.h"
 #include "engine/kvs/shared_transaction.h"
+#include "engine/kvs/transaction.h"
+#include "engine/kvs/write_watch.h"
 #include "engine/rt/memory_account.h"
 #include "engine/sql/ast/statements/delete.h"
 #include "engine/sql/stored/value_codec.h"
@@ -117,8 +123,34 @@ Result<void> scan_pages(const Context& ctx, kvs::SharedTransaction& txn, kvs::Ra
   return {};
 }
 
-Result<void> scan_records(const Context& ctx, kvs::SharedTransaction& txn, kvs::RangeCursor range, std::string_view tb,
-                          kvs::KeyRef head, const IterationStatement& stm, const RecordHandler& each) {
+Result<std::optional<sql::Value>> read_stored_record(kvs::SharedTransaction& txn, kvs::KeyRef key,
+                                                     const sql::Thing& thing, const IterationStatement* stm) {
+  Result<std::optional<sql::Value>> out = std::optional<sql::Value>();
+  auto read = [&](std::size_t, std::optional<kvs::ValRef> val) -> Result<void> {
+    if (!val) return {};
+    auto value = decode_record(*val, thing, stm);
+    if (!value) {
+      out = fail(std::move(value).error());
+    } else {
+      out = std::optional<sql::Value>(std::move(*value));
+    }
+    return {};
+  };
+  const kvs::Key owned(key.begin(), key.end());
+  {
+    auto tx = txn.lock();
+    TRY(tx->get_many(std::span<const kvs::Key>(&owned, 1), read));
+  }
+  return out;
+}
+
+namespace {
+
+// A page of a read-only transaction: keys and values together, nothing the statement does can
+// change the records it has yet to reach.
+Result<void> scan_records_read_only(const Context& ctx, kvs::SharedTransaction& txn, kvs::RangeCursor range,
+                                    std::string_view tb, kvs::KeyRef head, const IterationStatement& stm,
+                                    const RecordHandler& each) {
   std::vector<ProcessedRecord> records;
   records.reserve(kScanBatch);
   std::optional<EngineError> undecodable;  // of the pair after the last record read
@@ -170,6 +202,95 @@ Result<void> scan_records(const Context& ctx, kvs::SharedTransaction& txn, kvs::
     page = std::move(*next);
   }
   return {};
+}
+
+// A page of a writable transaction. Its records are read with their values up to the page's
+// share of the statement's budget, the rest of the page as keys only; each record goes on as it
+// stands at its turn: with the value read for the page when nothing wrote it since (the
+// transaction's watch of the range says so), else read again, and passed over once deleted. What
+// the statement, its events, its views or a rebuild wrote before a record's turn is what the
+// record's turn reads, and where nothing did the scan reads no record twice.
+Result<void> scan_records_writable(const Context& ctx, kvs::SharedTransaction& txn, kvs::RangeCursor range,
+                                   std::string_view tb, kvs::KeyRef head, const IterationStatement& stm,
+                                   const RecordHandler& each) {
+  struct PageRecord {
+    kvs::Key key;
+    sql::Thing thing;
+    std::optional<sql::Value> value;  // none: read at its turn
+  };
+  std::vector<PageRecord> records;
+  records.reserve(kScanBatch);
+  std::optional<EngineError> undecodable;  // of the pair after the last record read
+  const std::size_t value_bytes =
+      static_cast<std::size_t>(std::min<std::uint64_t>(kScanPageBytes, cnf::statement_value_budget() / kPageShareOfBudget));
+  std::size_t page_bytes = 0;
+  auto read = [&](kvs::KeyRef key, kvs::ValRef val) -> Result<void> {
+    auto thing = key::thing_of_scanned_key(key, head, tb);
+    if (!thing) {
+      undecodable = std::move(thing).error();
+      return fail(err::Ignore{});  // ends the page; the failure is reported after its records
+    }
+    PageRecord& record = records.emplace_back(PageRecord{kvs::Key(key.begin(), key.end()), std::move(*thing), {}});
+    if (page_bytes >= value_bytes) return {};
+    auto value = decode_record_measured(val, record.thing, &stm, page_bytes);
+    if (!value) {
+      records.pop_back();
+      undecodable = std::move(value).error();
+      return fail(err::Ignore{});
+    }
+    record.value = std::move(*value);
+    return {};
+  };
+  kvs::WriteWatch watch(range.end);
+  txn.lock()->watch_writes(watch);
+  struct Unwatch {
+    kvs::SharedTransaction& txn;
+    kvs::WriteWatch& watch;
+    ~Unwatch() { txn.lock()->unwatch_writes(watch); }
+  } const unwatch{txn, watch};
+  std::optional<kvs::RangeCursor> page = std::move(range);
+  while (page) {
+    if (ctx.should_stop()) return {};
+    records.clear();
+    page_bytes = 0;
+    Result<std::optional<kvs::RangeCursor>> next;
+    {
+      auto tx = txn.lock();
+      next = tx->scan_in_place(*page, kScanBatch, read);
+      watch.forget_noted();  // the page holds what was written before it was read
+    }
+    if (!next && !undecodable) return fail(std::move(next).error());  // the store's own failure
+    if (records.empty() && !undecodable) return {};
+    for (PageRecord& record : records) {
+      if (ctx.should_stop()) return {};
+      bool stale = true;
+      {
+        auto tx = txn.lock();
+        stale = !record.value || watch.written(record.key);
+        watch.move_to(record.key);  // this record's own writes are no later record's
+      }
+      if (stale) record.value = TRY(read_stored_record(txn, record.key, record.thing, &stm));
+      if (!record.value) continue;  // deleted before its turn
+      ProcessedRecord processed;
+      std::get<sql::Value>(processed.value) = std::move(*record.value);
+      processed.thing.emplace(std::move(record.thing));
+      TRY(each(std::move(processed)));
+    }
+    if (undecodable) {
+      if (ctx.should_stop()) return {};
+      return fail(std::move(*undecodable));
+    }
+    page = std::move(*next);
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<void> scan_records(const Context& ctx, kvs::SharedTransaction& txn, kvs::RangeCursor range, std::string_view tb,
+                          kvs::KeyRef head, const IterationStatement& stm, const RecordHandler& each) {
+  if (txn.lock()->is_writable()) return scan_records_writable(ctx, txn, std::move(range), tb, head, stm, each);
+  return scan_records_read_only(ctx, txn, std::move(range), tb, head, stm, each);
 }
 
 // ---- dispatch ----

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "engine/dbs/fwd.h"
@@ -35,6 +36,10 @@ class RecordKeys {
 // The stored value of table:id, NONE when absent; see decode_record for bytes that do not decode.
 Result<sql::Value> read_record(const Options& opt, kvs::SharedTransaction& txn, std::string_view table,
                                const sql::Id& id, const IterationStatement* stm = nullptr);
+// The stored value of record `thing` under `key` as the transaction sees it now (its own writes
+// included), nothing when absent; decoded as decode_record decodes.
+Result<std::optional<sql::Value>> read_stored_record(kvs::SharedTransaction& txn, kvs::KeyRef key,
+                                                     const sql::Thing& thing, const IterationStatement* stm = nullptr);
 // The stored bytes of record `thing` as a value. Bytes that do not decode (a damaged record) fail
 // the statement with Decode naming the record, so that it can be found and removed: a DELETE
 // without a WHERE clause takes such a record as an empty object and removes it.
@@ -53,9 +58,13 @@ Result<void> scan_pages(const Context& ctx, kvs::SharedTransaction& txn, kvs::Ra
                         const PairHandler& each);
 
 // The records of `range`, a part of table `tb`'s record range, whose keys begin with `head`
-// (key::key_thing_head), in pages of kScanBatch: each page is read into records (ids and decoded
-// values) straight from the store's bytes under the transaction's lock, then the records go to
-// `each` in key order outside it. Stops quietly when the context is done, tested before every
+// (key::key_thing_head), in pages of kScanBatch, the records going to `each` in key order outside
+// the transaction's lock. In a read-only transaction a page is read into records (ids and decoded
+// values) straight from the store's bytes. In a writable one each record goes on as it stands when
+// its turn comes: what the statement (its events, its views, a rebuild) changed before that turn
+// is what it reads, and a record deleted meanwhile is passed over; the page holds values only up
+// to its share of the statement's budget (kPageShareOfBudget), and the records past it as keys.
+// Stops quietly when the context is done, tested before every
 // page and every record. A key or value that does not decode ends the loop with its failure once
 // the records before it went to `each`; the first failure of `each` ends it too.
 using RecordHandler = std::function<Result<void>(ProcessedRecord&& record)>;

@@ -7,6 +7,7 @@
 // value), "before" (the stored value there) and the record as it stands. A place a field
 // permission refuses keeps its stored value, and so does everything below it. OPTION IMPORT skips it.
 #include <algorithm>
+#include <span>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -65,6 +66,13 @@ const sql::Value* field_default_expr(const sql::DefineFieldStatement& def) {
   return nullptr;
 }
 
+// What `path` reaches in `value`, in place where it names one place, else built into `built`.
+const sql::Value& in_place_or_built(const sql::Value& value, std::span<const sql::Part> path, sql::Value& built) {
+  if (const sql::Value* place = sql::value_place(value, path)) return *place;
+  built = sql::value_pick(value, path);
+  return built;
+}
+
 bool field_is_none(const sql::Value& v) { return std::holds_alternative<sql::Value::None>(v.variant()); }
 
 // Whether `path` lies at or below one of the places a field permission kept as stored.
@@ -94,8 +102,12 @@ Result<void> Document::field(const Frame& frame, const Stm&) {
   for (const sql::DefineFieldStatement& def : *defs) {
     const sql::Value* default_expr = field_default_expr(def);
     for (auto& [path, found] : sql::value_walk(current.value(), def.name.parts)) {
-      const sql::Value before = sql::value_pick(initial.value(), path.parts);
-      const sql::Value input = sql::value_pick(changes, path.parts);
+      // Read where they are: neither the record as it was nor the changes move during the step,
+      // and a large field would otherwise be held three times over beside the working value.
+      sql::Value built_before;
+      sql::Value built_input;
+      const sql::Value& before = in_place_or_built(initial.value(), path.parts, built_before);
+      const sql::Value& input = in_place_or_built(changes, path.parts, built_input);
       const FieldScope scope{input, before};
       sql::Value working = std::move(found);
       if (default_expr != nullptr && fresh && field_is_none(working)) {

@@ -20,5 +20,6 @@ class SharedDefinitionCache;
 // A live query registered by a statement, waiting for its transaction to commit.
 struct PendingLiveQuery;
 class ChangeFeedBuffer;
+class WriteWatch;
 
 }  // namespace tolvane::kvs

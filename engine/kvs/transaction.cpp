@@ -14,6 +14,7 @@
 #include "engine/kvs/rocksdb/transaction.h"
 #include "engine/kvs/shared_definition_cache.h"
 #include "engine/kvs/stored_link_proofs.h"
+#include "engine/kvs/write_watch.h"
 #include "engine/rt/memory_account.h"
 
 namespace tolvane::kvs {
@@ -49,6 +50,7 @@ struct Transaction::Impl {
       cache.stop_sharing();
     }
     note_record_write(key);
+    for (WriteWatch* watch : watches) watch->note(key);
   }
 
   // The proofs kept of the links stored records hold, the stamp this transaction began with, and
@@ -81,6 +83,7 @@ struct Transaction::Impl {
     for (const Key& table : record_tables) link_proofs->written(table);
     record_tables.clear();
   }
+  std::vector<WriteWatch*> watches;  // open while their scans run
   std::vector<PendingLiveQuery> pending_live_queries;
   ChangeFeedBuffer change_feeds;
 
@@ -210,6 +213,14 @@ Result<void> Transaction::uncount_live_query_at_commit(const sql::Uuid& lq) {
 std::vector<PendingLiveQuery> Transaction::take_pending_live_queries() {
   if (impl_ == nullptr) return {};
   return std::exchange(impl_->pending_live_queries, {});
+}
+
+void Transaction::watch_writes(WriteWatch& watch) {
+  if (impl_) impl_->watches.push_back(&watch);
+}
+
+void Transaction::unwatch_writes(WriteWatch& watch) {
+  if (impl_) std::erase(impl_->watches, &watch);
 }
 
 Result<std::optional<Val>> Transaction::get(KeyRef key) { return TOLVANE_TX_ADAPTER()->get(key); }

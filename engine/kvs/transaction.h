@@ -112,6 +112,12 @@ class Transaction {
   Result<std::optional<TimestampEntry>> timestamp_entry_for(std::uint64_t ts, std::string_view ns,
                                                             std::string_view db);
 
+  // ---- Writes watched (kvs/write_watch.h) ----
+  // Every write of this transaction from now on is noted in `watch` until it is unwatched; the
+  // caller keeps the watch alive until then. Never fails; a moved-from transaction notes nothing.
+  void watch_writes(WriteWatch& watch);
+  void unwatch_writes(WriteWatch& watch);
+
   // ---- Versionstamp counters (kvs/versionstamps.cpp) ----
   // Advances the counter under `key` and returns the new versionstamp: 1 when the key is absent,
   // else the stored 8-byte big-endian count plus one; written back as the count and two zero bytes.

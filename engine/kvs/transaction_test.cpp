@@ -10,6 +10,7 @@
 
 #include "engine/key/ts.h"
 #include "engine/kvs/rocksdb/db.h"
+#include "engine/kvs/write_watch.h"
 #include "engine/util/log.h"
 #include "testing/temp_dir.h"
 
@@ -818,6 +819,64 @@ TEST_F(TxTest, TheStoreStaysOpenUntilItsLastTransactionIsReleased) {
   ASSERT_TRUE(reopened.has_value()) << reopened.error().to_string();
   Transaction check = Transaction::begin(*reopened, false).value();
   EXPECT_EQ(text(check.get(b("k")).value()), "v");
+}
+
+// ---- watched writes ----
+
+// Only what lies past the position and before the end is noted; moving on forgets what it passes.
+TEST(WriteWatch, NotesTheKeysAheadOfItsPositionWithinItsRange) {
+  WriteWatch watch(b("m"));
+  watch.note(b("a"));
+  watch.note(b("m"));   // the end is outside
+  watch.note(b("zz"));  // past the end
+  EXPECT_TRUE(watch.written(b("a")));
+  EXPECT_FALSE(watch.written(b("m")));
+  EXPECT_FALSE(watch.written(b("zz")));
+
+  watch.move_to(b("c"));
+  EXPECT_FALSE(watch.written(b("a")));  // passed: forgotten
+  watch.note(b("c"));                   // at the position: the record whose turn it is
+  watch.note(b("b"));                   // behind it
+  watch.note(b("d"));
+  watch.note(b("d"));
+  EXPECT_FALSE(watch.written(b("c")));
+  EXPECT_FALSE(watch.written(b("b")));
+  EXPECT_TRUE(watch.written(b("d")));
+
+  watch.forget_noted();
+  EXPECT_FALSE(watch.written(b("d")));
+  watch.note(b("e"));
+  EXPECT_TRUE(watch.written(b("e")));
+}
+
+// Every kind of write of a transaction reaches the watches open on it, and none after it is
+// unwatched.
+TEST_F(TxTest, EveryWriteOfTheTransactionIsNotedByTheWatchesOpenOnIt) {
+  Transaction tx = begin(true);
+  ASSERT_TRUE(tx.set(b("k5"), b("v")).has_value());
+  ASSERT_TRUE(tx.set(b("k6"), b("v")).has_value());
+  WriteWatch watch(b("l"));
+  WriteWatch other(b("l"));
+  tx.watch_writes(watch);
+  tx.watch_writes(other);
+  ASSERT_TRUE(tx.set(b("k1"), b("v")).has_value());
+  ASSERT_TRUE(tx.put_new(key::KeyCategory::Thing, b("k2"), b("v")).has_value());
+  ASSERT_TRUE(tx.put_if(b("k3"), b("v"), std::nullopt).has_value());
+  ASSERT_TRUE(tx.del(b("k4")).has_value());
+  ASSERT_TRUE(tx.delete_if(b("k5"), b("v")).has_value());
+  ASSERT_TRUE(tx.delete_range(b("k6"), b("k7"), 10).has_value());
+  tx.unwatch_writes(other);
+  ASSERT_TRUE(tx.set(b("k8"), b("v")).has_value());
+  tx.unwatch_writes(watch);
+  ASSERT_TRUE(tx.set(b("k9"), b("v")).has_value());
+  for (std::string_view k : {"k1", "k2", "k3", "k4", "k5", "k6"}) {
+    EXPECT_TRUE(watch.written(b(k))) << k;
+    EXPECT_TRUE(other.written(b(k))) << k;
+  }
+  EXPECT_TRUE(watch.written(b("k8")));
+  EXPECT_FALSE(other.written(b("k8")));
+  EXPECT_FALSE(watch.written(b("k9")));
+  ASSERT_TRUE(tx.cancel().has_value());
 }
 
 }  // namespace engine_kvs_transaction_test

@@ -277,8 +277,8 @@ namespace direct_write {
 // when the value nests too deep: then the field-table writer writes the whole value again, which
 // gives its exact failure.
 
-// Bytes go straight into the buffer's room, which is made ahead (twice over when it runs out) and
-// cut to what was written by finish().
+// Bytes go straight into the buffer's room, which is made ahead (twice over when it runs out, but
+// for one large chunk) and cut to what was written by finish().
 class Sink {
  public:
   explicit Sink(StoredBytes& out) : out_(out), at_(out.size()) { out_.resize(std::max(out_.capacity(), at_ + 64)); }
@@ -331,8 +331,13 @@ class Sink {
     at_ += n;
     return p;
   }
-  // Out of line, so that room() stays small enough to be inlined at every write.
-  [[gnu::noinline]] void grow(std::size_t n) { out_.resize(std::max(2 * out_.size(), at_ + n)); }
+  // Out of line, so that room() stays small enough to be inlined at every write. A chunk as large
+  // as the room so far (a long text) gets what it needs and an eighth more: doubling past it would
+  // leave the buffer up to twice the record, all of it charged to the statement writing it.
+  [[gnu::noinline]] void grow(std::size_t n) {
+    const std::size_t need = at_ + n;
+    out_.resize(n >= out_.size() ? need + need / 8 : std::max(2 * out_.size(), need));
+  }
   template <class T>
   [[gnu::always_inline]] void prefixed(std::uint8_t first, T v) {
     static_assert(std::endian::native == std::endian::little, "little-endian hosts only");

@@ -28,6 +28,10 @@ SelectStatement edge_select_statement(const Thing& from, const Graph& step);
 
 // A copy of what `path` reaches, NONE where it leads nowhere.
 Value value_pick(const Value& value, std::span<const Part> path);
+// What value_pick answers, in place where `path` names one place (a concrete path always does):
+// the value there or a NONE that lives for ever; null where the answer must be built (a fan-out
+// over array elements), which value_pick builds.
+const Value* value_place(const Value& value, std::span<const Part> path);
 Value value_pick_all(const Value& value);    // value_pick with [*]
 Value value_pick_first(const Value& value);  // value_pick with [0]-as-First
 // Removes what `path` names.

@@ -85,6 +85,36 @@ Value value_pick(const Value& value, Path path) {
   return *cur;
 }
 
+const Value* value_place(const Value& value, Path path) {
+  const Value* cur = &value;
+  while (!path.empty()) {
+    const Part& step = path.front();
+    const Path next = path.subspan(1);
+    if (const auto* o = std::get_if<Object>(&cur->variant())) {
+      if (std::holds_alternative<Part::All>(step)) {
+        path = next;
+        continue;
+      }
+      const std::optional<std::string> key = entry_key(step);
+      if (!key) return &none_value();
+      auto it = o->entries.find(*key);
+      if (it == o->entries.end()) return &none_value();
+      cur = &it->second;
+      path = next;
+      continue;
+    }
+    if (const auto* a = std::get_if<Array>(&cur->variant())) {
+      if (!selects_one(step)) return nullptr;  // a fan-out over the elements: built by value_pick
+      cur = selected_element(*a, step);
+      if (cur == nullptr) return &none_value();
+      path = next;
+      continue;
+    }
+    return &none_value();
+  }
+  return cur;
+}
+
 Value value_pick_all(const Value& value) {
   const Part all = Part(Part::All{});
   return value_pick(value, single(all));
