@@ -128,12 +128,10 @@ class Draw {
       case 0:
       case 1: return "CREATE " + id() + " SET v = " + text() + ", n = " + std::to_string(below(3)) + ", w = " + words() + output();
       case 2: return "INSERT INTO r { id: " + std::to_string(1 + below(6)) + ", v: " + text() + ", n: 1 }" + output();
-      // An UPDATE through the field with an ASSERT clause still holds a copy more of the record
-      // than its share near the bound: its texts stay within three quarters of it.
       case 3:
-      case 4: return "UPDATE " + id() + " SET v = " + text(kLongestText * 3 / 4) + output();
+      case 4: return "UPDATE " + id() + " SET v = " + text() + output();
       case 5: return "UPDATE " + id() + " SET n = " + std::to_string(below(3)) + ", w = " + words() + output();
-      case 6: return "UPDATE " + id() + " MERGE { v: " + text(kLongestText * 3 / 4) + " }" + output();
+      case 6: return "UPDATE " + id() + " MERGE { v: " + text() + " }" + output();
       case 7: return "DELETE " + id() + (below(2) ? " RETURN BEFORE" : "");
       case 8: return "SELECT id, n, string::len(v) AS l FROM r ORDER BY id";
       case 9: return "SELECT VALUE id FROM r WHERE n = " + std::to_string(below(3)) + " ORDER BY id";
