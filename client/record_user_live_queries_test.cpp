@@ -22,6 +22,7 @@
 #include "engine/sql/value/uuid_gen.h"
 #include "engine/syn/frame/entries.h"
 #include "testing/scoped_env.h"
+#include "testing/signup_credentials.h"
 #include "testing/temp_dir.h"
 
 namespace tolvane::client {
@@ -60,13 +61,8 @@ class RecordUserLiveQueries : public ::testing::Test {
     return sign_up_again(state, email);
   }
   static std::string sign_up_again(RouterState& state, std::string_view email) {
-    sql::Object creds;
-    creds.entries.insert_or_assign("NS", strand("n"));
-    creds.entries.insert_or_assign("DB", strand("d"));
-    creds.entries.insert_or_assign("SC", strand("account"));
-    creds.entries.insert_or_assign("email", strand(email));
     std::vector<sql::Value> values;
-    values.emplace_back(std::move(creds));
+    values.emplace_back(test::signup_credentials("n", "d", "account", email));
     auto reply = route(state, RequestMethod::Signup, std::move(values));
     EXPECT_TRUE(reply.has_value()) << reply.error().to_string();
     if (!reply) return {};

@@ -17,6 +17,7 @@
 #include "engine/iam/session.h"
 #include "engine/iam/signin.h"
 #include "engine/sql/text/display.h"
+#include "testing/signup_credentials.h"
 #include "testing/temp_dir.h"
 
 namespace tolvane::client {
@@ -66,12 +67,7 @@ class RecordUserReads : public ::testing::Test {
     root_.auth = std::make_shared<const iam::Auth>(iam::auth_for_root(iam::Role::Owner));
     root_ = root_.with_ns("n").with_db("d");
     for (const auto& r : run_as(root_, kFixture)) ASSERT_TRUE(r.result.has_value()) << answer_text(r.result);
-    sql::Object creds;
-    creds.entries.insert_or_assign("NS", sql::Value(sql::Strand{"n"}));
-    creds.entries.insert_or_assign("DB", sql::Value(sql::Strand{"d"}));
-    creds.entries.insert_or_assign("SC", sql::Value(sql::Strand{"account"}));
-    creds.entries.insert_or_assign("email", sql::Value(sql::Strand{"me@example.com"}));
-    auto token = scope_signup(*ds_, user_, std::move(creds));
+    auto token = scope_signup(*ds_, user_, test::signup_credentials("n", "d", "account", "me@example.com"));
     ASSERT_TRUE(token.has_value()) << token.error().to_string();
   }
 

@@ -16,6 +16,7 @@
 #include "engine/iam/session.h"
 #include "engine/iam/signin.h"
 #include "engine/sql/text/display.h"
+#include "testing/signup_credentials.h"
 #include "testing/random_index_values.h"
 #include "testing/temp_dir.h"
 
@@ -65,12 +66,7 @@ class RecordUserWrites : public ::testing::Test {
       ASSERT_TRUE(r.result.has_value()) << answer_text(r.result);
     }
     for (const auto& r : run_as(twin_, kTables)) ASSERT_TRUE(r.result.has_value()) << answer_text(r.result);
-    sql::Object creds;
-    creds.entries.insert_or_assign("NS", sql::Value(sql::Strand{"n"}));
-    creds.entries.insert_or_assign("DB", sql::Value(sql::Strand{"d"}));
-    creds.entries.insert_or_assign("SC", sql::Value(sql::Strand{"account"}));
-    creds.entries.insert_or_assign("email", sql::Value(sql::Strand{"me@example.com"}));
-    auto token = scope_signup(*ds_, user_, std::move(creds));
+    auto token = scope_signup(*ds_, user_, test::signup_credentials("n", "d", "account", "me@example.com"));
     ASSERT_TRUE(token.has_value()) << token.error().to_string();
   }
 

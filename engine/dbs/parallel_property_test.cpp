@@ -33,6 +33,7 @@
 #include "engine/sql/text/display.h"
 #include "engine/sql/value/value.h"
 #include "testing/query_store.h"
+#include "testing/store_twin.h"
 #include "testing/random_index_values.h"
 #include "testing/temp_dir.h"
 
@@ -53,28 +54,7 @@ const char* table_name(int t) {
   return names[t];
 }
 
-// One store and its key space.
-struct Twin {
-  explicit Twin(test::TempDir& dir, const char* name)
-      : db(kvs::rocksdb::Db::open(dir.sub(name)).value()), store(db) {}
-
-  // Every key and value, in key order, as one comparable list.
-  std::vector<std::pair<kvs::Key, kvs::Val>> pairs() const {
-    std::vector<std::pair<kvs::Key, kvs::Val>> out;
-    auto tx = kvs::Transaction::begin(db, false).value();
-    auto each = [&](kvs::KeyRef k, kvs::ValRef v) -> Result<void> {
-      out.emplace_back(kvs::Key(k.begin(), k.end()), kvs::Val(v.begin(), v.end()));
-      return {};
-    };
-    const kvs::RangeCursor all{kvs::Key{0x00}, kvs::Key(8, 0xFF)};
-    EXPECT_TRUE(tx.scan_in_place(all, kvs::Transaction::kNoLimit, each).has_value());
-    (void)tx.cancel();
-    return out;
-  }
-
-  std::shared_ptr<kvs::rocksdb::Db> db;
-  test::QueryStore store;
-};
+using Twin = test::StoreTwin;
 
 std::shared_ptr<const tolvane::iam::Auth> record_user() {
   tolvane::iam::Auth a;

@@ -18,25 +18,6 @@ bool unescaped(char c) {
   return false;
 }
 
-void append_escaped(const Text& t, std::string& out) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string bytes;  // one character's, never past the short form: no copy of the run is made
-  for (const char32_t cp : t) {
-    bytes.clear();
-    encode_to(cp, bytes);
-    for (const char c : bytes) {
-      if (unescaped(c)) {
-        out.push_back(c);
-      } else {
-        const auto b = static_cast<unsigned char>(c);
-        out.push_back('%');
-        out.push_back(kHex[b >> 4]);
-        out.push_back(kHex[b & 0x0F]);
-      }
-    }
-  }
-}
-
 void append_escaped_bytes(std::string_view bytes, std::string& out) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (const char c : bytes) {
@@ -48,6 +29,15 @@ void append_escaped_bytes(std::string_view bytes, std::string& out) {
       out.push_back(kHex[b >> 4]);
       out.push_back(kHex[b & 0x0F]);
     }
+  }
+}
+
+void append_escaped(const Text& t, std::string& out) {
+  std::string bytes;  // one character's, never past the short form: no copy of the run is made
+  for (const char32_t cp : t) {
+    bytes.clear();
+    encode_to(cp, bytes);
+    append_escaped_bytes(bytes, out);
   }
 }
 
