@@ -212,6 +212,11 @@ TEST(StatementRecordsProperty, AStatementOverManyRecordsDoesWhatItsRecordsOneAtA
       }
       expect_same_answer(ours, theirs, fmt::format("statement {}\n{}", s, log));
       ASSERT_EQ(whole.pairs() == single.pairs(), true) << "the stores differ after statement " << s << "\n" << log;
+      // The events' log was compared with the stores: it starts afresh for the next statement, so
+      // each event rewrites a short log rather than every event's before it.
+      for (Twin* twin : {&whole, &single}) {
+        ASSERT_TRUE(twin->store.last("UPDATE tally:1 SET seen = [] RETURN NONE;").has_value());
+      }
     }
     // The rebuild: DEFINE INDEX over the table, against a plain UPDATE of every record in turn.
     log += "DEFINE INDEX t_n ON t FIELDS n;\n";
