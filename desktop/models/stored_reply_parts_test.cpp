@@ -59,11 +59,12 @@ std::string joined(const std::vector<std::string>& records) {
   return out;
 }
 
+// Capital letters only: a drawn record never reads as the writer's "no" or "throw".
 std::vector<std::string> random_records(std::mt19937_64& rng, std::size_t count, std::size_t longest) {
   std::vector<std::string> records;
   for (std::size_t i = 0; i < count; ++i) {
-    std::string r(1 + rng() % longest, 'a');
-    for (char& c : r) c = static_cast<char>('a' + rng() % 26);
+    std::string r(1 + rng() % longest, 'A');
+    for (char& c : r) c = static_cast<char>('A' + rng() % 26);
     records.push_back(std::move(r));
   }
   return records;
