@@ -91,12 +91,12 @@ set(TOLVANE_TESTS_ALONE
 # links it against <link> (default: <name>) and registers it with CTest as <name>, or as
 # <name>.0 ... <name>.<n-1> when it runs in n shards.
 #
-#   tolvane_tests(<name> [LIBRARIES <lib>...] [LINK <target>] [SHARDS <n>])
+#   tolvane_tests(<name> [LIBRARIES <lib>...] [LINK <target>] [SHARDS <n>] [ALONE <suite>...])
 function(tolvane_tests name)
   if(NOT TOLVANE_TESTS OR NOT TOLVANE_UNIT_TESTS)
     return()
   endif()
-  cmake_parse_arguments(PARSE_ARGV 1 _arg "" "LINK;SHARDS" "LIBRARIES")
+  cmake_parse_arguments(PARSE_ARGV 1 _arg "" "LINK;SHARDS" "LIBRARIES;ALONE")
   if(NOT _arg_LIBRARIES)
     set(_arg_LIBRARIES ${name})
   endif()
@@ -156,9 +156,21 @@ function(tolvane_tests name)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
     return()
   endif()
+  # The suites named ALONE run in a process of their own, outside the shards: a suite that throws
+  # through deep stacks thousands of times (a refusal at every allocation) leaves AddressSanitizer's
+  # stacks for returned-from frames so full that every later call in its process is slow.
+  set(_shard_filter)
+  if(_arg_ALONE)
+    list(JOIN _arg_ALONE ".*:" _alone)
+    set(_shard_filter "--gtest_filter=-${_alone}.*")
+    foreach(suite IN LISTS _arg_ALONE)
+      add_test(NAME ${name}.${suite} COMMAND ${name}_tests --gtest_brief=1 --gtest_filter=${suite}.*)
+      set_tests_properties(${name}.${suite} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+    endforeach()
+  endif()
   math(EXPR _last "${_arg_SHARDS} - 1")
   foreach(i RANGE ${_last})
-    add_test(NAME ${name}.${i} COMMAND ${name}_tests --gtest_brief=1)
+    add_test(NAME ${name}.${i} COMMAND ${name}_tests --gtest_brief=1 ${_shard_filter})
     set_tests_properties(${name}.${i} PROPERTIES ENVIRONMENT
       "GTEST_TOTAL_SHARDS=${_arg_SHARDS};GTEST_SHARD_INDEX=${i};ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
   endforeach()
