@@ -67,13 +67,13 @@ void NotificationHold::add(Notification n, std::string_view session) {
 void NotificationHold::keep(Held held) {
   const sql::Uuid id = held.notification.id;
   // Every entry that may allocate is made first: a refusal leaves the hold as it was.
+  const std::string session = held.session;
   std::uint64_t& query_bytes = query_held_bytes_[id];
   std::uint64_t& session_bytes = session_held_bytes_[held.session];
   auto [it, made] = by_query_.try_emplace(id);
   std::deque<Held>& waiting = it->second;
   const std::uint64_t seq = next_seq_;
   const std::uint64_t bytes = held.bytes;
-  const std::string session = held.session;
   held.seq = seq;
   if (auto p = dropped_unheld_.find(id); p != dropped_unheld_.end()) held.notification.dropped_before += p->second;
   try {
@@ -94,6 +94,9 @@ void NotificationHold::keep(Held held) {
   ++held_;
   query_bytes += bytes;
   session_bytes += bytes;
+  // Kept: the drops that follow are charged but never refused, so no refusal can leave the hold
+  // counting a notification both kept and dropped.
+  const rt::WithoutRefusal unrefused;
   while (waiting.size() > bound_ || (query_bytes > query_bytes_ && waiting.size() > 1)) drop_oldest(waiting);
   while (session_bytes > session_bytes_) {
     // The session's oldest is the first of one of its live queries.
