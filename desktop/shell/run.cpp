@@ -29,6 +29,7 @@
 #include "desktop/shell/app_command_handler.h"
 #include "desktop/shell/web_files.h"
 #include "desktop/shell/web_shell.h"
+#include "desktop/shell/window_drawing.h"
 #include "engine/rt/heap_policy.h"
 
 namespace tolvane::desktop::shell {
@@ -172,6 +173,7 @@ int run() {
   static char* argv[] = {name, nullptr};
   QApplication app(argc, argv);
   quit_on_signals(app);
+  choose_window_drawing();
 
   // Freed blocks stay in the heap for reuse, and holes in its middle would stay resident for
   // ever; once a minute their pages go back (engine/rt/heap_policy.h says why not per block).
