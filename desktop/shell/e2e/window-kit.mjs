@@ -7,6 +7,8 @@
 //   await app.page.click(...)                          // the page from the app scheme
 //   await stopApp(app)                                 // { code, signal }
 import { spawn } from 'node:child_process'
+import { readFileSync } from 'node:fs'
+import { join } from 'node:path'
 import { createServer } from 'node:net'
 import assert from 'node:assert/strict'
 import puppeteer from 'puppeteer-core'
@@ -22,10 +24,12 @@ export function freePort() {
   })
 }
 
-// Xvfb picks a free display itself and writes its number to the given descriptor.
-export function startXvfb(screen = '1280x960x24') {
+// Xvfb picks a free display itself and writes its number to the given descriptor. Given a
+// directory, it keeps the screen's pixels there in a file (readScreen reads it).
+export function startXvfb(screen = '1280x960x24', { fbdir } = {}) {
   return new Promise((ok, fail) => {
-    const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', screen, '-nolisten', 'tcp'], {
+    const fb = fbdir ? ['-fbdir', fbdir] : []
+    const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', screen, '-nolisten', 'tcp', ...fb], {
       stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
     })
     let text = ''
@@ -36,6 +40,22 @@ export function startXvfb(screen = '1280x960x24') {
     })
     setTimeout(() => fail(new Error('Xvfb did not report a display')), 20000).unref()
   })
+}
+
+// What the screen of an Xvfb started with `fbdir` shows now, as the window system holds it (not
+// the web engine's own capture): { width, height, rgb(x, y) } with rgb as [r, g, b].
+export function readScreen(fbdir) {
+  const file = readFileSync(join(fbdir, 'Xvfb_screen0'))
+  // The file is an XWD dump: a header of 32-bit big-endian fields, the colour map, then the rows.
+  const field = (i) => file.readUInt32BE(i * 4)
+  const [headerSize, width, height, byteOrder, bitsPerPixel, bytesPerLine, colours] = [0, 4, 5, 7, 11, 12, 19].map(field)
+  assert.ok(bitsPerPixel === 32 && byteOrder === 0, `a 32-bit screen, least significant byte first (${bitsPerPixel}, ${byteOrder})`)
+  const start = headerSize + colours * 12
+  const rgb = (x, y) => {
+    const at = start + y * bytesPerLine + x * 4
+    return [file[at + 2], file[at + 1], file[at]]
+  }
+  return { width, height, rgb }
 }
 
 export function appEnv(extra = {}) {

@@ -14,6 +14,7 @@ import {
   freePort,
   launchApp,
   leaveSession,
+  readScreen,
   signIn,
   signOut,
   startXvfb,
@@ -32,6 +33,8 @@ const shots = process.env.TOLVANE_SCREENSHOT_DIR ?? tmpdir()
 const work = mkdtempSync(join(tmpdir(), 'tolvane-e2e-'))
 let display = process.env.DISPLAY
 let xvfb = null
+// The screen's pixels, when the test runs its own virtual screen.
+let fbdir = null
 
 // One run of the app on the shared profile directory; resolves once the sign-in page is up.
 function startApp(on = display) {
@@ -73,7 +76,9 @@ before(async () => {
   mkdirSync(join(work, 'cwd'))
   mkdirSync(join(work, 'runtime'), { mode: 0o700 })
   if (!display) {
-    const x = await startXvfb()
+    fbdir = join(work, 'screen')
+    mkdirSync(fbdir)
+    const x = await startXvfb(undefined, { fbdir })
     xvfb = x.child
     display = x.display
   }
@@ -229,6 +234,34 @@ test('the window shows the page in a screenshot', async () => {
   const width = Buffer.from(png).readUInt32BE(16)
   const height = Buffer.from(png).readUInt32BE(20)
   assert.ok(width >= 1100 && height >= 800, `the window keeps its minimum size (${width}x${height})`)
+})
+
+// The page's own capture comes from the web engine; what the operator sees is what the window drew
+// on the screen: the sign-in page's background (#182C44) over most of the window, and the fields'
+// borders (#00A3FF).
+test('the window draws the page on the screen', async (t) => {
+  if (fbdir === null) return t.skip('the screen is not this test\'s')
+  const { innerWidth, innerHeight } = await app.page.evaluate(() => ({ innerWidth, innerHeight }))
+  const count = () => {
+    const screen = readScreen(fbdir)
+    let background = 0
+    let border = 0
+    for (let y = 0; y < Math.min(innerHeight, screen.height); ++y) {
+      for (let x = 0; x < Math.min(innerWidth, screen.width); ++x) {
+        const [r, g, b] = screen.rgb(x, y)
+        if (r === 0x18 && g === 0x2c && b === 0x44) ++background
+        else if (r === 0x00 && g === 0xa3 && b === 0xff) ++border
+      }
+    }
+    return { background: background / (innerWidth * innerHeight), border }
+  }
+  // The window draws on its own time: the screen is looked at again until it shows the page.
+  let seen = count()
+  for (let i = 0; i < 50 && !(seen.background > 0.6 && seen.border > 500); ++i) {
+    await new Promise((r) => setTimeout(r, 200))
+    seen = count()
+  }
+  assert.ok(seen.background > 0.6 && seen.border > 500, `the screen shows the sign-in page (${JSON.stringify(seen)})`)
 })
 
 test('local storage survives a restart, and start-up creates no database', async () => {
