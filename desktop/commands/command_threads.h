@@ -6,8 +6,9 @@
 //   threads.run([call = std::move(call)]() mutable { answer(call); });
 //
 // Starting a thread costs tens of microseconds of the system's work (more on a loaded machine);
-// handing work to a waiting one costs a wake-up. Threads past the kept idle ones end once they
-// have nothing to do. A waiting thread sleeps on its condition variable, using no processor.
+// handing work to a waiting one costs a wake-up. The thread that began to wait last takes the
+// next work, its caches still warm; threads past the kept idle ones end once they have nothing to
+// do. A waiting thread sleeps on its condition variable, using no processor.
 //
 // Work is released on the thread that ran it, before that thread waits again or ends, so whatever
 // it captured is gone by then. Work that throws ends there (its captures released as ever) and
