@@ -1,24 +1,34 @@
 #include "desktop/commands/command_threads.h"
 
 #include <condition_variable>
-#include <deque>
 #include <mutex>
-#include <optional>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
 namespace tolvane::desktop::commands {
 
+struct CommandThreads::State {
+  // A thread waiting for work; run() hands work to it directly.
+  struct Waiter {
+    std::condition_variable wake;
+    Work work;
+    bool handed = false;
+  };
+
+  std::mutex mu;
+  std::condition_variable all_ended;
+  // The waiting threads, the last to wait on top: it takes the next work, with its caches and
+  // its share of the heap still warm from the work before.
+  std::vector<Waiter*> waiting;
+  std::size_t alive = 0;
+  bool closing = false;
+};
+
 namespace {
 
-// A thread waiting for work; run() hands work to it directly.
-struct Waiter {
-  std::condition_variable wake;
-  CommandThreads::Work work;
-  bool handed = false;
-};
+using State = CommandThreads::State;
+using Waiter = State::Waiter;
 
 // Hands `work` (none: the end) to `w`, taken off the waiting list; under the state's lock, so the
 // waiter cannot go before it is woken.
@@ -27,24 +37,6 @@ void hand(Waiter& w, CommandThreads::Work work) {
   w.handed = true;
   w.wake.notify_one();
 }
-
-}  // namespace
-
-struct CommandThreads::State {
-  std::mutex mu;
-  std::condition_variable all_ended;
-  // The waiting threads, the last to wait on top: it takes the next work, with its caches and
-  // its share of the heap still warm from the work before.
-  std::vector<Waiter*> waiting;
-  // Work no thread could be started for, taken by a running thread before it waits.
-  std::deque<Work> pending;
-  std::size_t alive = 0;
-  bool closing = false;
-};
-
-namespace {
-
-using State = CommandThreads::State;
 
 void run_guarded(CommandThreads::Work& work) noexcept {
   try {
@@ -61,11 +53,6 @@ void serve(const std::shared_ptr<State>& s, CommandThreads::Work first) {
     run_guarded(work);
     work = nullptr;  // the captures go before the thread takes more work
     std::unique_lock lk(s->mu);
-    if (!s->pending.empty()) {
-      work = std::move(s->pending.front());
-      s->pending.pop_front();
-      continue;
-    }
     if (s->closing || s->waiting.size() >= CommandThreads::kKeptIdle) {
       if (--s->alive == 0) s->all_ended.notify_all();
       return;
@@ -87,7 +74,10 @@ void serve(const std::shared_ptr<State>& s, CommandThreads::Work first) {
 
 }  // namespace
 
-CommandThreads::CommandThreads() : state_(std::make_shared<State>()) {}
+CommandThreads::CommandThreads() : state_(std::make_shared<State>()) {
+  // A thread waits only while fewer than kKeptIdle do: its place on the list is never allocated.
+  state_->waiting.reserve(kKeptIdle);
+}
 
 CommandThreads::~CommandThreads() {
   std::unique_lock lk(state_->mu);
@@ -98,43 +88,25 @@ CommandThreads::~CommandThreads() {
 }
 
 void CommandThreads::run(Work work) {
-  std::unique_lock lk(state_->mu);
-  if (!state_->waiting.empty()) {
-    Waiter* w = state_->waiting.back();
-    state_->waiting.pop_back();
-    hand(*w, std::move(work));
-    return;
+  {
+    std::lock_guard g(state_->mu);
+    if (!state_->waiting.empty()) {
+      Waiter* w = state_->waiting.back();
+      state_->waiting.pop_back();
+      hand(*w, std::move(work));
+      return;
+    }
+    ++state_->alive;
   }
-  ++state_->alive;
-  lk.unlock();
-  // The work moves into the thread only once it has started; a failed start leaves it here.
-  auto started = std::make_shared<std::optional<Work>>(std::move(work));
   try {
-    std::thread([s = state_, started] {
-      Work first = std::move(**started);
-      started->reset();
-      serve(s, std::move(first));
-    }).detach();
+    std::thread([s = state_, first = std::move(work)]() mutable { serve(s, std::move(first)); }).detach();
     return;
-  } catch (const std::system_error&) {
+  } catch (...) {
+    // The thread did not start (std::system_error, or no memory for its state): the work went
+    // unrun with the unstarted thread's callable, its captures answering for it.
   }
-  // No thread could be started: a running thread takes the work before it waits again. With
-  // none running, nothing would ever take it: it goes unrun (its captures answer for it),
-  // outside the lock.
-  lk.lock();
-  --state_->alive;
-  if (!state_->waiting.empty()) {  // a thread began to wait meanwhile
-    Waiter* w = state_->waiting.back();
-    state_->waiting.pop_back();
-    hand(*w, std::move(**started));
-    return;
-  }
-  if (state_->alive > 0) {  // every thread is running work: the first to finish takes it
-    state_->pending.push_back(std::move(**started));
-    return;
-  }
-  lk.unlock();
-  started->reset();
+  std::lock_guard g(state_->mu);
+  if (--state_->alive == 0) state_->all_ended.notify_all();
 }
 
 std::size_t CommandThreads::threads() const {

@@ -12,11 +12,11 @@
 //
 // Work is released on the thread that ran it, before that thread waits again or ends, so whatever
 // it captured is gone by then. Work that throws ends there (its captures released as ever) and
-// the thread carries on. Work that no thread can take (none could be started and none is running
-// to take it later) is released unrun.
+// the thread carries on. Work for which a thread was needed and none could be started is released
+// unrun (its captures answer for it: a call is rejected as unanswered).
 //
 // Ownership: the pool's state is shared with its threads. The destructor lets the waiting threads
-// end and waits until every thread has counted itself out; work still queued then runs first.
+// end and waits until every thread has counted itself out.
 // Threads: run from any thread.
 #pragma once
 
