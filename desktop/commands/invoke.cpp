@@ -220,7 +220,7 @@ bool Dispatcher::invoke_dispatch(std::string_view command, InvokePayload payload
     if (c.name != command) continue;
     RunningMark mark(shared_, running_);
     threads_->run([mark = std::move(mark), body = c.body, name = c.name, responder = std::move(responder),
-                        payload = std::move(payload)]() mutable {
+                   payload = std::move(payload)]() mutable {
       answer_command_result(responder, body(mark.shared().cell, name, payload));
     });
     return true;
