@@ -1,5 +1,6 @@
 // What a command body gives the bridge: the reply as JSON text, or the text the call is rejected
-// with (a read or save that failed). The bridge writes a rejection as one JSON string.
+// with (a read or save that failed; never empty), or no answer at all (ended_without_reply). The
+// bridge writes a rejection as one JSON string.
 #pragma once
 
 #include <expected>
@@ -19,5 +20,12 @@ inline constexpr std::string_view kNullReply = "null";
 inline std::unexpected<std::string> command_failed(std::string_view command, const datasource::DataError& e) {
   return std::unexpected("command " + std::string(command) + " failed: " + e.summary());
 }
+
+// A body that stops without a reply where no data error stands behind it (one record asked of an
+// empty table). The bridge answers nothing and releases the call, which the dispatcher rejects
+// with "command <name> ended without a reply", as for any body that ends without answering.
+inline std::unexpected<std::string> ended_without_reply() { return std::unexpected(std::string()); }
+
+inline bool is_ended_without_reply(const CommandResult& r) { return !r && r.error().empty(); }
 
 }  // namespace tolvane::desktop::commands

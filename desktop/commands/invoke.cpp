@@ -13,7 +13,6 @@
 #include "desktop/commands/room_commands.h"
 #include "desktop/commands/user_commands.h"
 #include "engine/rt/heap_policy.h"
-#include "engine/rt/task.h"
 
 namespace tolvane::desktop::commands {
 
@@ -36,11 +35,13 @@ namespace {
 
 using datasource::DatasourceCell;
 
-// Sends a command body's outcome: the reply, or the rejection as one JSON string.
+// Sends a command body's outcome: the reply, or the rejection as one JSON string; a body that
+// ended without a reply answers nothing, and the call is rejected as unanswered when the task's
+// responder goes.
 void answer_command_result(const bridge::Responder& responder, CommandResult r) {
   if (r) {
     responder.reply(std::move(*r));
-  } else {
+  } else if (!is_ended_without_reply(r)) {
     responder.reject(r.error());
   }
 }
@@ -169,7 +170,9 @@ std::string command_not_found_text(std::string_view command) {
 }
 
 Dispatcher::Dispatcher(datasource::DatasourceConfig config)
-    : shared_(std::make_shared<Shared>(std::move(config))), running_(std::make_shared<Running>()) {
+    : shared_(std::make_shared<Shared>(std::move(config))),
+      running_(std::make_shared<Running>()),
+      threads_(std::make_unique<CommandThreads>()) {
   // The store's own request for this policy comes when the first command opens it, after that
   // command's thread has taken a heap of its own; asked here, every command thread and the router
   // share one heap from the first command on, where no other threads took heaps before (the
@@ -216,8 +219,8 @@ bool Dispatcher::invoke_dispatch(std::string_view command, InvokePayload payload
   for (const auto& c : kTaskCommands) {
     if (c.name != command) continue;
     RunningMark mark(shared_, running_);
-    rt::spawn_detached([mark = std::move(mark), body = c.body, name = c.name, responder = std::move(responder),
-                        payload = std::move(payload)]() mutable {
+    threads_->run([mark = std::move(mark), body = c.body, name = c.name, responder = std::move(responder),
+                   payload = std::move(payload)]() mutable {
       answer_command_result(responder, body(mark.shared().cell, name, payload));
     });
     return true;

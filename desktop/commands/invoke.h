@@ -5,8 +5,10 @@
 //   app.dispatch_or_reject({"get_rooms", Json::object(), [](InvokeAnswer a) { ... }});
 //
 // Names match byte for byte, case-sensitively. The two sidebar commands run at once on the
-// calling thread; the twelve data commands each run on a thread of their own, decode their
-// argument there, run their body and answer, so the caller never waits for the database.
+// calling thread; the twelve data commands each run as a task of their own on the dispatcher's
+// command threads (CommandThreads: a waiting thread, else a new one, so no command waits for
+// another), decode their argument there, run their body and answer, so the caller never waits
+// for the database.
 // Every accepted call is answered exactly once: with its reply, or rejected with one JSON string
 // (an argument that does not decode, or a read or save that failed). A call taken and released
 // unanswered is rejected with "command <name> ended without a reply".
@@ -14,7 +16,7 @@
 // Ownership: a task owns its call; the sidebar flags and the shared datasource belong to the
 // dispatcher's state, which the tasks share while they run; the dispatcher's end waits for them.
 // Threads: invoke_dispatch from any thread; answers come on the calling thread (sidebar commands
-// and rejections of unknown names) or on the command's own thread.
+// and rejections of unknown names) or on the command's thread.
 #pragma once
 
 #include <chrono>
@@ -27,6 +29,7 @@
 
 #include "desktop/bridge/command_bridge.h"
 #include "desktop/commands/command_args.h"
+#include "desktop/commands/command_threads.h"
 #include "desktop/commands/sidebars_states.h"
 #include "desktop/datasource/datasource_cell.h"
 
@@ -82,6 +85,7 @@ class Dispatcher {
  private:
   std::shared_ptr<Shared> shared_;
   std::shared_ptr<Running> running_;
+  std::unique_ptr<CommandThreads> threads_;
 };
 
 }  // namespace tolvane::desktop::commands

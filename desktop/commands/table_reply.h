@@ -12,7 +12,8 @@
 // each is its own answer, else the table read again as values, then the reply written from those
 // values, or the records read (which words the failure). The text is table_reply_by_records's,
 // byte for byte: the records read, the one asked for picked, moved to the text form and written.
-// An empty table answers [] for every record and DataError::not_found() for one.
+// An empty table answers [] for every record; asked for one, the command ends without a reply
+// (ended_without_reply: there is no record to take, which is no data error).
 //
 // Each record kind keeps the size of its last reply (ReplyRoom), so that the next reply of that kind
 // makes its room once. Threads: any.
@@ -86,7 +87,7 @@ CommandResult reply_from_values(std::string_view command, RepliedRecords which, 
   auto records = datasource::records_of<Model>(std::move(list));
   if (!records) return command_failed(command, records.error());
   if (which == RepliedRecords::Every) return reply_in_text_form(std::move(*records));
-  if (records->empty()) return command_failed(command, datasource::DataError::not_found());
+  if (records->empty()) return ended_without_reply();
   return reply_in_text_form(std::move(which == RepliedRecords::First ? records->front() : records->back()));
 }
 
@@ -102,7 +103,7 @@ CommandResult table_reply(datasource::DatasourceCell& cell, std::string_view com
   if (stored && client::detail::is_stored_form(*stored)) {
     if (std::optional<std::string> reply = paged.finish(*stored)) {
       if (which != RepliedRecords::Every && paged.records_written() == 0)
-        return command_failed(command, datasource::DataError::not_found());
+        return ended_without_reply();
       if (which == RepliedRecords::Every) Last::note(paged.records_written(), reply->size());
       return std::move(*reply);
     }
@@ -128,7 +129,7 @@ CommandResult table_reply_by_records(datasource::DatasourceCell& cell, std::stri
   auto records = datasource::read_table<Model>(cell);
   if (!records) return command_failed(command, records.error());
   if (which == RepliedRecords::Every) return reply_in_text_form(std::move(*records));
-  if (records->empty()) return command_failed(command, datasource::DataError::not_found());
+  if (records->empty()) return ended_without_reply();
   return reply_in_text_form(std::move(which == RepliedRecords::First ? records->front() : records->back()));
 }
 

@@ -135,8 +135,9 @@ describe('the UI over the real command driver', () => {
         (error) => ({ error }),
       ),
     )
-    expect(answer).toEqual({ error: 'command get_user failed: DBOperationError' })
-    await expect(native.call('get_counts')).rejects.toBe('command get_counts failed: DBOperationError')
+    // An empty table has no record to take: the command ends without a reply.
+    expect(answer).toEqual({ error: 'command get_user ended without a reply' })
+    await expect(native.call('get_counts')).rejects.toBe('command get_counts ended without a reply')
     expect(tab.problems()).toEqual([])
   })
 
