@@ -125,6 +125,27 @@ TEST_F(RecordUserWrites, APositionalWriteLandsOnTheReadableElementItNamesAndKeep
       {"", "SET tags[WHERE $this = 'c'] = 'g'", "tags", "[['a', 'g']]", "['a', 'hid', 'g']"},
       {"", "SET tags[*] = 'g'", "tags", "[['g', 'g']]", "['g', 'hid', 'g']"},
       {"", "UNSET tags[*]", "tags", "[[]]", "['hid']"},
+      // a condition and a position: the position picks among the readable matches, as it picks
+      // among the matches of any array (the later matches move back, the last match's place goes)
+      {"tags = ['a', 'hid', 'a']", "UNSET tags[WHERE $this = 'a'][0]", "tags", "[['a']]", "['a', 'hid']"},
+      {"tags = ['a', 'hid', 'a']", "SET tags[WHERE $this = 'a'][0] = NONE", "tags", "[['a']]", "['a', 'hid']"},
+      {"tags = ['b', 'hid', 'a', 'c']", "UNSET tags[WHERE $this != 'a'][0]", "tags", "[['c', 'a']]",
+       "['c', 'hid', 'a']"},
+      {"tags = ['a', 'hid', 'a']", "SET tags[WHERE $this = 'a'][1] = 'e'", "tags", "[['a', 'e']]", "['a', 'hid', 'e']"},
+      {"tags = ['a', 'hid', 'a']", "UNSET tags[WHERE $this = 'a'][2]", "tags", "[['a', 'a']]", "['a', 'hid', 'a']"},
+      // ... and keeps the hidden parts of the matches it keeps
+      {"items = [{ n: 1, s: 'k1' }, { n: 1, s: 'k2' }]", "UNSET items[WHERE n = 1][1]", "items", "[[{ n: 1 }]]",
+       "[{ n: 1, s: 'k1' }]"},
+      {"items = [{ n: 1, s: 'k1' }, { n: 1, s: 'k2' }]", "UNSET items[WHERE n = 1][0]", "items", "[[{ n: 1 }]]",
+       "[{ n: 1, s: 'k2' }]"},
+      {"items = [{ n: 1, s: 'k1' }, { n: 2, s: 'k2' }, { n: 1, s: 'k3' }]", "UNSET items[WHERE n = 1][0].n", "items",
+       "[[{  }, { n: 2 }, { n: 1 }]]", "[{ s: 'k1' }, { n: 2, s: 'k2' }, { n: 1, s: 'k3' }]"},
+      // a position inside a filtered path
+      {"", "UNSET grid[WHERE $this CONTAINS 'b'][0][0]", "grid", "[[['a'], []]]", "[['a', 'hid'], ['hid']]"},
+      {"grid = [['a', 'hid', 'a'], ['b']]", "UNSET grid[WHERE $this CONTAINS 'a'][0][0]", "grid", "[[['a'], ['b']]]",
+       "[['hid', 'a'], ['b']]"},
+      {"grid = [['a', 'hid', 'a'], ['a', 'a']]", "UNSET grid[WHERE $this CONTAINS 'a'][1]", "grid", "[[['a', 'a']]]",
+       "[['a', 'hid', 'a']]"},
       // the place named whole is written whole
       {"", "SET tags = ['d']", "tags", "[['d']]", "['d']"},
       // nested arrays
@@ -228,10 +249,10 @@ TEST_F(RecordUserWrites, AComputedSearchTextFailsForTheUserAsForRoot) {
 
 // Property: random records whose arrays hold elements hidden from the user (a tag from "h" on,
 // an object whose k is), random writes of the user in every SET, UNSET and compound form,
-// positional or not, with every RETURN form. Root makes the same write on the twin record, which
-// holds what the user reads. Both answer alike, the user then reads what the twin holds, and the
-// stored tags are those of a model of the write: each hidden tag where it was, each position
-// counted among the readable tags.
+// positional or not, conditions with a position among their matches, with every RETURN form.
+// Root makes the same write on the twin record, which holds what the user reads. Both answer
+// alike, the user then reads what the twin holds, and the stored tags are those of a model of the
+// write: each hidden tag where it was, each position counted among the readable tags.
 struct Tag {
   std::string value;
   bool hidden = false;
@@ -308,7 +329,7 @@ void RecordUserWrites::writes_round(std::uint64_t seed, int rounds) {
     std::string change;
     std::vector<Tag> model = tags;
     const std::vector<std::size_t> at = readable_at(tags);
-    switch (below(16)) {
+    switch (below(18)) {
       case 0: {
         const std::size_t i = below(n + 1);
         const std::string w = word();
@@ -412,6 +433,36 @@ void RecordUserWrites::writes_round(std::uint64_t seed, int rounds) {
         change = below(2) == 0 ? "UNSET objs[" + pos(m) + "]" : "SET objs[" + pos(m) + "] = { k: '" + word() + "' }";
         break;
       case 14: change = "SET objs -= { k: '" + word() + "' }, n += 1"; break;
+      case 15:
+      case 16: {
+        // A condition and a position: the position picks among the readable matches; a removal
+        // moves the later matches back and takes the last match's place.
+        const std::string w = word();
+        const bool equal = below(2) == 0;
+        const std::string cond = std::string("$this ") + (equal ? "=" : "!=") + " '" + w + "'";
+        std::vector<std::size_t> hits;
+        for (std::size_t s = 0; s < model.size(); ++s) {
+          if (!model[s].hidden && (model[s].value == w) == equal) hits.push_back(s);
+        }
+        const std::size_t k = below(hits.size() + 1);
+        const std::string place = "tags[WHERE " + cond + "][" + std::to_string(k) + "]";
+        switch (below(3)) {
+          case 0: {
+            const std::string v = word();
+            change = "SET " + place + " = '" + v + "'";
+            if (k < hits.size()) model[hits[k]].value = v;
+            break;
+          }
+          default:
+            change = below(2) == 0 ? "UNSET " + place : "SET " + place + " = NONE";
+            if (k < hits.size()) {
+              for (std::size_t i = k; i + 1 < hits.size(); ++i) model[hits[i]].value = model[hits[i + 1]].value;
+              model.erase(model.begin() + static_cast<std::ptrdiff_t>(hits.back()));
+            }
+            break;
+        }
+        break;
+      }
       default: change = below(2) == 0 ? "SET n = " + std::to_string(below(9)) : "UNSET n"; break;
     }
     const std::string ret = returns[below(std::size(returns))];

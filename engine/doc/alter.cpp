@@ -174,84 +174,178 @@ std::vector<std::size_t> readable_positions(const HiddenTree& node, std::size_t 
   return at;
 }
 
-// Where a path the session wrote over its readable copy lands in the stored value.
-struct StoredPlace {
-  enum class Kind : unsigned char {
-    kFound,    // at `parts`
-    kNowhere,  // a position past the readable elements: arrays never grow, so nothing is written
-    kAsRead,   // a step that is not a place (a condition, every element, ...): made on the readable copy
-  };
-  Kind kind = Kind::kFound;
-  std::vector<sql::Part> parts;
-};
+// Whether a plain write landed on the stored places it names, or is to be made on the readable
+// copy and merged back (a step that is not a place the stored value can map: every element, a
+// flatten, a condition over a value hidden whole, ...).
+enum class Landed : unsigned char { kWritten, kAsRead };
 
-// The stored place of a path over the readable copy: each position (an index, the first or the
-// last element, a computed position) is counted among the readable elements of its array, so it
-// names the element the session reads there. Below a place holding nothing hidden, and inside a
-// place hidden whole (which the session names by its key), the rest of the path is as written.
-Result<StoredPlace> stored_place(const dbs::Frame& frame, const HiddenTree* node, const sql::Value* stored,
-                                 std::span<const sql::Part> path) {
-  StoredPlace out;
-  for (std::size_t k = 0; k < path.size(); ++k) {
-    if (node != nullptr && node->hidden) {
+// A plain assignment (NONE removes) or an UNSET, written straight into the stored value: each
+// position (an index, the first or the last element, a computed position) is counted among the
+// readable elements of its array, so it names the element the session reads there, and a
+// condition is asked of the readable elements alone, which it picks as the stored ones they are.
+// Below a place holding nothing hidden, and inside a place hidden whole (which the session names
+// by its key), the rest of the path is written as given. A position past the readable elements
+// writes nothing: arrays never grow.
+class PlaceWriter {
+ public:
+  PlaceWriter(const dbs::Frame& frame, const sql::Value& v)
+      : frame_(frame), v_(v), removes_(std::holds_alternative<sql::Value::None>(v.variant())) {}
+
+  // `readable` is what the session reads of `stored` (null where no condition needs it).
+  Result<Landed> land(const HiddenTree* node, sql::Value& stored, const sql::Value* readable,
+                      std::span<const sql::Part> path) {
+    if (node != nullptr && node->hidden &&
+        std::ranges::any_of(path, [](const sql::Part& p) { return std::holds_alternative<sql::Part::Where>(p); })) {
       // A condition is never asked of a hidden value: on the readable copy it finds nothing.
-      const std::span<const sql::Part> rest = path.subspan(k);
-      if (std::ranges::any_of(rest, [](const sql::Part& p) { return std::holds_alternative<sql::Part::Where>(p); })) {
-        return StoredPlace{StoredPlace::Kind::kAsRead, {}};
-      }
+      return Landed::kAsRead;
     }
-    if (node == nullptr || node->hidden || stored == nullptr) {
-      out.parts.insert(out.parts.end(), path.begin() + static_cast<std::ptrdiff_t>(k), path.end());
-      return out;
-    }
-    sql::Part step = path[k];
+    if (node == nullptr || node->hidden || path.empty()) return write(stored, path);
+    sql::Part step = path.front();
+    const std::span<const sql::Part> rest = path.subspan(1);
     if (const auto* expr = std::get_if<sql::Value>(&step)) {
       // Computed once here, as the write would compute it.
-      const sql::Value r = TRY(eval::compute(*expr, frame.with_doc(nullptr)));
+      const sql::Value r = TRY(eval::compute(*expr, frame_.with_doc(nullptr)));
       if (const auto* n = std::get_if<sql::Number>(&r.variant())) step = sql::Part(sql::Part::Index{*n});
       else if (const auto* t = std::get_if<sql::Strand>(&r.variant())) step = sql::Part::Field{sql::Ident{t->value}};
-      else return StoredPlace{StoredPlace::Kind::kAsRead, {}};
-      if (std::holds_alternative<sql::Part::Field>(step) && !std::holds_alternative<sql::Object>(stored->variant())) {
-        return StoredPlace{StoredPlace::Kind::kAsRead, {}};
+      else return Landed::kAsRead;
+      if (std::holds_alternative<sql::Part::Field>(step) && !std::holds_alternative<sql::Object>(stored.variant())) {
+        return Landed::kAsRead;
       }
     }
-    if (const auto* o = std::get_if<sql::Object>(&stored->variant())) {
+    if (auto* o = std::get_if<sql::Object>(&stored.variant())) {
       std::string key;
       if (const auto* f = std::get_if<sql::Part::Field>(&step)) key = f->name.value;
       else if (const auto* i = std::get_if<sql::Part::Index>(&step)) key = sql::path_detail::index_key(i->value);
-      else return StoredPlace{StoredPlace::Kind::kAsRead, {}};
+      else return Landed::kAsRead;
       const auto entry = o->entries.find(key);
-      stored = entry == o->entries.end() ? nullptr : &entry->second;
-      node = hidden_child(node->keys, key);
-      out.parts.push_back(std::move(step));
-      continue;
+      const HiddenTree* child = hidden_child(node->keys, key);
+      if (rest.empty() || entry == o->entries.end() || child == nullptr) return write(stored, path, std::move(step));
+      const sql::Value* seen = nullptr;
+      if (readable != nullptr) {
+        if (const auto* ro = std::get_if<sql::Object>(&readable->variant())) {
+          if (auto r = ro->entries.find(key); r != ro->entries.end()) seen = &r->second;
+        }
+      }
+      return land(child, entry->second, seen, rest);
     }
-    if (const auto* a = std::get_if<sql::Array>(&stored->variant())) {
+    if (auto* a = std::get_if<sql::Array>(&stored.variant())) {
       const std::vector<std::size_t> at = readable_positions(*node, a->values.size());
-      std::optional<std::size_t> readable_at;
+      const sql::Array* seen = readable != nullptr ? std::get_if<sql::Array>(&readable->variant()) : nullptr;
+      if (seen != nullptr && seen->values.size() != at.size()) seen = nullptr;  // not this array's readable copy
+      if (const auto* w = std::get_if<sql::Part::Where>(&step)) {
+        if (seen == nullptr) return Landed::kAsRead;
+        return where(*node, *a, *seen, at, w->value, rest);
+      }
+      std::size_t j = 0;
       if (const auto* i = std::get_if<sql::Part::Index>(&step)) {
         const std::uint64_t n = sql::path_detail::index_position(i->value);
-        readable_at = static_cast<std::size_t>(std::min<std::uint64_t>(n, at.size()));
+        j = static_cast<std::size_t>(std::min<std::uint64_t>(n, at.size()));
       } else if (std::holds_alternative<sql::Part::First>(step)) {
-        readable_at = 0;
+        j = 0;
       } else if (std::holds_alternative<sql::Part::Last>(step)) {
-        readable_at = at.empty() ? 0 : at.size() - 1;
+        j = at.empty() ? 0 : at.size() - 1;
       } else {
-        return StoredPlace{StoredPlace::Kind::kAsRead, {}};
+        return Landed::kAsRead;
       }
-      if (*readable_at >= at.size()) return StoredPlace{StoredPlace::Kind::kNowhere, {}};
-      const std::size_t s = at[*readable_at];
-      stored = &a->values[s];
-      node = hidden_child(node->elements, s);
-      out.parts.push_back(sql::Part(sql::Part::Index{sql::Number(static_cast<std::int64_t>(s))}));
-      continue;
+      if (j >= at.size()) return Landed::kWritten;
+      return element(*node, *a, at[j], seen != nullptr ? &seen->values[j] : nullptr, rest);
     }
     // A scalar, NONE or NULL holds nothing hidden below it.
-    out.parts.insert(out.parts.end(), path.begin() + static_cast<std::ptrdiff_t>(k), path.end());
-    return out;
+    return write(stored, path);
   }
-  return out;
-}
+
+ private:
+  Result<Landed> write(sql::Value& target, std::span<const sql::Part> path) {
+    if (path.empty()) {
+      // The place itself (inside a place the session names by its key): as SET writes it.
+      target = v_;
+      return Landed::kWritten;
+    }
+    if (removes_) TRY(eval::value_del(target, frame_, path));
+    else TRY(eval::value_set(target, frame_, path, v_));
+    return Landed::kWritten;
+  }
+
+  // `path` with its first step replaced by `first`.
+  Result<Landed> write(sql::Value& target, std::span<const sql::Part> path, sql::Part first) {
+    std::vector<sql::Part> parts(path.begin(), path.end());
+    parts.front() = std::move(first);
+    return write(target, parts);
+  }
+
+  // The stored element at `s` and what follows it of the path.
+  Result<Landed> element(const HiddenTree& node, sql::Array& a, std::size_t s, const sql::Value* seen,
+                         std::span<const sql::Part> rest) {
+    const HiddenTree* child = hidden_child(node.elements, s);
+    if (rest.empty()) {
+      if (removes_) a.values.erase(a.values.begin() + static_cast<std::ptrdiff_t>(s));
+      else a.values[s] = v_;
+      return Landed::kWritten;
+    }
+    if (child == nullptr) return write(a.values[s], rest);
+    return land(child, a.values[s], seen, rest);
+  }
+
+  Result<bool> matches(const sql::Value& cond, const sql::Value& element) {
+    const eval::CurrentDoc here = eval::CurrentDoc::borrowed(element);
+    return TRY(eval::compute(cond, frame_.with_doc(&here))).is_truthy();
+  }
+
+  // A condition over an array, asked of its readable elements (`seen`, stored at `at`), with the
+  // forms of a plain write: the last step (every match written, or removed in one pass), followed
+  // by a position (which picks among the matches: written into copies of them, then put back,
+  // removing a match the copies no longer hold), or followed by another step (written inside
+  // each match).
+  Result<Landed> where(const HiddenTree& node, sql::Array& a, const sql::Array& seen, const std::vector<std::size_t>& at,
+                       const sql::Value& cond, std::span<const sql::Part> rest) {
+    std::vector<std::size_t> hits;  // readable ranks
+    for (std::size_t j = 0; j < at.size(); ++j) {
+      if (TRY(matches(cond, seen.values[j]))) hits.push_back(j);
+    }
+    if (rest.empty()) {
+      if (removes_) {
+        for (std::size_t k = hits.size(); k-- > 0;) a.values.erase(a.values.begin() + static_cast<std::ptrdiff_t>(at[hits[k]]));
+      } else {
+        for (const std::size_t j : hits) a.values[at[j]] = v_;
+      }
+      return Landed::kWritten;
+    }
+    if (!std::holds_alternative<sql::Part::Index>(rest.front())) {
+      for (const std::size_t j : hits) {
+        if (TRY(element(node, a, at[j], &seen.values[j], rest)) == Landed::kAsRead) return Landed::kAsRead;
+      }
+      return Landed::kWritten;
+    }
+    sql::Array copies;
+    sql::Array seen_copies;
+    HiddenTree copies_node;
+    for (std::size_t r = 0; r < hits.size(); ++r) {
+      copies.values.push_back(a.values[at[hits[r]]]);
+      seen_copies.values.push_back(seen.values[hits[r]]);
+      if (const HiddenTree* child = hidden_child(node.elements, at[hits[r]])) {
+        copies_node.elements.emplace_back(r, Box<HiddenTree>(HiddenTree(*child)));
+      }
+    }
+    sql::Value written = sql::Value(std::move(copies));
+    const sql::Value seen_written = sql::Value(std::move(seen_copies));
+    if (TRY(land(&copies_node, written, &seen_written, rest)) == Landed::kAsRead) return Landed::kAsRead;
+    const auto* back = std::get_if<sql::Array>(&written.variant());
+    if (back == nullptr) return Landed::kWritten;
+    for (std::size_t r = hits.size(); r-- > 0;) {
+      const std::size_t s = at[hits[r]];
+      if (r >= back->values.size() || (removes_ && std::holds_alternative<sql::Value::None>(back->values[r].variant()))) {
+        if (removes_) a.values.erase(a.values.begin() + static_cast<std::ptrdiff_t>(s));
+        continue;
+      }
+      a.values[s] = back->values[r];
+    }
+    return Landed::kWritten;
+  }
+
+  const dbs::Frame& frame_;
+  const sql::Value& v_;
+  bool removes_;
+};
 
 // What stays of a stored value whose readable part a change removed: its hidden parts alone.
 std::optional<sql::Value> hidden_residue(const HiddenTree* node, const sql::Value& stored) {
@@ -527,23 +621,30 @@ Result<std::vector<sql::Idiom>> hidden_places(const Document& d, const dbs::Fram
 }
 
 // A plain assignment (NONE removes) or an UNSET of `path`, a place of the readable copy: it lands
-// on the stored place the session names (stored_place), and leaves every other place, hidden or
+// on the stored places the session names (PlaceWriter), and leaves every other place, hidden or
 // not, as stored.
 Result<void> write_place(Document& d, const dbs::Frame& frame, bool unseen, const sql::Idiom& path, sql::Value v) {
   const bool removes = std::holds_alternative<sql::Value::None>(v.variant());
   const auto write = [&](sql::Value& target, std::span<const sql::Part> parts) -> Result<void> {
     if (removes) return eval::value_del(target, frame, parts);
-    return eval::value_set(target, frame, parts, std::move(v));
+    return eval::value_set(target, frame, parts, v);
   };
   const std::vector<sql::Idiom> hidden = TRY(hidden_places(d, frame, unseen));
   if (hidden.empty()) return write(d.current.value_mut(), path.parts);
   HiddenTree tree;
   for (const sql::Idiom& h : hidden) hidden_tree_add(tree, d.current.value(), h.parts);
-  StoredPlace place = TRY(stored_place(frame, &tree, &d.current.value(), path.parts));
-  switch (place.kind) {
-    case StoredPlace::Kind::kNowhere: return {};
-    case StoredPlace::Kind::kFound: return write(d.current.value_mut(), place.parts);
-    case StoredPlace::Kind::kAsRead: break;
+  // Conditions are asked of what the session reads; without one no readable copy is needed.
+  std::optional<sql::Value> readable;
+  if (std::ranges::any_of(path.parts, [](const sql::Part& p) { return std::holds_alternative<sql::Part::Where>(p); })) {
+    readable = d.current.value();
+    for (const sql::Idiom& h : std::views::reverse(hidden)) TRY(eval::value_del(*readable, frame, h.parts));
+  }
+  // Written on a copy: a failing condition leaves the record as it was.
+  sql::Value stored = d.current.value();
+  PlaceWriter writer(frame, v);
+  if (TRY(writer.land(&tree, stored, readable ? &*readable : nullptr, path.parts)) == Landed::kWritten) {
+    d.current.set_value(std::move(stored));
+    return {};
   }
   return change_readable(d, frame, unseen, {path}, MergeRules{.keeps_last = removes},
                          [&](sql::Value& record) { return write(record, path.parts); });
