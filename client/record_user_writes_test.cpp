@@ -44,6 +44,9 @@ constexpr std::string_view kHiding = R"(
   DEFINE FIELD grid.*.* ON ar PERMISSIONS FOR select WHERE $value < 'h';
   DEFINE FIELD objs.* ON ar PERMISSIONS FOR select WHERE $value.k < 'h';
   DEFINE FIELD items.*.s ON ar PERMISSIONS FOR select NONE;
+  DEFINE FIELD kept.*.s ON ar PERMISSIONS FOR select NONE;
+  DEFINE FIELD shelf.s ON ar PERMISSIONS FOR select NONE;
+  DEFINE FIELD box.s ON ar PERMISSIONS FOR select NONE;
   DEFINE FIELD vault ON ar PERMISSIONS FOR select WHERE $value CONTAINS 'open';
   DEFINE FIELD parts.* ON note PERMISSIONS FOR select WHERE string::contains($value, 'vis');
   DEFINE FIELD code ON t PERMISSIONS FOR select WHERE string::len($value) < 10;
@@ -190,6 +193,63 @@ TEST_F(RecordUserWrites, APositionalWriteLandsOnTheReadableElementItNamesAndKeep
   const std::string after = one(user_, "UPDATE ONLY ar:1 SET objs[1].k = 'f' RETURN AFTER");
   EXPECT_EQ(after.find("secret"), std::string::npos) << after;
   EXPECT_EQ(one(user_, "UPDATE ONLY ar:1 SET tags[1] = NONE RETURN VALUE tags"), "['a']");
+}
+
+// A patch moving a value that holds hidden parts to another array or key takes them along where
+// that place hides them as well; elsewhere the whole patch is refused and nothing changes.
+TEST_F(RecordUserWrites, APatchMoveTakesTheHiddenPartsWhereTheyStayHiddenAndIsRefusedElsewhere) {
+  constexpr std::string_view kFields = "[items, kept, shelf, box, loose, n]";
+  struct Case {
+    const char* patch;
+    const char* answer;  // the user's RETURN VALUE kFields, or the start of its error
+    const char* stored;  // kFields as root reads them
+  };
+  const Case cases[] = {
+      {"{ op: 'move', from: '/items/0', path: '/kept/-' }",
+       "[[[{ n: 2 }], [{ n: 7 }, { n: 1 }], NONE, { n: 3 }, NONE, 1]]",
+       "[[{ n: 2, s: 'k2' }], [{ n: 7, s: 'k7' }, { n: 1, s: 'k1' }], NONE, { n: 3, s: 'k3' }, NONE, 1]"},
+      {"{ op: 'move', from: '/items/1', path: '/kept/0' }", "[[[{ n: 1 }], [{ n: 2 }], NONE, { n: 3 }, NONE, 1]]",
+       "[[{ n: 1, s: 'k1' }], [{ n: 2, s: 'k2' }], NONE, { n: 3, s: 'k3' }, NONE, 1]"},
+      {"{ op: 'move', from: '/items/0', path: '/shelf' }",
+       "[[[{ n: 2 }], [{ n: 7 }], { n: 1 }, { n: 3 }, NONE, 1]]",
+       "[[{ n: 2, s: 'k2' }], [{ n: 7, s: 'k7' }], { n: 1, s: 'k1' }, { n: 3, s: 'k3' }, NONE, 1]"},
+      // an object's hidden key goes with it, and nothing is left where it stood
+      {"{ op: 'move', from: '/box', path: '/shelf' }",
+       "[[[{ n: 1 }, { n: 2 }], [{ n: 7 }], { n: 3 }, NONE, NONE, 1]]",
+       "[[{ n: 1, s: 'k1' }, { n: 2, s: 'k2' }], [{ n: 7, s: 'k7' }], { n: 3, s: 'k3' }, NONE, NONE, 1]"},
+      {"{ op: 'move', from: '/box', path: '/kept/-' }",
+       "[[[{ n: 1 }, { n: 2 }], [{ n: 7 }, { n: 3 }], NONE, NONE, NONE, 1]]",
+       "[[{ n: 1, s: 'k1' }, { n: 2, s: 'k2' }], [{ n: 7, s: 'k7' }, { n: 3, s: 'k3' }], NONE, NONE, NONE, 1]"},
+      // within one array, as before
+      {"{ op: 'move', from: '/items/0', path: '/items/-' }",
+       "[[[{ n: 2 }, { n: 1 }], [{ n: 7 }], NONE, { n: 3 }, NONE, 1]]",
+       "[[{ n: 2, s: 'k2' }, { n: 1, s: 'k1' }], [{ n: 7, s: 'k7' }], NONE, { n: 3, s: 'k3' }, NONE, 1]"},
+      // what holds nothing hidden moves anywhere
+      {"{ op: 'move', from: '/n', path: '/loose' }",
+       "[[[{ n: 1 }, { n: 2 }], [{ n: 7 }], NONE, { n: 3 }, 1, NONE]]",
+       "[[{ n: 1, s: 'k1' }, { n: 2, s: 'k2' }], [{ n: 7, s: 'k7' }], NONE, { n: 3, s: 'k3' }, 1, NONE]"},
+      // where no rule hides them, the move is refused: the readable part alone would lose them
+      {"{ op: 'move', from: '/items/0', path: '/loose' }", "error: The JSON Patch contains invalid operations. '/items/0'",
+       nullptr},
+      {"{ op: 'move', from: '/box', path: '/loose/x' }", "error: The JSON Patch contains invalid operations. '/box'",
+       nullptr},
+      {"{ op: 'replace', path: '/n', value: 5 }, { op: 'move', from: '/kept/0', path: '/loose' }",
+       "error: The JSON Patch contains invalid operations. '/kept/0'", nullptr},
+  };
+  const std::string unchanged =
+      "[[{ n: 1, s: 'k1' }, { n: 2, s: 'k2' }], [{ n: 7, s: 'k7' }], NONE, { n: 3, s: 'k3' }, NONE, 1]";
+  for (const Case& c : cases) {
+    one(root_,
+        "DELETE ar:mv; CREATE ar:mv SET items = [{ n: 1, s: 'k1' }, { n: 2, s: 'k2' }], kept = [{ n: 7, s: 'k7' }], "
+        "box = { n: 3, s: 'k3' }, n = 1");
+    const std::string answer =
+        one(user_, std::string("UPDATE ar:mv PATCH [") + c.patch + "] RETURN VALUE " + std::string(kFields));
+    EXPECT_TRUE(answer.starts_with(c.answer)) << c.patch << "\n  answered " << answer;
+    EXPECT_EQ(answer.find("k1"), std::string::npos) << answer;
+    EXPECT_EQ(one(root_, "SELECT VALUE " + std::string(kFields) + " FROM ONLY ar:mv"),
+              c.stored != nullptr ? c.stored : unchanged)
+        << c.patch;
+  }
 }
 
 TEST_F(RecordUserWrites, AWriteAnswersWhatItStoredReadOnceWithTheRightsOfEachVersion) {

@@ -5,7 +5,8 @@
 // sees the changes made before it. The expressions, a PATCH and the compound assignments (+=, -=,
 // +?=) see the record as the session may read it; the changes go to the whole record, so a field
 // the session may not read stays stored unless the clause writes it, and a position a clause names
-// is counted among the elements the session reads.
+// is counted among the elements the session reads. A patch moving a value that holds hidden parts
+// takes them along where they stay hidden, and is refused where they would not.
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -15,6 +16,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "engine/dbs/context.h"
 #include "engine/dbs/frame.h"
@@ -27,6 +30,7 @@
 #include "engine/sql/ast/idiom.h"
 #include "engine/sql/patch/apply.h"
 #include "engine/sql/patch/operation.h"
+#include "engine/sql/patch/pointer.h"
 #include "engine/sql/value/error_payloads.h"
 #include "engine/sql/value_ops/path.h"
 #include "engine/sql/value_ops/array_uniq.h"
@@ -172,6 +176,58 @@ std::vector<std::size_t> readable_positions(const HiddenTree& node, std::size_t 
     if (child == nullptr || !child->hidden) at.push_back(s);
   }
   return at;
+}
+
+// Where a patch's path over the readable copy (object keys and array positions, the end of an
+// array written "-" as its last step) stands in the stored value: each position counted among the
+// readable elements. `inside_hidden` tells a path that reaches into a place hidden whole. Nothing
+// where a position lies past the readable elements.
+struct StoredPath {
+  std::vector<sql::Part> parts;
+  bool inside_hidden = false;
+};
+
+std::optional<StoredPath> stored_path(const HiddenTree* node, const sql::Value* stored, std::span<const sql::Part> path) {
+  StoredPath out;
+  for (std::size_t k = 0; k < path.size(); ++k) {
+    if (node == nullptr || node->hidden || stored == nullptr) {
+      out.inside_hidden = node != nullptr && node->hidden;
+      out.parts.insert(out.parts.end(), path.begin() + static_cast<std::ptrdiff_t>(k), path.end());
+      return out;
+    }
+    const sql::Part& step = path[k];
+    const auto* field = std::get_if<sql::Part::Field>(&step);
+    const auto* index = std::get_if<sql::Part::Index>(&step);
+    if (const auto* o = std::get_if<sql::Object>(&stored->variant())) {
+      if (field == nullptr && index == nullptr) return std::nullopt;
+      const std::string key = field != nullptr ? field->name.value : sql::path_detail::index_key(index->value);
+      const auto entry = o->entries.find(key);
+      stored = entry == o->entries.end() ? nullptr : &entry->second;
+      node = hidden_child(node->keys, key);
+      out.parts.push_back(step);
+      continue;
+    }
+    if (const auto* a = std::get_if<sql::Array>(&stored->variant())) {
+      const std::vector<std::size_t> at = readable_positions(*node, a->values.size());
+      const bool last = k + 1 == path.size();
+      std::uint64_t j = at.size();
+      if (index != nullptr) j = sql::path_detail::index_position(index->value);
+      else if (field == nullptr || field->name.value != "-") return std::nullopt;
+      if (j == at.size() && last) {
+        out.parts.push_back(sql::Part(sql::Part::Field{sql::Ident{"-"}}));
+        return out;
+      }
+      if (j >= at.size()) return std::nullopt;
+      const std::size_t s = at[static_cast<std::size_t>(j)];
+      stored = &a->values[s];
+      node = hidden_child(node->elements, s);
+      out.parts.push_back(sql::Part(sql::Part::Index{sql::Number(static_cast<std::int64_t>(s))}));
+      continue;
+    }
+    out.parts.insert(out.parts.end(), path.begin() + static_cast<std::ptrdiff_t>(k), path.end());
+    return out;
+  }
+  return out;
 }
 
 // Whether a plain write landed on the stored places it names, or is to be made on the readable
@@ -663,12 +719,129 @@ Result<std::vector<sql::Idiom>> patch_places(const sql::Value& operations) {
   return out;
 }
 
-// Whether a patch moves a value.
-Result<bool> patch_moves(const sql::Value& operations) {
-  for (const sql::Operation& op : TRY(sql::operations_collect(operations))) {
-    if (std::holds_alternative<sql::Operation::Move>(op)) return true;
+// A patch of one operation, as a patch document.
+sql::Value one_operation(const sql::Value& element) {
+  sql::Array ops;
+  ops.values.push_back(element);
+  return sql::Value(std::move(ops));
+}
+
+// The refusal of a move whose value holds parts the session may not read where they would not
+// stay hidden: moving the readable part alone would lose them.
+EngineError move_refused(const sql::Operation::Move& mv) {
+  return EngineError(err::InvalidPatch{
+      fmt::format("'{}' cannot be moved to '{}': it holds parts this session may not read, which would not stay "
+                  "hidden there",
+                  sql::idiom_to_pointer(mv.from), sql::idiom_to_pointer(mv.path))});
+}
+
+// A patch move (`element`, read as `mv`). It is made on the readable copy as any change is; a
+// value holding hidden parts (not hidden whole) then takes them to its new place when what the
+// session reads of the record is the same with them there as without them: they stay hidden. Any
+// other such move is refused, for the readable part alone would lose them. A move within one
+// array keeps them already (see hidden_merge_array).
+Result<void> move_readable(Document& d, const dbs::Frame& frame, bool unseen, const sql::Value& element,
+                           const sql::Operation::Move& mv) {
+  const std::vector<sql::Idiom> hidden = TRY(hidden_places(d, frame, unseen));
+  const auto apply_move = [&](sql::Value& record) { return sql::apply_patch(record, one_operation(element)); };
+  if (hidden.empty()) return apply_move(d.current.value_mut());
+  const sql::Value before = d.current.value();
+  HiddenTree tree;
+  for (const sql::Idiom& h : hidden) hidden_tree_add(tree, before, h.parts);
+  sql::Value readable = before;
+  for (const sql::Idiom& h : std::views::reverse(hidden)) TRY(eval::value_del(readable, frame, h.parts));
+  const std::optional<StoredPath> from = stored_path(&tree, &before, mv.from.parts);
+  const sql::Value carried = from && !from->inside_hidden ? sql::value_pick(before, from->parts) : sql::Value();
+  const sql::Value seen = sql::value_pick(readable, mv.from.parts);
+  // The readable copy after the move: where the value now stands in it.
+  sql::Value changed = readable;
+  TRY(apply_move(changed));
+  TRY(change_readable(d, frame, unseen, {mv.path, mv.from}, MergeRules{.reorders = true}, apply_move));
+  if (std::holds_alternative<sql::Value::None>(carried.variant()) || carried == seen) return {};
+
+  // The place the value went, as a path over the readable copy (the end of an array: its last
+  // element now).
+  std::vector<sql::Part> to = mv.path.parts;
+  if (!to.empty()) {
+    const std::span<const sql::Part> parent(to.data(), to.size() - 1);
+    const sql::Value was = sql::value_pick(readable, parent);
+    const auto* now = std::get_if<sql::Array>(&sql::value_pick(changed, parent).variant());
+    const auto* old = std::get_if<sql::Array>(&was.variant());
+    const auto* field = std::get_if<sql::Part::Field>(&to.back());
+    const auto* index = std::get_if<sql::Part::Index>(&to.back());
+    const bool at_end = old != nullptr && ((field != nullptr && field->name.value == "-") ||
+                                           (index != nullptr && sql::path_detail::index_position(index->value) ==
+                                                                    old->values.size()));
+    if (at_end && now != nullptr && !now->values.empty()) {
+      to.back() = sql::Part(sql::Part::Index{sql::Number(static_cast<std::int64_t>(now->values.size() - 1))});
+    }
   }
-  return false;
+  const sql::Value merged = d.current.value();
+  const std::vector<sql::Idiom> hidden_now = TRY(hidden_places(d, frame, unseen));
+  HiddenTree tree_now;
+  for (const sql::Idiom& h : hidden_now) hidden_tree_add(tree_now, merged, h.parts);
+  const std::optional<StoredPath> landed = stored_path(&tree_now, &merged, to);
+  if (!landed) return fail(move_refused(mv));
+  const sql::Value there = sql::value_pick(merged, landed->parts);
+  if (there == carried) return {};  // already moved whole, within its array
+  // The move writes its place whole: what the session reads there is the value it moved.
+  const eval::CurrentDoc without = TRY(d.readable(frame, d.current));
+  if (!(sql::value_pick(without.value(), to) == seen)) return fail(move_refused(mv));
+  sql::Value candidate = merged;
+  sql::value_put(candidate, landed->parts, carried);
+  // What the change left of the value's hidden parts where it stood (a key the readable copy no
+  // longer holds) goes: they moved.
+  if (std::holds_alternative<sql::Value::None>(sql::value_pick(changed, mv.from.parts).variant())) {
+    if (const std::optional<StoredPath> left = stored_path(&tree_now, &merged, mv.from.parts);
+        left && !left->parts.empty() && std::holds_alternative<sql::Part::Field>(left->parts.back())) {
+      sql::value_cut(candidate, left->parts);
+    }
+  }
+  // Proven: the session reads the record with the hidden parts moved as it reads its change of
+  // the readable copy, or the record without them.
+  DocumentVersion judged = d.current;
+  judged.set_value(candidate);
+  const eval::CurrentDoc with = TRY(d.readable(frame, judged));
+  if (!(with.value() == changed) && !(with.value() == without.value())) return fail(move_refused(mv));
+  d.current.set_value(std::move(candidate));
+  return {};
+}
+
+// A patch: its operations made on the readable copy in runs, each move alone (move_readable), the
+// others together; all or nothing.
+Result<void> patch_readable(Document& d, const dbs::Frame& frame, bool unseen, sql::Value v) {
+  const sql::Operations ops = TRY(sql::operations_collect(v));
+  const bool moves = std::ranges::any_of(ops, [](const sql::Operation& op) {
+    return std::holds_alternative<sql::Operation::Move>(op);
+  });
+  if (!moves) {
+    const std::vector<sql::Idiom> places = TRY(patch_places(v));
+    return change_readable(d, frame, unseen, places, MergeRules{},
+                           [&](sql::Value& record) { return sql::apply_patch(record, std::move(v)); });
+  }
+  const auto& elements = std::get<sql::Array>(v.variant()).values;
+  const sql::Value original = d.current.value();
+  Result<void> done = [&]() -> Result<void> {
+    for (std::size_t i = 0; i < ops.size();) {
+      if (const auto* mv = std::get_if<sql::Operation::Move>(&ops[i])) {
+        TRY(move_readable(d, frame, unseen, elements[i], *mv));
+        ++i;
+        continue;
+      }
+      std::size_t j = i;
+      while (j < ops.size() && !std::holds_alternative<sql::Operation::Move>(ops[j])) ++j;
+      sql::Array run;
+      run.values.assign(elements.begin() + static_cast<std::ptrdiff_t>(i), elements.begin() + static_cast<std::ptrdiff_t>(j));
+      sql::Value part = sql::Value(std::move(run));
+      const std::vector<sql::Idiom> places = TRY(patch_places(part));
+      TRY(change_readable(d, frame, unseen, places, MergeRules{},
+                          [&](sql::Value& record) { return sql::apply_patch(record, std::move(part)); }));
+      i = j;
+    }
+    return {};
+  }();
+  if (!done) d.current.set_value(sql::Value(original));
+  return done;
 }
 
 Result<void> assign(Document& d, const std::vector<sql::Assignment>& items, const dbs::Frame& frame,
@@ -713,11 +886,7 @@ Result<void> apply(Document& d, const sql::Data& data, const dbs::Frame& frame) 
     return {};
   }
   if (const auto* patch = std::get_if<D::PatchExpression>(&data)) {
-    sql::Value v = TRY(compute_on(patch->value, frame, d, unseen));
-    const std::vector<sql::Idiom> places = TRY(patch_places(v));
-    const MergeRules rules{.reorders = TRY(patch_moves(v))};
-    return change_readable(d, frame, unseen, places, rules,
-                           [&](sql::Value& record) { return sql::apply_patch(record, std::move(v)); });
+    return patch_readable(d, frame, unseen, TRY(compute_on(patch->value, frame, d, unseen)));
   }
   if (const auto* merge = std::get_if<D::MergeExpression>(&data)) {
     sql::Value v = TRY(compute_on(merge->value, frame, d, unseen));
