@@ -229,8 +229,8 @@ TEST_F(RecordUserWrites, APatchMoveTakesTheHiddenPartsWhereTheyStayHiddenAndIsRe
        "[[[{ n: 1 }, { n: 2 }], [{ n: 7 }], NONE, { n: 3 }, 1, NONE]]",
        "[[{ n: 1, s: 'k1' }, { n: 2, s: 'k2' }], [{ n: 7, s: 'k7' }], NONE, { n: 3, s: 'k3' }, 1, NONE]"},
       // where no rule hides them, the move is refused: the readable part alone would lose them
-      {"{ op: 'move', from: '/items/0', path: '/loose' }", "error: The JSON Patch contains invalid operations. '/items/0'",
-       nullptr},
+      {"{ op: 'move', from: '/items/0', path: '/loose' }",
+       "error: The JSON Patch contains invalid operations. '/items/0'", nullptr},
       {"{ op: 'move', from: '/box', path: '/loose/x' }", "error: The JSON Patch contains invalid operations. '/box'",
        nullptr},
       {"{ op: 'replace', path: '/n', value: 5 }, { op: 'move', from: '/kept/0', path: '/loose' }",
@@ -250,6 +250,11 @@ TEST_F(RecordUserWrites, APatchMoveTakesTheHiddenPartsWhereTheyStayHiddenAndIsRe
               c.stored != nullptr ? c.stored : unchanged)
         << c.patch;
   }
+  // Into a place hidden whole, written blind: they stay hidden there.
+  EXPECT_EQ(
+      one(user_, "UPDATE ar:mv PATCH [{ op: 'move', from: '/items/0', path: '/vault' }] RETURN VALUE [items, vault]"),
+      "[[[{ n: 2 }], NONE]]");
+  EXPECT_EQ(one(root_, "SELECT VALUE [items, vault] FROM ONLY ar:mv"), "[[{ n: 2, s: 'k2' }], { n: 1, s: 'k1' }]");
 }
 
 TEST_F(RecordUserWrites, AWriteAnswersWhatItStoredReadOnceWithTheRightsOfEachVersion) {

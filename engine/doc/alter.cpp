@@ -227,6 +227,7 @@ std::optional<StoredPath> stored_path(const HiddenTree* node, const sql::Value* 
     out.parts.insert(out.parts.end(), path.begin() + static_cast<std::ptrdiff_t>(k), path.end());
     return out;
   }
+  out.inside_hidden = node != nullptr && node->hidden;
   return out;
 }
 
@@ -352,15 +353,17 @@ class PlaceWriter {
   // by a position (which picks among the matches: written into copies of them, then put back,
   // removing a match the copies no longer hold), or followed by another step (written inside
   // each match).
-  Result<Landed> where(const HiddenTree& node, sql::Array& a, const sql::Array& seen, const std::vector<std::size_t>& at,
-                       const sql::Value& cond, std::span<const sql::Part> rest) {
+  Result<Landed> where(const HiddenTree& node, sql::Array& a, const sql::Array& seen,
+                       const std::vector<std::size_t>& at, const sql::Value& cond, std::span<const sql::Part> rest) {
     std::vector<std::size_t> hits;  // readable ranks
     for (std::size_t j = 0; j < at.size(); ++j) {
       if (TRY(matches(cond, seen.values[j]))) hits.push_back(j);
     }
     if (rest.empty()) {
       if (removes_) {
-        for (std::size_t k = hits.size(); k-- > 0;) a.values.erase(a.values.begin() + static_cast<std::ptrdiff_t>(at[hits[k]]));
+        for (std::size_t k = hits.size(); k-- > 0;) {
+          a.values.erase(a.values.begin() + static_cast<std::ptrdiff_t>(at[hits[k]]));
+        }
       } else {
         for (const std::size_t j : hits) a.values[at[j]] = v_;
       }
@@ -389,10 +392,12 @@ class PlaceWriter {
     if (back == nullptr) return Landed::kWritten;
     for (std::size_t r = hits.size(); r-- > 0;) {
       const std::size_t s = at[hits[r]];
-      if (r >= back->values.size() || (removes_ && std::holds_alternative<sql::Value::None>(back->values[r].variant()))) {
-        if (removes_) a.values.erase(a.values.begin() + static_cast<std::ptrdiff_t>(s));
+      const bool gone = r >= back->values.size() || std::holds_alternative<sql::Value::None>(back->values[r].variant());
+      if (gone && removes_) {
+        a.values.erase(a.values.begin() + static_cast<std::ptrdiff_t>(s));
         continue;
       }
+      if (r >= back->values.size()) continue;
       a.values[s] = back->values[r];
     }
     return Landed::kWritten;
@@ -784,9 +789,10 @@ Result<void> move_readable(Document& d, const dbs::Frame& frame, bool unseen, co
   if (!landed) return fail(move_refused(mv));
   const sql::Value there = sql::value_pick(merged, landed->parts);
   if (there == carried) return {};  // already moved whole, within its array
-  // The move writes its place whole: what the session reads there is the value it moved.
+  // The move writes its place whole: what the session reads there is the value it moved (inside a
+  // place hidden whole, written blind, it reads nothing).
   const eval::CurrentDoc without = TRY(d.readable(frame, d.current));
-  if (!(sql::value_pick(without.value(), to) == seen)) return fail(move_refused(mv));
+  if (!landed->inside_hidden && !(sql::value_pick(without.value(), to) == seen)) return fail(move_refused(mv));
   sql::Value candidate = merged;
   sql::value_put(candidate, landed->parts, carried);
   // What the change left of the value's hidden parts where it stood (a key the readable copy no
@@ -831,7 +837,8 @@ Result<void> patch_readable(Document& d, const dbs::Frame& frame, bool unseen, s
       std::size_t j = i;
       while (j < ops.size() && !std::holds_alternative<sql::Operation::Move>(ops[j])) ++j;
       sql::Array run;
-      run.values.assign(elements.begin() + static_cast<std::ptrdiff_t>(i), elements.begin() + static_cast<std::ptrdiff_t>(j));
+      run.values.assign(elements.begin() + static_cast<std::ptrdiff_t>(i),
+                        elements.begin() + static_cast<std::ptrdiff_t>(j));
       sql::Value part = sql::Value(std::move(run));
       const std::vector<sql::Idiom> places = TRY(patch_places(part));
       TRY(change_readable(d, frame, unseen, places, MergeRules{},
