@@ -250,6 +250,13 @@ TEST_F(RecordUserWrites, APatchMoveTakesTheHiddenPartsWhereTheyStayHiddenAndIsRe
               c.stored != nullptr ? c.stored : unchanged)
         << c.patch;
   }
+  // Within one array, equal readable elements: each keeps its own hidden part.
+  one(root_, "UPDATE ar:mv SET items = [{ n: 1, s: 'k1' }, { n: 1, s: 'k2' }]");
+  EXPECT_EQ(one(user_, "UPDATE ar:mv PATCH [{ op: 'move', from: '/items/0', path: '/items/-' }] RETURN VALUE items"),
+            "[[{ n: 1 }, { n: 1 }]]");
+  const std::string kept = one(root_, "SELECT VALUE items FROM ONLY ar:mv");
+  EXPECT_TRUE(kept.find("k1") != std::string::npos && kept.find("k2") != std::string::npos) << kept;
+  one(root_, "UPDATE ar:mv SET items = [{ n: 1, s: 'k1' }, { n: 2, s: 'k2' }]");
   // Into a place hidden whole, written blind: they stay hidden there.
   EXPECT_EQ(
       one(user_, "UPDATE ar:mv PATCH [{ op: 'move', from: '/items/0', path: '/vault' }] RETURN VALUE [items, vault]"),

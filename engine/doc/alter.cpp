@@ -761,8 +761,16 @@ Result<void> move_readable(Document& d, const dbs::Frame& frame, bool unseen, co
   // The readable copy after the move: where the value now stands in it.
   sql::Value changed = readable;
   TRY(apply_move(changed));
-  TRY(change_readable(d, frame, unseen, {mv.path, mv.from}, MergeRules{.reorders = true}, apply_move));
+  TRY(change_readable(d, frame, unseen, {mv.path}, MergeRules{.reorders = true}, apply_move));
   if (std::holds_alternative<sql::Value::None>(carried.variant()) || carried == seen) return {};
+  const auto parent_of = [](const sql::Idiom& i) {
+    return std::span<const sql::Part>(i.parts.data(), i.parts.empty() ? 0 : i.parts.size() - 1);
+  };
+  // Within one array the merge keeps each moved element's hidden parts already.
+  if (std::ranges::equal(parent_of(mv.from), parent_of(mv.path)) &&
+      std::holds_alternative<sql::Array>(sql::value_pick(readable, parent_of(mv.from)).variant())) {
+    return {};
+  }
 
   // The place the value went, as a path over the readable copy (the end of an array: its last
   // element now).
