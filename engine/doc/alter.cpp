@@ -245,7 +245,8 @@ enum class Landed : unsigned char { kWritten, kAsRead };
 // writes nothing: arrays never grow.
 class PlaceWriter {
  public:
-  PlaceWriter(const dbs::Frame& frame, const sql::Value& v)
+  // `v` is moved into the one place a path names, and copied into each of many places.
+  PlaceWriter(const dbs::Frame& frame, sql::Value& v)
       : frame_(frame), v_(v), removes_(std::holds_alternative<sql::Value::None>(v.variant())) {}
 
   // `readable` is what the session reads of `stored` (null where no condition needs it).
@@ -315,13 +316,15 @@ class PlaceWriter {
   Result<Landed> write(sql::Value& target, std::span<const sql::Part> path) {
     if (path.empty()) {
       // The place itself (inside a place the session names by its key): as SET writes it.
-      target = v_;
+      target = given();
       return Landed::kWritten;
     }
     if (removes_) TRY(eval::value_del(target, frame_, path));
-    else TRY(eval::value_set(target, frame_, path, v_));
+    else TRY(eval::value_set(target, frame_, path, given()));
     return Landed::kWritten;
   }
+
+  sql::Value given() { return many_ ? sql::Value(v_) : std::move(v_); }
 
   // `path` with its first step replaced by `first`.
   Result<Landed> write(sql::Value& target, std::span<const sql::Part> path, sql::Part first) {
@@ -336,7 +339,7 @@ class PlaceWriter {
     const HiddenTree* child = hidden_child(node.elements, s);
     if (rest.empty()) {
       if (removes_) a.values.erase(a.values.begin() + static_cast<std::ptrdiff_t>(s));
-      else a.values[s] = v_;
+      else a.values[s] = given();
       return Landed::kWritten;
     }
     if (child == nullptr) return write(a.values[s], rest);
@@ -359,13 +362,14 @@ class PlaceWriter {
     for (std::size_t j = 0; j < at.size(); ++j) {
       if (TRY(matches(cond, seen.values[j]))) hits.push_back(j);
     }
+    if (rest.empty() || !std::holds_alternative<sql::Part::Index>(rest.front())) many_ = true;
     if (rest.empty()) {
       if (removes_) {
         for (std::size_t k = hits.size(); k-- > 0;) {
           a.values.erase(a.values.begin() + static_cast<std::ptrdiff_t>(at[hits[k]]));
         }
       } else {
-        for (const std::size_t j : hits) a.values[at[j]] = v_;
+        for (const std::size_t j : hits) a.values[at[j]] = given();
       }
       return Landed::kWritten;
     }
@@ -404,8 +408,9 @@ class PlaceWriter {
   }
 
   const dbs::Frame& frame_;
-  const sql::Value& v_;
+  sql::Value& v_;
   bool removes_;
+  bool many_ = false;  // a condition fans the write out over its matches
 };
 
 // What stays of a stored value whose readable part a change removed: its hidden parts alone.
@@ -688,7 +693,7 @@ Result<void> write_place(Document& d, const dbs::Frame& frame, bool unseen, cons
   const bool removes = std::holds_alternative<sql::Value::None>(v.variant());
   const auto write = [&](sql::Value& target, std::span<const sql::Part> parts) -> Result<void> {
     if (removes) return eval::value_del(target, frame, parts);
-    return eval::value_set(target, frame, parts, v);
+    return eval::value_set(target, frame, parts, std::move(v));
   };
   const std::vector<sql::Idiom> hidden = TRY(hidden_places(d, frame, unseen));
   if (hidden.empty()) return write(d.current.value_mut(), path.parts);
