@@ -783,7 +783,8 @@ Result<void> move_readable(Document& d, const dbs::Frame& frame, bool unseen, co
   if (!to.empty()) {
     const std::span<const sql::Part> parent(to.data(), to.size() - 1);
     const sql::Value was = sql::value_pick(readable, parent);
-    const auto* now = std::get_if<sql::Array>(&sql::value_pick(changed, parent).variant());
+    const sql::Value is = sql::value_pick(changed, parent);
+    const auto* now = std::get_if<sql::Array>(&is.variant());
     const auto* old = std::get_if<sql::Array>(&was.variant());
     const auto* field = std::get_if<sql::Part::Field>(&to.back());
     const auto* index = std::get_if<sql::Part::Index>(&to.back());
