@@ -44,6 +44,9 @@ constexpr std::string_view kHiding = R"(
   DEFINE FIELD grid.*.* ON ar PERMISSIONS FOR select WHERE $value < 'h';
   DEFINE FIELD objs.* ON ar PERMISSIONS FOR select WHERE $value.k < 'h';
   DEFINE FIELD items.*.s ON ar PERMISSIONS FOR select NONE;
+  DEFINE FIELD kept.*.s ON ar PERMISSIONS FOR select NONE;
+  DEFINE FIELD shelf.s ON ar PERMISSIONS FOR select NONE;
+  DEFINE FIELD box.s ON ar PERMISSIONS FOR select NONE;
   DEFINE FIELD vault ON ar PERMISSIONS FOR select WHERE $value CONTAINS 'open';
   DEFINE FIELD parts.* ON note PERMISSIONS FOR select WHERE string::contains($value, 'vis');
   DEFINE FIELD code ON t PERMISSIONS FOR select WHERE string::len($value) < 10;
@@ -125,6 +128,27 @@ TEST_F(RecordUserWrites, APositionalWriteLandsOnTheReadableElementItNamesAndKeep
       {"", "SET tags[WHERE $this = 'c'] = 'g'", "tags", "[['a', 'g']]", "['a', 'hid', 'g']"},
       {"", "SET tags[*] = 'g'", "tags", "[['g', 'g']]", "['g', 'hid', 'g']"},
       {"", "UNSET tags[*]", "tags", "[[]]", "['hid']"},
+      // a condition and a position: the position picks among the readable matches, as it picks
+      // among the matches of any array (the later matches move back, the last match's place goes)
+      {"tags = ['a', 'hid', 'a']", "UNSET tags[WHERE $this = 'a'][0]", "tags", "[['a']]", "['a', 'hid']"},
+      {"tags = ['a', 'hid', 'a']", "SET tags[WHERE $this = 'a'][0] = NONE", "tags", "[['a']]", "['a', 'hid']"},
+      {"tags = ['b', 'hid', 'a', 'c']", "UNSET tags[WHERE $this != 'a'][0]", "tags", "[['c', 'a']]",
+       "['c', 'hid', 'a']"},
+      {"tags = ['a', 'hid', 'a']", "SET tags[WHERE $this = 'a'][1] = 'e'", "tags", "[['a', 'e']]", "['a', 'hid', 'e']"},
+      {"tags = ['a', 'hid', 'a']", "UNSET tags[WHERE $this = 'a'][2]", "tags", "[['a', 'a']]", "['a', 'hid', 'a']"},
+      // ... and keeps the hidden parts of the matches it keeps
+      {"items = [{ n: 1, s: 'k1' }, { n: 1, s: 'k2' }]", "UNSET items[WHERE n = 1][1]", "items", "[[{ n: 1 }]]",
+       "[{ n: 1, s: 'k1' }]"},
+      {"items = [{ n: 1, s: 'k1' }, { n: 1, s: 'k2' }]", "UNSET items[WHERE n = 1][0]", "items", "[[{ n: 1 }]]",
+       "[{ n: 1, s: 'k2' }]"},
+      {"items = [{ n: 1, s: 'k1' }, { n: 2, s: 'k2' }, { n: 1, s: 'k3' }]", "UNSET items[WHERE n = 1][0].n", "items",
+       "[[{  }, { n: 2 }, { n: 1 }]]", "[{ s: 'k1' }, { n: 2, s: 'k2' }, { n: 1, s: 'k3' }]"},
+      // a position inside a filtered path
+      {"", "UNSET grid[WHERE $this CONTAINS 'b'][0][0]", "grid", "[[['a'], []]]", "[['a', 'hid'], ['hid']]"},
+      {"grid = [['a', 'hid', 'a'], ['b']]", "UNSET grid[WHERE $this CONTAINS 'a'][0][0]", "grid", "[[['a'], ['b']]]",
+       "[['hid', 'a'], ['b']]"},
+      {"grid = [['a', 'hid', 'a'], ['a', 'a']]", "UNSET grid[WHERE $this CONTAINS 'a'][1]", "grid", "[[['a', 'a']]]",
+       "[['a', 'hid', 'a']]"},
       // the place named whole is written whole
       {"", "SET tags = ['d']", "tags", "[['d']]", "['d']"},
       // nested arrays
@@ -169,6 +193,75 @@ TEST_F(RecordUserWrites, APositionalWriteLandsOnTheReadableElementItNamesAndKeep
   const std::string after = one(user_, "UPDATE ONLY ar:1 SET objs[1].k = 'f' RETURN AFTER");
   EXPECT_EQ(after.find("secret"), std::string::npos) << after;
   EXPECT_EQ(one(user_, "UPDATE ONLY ar:1 SET tags[1] = NONE RETURN VALUE tags"), "['a']");
+}
+
+// A patch moving a value that holds hidden parts to another array or key takes them along where
+// that place hides them as well; elsewhere the whole patch is refused and nothing changes.
+TEST_F(RecordUserWrites, APatchMoveTakesTheHiddenPartsWhereTheyStayHiddenAndIsRefusedElsewhere) {
+  constexpr std::string_view kFields = "[items, kept, shelf, box, loose, n]";
+  struct Case {
+    const char* patch;
+    const char* answer;  // the user's RETURN VALUE kFields, or the start of its error
+    const char* stored;  // kFields as root reads them
+  };
+  const Case cases[] = {
+      {"{ op: 'move', from: '/items/0', path: '/kept/-' }",
+       "[[[{ n: 2 }], [{ n: 7 }, { n: 1 }], NONE, { n: 3 }, NONE, 1]]",
+       "[[{ n: 2, s: 'k2' }], [{ n: 7, s: 'k7' }, { n: 1, s: 'k1' }], NONE, { n: 3, s: 'k3' }, NONE, 1]"},
+      {"{ op: 'move', from: '/items/1', path: '/kept/0' }", "[[[{ n: 1 }], [{ n: 2 }], NONE, { n: 3 }, NONE, 1]]",
+       "[[{ n: 1, s: 'k1' }], [{ n: 2, s: 'k2' }], NONE, { n: 3, s: 'k3' }, NONE, 1]"},
+      {"{ op: 'move', from: '/items/0', path: '/shelf' }",
+       "[[[{ n: 2 }], [{ n: 7 }], { n: 1 }, { n: 3 }, NONE, 1]]",
+       "[[{ n: 2, s: 'k2' }], [{ n: 7, s: 'k7' }], { n: 1, s: 'k1' }, { n: 3, s: 'k3' }, NONE, 1]"},
+      // an object's hidden key goes with it, and nothing is left where it stood
+      {"{ op: 'move', from: '/box', path: '/shelf' }",
+       "[[[{ n: 1 }, { n: 2 }], [{ n: 7 }], { n: 3 }, NONE, NONE, 1]]",
+       "[[{ n: 1, s: 'k1' }, { n: 2, s: 'k2' }], [{ n: 7, s: 'k7' }], { n: 3, s: 'k3' }, NONE, NONE, 1]"},
+      {"{ op: 'move', from: '/box', path: '/kept/-' }",
+       "[[[{ n: 1 }, { n: 2 }], [{ n: 7 }, { n: 3 }], NONE, NONE, NONE, 1]]",
+       "[[{ n: 1, s: 'k1' }, { n: 2, s: 'k2' }], [{ n: 7, s: 'k7' }, { n: 3, s: 'k3' }], NONE, NONE, NONE, 1]"},
+      // within one array, as before
+      {"{ op: 'move', from: '/items/0', path: '/items/-' }",
+       "[[[{ n: 2 }, { n: 1 }], [{ n: 7 }], NONE, { n: 3 }, NONE, 1]]",
+       "[[{ n: 2, s: 'k2' }, { n: 1, s: 'k1' }], [{ n: 7, s: 'k7' }], NONE, { n: 3, s: 'k3' }, NONE, 1]"},
+      // what holds nothing hidden moves anywhere
+      {"{ op: 'move', from: '/n', path: '/loose' }",
+       "[[[{ n: 1 }, { n: 2 }], [{ n: 7 }], NONE, { n: 3 }, 1, NONE]]",
+       "[[{ n: 1, s: 'k1' }, { n: 2, s: 'k2' }], [{ n: 7, s: 'k7' }], NONE, { n: 3, s: 'k3' }, 1, NONE]"},
+      // where no rule hides them, the move is refused: the readable part alone would lose them
+      {"{ op: 'move', from: '/items/0', path: '/loose' }",
+       "error: The JSON Patch contains invalid operations. '/items/0'", nullptr},
+      {"{ op: 'move', from: '/box', path: '/loose/x' }", "error: The JSON Patch contains invalid operations. '/box'",
+       nullptr},
+      {"{ op: 'replace', path: '/n', value: 5 }, { op: 'move', from: '/kept/0', path: '/loose' }",
+       "error: The JSON Patch contains invalid operations. '/kept/0'", nullptr},
+  };
+  const std::string unchanged =
+      "[[{ n: 1, s: 'k1' }, { n: 2, s: 'k2' }], [{ n: 7, s: 'k7' }], NONE, { n: 3, s: 'k3' }, NONE, 1]";
+  for (const Case& c : cases) {
+    one(root_,
+        "DELETE ar:mv; CREATE ar:mv SET items = [{ n: 1, s: 'k1' }, { n: 2, s: 'k2' }], kept = [{ n: 7, s: 'k7' }], "
+        "box = { n: 3, s: 'k3' }, n = 1");
+    const std::string answer =
+        one(user_, std::string("UPDATE ar:mv PATCH [") + c.patch + "] RETURN VALUE " + std::string(kFields));
+    EXPECT_TRUE(answer.starts_with(c.answer)) << c.patch << "\n  answered " << answer;
+    EXPECT_EQ(answer.find("k1"), std::string::npos) << answer;
+    EXPECT_EQ(one(root_, "SELECT VALUE " + std::string(kFields) + " FROM ONLY ar:mv"),
+              c.stored != nullptr ? c.stored : unchanged)
+        << c.patch;
+  }
+  // Within one array, equal readable elements: each keeps its own hidden part.
+  one(root_, "UPDATE ar:mv SET items = [{ n: 1, s: 'k1' }, { n: 1, s: 'k2' }]");
+  EXPECT_EQ(one(user_, "UPDATE ar:mv PATCH [{ op: 'move', from: '/items/0', path: '/items/-' }] RETURN VALUE items"),
+            "[[{ n: 1 }, { n: 1 }]]");
+  const std::string kept = one(root_, "SELECT VALUE items FROM ONLY ar:mv");
+  EXPECT_TRUE(kept.find("k1") != std::string::npos && kept.find("k2") != std::string::npos) << kept;
+  one(root_, "UPDATE ar:mv SET items = [{ n: 1, s: 'k1' }, { n: 2, s: 'k2' }]");
+  // Into a place hidden whole, written blind: they stay hidden there.
+  EXPECT_EQ(
+      one(user_, "UPDATE ar:mv PATCH [{ op: 'move', from: '/items/0', path: '/vault' }] RETURN VALUE [items, vault]"),
+      "[[[{ n: 2 }], NONE]]");
+  EXPECT_EQ(one(root_, "SELECT VALUE [items, vault] FROM ONLY ar:mv"), "[[{ n: 2, s: 'k2' }], { n: 1, s: 'k1' }]");
 }
 
 TEST_F(RecordUserWrites, AWriteAnswersWhatItStoredReadOnceWithTheRightsOfEachVersion) {
@@ -228,10 +321,10 @@ TEST_F(RecordUserWrites, AComputedSearchTextFailsForTheUserAsForRoot) {
 
 // Property: random records whose arrays hold elements hidden from the user (a tag from "h" on,
 // an object whose k is), random writes of the user in every SET, UNSET and compound form,
-// positional or not, with every RETURN form. Root makes the same write on the twin record, which
-// holds what the user reads. Both answer alike, the user then reads what the twin holds, and the
-// stored tags are those of a model of the write: each hidden tag where it was, each position
-// counted among the readable tags.
+// positional or not, conditions with a position among their matches, with every RETURN form.
+// Root makes the same write on the twin record, which holds what the user reads. Both answer
+// alike, the user then reads what the twin holds, and the stored tags are those of a model of the
+// write: each hidden tag where it was, each position counted among the readable tags.
 struct Tag {
   std::string value;
   bool hidden = false;
@@ -308,7 +401,7 @@ void RecordUserWrites::writes_round(std::uint64_t seed, int rounds) {
     std::string change;
     std::vector<Tag> model = tags;
     const std::vector<std::size_t> at = readable_at(tags);
-    switch (below(16)) {
+    switch (below(18)) {
       case 0: {
         const std::size_t i = below(n + 1);
         const std::string w = word();
@@ -412,6 +505,36 @@ void RecordUserWrites::writes_round(std::uint64_t seed, int rounds) {
         change = below(2) == 0 ? "UNSET objs[" + pos(m) + "]" : "SET objs[" + pos(m) + "] = { k: '" + word() + "' }";
         break;
       case 14: change = "SET objs -= { k: '" + word() + "' }, n += 1"; break;
+      case 15:
+      case 16: {
+        // A condition and a position: the position picks among the readable matches; a removal
+        // moves the later matches back and takes the last match's place.
+        const std::string w = word();
+        const bool equal = below(2) == 0;
+        const std::string cond = std::string("$this ") + (equal ? "=" : "!=") + " '" + w + "'";
+        std::vector<std::size_t> hits;
+        for (std::size_t s = 0; s < model.size(); ++s) {
+          if (!model[s].hidden && (model[s].value == w) == equal) hits.push_back(s);
+        }
+        const std::size_t k = below(hits.size() + 1);
+        const std::string place = "tags[WHERE " + cond + "][" + std::to_string(k) + "]";
+        switch (below(3)) {
+          case 0: {
+            const std::string v = word();
+            change = "SET " + place + " = '" + v + "'";
+            if (k < hits.size()) model[hits[k]].value = v;
+            break;
+          }
+          default:
+            change = below(2) == 0 ? "UNSET " + place : "SET " + place + " = NONE";
+            if (k < hits.size()) {
+              for (std::size_t i = k; i + 1 < hits.size(); ++i) model[hits[i]].value = model[hits[i + 1]].value;
+              model.erase(model.begin() + static_cast<std::ptrdiff_t>(hits.back()));
+            }
+            break;
+        }
+        break;
+      }
       default: change = below(2) == 0 ? "SET n = " + std::to_string(below(9)) : "UNSET n"; break;
     }
     const std::string ret = returns[below(std::size(returns))];

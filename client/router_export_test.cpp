@@ -175,6 +175,49 @@ TEST_F(RouterExport, ImportRunsTheFileAndAnswersTheFirstFailure) {
   EXPECT_EQ(absent.error().to_string().rfind("Failed to open `", 0), 0u);
 }
 
+// A failure after the COMMIT line of a file is told at its line of the whole file, whatever the
+// file's line ends, with a byte-order mark before it, run or parsed, in a block or out of one.
+TEST_F(RouterExport, ImportTellsAFailureAfterACommitLineAtItsLineOfTheFile) {
+  struct Case {
+    const char* what;
+    const char* end;  // line end
+    const char* last;  // the statement at line 142
+    bool in_block;
+  };
+  const Case cases[] = {
+      {"run", "\n", "THROW 'stop here';", false},
+      {"parsed", "\n", "CREATE cam_b:;", false},
+      {"run, CR LF", "\r\n", "THROW 'stop here';", false},
+      {"parsed, CR LF", "\r\n", "CREATE cam_b:;", false},
+      {"run, in a block after the COMMIT", "\n", "THROW 'stop here';", true},
+      {"parsed, in a block after the COMMIT, CR LF", "\r\n", "CREATE cam_b:;", true},
+  };
+  for (const Case& c : cases) {
+    std::string text = "\xEF\xBB\xBF-- dump";
+    for (const char* line : {"BEGIN TRANSACTION;", "CREATE cam_b:1;", "COMMIT TRANSACTION;"}) {
+      text += c.end + std::string(line);
+    }
+    std::size_t at = 4;
+    if (c.in_block) {
+      text += c.end + std::string("BEGIN TRANSACTION;");
+      ++at;
+    }
+    for (; at < 141; ++at) text += c.end + std::string("CREATE cam_b:") + std::to_string(at + 1) + ";";
+    text += c.end + std::string(c.last) + c.end;
+    if (c.in_block) text += std::string("COMMIT TRANSACTION;") + c.end;
+    const std::string path = dir_.sub("line142.query");
+    write_file(path, text);
+    auto failed = with_file(RequestMethod::Import, path);
+    ASSERT_FALSE(failed.has_value()) << c.what;
+    const std::string told = failed.error().to_string();
+    EXPECT_TRUE(told.find("Line 142:") != std::string::npos || told.find("at line 142 ") != std::string::npos)
+        << c.what << ": " << told;
+    auto some = call(RequestMethod::Select, {sql::Value(sql::Thing{"cam_b", sql::Id(std::int64_t{1})})});
+    ASSERT_TRUE(some.has_value());
+    EXPECT_EQ(std::get<sql::Value>(*some), sql::Value()) << c.what;
+  }
+}
+
 // Every kind of definition an export writes, and records of plain, view and edge tables.
 constexpr std::string_view kPopulated = R"(
 DEFINE USER operator ON DATABASE PASSWORD 'secret-one' ROLES EDITOR COMMENT 'night shift';

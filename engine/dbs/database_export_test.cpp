@@ -690,6 +690,55 @@ TEST(DatabaseRoundTrip, AFailureAfterACommitLineIsToldAtItsLineOfTheFile) {
   }
 }
 
+// The same, for the shapes a file of statements takes around its COMMIT lines: statements over
+// several lines, a block after the COMMIT, line ends of CR LF or CR alone, comment lines, a COMMIT
+// line inside a quoted text, a bare COMMIT, several statements on one line; a parse error (told by
+// its own position, or by the snippet under it) and a run error alike.
+TEST(DatabaseRoundTrip, AFailureAfterACommitIsToldAtItsLineWhateverTheShapeOfTheFile) {
+  const std::string head = "-- dump\nBEGIN TRANSACTION;\nCREATE cam:1 SET name = 'a';\nCOMMIT TRANSACTION;\n";
+  const std::string head_crlf =
+      "-- dump\r\nBEGIN TRANSACTION;\r\nCREATE cam:1 SET name = 'a';\r\nCOMMIT TRANSACTION;\r\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::size_t line;
+  };
+  const Case cases[] = {
+      {"a run error", head + "CREATE cam:2;\nTHROW 'x';\n", 6},
+      {"a parse error", head + "CREATE cam:2;\nCREATE cam:;\n", 6},
+      {"a statement over lines", head + "CREATE cam:2;\nCREATE cam:3\n SET a = 1,\n b = 2;\nTHROW\n 'x';\n", 9},
+      {"a parse error over lines", head + "CREATE cam:2;\nCREATE cam:3\n SET a = 1,\n b = ;\n", 8},
+      {"a parse error inside a block statement", head + "CREATE cam:2;\nIF true {\n CREATE cam:;\n};\n", 7},
+      {"a literal that fails to parse", head + "CREATE cam:2;\nCREATE cam:3 SET at = d'2024-13-45';\n", 6},
+      {"a block after the COMMIT", head + "BEGIN TRANSACTION;\nCREATE cam:2;\nTHROW 'x';\nCOMMIT TRANSACTION;\n", 7},
+      {"a parse error in a block after it", head + "BEGIN TRANSACTION;\nCREATE cam:;\nCOMMIT TRANSACTION;\n", 6},
+      {"two blocks", head + "BEGIN;\nCREATE cam:5;\nCOMMIT;\nCREATE cam:2;\nTHROW 'x';\n", 9},
+      {"CR LF, a run error", head_crlf + "CREATE cam:2;\r\nTHROW 'x';\r\n", 6},
+      {"CR LF, a parse error", head_crlf + "CREATE cam:2;\r\nCREATE cam:;\r\n", 6},
+      {"CR alone", "BEGIN;\rCREATE cam:1;\rCOMMIT;\rCREATE cam:2;\rTHROW 'x';\r", 5},
+      {"comment lines", head + "-- note\nCREATE cam:2;\n-- note\nTHROW 'x';\n", 8},
+      {"a COMMIT line in a text", head + "CREATE cam:2 SET t = 'a\nCOMMIT TRANSACTION;\nb';\nTHROW 'x';\n", 8},
+      {"the same, a parse error", head + "CREATE cam:2 SET t = 'a\nCOMMIT TRANSACTION;\nb';\nCREATE cam:;\n", 8},
+      {"a bare COMMIT", head + "COMMIT;\nCREATE cam:2;\nTHROW 'x';\n", 7},
+      {"a record that exists", head + "CREATE cam:2;\nCREATE cam:1;\n", 6},
+      {"statements on the COMMIT's line", "BEGIN; CREATE cam:1; COMMIT; CREATE cam:2;\nTHROW 'x';\n", 2},
+  };
+  test::TempDir dir;
+  std::size_t n = 0;
+  for (const Case& c : cases) {
+    auto ds = open_store(dir, "shape" + std::to_string(n++));
+    const Result<void> imported = datastore_import(*ds, c.text, app_main(), {});
+    ASSERT_FALSE(imported.has_value()) << c.what;
+    const std::string text = imported.error().to_string();
+    const std::string line = std::to_string(c.line);
+    const bool told = text.find("Line " + line + ":") != std::string::npos ||
+                      text.find("at line " + line + " ") != std::string::npos ||
+                      text.find("\n" + line + " | ") != std::string::npos;
+    EXPECT_TRUE(told) << c.what << ": " << text;
+    EXPECT_EQ(sql::display(answer(*ds, "SELECT VALUE id FROM cam")), "[]") << c.what;
+  }
+}
+
 // An earlier build took a PASSHASH asking for more work than a new hash, and its export writes
 // the user as it is stored: the dump imports whole, the user comes back with that hash and is
 // named in the import's warnings, and signing in as that user is still refused after checks of a

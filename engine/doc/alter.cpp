@@ -5,7 +5,8 @@
 // sees the changes made before it. The expressions, a PATCH and the compound assignments (+=, -=,
 // +?=) see the record as the session may read it; the changes go to the whole record, so a field
 // the session may not read stays stored unless the clause writes it, and a position a clause names
-// is counted among the elements the session reads.
+// is counted among the elements the session reads. A patch moving a value that holds hidden parts
+// takes them along where they stay hidden, and is refused where they would not.
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -15,6 +16,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "engine/dbs/context.h"
 #include "engine/dbs/frame.h"
@@ -27,6 +30,7 @@
 #include "engine/sql/ast/idiom.h"
 #include "engine/sql/patch/apply.h"
 #include "engine/sql/patch/operation.h"
+#include "engine/sql/patch/pointer.h"
 #include "engine/sql/value/error_payloads.h"
 #include "engine/sql/value_ops/path.h"
 #include "engine/sql/value_ops/array_uniq.h"
@@ -174,84 +178,240 @@ std::vector<std::size_t> readable_positions(const HiddenTree& node, std::size_t 
   return at;
 }
 
-// Where a path the session wrote over its readable copy lands in the stored value.
-struct StoredPlace {
-  enum class Kind : unsigned char {
-    kFound,    // at `parts`
-    kNowhere,  // a position past the readable elements: arrays never grow, so nothing is written
-    kAsRead,   // a step that is not a place (a condition, every element, ...): made on the readable copy
-  };
-  Kind kind = Kind::kFound;
+// Where a patch's path over the readable copy (object keys and array positions, the end of an
+// array written "-" as its last step) stands in the stored value: each position counted among the
+// readable elements. `inside_hidden` tells a path that reaches into a place hidden whole. Nothing
+// where a position lies past the readable elements.
+struct StoredPath {
   std::vector<sql::Part> parts;
+  bool inside_hidden = false;
 };
 
-// The stored place of a path over the readable copy: each position (an index, the first or the
-// last element, a computed position) is counted among the readable elements of its array, so it
-// names the element the session reads there. Below a place holding nothing hidden, and inside a
-// place hidden whole (which the session names by its key), the rest of the path is as written.
-Result<StoredPlace> stored_place(const dbs::Frame& frame, const HiddenTree* node, const sql::Value* stored,
-                                 std::span<const sql::Part> path) {
-  StoredPlace out;
+std::optional<StoredPath> stored_path(const HiddenTree* node, const sql::Value* stored, std::span<const sql::Part> path) {
+  StoredPath out;
   for (std::size_t k = 0; k < path.size(); ++k) {
-    if (node != nullptr && node->hidden) {
-      // A condition is never asked of a hidden value: on the readable copy it finds nothing.
-      const std::span<const sql::Part> rest = path.subspan(k);
-      if (std::ranges::any_of(rest, [](const sql::Part& p) { return std::holds_alternative<sql::Part::Where>(p); })) {
-        return StoredPlace{StoredPlace::Kind::kAsRead, {}};
-      }
-    }
     if (node == nullptr || node->hidden || stored == nullptr) {
+      out.inside_hidden = node != nullptr && node->hidden;
       out.parts.insert(out.parts.end(), path.begin() + static_cast<std::ptrdiff_t>(k), path.end());
       return out;
     }
-    sql::Part step = path[k];
-    if (const auto* expr = std::get_if<sql::Value>(&step)) {
-      // Computed once here, as the write would compute it.
-      const sql::Value r = TRY(eval::compute(*expr, frame.with_doc(nullptr)));
-      if (const auto* n = std::get_if<sql::Number>(&r.variant())) step = sql::Part(sql::Part::Index{*n});
-      else if (const auto* t = std::get_if<sql::Strand>(&r.variant())) step = sql::Part::Field{sql::Ident{t->value}};
-      else return StoredPlace{StoredPlace::Kind::kAsRead, {}};
-      if (std::holds_alternative<sql::Part::Field>(step) && !std::holds_alternative<sql::Object>(stored->variant())) {
-        return StoredPlace{StoredPlace::Kind::kAsRead, {}};
-      }
-    }
+    const sql::Part& step = path[k];
+    const auto* field = std::get_if<sql::Part::Field>(&step);
+    const auto* index = std::get_if<sql::Part::Index>(&step);
     if (const auto* o = std::get_if<sql::Object>(&stored->variant())) {
-      std::string key;
-      if (const auto* f = std::get_if<sql::Part::Field>(&step)) key = f->name.value;
-      else if (const auto* i = std::get_if<sql::Part::Index>(&step)) key = sql::path_detail::index_key(i->value);
-      else return StoredPlace{StoredPlace::Kind::kAsRead, {}};
+      if (field == nullptr && index == nullptr) return std::nullopt;
+      const std::string key = field != nullptr ? field->name.value : sql::path_detail::index_key(index->value);
       const auto entry = o->entries.find(key);
       stored = entry == o->entries.end() ? nullptr : &entry->second;
       node = hidden_child(node->keys, key);
-      out.parts.push_back(std::move(step));
+      out.parts.push_back(step);
       continue;
     }
     if (const auto* a = std::get_if<sql::Array>(&stored->variant())) {
       const std::vector<std::size_t> at = readable_positions(*node, a->values.size());
-      std::optional<std::size_t> readable_at;
-      if (const auto* i = std::get_if<sql::Part::Index>(&step)) {
-        const std::uint64_t n = sql::path_detail::index_position(i->value);
-        readable_at = static_cast<std::size_t>(std::min<std::uint64_t>(n, at.size()));
-      } else if (std::holds_alternative<sql::Part::First>(step)) {
-        readable_at = 0;
-      } else if (std::holds_alternative<sql::Part::Last>(step)) {
-        readable_at = at.empty() ? 0 : at.size() - 1;
-      } else {
-        return StoredPlace{StoredPlace::Kind::kAsRead, {}};
+      const bool last = k + 1 == path.size();
+      std::uint64_t j = at.size();
+      if (index != nullptr) j = sql::path_detail::index_position(index->value);
+      else if (field == nullptr || field->name.value != "-") return std::nullopt;
+      if (j == at.size() && last) {
+        out.parts.push_back(sql::Part(sql::Part::Field{sql::Ident{"-"}}));
+        return out;
       }
-      if (*readable_at >= at.size()) return StoredPlace{StoredPlace::Kind::kNowhere, {}};
-      const std::size_t s = at[*readable_at];
+      if (j >= at.size()) return std::nullopt;
+      const std::size_t s = at[static_cast<std::size_t>(j)];
       stored = &a->values[s];
       node = hidden_child(node->elements, s);
       out.parts.push_back(sql::Part(sql::Part::Index{sql::Number(static_cast<std::int64_t>(s))}));
       continue;
     }
-    // A scalar, NONE or NULL holds nothing hidden below it.
     out.parts.insert(out.parts.end(), path.begin() + static_cast<std::ptrdiff_t>(k), path.end());
     return out;
   }
+  out.inside_hidden = node != nullptr && node->hidden;
   return out;
 }
+
+// Whether a plain write landed on the stored places it names, or is to be made on the readable
+// copy and merged back (a step that is not a place the stored value can map: every element, a
+// flatten, a condition over a value hidden whole, ...).
+enum class Landed : unsigned char { kWritten, kAsRead };
+
+// A plain assignment (NONE removes) or an UNSET, written straight into the stored value: each
+// position (an index, the first or the last element, a computed position) is counted among the
+// readable elements of its array, so it names the element the session reads there, and a
+// condition is asked of the readable elements alone, which it picks as the stored ones they are.
+// Below a place holding nothing hidden, and inside a place hidden whole (which the session names
+// by its key), the rest of the path is written as given. A position past the readable elements
+// writes nothing: arrays never grow.
+class PlaceWriter {
+ public:
+  // `v` is moved into the one place a path names, and copied into each of many places.
+  PlaceWriter(const dbs::Frame& frame, sql::Value& v)
+      : frame_(frame), v_(v), removes_(std::holds_alternative<sql::Value::None>(v.variant())) {}
+
+  // `readable` is what the session reads of `stored` (null where no condition needs it).
+  Result<Landed> land(const HiddenTree* node, sql::Value& stored, const sql::Value* readable,
+                      std::span<const sql::Part> path) {
+    if (node != nullptr && node->hidden &&
+        std::ranges::any_of(path, [](const sql::Part& p) { return std::holds_alternative<sql::Part::Where>(p); })) {
+      // A condition is never asked of a hidden value: on the readable copy it finds nothing.
+      return Landed::kAsRead;
+    }
+    if (node == nullptr || node->hidden || path.empty()) return write(stored, path);
+    sql::Part step = path.front();
+    const std::span<const sql::Part> rest = path.subspan(1);
+    if (const auto* expr = std::get_if<sql::Value>(&step)) {
+      // Computed once here, as the write would compute it.
+      const sql::Value r = TRY(eval::compute(*expr, frame_.with_doc(nullptr)));
+      if (const auto* n = std::get_if<sql::Number>(&r.variant())) step = sql::Part(sql::Part::Index{*n});
+      else if (const auto* t = std::get_if<sql::Strand>(&r.variant())) step = sql::Part::Field{sql::Ident{t->value}};
+      else return Landed::kAsRead;
+      if (std::holds_alternative<sql::Part::Field>(step) && !std::holds_alternative<sql::Object>(stored.variant())) {
+        return Landed::kAsRead;
+      }
+    }
+    if (auto* o = std::get_if<sql::Object>(&stored.variant())) {
+      std::string key;
+      if (const auto* f = std::get_if<sql::Part::Field>(&step)) key = f->name.value;
+      else if (const auto* i = std::get_if<sql::Part::Index>(&step)) key = sql::path_detail::index_key(i->value);
+      else return Landed::kAsRead;
+      const auto entry = o->entries.find(key);
+      const HiddenTree* child = hidden_child(node->keys, key);
+      if (rest.empty() || entry == o->entries.end() || child == nullptr) return write(stored, path, std::move(step));
+      const sql::Value* seen = nullptr;
+      if (readable != nullptr) {
+        if (const auto* ro = std::get_if<sql::Object>(&readable->variant())) {
+          if (auto r = ro->entries.find(key); r != ro->entries.end()) seen = &r->second;
+        }
+      }
+      return land(child, entry->second, seen, rest);
+    }
+    if (auto* a = std::get_if<sql::Array>(&stored.variant())) {
+      const std::vector<std::size_t> at = readable_positions(*node, a->values.size());
+      const sql::Array* seen = readable != nullptr ? std::get_if<sql::Array>(&readable->variant()) : nullptr;
+      if (seen != nullptr && seen->values.size() != at.size()) seen = nullptr;  // not this array's readable copy
+      if (const auto* w = std::get_if<sql::Part::Where>(&step)) {
+        if (seen == nullptr) return Landed::kAsRead;
+        return where(*node, *a, *seen, at, w->value, rest);
+      }
+      std::size_t j = 0;
+      if (const auto* i = std::get_if<sql::Part::Index>(&step)) {
+        const std::uint64_t n = sql::path_detail::index_position(i->value);
+        j = static_cast<std::size_t>(std::min<std::uint64_t>(n, at.size()));
+      } else if (std::holds_alternative<sql::Part::First>(step)) {
+        j = 0;
+      } else if (std::holds_alternative<sql::Part::Last>(step)) {
+        j = at.empty() ? 0 : at.size() - 1;
+      } else {
+        return Landed::kAsRead;
+      }
+      if (j >= at.size()) return Landed::kWritten;
+      return element(*node, *a, at[j], seen != nullptr ? &seen->values[j] : nullptr, rest);
+    }
+    // A scalar, NONE or NULL holds nothing hidden below it.
+    return write(stored, path);
+  }
+
+ private:
+  Result<Landed> write(sql::Value& target, std::span<const sql::Part> path) {
+    if (path.empty()) {
+      // The place itself (inside a place the session names by its key): as SET writes it.
+      target = given();
+      return Landed::kWritten;
+    }
+    if (removes_) TRY(eval::value_del(target, frame_, path));
+    else TRY(eval::value_set(target, frame_, path, given()));
+    return Landed::kWritten;
+  }
+
+  sql::Value given() { return many_ ? sql::Value(v_) : std::move(v_); }
+
+  // `path` with its first step replaced by `first`.
+  Result<Landed> write(sql::Value& target, std::span<const sql::Part> path, sql::Part first) {
+    std::vector<sql::Part> parts(path.begin(), path.end());
+    parts.front() = std::move(first);
+    return write(target, parts);
+  }
+
+  // The stored element at `s` and what follows it of the path.
+  Result<Landed> element(const HiddenTree& node, sql::Array& a, std::size_t s, const sql::Value* seen,
+                         std::span<const sql::Part> rest) {
+    const HiddenTree* child = hidden_child(node.elements, s);
+    if (rest.empty()) {
+      if (removes_) a.values.erase(a.values.begin() + static_cast<std::ptrdiff_t>(s));
+      else a.values[s] = given();
+      return Landed::kWritten;
+    }
+    if (child == nullptr) return write(a.values[s], rest);
+    return land(child, a.values[s], seen, rest);
+  }
+
+  Result<bool> matches(const sql::Value& cond, const sql::Value& element) {
+    const eval::CurrentDoc here = eval::CurrentDoc::borrowed(element);
+    return TRY(eval::compute(cond, frame_.with_doc(&here))).is_truthy();
+  }
+
+  // A condition over an array, asked of its readable elements (`seen`, stored at `at`), with the
+  // forms of a plain write: the last step (every match written, or removed in one pass), followed
+  // by a position (which picks among the matches: written into copies of them, then put back,
+  // removing a match the copies no longer hold), or followed by another step (written inside
+  // each match).
+  Result<Landed> where(const HiddenTree& node, sql::Array& a, const sql::Array& seen,
+                       const std::vector<std::size_t>& at, const sql::Value& cond, std::span<const sql::Part> rest) {
+    std::vector<std::size_t> hits;  // readable ranks
+    for (std::size_t j = 0; j < at.size(); ++j) {
+      if (TRY(matches(cond, seen.values[j]))) hits.push_back(j);
+    }
+    if (rest.empty() || !std::holds_alternative<sql::Part::Index>(rest.front())) many_ = true;
+    if (rest.empty()) {
+      if (removes_) {
+        for (std::size_t k = hits.size(); k-- > 0;) {
+          a.values.erase(a.values.begin() + static_cast<std::ptrdiff_t>(at[hits[k]]));
+        }
+      } else {
+        for (const std::size_t j : hits) a.values[at[j]] = given();
+      }
+      return Landed::kWritten;
+    }
+    if (!std::holds_alternative<sql::Part::Index>(rest.front())) {
+      for (const std::size_t j : hits) {
+        if (TRY(element(node, a, at[j], &seen.values[j], rest)) == Landed::kAsRead) return Landed::kAsRead;
+      }
+      return Landed::kWritten;
+    }
+    sql::Array copies;
+    sql::Array seen_copies;
+    HiddenTree copies_node;
+    for (std::size_t r = 0; r < hits.size(); ++r) {
+      copies.values.push_back(a.values[at[hits[r]]]);
+      seen_copies.values.push_back(seen.values[hits[r]]);
+      if (const HiddenTree* child = hidden_child(node.elements, at[hits[r]])) {
+        copies_node.elements.emplace_back(r, Box<HiddenTree>(HiddenTree(*child)));
+      }
+    }
+    sql::Value written = sql::Value(std::move(copies));
+    const sql::Value seen_written = sql::Value(std::move(seen_copies));
+    if (TRY(land(&copies_node, written, &seen_written, rest)) == Landed::kAsRead) return Landed::kAsRead;
+    const auto* back = std::get_if<sql::Array>(&written.variant());
+    if (back == nullptr) return Landed::kWritten;
+    for (std::size_t r = hits.size(); r-- > 0;) {
+      const std::size_t s = at[hits[r]];
+      const bool gone = r >= back->values.size() || std::holds_alternative<sql::Value::None>(back->values[r].variant());
+      if (gone && removes_) {
+        a.values.erase(a.values.begin() + static_cast<std::ptrdiff_t>(s));
+        continue;
+      }
+      if (r >= back->values.size()) continue;
+      a.values[s] = back->values[r];
+    }
+    return Landed::kWritten;
+  }
+
+  const dbs::Frame& frame_;
+  sql::Value& v_;
+  bool removes_;
+  bool many_ = false;  // a condition fans the write out over its matches
+};
 
 // What stays of a stored value whose readable part a change removed: its hidden parts alone.
 std::optional<sql::Value> hidden_residue(const HiddenTree* node, const sql::Value& stored) {
@@ -527,7 +687,7 @@ Result<std::vector<sql::Idiom>> hidden_places(const Document& d, const dbs::Fram
 }
 
 // A plain assignment (NONE removes) or an UNSET of `path`, a place of the readable copy: it lands
-// on the stored place the session names (stored_place), and leaves every other place, hidden or
+// on the stored places the session names (PlaceWriter), and leaves every other place, hidden or
 // not, as stored.
 Result<void> write_place(Document& d, const dbs::Frame& frame, bool unseen, const sql::Idiom& path, sql::Value v) {
   const bool removes = std::holds_alternative<sql::Value::None>(v.variant());
@@ -539,11 +699,18 @@ Result<void> write_place(Document& d, const dbs::Frame& frame, bool unseen, cons
   if (hidden.empty()) return write(d.current.value_mut(), path.parts);
   HiddenTree tree;
   for (const sql::Idiom& h : hidden) hidden_tree_add(tree, d.current.value(), h.parts);
-  StoredPlace place = TRY(stored_place(frame, &tree, &d.current.value(), path.parts));
-  switch (place.kind) {
-    case StoredPlace::Kind::kNowhere: return {};
-    case StoredPlace::Kind::kFound: return write(d.current.value_mut(), place.parts);
-    case StoredPlace::Kind::kAsRead: break;
+  // Conditions are asked of what the session reads; without one no readable copy is needed.
+  std::optional<sql::Value> readable;
+  if (std::ranges::any_of(path.parts, [](const sql::Part& p) { return std::holds_alternative<sql::Part::Where>(p); })) {
+    readable = d.current.value();
+    for (const sql::Idiom& h : std::views::reverse(hidden)) TRY(eval::value_del(*readable, frame, h.parts));
+  }
+  // Written on a copy: a failing condition leaves the record as it was.
+  sql::Value stored = d.current.value();
+  PlaceWriter writer(frame, v);
+  if (TRY(writer.land(&tree, stored, readable ? &*readable : nullptr, path.parts)) == Landed::kWritten) {
+    d.current.set_value(std::move(stored));
+    return {};
   }
   return change_readable(d, frame, unseen, {path}, MergeRules{.keeps_last = removes},
                          [&](sql::Value& record) { return write(record, path.parts); });
@@ -562,12 +729,140 @@ Result<std::vector<sql::Idiom>> patch_places(const sql::Value& operations) {
   return out;
 }
 
-// Whether a patch moves a value.
-Result<bool> patch_moves(const sql::Value& operations) {
-  for (const sql::Operation& op : TRY(sql::operations_collect(operations))) {
-    if (std::holds_alternative<sql::Operation::Move>(op)) return true;
+// A patch of one operation, as a patch document.
+sql::Value one_operation(const sql::Value& element) {
+  sql::Array ops;
+  ops.values.push_back(element);
+  return sql::Value(std::move(ops));
+}
+
+// The refusal of a move whose value holds parts the session may not read where they would not
+// stay hidden: moving the readable part alone would lose them.
+EngineError move_refused(const sql::Operation::Move& mv) {
+  return EngineError(err::InvalidPatch{
+      fmt::format("'{}' cannot be moved to '{}': it holds parts this session may not read, which would not stay "
+                  "hidden there",
+                  sql::idiom_to_pointer(mv.from), sql::idiom_to_pointer(mv.path))});
+}
+
+// A patch move (`element`, read as `mv`). It is made on the readable copy as any change is; a
+// value holding hidden parts (not hidden whole) then takes them to its new place when what the
+// session reads of the record is the same with them there as without them: they stay hidden. Any
+// other such move is refused, for the readable part alone would lose them. A move within one
+// array keeps them already (see hidden_merge_array).
+Result<void> move_readable(Document& d, const dbs::Frame& frame, bool unseen, const sql::Value& element,
+                           const sql::Operation::Move& mv) {
+  const std::vector<sql::Idiom> hidden = TRY(hidden_places(d, frame, unseen));
+  const auto apply_move = [&](sql::Value& record) { return sql::apply_patch(record, one_operation(element)); };
+  if (hidden.empty()) return apply_move(d.current.value_mut());
+  const sql::Value before = d.current.value();
+  HiddenTree tree;
+  for (const sql::Idiom& h : hidden) hidden_tree_add(tree, before, h.parts);
+  sql::Value readable = before;
+  for (const sql::Idiom& h : std::views::reverse(hidden)) TRY(eval::value_del(readable, frame, h.parts));
+  const std::optional<StoredPath> from = stored_path(&tree, &before, mv.from.parts);
+  const sql::Value carried = from && !from->inside_hidden ? sql::value_pick(before, from->parts) : sql::Value();
+  const sql::Value seen = sql::value_pick(readable, mv.from.parts);
+  // The readable copy after the move: where the value now stands in it.
+  sql::Value changed = readable;
+  TRY(apply_move(changed));
+  TRY(change_readable(d, frame, unseen, {mv.path}, MergeRules{.reorders = true}, apply_move));
+  if (std::holds_alternative<sql::Value::None>(carried.variant()) || carried == seen) return {};
+  const auto parent_of = [](const sql::Idiom& i) {
+    return std::span<const sql::Part>(i.parts.data(), i.parts.empty() ? 0 : i.parts.size() - 1);
+  };
+  // Within one array the merge keeps each moved element's hidden parts already.
+  if (std::ranges::equal(parent_of(mv.from), parent_of(mv.path)) &&
+      std::holds_alternative<sql::Array>(sql::value_pick(readable, parent_of(mv.from)).variant())) {
+    return {};
   }
-  return false;
+
+  // The place the value went, as a path over the readable copy (the end of an array: its last
+  // element now).
+  std::vector<sql::Part> to = mv.path.parts;
+  if (!to.empty()) {
+    const std::span<const sql::Part> parent(to.data(), to.size() - 1);
+    const sql::Value was = sql::value_pick(readable, parent);
+    const sql::Value is = sql::value_pick(changed, parent);
+    const auto* now = std::get_if<sql::Array>(&is.variant());
+    const auto* old = std::get_if<sql::Array>(&was.variant());
+    const auto* field = std::get_if<sql::Part::Field>(&to.back());
+    const auto* index = std::get_if<sql::Part::Index>(&to.back());
+    const bool at_end = old != nullptr && ((field != nullptr && field->name.value == "-") ||
+                                           (index != nullptr && sql::path_detail::index_position(index->value) ==
+                                                                    old->values.size()));
+    if (at_end && now != nullptr && !now->values.empty()) {
+      to.back() = sql::Part(sql::Part::Index{sql::Number(static_cast<std::int64_t>(now->values.size() - 1))});
+    }
+  }
+  const sql::Value merged = d.current.value();
+  const std::vector<sql::Idiom> hidden_now = TRY(hidden_places(d, frame, unseen));
+  HiddenTree tree_now;
+  for (const sql::Idiom& h : hidden_now) hidden_tree_add(tree_now, merged, h.parts);
+  const std::optional<StoredPath> landed = stored_path(&tree_now, &merged, to);
+  if (!landed) return fail(move_refused(mv));
+  const sql::Value there = sql::value_pick(merged, landed->parts);
+  if (there == carried) return {};  // already moved whole, within its array
+  // The move writes its place whole: what the session reads there is the value it moved (inside a
+  // place hidden whole, written blind, it reads nothing).
+  const eval::CurrentDoc without = TRY(d.readable(frame, d.current));
+  if (!landed->inside_hidden && !(sql::value_pick(without.value(), to) == seen)) return fail(move_refused(mv));
+  sql::Value candidate = merged;
+  sql::value_put(candidate, landed->parts, carried);
+  // What the change left of the value's hidden parts where it stood (a key the readable copy no
+  // longer holds) goes: they moved.
+  if (std::holds_alternative<sql::Value::None>(sql::value_pick(changed, mv.from.parts).variant())) {
+    if (const std::optional<StoredPath> left = stored_path(&tree_now, &merged, mv.from.parts);
+        left && !left->parts.empty() && std::holds_alternative<sql::Part::Field>(left->parts.back())) {
+      sql::value_cut(candidate, left->parts);
+    }
+  }
+  // Proven: the session reads the record with the hidden parts moved as it reads its change of
+  // the readable copy, or the record without them.
+  DocumentVersion judged = d.current;
+  judged.set_value(candidate);
+  const eval::CurrentDoc with = TRY(d.readable(frame, judged));
+  if (!(with.value() == changed) && !(with.value() == without.value())) return fail(move_refused(mv));
+  d.current.set_value(std::move(candidate));
+  return {};
+}
+
+// A patch: its operations made on the readable copy in runs, each move alone (move_readable), the
+// others together; all or nothing.
+Result<void> patch_readable(Document& d, const dbs::Frame& frame, bool unseen, sql::Value v) {
+  const sql::Operations ops = TRY(sql::operations_collect(v));
+  const bool moves = std::ranges::any_of(ops, [](const sql::Operation& op) {
+    return std::holds_alternative<sql::Operation::Move>(op);
+  });
+  if (!moves) {
+    const std::vector<sql::Idiom> places = TRY(patch_places(v));
+    return change_readable(d, frame, unseen, places, MergeRules{},
+                           [&](sql::Value& record) { return sql::apply_patch(record, std::move(v)); });
+  }
+  const auto& elements = std::get<sql::Array>(v.variant()).values;
+  const sql::Value original = d.current.value();
+  Result<void> done = [&]() -> Result<void> {
+    for (std::size_t i = 0; i < ops.size();) {
+      if (const auto* mv = std::get_if<sql::Operation::Move>(&ops[i])) {
+        TRY(move_readable(d, frame, unseen, elements[i], *mv));
+        ++i;
+        continue;
+      }
+      std::size_t j = i;
+      while (j < ops.size() && !std::holds_alternative<sql::Operation::Move>(ops[j])) ++j;
+      sql::Array run;
+      run.values.assign(elements.begin() + static_cast<std::ptrdiff_t>(i),
+                        elements.begin() + static_cast<std::ptrdiff_t>(j));
+      sql::Value part = sql::Value(std::move(run));
+      const std::vector<sql::Idiom> places = TRY(patch_places(part));
+      TRY(change_readable(d, frame, unseen, places, MergeRules{},
+                          [&](sql::Value& record) { return sql::apply_patch(record, std::move(part)); }));
+      i = j;
+    }
+    return {};
+  }();
+  if (!done) d.current.set_value(sql::Value(original));
+  return done;
 }
 
 Result<void> assign(Document& d, const std::vector<sql::Assignment>& items, const dbs::Frame& frame,
@@ -612,11 +907,7 @@ Result<void> apply(Document& d, const sql::Data& data, const dbs::Frame& frame) 
     return {};
   }
   if (const auto* patch = std::get_if<D::PatchExpression>(&data)) {
-    sql::Value v = TRY(compute_on(patch->value, frame, d, unseen));
-    const std::vector<sql::Idiom> places = TRY(patch_places(v));
-    const MergeRules rules{.reorders = TRY(patch_moves(v))};
-    return change_readable(d, frame, unseen, places, rules,
-                           [&](sql::Value& record) { return sql::apply_patch(record, std::move(v)); });
+    return patch_readable(d, frame, unseen, TRY(compute_on(patch->value, frame, d, unseen)));
   }
   if (const auto* merge = std::get_if<D::MergeExpression>(&data)) {
     sql::Value v = TRY(compute_on(merge->value, frame, d, unseen));
