@@ -10,5 +10,10 @@ jobs=${JOBS:-$(nproc)}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/tolvane-ccache}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-10G}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
-cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+# GCC may keep more of its heap between collections where every job has 6 GiB to itself
+# (CMakeLists.txt says what it saves); a setting given on the command line wins.
+mem_kb=$(awk '/^MemTotal:/ {print $2}' /proc/meminfo 2>/dev/null || echo 0)
+roomy=OFF
+((mem_kb / jobs < 6 * 1024 * 1024)) || roomy=ON
+cmake -S "$root" -B "$dir" -G Ninja "-DTOLVANE_ROOMY_COMPILES=$roomy" "$@" >/dev/null
 cmake --build "$dir" -j "$jobs"
