@@ -6,6 +6,22 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     -Wno-builtin-macro-redefined)
 endif()
 
+# Sources compile in batches (unity builds): every batch parses the engine's headers and emits its
+# own copy of every template and inline function it uses (in the sanitizer tree half of all code
+# emitted was such copies), so fewer, larger batches cost less CPU in all, which is what a machine
+# of two cores waits for. The sizes are each compiler's best measured, with the cache off, side by
+# side: in the sanitizer tree (clang) libraries in batches of 64 and test files in batches of 128
+# took 2,148 CPU seconds against 2,326 with 32 and 64; in the GCC tree libraries in batches of 64
+# gained nothing over 32 (769 against 765 CPU seconds), and the engine's test files took 381 CPU
+# seconds in batches of 128 against 461 in batches of 64. A GCC batch of 128 test files takes up to
+# 5 GB of memory (6 GB with TOLVANE_ROOMY_COMPILES), one of 64 up to 3.4.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(TOLVANE_LIBRARY_BATCH 64)
+else()
+  set(TOLVANE_LIBRARY_BATCH 32)
+endif()
+set(TOLVANE_TEST_BATCH 128)
+
 # One static library per folder set: every .cpp below the folders belongs to it, except *_test.cpp
 # (gathered into one test executable per library, or per group of libraries) and *_fuzz.cpp /
 # *_bench.cpp, and except the sub-folders named after EXCLUDE, which belong to another library.
@@ -60,12 +76,8 @@ function(tolvane_library name root)
   else()
     target_precompile_headers(${name} PRIVATE ${TOLVANE_PRECOMPILED})
   endif()
-  # Batches of 32: every batch parses the engine's headers and instantiates its common templates
-  # once, so fewer, larger batches cost less CPU in all (32 took a fifth less than 16 in the
-  # sanitizer tree, and 64 measured about a tenth less again on its library batches, not yet taken),
-  # which is what a machine of two cores waits for.
   if(TOLVANE_UNITY)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 32)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TOLVANE_LIBRARY_BATCH})
   endif()
   set_target_properties(${name} PROPERTIES TOLVANE_TEST_SOURCES "${_tests}")
 endfunction()
@@ -114,17 +126,16 @@ function(tolvane_tests name)
     return()
   endif()
   add_executable(${name}_tests ${_tests})
-  # Test files compile in batches of 64 (the front end, not the code, is most of a test file's
-  # cost: with the cache off, at 13 jobs, the whole sanitizer tree took 3,421 CPU seconds with them
-  # in batches of 16 and 3,000 in batches of 32; the test files alone took 727 CPU seconds in
-  # batches of 32 and 640 in batches of 64), but one batch is one translation unit, so a test
+  # Test files compile in batches too (TOLVANE_TEST_BATCH, above; with the cache off, at 13 jobs,
+  # the whole sanitizer tree took 3,421 CPU seconds with them in batches of 16 and 3,000 in batches
+  # of 32; the test files alone took 727 CPU seconds in batches of 32 and 640 in batches of 64), but one batch is one translation unit, so a test
   # file's file-local names must not meet a neighbour's: a test file joins a batch only when it
   # keeps its helpers and tests in a namespace named after its path (engine/sql/value/decimal_test.cpp: `namespace engine_sql_value_decimal_test`)
   # instead of an anonymous one. Any other test file, a new one included, compiles on its own, as do
   # the files in TOLVANE_TESTS_ALONE. What a file declares outside its own namespace (a specialisation,
   # a using-declaration, a name from a header it includes) still reaches the files after it.
   if(TOLVANE_UNITY)
-    set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 64)
+    set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TOLVANE_TEST_BATCH})
     foreach(f IN LISTS _tests)
       file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${f})
       string(REGEX REPLACE "\\.cpp$" "" _own ${_rel})
