@@ -581,7 +581,8 @@ bool record(PlainCursor& c, const PlainHead& h, std::string& out, Fields& fields
     // Absent fields are the optionals' default; a required one keeps the record from the reply.
     constexpr std::string_view kNull = "null";
     bool ok = true;
-    std::size_t size = key_prefixes_size<T>() + 2;
+    constexpr std::size_t kKeysSize = key_prefixes_size<T>();
+    std::size_t size = kKeysSize + 2;
     boost::mp11::mp_for_each<boost::mp11::mp_iota_c<n>>([&](auto I) {
       using D = boost::mp11::mp_at_c<sql::describe::Members<T>, I>;
       using F = std::remove_cvref_t<decltype(std::declval<const T&>().*D::pointer)>;
