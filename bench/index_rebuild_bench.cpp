@@ -2,7 +2,7 @@
 // `note:i` holds about 30 bytes of text: words drawn (seeded) from a vocabulary of 4 096. Per
 // record count (the argument):
 //
-//   Search_Writes   one CREATE per record (each statement its own transaction), no index yet: the floor
+//   Search_Writes   one FOR statement writing every record (one transaction), no index yet: the floor
 //   Search_Rebuild  DEFINE INDEX ... SEARCH ANALYZER ... BM25 HIGHLIGHTS over those records
 //   Mtree_Writes    one CREATE per record holding a vector of 8 numbers as well
 //   Mtree_Rebuild   DEFINE INDEX ... MTREE DIMENSION 8 over those records
@@ -106,6 +106,16 @@ bool write_notes(bench::BenchQueryStore& store, std::int64_t records, bool vecto
   return true;
 }
 
+// The records' text as one FOR statement over their fields (the same records write_notes makes):
+// the whole table written by one statement in one transaction, as the rebuild writes its index.
+std::string notes_statement(std::int64_t records) {
+  std::mt19937 draw(29);
+  std::string text = "FOR $r IN [";
+  for (std::int64_t i = 0; i < records; ++i) text += fmt::format("{}{{ id: {}, text: '{}' }}", i == 0 ? "" : ", ", i, note_text(draw));
+  text += "] { CREATE note CONTENT $r RETURN NONE; };";
+  return text;
+}
+
 struct Timed {
   std::uint64_t before_kib = 0;
   std::uint64_t peak_kib = 0;
@@ -151,6 +161,22 @@ void writes(benchmark::State& state, bool vectors) {
       [&](bench::BenchQueryStore& store) { return write_notes(store, records, vectors, state); }, nothing);
 }
 
+// The statement's text is made untimed; its parse and run are timed. The check counts the records.
+void one_statement_writes(benchmark::State& state) {
+  const std::int64_t records = state.range(0);
+  const std::string statement = notes_statement(records);
+  const std::string count = "SELECT VALUE count() FROM note GROUP ALL";
+  runs(
+      state, [](bench::BenchQueryStore&) { return true; },
+      [&](bench::BenchQueryStore& store) { return answered(store.run(statement), state, "for"); },
+      [&](bench::BenchQueryStore& store) {
+        auto counted = store.run(count);
+        if (!answered(counted, state, "count")) return false;
+        if (sql::display(*counted) != fmt::format("[{}]", records)) state.SkipWithError("the statement wrote another count");
+        return true;
+      });
+}
+
 void rebuild(benchmark::State& state, bool vectors, const char* index, const char* check) {
   const std::int64_t records = state.range(0);
   runs(
@@ -167,7 +193,7 @@ void rebuild(benchmark::State& state, bool vectors, const char* index, const cha
 
 std::string search_check() { return fmt::format("SELECT VALUE id FROM note WHERE text @@ '{}' LIMIT 1", vocabulary()[0]); }
 
-void Search_Writes(benchmark::State& state) { writes(state, false); }
+void Search_Writes(benchmark::State& state) { one_statement_writes(state); }
 void Search_Rebuild(benchmark::State& state) {
   static const std::string check = search_check();
   rebuild(state, false, kSearchIndex, check.c_str());

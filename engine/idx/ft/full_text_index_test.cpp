@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <random>
@@ -379,6 +380,44 @@ TEST_F(FullTextIndexTest, OffsetsAreHeldUntilFinishAndReadFirst) {
   EXPECT_EQ(reader.offsets().get_offsets(tx, 1, oak).value(), (OffsetRecords{{{0, 4, 7}}}));
   EXPECT_EQ(reader.offsets().get_offsets(tx, 0, ash).value(), (OffsetRecords{{{0, 0, 3}}}));
   EXPECT_EQ(reader.offsets().get_offsets(tx, 0, elm).value(), std::nullopt);
+}
+
+// Held offsets are filed by (document, term), which must order as their keys do (finish writes
+// them in that order): ids across byte boundaries each reach the store under their own key, and a
+// held removal is read first and then deleted.
+TEST_F(FullTextIndexTest, HeldOffsetsReachTheStoreUnderTheirOwnKeysInKeyOrder) {
+  const std::vector<std::pair<DocId, TermId>> ids = {{256, 1}, {1, 256}, {255, 65536}, {1, 2}, {1ull << 40, 0}};
+  const auto records = [](std::size_t i) {
+    return OffsetRecords{{{0, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i + 1)}}};
+  };
+  std::vector<std::pair<DocId, TermId>> sorted = ids;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<kvs::Key> keys;
+  for (const auto& [doc, term] : sorted)
+    keys.push_back(key::IndexOffset{"test", "test", "post", names_->ix, doc, term}.encode().value());
+  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+  {
+    Offsets writer(names_);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+      ASSERT_TRUE(writer.set_offsets(ids[i].first, ids[i].second, records(i)).has_value());
+    ASSERT_TRUE(writer.finish(*txn_->lock()).has_value());
+  }
+  EXPECT_EQ(markers()["!bo"], ids.size());
+  {
+    auto& tx = *txn_->lock();
+    const Offsets reader(names_);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+      EXPECT_EQ(reader.get_offsets(tx, ids[i].first, ids[i].second).value(), records(i)) << i;
+  }
+  {
+    Offsets writer(names_);
+    ASSERT_TRUE(writer.remove_offsets(1, 256).has_value());
+    auto& tx = *txn_->lock();
+    EXPECT_EQ(writer.get_offsets(tx, 1, 256).value(), std::nullopt);
+    EXPECT_EQ(writer.get_offsets(tx, 256, 1).value(), records(0));  // not held: read from the store
+    ASSERT_TRUE(writer.finish(tx).has_value());
+  }
+  EXPECT_EQ(markers()["!bo"], ids.size() - 1);
 }
 
 TEST_F(FullTextIndexTest, CharacterPositionsAreNotBytePositions) {

@@ -56,36 +56,34 @@ kvs::Val OffsetRecords::encode() const {
 }
 
 Result<void> Offsets::set_offsets(DocId doc, TermId term, const OffsetRecords& offsets) {
-  kvs::Key key = TRY(offsets_key_of(*names_, doc, term));
-  kvs::Val val = offsets.encode();
-  held_.insert_or_assign(std::move(key), std::move(val));
+  held_.insert_or_assign(std::pair{doc, term}, offsets.encode());
   return {};
 }
 
 Result<std::optional<OffsetRecords>> Offsets::get_offsets(kvs::Transaction& tx, DocId doc, TermId term) const {
-  const kvs::Key key = TRY(offsets_key_of(*names_, doc, term));
-  if (auto held = held_.find(key); held != held_.end()) {
+  if (auto held = held_.find(std::pair{doc, term}); held != held_.end()) {
     if (!held->second) return std::nullopt;
     return TRY(OffsetRecords::try_from(*held->second));
   }
-  auto stored = TRY(tx.get(key));
+  auto stored = TRY(tx.get(TRY(offsets_key_of(*names_, doc, term))));
   if (!stored) return std::nullopt;
   return TRY(OffsetRecords::try_from(*stored));
 }
 
 Result<void> Offsets::remove_offsets(DocId doc, TermId term) {
-  kvs::Key key = TRY(offsets_key_of(*names_, doc, term));
-  held_.insert_or_assign(std::move(key), std::nullopt);
+  held_.insert_or_assign(std::pair{doc, term}, std::nullopt);
   return {};
 }
 
 Result<void> Offsets::finish(kvs::Transaction& tx) {
   while (!held_.empty()) {
+    // The key is made before the entry leaves: a key refused keeps every write held.
+    const kvs::Key key = TRY(offsets_key_of(*names_, held_.begin()->first.first, held_.begin()->first.second));
     auto entry = held_.extract(held_.begin());
     if (entry.mapped()) {
-      TRY(tx.set(entry.key(), *entry.mapped()));
+      TRY(tx.set(key, *entry.mapped()));
     } else {
-      TRY(tx.del(entry.key()));
+      TRY(tx.del(key));
     }
   }
   return {};

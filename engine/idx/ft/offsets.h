@@ -3,7 +3,9 @@
 //
 // Writes are held until finish (reads see them first), then made in key order: a rebuild's records
 // each add several, and written as one ordered run at its end they cost the transaction far less
-// than scattered among the index's other writes. A writer dropped without finish writes nothing.
+// than scattered among the index's other writes. They are held by (document, term), which orders
+// as their keys do (both u64 big-endian after the index's names), so a held write makes no key
+// until finish. A writer dropped without finish writes nothing.
 //
 // Stored form (little-endian), for n occurrences:
 //   count:u64 (= 1 + 3n)  n:u32  index:u32 × n  (start:u32 end:u32) × n
@@ -16,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/err/result.h"
@@ -52,8 +55,8 @@ class Offsets {
 
  private:
   std::shared_ptr<const key::IndexKeyNames> names_;
-  // Key => value to write, or nothing to delete.
-  std::map<kvs::Key, std::optional<kvs::Val>> held_;
+  // (document, term) => value to write, or nothing to delete.
+  std::map<std::pair<DocId, TermId>, std::optional<kvs::Val>> held_;
 };
 
 }  // namespace tolvane::idx

@@ -52,7 +52,18 @@ std::uint8_t trie_half_at(KeySpan key, std::size_t i) {
 std::size_t trie_edge_agreement(const std::string& path, KeySpan key, std::size_t pos) {
   const std::size_t room = std::min(path.size(), key.size() * 2 - pos);
   std::size_t i = 0;
-  while (i < room && static_cast<std::uint8_t>(path[i]) == trie_half_at(key, pos + i)) ++i;
+  // An edge starting in a byte's low half first; then the key a byte (two halves) at a step, as
+  // index keys share long runs of their names' bytes.
+  if (room > 0 && pos % 2 == 1) {
+    if (static_cast<std::uint8_t>(path[0]) != trie_half_at(key, pos)) return 0;
+    i = 1;
+  }
+  for (; i + 1 < room; i += 2) {
+    const std::uint8_t b = key[(pos + i) / 2];
+    if (static_cast<std::uint8_t>(path[i]) != (b >> 4)) return i;
+    if (static_cast<std::uint8_t>(path[i + 1]) != (b & 0x0f)) return i + 1;
+  }
+  if (i < room && static_cast<std::uint8_t>(path[i]) == trie_half_at(key, pos + i)) ++i;
   return i;
 }
 
@@ -249,17 +260,25 @@ std::optional<std::uint64_t> TrieKeys::remove(KeySpan key) {
   return removed;
 }
 
+namespace {
+
+// The entries below `n` in key order, their keys' halves gathered in `halves`; false once visit
+// said stop. A plain recursion: a finish encodes every changed node through it.
+template <class NodeT, class Visit>
+bool trie_walk_below(const NodeT& n, std::string& halves, const Visit& visit) {
+  halves.append(n.path);
+  if (n.value && !visit(halves, *n.value)) return false;
+  for (const auto& kid : n.kids)
+    if (kid && !trie_walk_below(*kid, halves, visit)) return false;
+  halves.resize(halves.size() - n.path.size());
+  return true;
+}
+
+}  // namespace
+
 void TrieKeys::walk(const std::function<bool(const std::string&, std::uint64_t)>& visit) const {
   std::string halves;
-  std::function<bool(const Node&)> go = [&](const Node& n) {
-    halves.append(n.path);
-    if (n.value && !visit(halves, *n.value)) return false;
-    for (const auto& kid : n.kids)
-      if (kid && !go(*kid)) return false;
-    halves.resize(halves.size() - n.path.size());
-    return true;
-  };
-  if (root_) go(*root_);
+  if (root_) trie_walk_below(*root_, halves, visit);
 }
 
 std::vector<KeyEntry> TrieKeys::entries() const { return walk::entries(*this); }
