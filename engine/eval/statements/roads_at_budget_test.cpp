@@ -109,5 +109,22 @@ TEST(RoadsAtSmallBudgets, AnalyzeOfAFullTextIndexOfManyRecords) {
   EXPECT_EQ(at(store, 2 * kMiB, "ANALYZE INDEX ft ON doc"), whole);
 }
 
+
+// A diff that must hold more than its statement may (a text of three-byte characters edited at
+// every other character, compared character by character) is refused naming the diff and its
+// record, and nothing is written; the same write without the diff passes at the same budget.
+TEST(RoadsAtSmallBudgets, ADiffPastTheBudgetNamesItself) {
+  test::QueryStore store;
+  ASSERT_EQ(run(store, "CREATE dd:2 SET v = string::repeat('\xE2\x82\xAC', 56000) RETURN NONE"), "[]");
+  const std::string edit = "UPDATE dd:2 SET v = string::repeat('\xE2\x82\xAD\xE2\x82\xAC', 28000) RETURN ";
+  EXPECT_EQ(at(store, kMiB, edit + "DIFF"),
+            "error: The diff of the record `dd:2` takes more memory than its statement may hold within the value "
+            "budget of 1048576 bytes (the statement's own)");
+  const std::string kept = "RETURN string::len(string::replace(dd:2.v, '\xE2\x82\xAC', ''))";
+  EXPECT_EQ(run(store, kept), "0");
+  EXPECT_EQ(at(store, kMiB, edit + "NONE"), "[]");
+  EXPECT_EQ(run(store, kept), "28000");
+}
+
 }  // namespace engine_eval_statements_roads_at_budget_test
 }  // namespace tolvane::eval
