@@ -5,6 +5,7 @@
 
 #include "engine/kvs/shared_definition_cache.h"
 #include "engine/kvs/transaction.h"
+#include "engine/rt/memory_account.h"
 #include "engine/sql/value_ops/compare.h"
 #include "engine/util/sip_hash.h"
 
@@ -61,7 +62,10 @@ void DefinitionCache::set(Key key, CacheEntry entry) {
   settle();
   if (shared_ != nullptr) shared_->publish(generation_, key, entry);
   if (CacheEntry* mine = find(key)) {
-    *mine = std::move(entry);
+    {
+      const rt::OutsideAccount outside;  // what the cache kept, released where it was taken
+      *mine = std::move(entry);
+    }
     ++changes_;
     return;
   }
@@ -115,9 +119,18 @@ std::optional<CacheEntry> DefinitionCache::remove(KeyRef key) {
 void DefinitionCache::clear() {
   shared_ = nullptr;
   spread_pending_ = false;
+  {
+    const rt::OutsideAccount outside;  // what the cache kept, released where it was taken
+    short_.clear();
+    map_.clear();
+  }
+  ++changes_;
+}
+
+DefinitionCache::~DefinitionCache() {
+  const rt::OutsideAccount outside;
   short_.clear();
   map_.clear();
-  ++changes_;
 }
 
 std::optional<CacheEntry> tx_cache_get(const DefinitionCache& cache, KeyRef key) { return cache.get(key); }

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/err/within_memory.h"
+#include "engine/iam/types/auth.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/value/value.h"
 #include "testing/query_store.h"
@@ -24,6 +26,13 @@ constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 std::string at(test::QueryStore& store, std::uint64_t budget, const std::string& statement) {
   const Result<sql::Value> r = err::within_budget(budget, [&] { return store.last(statement); });
   return r ? sql::display(*r) : "error: " + r.error().to_string();
+}
+
+// A signed-in record user of scope "web", whose permissions are judged.
+std::shared_ptr<const iam::Auth> record_user() {
+  iam::Auth a;
+  a.actor.res = iam::Resource{"visitor", iam::ResourceKind::Actor, iam::Level::Scope{"test", "test", "web"}};
+  return std::make_shared<const iam::Auth>(std::move(a));
 }
 
 std::string run(test::QueryStore& store, const std::string& text) {
@@ -124,6 +133,49 @@ TEST(RoadsAtSmallBudgets, ADiffPastTheBudgetNamesItself) {
   EXPECT_EQ(run(store, kept), "0");
   EXPECT_EQ(at(store, kMiB, edit + "NONE"), "[]");
   EXPECT_EQ(run(store, kept), "28000");
+}
+
+// A stored parameter is read where the definition cache keeps it: reading its definition into the
+// cache is not the statement's (the cache outlives it), and an addition joins the parameter's text
+// in place. A parameter of 1 MiB is added to at 2 MiB, on its first read as on later ones, as a
+// LET parameter is (testing/queries/working_copies.query); added to itself it passes the budget.
+TEST(RoadsAtSmallBudgets, AStoredParameterIsReadWhereTheCacheKeepsIt) {
+  test::QueryStore store;
+  ASSERT_EQ(run(store, "DEFINE PARAM $m VALUE string::repeat('m', 1048576); RETURN 1;"), "1");
+  const struct {
+    const char* statement;
+    const char* answer;
+  } cases[] = {
+      {"RETURN string::len($m + 'x')", "1048577"},  // the first read fills the cache
+      {"RETURN string::len($m + 'x')", "1048577"},
+      {"RETURN string::len('x' + $m)", "1048577"},
+      {"RETURN string::len($m)", "1048576"},
+      {"RETURN string::len($m + $m)", "error: Record or value is too large"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(at(store, 2 * kMiB, c.statement), c.answer) << c.statement;
+  // A new definition starts the cache afresh: the first read after it is the cache's again.
+  ASSERT_EQ(run(store, "DEFINE PARAM $n VALUE 1; RETURN 1;"), "1");
+  EXPECT_EQ(at(store, 2 * kMiB, "RETURN string::len('x' + $m)"), "1048577");
+}
+
+// The addition of a stored parameter judges it as its plain read does: its permissions, a missing
+// definition read as NONE, a value that is no plain data computed.
+TEST(RoadsAtSmallBudgets, AStoredParameterAddedToIsJudgedAsItsRead) {
+  test::QueryStore store;
+  ASSERT_EQ(run(store, "DEFINE PARAM $t VALUE 'ab'; DEFINE PARAM $hidden VALUE 'no' PERMISSIONS NONE; "
+                       "DEFINE PARAM $sum VALUE 20 + 1; RETURN 1;"),
+            "1");
+  EXPECT_EQ(run(store, "RETURN [$t + 'c', 'c' + $t, $t + $t, $sum + 1, 1 + $sum, $missing]"),
+            "['abc', 'cab', 'abab', 22, 22, NONE]");
+  // A record user may not view a parameter defined with PERMISSIONS NONE, added to or not.
+  const auto as_user = [&](const char* text) {
+    const Result<sql::Value> r = store.run_as(text, record_user()).back();
+    return r ? sql::display(*r) : "error: " + r.error().to_string();
+  };
+  EXPECT_EQ(as_user("RETURN $hidden"), "error: You don't have permission to view the $hidden parameter");
+  EXPECT_EQ(as_user("RETURN $hidden + 'x'"), "error: You don't have permission to view the $hidden parameter");
+  EXPECT_EQ(as_user("RETURN 'x' + $hidden"), "error: You don't have permission to view the $hidden parameter");
+  EXPECT_EQ(as_user("RETURN $t + 'x'"), "'abx'");
 }
 
 }  // namespace engine_eval_statements_roads_at_budget_test
