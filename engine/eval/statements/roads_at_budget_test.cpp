@@ -66,6 +66,38 @@ TEST(RoadsAtSmallBudgets, ADiffOfAReplacedTextAnswersAndApplies) {
   }
 }
 
+// A replaced text of characters past ASCII is diffed as cheaply: its common start and end are cut
+// on its bytes where characters start, and its runs written from its bytes, not decoded at four
+// bytes a character, so a text near the record bound that holds one character of two, three or
+// four bytes is diffed at 1 MiB as an ASCII one is (its escapes aside, the patch is its size).
+TEST(RoadsAtSmallBudgets, ADiffOfAReplacedTextOfAnyCharactersAnswers) {
+  const struct {
+    const char* before;
+    const char* after;
+    const char* before_escaped;
+    const char* after_escaped;
+  } cases[] = {
+      {"\xC3\xA9", "\xC3\xA8", "%C3%A9", "%C3%A8"},
+      {"\xE2\x82\xAC", "\xE2\x82\xAD", "%E2%82%AC", "%E2%82%AD"},
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x81", "%F0%9F%98%80", "%F0%9F%98%81"},
+  };
+  constexpr std::size_t kRun = 160000;
+  for (const auto& c : cases) {
+    test::QueryStore store;
+    const std::string run_of = std::to_string(kRun);
+    ASSERT_EQ(run(store, "CREATE dd:1 SET v = '<" + std::string(c.before) + "' + string::repeat('a', " + run_of +
+                             ") + '>' RETURN NONE"),
+              "[]");
+    const std::string diff = at(store, kMiB, "UPDATE dd:1 SET v = '<" + std::string(c.after) +
+                                                 "' + string::repeat('b', " + run_of + ") + '>' RETURN DIFF");
+    const std::string size = std::to_string(kRun + 3);
+    EXPECT_EQ(diff, "[[{ op: 'change', path: '/v', value: '@@ -1," + size + " +1," + size + " @@\n %3C\n-" +
+                        c.before_escaped + std::string(kRun, 'a') + "\n+" + c.after_escaped + std::string(kRun, 'b') +
+                        "\n %3E\n' }]]")
+        << c.before_escaped << ": " << diff.substr(0, 200);
+  }
+}
+
 // Whole-table removals delete keys in batches; a batch is bounded by its bytes, not only by its
 // count, so records whose ids hold long texts are removed at 1 MiB as one by one.
 TEST(RoadsAtSmallBudgets, WholeTableRemovalsOfRecordsWithLongIds) {
