@@ -54,7 +54,10 @@ std::optional<CacheEntry> DefinitionCache::get(KeyRef key) const {
   if (const CacheEntry* mine = find(key)) return *mine;
   if (shared_ == nullptr) return std::nullopt;
   std::optional<CacheEntry> hit = shared_->get(generation_, key);
-  if (hit) add(Key(key.begin(), key.end()), *hit);
+  if (hit) {
+    const rt::OutsideAccount outside;  // kept beyond the statement, as what the cache reads is
+    add(Key(key.begin(), key.end()), *hit);
+  }
   return hit;
 }
 
