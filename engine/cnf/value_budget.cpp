@@ -35,4 +35,8 @@ std::uint64_t statement_value_budget() {
   return account != nullptr ? std::min(account->limit(), value_budget()) : value_budget();
 }
 
+std::string_view value_budget_setting(std::uint64_t budget) {
+  return budget == value_budget() ? kValueBudgetVariable : std::string_view("the statement's own");
+}
+
 }  // namespace tolvane::cnf

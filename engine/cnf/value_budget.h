@@ -45,4 +45,8 @@ inline std::uint64_t record_size_limit(std::uint64_t budget) { return budget / k
 // any account, value_budget().
 std::uint64_t statement_value_budget();
 
+// Where `budget` was set, as a refusal names it: the variable's name for the process's budget,
+// "the statement's own" for a smaller one a statement runs under.
+std::string_view value_budget_setting(std::uint64_t budget);
+
 }  // namespace tolvane::cnf

@@ -223,5 +223,43 @@ TEST(RefusedAllocation, EveryRefusalLeavesTheStoreAsItWasAndTheNextStatementAnsw
   EXPECT_GT(refusals, corpus().size());
 }
 
+// The definition cache outlives the statement that fills it: a read that fills it (a stored
+// parameter, a table's definitions), refused at each of its allocations in turn, answers an error
+// and leaves the cache answering as before, and the next read answers as a fresh store's. Each
+// round starts a new generation of the store's shared cache, so every read fills it anew.
+TEST(RefusedAllocation, AReadThatFillsTheDefinitionCacheLeavesItWholeAtEveryRefusal) {
+  test::TempDir dir;
+  const kvs::NodeId node = sql::uuid_v4();
+  Store store(dir, "cache", node);
+  ASSERT_EQ(store.run({"DEFINE PARAM $t VALUE 'ab'; DEFINE PARAM $n VALUE 41; DEFINE FIELD v ON item TYPE int; "
+                       "CREATE item:1 SET v = 1 RETURN NONE;"}),
+            "NONE\nNONE\nNONE\n[]\n");
+  const Step read{"RETURN [$t + 'c', $n + 1, (SELECT VALUE v FROM item:1)]"};
+  const std::string answer = "['abc', 42, [1]]\n";
+  test::Watchdog watchdog;
+  std::uint64_t refusals = 0;
+  for (std::uint64_t n = 1;; ++n) {
+    ASSERT_EQ(store.run({"DEFINE PARAM $round VALUE " + std::to_string(n)}), "NONE\n");
+    std::string refused;
+    bool refusal = false;
+    {
+      rt::MemoryAccount account(std::uint64_t{1} << 40);
+      account.refuse_nth(n);
+      refused = store.run(read);
+      refusal = account.refused_nth();
+    }
+    watchdog.answered(read.text + " refused at allocation " + std::to_string(n));
+    if (!refusal) {
+      EXPECT_EQ(refused, answer);
+      break;
+    }
+    ++refusals;
+    EXPECT_NE(refused, answer) << "refused at allocation " << n;
+    EXPECT_EQ(store.run(read), answer) << "after a refusal at allocation " << n;
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(refusals, 0u);
+}
+
 }  // namespace engine_dbs_refused_allocation_test
 }  // namespace tolvane::dbs

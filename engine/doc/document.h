@@ -175,6 +175,9 @@ class Document {
   Result<sql::Value> pluck(const Frame& frame, const Stm& stm);
   // pluck of a SELECT of `*` over a record that evaluates to itself.
   Result<sql::Value> pluck_record(const Frame& frame, const sql::SelectStatement& s);
+  // RETURN DIFF: the operations from `before` to `after` as their value; DiffTooLarge when making
+  // them passes what the statement may hold.
+  Result<sql::Value> diff_output(const Frame& frame, const sql::Value& before, const sql::Value& after) const;
 
   // ---- live queries (lives.cpp) ----
   // The live queries on the record's table, in id order, through the transaction's cache.

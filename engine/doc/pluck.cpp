@@ -9,6 +9,7 @@
 // record that was stored before answers nothing for it when the session may not select the
 // record as it found it: the write stands, its output is left out.
 
+#include "engine/cnf/value_budget.h"
 #include "engine/dbs/context.h"
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
@@ -21,7 +22,9 @@
 #include "engine/sql/ast/output.h"
 #include "engine/sql/ast/permission.h"
 #include "engine/sql/ast/statements/define/field.h"
+#include "engine/rt/memory_account.h"
 #include "engine/sql/patch/apply.h"
+#include "engine/sql/text/display.h"
 #include "engine/sql/value_ops/path.h"
 
 namespace tolvane::doc {
@@ -40,6 +43,20 @@ bool selects_whole_record(const sql::SelectStatement& s) {
 }
 
 }  // namespace
+
+// The diff looks at the statement's deadline as its loops do; a timed-out statement answers that,
+// not this. A diff past what the statement may hold is refused as it is made, and says so: what
+// it built is released on the way out, and nothing else was changed by it.
+Result<sql::Value> Document::diff_output(const Frame& frame, const sql::Value& before, const sql::Value& after) const {
+  try {
+    return sql::operations_to_value(
+        sql::diff_operations(before, after, sql::Idiom(), [&] { return frame.ctx().should_stop(); }));
+  } catch (const rt::MemoryLimitPassed&) {
+    const std::uint64_t budget = cnf::statement_value_budget();
+    return fail(err::DiffTooLarge{id ? sql::display(*id) : std::string("NONE"), budget,
+                                  std::string(cnf::value_budget_setting(budget))});
+  }
+}
 
 Result<sql::Value> Document::pluck(const Frame& frame, const Stm& stm) {
   const dbs::Options& opt = frame.opt();
@@ -75,10 +92,7 @@ Result<sql::Value> Document::pluck(const Frame& frame, const Stm& stm) {
       out = sql::Value(sql::Value::Null{});
     } else if (std::holds_alternative<sql::Output::Diff>(*output)) {
       const eval::CurrentDoc before = TRY(readable(futures, initial));
-      // The diff looks at the statement's deadline as its loops do; a timed-out statement
-      // answers that, not this.
-      out = sql::operations_to_value(sql::diff_operations(before.value(), after.value(), sql::Idiom(),
-                                                          [&] { return futures.ctx().should_stop(); }));
+      out = TRY(diff_output(futures, before.value(), after.value()));
     } else if (std::holds_alternative<sql::Output::After>(*output)) {
       out = TRY(eval::compute(after.value(), futures.with_doc(&after)));
     } else if (std::holds_alternative<sql::Output::Before>(*output)) {

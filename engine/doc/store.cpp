@@ -28,9 +28,7 @@ namespace {
 // The budget is named by its setting, or as the statement's own where one smaller than the
 // process's holds it.
 EngineError record_too_large(const sql::Thing& id, std::uint64_t limit, std::uint64_t budget) {
-  return EngineError(err::RecordTooLarge{
-      sql::display(id), limit, budget,
-      std::string(budget == cnf::value_budget() ? cnf::kValueBudgetVariable : std::string_view("the statement's own"))});
+  return EngineError(err::RecordTooLarge{sql::display(id), limit, budget, std::string(cnf::value_budget_setting(budget))});
 }
 
 }  // namespace

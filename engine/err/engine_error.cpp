@@ -246,6 +246,8 @@ constexpr std::array<std::string_view, EngineError::kVariantCount> kTexts = {
     "the value budget of {budget} bytes ({setting})",  // 154 RecordTooLarge
     "The PASSHASH asks for more work (memory times passes) than a new password hash (m=19456, t=2), so no sign-in "
     "would check it",  // 155 PasshashTooCostly
+    "The diff of the record `{thing}` takes more memory than its statement may hold within the value budget of "
+    "{budget} bytes ({setting})",  // 156 DiffTooLarge
 };
 
 // The operations on a held payload, by variant number. Payloads without parts are never

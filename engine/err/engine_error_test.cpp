@@ -222,6 +222,9 @@ const std::vector<TextCase>& text_cases() {
       {err::PasshashTooCostly{}, 155, "PasshashTooCostly",
        "The PASSHASH asks for more work (memory times passes) than a new password hash (m=19456, t=2), so no sign-in "
        "would check it"},
+      {err::DiffTooLarge{"dd:1", 1048576, "NIMBRA_VALUE_BUDGET"}, 156, "DiffTooLarge",
+       "The diff of the record `dd:1` takes more memory than its statement may hold within the value budget of 1048576 "
+       "bytes (NIMBRA_VALUE_BUDGET)"},
   };
   return cases;
 }
@@ -259,10 +262,10 @@ TEST(EngineError, VariantsKeepTheirFixedNumbers) {
       {3, "RetryWithId"}, {22, "InvalidContent"}, {23, "InvalidMerge"}, {89, "IndexExists"},
       {90, "FieldCheck"}, {91, "FieldValue"},     {92, "FieldReadonly"}, {95, "CoerceTo"},
       {96, "ConvertTo"},  {116, "BinaryCodec"},   {152, "NonComputed"}, {153, "IndexExistsHidden"}, {154, "RecordTooLarge"},
-      {155, "PasshashTooCostly"},
+      {155, "PasshashTooCostly"}, {156, "DiffTooLarge"},
   };
   for (const auto& [i, name] : names) EXPECT_EQ(EngineError::variant_name(i), name);
-  EXPECT_EQ(EngineError::variant_name(156), "");
+  EXPECT_EQ(EngineError::variant_name(157), "");
 }
 
 TEST(EngineError, DebugFormsFollowThePayloadShape) {

@@ -12,6 +12,8 @@
 #pragma once
 
 #include <concepts>
+#include <memory>
+#include <string_view>
 #include <span>
 #include <vector>
 
@@ -58,6 +60,12 @@ Result<sql::Id> id_compute(const sql::Id& id, const dbs::Frame& frame);
 // reads the definition; the transaction is locked around that call only.
 Result<sql::Value> param_compute(const sql::Param& param, const dbs::Frame& frame,
                                  StoredParamFetch fetch = fetch_stored_param);
+
+// Inner. The stored definition parameter `name` reads, judged as param_compute judges it (NsEmpty,
+// DbEmpty, ParamPermissions, a failed fetch); null when none is stored. The context is not asked.
+// The definition is the one the transaction's cache keeps, so its value can be read in place.
+Result<std::shared_ptr<const sql::DefineParamStatement>> stored_param_compute(
+    std::string_view name, const dbs::Frame& frame, StoredParamFetch fetch = fetch_stored_param);
 
 // Inner. The left operand first; OR and ?: stop at a truthy left, AND at a falsy one, ?? at one
 // that is neither NONE nor NULL; otherwise the right operand, then the operator.

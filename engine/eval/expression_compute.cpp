@@ -19,6 +19,7 @@
 #include "engine/idx/planner/query_executor.h"
 #include "engine/idx/planner/statement_planner.h"
 #include "engine/sql/ast/expression.h"
+#include "engine/sql/ast/statements/define/param.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/value_ops/arithmetic.h"
 #include "engine/sql/value_ops/compare.h"
@@ -178,37 +179,63 @@ Result<Value> apply(const Operator& o, Value l, Value r) {
       static_cast<const OperatorVariant&>(o));
 }
 
-// A parameter the context holds as plain data, which computes to itself: read where it is kept
-// instead of as a working copy.
-const Value* held_in_place(const Value& operand, const dbs::Frame& frame) {
+// A parameter that names neither document ($this, $self), whose plain value may be read in place.
+const sql::Param* in_place_param(const Value& operand) {
   const auto* p = std::get_if<sql::Param>(&operand.variant());
   if (p == nullptr || p->value.value == "this" || p->value.value == "self") return nullptr;
-  const Value* v = frame.ctx().value(p->value.value);
-  if (v == nullptr || !computes_to_itself(*v, frame.opt())) return nullptr;
-  return v;
+  return p;
+}
+
+// An operand of an addition as compute makes it (its nesting counted, a stored parameter judged
+// by its permissions), a parameter of plain data read where it is kept instead of as a working
+// copy: in the context, or in the stored definition the transaction's cache keeps, held alive
+// here for the addition.
+struct Operand {
+  const Value* held = nullptr;
+  std::shared_ptr<const sql::DefineParamStatement> keeps;
+  std::optional<Value> own;
+
+  const Value& value() const { return held != nullptr ? *held : *own; }
+  Value take() { return held != nullptr ? Value(*held) : std::move(*own); }
+};
+
+Result<Operand> operand_of(const Value& v, const dbs::Frame& frame) {
+  Operand out;
+  const sql::Param* p = in_place_param(v);
+  const Value* in_context = p != nullptr ? frame.ctx().value(p->value.value) : nullptr;
+  if (p == nullptr || (in_context != nullptr && !computes_to_itself(*in_context, frame.opt()))) {
+    out.own = TRY(compute(v, frame));
+    return out;
+  }
+  const dbs::Options opt = TRY(frame.opt().dive(1));
+  if (in_context != nullptr) {
+    out.held = in_context;
+    return out;
+  }
+  const dbs::Frame inner = frame.with(opt);
+  out.keeps = TRY(stored_param_compute(p->value.value, inner));
+  if (out.keeps == nullptr) {
+    out.own = Value();
+  } else if (computes_to_itself(out.keeps->value, opt)) {
+    out.held = &out.keeps->value;
+  } else {
+    out.own = TRY(compute(out.keeps->value, inner));
+  }
+  return out;
 }
 
 // An addition with a parameter for an operand: two texts are joined into one text of their
-// exact size, with no copy of the parameter; anything else is added as ever. Nothing
-// is returned when neither operand is held in place.
+// exact size, with no copy of a parameter held in place; anything else is added as ever. Nothing
+// is returned when neither operand names a parameter.
 Result<std::optional<Value>> add_in_place(const Expression::Binary& e, const dbs::Frame& frame) {
-  const Value* l_in = held_in_place(e.l, frame);
-  const Value* r_in = held_in_place(e.r, frame);
-  if (l_in == nullptr && r_in == nullptr) return std::optional<Value>();
-  std::optional<Value> l_own;
-  std::optional<Value> r_own;
-  // In the order of evaluation, each read as compute would (its nesting counted).
-  if (l_in == nullptr) l_own = TRY(compute(e.l, frame));
-  else TRY(frame.opt().dive(1));
-  if (r_in == nullptr) r_own = TRY(compute(e.r, frame));
-  else TRY(frame.opt().dive(1));
-  const Value& l = l_in != nullptr ? *l_in : *l_own;
-  const Value& r = r_in != nullptr ? *r_in : *r_own;
-  const auto* ls = std::get_if<Strand>(&l.variant());
-  const auto* rs = std::get_if<Strand>(&r.variant());
+  if (in_place_param(e.l) == nullptr && in_place_param(e.r) == nullptr) return std::optional<Value>();
+  // In the order of evaluation.
+  Operand l = TRY(operand_of(e.l, frame));
+  Operand r = TRY(operand_of(e.r, frame));
+  const auto* ls = std::get_if<Strand>(&l.value().variant());
+  const auto* rs = std::get_if<Strand>(&r.value().variant());
   if (ls != nullptr && rs != nullptr) return std::optional<Value>(TRY(value_join_texts(*ls, *rs)));
-  return std::optional<Value>(TRY(value_try_add(l_own ? std::move(*l_own) : Value(*l_in),
-                                                r_own ? std::move(*r_own) : Value(*r_in))));
+  return std::optional<Value>(TRY(value_try_add(l.take(), r.take())));
 }
 
 Result<Value> binary(const Expression::Binary& e, const dbs::Frame& frame) {

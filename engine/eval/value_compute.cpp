@@ -108,22 +108,17 @@ Result<sql::Id> id_compute(const sql::Id& id, const dbs::Frame& frame) {
   return id;  // a number or a text
 }
 
-Result<Value> param_compute(const sql::Param& param, const dbs::Frame& frame, StoredParamFetch fetch) {
-  const std::string_view name = param.value.value;
+Result<std::shared_ptr<const sql::DefineParamStatement>> stored_param_compute(std::string_view name,
+                                                                               const dbs::Frame& frame,
+                                                                               StoredParamFetch fetch) {
   const dbs::Options& opt = frame.opt();
-  // The document names: the context is not asked for these.
-  if (name == "this" || name == "self") {
-    if (frame.doc() == nullptr) return Value();
-    return compute(frame.doc()->value(), frame);
-  }
-  if (const Value* v = frame.ctx().value(name)) return compute(*v, frame);
   if (!opt.selected_ns()) return fail(err::NsEmpty{});
   if (!opt.selected_db()) return fail(err::DbEmpty{});
   // A definition that is not stored reads as NONE; a definition that cannot be read is an error,
   // not a silent NONE.
   const StoredParam stored = TRY(fetch_param(frame, *opt.selected_ns(), *opt.selected_db(), name, fetch));
-  if (!stored.has_value() || *stored == nullptr) return Value();
-  const std::shared_ptr<const sql::DefineParamStatement> def = *stored;
+  if (!stored.has_value() || *stored == nullptr) return std::shared_ptr<const sql::DefineParamStatement>();
+  std::shared_ptr<const sql::DefineParamStatement> def = *stored;
   if (opt.check_perms(iam::Action::View)) {
     const sql::Permission& perm = def->permissions;
     if (std::holds_alternative<sql::Permission::None>(perm)) {
@@ -135,6 +130,19 @@ Result<Value> param_compute(const sql::Param& param, const dbs::Frame& frame, St
       if (!allowed.is_truthy()) return fail(err::ParamPermissions{std::string(name)});
     }
   }
+  return def;
+}
+
+Result<Value> param_compute(const sql::Param& param, const dbs::Frame& frame, StoredParamFetch fetch) {
+  const std::string_view name = param.value.value;
+  // The document names: the context is not asked for these.
+  if (name == "this" || name == "self") {
+    if (frame.doc() == nullptr) return Value();
+    return compute(frame.doc()->value(), frame);
+  }
+  if (const Value* v = frame.ctx().value(name)) return compute(*v, frame);
+  const std::shared_ptr<const sql::DefineParamStatement> def = TRY(stored_param_compute(name, frame, fetch));
+  if (def == nullptr) return Value();
   return compute(def->value, frame);
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/kvs/shared_definition_cache.h"
 #include "engine/kvs/transaction.h"
+#include "engine/rt/memory_account.h"
 #include "engine/sql/value_ops/compare.h"
 #include "engine/util/sip_hash.h"
 
@@ -53,7 +54,10 @@ std::optional<CacheEntry> DefinitionCache::get(KeyRef key) const {
   if (const CacheEntry* mine = find(key)) return *mine;
   if (shared_ == nullptr) return std::nullopt;
   std::optional<CacheEntry> hit = shared_->get(generation_, key);
-  if (hit) add(Key(key.begin(), key.end()), *hit);
+  if (hit) {
+    const rt::OutsideAccount outside;  // kept beyond the statement, as what the cache reads is
+    add(Key(key.begin(), key.end()), *hit);
+  }
   return hit;
 }
 
@@ -61,7 +65,10 @@ void DefinitionCache::set(Key key, CacheEntry entry) {
   settle();
   if (shared_ != nullptr) shared_->publish(generation_, key, entry);
   if (CacheEntry* mine = find(key)) {
-    *mine = std::move(entry);
+    {
+      const rt::OutsideAccount outside;  // what the cache kept, released where it was taken
+      *mine = std::move(entry);
+    }
     ++changes_;
     return;
   }
@@ -115,9 +122,18 @@ std::optional<CacheEntry> DefinitionCache::remove(KeyRef key) {
 void DefinitionCache::clear() {
   shared_ = nullptr;
   spread_pending_ = false;
+  {
+    const rt::OutsideAccount outside;  // what the cache kept, released where it was taken
+    short_.clear();
+    map_.clear();
+  }
+  ++changes_;
+}
+
+DefinitionCache::~DefinitionCache() {
+  const rt::OutsideAccount outside;
   short_.clear();
   map_.clear();
-  ++changes_;
 }
 
 std::optional<CacheEntry> tx_cache_get(const DefinitionCache& cache, KeyRef key) { return cache.get(key); }

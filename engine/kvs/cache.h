@@ -11,6 +11,10 @@
 // list searched in order, which needs no hashing and no node per entry; later ones go into a keyed
 // hash map. Which of the two holds an entry changes no answer.
 //
+// Memory: an entry outlives the statement that read it, so it is read, decoded and kept outside the
+// statement's memory account (cached_read.h) and released outside it (a replacement, a clear, the
+// cache's end); the statement holds what it reads of an entry in place.
+//
 // No bound and no eviction: an entry stays until it is replaced or removed, the cache is cleared
 // (every DEFINE and REMOVE clears it before it writes), or the transaction is released. Commit and
 // cancel leave it alone, so answers cached before them stay available. Handles taken out of the
@@ -45,6 +49,8 @@ class DefinitionCache {
  public:
   // Empty, with hash keys of its own; nothing is allocated before the first entry.
   DefinitionCache();
+  // Releases its entries outside any memory account: they were kept outside one.
+  ~DefinitionCache();
 
   // A copy of the entry under exactly these bytes (one more reference to a shared payload; a deep
   // copy of an id generator's state), or nothing.

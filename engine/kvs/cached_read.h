@@ -7,7 +7,8 @@
 // A hit of the user's own kind E answers its handle (one more reference, nothing read). Anything
 // else under the key (nothing, or an entry of another kind, which only an unexpected key clash
 // can put there) is a miss: `load` computes the handle, which is stored under the key, replacing
-// the other entry, and answered. A failed `load` is answered unchanged and stores nothing.
+// the other entry, and answered. A failed `load` is answered unchanged and stores nothing. The
+// load and the entry are outside the statement's memory account (below).
 #pragma once
 
 #include <utility>
@@ -17,6 +18,7 @@
 #include "engine/kvs/cache.h"
 #include "engine/kvs/definitions_from_kv.h"
 #include "engine/kvs/transaction.h"
+#include "engine/rt/memory_account.h"
 
 namespace tolvane::kvs::detail {
 
@@ -33,6 +35,11 @@ Result<typename E::Handle> read_through(DefinitionCache& cache, Key key, Load&& 
   if (std::optional<CacheEntry> hit = cache.get(key)) {
     if (E* mine = std::get_if<E>(&*hit)) return std::move(mine->value);
   }
+  // What the cache keeps outlives the statement that reads it first (later statements and
+  // transactions answer from it): it is read, decoded and kept outside the statement's account,
+  // as the store's own caches are, and the cache releases it outside any account. Nothing is
+  // stored until the whole entry is made, so a failure leaves the cache as it was.
+  const rt::OutsideAccount outside;
   typename E::Handle handle = TRY(std::forward<Load>(load)());
   cache.set(std::move(key), CacheEntry(E{handle}));
   return handle;

@@ -146,7 +146,9 @@ OutsideAccount::~OutsideAccount() { t_slot.outside = saved_; }
 WithoutRefusal::WithoutRefusal() { ++t_slot.unrefused; }
 WithoutRefusal::~WithoutRefusal() { --t_slot.unrefused; }
 
-InsideAccount::InsideAccount() : saved_(t_slot.outside) { t_slot.outside = 0; }
+// Only the stretch the store opened is reopened: a caller that works outside any account (the
+// definition cache's fill) stays outside it.
+InsideAccount::InsideAccount() : saved_(t_slot.outside) { t_slot.outside = saved_ > 0 ? saved_ - 1 : 0; }
 InsideAccount::~InsideAccount() { t_slot.outside = saved_; }
 
 }  // namespace tolvane::rt

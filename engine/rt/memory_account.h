@@ -14,7 +14,9 @@
 //
 // OutsideAccount: a stretch of work that is neither charged nor refused: the store library's calls,
 // whose caches and buffers outlive the statement and whose code is not ready for a throw.
-// InsideAccount reopens the charge within such a stretch (the store hands a pair to our visitor).
+// InsideAccount reopens the charge within such a stretch (the store hands a pair to our visitor):
+// it undoes the one stretch it stands in, so work its caller does outside the account (the
+// definition cache's fill, whose entries outlive the statement) stays outside it.
 //
 // WithoutRefusal: a stretch whose allocations are charged and credited as ever but never refused:
 // the work of a destructor, which may not throw (a value's release keeps a list of the parts it

@@ -103,6 +103,15 @@ TEST(MemoryAccount, OutsideAccountNeitherChargesNorRefusesAndInsideReopensIt) {
       EXPECT_EQ(MemoryAccount::current(), &account);
       EXPECT_THROW(Block(2 * kMiB), MemoryLimitPassed);
     }
+    // Inside reopens only the stretch it stands in: the store's, within a caller's own stretch
+    // outside the account (the definition cache's fill), leaves the caller outside.
+    {
+      const OutsideAccount store;
+      const InsideAccount inside;
+      EXPECT_EQ(MemoryAccount::current(), nullptr);
+      const Block kept(4 * kMiB);
+      EXPECT_EQ(account.held(), before);
+    }
   }
   EXPECT_EQ(MemoryAccount::current(), &account);
 }

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/err/within_memory.h"
+#include "engine/iam/types/auth.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/value/value.h"
 #include "testing/query_store.h"
@@ -24,6 +26,13 @@ constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 std::string at(test::QueryStore& store, std::uint64_t budget, const std::string& statement) {
   const Result<sql::Value> r = err::within_budget(budget, [&] { return store.last(statement); });
   return r ? sql::display(*r) : "error: " + r.error().to_string();
+}
+
+// A signed-in record user of scope "web", whose permissions are judged.
+std::shared_ptr<const iam::Auth> record_user() {
+  iam::Auth a;
+  a.actor.res = iam::Resource{"visitor", iam::ResourceKind::Actor, iam::Level::Scope{"test", "test", "web"}};
+  return std::make_shared<const iam::Auth>(std::move(a));
 }
 
 std::string run(test::QueryStore& store, const std::string& text) {
@@ -54,6 +63,38 @@ TEST(RoadsAtSmallBudgets, ADiffOfAReplacedTextAnswersAndApplies) {
     ASSERT_TRUE(patch != nullptr) << n;
     EXPECT_EQ(patch->value, expected_patch) << n;
     EXPECT_EQ(run(store, "RETURN string::len(dd:1.v)"), size) << n;
+  }
+}
+
+// A replaced text of characters past ASCII is diffed as cheaply: its common start and end are cut
+// on its bytes where characters start, and its runs written from its bytes, not decoded at four
+// bytes a character, so a text near the record bound that holds one character of two, three or
+// four bytes is diffed at 1 MiB as an ASCII one is (its escapes aside, the patch is its size).
+TEST(RoadsAtSmallBudgets, ADiffOfAReplacedTextOfAnyCharactersAnswers) {
+  const struct {
+    const char* before;
+    const char* after;
+    const char* before_escaped;
+    const char* after_escaped;
+  } cases[] = {
+      {"\xC3\xA9", "\xC3\xA8", "%C3%A9", "%C3%A8"},
+      {"\xE2\x82\xAC", "\xE2\x82\xAD", "%E2%82%AC", "%E2%82%AD"},
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x81", "%F0%9F%98%80", "%F0%9F%98%81"},
+  };
+  constexpr std::size_t kRun = 160000;
+  for (const auto& c : cases) {
+    test::QueryStore store;
+    const std::string run_of = std::to_string(kRun);
+    ASSERT_EQ(run(store, "CREATE dd:1 SET v = '<" + std::string(c.before) + "' + string::repeat('a', " + run_of +
+                             ") + '>' RETURN NONE"),
+              "[]");
+    const std::string diff = at(store, kMiB, "UPDATE dd:1 SET v = '<" + std::string(c.after) +
+                                                 "' + string::repeat('b', " + run_of + ") + '>' RETURN DIFF");
+    const std::string size = std::to_string(kRun + 3);
+    EXPECT_EQ(diff, "[[{ op: 'change', path: '/v', value: '@@ -1," + size + " +1," + size + " @@\n %3C\n-" +
+                        c.before_escaped + std::string(kRun, 'a') + "\n+" + c.after_escaped + std::string(kRun, 'b') +
+                        "\n %3E\n' }]]")
+        << c.before_escaped << ": " << diff.substr(0, 200);
   }
 }
 
@@ -107,6 +148,66 @@ TEST(RoadsAtSmallBudgets, AnalyzeOfAFullTextIndexOfManyRecords) {
   ASSERT_EQ(whole.rfind("{ doc_ids: { keys_count: 3000", 0), 0u) << whole;
   EXPECT_EQ(at(store, kMiB, "ANALYZE INDEX ft ON doc"), whole);
   EXPECT_EQ(at(store, 2 * kMiB, "ANALYZE INDEX ft ON doc"), whole);
+}
+
+
+// A diff that must hold more than its statement may (a text of three-byte characters edited at
+// every other character, compared character by character) is refused naming the diff and its
+// record, and nothing is written; the same write without the diff passes at the same budget.
+TEST(RoadsAtSmallBudgets, ADiffPastTheBudgetNamesItself) {
+  test::QueryStore store;
+  ASSERT_EQ(run(store, "CREATE dd:2 SET v = string::repeat('\xE2\x82\xAC', 56000) RETURN NONE"), "[]");
+  const std::string edit = "UPDATE dd:2 SET v = string::repeat('\xE2\x82\xAD\xE2\x82\xAC', 28000) RETURN ";
+  EXPECT_EQ(at(store, kMiB, edit + "DIFF"),
+            "error: The diff of the record `dd:2` takes more memory than its statement may hold within the value "
+            "budget of 1048576 bytes (the statement's own)");
+  const std::string kept = "RETURN string::len(string::replace(dd:2.v, '\xE2\x82\xAC', ''))";
+  EXPECT_EQ(run(store, kept), "0");
+  EXPECT_EQ(at(store, kMiB, edit + "NONE"), "[]");
+  EXPECT_EQ(run(store, kept), "28000");
+}
+
+// A stored parameter is read where the definition cache keeps it: reading its definition into the
+// cache is not the statement's (the cache outlives it), and an addition joins the parameter's text
+// in place. A parameter of 1 MiB is added to at 2 MiB, on its first read as on later ones, as a
+// LET parameter is (testing/queries/working_copies.query); added to itself it passes the budget.
+TEST(RoadsAtSmallBudgets, AStoredParameterIsReadWhereTheCacheKeepsIt) {
+  test::QueryStore store;
+  ASSERT_EQ(run(store, "DEFINE PARAM $m VALUE string::repeat('m', 1048576); RETURN 1;"), "1");
+  const struct {
+    const char* statement;
+    const char* answer;
+  } cases[] = {
+      {"RETURN string::len($m + 'x')", "1048577"},  // the first read fills the cache
+      {"RETURN string::len($m + 'x')", "1048577"},
+      {"RETURN string::len('x' + $m)", "1048577"},
+      {"RETURN string::len($m)", "1048576"},
+      {"RETURN string::len($m + $m)", "error: Record or value is too large"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(at(store, 2 * kMiB, c.statement), c.answer) << c.statement;
+  // A new definition starts the cache afresh: the first read after it is the cache's again.
+  ASSERT_EQ(run(store, "DEFINE PARAM $n VALUE 1; RETURN 1;"), "1");
+  EXPECT_EQ(at(store, 2 * kMiB, "RETURN string::len('x' + $m)"), "1048577");
+}
+
+// The addition of a stored parameter judges it as its plain read does: its permissions, a missing
+// definition read as NONE, a value that is no plain data computed.
+TEST(RoadsAtSmallBudgets, AStoredParameterAddedToIsJudgedAsItsRead) {
+  test::QueryStore store;
+  ASSERT_EQ(run(store, "DEFINE PARAM $t VALUE 'ab'; DEFINE PARAM $hidden VALUE 'no' PERMISSIONS NONE; "
+                       "DEFINE PARAM $sum VALUE 20 + 1; RETURN 1;"),
+            "1");
+  EXPECT_EQ(run(store, "RETURN [$t + 'c', 'c' + $t, $t + $t, $sum + 1, 1 + $sum, $missing]"),
+            "['abc', 'cab', 'abab', 22, 22, NONE]");
+  // A record user may not view a parameter defined with PERMISSIONS NONE, added to or not.
+  const auto as_user = [&](const char* text) {
+    const Result<sql::Value> r = store.run_as(text, record_user()).back();
+    return r ? sql::display(*r) : "error: " + r.error().to_string();
+  };
+  EXPECT_EQ(as_user("RETURN $hidden"), "error: You don't have permission to view the $hidden parameter");
+  EXPECT_EQ(as_user("RETURN $hidden + 'x'"), "error: You don't have permission to view the $hidden parameter");
+  EXPECT_EQ(as_user("RETURN 'x' + $hidden"), "error: You don't have permission to view the $hidden parameter");
+  EXPECT_EQ(as_user("RETURN $t + 'x'"), "'abx'");
 }
 
 }  // namespace engine_eval_statements_roads_at_budget_test

@@ -128,9 +128,9 @@ std::string replaced_hunk_text(std::string_view before, std::string_view removed
                                std::string_view after, Index start) {
   std::string out;
   out.reserve(48 + before.size() + removed.size() + inserted.size() + after.size() + 8);
-  const auto length = [&](std::string_view middle) {
-    return static_cast<Index>(before.size() + middle.size() + after.size());
-  };
+  // In characters, as a patch counts.
+  const Index around = static_cast<Index>(characters(before) + characters(after));
+  const auto length = [&](std::string_view middle) { return around + static_cast<Index>(characters(middle)); };
   out += "@@ -";
   append_coords(start, length(removed), out);
   out += " +";

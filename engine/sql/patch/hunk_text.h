@@ -17,9 +17,10 @@
 namespace tolvane::sql::text_patch_detail {
 
 std::string hunks_text(const std::vector<Hunk>& hunks);
-// The text of the one hunk of an ASCII text replaced between a common start and end: `before`
-// and `after` are its context (the last and first characters of those), `start` where the
-// context begins; the same text hunks_text writes for that hunk.
+// The text of the one hunk of a text replaced between a common start and end, from its bytes (each
+// cut where characters start): `before` and `after` are its context (the last and first
+// characters of those), `start` where the context begins, in characters; the same text
+// hunks_text writes for that hunk.
 std::string replaced_hunk_text(std::string_view before, std::string_view removed, std::string_view inserted,
                                std::string_view after, Index start);
 // kMalformedPatch for a line that is no header or run, kInvalidInput for a bad percent escape.

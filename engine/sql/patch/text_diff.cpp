@@ -260,6 +260,12 @@ bool search_finds_no_snake(std::string_view a, std::string_view b, DiffBudget& b
   return !middle_snake(a, b, budget).has_value();
 }
 
+bool search_finds_no_snake_in_characters(std::string_view a, std::string_view b, DiffBudget& budget) {
+  const CharactersOnDemand ca(a);
+  const CharactersOnDemand cb(b);
+  return !middle_snake(ca, cb, budget).has_value();
+}
+
 Diffs diff_taking(Text a, Text b, bool check_lines, DiffBudget& budget) {
   if (a == b) {
     if (a.empty()) return {};

@@ -58,6 +58,8 @@ Diffs diff_main(const Text& a, const Text& b, bool check_lines, DiffBudget& budg
 // Whether the bounded search over two ASCII texts (their bytes their characters) finds no middle
 // snake, as the search over the same texts decoded would not: they are then replaced whole.
 bool search_finds_no_snake(std::string_view a, std::string_view b, DiffBudget& budget);
+// The same over the characters of any two texts, decoded only as far as the search looks.
+bool search_finds_no_snake_in_characters(std::string_view a, std::string_view b, DiffBudget& budget);
 // The same, taking both texts: the runs are made of them, so the diff holds no more than they do.
 Diffs diff_taking(Text a, Text b, bool check_lines, DiffBudget& budget);
 inline Diffs diff_main(const Text& a, const Text& b, bool check_lines) {

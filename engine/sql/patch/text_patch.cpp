@@ -34,8 +34,9 @@ std::string_view text_patch_error_name(TextPatchError error) {
 
 namespace {
 
-// Whether the end of `a` of some length from `least` on equals the start of `b`: rolling hashes of
-// both, each match checked byte by byte, so it holds no copy and costs linear time.
+// Whether the end of `a` equals the start of `b` over some length cut where characters start in
+// both, of `least` characters or more: rolling hashes of both, each match checked byte by byte,
+// so it holds no copy and costs linear time.
 bool overlaps_from(std::string_view a, std::string_view b, std::size_t least) {
   constexpr std::uint64_t kMod = (std::uint64_t{1} << 61) - 1;
   constexpr std::uint64_t kBase = 1000003;
@@ -48,11 +49,16 @@ bool overlaps_from(std::string_view a, std::string_view b, std::size_t least) {
   std::uint64_t end_of_a = 0;    // hash of a's last k bytes
   std::uint64_t start_of_b = 0;  // hash of b's first k bytes
   std::uint64_t power = 1;       // kBase^(k-1)
+  std::size_t characters_of_b = 0;  // the characters starting among b's first k bytes
   for (std::size_t k = 1; k <= most; ++k) {
     start_of_b = (mul(start_of_b, kBase) + static_cast<unsigned char>(b[k - 1])) % kMod;
     if (k > 1) power = mul(power, kBase);
     end_of_a = (mul(static_cast<unsigned char>(a[a.size() - k]), power) + end_of_a) % kMod;
-    if (k >= least && end_of_a == start_of_b && a.substr(a.size() - k) == b.substr(0, k)) return true;
+    if (starts_character(b, k - 1)) ++characters_of_b;
+    if (characters_of_b >= least && end_of_a == start_of_b && starts_character(b, k) &&
+        starts_character(a, a.size() - k) && a.substr(a.size() - k) == b.substr(0, k)) {
+      return true;
+    }
   }
   return false;
 }
@@ -62,68 +68,102 @@ bool one_line_bytes(std::string_view t) {
   return at == std::string_view::npos || at + 1 == t.size();
 }
 
-// The context of the one hunk of `before`, as a hunk's context is found (hunk.cpp): widened
-// while the hunk's text is not unique in the text and shorter than a match pattern, then a margin
-// more. The bytes before and after the hunk's place.
+// The first and the last place where `pattern` (cut where characters start) stands in `text` as
+// characters: a match of its bytes that starts and ends where characters of `text` start.
+std::size_t first_place(std::string_view text, std::string_view pattern) {
+  for (std::size_t p = text.find(pattern); p != std::string_view::npos; p = text.find(pattern, p + 1)) {
+    if (starts_character(text, p) && starts_character(text, p + pattern.size())) return p;
+  }
+  return std::string_view::npos;
+}
+std::size_t last_place(std::string_view text, std::string_view pattern) {
+  for (std::size_t p = text.rfind(pattern); p != std::string_view::npos; p = text.rfind(pattern, p - 1)) {
+    if (starts_character(text, p) && starts_character(text, p + pattern.size())) return p;
+    if (p == 0) break;
+  }
+  return std::string_view::npos;
+}
+
+// The context of the one hunk of `before`, as a hunk's context is found (hunk.cpp), in
+// characters: widened while the hunk's text is not unique in the text and shorter than a match
+// pattern, then a margin more. The bytes before and after the hunk's place (`start`, `length`
+// bytes of `characters` characters).
 std::pair<std::string_view, std::string_view> context_of(std::string_view before, std::size_t start,
-                                                          std::size_t length) {
+                                                          std::size_t length, std::size_t characters_of_hunk) {
   constexpr std::size_t kWidest = kMatchMaxBits - kPatchMargin - kPatchMargin;
   const auto around = [&](std::size_t padding) {
-    const std::size_t from = start > padding ? start - padding : 0;
-    const std::size_t to = std::min(before.size(), start + length + padding);
+    const std::size_t from = retreat(before, start, padding);
+    const std::size_t to = advance(before, start + length, padding);
     return before.substr(from, to - from);
   };
   std::size_t padding = 0;
-  if (length < kWidest) {
+  if (characters_of_hunk < kWidest) {
     std::string_view pattern = around(0);
-    while (pattern.size() < kWidest && before.find(pattern) != before.rfind(pattern)) {
+    while (characters(pattern) < kWidest && first_place(before, pattern) != last_place(before, pattern)) {
       padding += kPatchMargin;
       pattern = around(padding);
     }
   }
   padding += kPatchMargin;
-  const std::size_t from = start > padding ? start - padding : 0;
-  return {before.substr(from, start - from), before.substr(start + length, padding)};
+  const std::size_t from = retreat(before, start, padding);
+  const std::size_t to = advance(before, start + length, padding);
+  return {before.substr(from, start - from), before.substr(start + length, to - start - length)};
 }
 
-// The patch of an ASCII text whose changed middle the search replaces whole (or only removes or
-// only inserts, at its start or end), written straight from the texts' bytes, without decoding
-// them into characters: the same text the general road writes, for the cases where that road
+// The patch of a text whose changed middle the search replaces whole (or only removes or only
+// inserts, at its start or end), written straight from the texts' bytes, without decoding them
+// whole: the common start and end are cut where characters start, the search reads only the
+// characters it looks at, and the runs are written from their bytes (each character's escape is
+// that of its bytes). The same text the general road writes, for the cases where that road
 // writes exactly one hunk of one deletion and one insertion (or one of them) between the common
 // start and end. Nothing when another case holds (the general road then).
 std::optional<std::string> replaced_patch(std::string_view before, std::string_view after,
                                           const std::function<bool()>& should_stop) {
-  if (!util::is_ascii(before) || !util::is_ascii(after)) return std::nullopt;
-  std::size_t n = 0;
-  while (n < before.size() && n < after.size() && before[n] == after[n]) ++n;
-  std::size_t m = 0;
-  while (m < before.size() - n && m < after.size() - n && before[before.size() - 1 - m] == after[after.size() - 1 - m]) {
-    ++m;
+  const bool ascii = util::is_ascii(before) && util::is_ascii(after);
+  std::size_t n = 0;  // bytes of the common start
+  std::size_t n_characters = 0;
+  while (n < before.size() && n < after.size()) {
+    const Decoded a = decode_one(before, n);
+    if (a.cp != decode_one(after, n).cp) break;  // one code point, one byte sequence
+    n += a.bytes;
+    ++n_characters;
+  }
+  std::size_t m = 0;  // bytes of the common end, after the common start
+  while (before.size() - m > n && after.size() - m > n) {
+    const std::size_t a = previous_character(before, before.size() - m);
+    const std::size_t b = previous_character(after, after.size() - m);
+    if (before.size() - a != after.size() - b || decode_one(before, a).cp != decode_one(after, b).cp) break;
+    m = before.size() - a;
   }
   const std::string_view removed = before.substr(n, before.size() - n - m);
   const std::string_view inserted = after.substr(n, after.size() - n - m);
+  const std::size_t removed_characters = ascii ? removed.size() : characters(removed);
+  const std::size_t inserted_characters = ascii ? inserted.size() : characters(inserted);
   // Each test below is one the general road makes before it searches or while it writes.
   if (removed.empty() || inserted.empty()) {
     // One run alone: between a common start and end it would slide to a word's edge.
     if (n > 0 && m > 0) return std::nullopt;
   } else {
     DiffBudget budget(should_stop);
-    if (std::min(removed.size(), inserted.size()) < 2) return std::nullopt;  // one character
-    if (static_cast<double>(removed.size()) * static_cast<double>(inserted.size()) <=
+    if (std::min(removed_characters, inserted_characters) < 2) return std::nullopt;  // one character
+    if (static_cast<double>(removed_characters) * static_cast<double>(inserted_characters) <=
         static_cast<double>(budget.left())) {
       return std::nullopt;  // one text may lie within the other
     }
-    if (removed.size() > 100 && inserted.size() > 100 && !(one_line_bytes(removed) && one_line_bytes(inserted))) {
+    if (removed_characters > 100 && inserted_characters > 100 &&
+        !(one_line_bytes(removed) && one_line_bytes(inserted))) {
       return std::nullopt;  // compared line by line first
     }
-    if (!search_finds_no_snake(removed, inserted, budget)) return std::nullopt;
+    const bool no_snake = ascii ? search_finds_no_snake(removed, inserted, budget)
+                                : search_finds_no_snake_in_characters(removed, inserted, budget);
+    if (!no_snake) return std::nullopt;
     if (n > 0 || m > 0) {
-      const std::size_t least = (std::min(removed.size(), inserted.size()) + 1) / 2;
+      const std::size_t least = (std::min(removed_characters, inserted_characters) + 1) / 2;
       if (overlaps_from(removed, inserted, least) || overlaps_from(inserted, removed, least)) return std::nullopt;
     }
   }
-  const auto [pre, post] = context_of(before, n, removed.size());
-  return replaced_hunk_text(pre, removed, inserted, post, static_cast<Index>(n - pre.size()));
+  const auto [pre, post] = context_of(before, n, removed.size(), removed_characters);
+  return replaced_hunk_text(pre, removed, inserted, post, static_cast<Index>(n_characters - characters(pre)));
 }
 
 }  // namespace

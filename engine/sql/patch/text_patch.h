@@ -34,9 +34,9 @@ std::string_view text_patch_error_name(TextPatchError error);
 std::string text_patch_make(std::string_view before, std::string_view after,
                             const std::function<bool()>& should_stop = {});
 
-// The same patch, always made over the decoded characters (an ASCII text replaced between a
-// common start and end is otherwise written straight from its bytes): the two agree, and tests
-// compare them.
+// The same patch, always made over the decoded characters (a text replaced between a common start
+// and end is otherwise written straight from its bytes, whatever its characters): the two agree,
+// and tests compare them.
 std::string text_patch_make_by_characters(std::string_view before, std::string_view after,
                                           const std::function<bool()>& should_stop = {});
 

@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 namespace tolvane::sql {
 namespace engine_sql_patch_text_patch_test {
@@ -199,6 +200,40 @@ TEST(TextPatch, AReplacedTextWrittenFromItsBytesIsThePatchOfItsCharacters) {
     const std::string after = (round % 12 < 6 ? start : "") + inserted + end;
     EXPECT_EQ(text_patch_make(before, after), text_patch_make_by_characters(before, after))
         << "round " << round << " (seed 151)";
+  }
+}
+
+// The same over texts of characters of every length, and bytes that are no valid UTF-8 (a lone
+// continuation byte, a cut sequence, a byte no sequence starts with), which read as characters of
+// their own: the byte road cuts the common start and end where characters start and counts
+// characters as the character road does (seeded; the seed is printed on failure).
+TEST(TextPatch, AReplacedTextOfAnyCharactersWrittenFromItsBytesIsThePatchOfItsCharacters) {
+  std::mt19937 rng(1512);
+  const auto piece = [&](std::size_t n, const std::vector<std::string>& alphabet) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += alphabet[rng() % alphabet.size()];
+    return out;
+  };
+  const std::vector<std::string> ends = {"a", "\n", "\xC3\xA9", "\xE2\x82\xAC", "<"};
+  const std::vector<std::string> olds = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "x"};
+  const std::vector<std::string> news = {"\xC3\xA8", "\xE2\x82\xAD", "\xF0\x9F\x98\x81", "%"};
+  const std::vector<std::string> raw = {"\xA9", "\xC3", "\xFF", "\xE2\x82", "\xC3\xA9", "b"};
+  for (int round = 0; round < 300; ++round) {
+    const std::size_t scale = round % 3 == 0 ? 3000 : 200;
+    const bool broken = round % 4 == 3;
+    const std::string start = piece(rng() % 8, broken ? raw : ends);
+    const std::string end = piece(rng() % 8, broken ? raw : ends);
+    std::string removed = piece(1 + rng() % scale, broken ? raw : olds);
+    std::string inserted = piece(1 + rng() % scale, round % 5 == 0 ? olds : news);
+    if (round % 7 == 0) inserted = removed.substr(removed.size() / 2) + inserted;
+    if (round % 11 == 0) removed += "\n" + piece(50 + rng() % 200, olds);
+    if (round % 6 == 1) inserted.clear();
+    if (round % 6 == 2) removed.clear();
+    const std::string before = (round % 12 < 6 ? start : "") + removed + end;
+    const std::string after = (round % 12 < 6 ? start : "") + inserted + end;
+    EXPECT_EQ(text_patch_make(before, after), text_patch_make_by_characters(before, after))
+        << "round " << round << " (seed 1512)";
+    if (HasFailure()) return;
   }
 }
 

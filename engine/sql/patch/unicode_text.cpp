@@ -9,47 +9,89 @@ constexpr char32_t kRawByte = 0xDC00;
 
 }  // namespace
 
+Decoded decode_one(std::string_view s, std::size_t i) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  std::size_t len = 0;
+  char32_t cp = 0;
+  char32_t min = 0;
+  if (b0 < 0x80) {
+    return {b0, 1};
+  } else if ((b0 & 0xE0) == 0xC0) {
+    len = 2;
+    cp = b0 & 0x1F;
+    min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    len = 3;
+    cp = b0 & 0x0F;
+    min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    len = 4;
+    cp = b0 & 0x07;
+    min = 0x10000;
+  }
+  bool ok = len != 0 && i + len <= s.size();
+  for (std::size_t k = 1; ok && k < len; ++k) {
+    const auto b = static_cast<unsigned char>(s[i + k]);
+    if ((b & 0xC0) != 0x80) ok = false;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
+  if (!ok) return {kRawByte + b0, 1};
+  return {cp, len};
+}
+
 Text decode(std::string_view s) {
   Text out;
   out.reserve(s.size());
   std::size_t i = 0;
   while (i < s.size()) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    std::size_t len = 0;
-    char32_t cp = 0;
-    char32_t min = 0;
-    if (b0 < 0x80) {
-      len = 1;
-      cp = b0;
-    } else if ((b0 & 0xE0) == 0xC0) {
-      len = 2;
-      cp = b0 & 0x1F;
-      min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-      len = 3;
-      cp = b0 & 0x0F;
-      min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-      len = 4;
-      cp = b0 & 0x07;
-      min = 0x10000;
-    }
-    bool ok = len != 0 && i + len <= s.size();
-    for (std::size_t k = 1; ok && k < len; ++k) {
-      const auto b = static_cast<unsigned char>(s[i + k]);
-      if ((b & 0xC0) != 0x80) ok = false;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    if (ok && len > 1 && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
-    if (!ok) {
-      out.push_back(kRawByte + b0);
-      ++i;
-      continue;
-    }
-    out.push_back(cp);
-    i += len;
+    const Decoded d = decode_one(s, i);
+    out.push_back(d.cp);
+    i += d.bytes;
   }
   return out;
+}
+
+namespace {
+
+bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+}  // namespace
+
+// A byte that continues no sequence always starts a character: a valid sequence takes only
+// continuation bytes after its first. A continuation byte starts one (a raw byte) unless the
+// nearest byte before it that is no continuation, at most three back, starts a valid sequence
+// that reaches it.
+bool starts_character(std::string_view s, std::size_t at) {
+  if (at == 0 || at >= s.size() || !continuation(s[at])) return true;
+  for (std::size_t back = 1; back <= 3 && back <= at; ++back) {
+    const std::size_t j = at - back;
+    if (continuation(s[j])) continue;
+    return j + decode_one(s, j).bytes <= at;
+  }
+  return true;
+}
+
+std::size_t previous_character(std::string_view s, std::size_t at) {
+  std::size_t q = at - 1;
+  while (q > 0 && at - q < 4 && !starts_character(s, q)) --q;
+  return q;
+}
+
+std::size_t characters(std::string_view s) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < s.size(); i += decode_one(s, i).bytes) ++n;
+  return n;
+}
+
+std::size_t advance(std::string_view s, std::size_t at, std::size_t n) {
+  for (; n > 0 && at < s.size(); --n) at += decode_one(s, at).bytes;
+  return at;
+}
+
+std::size_t retreat(std::string_view s, std::size_t at, std::size_t n) {
+  for (; n > 0 && at > 0; --n) at = previous_character(s, at);
+  return at;
 }
 
 void encode_to(char32_t cp, std::string& out) {

@@ -17,6 +17,61 @@ using Text = std::u32string;
 using Index = std::int64_t;  // signed: hunk starts may be moved before the text's start
 
 Text decode(std::string_view s);
+
+// The character that starts at byte `i` (< s.size()) of `s`, as decode reads it, and its bytes.
+struct Decoded {
+  char32_t cp;
+  std::size_t bytes;
+};
+Decoded decode_one(std::string_view s, std::size_t i);
+
+// Reading a text's bytes by its characters, without decoding it whole. Decoding is local (a
+// character is told by at most its own four bytes and three before them), so a substring cut
+// where characters start reads as the same characters.
+// Whether a character of `s` starts at byte `at` (its start and end count as such).
+bool starts_character(std::string_view s, std::size_t at);
+// Where the character that ends at `at` (> 0, where one starts) begins.
+std::size_t previous_character(std::string_view s, std::size_t at);
+// How many characters `s` holds.
+std::size_t characters(std::string_view s);
+// The byte `n` characters after (before) `at`, which starts one, clamped to the text.
+std::size_t advance(std::string_view s, std::size_t at, std::size_t n);
+std::size_t retreat(std::string_view s, std::size_t at, std::size_t n);
+
+// The characters of a text read by index as a search asks for them: decoded on demand from
+// its start and from its end, where the searches of both ends look, so a search that stops
+// early holds only what it looked at. Not thread-safe (the read fills it).
+class CharactersOnDemand {
+ public:
+  explicit CharactersOnDemand(std::string_view s) : s_(s), total_(characters(s)), head_end_(0), tail_begin_(s.size()) {}
+  std::size_t size() const { return total_; }
+  char32_t operator[](std::size_t i) const {
+    if (i < head_.size()) return head_[i];
+    if (i >= total_ - tail_.size()) return tail_[total_ - 1 - i];
+    // Grown from the nearer end.
+    if (i - head_.size() <= total_ - tail_.size() - 1 - i) {
+      while (head_.size() <= i) {
+        const Decoded d = decode_one(s_, head_end_);
+        head_.push_back(d.cp);
+        head_end_ += d.bytes;
+      }
+      return head_[i];
+    }
+    while (total_ - tail_.size() > i) {
+      tail_begin_ = previous_character(s_, tail_begin_);
+      tail_.push_back(decode_one(s_, tail_begin_).cp);
+    }
+    return tail_[total_ - 1 - i];
+  }
+
+ private:
+  std::string_view s_;
+  std::size_t total_;
+  mutable Text head_;  // the first characters
+  mutable Text tail_;  // the last characters, the last first
+  mutable std::size_t head_end_;
+  mutable std::size_t tail_begin_;
+};
 void encode_to(char32_t cp, std::string& out);
 std::string encode(const Text& t);
 
