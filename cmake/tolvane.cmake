@@ -15,12 +15,13 @@ endif()
 # gained nothing over 32 (769 against 765 CPU seconds), and the engine's test files took 381 CPU
 # seconds in batches of 128 against 461 in batches of 64. A GCC batch of 128 test files takes up to
 # 5 GB of memory (6 GB with TOLVANE_ROOMY_COMPILES), one of 64 up to 3.4.
+# Both are settings, so a tree built beside other work can take smaller batches and less memory.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  set(TOLVANE_LIBRARY_BATCH 64)
+  set(TOLVANE_LIBRARY_BATCH 64 CACHE STRING "Library sources compiled together")
 else()
-  set(TOLVANE_LIBRARY_BATCH 32)
+  set(TOLVANE_LIBRARY_BATCH 32 CACHE STRING "Library sources compiled together")
 endif()
-set(TOLVANE_TEST_BATCH 128)
+set(TOLVANE_TEST_BATCH 128 CACHE STRING "Test files compiled together")
 
 # One static library per folder set: every .cpp below the folders belongs to it, except *_test.cpp
 # (gathered into one test executable per library, or per group of libraries) and *_fuzz.cpp /
