@@ -83,22 +83,14 @@ function(tolvane_library name root)
   set_target_properties(${name} PROPERTIES TOLVANE_TEST_SOURCES "${_tests}")
 endfunction()
 
-# Test files that cannot share a batch with others (paths from the repository root).
-set(TOLVANE_TESTS_ALONE
-  # testing/cluster_store.h opens tolvane::kvs::test, which hides tolvane::test from the store's
-  # tests after them in a batch.
-  engine/kvs/cluster_bookkeeping_test.cpp
-  engine/kvs/cluster_entries_test.cpp
-  # clang 16 cannot always tell whether the recursive value type is constructible from itself: which
-  # test files it compiles together decides whether the stored tests build. This one keeps the
-  # stored tests' batches as they were.
-  engine/sql/stored/stored_direct_read_test.cpp
-  # The same: files added before the stored tests would shift their batches.
-  engine/dbs/notification_hold_test.cpp
-  engine/dbs/ordered_top_property_test.cpp
-  engine/doc/index_rebuild_test.cpp
-  engine/rt/memory_account_test.cpp
-)
+# Programs and libraries that only tests run (fixtures, drivers, seeders, cross-checks) compile at
+# -O0 in every tree, as the test files do: they spend their run time in the code they test, which
+# keeps the tree's own flags. Compiling them optimised took about a tenth of each tree's build.
+function(tolvane_unoptimised)
+  foreach(t IN LISTS ARGN)
+    target_compile_options(${t} PRIVATE -O0)
+  endforeach()
+endfunction()
 
 # Builds <name>_tests from the *_test.cpp files of the given libraries (default: <name> alone),
 # links it against <link> (default: <name>) and registers it with CTest as <name>, or as
@@ -132,9 +124,9 @@ function(tolvane_tests name)
   # of 32; the test files alone took 727 CPU seconds in batches of 32 and 640 in batches of 64), but one batch is one translation unit, so a test
   # file's file-local names must not meet a neighbour's: a test file joins a batch only when it
   # keeps its helpers and tests in a namespace named after its path (engine/sql/value/decimal_test.cpp: `namespace engine_sql_value_decimal_test`)
-  # instead of an anonymous one. Any other test file, a new one included, compiles on its own, as do
-  # the files in TOLVANE_TESTS_ALONE. What a file declares outside its own namespace (a specialisation,
-  # a using-declaration, a name from a header it includes) still reaches the files after it.
+  # instead of an anonymous one. Any other test file, a new one included, compiles on its own. What a
+  # file declares outside its own namespace (a specialisation, a using-declaration, a name from a
+  # header it includes) still reaches the files after it.
   if(TOLVANE_UNITY)
     set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TOLVANE_TEST_BATCH})
     foreach(f IN LISTS _tests)
@@ -142,7 +134,7 @@ function(tolvane_tests name)
       string(REGEX REPLACE "\\.cpp$" "" _own ${_rel})
       string(REPLACE "/" "_" _own ${_own})
       file(STRINGS ${f} _found REGEX "^namespace ${_own} {$")
-      if(NOT _found OR _rel IN_LIST TOLVANE_TESTS_ALONE)
+      if(NOT _found)
         set_source_files_properties(${f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
       endif()
     endforeach()
@@ -160,12 +152,20 @@ function(tolvane_tests name)
   else()
     target_compile_options(${name}_tests PRIVATE -O0)
   endif()
-  target_precompile_headers(${name}_tests PRIVATE ${TOLVANE_TEST_PRECOMPILED})
+  # The engine's test program compiles the test header first; the later test programs, compiled
+  # with the same flags, use it.
+  if(TARGET engine_tests)
+    target_precompile_headers(${name}_tests REUSE_FROM engine_tests)
+  else()
+    target_precompile_headers(${name}_tests PRIVATE ${TOLVANE_TEST_PRECOMPILED})
+  endif()
   # A large program runs as SHARDS processes, each taking every SHARDS-th test (Google Test's own
-  # sharding), so CTest spreads it over the cores instead of waiting on one.
+  # sharding), so CTest spreads it over the cores instead of waiting on one. The test programs are
+  # the longest tests, so CTest starts them first (COST) and the many short query files fill the
+  # cores at the end, where one long test left to the last would keep the others waiting.
   if(NOT _arg_SHARDS OR _arg_SHARDS LESS 2)
     add_test(NAME ${name} COMMAND ${name}_tests --gtest_brief=1)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+    set_tests_properties(${name} PROPERTIES COST 100 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
     return()
   endif()
   # The suites named ALONE run in a process of their own, outside the shards: a suite that throws
@@ -177,13 +177,13 @@ function(tolvane_tests name)
     set(_shard_filter "--gtest_filter=-${_alone}.*")
     foreach(suite IN LISTS _arg_ALONE)
       add_test(NAME ${name}.${suite} COMMAND ${name}_tests --gtest_brief=1 --gtest_filter=${suite}.*)
-      set_tests_properties(${name}.${suite} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+      set_tests_properties(${name}.${suite} PROPERTIES COST 100 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
     endforeach()
   endif()
   math(EXPR _last "${_arg_SHARDS} - 1")
   foreach(i RANGE ${_last})
     add_test(NAME ${name}.${i} COMMAND ${name}_tests --gtest_brief=1 ${_shard_filter})
-    set_tests_properties(${name}.${i} PROPERTIES ENVIRONMENT
+    set_tests_properties(${name}.${i} PROPERTIES COST 100 ENVIRONMENT
       "GTEST_TOTAL_SHARDS=${_arg_SHARDS};GTEST_SHARD_INDEX=${i};ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
   endforeach()
 endfunction()

@@ -27,7 +27,7 @@
 #include "engine/sql/stored/revisioned.h"
 #include "testing/temp_dir.h"
 
-namespace tolvane::kvs::test {
+namespace tolvane::kvs::cluster_testing {
 
 inline NodeId id(char c) {
   NodeId u;
@@ -148,4 +148,4 @@ class ClusterStore : public ::testing::Test {
   tolvane::test::TempDir dir_;
 };
 
-}  // namespace tolvane::kvs::test
+}  // namespace tolvane::kvs::cluster_testing

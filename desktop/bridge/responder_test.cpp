@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace tolvane::desktop::bridge {
-namespace {
+namespace desktop_bridge_responder_test {
 
 struct Recorder {
   std::vector<Answer> answers;
@@ -68,5 +68,5 @@ TEST(Responder, RejectionsAreOneJsonStringWhateverTheBytes) {
   }
 }
 
-}  // namespace
+}  // namespace desktop_bridge_responder_test
 }  // namespace tolvane::desktop::bridge

@@ -15,7 +15,7 @@
 #include "engine/sql/text/display.h"
 
 namespace tolvane::desktop::models {
-namespace {
+namespace desktop_models_record_forms_test {
 
 template <class T>
 std::string empty_array_outcome() {
@@ -200,5 +200,5 @@ TEST(RecordForms, StoredValueAndReplyOfEachFamily) {
   }
 }
 
-}  // namespace
+}  // namespace desktop_models_record_forms_test
 }  // namespace tolvane::desktop::models

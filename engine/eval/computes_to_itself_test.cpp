@@ -16,7 +16,7 @@
 #include "testing/compute_fixture.h"
 
 namespace tolvane::eval {
-namespace {
+namespace engine_eval_computes_to_itself_test {
 
 using sql::Value;
 using test::arr;
@@ -132,5 +132,5 @@ TEST(TakeableContent, OneRecordsCreateLendsItsContentOnce) {
   EXPECT_EQ(TakeableContent::take(content_of(1)), nullptr);
 }
 
-}  // namespace
+}  // namespace engine_eval_computes_to_itself_test
 }  // namespace tolvane::eval

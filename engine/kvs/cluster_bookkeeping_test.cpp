@@ -14,8 +14,8 @@
 namespace tolvane::kvs {
 namespace engine_kvs_cluster_bookkeeping_test {
 
-using test::id;
-using test::id_text;
+using cluster_testing::id;
+using cluster_testing::id_text;
 using Lines = std::vector<std::string>;
 
 constexpr std::uint64_t kNow = 100000;
@@ -38,7 +38,7 @@ Lines events(const log::CapturingSink& sink) {
   return out;
 }
 
-class ClusterBookkeeping : public test::ClusterStore {
+class ClusterBookkeeping : public cluster_testing::ClusterStore {
  public:
   // Runs one step in its own transaction and commits it when it succeeds.
   Result<void> clear() {
@@ -281,7 +281,7 @@ TEST(ClusterMarkCases, StoreStatesToExpiriesAndArchives) {
     ASSERT_TRUE(r.has_value()) << c.name << ": " << r.error().to_string();
     EXPECT_EQ(one.lines(), c.after) << c.name;
     std::vector<std::pair<char, std::string>> got;
-    for (const auto& [q, e] : *r) got.emplace_back(test::letter(q.lq), e ? e->to_string() : "");
+    for (const auto& [q, e] : *r) got.emplace_back(cluster_testing::letter(q.lq), e ? e->to_string() : "");
     EXPECT_EQ(got, c.result) << c.name;
   }
 }

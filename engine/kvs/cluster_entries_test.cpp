@@ -15,11 +15,11 @@
 namespace tolvane::kvs {
 namespace engine_kvs_cluster_entries_test {
 
-using test::id;
-using test::id_text;
-using test::live;
+using cluster_testing::id;
+using cluster_testing::id_text;
+using cluster_testing::live;
 
-class ClusterEntries : public test::ClusterStore {};
+class ClusterEntries : public cluster_testing::ClusterStore {};
 
 Clock fixed(std::uint64_t ms) {
   return [ms] { return Timestamp{ms}; };
@@ -27,7 +27,7 @@ Clock fixed(std::uint64_t ms) {
 
 std::vector<std::string> hb_lines(const std::vector<key::Hb>& hbs) {
   std::vector<std::string> out;
-  for (const auto& hb : hbs) out.push_back(std::to_string(hb.hb) + " " + test::letter(hb.nd));
+  for (const auto& hb : hbs) out.push_back(std::to_string(hb.hb) + " " + cluster_testing::letter(hb.nd));
   return out;
 }
 

@@ -20,7 +20,7 @@
 #include "testing/temp_dir.h"
 
 namespace tolvane::kvs {
-namespace {
+namespace engine_kvs_shared_definition_cache_test {
 
 using namespace std::string_view_literals;
 
@@ -260,5 +260,5 @@ TEST_F(SharedDefinitionsTest, AfterTheSharingEndsEachListingAnswersWhatTheSetAns
   }
 }
 
-}  // namespace
+}  // namespace engine_kvs_shared_definition_cache_test
 }  // namespace tolvane::kvs

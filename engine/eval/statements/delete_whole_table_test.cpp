@@ -9,7 +9,7 @@
 #include "testing/pipeline_fixture.h"
 
 namespace tolvane::test {
-namespace engine_eval_delete_whole_table_test {
+namespace engine_eval_statements_delete_whole_table_test {
 
 class DeleteWholeTableTest : public PipelineTest {
  protected:
@@ -90,5 +90,5 @@ TEST_F(DeleteWholeTableTest, ALaterCreateOfTheSameIdsSucceeds) {
   EXPECT_EQ(last("SELECT * FROM person"), "[{ id: person:a, n: 5 }]");
 }
 
-}  // namespace engine_eval_delete_whole_table_test
+}  // namespace engine_eval_statements_delete_whole_table_test
 }  // namespace tolvane::test

@@ -25,7 +25,7 @@
 #include "testing/stored_batch.h"
 
 namespace tolvane::test {
-namespace engine_eval_select_stored_test {
+namespace engine_eval_statements_select_stored_test {
 
 class SelectStoredTest : public PipelineTest {
  protected:
@@ -458,5 +458,5 @@ TEST(StoredRecordBatch, ARecordWhoseRoomIsRefusedLeavesTheBatchAsItWas) {
   EXPECT_EQ(read_all(std::move(writer).finish()), (std::vector<Bytes>{record_of(5), record_of(6)}));
 }
 
-}  // namespace engine_eval_select_stored_test
+}  // namespace engine_eval_statements_select_stored_test
 }  // namespace tolvane::test

@@ -56,7 +56,7 @@
 
 namespace tolvane::sql {
 
-struct Decimal;
+class Decimal;
 struct Ident;
 struct Regex;
 struct Script;
