@@ -21,6 +21,7 @@
 #include "engine/err/within_memory.h"
 #include "engine/kvs/cluster_bookkeeping.h"
 #include "engine/rt/heap_policy.h"
+#include "engine/rt/idle_wait.h"
 #include "engine/rt/task.h"
 #include "engine/rt/wake_signal.h"
 #include "engine/util/log.h"
@@ -145,7 +146,11 @@ void router_task(Endpoint endpoint, ConnectionResultSender result, RouteReceiver
         served = true;
       }
     }
-    if (!served && !stopped && !routes_closed) (void)wake->wait();
+    if (!served && !stopped && !routes_closed) {
+      // Nothing to serve: the next request comes from a thread that first reads the last answer.
+      const rt::IdleWait idle;
+      (void)wake->wait();
+    }
   }
   // Both tasks have ended before anything they share with the router is released.
   stop_maintenance_tasks(std::move(maintenance));
