@@ -154,7 +154,7 @@ function(tolvane_tests name)
   endif()
   # The engine's test program compiles the test header first; the later test programs, compiled
   # with the same flags, use it.
-  if(TARGET engine_tests)
+  if(TARGET engine_tests AND NOT name STREQUAL "engine")
     target_precompile_headers(${name}_tests REUSE_FROM engine_tests)
   else()
     target_precompile_headers(${name}_tests PRIVATE ${TOLVANE_TEST_PRECOMPILED})
