@@ -1,5 +1,6 @@
 #include "client/router_closing.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -8,9 +9,18 @@
 namespace tolvane::client {
 namespace {
 
-// Made on first use, so it is destroyed at exit before the libraries loaded ahead of it.
+class ClosingRouters;
+// The one made, while it lives.
+std::atomic<ClosingRouters*> g_made{nullptr};
+
+// Made when the first stop message is counted, which follows that router's open of its store, so
+// it is made after the storage library's own process-wide state and destroyed at exit before it
+// (in reverse order of making). A wait made earlier must not make it: made before the first
+// store's open, it would be destroyed after the library, and a router still closing its store at
+// exit would find the library torn down under it.
 class ClosingRouters {
  public:
+  ClosingRouters() { g_made.store(this, std::memory_order_release); }
   void begin() {
     std::lock_guard lock(mutex_);
     ++closing_;
@@ -25,6 +35,7 @@ class ClosingRouters {
     idle_.wait(lock, [this] { return closing_ == 0; });
   }
   ~ClosingRouters() {
+    g_made.store(nullptr, std::memory_order_release);
     // Bounded: a router stuck in a long request must not keep the process from ending.
     std::unique_lock lock(mutex_);
     idle_.wait_for(lock, std::chrono::seconds(10), [this] { return closing_ == 0; });
@@ -45,6 +56,9 @@ ClosingRouters& closing_routers() {
 
 void router_close_begun() { closing_routers().begin(); }
 void router_close_done() { closing_routers().done(); }
-void wait_routers_closed() { closing_routers().wait(); }
+void wait_routers_closed() {
+  // None made: no stop message was ever counted, so none is waited for.
+  if (ClosingRouters* routers = g_made.load(std::memory_order_acquire)) routers->wait();
+}
 
 }  // namespace tolvane::client

@@ -1,5 +1,6 @@
 #include "client/router_dispatch.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -77,6 +78,35 @@ TEST(RouterTask, RoundTripThroughTheClient) {
   auto none = select<Person>(*db, "person").get();
   ASSERT_TRUE(none.has_value()) << text_of(none.error());
   EXPECT_TRUE(none->empty());
+}
+
+// A program that waited for closing routers before it ever opened a store (a command bridge's
+// close with nothing open, say), then ends right after releasing a client whose router is still
+// closing the store, waits for that close at exit: the storage library's process-wide state is not
+// torn down under the router. The program is a process of its own, so that nothing an earlier test
+// opened or waited for decides the order in which the process's state is made.
+TEST(RouterClosingDeathTest, AProgramEndingWhileItsStoreClosesWaitsForTheClose) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The process under test runs this test again: it takes the folder made here, which this
+  // process removes once it has ended.
+  static constexpr const char* kStoreVar = "TOLVANE_ROUTER_EXIT_STORE";
+  std::optional<test::TempDir> dir;
+  if (std::getenv(kStoreVar) == nullptr) {
+    dir.emplace();
+    ::setenv(kStoreVar, dir->sub("store").c_str(), 1);
+  }
+  const std::string store = std::getenv(kStoreVar);
+  const auto end_while_closing = [&] {
+    wait_routers_closed();  // nothing is closing yet
+    {
+      auto db = connect_with_version_check(storage_endpoint_from_path(store));
+      if (!db || !use_ns_db(*db, "tolvane_ns", "tolvane_db")) std::exit(2);
+      if (!create(*db, "person").content(Person{{}, "Ada"}).get()) std::exit(3);
+    }  // the last handle goes: the router closes the store on its own thread
+    std::exit(0);
+  };
+  EXPECT_EXIT(end_while_closing(), ::testing::ExitedWithCode(0), "");
+  if (dir) ::unsetenv(kStoreVar);
 }
 
 TEST(RouterTask, RefusedPathsGiveTheirTexts) {
