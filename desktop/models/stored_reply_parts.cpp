@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -141,6 +142,9 @@ bool write_in_parts(std::span<const sql::stored::RecordBatch> batches, std::stri
   std::vector<std::string> texts(pieces.size());  // the helper's pieces
   bool declined = false;                          // the helper's; read once it has ended
   std::exception_ptr failure;
+  // The helper ends only once it has been placed: placing a thread that has already ended places
+  // the caller instead (its id is then no thread's, which the system reads as "this thread").
+  std::atomic<bool> placed{false};
   std::optional<std::jthread> helper;
   try {
     helper.emplace([&] {
@@ -157,11 +161,14 @@ bool write_in_parts(std::span<const sql::stored::RecordBatch> batches, std::stri
         failure = std::current_exception();
         claims.stop();
       }
+      placed.wait(false);
     });
   } catch (...) {
     return write_each(batches, out, write, after_others);  // no thread: all of it here
   }
   if (elsewhere) (void)pthread_setaffinity_np(helper->native_handle(), sizeof *elsewhere, &*elsewhere);
+  placed = true;
+  placed.notify_one();
   bool written = true;
   try {
     while (const auto i = claims.front()) {

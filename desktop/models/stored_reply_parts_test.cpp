@@ -4,6 +4,9 @@
 // work for a small batch or under a statement's memory account.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <random>
@@ -175,6 +178,43 @@ TEST(StoredReplyParts, ASmallBatchOrOneUnderAStatementsAccountIsWrittenHereAlone
     EXPECT_TRUE(written && out == joined(large));
   }
   EXPECT_EQ(reply_threads(kTwoThreadsFromBytes - 1), 1u);
+}
+
+// Writes nothing: a helper with nothing to do ends at once, often before the calling thread has
+// placed it on the other cores.
+bool write_nothing(sql::stored::RecordBatch, std::string&, bool) { return true; }
+
+// Placing the helper on the other cores places the helper only, even where it has already ended:
+// the calling thread keeps every core it had, and its later large batches still take two threads.
+TEST(StoredReplyParts, TheCallingThreadKeepsItsCoresHoweverSoonTheHelperEnds) {
+  if (reply_threads(~std::size_t{0}) < 2) GTEST_SKIP() << "this process may run on one core only";
+  std::mt19937_64 rng(11);
+  const Bytes large = batch_of(random_records(rng, 40, 4 * kTwoThreadsFromBytes / 40));
+  cpu_set_t before;
+  CPU_ZERO(&before);
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  // Threads that keep every core busy, so the calling thread is often held up between starting the
+  // helper and placing it, as on a loaded machine.
+  std::atomic<bool> stop{false};
+  std::vector<std::jthread> busy;
+  struct StopOnExit {
+    std::atomic<bool>& stop;
+    ~StopOnExit() { stop = true; }  // before the threads are joined, on every way out
+  } stop_on_exit{stop};
+  for (int i = 0; i < 2 * CPU_COUNT(&before); ++i)
+    busy.emplace_back([&] {
+      while (!stop.load(std::memory_order_relaxed)) {
+      }
+    });
+  for (int round = 0; round < 300; ++round) {
+    std::string out;
+    ASSERT_TRUE(write_in_parts(*sql::stored::RecordBatch::of(large), out, &write_nothing));
+    cpu_set_t now;
+    CPU_ZERO(&now);
+    ASSERT_EQ(sched_getaffinity(0, sizeof now, &now), 0);
+    ASSERT_TRUE(CPU_EQUAL(&before, &now)) << "round " << round << ": the calling thread now has "
+                                          << CPU_COUNT(&now) << " of its " << CPU_COUNT(&before) << " cores";
+  }
 }
 
 }  // namespace desktop_models_stored_reply_parts_test
