@@ -85,7 +85,7 @@ endfunction()
 
 # Programs and libraries that only tests run (fixtures, drivers, seeders, cross-checks) compile at
 # -O0 in every tree, as the test files do: they spend their run time in the code they test, which
-# keeps the tree's own flags. Compiling them optimised took about a tenth of each tree's build.
+# keeps the tree's own flags (their compile at -O0: about 40 CPU seconds less in each tree).
 function(tolvane_unoptimised)
   foreach(t IN LISTS ARGN)
     target_compile_options(${t} PRIVATE -O0)
@@ -152,13 +152,7 @@ function(tolvane_tests name)
   else()
     target_compile_options(${name}_tests PRIVATE -O0)
   endif()
-  # The engine's test program compiles the test header first; the later test programs, compiled
-  # with the same flags, use it.
-  if(TARGET engine_tests AND NOT name STREQUAL "engine")
-    target_precompile_headers(${name}_tests REUSE_FROM engine_tests)
-  else()
-    target_precompile_headers(${name}_tests PRIVATE ${TOLVANE_TEST_PRECOMPILED})
-  endif()
+  target_precompile_headers(${name}_tests PRIVATE ${TOLVANE_TEST_PRECOMPILED})
   # A large program runs as SHARDS processes, each taking every SHARDS-th test (Google Test's own
   # sharding), so CTest spreads it over the cores instead of waiting on one. The test programs are
   # the longest tests, so CTest starts them first (COST) and the many short query files fill the
