@@ -24,7 +24,7 @@ jobs=${JOBS:-$(nproc)}
 # installed once, here, rather than by whichever tree's test gets there first.
 [[ ! -f testing/jose/package-lock.json ]] || (cd testing/jose && npm ci --no-audit --no-fund --loglevel=error)
 
-# The sanitizer side, in the background from the start at a lower priority, as one chain: the
+# The sanitizer side, in the background from the start at the lowest priority, as one chain: the
 # sanitizer tree, then its tests and the fuzz runs side by side. The tree is built by clang with
 # AddressSanitizer and UndefinedBehaviorSanitizer on every engine source, and libFuzzer's coverage
 # on the code the fuzz targets reach, so one compile of the engine serves the libraries' test
@@ -36,12 +36,16 @@ jobs=${JOBS:-$(nproc)}
 # tie a later clone to an earlier one, and one built afresh makes every object miss the cache. The
 # fuzz runs are bounded in time, not in work: beside the tests they cost no time where cores are
 # spare, but on two cores or fewer they share them with the tests to the end, and run half as long.
+# Its own session puts it in a scheduling group of its own where the kernel groups processes by
+# session, and a nice value then ranks it only inside that group: the group's own nice is what
+# lets the release side go first.
 mkdir -p build-asan
 step "sanitizer side: building the tree, then its tests and the fuzz runs, in the background"
 export JOBS=$jobs
 export FUZZ_SECONDS=${FUZZ_SECONDS:-$((jobs > 2 ? 30 : 15))}
-setsid nice -n 10 bash -c '
+setsid nice -n 19 bash -c '
   set -euo pipefail
+  [[ ! -w /proc/self/autogroup ]] || echo 19 >/proc/self/autogroup 2>/dev/null || true
   echo "== $(date -u +%T) sanitizer tree: build"
   bash scripts/build.sh build-asan -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_C_COMPILER=clang-16 \
     -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DTOLVANE_SANITIZE=ON -DTOLVANE_FUZZ=ON \
