@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include <rocksdb/env.h>
 #include <rocksdb/file_system.h>
 #include <rocksdb/options.h>
+#include <rocksdb/perf_level.h>
 #include <rocksdb/utilities/options_util.h>
 
 #include "engine/kvs/transaction.h"
@@ -502,6 +504,58 @@ std::uint64_t write_buffer_bytes(const Db& db) {
 // Writes far past the write buffers' bound, in transactions of 3 MB that replace the same keys as a
 // save of a whole table does, all commit and read back as last written, table files are written on
 // the way, and the buffers never hold more than their bound.
+// The store counts its own operations per thread unless the thread turns that off: every call
+// into a transaction turns it off for its thread, whichever call comes first and whichever thread
+// began the transaction.
+TEST(StoreThreads, EveryCallIntoATransactionTurnsItsThreadsCountersOff) {
+  test::TempDir dir;
+  auto db = Db::open(dir.sub("store"));
+  ASSERT_TRUE(db.has_value()) << db.error().to_string();
+  const Val val{1, 2, 3};
+  {
+    Transaction tx = Transaction::begin(*db, true).value();
+    ASSERT_TRUE(tx.set(numbered_key(1), val).has_value());
+    ASSERT_TRUE(tx.commit().has_value());
+  }
+  using Call = std::function<bool(Transaction&)>;
+  const std::vector<std::pair<std::string, Call>> calls = {
+      {"get", [](Transaction& tx) { return tx.get(numbered_key(1)).has_value(); }},
+      {"get_many",
+       [](Transaction& tx) {
+         const std::vector<Key> keys{numbered_key(1), numbered_key(2)};
+         auto each = [](std::size_t, std::optional<ValRef>) -> Result<void> { return {}; };
+         return tx.get_many(keys, each).has_value();
+       }},
+      {"scan", [](Transaction& tx) { return tx.scan(RangeCursor{numbered_key(0), numbered_key(9)}, 8).has_value(); }},
+      {"set", [&](Transaction& tx) { return tx.set(numbered_key(2), val).has_value(); }},
+      {"del", [](Transaction& tx) { return tx.del(numbered_key(1)).has_value(); }},
+      {"commit", [](Transaction& tx) { return tx.commit().has_value(); }},
+      {"cancel", [](Transaction& tx) { return tx.cancel().has_value(); }},
+  };
+  for (const auto& [name, call] : calls) {
+    Transaction tx = Transaction::begin(*db, true).value();
+    auto before = ::rocksdb::PerfLevel::kUninitialized;
+    auto after = ::rocksdb::PerfLevel::kUninitialized;
+    bool called = false;
+    std::thread([&] {
+      before = ::rocksdb::GetPerfLevel();
+      called = call(tx);
+      after = ::rocksdb::GetPerfLevel();
+    }).join();
+    EXPECT_TRUE(called) << name;
+    EXPECT_EQ(before, ::rocksdb::PerfLevel::kEnableCount) << name;  // the store's default for a thread
+    EXPECT_EQ(after, ::rocksdb::PerfLevel::kDisable) << name;
+    (void)tx.cancel();
+  }
+  auto begun = ::rocksdb::PerfLevel::kUninitialized;
+  std::thread([&] {
+    Transaction tx = Transaction::begin(*db, false).value();
+    begun = ::rocksdb::GetPerfLevel();
+    (void)tx.cancel();
+  }).join();
+  EXPECT_EQ(begun, ::rocksdb::PerfLevel::kDisable);
+}
+
 TEST(StoreMemory, WriteBuffersStayWithinTheirBoundAsWritesGoOn) {
   test::TempDir dir;
   const std::string path = dir.sub("store");

@@ -6,6 +6,7 @@
 #include "engine/kvs/rocksdb/db.h"
 #include "engine/kvs/rocksdb/error.h"
 #include "engine/kvs/rocksdb/handles.h"
+#include "engine/kvs/rocksdb/thread_counters.h"
 #include "engine/util/log.h"
 
 namespace tolvane::kvs::rocksdb {
@@ -76,6 +77,7 @@ bool condition_holds(const PinnedPtr& current, const std::optional<ValRef>& expe
 }  // namespace
 
 SpeedbTransaction::SpeedbTransaction(std::shared_ptr<Db> db, bool write) : db_(std::move(db)), write_(write) {
+  stop_thread_counters();
   const rt::OutsideAccount outside;
   OptimisticTxnOptionsPtr txn_options(rocksdb_optimistictransaction_options_create());
   rocksdb_optimistictransaction_options_set_set_snapshot(txn_options.get(), 1);
@@ -103,6 +105,7 @@ SpeedbTransaction::~SpeedbTransaction() {
 }
 
 Result<void> SpeedbTransaction::admit(Op op) const {
+  stop_thread_counters();  // a transaction may be used on another thread than the one that began it
   if (done_) return fail(err::TxFinished{});
   if (op == Op::Write && !write_) return fail(err::TxReadonly{});
   return {};
@@ -303,6 +306,7 @@ Result<SpeedbTransaction::ScanStop> SpeedbTransaction::scan(KeyRef begin, KeyRef
 }
 
 Result<void> SpeedbTransaction::finish(void (*end)(rocksdb_transaction_t*, char**)) {
+  stop_thread_counters();
   done_ = true;
   const rt::OutsideAccount outside;
   const auto guard = mutex_.lock();
