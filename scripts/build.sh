@@ -10,6 +10,11 @@ jobs=${JOBS:-$(nproc)}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/tolvane-ccache}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-10G}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+# The compilers' memory in huge pages, where the system gives them on request: clang takes its
+# memory from malloc, and a batch of the sanitizer tree compiled in about an eighth less time with
+# them (the same object, four pairs side by side); GCC's own heap does not come from malloc and is
+# unchanged. A tunable set already wins.
+export GLIBC_TUNABLES=${GLIBC_TUNABLES:-glibc.malloc.hugetlb=1}
 # GCC may keep more of its heap between collections where every job has 6 GiB to itself
 # (CMakeLists.txt says what it saves); a setting given on the command line wins.
 mem_kb=$(awk '/^MemTotal:/ {print $2}' /proc/meminfo 2>/dev/null || echo 0)
