@@ -699,7 +699,7 @@ bool record(PlainCursor& c, const PlainHead& h, std::string& out, Fields& fields
     // Field I's entry, its key read.
     const auto take = [&](auto I) {
       PlainHead item;  // each head read sets what its kind is read by
-      if (!c.head(item)) return false;
+      if (!c.quick_head(item)) return false;
       if constexpr (rd::HasJsonDecoder<T> && I == id) {
         if (refused_id(item)) return false;
       }
