@@ -696,9 +696,9 @@ bool record(PlainCursor& c, const PlainHead& h, std::string& out, Fields& fields
     const FieldsLevel level(fields);
     std::array<FieldForm, n> forms{};
     std::array<FieldPiece, n> pieces;  // each read only where its form says it was met
+    PlainHead item;  // each head read sets what its kind is read by: one for every field
     // Field I's entry, its key read.
     const auto take = [&](auto I) {
-      PlainHead item;  // each head read sets what its kind is read by
       if (!c.quick_head(item)) return false;
       if constexpr (rd::HasJsonDecoder<T> && I == id) {
         if (refused_id(item)) return false;
