@@ -500,9 +500,126 @@ constexpr std::size_t key_prefixes_size() {
   return size - 1;
 }
 
-// Field I's key and the text `value` (from the record's level text, or "null") written at `p`.
+// How a field's text goes into its record's reply text once every entry of the record is read.
+// Null is also a field not met: an optional's default, and a required one keeps the record out.
+enum class FieldForm : std::uint8_t { Null, Quoted, Level, Unsigned, True, False };
+
+// Where a field's text is: a plain text of the stored bytes (Quoted: `text`, `a` bytes), a stretch
+// of the record's level text (Level: from `a` to `b`), or a number (Unsigned: `a`).
+struct FieldPiece {
+  const char* text;
+  std::size_t a;
+  std::size_t b;
+};
+
+// The field type under an optional, and which forms a field of type F may take.
+template <class F>
+struct FieldShape {
+  using Plain = F;
+};
+template <class F>
+struct FieldShape<std::optional<F>> {
+  using Plain = F;
+};
+template <class F>
+using PlainField = typename FieldShape<F>::Plain;
+template <class F>
+constexpr bool kQuotedField = std::is_same_v<PlainField<F>, std::string> || std::is_same_v<PlainField<F>, StoredId>;
+template <class F>
+constexpr bool kBoolField = std::is_same_v<PlainField<F>, bool>;
+template <class F>
+constexpr bool kUnsignedField = std::is_integral_v<PlainField<F>> && std::is_unsigned_v<PlainField<F>> && !kBoolField<F>;
+
+// The decimal digits of `x`, an unsigned P, as std::to_chars writes them.
+template <class P>
+unsigned decimal_digits(std::uint64_t x) {
+  constexpr unsigned kMost = std::numeric_limits<P>::digits10 + 1;
+  unsigned digits = 1;
+  for (std::uint64_t bound = 10; digits < kMost && x >= bound; bound *= 10) ++digits;
+  return digits;
+}
+inline char* put_decimal(char* p, std::uint64_t x, unsigned digits) {
+  char* end = p + digits;
+  do {
+    *--end = static_cast<char>('0' + x % 10);
+    x /= 10;
+  } while (x != 0);
+  return p + digits;
+}
+
+// Field I of T, its head read: where its text is, as field() would write it. A plain text, a
+// number or a boolean is left where it is, to be written once into the reply; anything else is
+// written into `own`, the record's level text.
 template <class T, std::size_t I>
-char* put_field_text(char* p, std::string_view value) {
+bool take_field(PlainCursor& c, const PlainHead& h, std::string& own, Fields& fields, unsigned levels, FieldForm& form,
+                FieldPiece& piece) {
+  using F = sql::describe::FieldType<T, I>;
+  using P = PlainField<F>;
+  constexpr std::string_view name = sql::describe::field_names<T>()[I];
+  if constexpr (sql::describe::IsOptional<F>::value) {
+    if (none_or_null(h)) {
+      form = FieldForm::Null;
+      return true;
+    }
+  }
+  if constexpr (std::is_same_v<P, std::string>) {
+    if (h.kind != PlainKind::Strand) return false;
+    if constexpr (std::is_same_v<F, std::string> && sql::json_text_nul_free<T>(name)) {
+      if (text_has_nul(h)) return false;
+    }
+    if (h.text_plain) {
+      form = FieldForm::Quoted;
+      piece.text = h.text.data();
+      piece.a = h.text.size();
+      return true;
+    }
+  } else if constexpr (std::is_same_v<P, StoredId>) {
+    if (h.kind != PlainKind::Thing) return false;
+    if (h.text_id && h.text_plain) {
+      form = FieldForm::Quoted;
+      piece.text = h.text.data();
+      piece.a = h.text.size();
+      return true;
+    }
+  } else if constexpr (kBoolField<F>) {
+    if (h.kind != PlainKind::Bool) return false;
+    form = h.boolean ? FieldForm::True : FieldForm::False;
+    return true;
+  } else if constexpr (kUnsignedField<F>) {
+    if (h.kind != PlainKind::Int || !std::in_range<P>(h.integer)) return false;  // a Float is a type error even when whole
+    form = FieldForm::Unsigned;
+    piece.a = static_cast<std::size_t>(h.integer);
+    return true;
+  }
+  piece.a = own.size();
+  if (!field<T, I>(c, h, own, fields, levels)) return false;
+  piece.b = own.size();
+  form = FieldForm::Level;
+  return true;
+}
+
+// The length of field I's text in the reply.
+template <class T, std::size_t I>
+std::size_t piece_size(FieldForm form, const FieldPiece& piece) {
+  using F = sql::describe::FieldType<T, I>;
+  if constexpr (kQuotedField<F>) {
+    if (form == FieldForm::Quoted) return piece.a + 2;
+  }
+  if constexpr (kUnsignedField<F>) {
+    if (form == FieldForm::Unsigned) return decimal_digits<PlainField<F>>(piece.a);
+  }
+  if constexpr (kBoolField<F>) {
+    if (form == FieldForm::True) return 4;
+    if (form == FieldForm::False) return 5;
+  }
+  if (form == FieldForm::Level) return piece.b - piece.a;
+  return 4;  // null
+}
+
+// Field I's key and text written at `p`.
+template <class T, std::size_t I>
+char* put_piece(char* p, FieldForm form, const FieldPiece& piece, const std::string& own) {
+  using F = sql::describe::FieldType<T, I>;
   constexpr auto& prefix = KeyPrefix<T, I>::kText;
   if constexpr (I > 0) {
     std::memcpy(p, prefix.data(), prefix.size());
@@ -511,15 +628,54 @@ char* put_field_text(char* p, std::string_view value) {
     std::memcpy(p, prefix.data() + 1, prefix.size() - 1);
     p += prefix.size() - 1;
   }
-  std::memcpy(p, value.data(), value.size());
-  return p + value.size();
+  if constexpr (kQuotedField<F>) {
+    if (form == FieldForm::Quoted) {
+      *p++ = '"';
+      if (piece.a != 0) std::memcpy(p, piece.text, piece.a);
+      p += piece.a;
+      *p++ = '"';
+      return p;
+    }
+  }
+  if constexpr (kUnsignedField<F>) {
+    if (form == FieldForm::Unsigned) return put_decimal(p, piece.a, decimal_digits<PlainField<F>>(piece.a));
+  }
+  if constexpr (kBoolField<F>) {
+    if (form == FieldForm::True) {
+      std::memcpy(p, "true", 4);
+      return p + 4;
+    }
+    if (form == FieldForm::False) {
+      std::memcpy(p, "false", 5);
+      return p + 5;
+    }
+  }
+  if (form == FieldForm::Level) {
+    const std::size_t size = piece.b - piece.a;
+    if (size != 0) std::memcpy(p, own.data() + piece.a, size);
+    return p + size;
+  }
+  std::memcpy(p, "null", 4);
+  return p + 4;
 }
 
-// A record's entries come in key order and its fields are written so, each after the one before,
-// in the record's level of `fields`; then they are put in field order with their keys, in one
-// write of the record's whole text. Each key is found among the field names by its length and
-// bytes; a repeated key's later value wins, as the decoder keeps it. `top`: the record read, whose
-// edge marker a read cuts.
+// Whether any field of T is named as the edge marker.
+template <class T>
+constexpr bool a_field_is_the_cut_key() {
+  for (std::string_view name : sql::describe::field_names<T>()) {
+    if (name == sql::stored::kStoredFormCutKey) return true;
+  }
+  return false;
+}
+
+// A record's entries come in key order, and the fields' names are tried in that order: the next
+// key is compared with the next name alone, in place, a name it passes being a field left out. A
+// key no name after it matches (one of no field, a repeated or an out-of-order one) and every key
+// after it are looked up among all the names by their length and bytes; a repeated key's later
+// value wins, as the decoder keeps it. Each field's place is noted as it is read (texts, numbers
+// and booleans left in the stored bytes, anything else written in the record's level of
+// `fields`); then the fields are put in field order with their keys, in one write of the record's
+// whole text. `top`: the record read, whose edge marker a read cuts.
 template <class T>
 bool record(PlainCursor& c, const PlainHead& h, std::string& out, Fields& fields, unsigned levels, bool top) {
   namespace rd = client::read_detail;
@@ -527,26 +683,31 @@ bool record(PlainCursor& c, const PlainHead& h, std::string& out, Fields& fields
     return false;
   } else {
     static_assert(names_need_no_escape<T>(), "each key is written as it is");
+    static_assert(!a_field_is_the_cut_key<T>(), "a key matching a field's name is never the edge marker");
     if (h.kind != PlainKind::Object || levels == 0) return false;
+    // No entry's value fits below a record at its last level: any entry keeps it out.
+    if (levels < 2 && h.count > 0) return false;
     constexpr std::size_t n = sql::describe::field_names<T>().size();
     constexpr std::size_t id = id_field<T>();
+    constexpr auto order = fields_in_key_order<T>();
     if (fields.depth == fields.texts.size()) return false;  // deeper than any record within its levels
     std::string& own = fields.texts[fields.depth];
     own.clear();
     const FieldsLevel level(fields);
-    // Field I's text in `own`; to[I] == 0: not met. Offsets of four bytes keep the arrays small
-    // enough to clear in a few stores; a level text past them is left to the other road.
-    std::array<std::uint32_t, n> from{}, to{};
-    PlainHead item;  // each head read sets what its kind is read by
-    for (std::uint64_t i = 0; i < h.count; ++i) {
-      // A key that is a field's name is plain text; any other is checked as the cursor checks it.
-      // The key is taken apart into its pointer and size as soon as it is read: a copy of the
-      // view as one 16-byte load of what the cursor had just stored as two halves stalled the
-      // loop (measured: a third of a record's time).
-      std::string_view read;
-      if (!c.unchecked_key(read)) return false;
-      const char* const key_at = read.data();
-      const std::size_t key_size = read.size();
+    std::array<FieldForm, n> forms{};
+    std::array<FieldPiece, n> pieces;  // each read only where its form says it was met
+    PlainHead item;  // each head read sets what its kind is read by: one for every field
+    // Field I's entry, its key read.
+    const auto take = [&](auto I) {
+      if (!c.quick_head(item)) return false;
+      if constexpr (rd::HasJsonDecoder<T> && I == id) {
+        if (refused_id(item)) return false;
+      }
+      return take_field<T, I>(c, item, own, fields, levels - 1, forms[I], pieces[I]);
+    };
+    // Any entry, its key read: a key that is a field's name is plain text; any other is checked
+    // as the cursor checks it.
+    const auto entry = [&](const char* key_at, std::size_t key_size) {
       const std::string_view key(key_at, key_size);
       constexpr std::string_view kCut = sql::stored::kStoredFormCutKey;
       if (top && key_size == kCut.size() && std::memcmp(key_at, kCut.data(), kCut.size()) == 0) return false;
@@ -561,42 +722,56 @@ bool record(PlainCursor& c, const PlainHead& h, std::string& out, Fields& fields
             c.seek(at);
           }
         }
-        if (!c.skip(levels - 1)) return false;
-        continue;
+        return c.skip(levels - 1);
       }
-      if (levels < 2 || !c.head(item)) return false;
-      if constexpr (rd::HasJsonDecoder<T>) {
-        if (index == id && refused_id(item)) return false;
-      }
-      const std::size_t at = own.size();
       bool ok = false;
-      boost::mp11::mp_with_index<n>(index, [&](auto I) {
-        ok = field<T, I>(c, item, own, fields, levels - 1);
-        from[I] = static_cast<std::uint32_t>(at);
-        to[I] = static_cast<std::uint32_t>(own.size());
-      });
-      if (!ok || own.size() > std::numeric_limits<std::uint32_t>::max()) return false;
+      boost::mp11::mp_with_index<n>(index, [&](auto I) { ok = take(I); });
+      return ok;
+    };
+    // The key is taken apart into its pointer and size as soon as it is read: a copy of the view
+    // as one 16-byte load of what the cursor had just stored as two halves stalls the loop.
+    std::uint64_t read = 0;
+    bool held = false;  // a key read and not yet matched
+    const char* key_at = nullptr;
+    std::size_t key_size = 0;
+    bool ok = true;
+    boost::mp11::mp_for_each<boost::mp11::mp_iota_c<n>>([&](auto K) {
+      constexpr std::size_t I = order[K];
+      if (!ok) return;
+      if (!held) {
+        if (read == h.count) return;
+        std::string_view key;
+        if (!c.unchecked_key(key)) {
+          ok = false;
+          return;
+        }
+        key_at = key.data();
+        key_size = key.size();
+        ++read;
+        held = true;
+      }
+      if (!key_is<T, I>(std::string_view(key_at, key_size))) return;  // field I left out here
+      held = false;
+      ok = take(std::integral_constant<std::size_t, I>{});
+    });
+    if (!ok || (held && !entry(key_at, key_size))) return false;
+    for (; read < h.count; ++read) {
+      std::string_view key;
+      if (!c.unchecked_key(key) || !entry(key.data(), key.size())) return false;
     }
     c.close();
-    // Absent fields are the optionals' default; a required one keeps the record from the reply.
-    constexpr std::string_view kNull = "null";
-    bool ok = true;
     constexpr std::size_t kKeysSize = key_prefixes_size<T>();
     std::size_t size = kKeysSize + 2;
     boost::mp11::mp_for_each<boost::mp11::mp_iota_c<n>>([&](auto I) {
-      using D = boost::mp11::mp_at_c<sql::describe::Members<T>, I>;
-      using F = std::remove_cvref_t<decltype(std::declval<const T&>().*D::pointer)>;
-      if (to[I] == 0 && !sql::describe::IsOptional<F>::value) ok = false;
-      size += to[I] == 0 ? kNull.size() : to[I] - from[I];
+      if (!sql::describe::IsOptional<sql::describe::FieldType<T, I>>::value && forms[I] == FieldForm::Null) ok = false;
+      size += piece_size<T, I>(forms[I], pieces[I]);
     });
     if (!ok) return false;
     const std::size_t start = out.size();
     out.resize_and_overwrite(start + size, [&](char* text, std::size_t) {
       char* p = text + start;
       *p++ = '{';
-      boost::mp11::mp_for_each<boost::mp11::mp_iota_c<n>>([&](auto I) {
-        p = put_field_text<T, I>(p, to[I] == 0 ? kNull : std::string_view(own.data() + from[I], to[I] - from[I]));
-      });
+      boost::mp11::mp_for_each<boost::mp11::mp_iota_c<n>>([&](auto I) { p = put_piece<T, I>(p, forms[I], pieces[I], own); });
       *p = '}';
       return start + size;
     });

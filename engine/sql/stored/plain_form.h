@@ -14,12 +14,108 @@
 // Plain functions over borrowed bytes; thread-compatible.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
+#include "engine/sql/stored/varint.h"
+#include "engine/util/encoding.h"
+
 namespace tolvane::sql::stored {
+namespace plain_detail {
+
+// The layout of generic.h, as value_codec.cpp's direct reader names it.
+inline constexpr std::uint8_t kRevision = 1;
+inline constexpr std::uint8_t kStrand = 4;
+inline constexpr std::uint8_t kNumber = 3;
+inline constexpr std::uint8_t kInt = 0;  // of Number and of Id
+
+// What one look at a text's bytes finds: whether each is ASCII, and whether each is ASCII from the
+// space up and neither a quote nor a backslash.
+struct TextLook {
+  bool ascii;
+  bool plain;
+};
+
+inline constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
+inline constexpr std::uint64_t kTops = 0x8080808080808080ULL;
+
+// Whether a byte of `w` is past ASCII, below the space, a quote or a backslash: a byte from the
+// space up to 0x7F and neither of those sets no top bit in any of the three differences, and
+// every other sets one (a borrow running on from it may set more).
+[[gnu::always_inline]] inline bool odd_bytes(std::uint64_t w) {
+  const std::uint64_t quote = w ^ (kEachByte * '"');
+  const std::uint64_t backslash = w ^ (kEachByte * '\\');
+  return (((w - kEachByte * 0x20) | (quote - kEachByte) | (backslash - kEachByte)) & kTops) != 0;
+}
+
+// The bits of sixteen bytes (SSE2, which every x86-64 processor has): in `tops` those past ASCII,
+// in `odd` those odd_bytes finds. As signed bytes, those past ASCII are negative, so one compare
+// finds 0x20 to 0x7F.
+[[gnu::always_inline]] inline void look_at_block(const char* p, unsigned& tops, unsigned& odd) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i printable = _mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x1F));
+  const __m128i escaped =
+      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
+  tops = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+  odd = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(escaped, printable))) ^ 0xFFFFu;
+}
+
+// The text of `n` bytes at `p`, `room` bytes being readable from `p` on (n <= room). A text of up
+// to sixteen bytes with sixteen readable is one block whose bits past the text are dropped; a
+// longer one sixteen bytes a step, the last sixteen overlapping the step before; a short one at
+// the end of the bytes a word at a time the same way (the first and last eight, or four,
+// overlapping; of one to three, the first, middle and last), padded with a plain letter.
+[[gnu::always_inline]] inline TextLook look_at(const char* p, std::size_t n, std::size_t room) {
+  if (n <= 16 && room >= 16) {
+    unsigned tops = 0;
+    unsigned odd = 0;
+    look_at_block(p, tops, odd);
+    const unsigned text = (1u << n) - 1;
+    return {(tops & text) == 0, (odd & text) == 0};
+  }
+  if (n >= 16) {
+    unsigned any_tops = 0;
+    unsigned any_odd = 0;
+    unsigned tops = 0;
+    unsigned odd = 0;
+    for (std::size_t i = 0; i + 16 <= n; i += 16) {
+      look_at_block(p + i, tops, odd);
+      any_tops |= tops;
+      any_odd |= odd;
+    }
+    look_at_block(p + n - 16, tops, odd);
+    return {(any_tops | tops) == 0, (any_odd | odd) == 0};
+  }
+  std::uint64_t first;
+  std::uint64_t last;
+  if (n >= 8) {
+    std::memcpy(&first, p, sizeof first);
+    std::memcpy(&last, p + n - 8, sizeof last);
+    if (!odd_bytes(first) && !odd_bytes(last)) return {true, true};
+    return {((first | last) & kTops) == 0, false};
+  }
+  first = kEachByte * 'a';
+  if (n >= 4) {
+    std::uint32_t head;
+    std::uint32_t tail;
+    std::memcpy(&head, p, sizeof head);
+    std::memcpy(&tail, p + n - 4, sizeof tail);
+    first = head | (static_cast<std::uint64_t>(tail) << 32);
+  } else if (n > 0) {
+    first = (first & ~std::uint64_t{0xFFFFFF}) | static_cast<unsigned char>(p[0]) |
+            (static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8) |
+            (static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16);
+  }
+  if (!odd_bytes(first)) return {true, true};
+  return {(first & kTops) == 0, false};
+}
+
+}  // namespace plain_detail
 
 enum class PlainKind : std::uint8_t { None, Null, Bool, Int, Float, Strand, Array, Object, Thing };
 
@@ -61,10 +157,31 @@ class PlainCursor {
   // The next value's head. An Array or Object stays open: its items (an Object's each a key,
   // then a value) are read next, and close() ends it.
   bool head(PlainHead& h);
+  // head() with its commonest kinds, a text and an integer in the usual layout, read in place
+  // without a call: for the hot loops of a reader.
+  [[gnu::always_inline]] bool quick_head(PlainHead& h) {
+    namespace pd = plain_detail;
+    if (end_ - at_ >= 4 && depth_ + 2 <= kMaxNesting && at_[0] == pd::kRevision && at_[2] == pd::kRevision) {
+      if (at_[1] == pd::kStrand) {
+        at_ += 3;
+        h.kind = PlainKind::Strand;
+        return read_text(h.text, h.text_plain);
+      }
+      if (at_[1] == pd::kNumber && at_[3] == pd::kInt) {
+        at_ += 4;
+        std::uint64_t v = 0;
+        if (!varint(v)) return false;
+        h.kind = PlainKind::Int;
+        h.integer = zigzag_decode(v);
+        return true;
+      }
+    }
+    return head(h);
+  }
   bool key(std::string_view& k) { return text(k); }
   // A key's bytes, their UTF-8 not yet checked: for a reader that compares them with names of its
   // own first, and checks (text_is_plain) only a key that is none of them.
-  bool unchecked_key(std::string_view& k) {
+  [[gnu::always_inline]] bool unchecked_key(std::string_view& k) {
     std::uint64_t n = 0;
     if (!varint(n) || n > left()) return false;
     k = std::string_view(reinterpret_cast<const char*>(at_), static_cast<std::size_t>(n));
@@ -87,10 +204,16 @@ class PlainCursor {
     b = *at_++;
     return true;
   }
-  // A count or length below 251, nearly all of them, is its one byte.
+  // A count or length below 251, nearly all of them, is its one byte; a number below 2^16 (a
+  // port) its three.
   [[gnu::always_inline]] bool varint(std::uint64_t& v) {
     if (at_ != end_ && *at_ <= kOneByteVarint) [[likely]] {
       v = *at_++;
+      return true;
+    }
+    if (end_ - at_ >= 3 && *at_ == kVarint16) {
+      v = static_cast<std::uint64_t>(at_[1]) | (static_cast<std::uint64_t>(at_[2]) << 8);
+      at_ += 3;
       return true;
     }
     return wide_varint(v);
@@ -98,9 +221,24 @@ class PlainCursor {
   bool wide_varint(std::uint64_t& v);
   static constexpr std::uint8_t kOneByteVarint = 250;
   bool text(std::string_view& out);
-  // text() itself, put in place where this file reads a text's head: the common strand's read
-  // without a call; `plain` as PlainHead::text_plain says.
-  bool read_text(std::string_view& out, bool& plain);
+  // text() itself, put in place where a text's head is read: the common strand's read without a
+  // call; `plain` as PlainHead::text_plain says.
+  [[gnu::always_inline]] bool read_text(std::string_view& out, bool& plain) {
+    std::uint64_t n = 0;
+    if (!varint(n) || n > static_cast<std::uint64_t>(end_ - at_)) return false;
+    const std::string_view s(reinterpret_cast<const char*>(at_), static_cast<std::size_t>(n));
+    if (plain_texts_) {
+      const plain_detail::TextLook look = plain_detail::look_at(s.data(), s.size(), static_cast<std::size_t>(end_ - at_));
+      if (!look.ascii && util::utf8_check(s)) return false;
+      plain = look.plain;
+    } else {
+      if (!util::is_ascii(s) && util::utf8_check(s)) return false;
+      plain = false;
+    }
+    out = s;
+    at_ += n;
+    return true;
+  }
   bool open();
 
   const std::uint8_t* begin_;
