@@ -7,24 +7,6 @@
 #include "engine/util/encoding.h"
 
 namespace tolvane::sql::stored {
-namespace {
-
-// The layout of generic.h, as value_codec.cpp's direct reader names it.
-constexpr std::uint8_t kPlainRevision = 1;
-constexpr std::uint8_t kPlainNone = 0;
-constexpr std::uint8_t kPlainNull = 1;
-constexpr std::uint8_t kPlainBool = 2;
-constexpr std::uint8_t kPlainNumber = 3;
-constexpr std::uint8_t kPlainStrand = 4;
-constexpr std::uint8_t kPlainArray = 8;
-constexpr std::uint8_t kPlainObject = 9;
-constexpr std::uint8_t kPlainThing = 12;
-constexpr std::uint8_t kPlainInt = 0;     // of Number and of Id
-constexpr std::uint8_t kPlainFloat = 1;   // of Number
-constexpr std::uint8_t kPlainString = 1;  // of Id
-
-}  // namespace
-
 bool PlainCursor::wide_varint(std::uint64_t& v) { return varint_read_in_place(at_, end_, v); }
 
 bool PlainCursor::text_is_plain(std::string_view s) { return util::is_ascii(s) || !util::utf8_check(s); }
@@ -44,46 +26,28 @@ bool PlainCursor::open() {
   if (depth_ >= kMaxNesting) return false;
   ++depth_;
   std::uint8_t rev = 0;
-  return byte(rev) && rev == kPlainRevision;
+  return byte(rev) && rev == plain_detail::kRevision;
 }
 
 bool PlainCursor::head(PlainHead& h) {
-  // The kinds nearly every value is, whose payload opens with its own revision byte: both
-  // revisions and the kind in hand, and room for both levels, they are read without a check per
-  // byte. Anything else (or a byte that differs) is read the long way below.
-  if (end_ - at_ >= 4 && depth_ + 2 <= kMaxNesting && at_[0] == kPlainRevision && at_[2] == kPlainRevision) {
-    switch (at_[1]) {
-      case kPlainStrand:
-        at_ += 3;
-        h.kind = PlainKind::Strand;
-        return read_text(h.text, h.text_plain);
-      case kPlainArray:
-      case kPlainObject:
-        h.kind = at_[1] == kPlainArray ? PlainKind::Array : PlainKind::Object;
-        at_ += 3;
-        depth_ += 2;
-        return varint(h.count);  // open until close()
-      case kPlainNumber:
-        if (at_[3] == kPlainInt) {
-          at_ += 4;
-          std::uint64_t v = 0;
-          if (!varint(v)) return false;
-          h.kind = PlainKind::Int;
-          h.integer = zigzag_decode(v);
-          return true;
-        }
-        break;
-      default: break;
-    }
+  // The kinds nearly every value is, in the usual layout, without a check per byte; anything else
+  // (or a byte that differs) is read the long way below.
+  bool read = false;
+  if (usual_scalar_head(h, read)) return read;
+  if (usual_layout() && (at_[1] == plain_detail::kArray || at_[1] == plain_detail::kObject)) {
+    h.kind = at_[1] == plain_detail::kArray ? PlainKind::Array : PlainKind::Object;
+    at_ += 3;
+    depth_ += 2;
+    return varint(h.count);  // open until close()
   }
   // The value's record, then its payload's: two levels, as the decoder counts them.
   if (!open()) return false;
   std::uint8_t kind = 0;
   if (!byte(kind)) return false;
   switch (kind) {
-    case kPlainNone: h.kind = PlainKind::None; --depth_; return true;
-    case kPlainNull: h.kind = PlainKind::Null; --depth_; return true;
-    case kPlainBool: {
+    case plain_detail::kNone: h.kind = PlainKind::None; --depth_; return true;
+    case plain_detail::kNull: h.kind = PlainKind::Null; --depth_; return true;
+    case plain_detail::kBool: {
       std::uint8_t b = 0;
       if (!byte(b) || b > 1) return false;
       h.kind = PlainKind::Bool;
@@ -91,15 +55,15 @@ bool PlainCursor::head(PlainHead& h) {
       --depth_;
       return true;
     }
-    case kPlainNumber: {
+    case plain_detail::kNumber: {
       std::uint8_t n = 0;
       if (!open() || !byte(n)) return false;
-      if (n == kPlainInt) {
+      if (n == plain_detail::kInt) {
         std::uint64_t v = 0;
         if (!varint(v)) return false;
         h.kind = PlainKind::Int;
         h.integer = zigzag_decode(v);
-      } else if (n == kPlainFloat) {
+      } else if (n == plain_detail::kFloat) {
         if (end_ - at_ < static_cast<std::ptrdiff_t>(sizeof h.real)) return false;
         std::memcpy(&h.real, at_, sizeof h.real);
         at_ += sizeof h.real;
@@ -110,25 +74,25 @@ bool PlainCursor::head(PlainHead& h) {
       depth_ -= 2;
       return true;
     }
-    case kPlainStrand:
+    case plain_detail::kStrand:
       if (!open() || !read_text(h.text, h.text_plain)) return false;
       h.kind = PlainKind::Strand;
       depth_ -= 2;
       return true;
-    case kPlainArray:
-    case kPlainObject:
+    case plain_detail::kArray:
+    case plain_detail::kObject:
       if (!open() || !varint(h.count)) return false;
-      h.kind = kind == kPlainArray ? PlainKind::Array : PlainKind::Object;
+      h.kind = kind == plain_detail::kArray ? PlainKind::Array : PlainKind::Object;
       return true;  // open until close()
-    case kPlainThing: {
+    case plain_detail::kThing: {
       std::uint8_t id = 0;
       if (!open() || !text(h.table) || !open() || !byte(id)) return false;
-      if (id == kPlainInt) {
+      if (id == plain_detail::kInt) {
         std::uint64_t v = 0;
         if (!varint(v)) return false;
         h.integer = zigzag_decode(v);
         h.text_id = false;
-      } else if (id == kPlainString) {
+      } else if (id == plain_detail::kString) {
         if (!read_text(h.text, h.text_plain)) return false;
         h.text_id = true;
       } else {

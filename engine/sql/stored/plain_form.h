@@ -30,9 +30,17 @@ namespace plain_detail {
 
 // The layout of generic.h, as value_codec.cpp's direct reader names it.
 inline constexpr std::uint8_t kRevision = 1;
-inline constexpr std::uint8_t kStrand = 4;
+inline constexpr std::uint8_t kNone = 0;
+inline constexpr std::uint8_t kNull = 1;
+inline constexpr std::uint8_t kBool = 2;
 inline constexpr std::uint8_t kNumber = 3;
-inline constexpr std::uint8_t kInt = 0;  // of Number and of Id
+inline constexpr std::uint8_t kStrand = 4;
+inline constexpr std::uint8_t kArray = 8;
+inline constexpr std::uint8_t kObject = 9;
+inline constexpr std::uint8_t kThing = 12;
+inline constexpr std::uint8_t kInt = 0;     // of Number and of Id
+inline constexpr std::uint8_t kFloat = 1;   // of Number
+inline constexpr std::uint8_t kString = 1;  // of Id
 
 // What one look at a text's bytes finds: whether each is ASCII, and whether each is ASCII from the
 // space up and neither a quote nor a backslash.
@@ -160,22 +168,8 @@ class PlainCursor {
   // head() with its commonest kinds, a text and an integer in the usual layout, read in place
   // without a call: for the hot loops of a reader.
   [[gnu::always_inline]] bool quick_head(PlainHead& h) {
-    namespace pd = plain_detail;
-    if (end_ - at_ >= 4 && depth_ + 2 <= kMaxNesting && at_[0] == pd::kRevision && at_[2] == pd::kRevision) {
-      if (at_[1] == pd::kStrand) {
-        at_ += 3;
-        h.kind = PlainKind::Strand;
-        return read_text(h.text, h.text_plain);
-      }
-      if (at_[1] == pd::kNumber && at_[3] == pd::kInt) {
-        at_ += 4;
-        std::uint64_t v = 0;
-        if (!varint(v)) return false;
-        h.kind = PlainKind::Int;
-        h.integer = zigzag_decode(v);
-        return true;
-      }
-    }
+    bool read = false;
+    if (usual_scalar_head(h, read)) return read;
     return head(h);
   }
   bool key(std::string_view& k) { return text(k); }
@@ -240,6 +234,36 @@ class PlainCursor {
     return true;
   }
   bool open();
+  // Whether the next head is in the usual layout: a value whose payload opens with its own
+  // revision byte, both revisions and the kind in hand and room for both levels, so that it is
+  // read without a check per byte.
+  [[gnu::always_inline]] bool usual_layout() const {
+    return end_ - at_ >= 4 && depth_ + 2 <= kMaxNesting && at_[0] == plain_detail::kRevision &&
+           at_[2] == plain_detail::kRevision;
+  }
+  // A text or an integer in the usual layout: true when the head is one, `read` then whether it
+  // read whole; false, nothing read, for any other head, which head() reads the long way.
+  [[gnu::always_inline]] bool usual_scalar_head(PlainHead& h, bool& read) {
+    namespace pd = plain_detail;
+    if (!usual_layout()) return false;
+    if (at_[1] == pd::kStrand) {
+      at_ += 3;
+      h.kind = PlainKind::Strand;
+      read = read_text(h.text, h.text_plain);
+      return true;
+    }
+    if (at_[1] == pd::kNumber && at_[3] == pd::kInt) {
+      at_ += 4;
+      std::uint64_t v = 0;
+      read = varint(v);
+      if (read) {
+        h.kind = PlainKind::Int;
+        h.integer = zigzag_decode(v);
+      }
+      return true;
+    }
+    return false;
+  }
 
   const std::uint8_t* begin_;
   const std::uint8_t* at_;
