@@ -53,40 +53,41 @@ Result<bool> plain_table(kvs::Transaction& tx, std::string_view ns, std::string_
 constexpr std::uint32_t kStoredStep = 1000;
 static_assert(kStoredStep >= sql::stored::kPageRecords);
 
-// Pairs read first, before a record's size is known, where pages are asked for.
-constexpr std::uint32_t kFirstStep = 8;
-
 // How a paged read steps through the table: each step reads the records expected to fill what is
 // left of the page, by the bytes the records read so far took on average, so that a page ends near
-// sql::stored::kPageBytes and its writer makes its room once.
+// its bytes (sql::stored::page_bytes) and its writer makes its room once.
 class PageSteps {
  public:
   void read(std::uint64_t records, std::size_t bytes) {
     records_ += records;
     bytes_ += bytes;
   }
+  // A page handed over: the next may hold more.
+  void sent() { limit_ = sql::stored::page_bytes(++pages_); }
   // A record's bytes with its length, on average so far; at least one.
   std::size_t average() const {
     return records_ == 0 ? 1 : std::max<std::size_t>(1, static_cast<std::size_t>(bytes_ / records_));
   }
   // Whether `page` has no room for another record of the average size, or holds sql::stored::kPageRecords.
   bool full(const sql::stored::RecordBatchWriter& page) const {
-    return page.count() >= sql::stored::kPageRecords || page.size() + average() > sql::stored::kPageBytes;
+    return page.count() >= sql::stored::kPageRecords || page.size() + average() > limit_;
   }
   // The pairs of the next step into `page` (empty or not full), and room made for them in it.
   std::uint32_t next(sql::stored::RecordBatchWriter& page) const {
     const std::size_t each = average();
-    const std::size_t fit = std::max<std::size_t>(1, (sql::stored::kPageBytes - page.size()) / each);
+    const std::size_t fit = page.size() >= limit_ ? 1 : std::max<std::size_t>(1, (limit_ - page.size()) / each);
     const auto step = static_cast<std::uint32_t>(std::min<std::size_t>(fit, sql::stored::kPageRecords - page.count()));
     // A little over what they are expected to take, so that records a little longer than the
     // average still fit.
-    page.reserve(step * each + std::min(each, sql::stored::kPageBytes / 8));
+    page.reserve(step * each + std::min(each, limit_ / 8));
     return step;
   }
 
  private:
   std::uint64_t records_ = 0;
   std::uint64_t bytes_ = 0;
+  std::uint64_t pages_ = 0;
+  std::size_t limit_ = sql::stored::page_bytes(0);
 };
 
 }  // namespace
@@ -127,7 +128,7 @@ Result<std::optional<sql::Value>> select_stored_records(const sql::SelectStateme
                                                           TRY(key::key_thing_suffix(ns, db, table->value))};
   const std::shared_ptr<sql::stored::RecordPageSender>& pages = s.stored_pages.to;
   PageSteps steps;
-  std::uint32_t step = pages ? kFirstStep : kStoredStep;
+  std::uint32_t step = pages ? sql::stored::kFirstPageStep : kStoredStep;
   while (page) {
     // A statement stopped on the way (cancelled, timed out) answers as the ordinary road answers.
     if (ctx.should_stop()) return std::nullopt;
@@ -152,6 +153,7 @@ Result<std::optional<sql::Value>> select_stored_records(const sql::SelectStateme
       if (!pages->pages.send(std::move(done))) return fail(err::QueryCancelled{});
       rt::handed_over(charged);
       out = sql::stored::RecordBatchWriter();
+      steps.sent();
     }
     step = steps.next(out);
   }

@@ -186,10 +186,19 @@ TEST_F(SelectStoredTest, PagesThenTheAnswerHoldWhatTheAnswerAloneHolds) {
   EXPECT_FALSE(rx3.try_recv().has_value());
 }
 
-// Pages end by bytes as well as by count: many small records come in pages of kPageRecords, large
-// ones in pages of about kPageBytes (past it by little more than what the records longer than the
-// average take, a record larger than a page among them); every page holds a record at least, and
-// the pages and the answer hold the records in key order.
+// The pages grow from kFirstPageBytes, doubling, to kPageBytes, and stay there.
+TEST(StoredPageBytes, GrowFromTheFirstToTheMost) {
+  static_assert(sql::stored::kFirstPageBytes * 4 == sql::stored::kPageBytes, "the table below");
+  const std::pair<std::uint64_t, std::size_t> cases[] = {
+      {0, 16 * 1024}, {1, 32 * 1024}, {2, 64 * 1024}, {3, 64 * 1024}, {1000, 64 * 1024}, {~std::uint64_t{0}, 64 * 1024}};
+  for (const auto& [index, bytes] : cases) EXPECT_EQ(sql::stored::page_bytes(index), bytes) << index;
+}
+
+// Pages end by bytes as well as by count: many small records come in pages of kPageRecords once
+// the pages have grown, large ones in pages of about their bytes (kFirstPageBytes for the first,
+// twice that for each after it up to kPageBytes, past it by little more than what the records
+// longer than the average take, a record larger than a page among them); every page holds a record
+// at least, and the pages and the answer hold the records in key order.
 TEST_F(SelectStoredTest, PagesEndByBytesAsWellAsByCount) {
   struct Case {
     const char* table;
@@ -222,6 +231,7 @@ TEST_F(SelectStoredTest, PagesEndByBytesAsWellAsByCount) {
     EXPECT_GE(pages, 2u);
     batches.push_back(std::move(**paged));
     std::size_t at = 0;
+    std::size_t full_counts = 0;
     for (std::size_t p = 0; p < batches.size(); ++p) {
       const auto records = batch_records(batches[p]);
       const auto bytes = sql::stored::RecordBatch::of(std::get<sql::Bytes>(batches[p].variant()).bytes)->size();
@@ -229,8 +239,13 @@ TEST_F(SelectStoredTest, PagesEndByBytesAsWellAsByCount) {
       // only on its next step.
       if (p < pages) EXPECT_FALSE(records.empty()) << "page " << p;
       EXPECT_LE(records.size(), sql::stored::kPageRecords) << "page " << p;
+      if (records.size() == sql::stored::kPageRecords) ++full_counts;
       // A record's length takes a few bytes more than the record.
-      EXPECT_LE(bytes, sql::stored::kPageBytes + sql::stored::kPageBytes / 8 + largest + 8) << "page " << p;
+      const std::size_t limit = sql::stored::page_bytes(p);
+      const std::size_t first_step = p == 0 ? sql::stored::kFirstPageStep * (largest + 8) : 0;
+      EXPECT_LE(bytes, std::max(limit + limit / 8 + largest + 8, first_step)) << "page " << p;
+      // A page of large records ends near its bytes, not at the next page's.
+      if (p + 1 < pages && std::string_view(c.table) == "large") EXPECT_GT(bytes + largest + 8, limit) << "page " << p;
       for (auto record : records) {
         ASSERT_LT(at, expected.size());
         ASSERT_TRUE(std::ranges::equal(record, expected[at])) << "record " << at;
@@ -238,7 +253,7 @@ TEST_F(SelectStoredTest, PagesEndByBytesAsWellAsByCount) {
       }
     }
     EXPECT_EQ(at, expected.size());
-    if (std::string_view(c.table) == "small") EXPECT_EQ(pages, 2u) << "pages of kPageRecords";
+    if (std::string_view(c.table) == "small") EXPECT_GE(full_counts, 1u) << "pages of kPageRecords";
     if (std::string_view(c.table) == "large") EXPECT_GE(pages, 4u) << "about 2 MB in pages of about kPageBytes";
   }
 }

@@ -5,9 +5,9 @@
 // been sent once the answer has come, which the statement gives only after its last send.
 //
 // A page ends once it holds kPageRecords records, or once another record of the size the records
-// so far took on average would take it past kPageBytes; the records are read in steps of as many
-// as the average says fit, so a page passes kPageBytes only by what records longer than the
-// average took.
+// so far took on average would take it past its bytes (page_bytes: kFirstPageBytes for the first,
+// growing to kPageBytes); the records are read in steps of as many as the average says fit, so a
+// page passes its bytes only by what records longer than the average took.
 //
 //   auto [tx, rx] = rt::Channel<RecordPage>::unbounded();
 //   statement.stored_pages.to = std::make_shared<RecordPageSender>(RecordPageSender{std::move(tx)});
@@ -29,6 +29,22 @@ inline constexpr std::uint64_t kPageRecords = 1000;
 // is short; large enough that the hand-overs stay few. Measured from 32 KiB to the whole table
 // (bench/README.md).
 inline constexpr std::size_t kPageBytes = 64 * 1024;
+// The first page ends sooner, at kFirstPageBytes, and each page after it may hold twice what the
+// one before it might, up to kPageBytes: the reader starts on the table's first records while the
+// store reads the rest of even a table of a few hundred short records, which would otherwise come
+// as one page and the answer, read one after the other.
+inline constexpr std::size_t kFirstPageBytes = 16 * 1024;
+static_assert(kFirstPageBytes <= kPageBytes);
+
+// Records read first, before a record's size is known: the first page holds at least these.
+inline constexpr std::uint32_t kFirstPageStep = 8;
+
+// The bytes page `index` (the first is 0) ends near.
+constexpr std::size_t page_bytes(std::uint64_t index) {
+  std::size_t bytes = kFirstPageBytes;
+  for (std::uint64_t i = 0; i < index && bytes < kPageBytes; ++i) bytes *= 2;
+  return bytes < kPageBytes ? bytes : kPageBytes;
+}
 
 using RecordPage = std::vector<std::uint8_t>;
 
