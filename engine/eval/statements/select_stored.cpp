@@ -63,31 +63,33 @@ class PageSteps {
     bytes_ += bytes;
   }
   // A page handed over: the next may hold more.
-  void sent() { limit_ = sql::stored::page_bytes(++pages_); }
+  void sent() { ++pages_; }
   // A record's bytes with its length, on average so far; at least one.
   std::size_t average() const {
     return records_ == 0 ? 1 : std::max<std::size_t>(1, static_cast<std::size_t>(bytes_ / records_));
   }
+  // The bytes the page being filled ends near.
+  std::size_t limit() const { return sql::stored::page_bytes(pages_); }
   // Whether `page` has no room for another record of the average size, or holds sql::stored::kPageRecords.
   bool full(const sql::stored::RecordBatchWriter& page) const {
-    return page.count() >= sql::stored::kPageRecords || page.size() + average() > limit_;
+    return page.count() >= sql::stored::kPageRecords || page.size() + average() > limit();
   }
   // The pairs of the next step into `page` (empty or not full), and room made for them in it.
   std::uint32_t next(sql::stored::RecordBatchWriter& page) const {
     const std::size_t each = average();
-    const std::size_t fit = page.size() >= limit_ ? 1 : std::max<std::size_t>(1, (limit_ - page.size()) / each);
+    const std::size_t limit = this->limit();
+    const std::size_t fit = std::max<std::size_t>(1, (limit - page.size()) / each);
     const auto step = static_cast<std::uint32_t>(std::min<std::size_t>(fit, sql::stored::kPageRecords - page.count()));
     // A little over what they are expected to take, so that records a little longer than the
     // average still fit.
-    page.reserve(step * each + std::min(each, limit_ / 8));
+    page.reserve(step * each + std::min(each, limit / 8));
     return step;
   }
 
  private:
   std::uint64_t records_ = 0;
   std::uint64_t bytes_ = 0;
-  std::uint64_t pages_ = 0;
-  std::size_t limit_ = sql::stored::page_bytes(0);
+  std::uint64_t pages_ = 0;  // handed over so far
 };
 
 }  // namespace

@@ -515,9 +515,6 @@ std::uint64_t write_buffer_bytes(const Db& db) {
   return bytes;
 }
 
-// Writes far past the write buffers' bound, in transactions of 3 MB that replace the same keys as a
-// save of a whole table does, all commit and read back as last written, table files are written on
-// the way, and the buffers never hold more than their bound.
 // The store counts its own operations per thread unless the thread turns that off: every call
 // into a transaction turns it off for its thread, whichever call comes first and whichever thread
 // began the transaction.
@@ -570,6 +567,9 @@ TEST(StoreThreads, EveryCallIntoATransactionTurnsItsThreadsCountersOff) {
   EXPECT_EQ(begun, ::rocksdb::PerfLevel::kDisable);
 }
 
+// Writes far past the write buffers' bound, in transactions of 3 MB that replace the same keys as a
+// save of a whole table does, all commit and read back as last written, table files are written on
+// the way, and the buffers never hold more than their bound.
 TEST(StoreMemory, WriteBuffersStayWithinTheirBoundAsWritesGoOn) {
   test::TempDir dir;
   const std::string path = dir.sub("store");
