@@ -10,6 +10,7 @@
 #include <rocksdb/write_batch.h>
 
 #include "engine/kvs/rocksdb/db.h"
+#include "engine/err/conversions.h"
 #include "engine/kvs/rocksdb/error.h"
 #include "engine/kvs/rocksdb/handles.h"
 #include "engine/kvs/rocksdb/thread_counters.h"
@@ -61,9 +62,6 @@ Result<PinnedPtr> read_pinned_snapshot(rocksdb_t* db, const rocksdb_readoptions_
 
 EngineError library_failure(const ::rocksdb::Status& status) { return store_error(status.ToString().c_str()); }
 
-// What a write conflict reads as, the library's own label for it.
-EngineError write_conflict() { return library_failure(::rocksdb::Status::Busy()); }
-
 // The library checks a commit's keys against its write buffers alone, and when they no longer
 // reach back to the transaction's snapshot (after a recovery's flush, or more commits of others
 // than the buffers keep) it cannot tell whether another transaction wrote them and answers
@@ -84,7 +82,7 @@ Result<void> commit_beyond_history(::rocksdb::DB& store, const ::rocksdb::Snapsh
     if (!was.ok() && !was.IsNotFound()) return fail(library_failure(was));
     const ::rocksdb::Status is = store.Get(latest, family, slice(key), &now);
     if (!is.ok() && !is.IsNotFound()) return fail(library_failure(is));
-    if (was.IsNotFound() != is.IsNotFound() || (was.ok() && then != now)) return fail(write_conflict());
+    if (was.IsNotFound() != is.IsNotFound() || (was.ok() && then != now)) return fail(err::write_conflict());
     const ::rocksdb::Status added = version ? batch.Put(slice(key), slice(*version)) : batch.Delete(slice(key));
     if (!added.ok()) return fail(library_failure(added));
   }
