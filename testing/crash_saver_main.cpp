@@ -38,14 +38,14 @@ commands::InvokeAnswer saver_call(commands::Dispatcher& app, std::string name, c
   return f.get();
 }
 
-commands::Json saver_camera(const std::string& room_id, std::size_t i) {
+commands::Json saver_camera(const std::string& room_id, std::size_t i, std::size_t url_length) {
   return {{"id", room_id + "_c" + std::to_string(i)},
           {"name", "cam_a"},
           {"protocol", "rtsp"},
           {"login_password", nullptr},
           {"ip_address", "10.0.0.2"},
           {"port", 554},
-          {"url", "/stream"},
+          {"url", "/stream" + std::string(url_length, 'x')},
           {"is_ptz", false},
           {"channel", 1},
           {"organization_id", "org_one"},
@@ -68,12 +68,14 @@ commands::Json saver_set(std::string_view table, std::int64_t generation) {
   for (std::size_t i = 0; i < crash::save_set_size(generation); ++i) {
     const std::string id = crash::save_record_id(generation, i);
     if (table == "room") {
+      commands::Json cameras = commands::Json::array();
+      for (std::size_t c = 0; c < crash::save_cameras_per_room(generation); ++c) cameras.push_back(saver_camera(id, c, crash::save_camera_url_length(generation)));
       list.push_back({{"id", id},
                       {"name", "room_north"},
                       {"room_type", "hall"},
                       {"organization_id", "org_one"},
                       {"branch_id", "branch_one"},
-                      {"cameras", commands::Json::array({saver_camera(id, 0), saver_camera(id, 1)})},
+                      {"cameras", std::move(cameras)},
                       {"created_at", "2024-01-01"},
                       {"updated_at", nullptr}});
     } else {

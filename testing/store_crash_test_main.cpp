@@ -151,7 +151,34 @@ class Writer {
     return "the writer ended with wait status " + std::to_string(status);
   }
 
+  // Reads until `n` answers have arrived after the listing, the deadline passes or the pipe ends.
+  // True when the n answers are there.
+  bool read_answers(std::size_t n, Clock::time_point deadline) {
+    while ((text_.find(kReady) == std::string::npos || answers() < n) && !ended_ && Clock::now() < deadline) {
+      const auto now = Clock::now();
+      const auto left = std::chrono::duration_cast<milliseconds>(deadline - now).count();
+      pollfd p{read_fd_, POLLIN, 0};
+      const int ready = ::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(left, 1)));
+      if (ready <= 0) continue;
+      char buf[4096];
+      const ssize_t n_read = ::read(read_fd_, buf, sizeof buf);
+      if (n_read < 0 && errno == EINTR) continue;
+      if (n_read <= 0) {
+        ended_ = true;
+        break;
+      }
+      text_.append(buf, static_cast<std::size_t>(n_read));
+    }
+    return text_.find(kReady) != std::string::npos && answers() >= n;
+  }
+
   const std::string& text() const { return text_; }
+  // The answer lines after the listing.
+  std::size_t answers() const {
+    const auto ready = text_.find(kReady);
+    if (ready == std::string::npos) return 0;
+    return static_cast<std::size_t>(std::count(text_.begin() + static_cast<std::ptrdiff_t>(ready + kReady.size()), text_.end(), '\n'));
+  }
   bool has_answer() const {
     const auto ready = text_.find(kReady);
     return ready != std::string::npos && text_.find('\n', ready + kReady.size()) != std::string::npos;
@@ -492,6 +519,54 @@ TEST(StoreCrash, ReplacingSavesLeaveTheOldOrTheNewSetWhole) {
   std::printf("replacing-save crash test: %d tables compared after a kill, %zu answered saves\n", checked,
               answered_saves);
   EXPECT_GT(answered_saves, static_cast<std::size_t>(kSaveTrials));
+}
+
+// Saves larger than a write buffer, the process killed right after the last answer: the next
+// start's first command (the saver lists the rooms and devices before anything else) answers the
+// last saved generation whole. Its store recovers a log larger than a write buffer and flushes it
+// out of the buffers, so the first transactions' snapshots lie before any history the buffers
+// keep for the conflict check; those commits answered an error before.
+TEST(StoreCrash, TheFirstCommandsAfterKillingLargeSavesAnswerTheLastSaveWhole) {
+  constexpr int kLargeTrials = 20;
+  const std::uint64_t seed = crash_seed();
+  std::printf("large-save crash test seed: %llu (replay with TOLVANE_CRASH_SEED)\n", static_cast<unsigned long long>(seed));
+  std::fflush(stdout);
+  std::mt19937_64 rng(seed);
+
+  TempDir dir;
+  const std::string store = dir.sub("store");
+  std::map<std::string, std::set<std::int64_t>> allowed;
+  for (const std::string_view table : kSavedTables) allowed[std::string(table)] = {kNoSave};
+  for (int trial = 0; trial <= kLargeTrials; ++trial) {
+    const std::int64_t first = kLargeSaveFirst + static_cast<std::int64_t>(trial) * kGenerationsPerTrial;
+    // Three to eight saves of each table, each answered before the next begins.
+    const auto saves = std::uniform_int_distribution<std::size_t>(3, 8)(rng);
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", trial " + std::to_string(trial) + ", " + std::to_string(saves) +
+                 " saves of each table");
+
+    Writer w(store, first, TOLVANE_CRASH_SAVER);
+    ASSERT_EQ(w.error(), "");
+    // Killed right after a room save's answer, while the log still holds it: the device save
+    // after it starts the write buffer's flush. The last trial only lists: its first commands are
+    // the check of the trial before.
+    const std::size_t answers = trial == kLargeTrials ? 0 : saves * std::size(kSavedTables) - 1;
+    ASSERT_TRUE(w.read_answers(answers, Clock::now() + kFirstAnswerLimit * 4))
+        << "the saver did not answer " << answers << " saves: " << w.text();
+    ASSERT_EQ(w.kill_and_reap(), "") << w.text();
+    ASSERT_TRUE(w.read_until(Clock::now() + kDrainLimit)) << "the pipe stayed open after the saver died";
+
+    std::string error;
+    auto out = parse_saver_output(w.text(), error);
+    ASSERT_TRUE(out.has_value()) << error;
+    ASSERT_TRUE(out->ready) << "the first commands after the kill failed: " << w.text();
+    for (const std::string_view name : kSavedTables) {
+      const std::string table(name);
+      SCOPED_TRACE(table);
+      ASSERT_EQ(check_whole_set(out->listed[table], allowed[table]), "");
+      const auto& answered = out->answered[table];
+      if (!answered.empty()) allowed[table] = {answered.back(), answered.back() + 1};
+    }
+  }
 }
 
 }  // namespace

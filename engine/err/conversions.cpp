@@ -4,7 +4,14 @@
 
 namespace tolvane::err {
 
+namespace {
+constexpr std::string_view kWriteConflict =
+    "Resource busy: another transaction changed the same data and committed first; the transaction may be run again";
+}  // namespace
+
 EngineError storage_failure(std::string_view message) { return Tx{std::string(message)}; }
+
+EngineError write_conflict() { return Tx{std::string(kWriteConflict)}; }
 
 EngineError token_failure() { return InvalidAuth{}; }
 

@@ -12,6 +12,11 @@ namespace tolvane::err {
 // releases the library's own message buffer.
 EngineError storage_failure(std::string_view message);
 
+// The commit of a transaction refused because another one changed a key it wrote, after its
+// snapshot, and committed first: Tx with the store's label for it and what it means. Running the
+// whole transaction again may succeed.
+EngineError write_conflict();
+
 // Any failure of the signed-token library (decoding, key, signature, claims): InvalidAuth. The
 // details are dropped on purpose, so one failure cannot be told from another.
 EngineError token_failure();

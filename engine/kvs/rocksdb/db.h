@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,10 @@ class Db {
   // The live queries its nodes hold, counted (kvs/live_query_counts.h).
   LiveQueryCounts& live_query_counts() const { return live_query_counts_; }
   StoredLinkProofs& link_proofs() const { return link_proofs_; }
+  // Held shared by every commit, and alone by a commit whose keys are checked against the store
+  // itself (the library's check could not reach back to its snapshot), so that no other commit
+  // comes between that check and its write.
+  std::shared_mutex& commit_gate() const { return commit_gate_; }
 
  private:
   Db(rocksdb_optimistictransactiondb_t* db, rocksdb_column_family_handle_t* default_family, std::string path)
@@ -61,6 +66,7 @@ class Db {
   mutable SharedDefinitionCache definitions_;
   mutable LiveQueryCounts live_query_counts_;
   mutable StoredLinkProofs link_proofs_;
+  mutable std::shared_mutex commit_gate_;
 };
 
 }  // namespace tolvane::kvs::rocksdb

@@ -32,7 +32,7 @@ std::string utf8_lossy(std::string_view bytes) {
 EngineError store_error(const char* library_text) {
   std::string text = utf8_lossy(library_text == nullptr ? std::string_view() : library_text);
   // The library names a write conflict at commit by its label alone.
-  if (text == kBusyLabel) text += "another transaction changed the same data and committed first; the transaction may be run again";
+  if (text == kBusyLabel) return err::write_conflict();
   return err::storage_failure(text);
 }
 

@@ -2,12 +2,29 @@
 
 #include <algorithm>
 #include <exception>
+#include <mutex>
+#include <shared_mutex>
+
+#include <rocksdb/db.h>
+#include <rocksdb/utilities/transaction.h>
+#include <rocksdb/write_batch.h>
 
 #include "engine/kvs/rocksdb/db.h"
+#include "engine/err/conversions.h"
 #include "engine/kvs/rocksdb/error.h"
 #include "engine/kvs/rocksdb/handles.h"
 #include "engine/kvs/rocksdb/thread_counters.h"
 #include "engine/util/log.h"
+
+// The C interface's transaction and plain database handles are each this one pointer (their own
+// definitions, repeated): the commit speaks to the library transaction through its C++ interface,
+// which alone tells a lack of history for the conflict check from any other failure.
+struct rocksdb_transaction_t {
+  rocksdb::Transaction* rep;
+};
+struct rocksdb_t {
+  rocksdb::DB* rep;
+};
 
 namespace tolvane::kvs::rocksdb {
 
@@ -33,15 +50,6 @@ EngineError missing_storage_transaction() {
   return err::Unreachable{"an open transaction holds no storage transaction"};
 }
 
-// The key as this transaction sees it (own writes over the snapshot), pinned in the library's
-// memory, or null when absent.
-Result<PinnedPtr> read_pinned(rocksdb_transaction_t* txn, const rocksdb_readoptions_t* ro, KeyRef key) {
-  ErrorSlot error;
-  PinnedPtr pinned(rocksdb_transaction_get_pinned(txn, ro, chars(key.data()), key.size(), error.out()));
-  if (error.failed()) return fail(store_error(error.take().get()));
-  return pinned;
-}
-
 // The key in the store as of the read options' snapshot, pinned, or null when absent.
 Result<PinnedPtr> read_pinned_snapshot(rocksdb_t* db, const rocksdb_readoptions_t* ro, KeyRef key) {
   ErrorSlot error;
@@ -50,28 +58,69 @@ Result<PinnedPtr> read_pinned_snapshot(rocksdb_t* db, const rocksdb_readoptions_
   return pinned;
 }
 
-Result<void> put(rocksdb_transaction_t* txn, KeyRef key, ValRef val) {
-  ErrorSlot error;
-  rocksdb_transaction_put(txn, chars(key.data()), key.size(), chars(val.data()), val.size(), error.out());
-  if (error.failed()) return fail(store_error(error.take().get()));
+::rocksdb::Slice slice(std::span<const std::uint8_t> bytes) { return {chars(bytes.data()), bytes.size()}; }
+
+EngineError library_failure(const ::rocksdb::Status& status) { return store_error(status.ToString().c_str()); }
+
+// The library checks a commit's keys against its write buffers alone, and when they no longer
+// reach back to the transaction's snapshot (after a recovery's flush, or more commits of others
+// than the buffers keep) it cannot tell whether another transaction wrote them and answers
+// TryAgain. Then each key is checked against the store itself while every other commit waits at
+// the gate: a key whose latest version is not the snapshot's is a true conflict; else the writes
+// go in as one batch, which no other commit can come between.
+Result<void> commit_beyond_history(::rocksdb::DB& store, const ::rocksdb::Snapshot* snapshot,
+                                   const PendingWrites& pending, std::shared_mutex& gate) {
+  const std::unique_lock held(gate);
+  ::rocksdb::ReadOptions at_snapshot;
+  at_snapshot.snapshot = snapshot;
+  const ::rocksdb::ReadOptions latest;
+  ::rocksdb::ColumnFamilyHandle* family = store.DefaultColumnFamily();
+  ::rocksdb::WriteBatch batch;
+  for (const auto& [key, version] : pending) {
+    ::rocksdb::PinnableSlice then, now;
+    const ::rocksdb::Status was = store.Get(at_snapshot, family, slice(key), &then);
+    if (!was.ok() && !was.IsNotFound()) return fail(library_failure(was));
+    const ::rocksdb::Status is = store.Get(latest, family, slice(key), &now);
+    if (!is.ok() && !is.IsNotFound()) return fail(library_failure(is));
+    if (was.IsNotFound() != is.IsNotFound() || (was.ok() && then != now)) return fail(err::write_conflict());
+    const ::rocksdb::Status added = version ? batch.Put(slice(key), slice(*version)) : batch.Delete(slice(key));
+    if (!added.ok()) return fail(library_failure(added));
+  }
+  ::rocksdb::WriteOptions options;
+  options.sync = false;  // as every commit: it does not wait for the disk
+  const ::rocksdb::Status written = store.Write(options, &batch);
+  if (!written.ok()) return fail(library_failure(written));
   return {};
 }
 
-Result<void> remove(rocksdb_transaction_t* txn, KeyRef key) {
-  ErrorSlot error;
-  rocksdb_transaction_delete(txn, chars(key.data()), key.size(), error.out());
-  if (error.failed()) return fail(store_error(error.take().get()));
-  return {};
+// A key's value as a transaction sees it: its own version when it wrote the key, else the
+// snapshot's, pinned in the library's memory.
+struct Seen {
+  const PendingWrites::Version* own = nullptr;
+  PinnedPtr pinned;
+
+  std::optional<ValRef> value() const {
+    if (own != nullptr) return *own ? std::optional<ValRef>(**own) : std::nullopt;
+    if (pinned == nullptr) return std::nullopt;
+    std::size_t len = 0;
+    const char* data = rocksdb_pinnableslice_value(pinned.get(), &len);
+    return ValRef(reinterpret_cast<const std::uint8_t*>(data), len);
+  }
+};
+
+Result<Seen> seen(const PendingWrites& pending, rocksdb_t* base, const rocksdb_readoptions_t* ro, KeyRef key) {
+  Seen out;
+  out.own = pending.find(key);
+  if (out.own == nullptr) out.pinned = TRY(read_pinned_snapshot(base, ro, key));
+  return out;
 }
 
 // The decision of the conditional operations: absent matches only "no expected value"; present
 // matches only the same bytes.
-bool condition_holds(const PinnedPtr& current, const std::optional<ValRef>& expected) {
-  if (current == nullptr) return !expected.has_value();
+bool condition_holds(const std::optional<ValRef>& current, const std::optional<ValRef>& expected) {
+  if (!current) return !expected.has_value();
   if (!expected.has_value()) return false;
-  std::size_t len = 0;
-  const char* data = rocksdb_pinnableslice_value(current.get(), &len);
-  return same_bytes(data, len, *expected);
+  return std::ranges::equal(*current, *expected);
 }
 
 }  // namespace
@@ -84,7 +133,7 @@ SpeedbTransaction::SpeedbTransaction(std::shared_ptr<Db> db, bool write) : db_(s
   WriteOptionsPtr write_options(rocksdb_writeoptions_create());
   rocksdb_writeoptions_set_sync(write_options.get(), 0);  // commits do not wait for the disk
   txn_.reset(rocksdb_optimistictransaction_begin(db_->raw(), write_options.get(), txn_options.get(), nullptr));
-  if (!write_) base_.reset(rocksdb_optimistictransactiondb_get_base_db(db_->raw()));
+  base_.reset(rocksdb_optimistictransactiondb_get_base_db(db_->raw()));
   read_options_.reset(rocksdb_readoptions_create());
   const SnapshotPtr snapshot(rocksdb_transaction_get_snapshot(txn_.get()));
   rocksdb_readoptions_set_snapshot(read_options_.get(), snapshot.get());
@@ -92,6 +141,10 @@ SpeedbTransaction::SpeedbTransaction(std::shared_ptr<Db> db, bool write) : db_(s
 }
 
 SpeedbTransaction::~SpeedbTransaction() {
+  {
+    const rt::OutsideAccount outside;  // the pending writes were made outside any account
+    pending_.clear();
+  }
   if (done_ || !write_ || std::uncaught_exceptions() > 0) return;
   switch (check_) {
     case CheckLevel::Trace:
@@ -101,7 +154,7 @@ SpeedbTransaction::~SpeedbTransaction() {
       log::warn(kLogTarget, "A transaction was dropped without being committed or cancelled");
       break;
   }
-  // The members go next: the library transaction is destroyed uncommitted, discarding its writes.
+  // The members go next: the library transaction is destroyed uncommitted; it holds no writes.
 }
 
 Result<void> SpeedbTransaction::admit(Op op) const {
@@ -116,15 +169,11 @@ Result<std::optional<Val>> SpeedbTransaction::get(KeyRef key) {
   const rt::OutsideAccount outside;  // the library's own memory is not the statement's
   const auto guard = mutex_.lock();
   if (!txn_) return fail(missing_storage_transaction());
-  // A read-only transaction has no writes to look through first: the store answers from the
-  // snapshot directly.
-  const PinnedPtr pinned = write_ ? TRY(read_pinned(txn_.get(), read_options_.get(), key))
-                                  : TRY(read_pinned_snapshot(base_.get(), read_options_.get(), key));
-  if (pinned == nullptr) return std::optional<Val>();
-  std::size_t len = 0;
-  const char* data = rocksdb_pinnableslice_value(pinned.get(), &len);
+  const Seen current = TRY(seen(pending_, base_.get(), read_options_.get(), key));
+  const std::optional<ValRef> value = current.value();
+  if (!value) return std::optional<Val>();
   const rt::InsideAccount inside;  // the copy is the statement's
-  return std::optional<Val>(std::in_place, data, data + len);
+  return std::optional<Val>(std::in_place, value->begin(), value->end());
 }
 
 Result<void> SpeedbTransaction::get_many(std::span<const Key> keys, ValueVisitor each) {
@@ -132,19 +181,12 @@ Result<void> SpeedbTransaction::get_many(std::span<const Key> keys, ValueVisitor
   const rt::OutsideAccount outside;
   const auto guard = mutex_.lock();
   if (!txn_) return fail(missing_storage_transaction());
-  const auto value_of = [](const PinnedPtr& pinned) -> std::optional<ValRef> {
-    if (pinned == nullptr) return std::nullopt;
-    std::size_t len = 0;
-    const char* data = rocksdb_pinnableslice_value(pinned.get(), &len);
-    return ValRef(reinterpret_cast<const std::uint8_t*>(data), len);
-  };
   // A writable transaction reads its own writes first, key by key; one key is a plain get.
   if (write_ || keys.size() < 2) {
     for (std::size_t i = 0; i < keys.size(); ++i) {
-      const PinnedPtr pinned = write_ ? TRY(read_pinned(txn_.get(), read_options_.get(), keys[i]))
-                                      : TRY(read_pinned_snapshot(base_.get(), read_options_.get(), keys[i]));
+      const Seen current = TRY(seen(pending_, base_.get(), read_options_.get(), keys[i]));
       const rt::InsideAccount inside;
-      TRY(each(i, value_of(pinned)));
+      TRY(each(i, current.value()));
     }
     return {};
   }
@@ -163,12 +205,11 @@ Result<void> SpeedbTransaction::get_many(std::span<const Key> keys, ValueVisitor
   const bool sorted = std::is_sorted(keys.begin(), keys.end());
   rocksdb_batched_multi_get_cf(base_.get(), read_options_.get(), db_->default_family(), n, data.data(), sizes.data(),
                                values.data(), errors.data(), sorted);
-  std::vector<PinnedPtr> pinned;
+  std::vector<Seen> pinned(n);
   std::vector<ErrorPtr> failed;
-  pinned.reserve(n);
   failed.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    pinned.emplace_back(values[i]);
+    pinned[i].pinned.reset(values[i]);
     failed.emplace_back(errors[i]);
   }
   for (const ErrorPtr& e : failed) {
@@ -176,17 +217,18 @@ Result<void> SpeedbTransaction::get_many(std::span<const Key> keys, ValueVisitor
   }
   for (std::size_t i = 0; i < n; ++i) {
     const rt::InsideAccount inside;
-    TRY(each(i, value_of(pinned[i])));
+    TRY(each(i, pinned[i].value()));
   }
   return {};
 }
 
 Result<void> SpeedbTransaction::set(KeyRef key, ValRef val) {
   TRY(admit(Op::Write));
-  const rt::OutsideAccount outside;
+  const rt::OutsideAccount outside;  // pending writes are the transaction's, not the statement's
   const auto guard = mutex_.lock();
   if (!txn_) return fail(missing_storage_transaction());
-  return put(txn_.get(), key, val);
+  pending_.set(key, val);
+  return {};
 }
 
 Result<void> SpeedbTransaction::put_new(key::KeyCategory category, KeyRef key, ValRef val) {
@@ -194,9 +236,11 @@ Result<void> SpeedbTransaction::put_new(key::KeyCategory category, KeyRef key, V
   const rt::OutsideAccount outside;
   const auto guard = mutex_.lock();
   if (!txn_) return fail(missing_storage_transaction());
-  const PinnedPtr current = TRY(read_pinned(txn_.get(), read_options_.get(), key));
-  if (current != nullptr) return fail(err::TxKeyAlreadyExistsCategory{category});
-  return put(txn_.get(), key, val);
+  if (TRY(seen(pending_, base_.get(), read_options_.get(), key)).value()) {
+    return fail(err::TxKeyAlreadyExistsCategory{category});
+  }
+  pending_.set(key, val);
+  return {};
 }
 
 Result<void> SpeedbTransaction::put_if(KeyRef key, ValRef val, std::optional<ValRef> expected) {
@@ -204,9 +248,10 @@ Result<void> SpeedbTransaction::put_if(KeyRef key, ValRef val, std::optional<Val
   const rt::OutsideAccount outside;
   const auto guard = mutex_.lock();
   if (!txn_) return fail(missing_storage_transaction());
-  const PinnedPtr current = TRY(read_pinned(txn_.get(), read_options_.get(), key));
-  if (!condition_holds(current, expected)) return fail(err::TxConditionNotMet{});
-  return put(txn_.get(), key, val);
+  const Seen current = TRY(seen(pending_, base_.get(), read_options_.get(), key));
+  if (!condition_holds(current.value(), expected)) return fail(err::TxConditionNotMet{});
+  pending_.set(key, val);
+  return {};
 }
 
 Result<void> SpeedbTransaction::del(KeyRef key) {
@@ -214,7 +259,8 @@ Result<void> SpeedbTransaction::del(KeyRef key) {
   const rt::OutsideAccount outside;
   const auto guard = mutex_.lock();
   if (!txn_) return fail(missing_storage_transaction());
-  return remove(txn_.get(), key);
+  pending_.remove(key);
+  return {};
 }
 
 Result<void> SpeedbTransaction::delete_if(KeyRef key, std::optional<ValRef> expected) {
@@ -222,9 +268,10 @@ Result<void> SpeedbTransaction::delete_if(KeyRef key, std::optional<ValRef> expe
   const rt::OutsideAccount outside;
   const auto guard = mutex_.lock();
   if (!txn_) return fail(missing_storage_transaction());
-  const PinnedPtr current = TRY(read_pinned(txn_.get(), read_options_.get(), key));
-  if (!condition_holds(current, expected)) return fail(err::TxConditionNotMet{});
-  return remove(txn_.get(), key);
+  const Seen current = TRY(seen(pending_, base_.get(), read_options_.get(), key));
+  if (!condition_holds(current.value(), expected)) return fail(err::TxConditionNotMet{});
+  pending_.remove(key);
+  return {};
 }
 
 struct SpeedbTransaction::OpenScan {
@@ -251,15 +298,10 @@ SpeedbTransaction::OpenScanPtr SpeedbTransaction::scan_from(KeyRef begin, KeyRef
     const SnapshotPtr snapshot(rocksdb_transaction_get_snapshot(txn_.get()));
     rocksdb_readoptions_set_snapshot(scan->read_options.get(), snapshot.get());
   }
-  // A read-only transaction has no writes of its own: the store's iterator over the snapshot sees
-  // the same pairs without the merge over the transaction's (empty) write batch. A writable one
-  // iterates its own writes and deletes over the snapshot.
-  if (write_) {
-    scan->it.reset(rocksdb_transaction_create_iterator(txn_.get(), scan->read_options.get()));
-  } else {
-    rocksdb_readoptions_set_iterate_upper_bound(scan->read_options.get(), chars(scan->end.data()), scan->end.size());
-    scan->it.reset(rocksdb_create_iterator(base_.get(), scan->read_options.get()));
-  }
+  // The store's iterator over the snapshot; a writable transaction's own writes are merged over
+  // it as the scan goes (PendingWrites).
+  rocksdb_readoptions_set_iterate_upper_bound(scan->read_options.get(), chars(scan->end.data()), scan->end.size());
+  scan->it.reset(rocksdb_create_iterator(base_.get(), scan->read_options.get()));
   rocksdb_iter_seek(scan->it.get(), chars(begin.data()), begin.size());
   return scan;
 }
@@ -272,17 +314,45 @@ Result<SpeedbTransaction::ScanStop> SpeedbTransaction::scan(KeyRef begin, KeyRef
   if (!txn_) return fail(missing_storage_transaction());
   OpenScanPtr scan = scan_from(begin, end);
   rocksdb_iterator_t* it = scan->it.get();
+  // The transaction's own writes in the range, merged in key order over the snapshot's pairs: a
+  // key it wrote hides the snapshot's version, and a key it deleted is passed over.
+  auto own = pending_.lower_bound(begin);
+  const auto own_end = pending_.lower_bound(end);
   ScanStop stop;
-  while (stop.visited < limit && rocksdb_iter_valid(it) != 0) {
-    std::size_t klen = 0, vlen = 0;
-    const char* k = rocksdb_iter_key(it, &klen);
-    const char* v = rocksdb_iter_value(it, &vlen);
-    if (k == nullptr || (v == nullptr && vlen != 0)) break;
-    const KeyRef key(reinterpret_cast<const std::uint8_t*>(k), klen);
-    if (key_less(key, begin) || !key_less(key, end)) break;
+  while (stop.visited < limit) {
+    std::optional<KeyRef> stored_key;
+    ValRef stored_val;
+    if (rocksdb_iter_valid(it) != 0) {
+      std::size_t klen = 0, vlen = 0;
+      const char* k = rocksdb_iter_key(it, &klen);
+      const char* v = rocksdb_iter_value(it, &vlen);
+      if (k != nullptr && (v != nullptr || vlen == 0)) {
+        const KeyRef key(reinterpret_cast<const std::uint8_t*>(k), klen);
+        if (!key_less(key, begin) && key_less(key, end)) {
+          stored_key = key;
+          stored_val = ValRef(reinterpret_cast<const std::uint8_t*>(v), vlen);
+        }
+      }
+    }
+    const bool own_next = own != own_end && (!stored_key || !key_less(*stored_key, own->first));
+    if (!own_next && !stored_key) break;
+    KeyRef key;
+    ValRef val;
+    if (own_next) {
+      const bool hides_stored = stored_key && std::ranges::equal(*stored_key, own->first);
+      const auto& [own_key, version] = *own;
+      ++own;
+      if (hides_stored) rocksdb_iter_next(it);
+      if (!version) continue;  // deleted by this transaction
+      key = own_key;
+      val = *version;
+    } else {
+      key = *stored_key;
+      val = stored_val;
+    }
     {
       const rt::InsideAccount inside;  // what the visitor makes of the pair is the statement's
-      TRY(each(key, ValRef(reinterpret_cast<const std::uint8_t*>(v), vlen)));
+      TRY(each(key, val));
       if (++stop.visited == limit) {
         Key next;
         next.reserve(key.size() + 1);
@@ -291,7 +361,7 @@ Result<SpeedbTransaction::ScanStop> SpeedbTransaction::scan(KeyRef begin, KeyRef
         stop.next_begin = std::move(next);
       }
     }
-    rocksdb_iter_next(it);
+    if (!own_next) rocksdb_iter_next(it);
   }
   // An iterator that stopped on a fault is not the end of the range.
   ErrorSlot error;
@@ -305,29 +375,48 @@ Result<SpeedbTransaction::ScanStop> SpeedbTransaction::scan(KeyRef begin, KeyRef
   return stop;
 }
 
-Result<void> SpeedbTransaction::finish(void (*end)(rocksdb_transaction_t*, char**)) {
+Result<void> SpeedbTransaction::commit() {
+  if (done_) return fail(err::TxFinished{});
+  if (!write_) return fail(err::TxReadonly{});  // stays open; the caller ends it with cancel
   stop_thread_counters();
   done_ = true;
   const rt::OutsideAccount outside;
   const auto guard = mutex_.lock();
   open_scan_.reset();
   const TxnPtr txn = std::move(txn_);  // released below whatever the outcome
+  const PendingWrites pending = std::move(pending_);
+  pending_.clear();
   if (!txn) return fail(missing_storage_transaction());
-  ErrorSlot error;
-  end(txn.get(), error.out());
-  if (error.failed()) return fail(store_error(error.take().get()));
+  // The writes go to the library transaction only now, one version per key, so its conflict check
+  // covers each key written since the snapshot.
+  ::rocksdb::Transaction& library = *txn->rep;
+  for (const auto& [key, version] : pending) {
+    const ::rocksdb::Status added = version ? library.Put(slice(key), slice(*version)) : library.Delete(slice(key));
+    if (!added.ok()) return fail(library_failure(added));
+  }
+  ::rocksdb::Status committed;
+  {
+    const std::shared_lock gate(db_->commit_gate());
+    committed = library.Commit();
+  }
+  if (committed.IsTryAgain()) {
+    return commit_beyond_history(*base_->rep, library.GetSnapshot(), pending, db_->commit_gate());
+  }
+  if (!committed.ok()) return fail(library_failure(committed));
   return {};
-}
-
-Result<void> SpeedbTransaction::commit() {
-  if (done_) return fail(err::TxFinished{});
-  if (!write_) return fail(err::TxReadonly{});  // stays open; the caller ends it with cancel
-  return finish(rocksdb_transaction_commit);
 }
 
 Result<void> SpeedbTransaction::cancel() {
   if (done_) return fail(err::TxFinished{});
-  return finish(rocksdb_transaction_rollback);
+  stop_thread_counters();
+  done_ = true;
+  const rt::OutsideAccount outside;
+  const auto guard = mutex_.lock();
+  open_scan_.reset();
+  const TxnPtr txn = std::move(txn_);  // destroyed uncommitted: the library holds no writes of it
+  pending_.clear();
+  if (!txn) return fail(missing_storage_transaction());
+  return {};
 }
 
 }  // namespace tolvane::kvs::rocksdb

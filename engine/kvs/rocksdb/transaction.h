@@ -13,8 +13,11 @@
 // A failed data operation changes nothing and leaves the transaction open. Commit and cancel set
 // done before they take the lock, and end the transaction whether or not the library call worked.
 //
-// Reads see the transaction's own writes over the snapshot taken at begin; commit refuses the
-// transaction when another one committed a change to a key it wrote after that snapshot.
+// Reads see the transaction's own writes over the snapshot taken at begin. The writes wait in
+// the transaction, one version per key (pending_writes.h), and go to the store at commit, which
+// refuses the transaction when another one committed a change to a key it wrote after that
+// snapshot. Only such a true conflict refuses it: where the library's check cannot reach back to
+// the snapshot, the keys are checked against the store itself.
 //
 // Release: an open writable transaction reports "A transaction was dropped without being
 // committed or cancelled" once (at the level of `check`), then its library transaction is
@@ -33,6 +36,7 @@
 #include "engine/err/result.h"
 #include "engine/key/category.h"
 #include "engine/key/kv.h"
+#include "engine/kvs/rocksdb/pending_writes.h"
 #include "engine/rt/fifo_mutex.h"
 
 struct rocksdb_transaction_t;
@@ -106,9 +110,6 @@ class SpeedbTransaction {
   enum class Op : bool { Read, Write };
   // Steps 1 and 2 of the frame.
   Result<void> admit(Op op) const;
-  // Ends the transaction: done, then under the lock take the library transaction out and run
-  // `end` (commit or rollback) on it; it is destroyed whatever the outcome.
-  Result<void> finish(void (*end)(rocksdb_transaction_t*, char**));
 
   // An iterator left where a full batch of a scan stopped, with what it was opened for.
   struct OpenScan;
@@ -122,11 +123,12 @@ class SpeedbTransaction {
   // Declared in reverse release order: the library transaction goes first, then the read options
   // that point at its snapshot, then the database handle.
   std::shared_ptr<Db> db_;
-  // A read-only transaction's scans read the snapshot through the store's own iterator.
+  // Every read of the snapshot goes through the store's own handle.
   std::unique_ptr<rocksdb_t, detail::BaseDbRelease> base_;
   std::unique_ptr<rocksdb_readoptions_t, detail::ReadOptionsRelease> read_options_;
   rt::FifoMutex mutex_;
   TxnPtr txn_;  // present from begin until commit or cancel, guarded by mutex_
+  PendingWrites pending_;  // guarded by mutex_; made and released outside any memory account
   bool done_ = false;
   bool write_;
   CheckLevel check_ = CheckLevel::Warn;

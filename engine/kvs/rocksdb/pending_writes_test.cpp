@@ -1,0 +1,171 @@
+// A writable transaction holds one version per key it wrote, and reads them over its snapshot:
+// every read road (get, get_many, scans in batches of any size, the conditional writes) answers
+// what a plain model of the snapshot with the transaction's writes over it answers, and a commit
+// stores exactly the model, a cancel nothing.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+
+#include "engine/kvs/rocksdb/db.h"
+#include "engine/kvs/rocksdb/pending_writes.h"
+#include "engine/kvs/transaction.h"
+#include "testing/random_index_values.h"
+#include "testing/temp_dir.h"
+
+namespace tolvane::kvs::rocksdb {
+namespace engine_kvs_rocksdb_pending_writes_test {
+
+Key bytes(std::string_view text) { return Key(text.begin(), text.end()); }
+
+TEST(PendingWrites, HoldsTheLastVersionOfEachKeyOnly) {
+  PendingWrites writes;
+  const Key key = bytes("k");
+  for (int i = 0; i < 1000; ++i) writes.set(key, bytes(std::string(static_cast<std::size_t>(i % 7) + 1, 'v')));
+  EXPECT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes.payload_bytes(), key.size() + 999 % 7 + 1);
+  ASSERT_NE(writes.find(key), nullptr);
+  EXPECT_EQ(*writes.find(key), bytes(std::string(999 % 7 + 1, 'v')));
+
+  writes.remove(key);
+  ASSERT_NE(writes.find(key), nullptr) << "a delete is a version too: it hides the snapshot's";
+  EXPECT_FALSE(writes.find(key)->has_value());
+  EXPECT_EQ(writes.payload_bytes(), key.size());
+  EXPECT_EQ(writes.find(bytes("other")), nullptr);
+
+  // The store's order: unsigned bytes, then the shorter key first.
+  writes.set(Key{0xFF}, bytes("a"));
+  writes.set(Key{0x01, 0x00}, bytes("b"));
+  writes.set(Key{0x01}, bytes("c"));
+  std::vector<Key> order;
+  for (const auto& [k, v] : writes) order.push_back(k);
+  EXPECT_EQ(order, (std::vector<Key>{Key{0x01}, Key{0x01, 0x00}, bytes("k"), Key{0xFF}}));
+}
+
+// The store's pairs as a test sees them.
+using Model = std::map<Key, Val>;
+
+Model stored_pairs(const std::shared_ptr<Db>& db) {
+  Transaction tx = Transaction::begin(db, false).value();
+  Model out;
+  std::vector<KeyVal> pairs = tx.get_range(Key{}, Key(4, 0xFF)).value();
+  for (auto& [k, v] : pairs) out.emplace(std::move(k), std::move(v));
+  (void)tx.cancel();
+  return out;
+}
+
+TEST(PendingWritesProperty, ReadsOfAWritableTransactionAnswerItsWritesOverItsSnapshot) {
+  for (const std::uint64_t seed : test::index_property_seeds(0x5eed0001, 6)) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + " (TOLVANE_PROPERTY_SEED=" + std::to_string(seed) + " repeats it)");
+    std::mt19937_64 rng(seed);
+    const auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    // Few keys, so that writes, rewrites, deletes and reads meet the same ones; some keys are
+    // prefixes of others.
+    const auto some_key = [&] {
+      Key k{static_cast<std::uint8_t>('a' + below(6))};
+      for (std::size_t n = below(3); n > 0; --n) k.push_back(static_cast<std::uint8_t>(below(3) == 0 ? 0x00 : 'a' + below(4)));
+      return k;
+    };
+    const auto some_value = [&] { return Val(below(5), static_cast<std::uint8_t>('0' + below(10))); };
+
+    test::TempDir dir;
+    auto db = Db::open(dir.sub("store")).value();
+    Model store;
+    for (int round = 0; round < 40; ++round) {
+      Transaction tx = Transaction::begin(db, true).value();
+      Model seen = store;  // what the transaction must read
+      for (int op = 0; op < 60; ++op) {
+        const Key k = some_key();
+        switch (below(9)) {
+          case 0:
+          case 1: {
+            const Val v = some_value();
+            ASSERT_TRUE(tx.set(k, v).has_value());
+            seen[k] = v;
+            break;
+          }
+          case 2:
+            ASSERT_TRUE(tx.del(k).has_value());
+            seen.erase(k);
+            break;
+          case 3: {
+            const auto got = tx.get(k).value();
+            const auto it = seen.find(k);
+            ASSERT_EQ(got.has_value(), it != seen.end());
+            if (got) ASSERT_EQ(*got, it->second);
+            break;
+          }
+          case 4: {
+            const Val v = some_value();
+            const bool absent = !seen.contains(k);
+            ASSERT_EQ(tx.put_new(key::KeyCategory::Unknown, k, v).has_value(), absent);
+            if (absent) seen[k] = v;
+            break;
+          }
+          case 5: {
+            // A condition on the value seen, or on a value it does not hold.
+            const auto it = seen.find(k);
+            std::optional<Val> expected;
+            if (below(2) == 0 && it != seen.end()) expected = it->second;
+            else if (below(2) == 0) expected = some_value();
+            const bool holds = expected ? (it != seen.end() && it->second == *expected) : it == seen.end();
+            const std::optional<ValRef> condition = expected ? std::optional<ValRef>(*expected) : std::nullopt;
+            if (below(2) == 0) {
+              const Val v = some_value();
+              ASSERT_EQ(tx.put_if(k, v, condition).has_value(), holds);
+              if (holds) seen[k] = v;
+            } else {
+              ASSERT_EQ(tx.delete_if(k, condition).has_value(), holds);
+              if (holds) seen.erase(k);
+            }
+            break;
+          }
+          case 6: {
+            std::vector<Key> keys;
+            for (std::size_t n = below(5) + 1; n > 0; --n) keys.push_back(some_key());
+            std::size_t visited = 0;
+            auto each = [&](std::size_t i, std::optional<ValRef> v) -> Result<void> {
+              EXPECT_EQ(i, visited++);
+              const auto it = seen.find(keys[i]);
+              EXPECT_EQ(v.has_value(), it != seen.end());
+              if (v && it != seen.end()) EXPECT_TRUE(std::ranges::equal(*v, it->second));
+              return {};
+            };
+            ASSERT_TRUE(tx.get_many(keys, each).has_value());
+            ASSERT_EQ(visited, keys.size());
+            break;
+          }
+          default: {
+            // A range read in batches of a random size, against the model's range.
+            Key begin = some_key(), end = some_key();
+            if (end < begin) std::swap(begin, end);
+            const std::uint32_t batch = static_cast<std::uint32_t>(below(4) + 1);
+            std::vector<KeyVal> got;
+            std::optional<RangeCursor> cursor = RangeCursor{begin, end};
+            while (cursor) {
+              ScanBatch b = tx.scan(*cursor, batch).value();
+              ASSERT_LE(b.pairs.size(), batch);
+              for (auto& p : b.pairs) got.push_back(std::move(p));
+              cursor = std::move(b.next);
+            }
+            std::vector<KeyVal> want;
+            for (auto it = seen.lower_bound(begin); it != seen.end() && it->first < end; ++it) want.push_back(*it);
+            ASSERT_EQ(got, want);
+            break;
+          }
+        }
+      }
+      if (below(4) == 0) {
+        ASSERT_TRUE(tx.cancel().has_value());
+      } else {
+        ASSERT_TRUE(tx.commit().has_value());
+        store = std::move(seen);
+      }
+      ASSERT_EQ(stored_pairs(db), store) << "round " << round;
+    }
+  }
+}
+
+}  // namespace engine_kvs_rocksdb_pending_writes_test
+}  // namespace tolvane::kvs::rocksdb
