@@ -34,34 +34,41 @@ std::optional<std::string> credential_text(const sql::Object& credentials, const
 }
 
 // Root, namespace or database: the user's definition is found and checked, then the session
-// becomes the user's at the target level.
+// becomes the user's at the level whose user's password matched. The lenient check may accept a
+// root or namespace user of the name at a namespace or database sign-in: its token and its
+// session's access are then that user's own (a root user's token names no namespace), so the
+// token verifies when it is presented again, against the key of the user that signed it; the
+// session still uses the namespace and database the sign-in named.
 Result<std::optional<std::string>> signin_system(dbs::Datastore& ds, Session& session, std::optional<std::string> ns,
                                                  std::optional<std::string> db, const std::string& user,
                                                  const std::string& pass) {
-  Result<sql::DefineUserStatement> found = [&]() -> Result<sql::DefineUserStatement> {
+  const Level target = db ? Level(Level::Database{*ns, *db}) : ns ? Level(Level::Namespace{*ns}) : Level(Level::Root{});
+  Result<std::pair<sql::DefineUserStatement, Level>> found = [&]() -> Result<std::pair<sql::DefineUserStatement, Level>> {
     if (ds.strict()) {
-      if (db) return verify_db_creds(ds, *ns, *db, user, pass);
-      if (ns) return verify_ns_creds(ds, *ns, user, pass);
-      return verify_root_creds(ds, user, pass);
+      if (db) return std::pair{TRY(verify_db_creds(ds, *ns, *db, user, pass)), target};
+      if (ns) return std::pair{TRY(verify_ns_creds(ds, *ns, user, pass)), target};
+      return std::pair{TRY(verify_root_creds(ds, user, pass)), target};
     }
     auto both = TRY(verify_creds(ds, user, pass, ns, db));
-    return std::move(both.second);
+    return std::pair{std::move(both.second), std::move(both.first.actor.res.level)};
   }();
   // Which check failed and why is not told.
   if (!found) return fail(err::InvalidAuth{});
-  const Level level = db ? Level(Level::Database{*ns, *db}) : ns ? Level(Level::Namespace{*ns}) : Level(Level::Root{});
-  Auth auth = TRY(auth_for_definition(*found, level));
+  auto& [definition, level] = *found;
+  Auth auth = TRY(auth_for_definition(definition, level));
 
   const std::int64_t exp = TRY(token_expiry(std::nullopt));
-  Claims claims = signin_claims(exp, ns, db, std::nullopt, user);
-  if (db) {
+  const bool names_ns = !std::holds_alternative<Level::Root>(level);
+  const bool names_db = std::holds_alternative<Level::Database>(level);
+  Claims claims = signin_claims(exp, names_ns ? ns : std::nullopt, names_db ? db : std::nullopt, std::nullopt, user);
+  if (names_db) {
     log::trace(kSigninLog, "Signing in to database `{}`", *db);
-  } else if (ns) {
+  } else if (names_ns) {
     log::trace(kSigninLog, "Signing in to namespace `{}`", *ns);
   } else {
     log::trace(kSigninLog, "Signing in as root");
   }
-  auto token = encode_token(claims, found->code);
+  auto token = encode_token(claims, definition.code);
 
   session.tk = claims_to_value(std::move(claims));
   if (ns) session.ns = *ns;

@@ -127,9 +127,9 @@ TEST_F(Signin, LenientAndStrictLevels) {
   const Case cases[] = {
       {{{"user", "same"}, {"pass", "root_pw"}}, "ok /Actor::same(Owner)", "ok /Actor::same(Owner)"},
       // The lenient check tries the root, then the namespace: each user of the name signs in with
-      // its own password.
+      // its own password, at its own level.
       {{{"NS", "n"}, {"user", "same"}, {"pass", "ns_pw"}}, "ok /ns:n/Actor::same(Editor)", "ok /ns:n/Actor::same(Editor)"},
-      {{{"NS", "n"}, {"user", "same"}, {"pass", "root_pw"}}, "ok /ns:n/Actor::same(Owner)", refused},
+      {{{"NS", "n"}, {"user", "same"}, {"pass", "root_pw"}}, "ok /Actor::same(Owner)", refused},
       {{{"NS", "n"}, {"DB", "d"}, {"user", "db_one"}, {"pass", "db_pw"}}, "ok /ns:n/db:d/Actor::db_one(Viewer)",
        "ok /ns:n/db:d/Actor::db_one(Viewer)"},
       {{{"NS", "n"}, {"user", "db_one"}, {"pass", "db_pw"}}, refused, refused},
@@ -324,9 +324,9 @@ TEST_F(Signin, AFailedSignInCostsOneStandardHashPerLevelWhateverIsStored) {
   const Case cases[] = {
       {{{"NS", "n"}, {"DB", "d"}, {"user", "twin"}, {"pass", "wrong"}}, false, refused, 3, 0},
       {{{"NS", "n"}, {"user", "twin"}, {"pass", "wrong"}}, false, refused, 2, 0},
-      {{{"NS", "n"}, {"DB", "d"}, {"user", "twin"}, {"pass", "root_pw"}}, false, "ok /ns:n/db:d/Actor::twin(Owner)", 1, 0},
-      // each user of the name signs in with its own password, at the level asked for
-      {{{"NS", "n"}, {"DB", "d"}, {"user", "twin"}, {"pass", "ns_pw"}}, false, "ok /ns:n/db:d/Actor::twin(Editor)", 2, 0},
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "twin"}, {"pass", "root_pw"}}, false, "ok /Actor::twin(Owner)", 1, 0},
+      // each user of the name signs in with its own password, at its own level
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "twin"}, {"pass", "ns_pw"}}, false, "ok /ns:n/Actor::twin(Editor)", 2, 0},
       {{{"NS", "n"}, {"DB", "d"}, {"user", "twin"}, {"pass", "db_pw"}}, false, "ok /ns:n/db:d/Actor::twin(Viewer)", 3, 0},
       {{{"NS", "n"}, {"user", "twin"}, {"pass", "ns_pw"}}, false, "ok /ns:n/Actor::twin(Editor)", 2, 0},
       {{{"NS", "n"}, {"user", "twin"}, {"pass", "db_pw"}}, false, refused, 2, 0},
@@ -367,6 +367,54 @@ TEST_F(Signin, SystemUserSessionAndToken) {
   Session other;
   ASSERT_TRUE(verify_token(*ds_, other, token_));
   EXPECT_EQ(other.auth->actor.to_string(), "/ns:n/db:d/Actor::db_one(Editor)");
+}
+
+// A namespace and database sign-in whose password is a root or namespace user's of the same name
+// signs in as that user: its token names that user's level alone, so presented again it verifies
+// and gives the same actor; the session keeps the namespace and database it named. The strict
+// check refuses it.
+TEST_F(Signin, ATokenNamesTheLevelWhosePasswordMatched) {
+  run("DEFINE USER shad ON ROOT PASSWORD 'rootpw' ROLES VIEWER;"
+      "USE NS test DB test; DEFINE USER shad ON NAMESPACE PASSWORD 'nspw' ROLES EDITOR;"
+      "DEFINE USER shad ON DATABASE PASSWORD 'dbpw' ROLES OWNER");
+  struct Case {
+    const char* pass;
+    const char* actor;
+    std::vector<const char*> claims;   // the level's claims the token holds
+    std::vector<const char*> absent;   // and those it must not
+  };
+  const Case cases[] = {
+      {"rootpw", "/Actor::shad(Viewer)", {"ID: 'shad'"}, {"NS: ", "DB: "}},
+      {"nspw", "/ns:test/Actor::shad(Editor)", {"NS: 'test'", "ID: 'shad'"}, {"DB: "}},
+      {"dbpw", "/ns:test/db:test/Actor::shad(Owner)", {"NS: 'test'", "DB: 'test'", "ID: 'shad'"}, {}},
+  };
+  for (const Case& c : cases) {
+    session_ = Session{};
+    ASSERT_EQ(sign_in(creds({{"NS", "test"}, {"DB", "test"}, {"user", "shad"}, {"pass", c.pass}})),
+              std::string("ok ") + c.actor);
+    EXPECT_EQ(session_.ns, "test");
+    EXPECT_EQ(session_.db, "test");
+    const std::string tk = sql::display(*session_.tk);
+    for (const char* claim : c.claims) EXPECT_NE(tk.find(claim), std::string::npos) << c.pass << ": " << tk;
+    for (const char* claim : c.absent) EXPECT_EQ(tk.find(claim), std::string::npos) << c.pass << ": " << tk;
+    Session presented;
+    const auto verified = verify_token(*ds_, presented, token_);
+    ASSERT_TRUE(verified) << c.pass << ": " << verified.error().to_string();
+    EXPECT_EQ(presented.auth->actor.to_string(), c.actor) << c.pass;
+  }
+  // A namespace sign-in with the root user's password: a root token.
+  session_ = Session{};
+  ASSERT_EQ(sign_in(creds({{"NS", "test"}, {"user", "shad"}, {"pass", "rootpw"}})), "ok /Actor::shad(Viewer)");
+  Session presented;
+  ASSERT_TRUE(verify_token(*ds_, presented, token_));
+  EXPECT_EQ(presented.auth->actor.to_string(), "/Actor::shad(Viewer)");
+  // The strict check looks at the level named alone.
+  ds_->set_strict(true);
+  for (const char* pass : {"rootpw", "nspw"}) {
+    EXPECT_EQ(sign_in(creds({{"NS", "test"}, {"DB", "test"}, {"user", "shad"}, {"pass", pass}})),
+              "InvalidAuth: There was a problem with authentication")
+        << pass;
+  }
 }
 
 TEST_F(Signin, InitialRootUserSignsIn) {
