@@ -1,5 +1,6 @@
 #include "engine/iam/signin.h"
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -8,6 +9,7 @@
 #include "engine/iam/credentials.h"
 #include "engine/iam/token.h"
 #include "engine/iam/token_issue.h"
+#include "engine/iam/types/argon2_password.h"
 #include "engine/iam/types/password_hash.h"
 #include "engine/iam/user.h"
 #include "engine/kvs/catalogue.h"
@@ -79,14 +81,24 @@ Result<std::optional<std::string>> signin_system(dbs::Datastore& ds, Session& se
   return std::optional<std::string>(std::move(*token));
 }
 
+// A scope sign-in that is refused costs at least one new password hash, whatever refused it: a
+// missing scope, a scope without SIGNIN, a SIGNIN that fails or answers no record. A SIGNIN of
+// the common form (the record by its name, then one check of its password hash) thus costs the
+// same whether the name has a record or not; the Argon2 work the SIGNIN did itself counts toward
+// the hash (iam::argon2_work_for_this_thread).
 Result<std::optional<std::string>> signin_scope(dbs::Datastore& ds, Session& session, std::string ns, std::string db,
                                                 std::string sc, sql::Object credentials) {
+  const std::uint64_t work_before = argon2_work_for_this_thread();
+  const auto refused = [&] {
+    spend_to_one_hash(argon2_work_for_this_thread() - work_before);
+    return fail(err::InvalidAuth{});
+  };
   auto tx = TRY(ds.transaction(false));
   auto scope = kvs::catalogue::get<kvs::def::Scope>(tx, ns, db, sc);
   TRY(tx.cancel());
   // Every failure answers the one text of a failed sign-in, so that no answer tells which scopes
   // exist or how one checks; only the scope's own THROW reaches the client.
-  if (!scope || !scope->signin) return fail(err::InvalidAuth{});
+  if (!scope || !scope->signin) return refused();
 
   const Session evaluation = scope_evaluation_session(session, ns, db);
   dbs::Variables vars(std::make_move_iterator(credentials.entries.begin()),
@@ -96,10 +108,10 @@ Result<std::optional<std::string>> signin_scope(dbs::Datastore& ds, Session& ses
     // A THROW in the expression reaches the client, and so does memory refused to it (it says
     // what to change, not what exists); any other failure is not told.
     if (result.error().is<err::Thrown>() || err::is_memory_refusal(result.error())) return fail(std::move(result).error());
-    return fail(err::InvalidAuth{});
+    return refused();
   }
   std::optional<sql::Thing> record = sql::value_record(std::move(*result));
-  if (!record) return fail(err::InvalidAuth{});
+  if (!record) return refused();
 
   const std::int64_t exp = TRY(token_expiry(scope->session));
   const std::string id = sql::display(*record);

@@ -481,6 +481,54 @@ TEST_F(Signin, ScopeSignin) {
   EXPECT_EQ(late.error().to_string(), "The session has expired");
 }
 
+// A refused scope sign-in costs at least one new hash, counted in the Argon2 work done for the
+// signing thread: with a SIGNIN that finds the record by its email and then checks its password,
+// an unknown email, a missing scope, a scope without SIGNIN and a failing SIGNIN cost what a wrong
+// password does. Work the SIGNIN does itself counts toward it: a cheaper stored hash is topped
+// up, two checks are not padded.
+TEST_F(Signin, ARefusedScopeSigninCostsOneHashWhateverRefusedIt) {
+  const std::string cheap = hash_with(64, 1, "cheap_pw");
+  run("USE NS n DB d;"
+      "CREATE member:one SET email = 'ann@example.test', pass = crypto::argon2::generate('pw1');"
+      "CREATE member:two SET email = 'bob@example.test', pass = '" + cheap + "';"
+      "DEFINE SCOPE acc SIGNIN (SELECT * FROM member WHERE email = $email AND crypto::argon2::compare(pass, $pass));"
+      "DEFINE SCOPE twice SIGNIN (SELECT * FROM member WHERE email = $email AND crypto::argon2::compare(pass, $pass) "
+      "AND crypto::argon2::compare(pass, $pass + 'x'));"
+      "DEFINE SCOPE quiet;"
+      "DEFINE SCOPE broken SIGNIN (math::max('x'))");
+  struct Case {
+    const char* sc;
+    const char* email;
+    const char* pass;
+    bool signed_in;
+    double new_hashes;
+  };
+  const Case cases[] = {
+      {"acc", "ann@example.test", "wrong", false, 1},
+      {"acc", "nobody@example.test", "wrong", false, 1},
+      {"acc", "ann@example.test", "pw1", true, 1},
+      {"missing", "ann@example.test", "pw1", false, 1},
+      {"quiet", "ann@example.test", "pw1", false, 1},
+      {"broken", "ann@example.test", "pw1", false, 1},
+      // a stored hash of 64 KiB and one pass, topped up to a new hash's work
+      {"acc", "bob@example.test", "wrong", false, 1},
+      // two checks of a new hash's work each: nothing added
+      {"twice", "ann@example.test", "pw1", false, 2},
+      {"twice", "nobody@example.test", "pw1", false, 1},
+  };
+  (void)unknown_user_hash();  // made once per process, on first use: not a sign-in's work
+  for (const Case& c : cases) {
+    const std::uint64_t before = argon2_work_for_this_thread();
+    const std::string answer = sign_in(creds({{"NS", "n"}, {"DB", "d"}, {"SC", c.sc}, {"email", c.email}, {"pass", c.pass}}));
+    const double new_hashes =
+        static_cast<double>(argon2_work_for_this_thread() - before) / static_cast<double>(kArgon2Work);
+    const std::string shown = std::string(c.sc) + " " + c.email + " " + c.pass;
+    EXPECT_EQ(answer.starts_with("ok"), c.signed_in) << shown << ": " << answer;
+    if (!c.signed_in) EXPECT_EQ(answer, "InvalidAuth: There was a problem with authentication") << shown;
+    EXPECT_EQ(new_hashes, c.new_hashes) << shown;
+  }
+}
+
 // Memory refused to a scope's SIGNIN is told as it is (what to change), where any other failure
 // of it is the one text of a failed sign-in.
 TEST_F(Signin, AScopeSigninRefusedMemoryAnswersWhy) {
