@@ -53,6 +53,12 @@ std::expected<dbs::Notification, rt::Status> LiveStream::next(const rt::Cancella
   }
   auto n = receiver_->recv(cancel);
   if (!n) return n;
+  // A change its live query could not be judged for is told as a drop (with those dropped before
+  // it), and nothing comes after it: what is dropped later is another run, told again.
+  if (n->missed) {
+    told_drop_ = false;
+    return std::unexpected(rt::Status::Dropped);
+  }
   const bool dropped_before = std::exchange(n->dropped_before, 0) > 0;
   if (dropped_before && !told_drop_) {
     // Told first; the notification comes at the next call.

@@ -5,7 +5,8 @@
 //   DbResult<QueryResponse> r = query(db, "LIVE SELECT * FROM cam_a");
 //   auto& stream = std::get<std::shared_ptr<LiveStream>>(r->live_queries.at(0));
 //   auto n = stream->next();   // the next notification, or Closed once the router stops sending,
-//                              // or Dropped once after notifications were dropped unread
+//                              // or Dropped once after notifications were dropped unread,
+//                              // or for a change this live query could not be judged for
 //
 // A stream that owns its live query (an id and a receiver) kills it when it is released: a
 // detached task sends one Kill request through the client's router and discards the outcome. The
@@ -39,7 +40,8 @@ class LiveStream {
   // Waits for the live query's next notification; Closed once nothing more can come. Dropped,
   // once, when notifications were dropped unread since the last call (at most
   // cnf::live_query_notifications_held() wait, in the stream and on their way to it while a
-  // request runs; the oldest go first): the next call goes on with the oldest kept.
+  // request runs; the oldest go first): the next call goes on with the oldest kept. Dropped as
+  // well for a change the engine could not judge for this live query (Notification::missed).
   std::expected<dbs::Notification, rt::Status> next(const rt::Cancellation& cancel = {});
 
  private:

@@ -203,6 +203,25 @@ TEST_F(LiveThroughTheClient, NotificationsNobodyReadsAreHeldToTheBoundOldestDrop
   EXPECT_EQ(next_of(*stream), "create { id: cam_a:271 }");
 }
 
+// A change a live query cannot be judged for (here its condition fails on the record) is told to
+// its reader as a drop, in its place among the changes; the changes it is judged for come as ever.
+TEST_F(LiveThroughTheClient, AChangeTheLiveQueryCannotBeJudgedForIsToldAsADrop) {
+  auto response = query(client_, "LIVE SELECT * FROM cam_a WHERE math::max(v) > 0");
+  ASSERT_TRUE(response.has_value()) << response.error().to_string();
+  auto stream = std::get<std::shared_ptr<LiveStream>>(response->live_queries.at(0));
+  run("CREATE cam_a:1 SET v = [1]; CREATE cam_a:2 SET v = 'x'; CREATE cam_a:3 SET v = [2]");
+  run("CREATE cam_a:4 SET v = 'y'");
+  EXPECT_EQ(next_of(*stream), "create { id: cam_a:1, v: [1] }");
+  auto missed = stream->next();
+  ASSERT_FALSE(missed.has_value());
+  EXPECT_EQ(missed.error(), rt::Status::Dropped);
+  EXPECT_EQ(next_of(*stream), "create { id: cam_a:3, v: [2] }");
+  auto again = stream->next();
+  ASSERT_FALSE(again.has_value());
+  EXPECT_EQ(again.error(), rt::Status::Dropped);
+  run("UPDATE cam_a:1 SET v = [5]");
+  EXPECT_EQ(next_of(*stream), "update { id: cam_a:1, v: [5] }");
+}
 
 // The bound of one live query holds while a request runs as it does between requests: past it the
 // oldest go, the reader is told once, and up to it everything arrives in order.

@@ -13,6 +13,7 @@
 #include "desktop/commands/invoke.h"
 #include "engine/cnf/value_budget.h"
 #include "engine/sql/text/display.h"
+#include "testing/held_store_lock.h"
 #include "testing/temp_dir.h"
 
 namespace tolvane::desktop::commands {
@@ -303,6 +304,29 @@ TEST(EngineDatasource, UnopenableDirectoryThenRetry) {
   std::filesystem::create_directory(blocker);
   EXPECT_EQ(call(app, "get_rooms"), ok("[]"));
   EXPECT_TRUE(app.datasource().is_set());
+  app.wait_idle();
+}
+
+// A second copy of the app on the same profile: while the first holds the store, every command
+// answers that the store is held by another process of the app, naming the profile's store; once
+// the first ends, the next command opens it.
+TEST(EngineDatasource, AStoreHeldByAnotherCopyOfTheAppSaysSo) {
+  test::TempDir dir;
+  const std::string path = dir.sub("tolvanedb.db");
+  test::HeldStoreLock first_copy(path);
+  ASSERT_TRUE(first_copy.holding());
+  Dispatcher app(DatasourceConfig{path});
+  const std::string held = "The store is held by another process of the app: only one copy of the app may open `" +
+                           path + "` at a time; close the other one and try again (IO error: ";
+  for (int i = 0; i < 2; ++i) {
+    const InvokeAnswer refused = call(app, "get_rooms");
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.json.find("command get_rooms failed: Nimbra(Db(Tx { reason: "), std::string::npos) << refused.json;
+    EXPECT_NE(refused.json.find(held), std::string::npos) << refused.json;
+  }
+  EXPECT_FALSE(app.datasource().is_set());
+  first_copy.let_go();
+  EXPECT_EQ(call(app, "get_rooms"), ok("[]"));
   app.wait_idle();
 }
 

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "engine/err/conversions.h"
 #include "engine/util/debug_text.h"
 
 namespace tolvane::desktop::datasource {
@@ -35,6 +36,8 @@ std::string data_error_client_summary(const client::DbClientError& e) {
     // A record past its bound is told whole: its text names the record, the bound and the budget's
     // setting, never a field.
     if (db->is<err::RecordTooLarge>()) out += " { reason: " + util::quoted(db->to_string()) + " }";
+    // A store held by another copy of the app is told in words: what the operator must do.
+    if (err::is_store_held(*db)) out += " { reason: " + util::quoted(db->get_if<err::Tx>()->text) + " }";
     return out + ")";
   }
   const client::ClientError& api = *e.api();

@@ -8,6 +8,7 @@
 #include "engine/dbs/datastore.h"
 #include "engine/kvs/cluster_bookkeeping.h"
 #include "engine/kvs/rocksdb/db.h"
+#include "engine/rt/heap_policy.h"
 #include "engine/util/log.h"
 
 namespace tolvane::dbs {
@@ -47,6 +48,8 @@ Result<std::shared_ptr<Datastore>> Datastore::open(std::string_view path) {
   if (path == "memory") return fail(err::Ds{not_enabled("memory")});
   if (path.starts_with(kStorePrefix)) {
     log::info(kvs::kDsLogTarget, "Starting kvs store at {}", path);
+    // Before the store's threads and the sessions' first allocations: they share the capped heaps.
+    (void)rt::limit_arenas();
     Result<std::shared_ptr<kvs::rocksdb::Db>> store = kvs::rocksdb::Db::open(store_directory(path));
     log::info(kvs::kDsLogTarget, "Started kvs store at {}", path);
     if (!store) return fail(std::move(store).error());

@@ -407,6 +407,8 @@ void Executor::keep_notifications(std::shared_ptr<NotificationHold> buffer) {
   // The computes that sent into the buffer have returned. Nobody listens: dropping it discards them.
   if (!buffer || !target_) return;
   try {
+    // What the committed transaction owes its readers is not lost to the query's budget.
+    const rt::WithoutRefusal unrefused;
     if (!committed_) {
       committed_ = std::make_shared<NotificationHold>(held_bound_, NotificationHold::query_bytes_bound(),
                                                       NotificationHold::session_bytes_bound());
@@ -423,6 +425,7 @@ void Executor::hand_on_notifications() {
   std::shared_ptr<NotificationHold> held = std::exchange(committed_, nullptr);
   if (!held || !target_) return;
   try {
+    const rt::WithoutRefusal unrefused;  // as in keep_notifications
     while (auto n = held->take_oldest()) {
       auto sent = target_->try_send(std::move(*n));
       if (sent) continue;

@@ -38,6 +38,7 @@ void NotificationHold::add(Notification n, std::string_view session) {
       const rt::OutsideAccount outside;
       held.notification = Notification(n.id, n.action, sql::Value(n.result));
       held.notification.dropped_before = n.dropped_before;
+      held.notification.missed = n.missed;
       held.session = std::string(session);
       copied = true;
     } catch (const std::bad_alloc&) {
@@ -49,6 +50,9 @@ void NotificationHold::add(Notification n, std::string_view session) {
   std::lock_guard g(mu_);
   if (copied) {
     try {
+      // The hold's entries are charged to the writer but never refused it: what a reader is owed
+      // is not lost to the writer's budget.
+      const rt::WithoutRefusal unrefused;
       keep(std::move(held));
       return;
     } catch (const std::bad_alloc&) {
@@ -173,6 +177,7 @@ void NotificationHold::move_into(NotificationHold& into) {
     }
     if (!taken) break;
     std::lock_guard g(into.mu_);
+    const rt::WithoutRefusal unrefused;  // as in add
     if (taken->bytes > into.query_bytes_) {
       into.dropped_unheld_[taken->notification.id] += taken->notification.dropped_before + 1;
       const rt::OutsideAccount outside;
@@ -184,6 +189,7 @@ void NotificationHold::move_into(NotificationHold& into) {
   // Drops this hold's pending counts into the other, so that no reader misses being told.
   std::lock_guard g(mu_);
   std::lock_guard h(into.mu_);
+  const rt::WithoutRefusal unrefused;
   for (const auto& [id, count] : dropped_unheld_) into.dropped_unheld_[id] += count;
   dropped_unheld_.clear();
 }

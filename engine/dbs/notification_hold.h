@@ -18,7 +18,9 @@
 // `query_bytes` on its own is dropped at once (its live query's next one tells it). A held
 // notification is another session's, not the writer's: its value is copied outside the writing
 // statement's memory account and released outside it, so the writer is never charged or refused
-// for what others are told. A copy that cannot be made is a drop, not a failure.
+// for what others are told; the hold's own entries are charged to the writer but never refused
+// it, so a refusal of the writer's budget never loses what a reader is owed. A copy that cannot be
+// made (the system out of memory) is a drop, not a failure.
 // Threads: every member locks; one hold may be filled from several threads at once.
 #pragma once
 

@@ -102,39 +102,30 @@ TEST(NotificationHold, WhatWentIsCountedOnTheNextKeptOfItsLiveQueryAlone) {
   EXPECT_EQ(taken, (std::vector<std::string>{"1:3 after 3", "1:4 after 0", "2:5 after 0"}));
 }
 
-// Memory refused at each allocation an add makes in turn: the add never fails (its writer goes
-// on), the hold keeps what it held, and the refused notification is counted as dropped on the
-// next one its live query keeps.
-TEST(NotificationHold, AnAddRefusedMemoryIsADropAndLeavesTheHoldAsItWas) {
+// Memory refused to the writer never reaches an add: the hold's entries are charged to it but not
+// refused, and the value is copied outside its account, so the add keeps the notification (its
+// reader is owed it) and the writer's next allocation is the one refused.
+TEST(NotificationHold, AnAddIsNeverRefusedTheWritersMemory) {
   NotificationHold hold(2);
   hold.add(numbered(1, 0));
   hold.add(numbered(1, 1));
-  std::uint64_t n = 1;
-  std::uint64_t refused_adds = 0;
-  for (;; ++n) {
-    bool refused = false;
-    {
-      rt::MemoryAccount probe(std::uint64_t{1} << 40);
-      probe.refuse_nth(n);
-      auto added = err::within_budget(std::uint64_t{1} << 30, [&]() -> Result<void> {
-        hold.add(numbered(2, static_cast<std::int64_t>(10 + n)));
-        return {};
-      });
+  bool refused = false;
+  Notification third = numbered(2, 10);
+  {
+    rt::MemoryAccount probe(std::uint64_t{1} << 40);
+    probe.refuse_nth(1);
+    auto added = err::within_budget(std::uint64_t{1} << 30, [&]() -> Result<void> {
+      hold.add(std::move(third));
       refused = probe.refused_nth();
-      EXPECT_TRUE(added.has_value()) << n;
-    }
-    if (!refused) break;
-    ++refused_adds;
-    EXPECT_EQ(hold.size(), 2u) << n;
-    EXPECT_EQ(hold.size_of(query_id(1)), 2u) << n;
-    EXPECT_EQ(hold.size_of(query_id(2)), 0u) << n;
+      return {};
+    });
+    EXPECT_TRUE(added.has_value());
   }
-  EXPECT_GT(refused_adds, 0u);
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(hold.size(), 3u);
   EXPECT_EQ(hold.take_oldest(), numbered(1, 0));
   EXPECT_EQ(hold.take_oldest(), numbered(1, 1));
-  Notification last = numbered(2, static_cast<std::int64_t>(10 + n));
-  last.dropped_before = refused_adds;
-  EXPECT_EQ(hold.take_oldest(), last);
+  EXPECT_EQ(hold.take_oldest(), numbered(2, 10));
   EXPECT_EQ(hold.take_oldest(), std::nullopt);
 }
 

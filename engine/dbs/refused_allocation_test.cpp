@@ -261,5 +261,65 @@ TEST(RefusedAllocation, AReadThatFillsTheDefinitionCacheLeavesItWholeAtEveryRefu
   EXPECT_GT(refusals, 0u);
 }
 
+// A refusal that a live query's judging takes as its own skips that live query, and the write
+// commits: its reader is then sent the notification of the skip, so that every committed change
+// tells the live query one notification, the change or the word that it missed it, and a write
+// refused tells none.
+TEST(RefusedAllocation, ALiveQueryThatCannotBeJudgedIsToldItMissedTheChange) {
+  test::TempDir dir;
+  auto ds = std::make_shared<Datastore>(kvs::rocksdb::Db::open(dir.sub("lives")).value());
+  ds->set_node_id(sql::uuid_v4());
+  ds->with_notifications();
+  std::optional<NotificationReceiver> notifications = ds->notifications();
+  const auto run = [&](const std::string& text) {
+    auto out = ds->execute(text, app_main(), std::nullopt);
+    std::string shown = out ? "" : "failed: " + out.error().to_string();
+    if (out) {
+      for (const auto& r : *out) shown += r.result ? "ok\n" : "error: " + r.result.error().to_string() + "\n";
+    }
+    return shown;
+  };
+  ASSERT_EQ(run("CREATE box:1 SET tags = ['a', 0] RETURN NONE"), "ok\n");
+  ASSERT_EQ(run("LIVE SELECT DIFF FROM box"), "ok\n");
+  test::Watchdog watchdog;
+  std::uint64_t told = 0;
+  std::uint64_t missed = 0;
+  std::uint64_t refused = 0;
+  for (std::uint64_t n = 1;; ++n) {
+    const std::string update = "UPDATE box:1 SET tags[1] = " + std::to_string(n) + " RETURN AFTER";
+    std::string answer;
+    bool refusal = false;
+    {
+      rt::MemoryAccount account(std::uint64_t{1} << 40);
+      account.refuse_nth(n);
+      answer = run(update);
+      refusal = account.refused_nth();
+    }
+    watchdog.answered(update + " refused at allocation " + std::to_string(n));
+    std::vector<Notification> got;
+    while (auto next = notifications->try_recv()) got.push_back(std::move(*next));
+    const bool committed = answer == "ok\n";
+    ASSERT_EQ(got.size(), committed ? 1u : 0u) << update << " refused at allocation " << n << ": " << answer;
+    if (committed) {
+      EXPECT_EQ(got[0].action, NotificationAction::Update);
+      if (got[0].missed) {
+        ++missed;
+        EXPECT_TRUE(refusal);
+        EXPECT_EQ(got[0].result, sql::Value()) << "the skip carries nothing of the record";
+      } else {
+        ++told;
+        EXPECT_NE(sql::display(got[0].result).find("value: " + std::to_string(n) + " "), std::string::npos)
+            << sql::display(got[0].result);
+      }
+    } else {
+      ++refused;
+    }
+    if (!refusal || HasFailure()) break;
+  }
+  EXPECT_GT(missed, 0u) << "no refusal was taken by the live query's judging";
+  EXPECT_GT(refused, 0u);
+  EXPECT_GE(told, 1u);
+}
+
 }  // namespace engine_dbs_refused_allocation_test
 }  // namespace tolvane::dbs

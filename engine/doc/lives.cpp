@@ -10,8 +10,9 @@
 // deadline of their own (cnf/live_query_limits.h).
 //
 // A live query's own evaluations never fail the writer: a WHERE clause, a permission expression
-// or an output that cannot be computed (memory refused included) skips that live query with a
-// warning. A closed
+// or an output that cannot be computed (memory refused, or its deadline passed, included) skips
+// that live query with a warning, and a local one is sent the notification of the skip
+// (Notification::missed_change), so that its reader is told it missed a change. A closed
 // notification channel does fail the step, as nothing could be delivered.
 #include <string>
 #include <utility>
@@ -47,6 +48,13 @@ constexpr std::string_view kLivesLogTarget = "tolvane::doc::lives";
 sql::Value session_entry(const sql::Value& session, std::string_view name) {
   const sql::Idiom path({sql::Part(sql::Part::Field{sql::Ident{std::string(name)}})});
   return sql::value_pick(session, path.parts);
+}
+
+// The id of the session a live query reads for, which the hold bounds what it keeps by: a text
+// in `reader`, or empty when it has none.
+std::string_view reader_of(const sql::Value& reader) {
+  const auto* id = std::get_if<sql::Strand>(&reader.variant());
+  return id != nullptr ? std::string_view(id->value) : std::string_view();
 }
 
 // What became of the record for one live query: the action and its word.
@@ -224,18 +232,22 @@ Result<void> Document::check_lqs_and_send_notifications(const Opt& opt, bool del
         } else {
           log::trace(kLivesLogTarget, "live query did not match the where clause, skipping");
         }
-      } else {
-        log::warn(kLivesLogTarget, "live query {} could not be judged, skipping: {}", sql::uuid_text(lq->id),
-                  outcome.error().to_string());
+        continue;
+      }
+      log::warn(kLivesLogTarget, "live query {} could not be judged, skipping: {}", sql::uuid_text(lq->id),
+                outcome.error().to_string());
+      if (!local) continue;
+      // Its reader is told that it missed this change (nothing of the record goes with it).
+      const sql::Value reader = session_entry(*lq->session, "id");
+      if (!sender.send(dbs::Notification::missed_change(lq->id, change.action), reader_of(reader))) {
+        return fail(err::Channel{"sending into a closed channel"});
       }
       continue;
     }
     if (!*outcome) continue;
     // Held for its reader outside the writer's account, bounded by its session (id) as well.
     const sql::Value reader = session_entry(*lq->session, "id");
-    const auto* reader_id = std::get_if<sql::Strand>(&reader.variant());
-    if (!sender.send(dbs::Notification{lq->id, change.action, std::move(**outcome)},
-                     reader_id != nullptr ? std::string_view(reader_id->value) : std::string_view())) {
+    if (!sender.send(dbs::Notification{lq->id, change.action, std::move(**outcome)}, reader_of(reader))) {
       return fail(err::Channel{"sending into a closed channel"});
     }
   }

@@ -120,7 +120,8 @@ class LiveQueryTest : public ::testing::Test {
     for (;;) {
       auto n = notifications_->try_recv();
       if (!n) break;
-      out.push_back(action_word(n->action) + " " + sql::display(n->result));
+      // The word that a change was missed carries no record.
+      out.push_back(n->missed ? "missed " + action_word(n->action) : action_word(n->action) + " " + sql::display(n->result));
     }
     return out;
   }
@@ -294,7 +295,10 @@ TEST_F(LiveQueryTest, AFailingConditionSkipsItsLiveQueryAndTheWriterSucceeds) {
   live("LIVE SELECT * FROM cam_a");
   EXPECT_EQ(run("CREATE cam_a:1 SET v = 1 RETURN v"), std::vector<std::string>{"[{ v: 1 }]"});
   log::set_sink(std::move(previous));
-  EXPECT_EQ(delivered(), std::vector<std::string>{"create { id: cam_a:1, v: 1 }"});
+  // The failing one is told that it missed the change (the live queries come in the order of their ids).
+  std::vector<std::string> told = delivered();
+  std::sort(told.begin(), told.end());
+  EXPECT_EQ(told, (std::vector<std::string>{"create { id: cam_a:1, v: 1 }", "missed create"}));
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].find("could not be judged"), std::string::npos);
 }
@@ -337,7 +341,9 @@ TEST_F(LiveQueryTest, TheOwnersPermissionIsJudgedBeforeItsConditionWhichCannotWr
   EXPECT_EQ(run("CREATE room_north:1 SET secret = 'RoomSecret' RETURN NONE; CREATE cam_a:1 SET v = 1 RETURN NONE"),
             (std::vector<std::string>{"[]", "[]"}));
   log::set_sink(std::move(previous));
-  EXPECT_TRUE(delivered().empty());
+  // The one whose condition failed is told it missed the change; the one that may not see the
+  // record is told nothing.
+  EXPECT_EQ(delivered(), std::vector<std::string>{"missed create"});
   EXPECT_EQ(run("SELECT * FROM cam_a"), std::vector<std::string>{"[{ id: cam_a:1, v: 1 }]"});
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].find("read only"), std::string::npos) << warnings[0];
@@ -686,8 +692,8 @@ TEST_F(LiveQueryTest, ALiveReadsNoneOfTheNodesOtherLiveQueries) {
 
 // Memory refused while a live query is judged skips that live query alone, never the writer: each
 // allocation of a write is refused in turn; a refusal landing in the judging leaves the write
-// done and the live query untold, one landing in the write's own work fails it, and the write
-// that meets no refusal is told.
+// done and the live query told that it missed the change, one landing in the write's own work
+// fails it and tells nothing, and the write that meets no refusal is told.
 TEST_F(LiveQueryTest, MemoryRefusedWhileJudgingSkipsThatLiveQueryAndNeverFailsTheWriter) {
   live("LIVE SELECT * FROM cam_a");
   int absorbed = 0;
@@ -709,7 +715,8 @@ TEST_F(LiveQueryTest, MemoryRefusedWhileJudgingSkipsThatLiveQueryAndNeverFailsTh
       EXPECT_EQ(told.size(), 1u);
       break;
     }
-    EXPECT_TRUE(told.empty()) << "refused at allocation " << n;
+    EXPECT_EQ(told, failed ? std::vector<std::string>{} : std::vector<std::string>{"missed create"})
+        << "refused at allocation " << n;
     if (!failed) ++absorbed;
     EXPECT_EQ(run("SELECT VALUE name FROM " + id), std::vector<std::string>{failed ? "[]" : "['abc']"}) << n;
   }

@@ -17,6 +17,15 @@ EngineError storage_failure(std::string_view message);
 // whole transaction again may succeed.
 EngineError write_conflict();
 
+// The store's open refused because its lock is held: another process of the app (or another open
+// in this one) has the store. Tx with a text that begins with kStoreHeld, names the directory and
+// keeps the library's own text at the end.
+inline constexpr std::string_view kStoreHeld = "The store is held by another process of the app: ";
+EngineError store_held_failure(std::string_view directory, std::string_view library_text);
+// Whether `e` is such a failure. Its text names only the directory and the lock, so the app may
+// show it where it hides every other storage text.
+bool is_store_held(const EngineError& e);
+
 // Any failure of the signed-token library (decoding, key, signature, claims): InvalidAuth. The
 // details are dropped on purpose, so one failure cannot be told from another.
 EngineError token_failure();

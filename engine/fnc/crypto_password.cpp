@@ -4,6 +4,7 @@
 // hash comes first, and whatever is wrong with it gives false.
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -22,11 +23,18 @@ namespace {
 using PasswordGenerate = std::string (*)(std::string_view);
 using PasswordCompare = bool (*)(std::string_view, std::string_view);
 
+// The Argon2 work the hash did on the executor is credited to the waiting thread, whose sign-in
+// counts it (iam::argon2_work_for_this_thread).
 template <class Work>
 auto password_on_cpu(std::string_view name, Work work) -> Result<std::invoke_result_t<Work&>> {
-  auto done = rt::spawn_cpu_task(std::move(work)).wait();
+  auto done = rt::spawn_cpu_task([work = std::move(work)]() mutable {
+                const std::uint64_t before = iam::argon2_work_for_this_thread();
+                auto out = work();
+                return std::pair{std::move(out), iam::argon2_work_for_this_thread() - before};
+              }).wait();
   if (!done) return fail(err::Internal{fmt::format("{}: {}", name, done.error().text)});
-  return std::move(*done);
+  iam::argon2_credit_work(done->second);
+  return std::move(done->first);
 }
 
 Result<sql::Value> password_generate(std::string_view name, Args args, PasswordGenerate hasher) {

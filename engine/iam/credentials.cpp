@@ -118,6 +118,15 @@ std::uint64_t password_hash_calls() { return password_hash_calls_made.load(std::
 
 std::uint64_t password_hash_work() { return password_hash_work_done.load(std::memory_order_relaxed); }
 
+void spend_to_one_hash(std::uint64_t done) {
+  if (done >= kArgon2Work) return;
+  if (done == 0) {
+    stand_in_check("no record has this password");
+    return;
+  }
+  count_hash(argon2_spend(kArgon2Work - done));
+}
+
 Result<void> verify_pass(std::string_view pass, std::string_view hash) {
   // A stored hash is judged by its total work: one whose check would ask for more than a new
   // hash's, or that would answer without hashing (empty, malformed, refused settings), is not

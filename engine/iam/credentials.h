@@ -40,6 +40,12 @@ namespace tolvane::iam {
 
 Result<void> verify_pass(std::string_view pass, std::string_view hash);
 
+// Tops up the Argon2 work a failed sign-in's own checks did (`done`, memory times passes) to one
+// new hash's: none done costs a check of the stand-in hash, less than one the work it lacks, one or
+// more nothing. So a scope sign-in that finds no record costs what one whose record's password
+// is wrong costs when the scope checks it with one new hash.
+void spend_to_one_hash(std::uint64_t done);
+
 // The stand-in hash: an Argon2 PHC string with the parameters of every new hash.
 const std::string& unknown_user_hash();
 // How many passwords this process has checked against it (tests read it).

@@ -127,9 +127,9 @@ TEST_F(Signin, LenientAndStrictLevels) {
   const Case cases[] = {
       {{{"user", "same"}, {"pass", "root_pw"}}, "ok /Actor::same(Owner)", "ok /Actor::same(Owner)"},
       // The lenient check tries the root, then the namespace: each user of the name signs in with
-      // its own password.
+      // its own password, at its own level.
       {{{"NS", "n"}, {"user", "same"}, {"pass", "ns_pw"}}, "ok /ns:n/Actor::same(Editor)", "ok /ns:n/Actor::same(Editor)"},
-      {{{"NS", "n"}, {"user", "same"}, {"pass", "root_pw"}}, "ok /ns:n/Actor::same(Owner)", refused},
+      {{{"NS", "n"}, {"user", "same"}, {"pass", "root_pw"}}, "ok /Actor::same(Owner)", refused},
       {{{"NS", "n"}, {"DB", "d"}, {"user", "db_one"}, {"pass", "db_pw"}}, "ok /ns:n/db:d/Actor::db_one(Viewer)",
        "ok /ns:n/db:d/Actor::db_one(Viewer)"},
       {{{"NS", "n"}, {"user", "db_one"}, {"pass", "db_pw"}}, refused, refused},
@@ -324,9 +324,9 @@ TEST_F(Signin, AFailedSignInCostsOneStandardHashPerLevelWhateverIsStored) {
   const Case cases[] = {
       {{{"NS", "n"}, {"DB", "d"}, {"user", "twin"}, {"pass", "wrong"}}, false, refused, 3, 0},
       {{{"NS", "n"}, {"user", "twin"}, {"pass", "wrong"}}, false, refused, 2, 0},
-      {{{"NS", "n"}, {"DB", "d"}, {"user", "twin"}, {"pass", "root_pw"}}, false, "ok /ns:n/db:d/Actor::twin(Owner)", 1, 0},
-      // each user of the name signs in with its own password, at the level asked for
-      {{{"NS", "n"}, {"DB", "d"}, {"user", "twin"}, {"pass", "ns_pw"}}, false, "ok /ns:n/db:d/Actor::twin(Editor)", 2, 0},
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "twin"}, {"pass", "root_pw"}}, false, "ok /Actor::twin(Owner)", 1, 0},
+      // each user of the name signs in with its own password, at its own level
+      {{{"NS", "n"}, {"DB", "d"}, {"user", "twin"}, {"pass", "ns_pw"}}, false, "ok /ns:n/Actor::twin(Editor)", 2, 0},
       {{{"NS", "n"}, {"DB", "d"}, {"user", "twin"}, {"pass", "db_pw"}}, false, "ok /ns:n/db:d/Actor::twin(Viewer)", 3, 0},
       {{{"NS", "n"}, {"user", "twin"}, {"pass", "ns_pw"}}, false, "ok /ns:n/Actor::twin(Editor)", 2, 0},
       {{{"NS", "n"}, {"user", "twin"}, {"pass", "db_pw"}}, false, refused, 2, 0},
@@ -367,6 +367,54 @@ TEST_F(Signin, SystemUserSessionAndToken) {
   Session other;
   ASSERT_TRUE(verify_token(*ds_, other, token_));
   EXPECT_EQ(other.auth->actor.to_string(), "/ns:n/db:d/Actor::db_one(Editor)");
+}
+
+// A namespace and database sign-in whose password is a root or namespace user's of the same name
+// signs in as that user: its token names that user's level alone, so presented again it verifies
+// and gives the same actor; the session keeps the namespace and database it named. The strict
+// check refuses it.
+TEST_F(Signin, ATokenNamesTheLevelWhosePasswordMatched) {
+  run("DEFINE USER shad ON ROOT PASSWORD 'rootpw' ROLES VIEWER;"
+      "USE NS test DB test; DEFINE USER shad ON NAMESPACE PASSWORD 'nspw' ROLES EDITOR;"
+      "DEFINE USER shad ON DATABASE PASSWORD 'dbpw' ROLES OWNER");
+  struct Case {
+    const char* pass;
+    const char* actor;
+    std::vector<const char*> claims;   // the level's claims the token holds
+    std::vector<const char*> absent;   // and those it must not
+  };
+  const Case cases[] = {
+      {"rootpw", "/Actor::shad(Viewer)", {"ID: 'shad'"}, {"NS: ", "DB: "}},
+      {"nspw", "/ns:test/Actor::shad(Editor)", {"NS: 'test'", "ID: 'shad'"}, {"DB: "}},
+      {"dbpw", "/ns:test/db:test/Actor::shad(Owner)", {"NS: 'test'", "DB: 'test'", "ID: 'shad'"}, {}},
+  };
+  for (const Case& c : cases) {
+    session_ = Session{};
+    ASSERT_EQ(sign_in(creds({{"NS", "test"}, {"DB", "test"}, {"user", "shad"}, {"pass", c.pass}})),
+              std::string("ok ") + c.actor);
+    EXPECT_EQ(session_.ns, "test");
+    EXPECT_EQ(session_.db, "test");
+    const std::string tk = sql::display(*session_.tk);
+    for (const char* claim : c.claims) EXPECT_NE(tk.find(claim), std::string::npos) << c.pass << ": " << tk;
+    for (const char* claim : c.absent) EXPECT_EQ(tk.find(claim), std::string::npos) << c.pass << ": " << tk;
+    Session presented;
+    const auto verified = verify_token(*ds_, presented, token_);
+    ASSERT_TRUE(verified) << c.pass << ": " << verified.error().to_string();
+    EXPECT_EQ(presented.auth->actor.to_string(), c.actor) << c.pass;
+  }
+  // A namespace sign-in with the root user's password: a root token.
+  session_ = Session{};
+  ASSERT_EQ(sign_in(creds({{"NS", "test"}, {"user", "shad"}, {"pass", "rootpw"}})), "ok /Actor::shad(Viewer)");
+  Session presented;
+  ASSERT_TRUE(verify_token(*ds_, presented, token_));
+  EXPECT_EQ(presented.auth->actor.to_string(), "/Actor::shad(Viewer)");
+  // The strict check looks at the level named alone.
+  ds_->set_strict(true);
+  for (const char* pass : {"rootpw", "nspw"}) {
+    EXPECT_EQ(sign_in(creds({{"NS", "test"}, {"DB", "test"}, {"user", "shad"}, {"pass", pass}})),
+              "InvalidAuth: There was a problem with authentication")
+        << pass;
+  }
 }
 
 TEST_F(Signin, InitialRootUserSignsIn) {
@@ -431,6 +479,54 @@ TEST_F(Signin, ScopeSignin) {
   auto late = ds_->execute("RETURN 1", over, std::nullopt);
   ASSERT_FALSE(late);
   EXPECT_EQ(late.error().to_string(), "The session has expired");
+}
+
+// A refused scope sign-in costs at least one new hash, counted in the Argon2 work done for the
+// signing thread: with a SIGNIN that finds the record by its email and then checks its password,
+// an unknown email, a missing scope, a scope without SIGNIN and a failing SIGNIN cost what a wrong
+// password does. Work the SIGNIN does itself counts toward it: a cheaper stored hash is topped
+// up, two checks are not padded.
+TEST_F(Signin, ARefusedScopeSigninCostsOneHashWhateverRefusedIt) {
+  const std::string cheap = hash_with(64, 1, "cheap_pw");
+  run("USE NS n DB d;"
+      "CREATE member:one SET email = 'ann@example.test', pass = crypto::argon2::generate('pw1');"
+      "CREATE member:two SET email = 'bob@example.test', pass = '" + cheap + "';"
+      "DEFINE SCOPE acc SIGNIN (SELECT * FROM member WHERE email = $email AND crypto::argon2::compare(pass, $pass));"
+      "DEFINE SCOPE twice SIGNIN (SELECT * FROM member WHERE email = $email AND crypto::argon2::compare(pass, $pass) "
+      "AND crypto::argon2::compare(pass, $pass + 'x'));"
+      "DEFINE SCOPE quiet;"
+      "DEFINE SCOPE broken SIGNIN (math::max('x'))");
+  struct Case {
+    const char* sc;
+    const char* email;
+    const char* pass;
+    bool signed_in;
+    double new_hashes;
+  };
+  const Case cases[] = {
+      {"acc", "ann@example.test", "wrong", false, 1},
+      {"acc", "nobody@example.test", "wrong", false, 1},
+      {"acc", "ann@example.test", "pw1", true, 1},
+      {"missing", "ann@example.test", "pw1", false, 1},
+      {"quiet", "ann@example.test", "pw1", false, 1},
+      {"broken", "ann@example.test", "pw1", false, 1},
+      // a stored hash of 64 KiB and one pass, topped up to a new hash's work
+      {"acc", "bob@example.test", "wrong", false, 1},
+      // two checks of a new hash's work each: nothing added
+      {"twice", "ann@example.test", "pw1", false, 2},
+      {"twice", "nobody@example.test", "pw1", false, 1},
+  };
+  (void)unknown_user_hash();  // made once per process, on first use: not a sign-in's work
+  for (const Case& c : cases) {
+    const std::uint64_t before = argon2_work_for_this_thread();
+    const std::string answer = sign_in(creds({{"NS", "n"}, {"DB", "d"}, {"SC", c.sc}, {"email", c.email}, {"pass", c.pass}}));
+    const double new_hashes =
+        static_cast<double>(argon2_work_for_this_thread() - before) / static_cast<double>(kArgon2Work);
+    const std::string shown = std::string(c.sc) + " " + c.email + " " + c.pass;
+    EXPECT_EQ(answer.starts_with("ok"), c.signed_in) << shown << ": " << answer;
+    if (!c.signed_in) EXPECT_EQ(answer, "InvalidAuth: There was a problem with authentication") << shown;
+    EXPECT_EQ(new_hashes, c.new_hashes) << shown;
+  }
 }
 
 // Memory refused to a scope's SIGNIN is told as it is (what to change), where any other failure

@@ -3,10 +3,14 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include "engine/cnf/environment.h"
 
 namespace tolvane::rt {
 namespace {
@@ -18,8 +22,6 @@ constexpr int kTrimThreshold = 128 << 20;
 constexpr int kRetainedMmapThreshold = 32 << 20;
 // Extra room taken with each growth of the heap, so that growth is rare.
 constexpr int kTopPad = 16 << 20;
-// Every thread allocates from one heap, the process's main one.
-constexpr int kOneArena = 1;
 // The heap's first stretch taken at once, below the mapping threshold so that it comes from the heap.
 constexpr std::size_t kHugePageStretch = 30u << 20;
 constexpr std::uintptr_t kHugePage = 2u << 20;
@@ -39,6 +41,14 @@ void ask_huge_pages_for_heap() {
 }
 
 std::atomic<bool> g_chosen{false};
+std::atomic<bool> g_arenas_limited{false};
+
+// Whether the environment caps the allocator's heaps itself.
+bool environment_caps_arenas() {
+  if (cnf::environment_text("MALLOC_ARENA_MAX")) return true;
+  const std::optional<std::string> tunables = cnf::environment_text("GLIBC_TUNABLES");
+  return tunables && tunables->find("glibc.malloc.arena_max=") != std::string::npos;
+}
 
 bool choose() { return !g_chosen.exchange(true); }
 
@@ -49,13 +59,19 @@ void retain_freed_memory() {
   (void)mallopt(M_MMAP_THRESHOLD, kRetainedMmapThreshold);
   (void)mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
   (void)mallopt(M_TOP_PAD, kTopPad);
-  (void)mallopt(M_ARENA_MAX, kOneArena);
+  (void)mallopt(M_ARENA_MAX, kEngineArenas);  // every thread allocates from the main heap
   ask_huge_pages_for_heap();
 }
 
 bool map_large_blocks() {
   if (!choose()) return false;
   return mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMappedBlockSize)) == 1;
+}
+
+bool limit_arenas() {
+  if (g_arenas_limited.exchange(true)) return false;
+  if (environment_caps_arenas()) return false;
+  return mallopt(M_ARENA_MAX, kEngineArenas) == 1;
 }
 
 bool give_back_freed_memory() { return malloc_trim(0) == 1; }

@@ -31,6 +31,15 @@
 // the middle of a heap too, go back to the system, while blocks freed and taken again between two
 // calls are reused from the heap as before.
 //
+// limit_arenas, whatever the policy, at the engine's start (a datastore's open): the allocator
+// gives each thread that meets a locked heap a heap (arena) of its own, up to eight per processor,
+// and each keeps what its threads freed for them alone. Nine sessions writing small records on
+// their threads, beside the store's own threads, left 29 heaps holding 100 MiB after 1.8 million
+// records and 151 MiB after 3.6 million, where one heap held 46 and 51 (bench/writers_memory: the
+// records' work used 32 and 40). The cap holds for threads that take their first heap after it;
+// a thread that already has its own keeps it. A cap the environment sets (MALLOC_ARENA_MAX, or
+// glibc.malloc.arena_max in GLIBC_TUNABLES) wins.
+//
 // Threads: any thread; the setting is process-wide.
 #pragma once
 
@@ -47,6 +56,14 @@ void retain_freed_memory();
 // Maps blocks from kMappedBlockSize on apart from the heap, unless the process chose its policy
 // already. False when the allocator refused or another policy was chosen first.
 bool map_large_blocks();
+
+// The heaps the engine's threads share once limit_arenas has run.
+inline constexpr int kEngineArenas = 1;
+
+// Caps the allocator's heaps at kEngineArenas for the threads that take their first heap from now
+// on, once per process, unless the environment sets a cap. False when it set nothing (the
+// environment's cap, an earlier call, or the allocator refused).
+bool limit_arenas();
 
 // Returns the whole pages of the heaps' free blocks to the system, whatever the policy. False when
 // there was nothing to return.

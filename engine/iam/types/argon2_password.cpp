@@ -52,6 +52,8 @@ void argon2_unmap_memory(std::uint8_t* memory, std::size_t bytes) {
   ::munmap(at, argon2_mapped_length(bytes));
 }
 
+thread_local std::uint64_t argon2_thread_work = 0;
+
 argon2_type argon2_library_type(Argon2Variant v) {
   switch (v) {
     case Argon2Variant::kD: return Argon2_d;
@@ -126,6 +128,7 @@ std::expected<void, std::string> argon2_hash_into(const Argon2Params& params, st
   ctx.flags = ARGON2_DEFAULT_FLAGS;
   const int rc = argon2_ctx(&ctx, argon2_library_type(params.variant));
   if (rc != ARGON2_OK) return refused(rc);
+  argon2_thread_work += std::uint64_t{params.m} * params.t;
   return {};
 }
 
@@ -213,6 +216,10 @@ std::uint64_t argon2_spend(std::uint64_t work) {
   (void)argon2_hash_into(params, "work done for its cost alone", kSalt, out);
   return params.m;
 }
+
+std::uint64_t argon2_work_for_this_thread() { return argon2_thread_work; }
+
+void argon2_credit_work(std::uint64_t work) { argon2_thread_work += work; }
 
 bool argon2_compare(std::string_view text, std::string_view password) {
   const auto phc = parse_phc(text);

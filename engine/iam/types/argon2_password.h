@@ -93,6 +93,12 @@ bool argon2_is_standard(std::string_view phc);
 // over a fixed text and drops it: work done for its cost alone. Answers the work done.
 std::uint64_t argon2_spend(std::uint64_t work);
 
+// The Argon2 work (memory times passes) computed for the calling thread so far: the hashes it ran
+// itself, and those another thread ran for it and credited back (argon2_credit_work). A sign-in
+// reads it before and after to know the work its own checks did.
+std::uint64_t argon2_work_for_this_thread();
+void argon2_credit_work(std::uint64_t work);
+
 // Whether `password` hashes to `phc`. Never fails: a malformed, unsupported or too costly string
 // is false. A string without a version is of version 16; m, t and p left out are the generation
 // settings; keyid and data are read.

@@ -101,7 +101,7 @@ Result<std::shared_ptr<Db>> Db::open(std::string_view directory) {
   for (::rocksdb::ColumnFamilyHandle* h : handles) delete h;
   if (!status.ok() || db == nullptr) {
     delete db;
-    return fail(store_error(status.ToString().c_str()));
+    return fail(store_open_error(path, status.ToString().c_str()));
   }
   return std::shared_ptr<Db>(new Db(new rocksdb_optimistictransactiondb_t{db},
                                     new rocksdb_column_family_handle_t{db->DefaultColumnFamily()}, std::move(path)));

@@ -20,11 +20,13 @@
 #include <rocksdb/perf_level.h>
 #include <rocksdb/utilities/options_util.h>
 
+#include "engine/err/conversions.h"
 #include "engine/kvs/transaction.h"
 
 #include "engine/kvs/rocksdb/error.h"
 #include "engine/kvs/rocksdb/store_file_system.h"
 #include "engine/kvs/rocksdb/tuning.h"
+#include "testing/held_store_lock.h"
 #include "testing/temp_dir.h"
 
 namespace tolvane::kvs::rocksdb {
@@ -76,6 +78,38 @@ TEST(StoreOpen, FailuresAreErrors) {
   const auto with_nul = Db::open(std::string_view("a\0b", 3));
   ASSERT_FALSE(with_nul.has_value());
   EXPECT_EQ(with_nul.error().kind(), EngineErrorKind::Ds);
+}
+
+// A store whose lock another process holds (a second copy of the app on the same profile) or
+// another open in this process holds is refused with words that say so and name the directory;
+// once the holder lets go it opens.
+TEST(StoreOpen, AHeldStoreSaysItIsHeld) {
+  test::TempDir dir;
+  const std::string path = dir.sub("held");
+  const std::string expected_start = std::string(err::kStoreHeld) + "only one copy of the app may open `" + path +
+                                     "` at a time; close the other one and try again (IO error: ";
+  {
+    test::HeldStoreLock other(path);
+    ASSERT_TRUE(other.holding());
+    const auto refused = Db::open(path);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_TRUE(err::is_store_held(refused.error())) << refused.error().debug();
+    EXPECT_TRUE(refused.error().get_if<err::Tx>()->text.starts_with(expected_start)) << refused.error().debug();
+    other.let_go();
+    EXPECT_TRUE(Db::open(path).has_value());
+  }
+  auto first = Db::open(path);
+  ASSERT_TRUE(first.has_value()) << first.error().to_string();
+  const auto second = Db::open(path);
+  ASSERT_FALSE(second.has_value());
+  EXPECT_TRUE(err::is_store_held(second.error())) << second.error().debug();
+  EXPECT_TRUE(second.error().get_if<err::Tx>()->text.starts_with(expected_start)) << second.error().debug();
+  // Other failures keep the library's text alone.
+  const std::string file = dir.sub("plain-file");
+  std::ofstream(file) << "not a store";
+  const auto on_file = Db::open(file);
+  ASSERT_FALSE(on_file.has_value());
+  EXPECT_FALSE(err::is_store_held(on_file.error())) << on_file.error().debug();
 }
 
 TEST(StoreFileSystem, NamesTheOptionsRecordAndNothingElse) {

@@ -7,6 +7,10 @@ namespace tolvane::kvs::rocksdb {
 namespace {
 
 constexpr std::string_view kBusyLabel = "Resource busy: ";
+// How the library's file system answers a lock it cannot take on the store's LOCK file: held by
+// another process (its record lock refused), or by an open in this process (its own table of
+// locked files).
+constexpr std::string_view kLockRefusedLabels[] = {"IO error: While lock file: ", "IO error: lock hold by current process"};
 
 }  // namespace
 
@@ -34,6 +38,14 @@ EngineError store_error(const char* library_text) {
   // The library names a write conflict at commit by its label alone.
   if (text == kBusyLabel) return err::write_conflict();
   return err::storage_failure(text);
+}
+
+EngineError store_open_error(std::string_view directory, const char* library_text) {
+  const std::string text = utf8_lossy(library_text == nullptr ? std::string_view() : library_text);
+  for (const std::string_view label : kLockRefusedLabels) {
+    if (text.starts_with(label)) return err::store_held_failure(utf8_lossy(directory), text);
+  }
+  return store_error(library_text);
 }
 
 }  // namespace tolvane::kvs::rocksdb

@@ -17,4 +17,9 @@ std::string utf8_lossy(std::string_view bytes);
 // The Tx error for a library error text; an absent text reads as empty.
 EngineError store_error(const char* library_text);
 
+// The error of a failed open of the store in `directory`: a refused lock on the store (another
+// process holds it, or another open in this process) says so in words (err::store_held_failure);
+// every other failure is store_error's.
+EngineError store_open_error(std::string_view directory, const char* library_text);
+
 }  // namespace tolvane::kvs::rocksdb
