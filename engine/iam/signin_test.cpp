@@ -244,6 +244,7 @@ TEST_F(Signin, EveryFailedSignInCostsAFullHash) {
     const std::optional<Argon2Cost> cost = argon2_check_cost(c.hash);
     EXPECT_EQ(cost.has_value() && cost->within_new_hash(), c.checked) << c.name;
   }
+  (void)unknown_user_hash();  // made once per process, before any sign-in is measured
   for (const bool strict : {true, false}) {
     ds_->set_strict(strict);
     for (const Case& c : cases) {
