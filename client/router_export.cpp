@@ -1,5 +1,7 @@
 #include "client/router_export.h"
 
+#include "client/export_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,7 +26,6 @@
 #include "engine/sql/ast/statement.h"
 #include "engine/sql/ast/statements/define.h"
 #include "engine/rt/task.h"
-#include "engine/sql/value/uuid_gen.h"
 #include "engine/sql/value/value.h"
 #include "engine/util/encoding.h"
 #include "engine/util/log.h"
@@ -43,75 +44,6 @@ err::IoError last_io_error() { return err::IoError::from_errno(errno != 0 ? errn
 // of its own, and its export is a failure, never a success.
 void settle(rt::Task& producer, Result<void>& outcome) {
   if (auto ended = producer.join(); !ended) outcome = ::tolvane::fail(err::Internal{ended.error().text});
-}
-
-// Where a file export writes: the file a chain of symbolic links ends at (the link stays a link),
-// with what is there already.
-struct ExportTarget {
-  std::filesystem::path path;
-  std::optional<struct stat> existing;
-};
-
-std::expected<ExportTarget, err::IoError> export_target(const std::filesystem::path& given) {
-  namespace fs = std::filesystem;
-  fs::path at = given;
-  for (int hops = 0;; ++hops) {
-    struct stat link;
-    if (::lstat(at.c_str(), &link) != 0) {
-      if (errno == ENOENT) return ExportTarget{at, std::nullopt};
-      return std::unexpected(last_io_error());
-    }
-    if (!S_ISLNK(link.st_mode)) return ExportTarget{at, link};
-    if (hops == 40) return std::unexpected(err::IoError::from_errno(ELOOP));
-    std::error_code failed;
-    const fs::path next = fs::read_symlink(at, failed);
-    if (failed) return std::unexpected(err::IoError::from_errno(failed.value()));
-    at = next.is_absolute() ? next : at.parent_path() / next;
-  }
-}
-
-// The file the dump is written into, and how it takes the target's place once whole.
-struct ExportOutput {
-  std::FILE* file = nullptr;
-  std::optional<std::filesystem::path> temp;  // renamed over the target; none: writes the target itself
-};
-
-// A regular file (or none yet) is written through a temporary file beside it that takes its mode;
-// a device, pipe or other special file is written into directly; a directory is refused.
-std::expected<ExportOutput, err::IoError> open_export(const ExportTarget& target) {
-  if (target.existing && S_ISDIR(target.existing->st_mode)) return std::unexpected(err::IoError::from_errno(EISDIR));
-  if (target.existing && !S_ISREG(target.existing->st_mode)) {
-    const int fd = ::open(target.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return std::unexpected(last_io_error());
-    std::FILE* out = ::fdopen(fd, "wb");
-    if (out == nullptr) {
-      ::close(fd);
-      return std::unexpected(last_io_error());
-    }
-    return ExportOutput{out, std::nullopt};
-  }
-  // A name of its own length beside the target, so a target whose name is as long as a name may be
-  // still has room for its temporary.
-  const std::filesystem::path temp = target.path.parent_path() / (".export-" + sql::uuid_text(sql::uuid_v4()) + ".tmp");
-  // Never more open than the file it replaces, not even while it is written: the dump holds the
-  // database's password hashes.
-  const mode_t mode = target.existing ? (target.existing->st_mode & 07777) : 0666;
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
-  if (fd < 0) return std::unexpected(last_io_error());
-  if (target.existing && ::fchmod(fd, mode) != 0) {
-    const err::IoError failed = last_io_error();
-    ::close(fd);
-    std::remove(temp.c_str());
-    return std::unexpected(failed);
-  }
-  std::FILE* out = ::fdopen(fd, "wb");
-  if (out == nullptr) {
-    const err::IoError failed = last_io_error();
-    ::close(fd);
-    std::remove(temp.c_str());
-    return std::unexpected(failed);
-  }
-  return ExportOutput{out, std::move(temp)};
 }
 
 RouteReply export_to_file(RouterState& state, const FilePath& path) {

@@ -2,10 +2,9 @@
 //
 // Export writes the dump of the session's database (engine/dbs/database_export.h) to a file or,
 // chunk by chunk, to a channel the caller gave. A file export runs inside the request: the dump
-// goes to a temporary file beside the target, which is renamed into place only when the whole
-// dump is written, so a failed export never leaves a cut-off dump over a good one. The target is
-// the file a symbolic link leads to (the link stays), the temporary file takes the mode of the
-// file it replaces, a device, pipe or other special file is written into directly, and a
+// goes where client/export_file.h says (a temporary file beside the target, renamed into place only
+// when the whole dump is written, so a failed export never leaves a cut-off dump over a good one;
+// the target itself where it has other hard links or its folder takes no new file), and a
 // directory answers FileOpen. A channel
 // export answers at once and runs on a task of its own; each chunk is one success item, a failure
 // is one error item, and the channel then closes; a caller that drops its receiver stops the

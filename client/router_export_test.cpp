@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -581,6 +584,94 @@ TEST_F(RouterExport, TheFileCommandsKeepWhatIsAtThePath) {
   for (const auto& e : fs::directory_iterator(dir_.sub(""))) {
     EXPECT_FALSE(e.path().filename().string().starts_with(".export-")) << e.path();
   }
+}
+
+// Root passes every folder's mode: for its lifetime this thread leaves the override of file
+// permissions out of its effective capabilities (which are the thread's own), and takes it back.
+class WithoutPermissionOverride {
+ public:
+  WithoutPermissionOverride() {
+    if (::geteuid() != 0) return;
+    if (::syscall(SYS_capget, &header_, data_) != 0) {
+      failed_ = true;
+      return;
+    }
+    saved_ = data_[0].effective;
+    data_[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+    failed_ = ::syscall(SYS_capset, &header_, data_) != 0;
+    dropped_ = !failed_;
+  }
+  ~WithoutPermissionOverride() {
+    if (!dropped_) return;
+    data_[0].effective = saved_;
+    (void)::syscall(SYS_capset, &header_, data_);
+  }
+  WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
+  WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
+  bool failed() const { return failed_; }
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data_[2]{};
+  std::uint32_t saved_ = 0;
+  bool dropped_ = false;
+  bool failed_ = false;
+};
+
+std::string empty_dump() {
+  return std::string(tolvane::dbs::kExportPromise) + "\n" +
+         "-- ------------------------------\n-- OPTION\n-- ------------------------------\n\n"
+         "OPTION IMPORT;\n\n-- END OF EXPORT\n";
+}
+
+// A file the user may write in a folder where no file can be made takes the dump in place (no
+// temporary can be made beside it); a new file there cannot be made at all.
+TEST_F(RouterExport, AFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
+  namespace fs = std::filesystem;
+  const std::string folder = dir_.sub("closed");
+  fs::create_directories(folder);
+  const std::string path = folder + "/dump.query";
+  write_file(path, "an older, longer file that must go away entirely");
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  RouteReply written, made;
+  {
+    const WithoutPermissionOverride plain_user;
+    ASSERT_FALSE(plain_user.failed());
+    written = with_file(RequestMethod::Export, path);
+    made = with_file(RequestMethod::Export, folder + "/new.query");
+  }
+  fs::permissions(folder, fs::perms::owner_all);
+  ASSERT_TRUE(written.has_value()) << written.error().to_string();
+  EXPECT_EQ(file_text(path), empty_dump());
+  ASSERT_FALSE(made.has_value());
+  EXPECT_EQ(made.error().to_string(), "Failed to open `" + folder + "/new.query`: Permission denied");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"dump.query"});
+}
+
+// A target with other hard links is written in place: every name of it holds the new dump.
+TEST_F(RouterExport, ATargetWithOtherHardLinksIsWrittenInPlace) {
+  namespace fs = std::filesystem;
+  const std::string path = dir_.sub("dump.query");
+  const std::string other = dir_.sub("other.query");
+  write_file(path, "an older, longer file that must go away entirely");
+  fs::create_hard_link(path, other);
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  ASSERT_TRUE(with_file(RequestMethod::Export, path).has_value());
+  EXPECT_EQ(file_text(path), empty_dump());
+  EXPECT_EQ(file_text(other), empty_dump());
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  // A file of one name is still replaced whole through a temporary beside it.
+  fs::remove(other);
+  ASSERT_TRUE(with_file(RequestMethod::Export, path).has_value());
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(file_text(path), empty_dump());
 }
 
 }  // namespace client_router_export_test

@@ -214,14 +214,17 @@ TEST_F(Signup, AClauseRefusedMemoryAnswersWhy) {
   define("DEFINE SCOPE greedy SIGNUP { LET $a = string::repeat('x', 1000000); LET $big = [$a + '1', $a + '2', $a + '3', $a + '4', $a + '5']; RETURN user:one }");
   define("DEFINE SCOPE thrower SIGNUP { THROW 'closed' }");
   define("DEFINE SCOPE modest SIGNUP { LET $small = string::repeat('x', 1000); RETURN user:one }");
+  // A record past the share of the budget one record may take.
+  define("DEFINE SCOPE bulky SIGNUP (CREATE user:big SET s = string::repeat('x', 800000))");
   struct Case {
     const char* sc;
-    const char* answer;
+    const char* answer;  // the whole text, or its start
   };
   const Case cases[] = {
       {"greedy", "Record or value is too large"},
       {"thrower", "An error occurred: closed"},
       {"modest", "ok"},
+      {"bulky", "The record `user:big` takes more than "},
   };
   for (const Case& c : cases) {
     RouteReply reply = [&] {
@@ -229,7 +232,8 @@ TEST_F(Signup, AClauseRefusedMemoryAnswersWhy) {
       const rt::MemoryAccount account(std::uint64_t{4} << 20);
       return signup(creds({{"NS", strand("n")}, {"DB", strand("d")}, {"SC", strand(c.sc)}}));
     }();
-    EXPECT_EQ(reply ? std::string("ok") : reply.error().to_string(), c.answer) << c.sc;
+    EXPECT_TRUE((reply ? std::string("ok") : reply.error().to_string()).starts_with(c.answer))
+        << c.sc << ": " << (reply ? std::string("ok") : reply.error().to_string());
   }
 }
 

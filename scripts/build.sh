@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds one tree. Usage: scripts/build.sh <build-dir> [extra cmake args...]
+# TARGETS (space-separated) builds only those targets and what they need; with EXPECT_BUILT=1 the
+# build fails where it compiled or linked anything (the tree was not built as asked).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1
@@ -20,5 +22,21 @@ export GLIBC_TUNABLES=${GLIBC_TUNABLES:-glibc.malloc.hugetlb=1}
 mem_kb=$(awk '/^MemTotal:/ {print $2}' /proc/meminfo 2>/dev/null || echo 0)
 roomy=OFF
 ((mem_kb / jobs < 6 * 1024 * 1024)) || roomy=ON
-cmake -S "$root" -B "$dir" -G Ninja "-DTOLVANE_ROOMY_COMPILES=$roomy" "$@" >/dev/null
-cmake --build "$dir" -j "$jobs"
+# A tree configured already keeps its choice: another JOBS (run.sh after test.sh, say) would change
+# every compile's flags, and so build the whole tree again.
+roomy_arg=("-DTOLVANE_ROOMY_COMPILES=$roomy")
+! grep -q '^TOLVANE_ROOMY_COMPILES:' "$dir/CMakeCache.txt" 2>/dev/null || roomy_arg=()
+cmake -S "$root" -B "$dir" -G Ninja "${roomy_arg[@]}" "$@" >/dev/null
+targets=()
+for t in ${TARGETS:-}; do targets+=(--target "$t"); done
+if [[ ${EXPECT_BUILT:-} == 1 ]]; then
+  # (ninja's dry run cannot tell: it takes the check of the globbed folders for a new configure)
+  log=$(cmake --build "$dir" -j "$jobs" "${targets[@]}")
+  if grep -qE "Building|Linking" <<<"$log"; then
+    echo "$log" | tail -n 20
+    echo "the tree $dir was not built as asked: the build above compiled again"
+    exit 1
+  fi
+  exit 0
+fi
+cmake --build "$dir" -j "$jobs" "${targets[@]}"

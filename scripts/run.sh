@@ -20,8 +20,9 @@ for arg in "$@"; do
 done
 
 bash scripts/deps.sh
-# The tree test.sh builds first, with the same settings, so the two share one build.
-bash scripts/build.sh build -DCMAKE_BUILD_TYPE=Release -DTOLVANE_UNIT_TESTS=OFF
+# The tree test.sh builds, with its settings, as it stands: only the app's targets are built (the
+# test programs are neither rebuilt nor dropped), so neither command rebuilds what the other built.
+bash scripts/build_release.sh tolvane-desktop
 app=$root/build/tolvane-desktop
 
 if [[ $(id -u) -eq 0 ]]; then

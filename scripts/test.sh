@@ -80,8 +80,11 @@ fi
 # small beside the sanitizer tree. Its programs' unwind tables are checked before anything runs:
 # an entry the unwinder cannot use ends the process where an exception passes.
 step "release tree: build"
-bash scripts/build.sh build -DCMAKE_BUILD_TYPE=Release
+bash scripts/build_release.sh
 python3 scripts/check_unwind_tables.py build
+# The README's second command (run.sh) builds the app's targets in this same tree with the same
+# settings: just built, the tree leaves it nothing to compile (a configure, in seconds).
+EXPECT_BUILT=1 bash scripts/build_release.sh tolvane-desktop
 
 step "release tree: tests"
 ctest --test-dir build --output-on-failure -j "$jobs"

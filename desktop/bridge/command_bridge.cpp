@@ -78,6 +78,11 @@ void CommandBridge::call(const config::CallOrigin& origin, std::string_view name
     responder.reject(too_deep_text(name));
     return;
   }
+  // The JSON library reads a NUL as the end of the text: what follows one would pass unread.
+  if (!sql::json_free_of_nul(args_json)) {
+    responder.reject(not_json_text(name));
+    return;
+  }
   // A call the ACL has no say in goes to the handler unparsed if it wants it so: it answers the
   // same, not-JSON text included.
   if (origin.kind == config::OriginKind::Local && !authority_->governs(name) &&

@@ -192,6 +192,26 @@ TEST_F(BridgeTest, ArgumentsThatAreNotJsonAreRejected) {
   EXPECT_FALSE(a.ok);
 }
 
+// The JSON library reads a NUL as the end of its text: a value followed by one and anything else
+// is refused on the parsed road and before a handler that takes the text unparsed, from any page.
+TEST_F(BridgeTest, ArgumentsFollowedByANulAreNotJson) {
+  const CallOrigin remote{"main", "main", OriginKind::Remote, "https://elsewhere.invalid/"};
+  const std::string nul(1, '\0');
+  for (const std::string& args : {"123" + nul, "[1]" + nul, R"({"currentState":false})" + nul + "tail"}) {
+    for (const char* name : {"raw", "open_hide_left_sidebar"}) {
+      EXPECT_EQ(call(name, args), (Answer{false, js(std::string("command ") + name + " received arguments that are not JSON")}))
+          << name << " " << args.substr(0, args.size() - 1);
+      EXPECT_EQ(call(name, args, remote),
+                (Answer{false, js(std::string("command ") + name + " received arguments that are not JSON")}))
+          << name;
+    }
+  }
+  EXPECT_FALSE(handler_.raw_text.has_value());
+  // The same arguments without it pass.
+  EXPECT_EQ(call("raw", "[1]"), (Answer{true, "null"}));
+  EXPECT_TRUE(call("open_hide_left_sidebar", R"({"currentState":false})").ok);
+}
+
 // A handler may take a local call with its text unparsed (the parse, and its refusal, are then its
 // own); a remote call is parsed and refused first, as before.
 TEST_F(BridgeTest, LocalCallsMayReachTheHandlerAsText) {

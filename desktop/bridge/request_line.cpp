@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/sql/json/json_nesting.h"
+
 namespace tolvane::desktop::bridge {
 namespace {
 
@@ -62,6 +64,8 @@ std::optional<std::size_t> value_end(std::string_view s, std::size_t at) {
 
 std::expected<RequestLine, std::string> split_request_line(std::string_view line) {
   using Json = nlohmann::json;
+  // The JSON library reads a NUL as the end of its text: a line holding one is no JSON object.
+  if (!sql::json_free_of_nul(line)) return std::unexpected(kNotObject);
   std::size_t at = skip_space(line, 0);
   if (at >= line.size() || line[at] != '{') return std::unexpected(kNotObject);
   at = skip_space(line, at + 1);

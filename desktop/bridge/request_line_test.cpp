@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace tolvane::desktop::bridge {
 namespace desktop_bridge_request_line_test {
 
@@ -55,6 +57,19 @@ TEST(RequestLine, RefusesWhatIsNotARequest) {
     auto split = split_request_line(line);
     ASSERT_FALSE(split.has_value()) << line;
     EXPECT_EQ(split.error(), *text) << line;
+  }
+  // The JSON library reads a NUL as the end of its text: a line holding one, wherever it stands,
+  // is no request (the line without it is).
+  const std::string nul(1, '\0');
+  for (const std::string& line : {R"({"cmd":"get_rooms"})" + nul, R"({"cmd":"get_rooms")" + nul + "}",
+                                  R"({"cmd":"get_rooms","args":[1])" + nul + "}",
+                                  R"({"cmd":"get_rooms","args":123)" + nul + "}"}) {
+    std::string without = line;
+    std::erase(without, '\0');
+    EXPECT_TRUE(split_request_line(without).has_value()) << without;
+    auto split = split_request_line(line);
+    ASSERT_FALSE(split.has_value()) << without;
+    EXPECT_EQ(split.error(), not_object) << without;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "desktop/commands/command_args.h"
 
 #include "desktop/bridge/command_bridge.h"
+#include "engine/sql/json/json_nesting.h"
 
 namespace tolvane::desktop::commands {
 namespace {
@@ -28,6 +29,7 @@ ArgResult lookup(std::string_view command, std::string_view key, InvokePayload& 
 std::expected<void, std::string> parse_text_payload(std::string_view command, InvokePayload& payload) {
   auto* text = std::get_if<InvokeText>(&payload);
   if (text == nullptr) return {};
+  if (!sql::json_free_of_nul(text->text)) return std::unexpected(bridge::not_json_text(command));
   Json parsed = Json::parse(text->text, nullptr, false);
   if (parsed.is_discarded()) return std::unexpected(bridge::not_json_text(command));
   payload = std::move(parsed);
@@ -36,7 +38,7 @@ std::expected<void, std::string> parse_text_payload(std::string_view command, In
 
 std::expected<void, std::string> check_text_payload(std::string_view command, const InvokePayload& payload) {
   const auto* text = std::get_if<InvokeText>(&payload);
-  if (text == nullptr || Json::accept(text->text)) return {};
+  if (text == nullptr || (sql::json_free_of_nul(text->text) && Json::accept(text->text))) return {};
   return std::unexpected(bridge::not_json_text(command));
 }
 

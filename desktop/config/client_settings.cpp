@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/cnf/environment.h"
+#include "engine/sql/json/json_nesting.h"
 
 namespace tolvane::desktop::config {
 
@@ -41,7 +42,10 @@ std::expected<ClientSettings, std::string> settings_from_file(const std::filesys
   if (!in) return std::unexpected(fmt::format("the settings file {} cannot be read", file.string()));
   std::stringstream text;
   text << in.rdbuf();
-  const nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
+  const std::string whole = text.str();
+  // The JSON library reads a NUL as the end of the text: what follows one would pass unread.
+  const nlohmann::json doc = sql::json_free_of_nul(whole) ? nlohmann::json::parse(whole, nullptr, false)
+                                                          : nlohmann::json(nlohmann::json::value_t::discarded);
   if (doc.is_discarded() || !doc.is_object()) {
     return std::unexpected(fmt::format("the settings file {} does not hold a JSON object", file.string()));
   }

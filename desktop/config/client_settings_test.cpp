@@ -58,6 +58,8 @@ TEST(ClientSettings, BadInputIsAnErrorThatSaysWhatIsWrong) {
   const Case cases[] = {
       {"not json", {}, "does not hold a JSON object"},
       {"[1]", {}, "does not hold a JSON object"},
+      // The JSON library reads a NUL as the end of its text: what follows one is not skipped.
+      {std::string(R"({"cloud_url": "https://x.test"})") + '\0' + "junk", {}, "does not hold a JSON object"},
       {R"({"cloud": "https://x.test"})", {}, "unknown setting \"cloud\""},
       {R"({"cloud_url": 7})", {}, "\"cloud_url\" must be text"},
       {R"({"cloud_url": "ftp://x.test"})", {}, "is not an http:// or https:// address"},

@@ -33,9 +33,9 @@ std::string data_error_client_summary(const client::DbClientError& e) {
     // A key that cannot be written (an id with a NUL in it) is told by the fixed reason, which
     // carries no part of the record.
     if (const auto* encode = db->get_if<err::Encode>()) out += " { reason: " + util::quoted(encode->error.to_string()) + " }";
-    // A record past its bound is told whole: its text names the record, the bound and the budget's
-    // setting, never a field.
-    if (db->is<err::RecordTooLarge>()) out += " { reason: " + util::quoted(db->to_string()) + " }";
+    // A record or its diff past its bound is told whole: its text names the record, the bound and
+    // the budget's setting, never a field.
+    if (db->is<err::RecordTooLarge>() || db->is<err::DiffTooLarge>()) out += " { reason: " + util::quoted(db->to_string()) + " }";
     // A store held by another copy of the app is told in words: what the operator must do.
     if (err::is_store_held(*db)) out += " { reason: " + util::quoted(db->get_if<err::Tx>()->text) + " }";
     return out + ")";

@@ -2,6 +2,8 @@
 
 #include <simdjson.h>
 
+#include "engine/sql/json/json_nesting.h"
+
 namespace tolvane::desktop::models::text_read {
 namespace {
 
@@ -45,6 +47,7 @@ bool walk(dom::element e, Events& events) {
 }  // namespace
 
 bool parse_into(std::string_view text, Events& events) {
+  if (!sql::json_free_of_nul(text)) return false;
   dom::parser parser;
   dom::element root;
   if (parser.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS) return false;

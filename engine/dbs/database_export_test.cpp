@@ -531,13 +531,24 @@ TEST(DatabaseRoundTrip, InfinitiesAndNaNComeBackEverywhere) {
                         "CREATE t:1 SET a = $inf, b = $minus_inf, c = $nan, l = $all, o = $object, p = $point, g = $shapes;"
                         "CREATE $id_i SET link = $id_m; CREATE $id_m SET link = $id_n; CREATE $id_n SET link = $id_i;"
                         // A point of a NaN coordinate equals no value, yet as an id it names its record.
-                        "CREATE gi:[<point> [<float> 'NaN', 1]] SET n = 1; CREATE gi:2 SET n = 2;",
+                        "CREATE gi:[<point> [<float> 'NaN', 1]] SET n = 1; CREATE gi:2 SET n = 2;"
+                        // Two ids that differ only by the sign of a NaN name two records.
+                        "CREATE gi:[<point> [<float> '-NaN', 1]] SET n = 4, link = gi:[<point> [1, <float> '-NaN']],"
+                        " p = <point> [<float> '-NaN', <float> 'NaN'];"
+                        "CREATE gi:[<point> [1, <float> '-NaN']] SET n = 8;",
                         vars),
             std::vector<std::string>{});
   auto copy = round_trip(dir, *ds, "copy");
   expect_same_holdings(*copy, *ds);
   EXPECT_EQ(answer(*copy, "RETURN count(SELECT * FROM t)"), sql::Value(sql::Number(std::int64_t{4})));
-  EXPECT_EQ(answer(*copy, "RETURN math::sum(SELECT VALUE n FROM gi)"), sql::Value(sql::Number(std::int64_t{3})));
+  EXPECT_EQ(answer(*copy, "RETURN math::sum(SELECT VALUE n FROM gi)"), sql::Value(sql::Number(std::int64_t{15})));
+  EXPECT_EQ(answer(*copy, "RETURN (SELECT VALUE link.n FROM gi WHERE n = 4)[0]"), sql::Value(sql::Number(std::int64_t{8})));
+  const sql::Value held = answer(*copy, "RETURN (SELECT VALUE p FROM gi WHERE n = 4)[0]");
+  const auto* p = std::get_if<sql::Geometry>(&held.variant());
+  ASSERT_NE(p, nullptr) << sql::display(held);
+  const auto& kept = std::get<sql::geo::Point>(*p);
+  EXPECT_TRUE(std::isnan(kept.x) && std::signbit(kept.x) && std::isnan(kept.y) && !std::signbit(kept.y))
+      << sql::display(held);
   EXPECT_EQ(answer(*copy, "RETURN $limit"), minus_inf);
   EXPECT_EQ(answer(*copy, "RETURN [t:1.a, t:1.b, type::is::float(t:1.c), t:1.p, t:1.g]"),
             sql::Value(sql::Array{{inf, minus_inf, sql::Value(true), point, sql::Value(sql::Array{{low, line}})}}));
@@ -796,8 +807,8 @@ TEST(DatabaseRoundTrip, AUserWithACostlierPasshashComesBackNamedAndCostsOneStand
     const std::vector<std::string> answers = run(*alone, (import ? "OPTION IMPORT; " : "") + line);
     ASSERT_FALSE(answers.empty());
     EXPECT_EQ(answers.back(), import ? "NONE"
-                                     : "error: The PASSHASH asks for more work (memory times passes) than a new "
-                                       "password hash (m=19456, t=2), so no sign-in would check it")
+                                     : "error: The PASSHASH asks for more work (memory times passes) or more "
+                                       "memory than a new password hash (m=19456, t=2), so no sign-in would check it")
         << import;
     EXPECT_EQ(stored_user_hash(*alone, "costly"), import ? costly_phc : "(none)") << import;
   }
@@ -810,7 +821,7 @@ TEST(DatabaseRoundTrip, AUserWithACostlierPasshashComesBackNamedAndCostsOneStand
   EXPECT_EQ(stored_user_hash(*copy, "costly"), costly_phc);
   // The user no sign-in will check is named; the one with a new hash is not.
   EXPECT_EQ(warnings, std::vector<std::string>{"The user costly ON DATABASE holds a password hash that no sign-in will "
-                                               "check (it asks for more work than a new hash): it cannot sign in until "
+                                               "check (it asks for more work or memory than a new hash): it cannot sign in until "
                                                "its password is defined again"});
   // A hash that is no hash the check reads is named too; a dump without one has no warnings.
   for (const bool unreadable : {true, false}) {
@@ -1126,11 +1137,11 @@ class RandomStore {
         constexpr double kNonFinite[] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
                                          std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()};
         const double d = kNonFinite[below(std::size(kNonFinite))];
-        // A point of a NaN coordinate equals no value, yet as a record's id it names its record.
-        // (A point's text keeps no sign of a NaN: the positive one.)
+        // A point of a NaN coordinate equals no value, yet as a record's id it names its record;
+        // either coordinate may be the non-finite one, a NaN of either sign.
         if (below(4) == 0) {
-          const double x = std::isnan(d) ? std::numeric_limits<double>::quiet_NaN() : d;
-          return sql::Value(sql::Geometry(sql::geo::Point{x, static_cast<double>(below(9))}));
+          const double other = static_cast<double>(below(9));
+          return sql::Value(sql::Geometry(below(2) == 0 ? sql::geo::Point{d, other} : sql::geo::Point{other, d}));
         }
         return sql::Value(sql::Number(d));
       }

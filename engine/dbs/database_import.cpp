@@ -93,11 +93,11 @@ std::optional<std::string> unchecked_user_warning(const sql::Statement& statemen
   if (define == nullptr) return std::nullopt;
   const auto* user = std::get_if<sql::DefineUserStatement>(&static_cast<const sql::DefineStatementVariant&>(*define));
   if (user == nullptr) return std::nullopt;
-  const std::optional<std::uint64_t> work = iam::argon2_check_work(user->hash);
-  if (work && *work <= iam::kArgon2Work) return std::nullopt;
+  const std::optional<iam::Argon2Cost> cost = iam::argon2_check_cost(user->hash);
+  if (cost && cost->within_new_hash()) return std::nullopt;
   return "The user " + sql::display(user->name) + " ON " + sql::display(user->base) +
          " holds a password hash that no sign-in will check (" +
-         (work ? "it asks for more work than a new hash" : "it is no hash the check reads") +
+         (cost ? "it asks for more work or memory than a new hash" : "it is no hash the check reads") +
          "): it cannot sign in until its password is defined again";
 }
 

@@ -93,6 +93,16 @@ TEST_F(VectorBuiltinTest, DistancesAndSimilarities) {
       {"vector::distance::manhattan([9223372036854775807, 9223372036854775807], [0, 0])", "18446744073709552000f"},
       {"vector::distance::manhattan([-9223372036854775807 - 1], [0])", "9223372036854776000f"},
       {"vector::distance::manhattan([9223372036854775806, 1], [0, 0])", "9223372036854775807"},
+      // A decimal difference or sum past the decimal range is the Float of the doubles, as the
+      // nearest-neighbour operator reads decimals; within it the decimal arithmetic stands.
+      {"vector::distance::euclidean([79228162514264337593543950335dec], [-79228162514264337593543950335dec])",
+       sql::display(Value(sql::Number(2 * 79228162514264337593543950335.0)))},
+      {"vector::distance::manhattan([79228162514264337593543950335dec], [-79228162514264337593543950335dec])",
+       sql::display(Value(sql::Number(2 * 79228162514264337593543950335.0)))},
+      {"vector::distance::manhattan([79228162514264337593543950335dec, 79228162514264337593543950335dec], [0dec, 0dec])",
+       sql::display(Value(sql::Number(2 * 79228162514264337593543950335.0)))},
+      {"vector::distance::manhattan([1.5dec, 2dec], [0dec, 0dec])", "3.5dec"},
+      {"vector::distance::euclidean([3dec], [-1dec])", "4f"},
       {"vector::distance::minkowski([0, 0], [3, 4], 2)", "5f"},
       {"vector::distance::minkowski([0, 0], [3, 4], 1)", "7f"},
       {"vector::distance::minkowski([0, 0], [3, 4])", dim + "vector::distance::minkowski(). Expected 3 arguments."},

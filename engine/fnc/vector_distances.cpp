@@ -1,8 +1,8 @@
 // The vector::distance:: and vector::similarity:: built-ins over arrays of numbers. Differences are
 // taken in the number arithmetic and read as doubles; the Hamming distance is an Int and the
 // Manhattan distance keeps the element kind (an Int result past 64 bits is the Float it would be,
-// never wrapped, as the nearest-neighbour operator reads it). Degenerate inputs give NaN rather
-// than errors.
+// never wrapped, as the nearest-neighbour operator reads it; so is a Decimal one past the decimal
+// range). Degenerate inputs give NaN rather than errors.
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -26,23 +26,39 @@ Result<std::pair<NumberVector, NumberVector>> same_length_vectors(std::string_vi
   return pair;
 }
 
+// Where a decimal's difference or sum passes the decimal range: the Float of the two as doubles,
+// as the nearest-neighbour operator and the index read decimals.
+bool decimal_in(const Number& a, const Number& b) {
+  return std::holds_alternative<sql::Decimal>(a) || std::holds_alternative<sql::Decimal>(b);
+}
+
 // The difference of two elements in the number arithmetic, except that two integers whose
-// difference passes 64 bits give it as the nearest Float, as the index and the other distances
-// read it, rather than failing.
+// difference passes 64 bits give it as the nearest Float, and decimals whose difference passes the
+// decimal range the Float difference, as the index and the other distances read them, rather
+// than failing.
 Result<Number> element_difference(const Number& a, const Number& b) {
   const auto* x = std::get_if<std::int64_t>(&a);
   const auto* y = std::get_if<std::int64_t>(&b);
-  if (x == nullptr || y == nullptr) return sql::number_try_sub(a, b);
+  if (x == nullptr || y == nullptr) {
+    auto d = sql::number_try_sub(a, b);
+    if (!d && decimal_in(a, b)) return Number(sql::number_as_float(a) - sql::number_as_float(b));
+    return d;
+  }
   std::int64_t d = 0;
   if (!__builtin_sub_overflow(*x, *y, &d)) return Number(d);
   return Number(static_cast<double>(static_cast<__int128>(*x) - static_cast<__int128>(*y)));
 }
 
-// a + b in the number arithmetic; two integers whose sum passes 64 bits give the Float sum.
+// a + b in the number arithmetic; two integers whose sum passes 64 bits give the Float sum, and so
+// do decimals whose sum passes the decimal range.
 Result<Number> sum_of_differences(const Number& a, const Number& b) {
   const auto* x = std::get_if<std::int64_t>(&a);
   const auto* y = std::get_if<std::int64_t>(&b);
-  if (x == nullptr || y == nullptr) return sql::number_try_add(a, b);
+  if (x == nullptr || y == nullptr) {
+    auto s = sql::number_try_add(a, b);
+    if (!s && decimal_in(a, b)) return Number(sql::number_as_float(a) + sql::number_as_float(b));
+    return s;
+  }
   std::int64_t s = 0;
   if (!__builtin_add_overflow(*x, *y, &s)) return Number(s);
   return Number(static_cast<double>(static_cast<__int128>(*x) + static_cast<__int128>(*y)));

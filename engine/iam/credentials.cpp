@@ -128,20 +128,23 @@ void spend_to_one_hash(std::uint64_t done) {
 }
 
 Result<void> verify_pass(std::string_view pass, std::string_view hash) {
-  // A stored hash is judged by its total work: one whose check would ask for more than a new
-  // hash's, or that would answer without hashing (empty, malformed, refused settings), is not
+  // A stored hash is judged by its cost: one whose check would ask for more work or more memory
+  // than a new hash's, or that would answer without hashing (empty, malformed, refused settings), is not
   // checked; a check against the stand-in takes its place, so its refusal costs what every other
   // one does.
-  const std::optional<std::uint64_t> work = argon2_check_work(hash);
-  if (!work || *work > kArgon2Work) {
+  const std::optional<Argon2Cost> cost = argon2_check_cost(hash);
+  if (!cost || !cost->within_new_hash()) {
     stand_in_check(pass);
     return fail(err::InvalidPass{});
   }
-  const bool matched = argon2_check_within(hash, pass, kArgon2Work).value_or(false);
-  count_hash(*work);
+  // The check and the work it lacks run in the memory of one new hash, written once: what they
+  // touch is what the stand-in's hash touches.
+  const Argon2WorkingMemory memory;
+  const bool matched = argon2_check_within(hash, pass).value_or(false);
+  count_hash(cost->work);
   // A cheaper one is followed by the work it lacks, so its answer comes no sooner than a new
   // hash's would: a wrong password costs the same whatever is stored.
-  if (*work < kArgon2Work) count_hash(argon2_spend(kArgon2Work - *work));
+  if (cost->work < kArgon2Work) count_hash(argon2_spend(kArgon2Work - cost->work));
   if (!matched) return fail(err::InvalidPass{});
   return {};
 }

@@ -171,7 +171,7 @@ bool signature_ok(JwtAlgorithm alg, const JwtKey& key, std::string_view message,
 }
 
 std::optional<JwtHeader> read_header(std::string_view json) {
-  if (!sql::json_nesting_within(json)) return std::nullopt;
+  if (!sql::json_nesting_within(json) || !sql::json_free_of_nul(json)) return std::nullopt;
   sql::Json j = sql::Json::parse(json, nullptr, false);
   if (j.is_discarded() || !j.is_object()) return std::nullopt;
   JwtHeader out;

@@ -114,6 +114,24 @@ TEST(Jwt, ChecksTokensOfAnIndependentSigner) {
   }
 }
 
+// The JSON library reads a NUL as the end of its text: a header or payload whose JSON is followed
+// by one (and anything else) is refused, signed as it is.
+TEST(Jwt, JsonFollowedByANulIsRefused) {
+  const JwtKey key = JwtKey::hmac("cam_a_secret");
+  const std::string header = header_for(JwtAlgorithm::Hs512);
+  const std::string payload = R"({"exp":4102444800,"NS":"room_north"})";
+  const std::string nul(1, '\0');
+  const auto decodes = [&](const std::string& h, const std::string& p) {
+    const auto token = jwt_sign(JwtAlgorithm::Hs512, h, p, key);
+    return token && jwt_decode(*token, key, JwtValidation::only(JwtAlgorithm::Hs512), kNow).has_value();
+  };
+  EXPECT_TRUE(decodes(header, payload));
+  EXPECT_FALSE(decodes(header + nul, payload));
+  EXPECT_FALSE(decodes(header + nul + "{}", payload));
+  EXPECT_FALSE(decodes(header, payload + nul));
+  EXPECT_FALSE(decodes(header, payload + nul + R"({"NS":"room_south"})"));
+}
+
 TEST(Jwt, SignsAndChecksEveryAlgorithm) {
   const std::string payload = R"({"exp":4102444800,"NS":"room_north"})";
   for (int i = 0; i <= static_cast<int>(JwtAlgorithm::EdDSA); ++i) {

@@ -229,25 +229,34 @@ TEST_F(Signin, EveryFailedSignInCostsAFullHash) {
       {"more_passes", hash_with(12288, 3, "more_pw"), true},
       {"small", hash_with(4096, 3, "small_pw"), true},
       {"refused", refused, false},
+      // A new hash's work in one pass over twice its memory writes more memory than any check may.
+      {"one_pass_wide", hash_with(2 * kArgon2MemoryKib, 1, "wide_pw"), false},
+      {"one_pass", hash_with(kArgon2MemoryKib, 1, "one_pw"), true},
       {"usual", argon2_generate("usual_pw"), true},
   };
   for (const Case& c : cases) {
-    // (DEFINE USER refuses a hash beyond a new one's work: that one is stored as from before)
-    if (c.name == std::string("refused")) {
+    // (DEFINE USER refuses a hash beyond a new one's work or memory: those are stored as from before)
+    if (c.name == std::string("refused") || c.name == std::string("one_pass_wide")) {
       store_root_user(c.name, c.hash);
     } else {
       run(std::string("DEFINE USER ") + c.name + " ON ROOT PASSHASH '" + c.hash + "'");
     }
-    const std::optional<std::uint64_t> work = argon2_check_work(c.hash);
-    EXPECT_EQ(work.has_value() && *work <= kArgon2Work, c.checked) << c.name;
+    const std::optional<Argon2Cost> cost = argon2_check_cost(c.hash);
+    EXPECT_EQ(cost.has_value() && cost->within_new_hash(), c.checked) << c.name;
   }
+  (void)unknown_user_hash();  // made once per process, before any sign-in is measured
   for (const bool strict : {true, false}) {
     ds_->set_strict(strict);
     for (const Case& c : cases) {
+      const std::uint64_t memory = argon2_working_memory_kib();
       const auto [answer, cost] = costed_sign_in(creds({{"user", c.name}, {"pass", "wrong"}}));
       EXPECT_EQ(answer, "InvalidAuth: There was a problem with authentication") << c.name;
       EXPECT_EQ(cost.new_hashes, 1.0) << c.name << " " << strict;
       EXPECT_EQ(cost.stand_in, c.checked ? 0u : 1u) << c.name;
+      // The memory its hashes write is a new hash's too, as the stand-in's: one pass over more
+      // memory costs more than two over less, and so does the work a cheaper hash lacks done in
+      // memory of its own.
+      EXPECT_EQ(argon2_working_memory_kib() - memory, kArgon2MemoryKib) << c.name << " " << strict;
     }
   }
   ds_->set_strict(true);
@@ -290,6 +299,7 @@ TEST_F(Signin, AFailedSignInCostsOneStandardHashPerLevelWhateverIsStored) {
   const Define defines[] = {
       {costly_phc, false},
       {hash_with(kArgon2MemoryKib + 8, kArgon2Passes, "x"), false},  // a little more memory
+      {hash_with(2 * kArgon2MemoryKib, 1, "x"), false},  // a new hash's work over more memory
       {hash_with(kArgon2MemoryKib / 2, kArgon2Passes + 3, "x"), false},
       {hash_with(12288, 3, "x"), true},  // more passes, less work
       {hash_with(4096, 3, "x"), true},
@@ -306,8 +316,8 @@ TEST_F(Signin, AFailedSignInCostsOneStandardHashPerLevelWhateverIsStored) {
       if (defined) continue;
       EXPECT_EQ(defined.error().name(), "PasshashTooCostly");
       EXPECT_EQ(defined.error().to_string(),
-                "The PASSHASH asks for more work (memory times passes) than a new password hash (m=19456, t=2), so no "
-                "sign-in would check it");
+                "The PASSHASH asks for more work (memory times passes) or more memory than a new password hash "
+                "(m=19456, t=2), so no sign-in would check it");
     }
   }
   run("DEFINE USER standard ON ROOT PASSHASH '" + argon2_generate("standard_pw") + "'");

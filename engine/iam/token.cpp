@@ -91,6 +91,8 @@ ClaimField claims_field_id(std::string_view key) {
 std::optional<Claims> claims_deserialize(std::string_view json) {
   // The JSON library writes and copies nested values by recursion: hostile nesting stops here.
   if (!sql::json_nesting_within(json)) return std::nullopt;
+  // The JSON library reads a NUL as the end of the text: what follows one would pass unread.
+  if (!sql::json_free_of_nul(json)) return std::nullopt;
   // The parser's callback sees each top-level key before its value, so a named claim met twice is
   // caught even when the JSON reader would keep only one of them.
   std::array<bool, static_cast<std::size_t>(ClaimField::Other)> seen{};

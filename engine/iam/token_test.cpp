@@ -68,6 +68,9 @@ TEST(ClaimsJson, ReadsAndWritesBack) {
       {"", nullptr},
       {R"({"exp":1} {})", nullptr},
       {R"({"exp":1)", nullptr},
+      // The JSON library reads a NUL as the end of its text: a value followed by one is refused.
+      {std::string(R"({"exp":1})") + '\0', nullptr},
+      {std::string(R"({"exp":1})") + '\0' + "{}", nullptr},
   };
   for (const Case& c : cases) {
     const auto claims = claims_deserialize(c.json);

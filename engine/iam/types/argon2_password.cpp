@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <cstdint>
 #include <optional>
@@ -21,6 +22,15 @@ namespace {
 
 constexpr std::uintptr_t kHugePage = 2u << 20;
 
+std::atomic<std::uint64_t> working_memory_kib{0};
+
+// The working memory every hash on this thread runs in while an Argon2WorkingMemory lives.
+struct SharedArea {
+  std::uint8_t* memory = nullptr;
+  std::size_t bytes = 0;
+};
+thread_local SharedArea t_shared_area;
+
 // The mapping for `bytes` of working memory: the memory rounded up to whole huge pages, and one
 // more, so that the working memory can start on the first 2 MiB boundary past the mapping's start.
 std::size_t argon2_mapped_length(std::size_t bytes) {
@@ -34,25 +44,40 @@ std::size_t argon2_mapped_length(std::size_t bytes) {
 // A kernel without huge pages on request refuses the advice, and the pages are small as before.
 // The mapping's own start is kept in the word just before the working memory, which lies in the
 // mapping (the boundary is past its start, so at least a page of it comes first).
-int argon2_map_memory(std::uint8_t** memory, std::size_t bytes) {
+std::uint8_t* argon2_mapped(std::size_t bytes) {
   const std::size_t length = argon2_mapped_length(bytes);
   void* at = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (at == MAP_FAILED) return ARGON2_MEMORY_ALLOCATION_ERROR;
+  if (at == MAP_FAILED) return nullptr;
   const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(at) + kHugePage) & ~(kHugePage - 1);
   (void)::madvise(reinterpret_cast<void*>(start), length - (start - reinterpret_cast<std::uintptr_t>(at)),
                   MADV_HUGEPAGE);
   std::memcpy(reinterpret_cast<void*>(start - sizeof at), &at, sizeof at);
-  *memory = reinterpret_cast<std::uint8_t*>(start);
-  return ARGON2_OK;
+  working_memory_kib.fetch_add(bytes / 1024, std::memory_order_relaxed);
+  return reinterpret_cast<std::uint8_t*>(start);
 }
 
-void argon2_unmap_memory(std::uint8_t* memory, std::size_t bytes) {
+void argon2_unmapped(std::uint8_t* memory, std::size_t bytes) {
   void* at = nullptr;
   std::memcpy(&at, memory - sizeof at, sizeof at);
   ::munmap(at, argon2_mapped_length(bytes));
 }
 
 thread_local std::uint64_t argon2_thread_work = 0;
+
+// A hash's working memory: the thread's shared area where one lives and holds it, else its own.
+int argon2_map_memory(std::uint8_t** memory, std::size_t bytes) {
+  if (t_shared_area.memory != nullptr && bytes <= t_shared_area.bytes) {
+    *memory = t_shared_area.memory;
+    return ARGON2_OK;
+  }
+  *memory = argon2_mapped(bytes);
+  return *memory == nullptr ? ARGON2_MEMORY_ALLOCATION_ERROR : ARGON2_OK;
+}
+
+void argon2_unmap_memory(std::uint8_t* memory, std::size_t bytes) {
+  if (memory == t_shared_area.memory) return;
+  argon2_unmapped(memory, bytes);
+}
 
 argon2_type argon2_library_type(Argon2Variant v) {
   switch (v) {
@@ -92,6 +117,25 @@ std::optional<Argon2Params> argon2_engine_params(const PhcString& phc) {
 }
 
 }  // namespace
+
+Argon2WorkingMemory::Argon2WorkingMemory(std::uint32_t kib) {
+  if (t_shared_area.memory != nullptr) return;  // an outer one serves
+  const std::size_t bytes = std::size_t{kib} * 1024;
+  std::uint8_t* memory = argon2_mapped(bytes);
+  if (memory == nullptr) return;  // each hash maps its own, as without one
+  // Written through now, as a hash writes its own memory: the hashes that follow touch no new page.
+  std::memset(memory, 0, bytes);
+  t_shared_area = SharedArea{memory, bytes};
+  owner_ = true;
+}
+
+Argon2WorkingMemory::~Argon2WorkingMemory() {
+  if (!owner_) return;
+  const SharedArea area = std::exchange(t_shared_area, SharedArea{});
+  argon2_unmapped(area.memory, area.bytes);
+}
+
+std::uint64_t argon2_working_memory_kib() { return working_memory_kib.load(std::memory_order_relaxed); }
 
 std::optional<Argon2Variant> argon2_variant(std::string_view phc_id) {
   if (phc_id == "argon2d") return Argon2Variant::kD;
@@ -163,7 +207,7 @@ namespace {
 struct CheckedPhc {
   PhcString phc;
   Argon2Params params;
-  std::uint64_t work = 0;
+  Argon2Cost cost;
 };
 
 std::optional<CheckedPhc> argon2_checked(std::string_view text) {
@@ -176,21 +220,27 @@ std::optional<CheckedPhc> argon2_checked(std::string_view text) {
   if (phc->salt->size() < ARGON2_MIN_SALT_LENGTH || phc->salt->size() > ARGON2_MAX_SALT_LENGTH) return std::nullopt;
   if (phc->hash->size() < ARGON2_MIN_OUTLEN || phc->hash->size() > ARGON2_MAX_OUTLEN) return std::nullopt;
   if (in->data.size() > ARGON2_MAX_AD_LENGTH) return std::nullopt;
-  const std::uint64_t work = std::uint64_t{in->m} * in->t;
-  return CheckedPhc{std::move(*phc), std::move(*in), work};
+  const Argon2Cost cost{std::uint64_t{in->m} * in->t, in->m};
+  return CheckedPhc{std::move(*phc), std::move(*in), cost};
 }
 
 }  // namespace
 
-std::optional<std::uint64_t> argon2_check_work(std::string_view text) {
+std::optional<Argon2Cost> argon2_check_cost(std::string_view text) {
   const auto checked = argon2_checked(text);
   if (!checked) return std::nullopt;
-  return checked->work;
+  return checked->cost;
 }
 
-std::optional<bool> argon2_check_within(std::string_view text, std::string_view password, std::uint64_t most) {
+std::optional<std::uint64_t> argon2_check_work(std::string_view text) {
+  const auto cost = argon2_check_cost(text);
+  if (!cost) return std::nullopt;
+  return cost->work;
+}
+
+std::optional<bool> argon2_check_within(std::string_view text, std::string_view password) {
   const auto checked = argon2_checked(text);
-  if (!checked || checked->work > most) return std::nullopt;
+  if (!checked || !checked->cost.within_new_hash()) return std::nullopt;
   return argon2_matches(checked->params, checked->phc, password);
 }
 
@@ -208,13 +258,17 @@ bool argon2_is_standard(std::string_view text) {
 
 std::uint64_t argon2_spend(std::uint64_t work) {
   Argon2Params params;
-  params.t = 1;
-  params.m = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(work, 2 * ARGON2_SYNC_POINTS, kArgon2Work));
+  // As many passes as the work needs over at most a new hash's memory, the work shared out evenly
+  // among them (in whole groups of the hasher's sync points, as it takes memory).
+  const std::uint64_t passes = std::max<std::uint64_t>(1, (work + kArgon2MemoryKib - 1) / kArgon2MemoryKib);
+  const std::uint64_t memory = work / passes / ARGON2_SYNC_POINTS * ARGON2_SYNC_POINTS;
+  params.t = static_cast<std::uint32_t>(passes);
+  params.m = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(memory, 2 * ARGON2_SYNC_POINTS, kArgon2MemoryKib));
   static constexpr std::array<std::uint8_t, kArgon2SaltLength> kSalt{'w', 'o', 'r', 'k', '-', 'o', 'n', 'l',
                                                                      'y', '-', 's', 'a', 'l', 't', '-', '0'};
   std::array<std::uint8_t, kArgon2HashLength> out{};
   (void)argon2_hash_into(params, "work done for its cost alone", kSalt, out);
-  return params.m;
+  return std::uint64_t{params.m} * params.t;
 }
 
 std::uint64_t argon2_work_for_this_thread() { return argon2_thread_work; }

@@ -75,22 +75,50 @@ std::string argon2_generate(std::string_view password);
 // share the memory and add none. A new hash's is kArgon2Work.
 inline constexpr std::uint64_t kArgon2Work = std::uint64_t{kArgon2MemoryKib} * kArgon2Passes;
 
-// The work of checking a password against `phc` when the check computes a hash: an Argon2 string
+// What checking a password against a hash costs: the work (memory times passes) and the memory it
+// writes, in KiB. A sign-in checks only a hash that asks for no more of either than a new hash.
+struct Argon2Cost {
+  std::uint64_t work = 0;
+  std::uint64_t memory_kib = 0;
+  bool within_new_hash() const { return work <= kArgon2Work && memory_kib <= kArgon2MemoryKib; }
+};
+
+// The cost of checking a password against `phc` when the check computes a hash: an Argon2 string
 // whose settings, salt and hash the hasher accepts. None for an empty, malformed or refused
-// string, whose check answers without hashing.
+// string, whose check answers without hashing. argon2_check_work is its work alone.
+std::optional<Argon2Cost> argon2_check_cost(std::string_view phc);
 std::optional<std::uint64_t> argon2_check_work(std::string_view phc);
 
-// Whether `password` hashes to `phc`, judged by the total work of the check alone (the sign-in's
-// rule): nothing when the string is not one argon2_check_work reads or asks for more work than
-// `most`; else whether it matched.
-std::optional<bool> argon2_check_within(std::string_view phc, std::string_view password, std::uint64_t most);
+// Whether `password` hashes to `phc`, judged by the cost of the check (the sign-in's rule): nothing
+// when the string is not one argon2_check_cost reads or asks for more work or more memory than a
+// new hash; else whether it matched.
+std::optional<bool> argon2_check_within(std::string_view phc, std::string_view password);
+
+// While one lives, every hash this thread computes that fits in a new hash's memory runs in one
+// working memory, mapped and written through once: a sign-in's check of a stored hash and the work
+// it lacks then touch the memory of one new hash, whatever the stored hash asks. One made while
+// another lives on the thread leaves that one to serve.
+class Argon2WorkingMemory {
+ public:
+  explicit Argon2WorkingMemory(std::uint32_t kib = kArgon2MemoryKib);
+  ~Argon2WorkingMemory();
+  Argon2WorkingMemory(const Argon2WorkingMemory&) = delete;
+  Argon2WorkingMemory& operator=(const Argon2WorkingMemory&) = delete;
+
+ private:
+  bool owner_ = false;
+};
+
+// The working memory this process has mapped for hashes, in KiB (tests read it).
+std::uint64_t argon2_working_memory_kib();
 
 // Whether `phc` has the form of every new hash: Argon2id, version 19, the generation settings, a
 // 16-byte salt, a 32-byte hash and nothing else.
 bool argon2_is_standard(std::string_view phc);
 
-// Computes a hash of `work` (memory times passes, in one pass; at least the hasher's least memory)
-// over a fixed text and drops it: work done for its cost alone. Answers the work done.
+// Computes a hash of `work` (memory times passes: at most a new hash's memory, in as many passes as
+// the work needs; at least the hasher's least memory) over a fixed text and drops it: work done for
+// its cost alone. Answers the work done.
 std::uint64_t argon2_spend(std::uint64_t work);
 
 // The Argon2 work (memory times passes) computed for the calling thread so far: the hashes it ran

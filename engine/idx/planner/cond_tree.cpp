@@ -341,10 +341,14 @@ class CondTreeBuilder {
 
   Result<void> store_nearest(const std::shared_ptr<const sql::Idiom>& idiom, const sql::Operator::Knn& knn,
                              const sql::Value& v, const ExpressionPtr& exp) {
+    const sql::MTreeParams* tree = first_tree(*idiom);
+    // Over a field with a tree the query is read as the tree reads it: its length first, then each
+    // element; elsewhere (and a query that is no array) as the operand of the comparison.
+    const auto* array = std::get_if<sql::Array>(&v.variant());
+    if (tree != nullptr && array != nullptr) TRY(query_read_by_tree(*tree, *array));
     auto vector = std::make_shared<const std::vector<sql::Number>>(TRY(sql::vector_from_value(v)));
     TRY(query_measurable(*vector));
     const sql::Distance distance = knn.distance.value_or(unnamed_distance(*idiom));
-    const sql::MTreeParams* tree = first_tree(*idiom);
     if (tree != nullptr) TRY(query_fits_tree(*tree, *vector, distance));
     auto chain = chains_.find(exp);
     nearest_.insert_or_assign(exp, NearestRequest{.idiom = idiom,
@@ -357,8 +361,14 @@ class CondTreeBuilder {
   }
 
   // The tree holds vectors of its length only, so a query of another length finds none on any
-  // path: refused as the tree refuses it. Ranked by the tree's distance, the query must lie within
-  // the range the tree keeps every vector in, or the tree and the scan could fail apart.
+  // path: refused as the tree refuses it, and so is an element that is no number.
+  static Result<void> query_read_by_tree(const sql::MTreeParams& tree, const sql::Array& query) {
+    TRY(Vector::from_query_array(mtree_vector_type_of(tree.vector_type), tree.dimension, query));
+    return {};
+  }
+
+  // Ranked by the tree's distance, the query must lie within the range the tree keeps every vector
+  // in, or the tree and the scan could fail apart.
   static Result<void> query_fits_tree(const sql::MTreeParams& tree, const std::vector<sql::Number>& query,
                                       const sql::Distance& distance) {
     sql::Array array;

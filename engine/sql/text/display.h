@@ -48,6 +48,7 @@ struct View;
 //   an infinity or NaN      math::INF, -math::INF, <float> 'NaN', <float> '-NaN' (not inf, -inf,
 //                           NaN: fields);
 //                           a geometry's negative infinity -1e999 (its coordinates read no -inf)
+//   a point of a negative NaN <point> [<float> '-NaN', 1f] (its coordinates read NaN as positive)
 //   a table value           type::table('name') (a bare name reads as a field)
 //   a datetime past 9999 or before year 0   time::from::secs(s) + 5ns (its text is no datetime)
 //   an object of a geometry's shape         object::from_entries([...]) (the literal is a geometry)

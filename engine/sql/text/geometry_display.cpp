@@ -20,6 +20,21 @@ std::string coordinate_text(double d) {
   return float_text(d);
 }
 
+// A NaN with its sign set has no coordinate text (the point's literal reads "NaN" as the positive
+// one): a text run again writes such a point as the cast of its two numbers, which keeps the sign.
+bool needs_point_cast(const geo::Point& p) {
+  if (!ReadBackValues::active() && !ReadBackLiterals::active()) return false;
+  return (std::isnan(p.x) && std::signbit(p.x)) || (std::isnan(p.y) && std::signbit(p.y));
+}
+
+FmtResult write_point_cast(const geo::Point& p, Formatter& f) {
+  TEXT_TRY(f.write("<point> ["));
+  TEXT_TRY(write_number(Number(p.x), f));
+  TEXT_TRY(f.write(", "));
+  TEXT_TRY(write_number(Number(p.y), f));
+  return f.write("]");
+}
+
 FmtResult write_pair(const geo::Point& p, Formatter& f) {
   return f.write(fmt::format("[{}, {}]", coordinate_text(p.x), coordinate_text(p.y)));
 }
@@ -53,6 +68,7 @@ FmtResult write_geometry(const Geometry& g, Formatter& f) {
   switch (g.index()) {
     case 0: {
       const auto& p = std::get<geo::Point>(g);
+      if (needs_point_cast(p)) return write_point_cast(p, f);
       return f.write(fmt::format("({}, {})", coordinate_text(p.x), coordinate_text(p.y)));
     }
     case 1:

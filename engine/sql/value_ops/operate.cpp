@@ -187,8 +187,7 @@ Result<std::vector<Number>> vector_from_value(Value value) {
   out.reserve(arr->values.size());
   for (const Value& e : arr->values) {
     const auto* n = std::get_if<Number>(&e.variant());
-    // A nested list is an element of the vector that is no number, as a vector index tells it.
-    if (std::holds_alternative<Array>(e.variant())) return fail(err::InvalidVectorType{display(e), "Number"});
+    // A nested list is no number either: it is told by the same conversion text.
     if (n == nullptr) {
       const EngineError cause(err::TryFrom{err::quoted_value(display(e)), "Number"});
       return fail(err::InvalidVectorValue{cause.to_string()});

@@ -51,8 +51,8 @@ Result<Value> operate_any_inside(const Value& a, const Value& b);
 Result<Value> operate_none_inside(const Value& a, const Value& b);
 
 // The numbers of an array, in order, for a nearest-neighbour operand; InvalidVectorValue with the
-// TryFrom text of the first element that is no number, or with the display text of a value that is
-// no array.
+// TryFrom text of the first element that is no number (a nested array included), or with the
+// display text of a value that is no array.
 Result<std::vector<Number>> vector_from_value(Value value);
 
 }  // namespace tolvane::sql

@@ -140,11 +140,11 @@ TEST(VectorOperand, NumbersOnly) {
     EXPECT_EQ(r.error().name(), "InvalidVectorValue");
     EXPECT_EQ(r.error().to_string(), c.want);
   }
-  // A nested list is told as the element of the vector that is no number.
+  // A nested list is an element that is no number, told by the same conversion text.
   const auto nested = vector_from_value(Value(Array{{num(3), Value(Array{{num(1), num(2)}})}}));
   ASSERT_FALSE(nested.has_value());
-  EXPECT_EQ(nested.error().name(), "InvalidVectorType");
-  EXPECT_EQ(nested.error().to_string(), "The vector element ([1, 2]) is not a number.");
+  EXPECT_EQ(nested.error().name(), "InvalidVectorValue");
+  EXPECT_EQ(nested.error().to_string(), "The value cannot be converted to a vector: Cannot convert from '[1, 2]' to 'Number'");
 }
 
 }  // namespace engine_sql_value_ops_operate_test

@@ -39,7 +39,7 @@ Outcome<sql::DefineFieldStatement> define_field(Input in) {
   auto flex = [](Input i) -> Outcome<Unit> {
     auto [at2, lead] = PARSE(required_space(i));
     (void)lead;
-    auto [rest, kw2] = PARSE(keyword_alt3(at2, "FLEXIBLE", "FLEXI", "FLEX"));
+    auto [rest, kw2] = PARSE(word_alt3(at2, "FLEXIBLE", "FLEXI", "FLEX"));
     (void)kw2;
     return success(rest);
   };

@@ -239,8 +239,9 @@ TEST(DefineStatement, Field) {
       {"FIELD email ON person TYPE",
        "fail Failed to parse query at line 1 column 23 expected one of FLEX(IBLE), TYPE, VALUE, ASSERT, DEFAULT, or "
        "COMMENT"},
+      // A clause keyword matches a whole word: the error points at the word's start.
       {"FIELD email ON person FLEXIB",
-       "fail Failed to parse query at line 1 column 28 expected one of FLEX(IBLE), TYPE, VALUE, ASSERT, DEFAULT, or "
+       "fail Failed to parse query at line 1 column 23 expected one of FLEX(IBLE), TYPE, VALUE, ASSERT, DEFAULT, or "
        "COMMENT"},
   });
 }

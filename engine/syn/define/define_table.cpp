@@ -40,13 +40,13 @@ Outcome<sql::DefineTableStatement> define_table(Input in) {
   out.name = std::move(name);
   out.permissions = sql::Permissions{sql::Permission::None{}, sql::Permission::None{}, sql::Permission::None{},
                                      sql::Permission::None{}};
-  auto drop = [](Input i) { return spaced_word(i, "DROP"); };
+  auto drop = [](Input i) { return spaced_clause_word(i, "DROP"); };
   auto comment = [](Input i) { return comment_clause(i, false); };
-  auto schemaless = [](Input i) { return spaced_word(i, "SCHEMALESS"); };
+  auto schemaless = [](Input i) { return spaced_clause_word(i, "SCHEMALESS"); };
   auto schemafull = [](Input i) -> Outcome<Unit> {
     auto [at2, lead] = PARSE(required_space(i));
     (void)lead;
-    auto [rest, kw2] = PARSE(keyword_alt2(at2, "SCHEMAFULL", "SCHEMAFUL"));
+    auto [rest, kw2] = PARSE(word_alt2(at2, "SCHEMAFULL", "SCHEMAFUL"));
     (void)kw2;
     return success(rest);
   };

@@ -50,6 +50,12 @@ Outcome<std::string_view> tag_no_case(Input in, std::string_view literal) {
   return success(in.substr(used), in.substr(0, used));
 }
 
+Outcome<std::string_view> word_no_case(Input in, std::string_view word) {
+  auto r = tag_no_case(in, word);
+  if (r.has_value() && !r->rest.empty() && is_ident_char(r->rest.front())) return plain(in);
+  return r;
+}
+
 Outcome<std::string_view> keyword_alt2(Input in, std::string_view a, std::string_view b) {
   auto r = tag_no_case(in, a);
   if (r.has_value()) return r;
@@ -62,6 +68,20 @@ Outcome<std::string_view> keyword_alt3(Input in, std::string_view a, std::string
   r = tag_no_case(in, b);
   if (r.has_value()) return r;
   return tag_no_case(in, c);
+}
+
+Outcome<std::string_view> word_alt2(Input in, std::string_view a, std::string_view b) {
+  auto r = word_no_case(in, a);
+  if (r.has_value()) return r;
+  return word_no_case(in, b);
+}
+
+Outcome<std::string_view> word_alt3(Input in, std::string_view a, std::string_view b, std::string_view c) {
+  auto r = word_no_case(in, a);
+  if (r.has_value()) return r;
+  r = word_no_case(in, b);
+  if (r.has_value()) return r;
+  return word_no_case(in, c);
 }
 
 }  // namespace tolvane::syn

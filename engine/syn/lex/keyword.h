@@ -87,8 +87,16 @@ struct RowsByFirstByte {
   }
 };
 
+// `word` with letter case ignored, as a whole word: no identifier character follows it (a clause
+// keyword with letters after it is another word, and an error points at its start). Else a
+// recoverable Plain at the input.
+Outcome<std::string_view> word_no_case(Input in, std::string_view word);
+
 // The first of the literals that matches, tried in order; else the error of the last one.
 Outcome<std::string_view> keyword_alt2(Input in, std::string_view a, std::string_view b);
 Outcome<std::string_view> keyword_alt3(Input in, std::string_view a, std::string_view b, std::string_view c);
+// The same for a clause keyword's forms, each as a whole word (word_no_case).
+Outcome<std::string_view> word_alt2(Input in, std::string_view a, std::string_view b);
+Outcome<std::string_view> word_alt3(Input in, std::string_view a, std::string_view b, std::string_view c);
 
 }  // namespace tolvane::syn

@@ -33,4 +33,12 @@ Outcome<Unit> spaced_word(Input in, std::string_view word) {
   return success(rest);
 }
 
+Outcome<Unit> spaced_clause_word(Input in, std::string_view word) {
+  auto [at, space] = PARSE(required_space(in));
+  (void)space;
+  auto [rest, w] = PARSE(word_no_case(at, word));
+  (void)w;
+  return success(rest);
+}
+
 }  // namespace tolvane::syn

@@ -29,5 +29,7 @@ inline Outcome<Unit> required_space(Input in) {
 // Required white space, then `word` without regard to letter case (tag_no_case); either missing:
 // recoverable Plain where it is missing.
 Outcome<Unit> spaced_word(Input in, std::string_view word);
+// The same for a clause keyword, which matches a whole word only (word_no_case).
+Outcome<Unit> spaced_clause_word(Input in, std::string_view word);
 
 }  // namespace tolvane::syn

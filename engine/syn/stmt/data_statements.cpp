@@ -24,7 +24,9 @@ namespace {
 Outcome<Unit> transaction_word(Input in, std::string_view keyword) {
   auto [rest, w] = PARSE(word(in, keyword));
   (void)w;
-  return success(opt_keyword(rest, "TRANSACTION").rest);
+  // TRANSACTION belongs to the statement's keyword, a prefix like it.
+  const auto transaction = spaced(rest, [](Input i) { return word(i, "TRANSACTION"); });
+  return success(transaction.has_value() ? transaction->rest : rest);
 }
 
 // The targets of a writing statement.

@@ -2,7 +2,9 @@
 // statements end, and the statements a subquery refuses; one statement by its leading keyword.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/sql/ast/block.h"
@@ -215,6 +217,84 @@ TEST(StatementAlternatives, SubqueryStatements) {
   ASSERT_FALSE(refused.has_value());
   EXPECT_TRUE(refused.error().is_recoverable());
   EXPECT_FALSE(subquery_statement("LET $x = 1").has_value());
+}
+
+// The column of the first line of a parse error ("... at line 1 column N ..."), or 0.
+std::size_t error_column(std::string_view text) {
+  auto r = parse_query(text);
+  if (r.has_value()) return 0;
+  const std::string m = r.error().to_string();
+  const std::size_t at = m.find("column ");
+  if (at == std::string::npos) return 0;
+  return static_cast<std::size_t>(std::stoul(m.substr(at + 7)));
+}
+
+// A clause keyword with letters after it is another word: the error points at that word's start,
+// never inside it, as for LIMITX. Each upper-case word after a statement's first is lengthened in
+// turn.
+TEST(StatementAlternatives, AClauseKeywordMatchesAWholeWordOnly) {
+  static constexpr std::string_view kClauseWords[] = {
+      "DROP",   "SCHEMAFULL", "SCHEMAFUL", "SCHEMALESS", "PERMISSIONS", "CHANGEFEED", "COMMENT", "FLEXIBLE",
+      "TYPE",   "DEFAULT",    "VALUE",     "ASSERT",     "WHERE",       "SPLIT",      "GROUP",   "ORDER",
+      "LIMIT",  "START",      "FETCH",     "TIMEOUT",    "PARALLEL",    "WHEN",       "THEN",    "SESSION",
+      "SIGNUP", "SIGNIN",     "TOKENIZERS", "FILTERS",   "PASSWORD",    "ROLES",      "AS"};
+  const char* statements[] = {
+      "DEFINE TABLE t DROP SCHEMAFULL PERMISSIONS NONE CHANGEFEED 1h COMMENT 'x';",
+      "DEFINE TABLE t SCHEMALESS;",
+      "DEFINE TABLE t SCHEMAFUL;",
+      "DEFINE TABLE t AS SELECT * FROM u;",
+      "DEFINE FIELD f ON TABLE t FLEXIBLE TYPE int DEFAULT 1 VALUE 2 ASSERT true PERMISSIONS FULL COMMENT 'x';",
+      "DEFINE FIELD f ON t FLEX TYPE int;",
+      "DEFINE INDEX i ON TABLE t FIELDS a UNIQUE COMMENT 'x';",
+      "DEFINE INDEX i ON t COLUMNS a SEARCH ANALYZER an BM25 HIGHLIGHTS;",
+      "DEFINE INDEX i ON t FIELDS a MTREE DIMENSION 2 DIST EUCLIDEAN TYPE F32 CAPACITY 40;",
+      "DEFINE EVENT e ON TABLE t WHEN true THEN {} COMMENT 'x';",
+      "DEFINE USER u ON ROOT PASSWORD 'x' ROLES OWNER COMMENT 'c';",
+      "DEFINE SCOPE s SESSION 1h SIGNUP {} SIGNIN {} COMMENT 'x';",
+      "DEFINE TOKEN k ON NAMESPACE TYPE HS512 VALUE 'key' COMMENT 'x';",
+      "DEFINE ANALYZER a TOKENIZERS blank FILTERS lowercase COMMENT 'x';",
+      "DEFINE FUNCTION fn::a() { RETURN 1 } COMMENT 'x' PERMISSIONS FULL;",
+      "DEFINE PARAM $p VALUE 1 COMMENT 'x' PERMISSIONS NONE;",
+      "DEFINE NAMESPACE n COMMENT 'x';",
+      "DEFINE DATABASE d COMMENT 'x' CHANGEFEED 1h;",
+      "SELECT a FROM t WHERE true GROUP BY a ORDER BY a LIMIT 3 START 1 FETCH a TIMEOUT 1s PARALLEL;",
+      "SELECT * FROM t SPLIT a EXPLAIN FULL;",
+      "SELECT * FROM ONLY t WITH NOINDEX WHERE true EXPLAIN FULL;",
+      "UPDATE t SET a = 1 WHERE true RETURN NONE TIMEOUT 1s PARALLEL;",
+      "UPDATE t MERGE {} RETURN AFTER;",
+      "CREATE t CONTENT {} RETURN BEFORE;",
+      "DELETE t WHERE true RETURN DIFF;",
+      "RELATE a:1->e->b:1 SET a = 1 RETURN NONE TIMEOUT 1s;",
+      "INSERT IGNORE INTO t {} ON DUPLICATE KEY UPDATE a = 1 RETURN NONE;",
+      "LIVE SELECT DIFF FROM t WHERE true FETCH a;",
+      "REMOVE TABLE t;",
+      "REMOVE FIELD f ON TABLE t;",
+      "SHOW CHANGES FOR TABLE t SINCE 1 LIMIT 1;",
+      "BEGIN TRANSACTION;",
+      "COMMIT TRANSACTION;",
+  };
+  for (const char* statement : statements) {
+    const std::string text(statement);
+    ASSERT_EQ(error_column(text), 0u) << text << "\n" << parse_query(text).error().to_string();
+    std::size_t first_end = text.find(' ');
+    for (std::size_t at = first_end; at < text.size();) {
+      while (at < text.size() && !(text[at] >= 'A' && text[at] <= 'Z')) ++at;
+      std::size_t end = at;
+      while (end < text.size() && ((text[end] >= 'A' && text[end] <= 'Z') || (text[end] >= '0' && text[end] <= '9'))) ++end;
+      const bool whole = at > 0 && (text[at - 1] == ' ' || text[at - 1] == '(') && end > at + 1 &&
+                         (end == text.size() || text[end] == ' ' || text[end] == ';');
+      if (whole && std::ranges::find(kClauseWords, text.substr(at, end - at)) != std::end(kClauseWords)) {
+        const std::string longer = text.substr(0, end) + "ED" + text.substr(end);
+        const std::size_t column = error_column(longer);
+        // No error at all is a word read as a name (a table, say); an error inside the word is not.
+        EXPECT_FALSE(column > at + 1 && column <= end + 2) << longer << ": column " << column;
+      }
+      at = end;
+    }
+  }
+  EXPECT_EQ(error_column("SELECT * FROM t LIMITX 3;"), 17u);
+  EXPECT_EQ(error_column("DEFINE TABLE t SCHEMAFULLL;"), 16u);
+  EXPECT_EQ(error_column("DEFINE TABLE t DROPPED;"), 16u);
 }
 
 }  // namespace engine_syn_stmt_statement_alternatives_test

@@ -120,7 +120,7 @@ Outcome<Unit> word_spaced(Input in, std::string_view keyword) {
 }
 
 Success<bool> opt_keyword(Input in, std::string_view keyword) {
-  auto r = spaced(in, [&](Input i) { return word(i, keyword); });
+  auto r = spaced(in, [&](Input i) { return word_no_case(i, keyword); });
   if (r.has_value()) return Success<bool>{r->rest, true};
   return Success<bool>{in, false};
 }
@@ -179,7 +179,7 @@ Outcome<sql::Splits> split_clause(Input in) {
 }
 
 Outcome<sql::Groups> group_clause(Input in) {
-  if (auto all = word(in, "ALL"); all.has_value()) return success(all->rest, sql::Groups{});
+  if (auto all = word_no_case(in, "ALL"); all.has_value()) return success(all->rest, sql::Groups{});
   auto by = word_spaced(in, "BY");
   return group_list(by.has_value() ? by->rest : in);
 }
@@ -207,7 +207,7 @@ Outcome<sql::Order> order_item(Input in) {
 }
 
 Outcome<sql::Orders> order_clause(Input in) {
-  auto [after, w] = PARSE(word(in, "ORDER"));
+  auto [after, w] = PARSE(word_no_case(in, "ORDER"));
   (void)w;
   const Input after_by = skip_spaced_word(after, "BY");
   auto [body, space] = PARSE(cut(required_space(after_by)));
@@ -238,7 +238,7 @@ Outcome<sql::Version> version_clause(Input in) {
 }
 
 Outcome<sql::Explain> explain_clause(Input in) {
-  auto [after, w] = PARSE(word(in, "EXPLAIN"));
+  auto [after, w] = PARSE(word_no_case(in, "EXPLAIN"));
   (void)w;
   const auto full = opt_keyword(after, "FULL");
   return success(full.rest, sql::Explain{full.value});
@@ -247,7 +247,7 @@ Outcome<sql::Explain> explain_clause(Input in) {
 Outcome<sql::With> with_clause(Input in) {
   auto [after, w] = PARSE(word_spaced(in, "WITH"));
   (void)w;
-  if (auto no = word(after, "NOINDEX"); no.has_value()) return success(no->rest, sql::With(sql::With::NoIndex{}));
+  if (auto no = word_no_case(after, "NOINDEX"); no.has_value()) return success(no->rest, sql::With(sql::With::NoIndex{}));
   auto [names_at, idx] = PARSE(cut(word_spaced(after, "INDEX")));
   (void)idx;
   auto [rest, names] = PARSE(committed_list(names_at, index_name));

@@ -55,7 +55,8 @@ Outcome<std::optional<rule_value_t<F>>> opt_spaced(Input in, F&& rule) {
 Outcome<Unit> word(Input in, std::string_view keyword);
 Outcome<Unit> word_spaced(Input in, std::string_view keyword);
 
-// required_space and `keyword`: whether it was there (consumed) or not (nothing consumed).
+// required_space and `keyword` as a whole word: whether it was there (consumed) or not (nothing
+// consumed).
 Success<bool> opt_keyword(Input in, std::string_view keyword);
 
 Outcome<sql::Field> select_field(Input in);
