@@ -1,8 +1,12 @@
 #include "engine/cf/change_feed_writer.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <utility>
 
 #include "engine/cf/table_mutations_codec.h"
+#include "engine/cnf/value_budget.h"
 #include "engine/key/change.h"
 #include "engine/key/database.h"
 #include "engine/kvs/change_feed_buffer.h"
@@ -10,6 +14,15 @@
 #include "engine/sql/stored/revision_error.h"
 
 namespace tolvane::cf {
+
+namespace {
+
+// A table's changes of one commit go into entries of about this share of the value budget each
+// (one change at least), under consecutive versionstamps: a reader decodes an entry whole, and a
+// commit of many large records in one entry would be refused to every read that reaches it.
+constexpr std::uint64_t kEntryShareOfBudget = 16;
+
+}  // namespace
 
 Result<void> record_table_mutation(kvs::Transaction& tx, std::string_view ns, std::string_view db, std::string_view tb,
                                    const TableMutation& mutation) {
@@ -20,18 +33,28 @@ Result<void> record_table_mutation(kvs::Transaction& tx, std::string_view ns, st
 }
 
 Result<void> write_change_feeds(kvs::Transaction& tx) {
-  // Copied out: writing below goes through the same transaction.
-  const std::vector<kvs::ChangeFeedEntry> entries = tx.change_feeds().entries();
-  for (const kvs::ChangeFeedEntry& e : entries) {
+  const std::uint64_t entry_bytes = cnf::statement_value_budget() / kEntryShareOfBudget;
+  // Read where the buffer holds them, never copied: the writes below reach the store alone, and
+  // only a change recorded by a document step adds to the buffer.
+  for (const kvs::ChangeFeedEntry& e : tx.change_feeds().entries()) {
     if (tx.is_done()) return fail(err::TxFinished{});
     if (!tx.is_writable()) return fail(err::TxReadonly{});
     const kvs::Key counter = TRY((key::DatabaseVersionstamp{e.ns, e.db}.encode()));
-    kvs::Key key = TRY(key::change_key_prefix(e.ns, e.db));
+    const kvs::Key prefix = TRY(key::change_key_prefix(e.ns, e.db));
     const kvs::Key suffix = TRY(key::change_key_table_suffix(e.tb));
-    const kvs::Versionstamp vs = TRY(tx.next_versionstamp(counter));
-    key.insert(key.end(), vs.begin(), vs.end());
-    key.insert(key.end(), suffix.begin(), suffix.end());
-    TRY(tx.set(key, table_mutations_join(e.tb, e.mutations)));
+    const std::span<const kvs::Val> all(e.mutations);
+    std::size_t first = 0;
+    while (first < all.size()) {
+      std::size_t last = first;
+      std::size_t bytes = 0;
+      while (last < all.size() && (last == first || bytes < entry_bytes)) bytes += all[last++].size();
+      const kvs::Versionstamp vs = TRY(tx.next_versionstamp(counter));
+      kvs::Key key = prefix;
+      key.insert(key.end(), vs.begin(), vs.end());
+      key.insert(key.end(), suffix.begin(), suffix.end());
+      TRY(tx.set(key, table_mutations_join(e.tb, all.subspan(first, last - first))));
+      first = last;
+    }
   }
   return {};
 }
