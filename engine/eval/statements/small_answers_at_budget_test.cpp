@@ -4,7 +4,7 @@
 // 1 MiB (whose record bound is 174762 bytes), where each of them was refused before: records whose
 // ids hold 10 kB texts under write scans and range deletes, records near the bound through an
 // index's rebuild and write and a change feed, one commit of many records read back from its
-// change feed.
+// change feed, groups of large values.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -118,6 +118,17 @@ const std::vector<Case>& cases() {
        [] { return "DEFINE TABLE cg CHANGEFEED 1h; CREATE cg:1 SET v = string::repeat('x', 174000) RETURN NONE;"; },
        {"UPDATE cg SET v = string::repeat('y', 174000) RETURN NONE", "RETURN string::len(cg:1.v)"},
        {"[]", "174000"}},
+      // A GROUP path's field is answered from the group's key, and large values are grouped a few
+      // at a time.
+      {"GROUP BY of a 150 kB field over 3 records",
+       [] {
+         return "CREATE gb:1 SET g = string::repeat('a', 150000), n = 1 RETURN NONE;"
+                "CREATE gb:2 SET g = string::repeat('b', 150000), n = 2 RETURN NONE;"
+                "CREATE gb:3 SET g = string::repeat('c', 150000), n = 3 RETURN NONE;";
+       },
+       {"RETURN array::len(SELECT count() AS c, g FROM gb GROUP BY g)",
+        "RETURN (SELECT math::sum(n) AS s, g AS h FROM gb GROUP BY h).s"},
+       {"3", "[1, 2, 3]"}},
   };
   return all;
 }
