@@ -1,7 +1,6 @@
 #include "engine/cf/change_feed_writer.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <span>
 #include <utility>
 
@@ -17,10 +16,12 @@ namespace tolvane::cf {
 
 namespace {
 
-// A table's changes of one commit go into entries of about this share of the value budget each
-// (one change at least), under consecutive versionstamps: a reader decodes an entry whole, and a
-// commit of many large records in one entry would be refused to every read that reaches it.
-constexpr std::uint64_t kEntryShareOfBudget = 16;
+// A table's changes of one commit go into entries of about this many bytes each (one change at
+// least), under consecutive versionstamps: a reader decodes an entry whole, and a commit of many
+// large records in one entry would be refused to every read that reaches it. A sixteenth of the
+// least value budget, and the same at any budget, so that a store's feed does not depend on the
+// budget it was written under.
+constexpr std::size_t kEntryBytes = cnf::kValueBudgetLeast / 16;
 
 }  // namespace
 
@@ -32,8 +33,14 @@ Result<void> record_table_mutation(kvs::Transaction& tx, std::string_view ns, st
   return tx.record_change_feed_mutation(ns, db, tb, std::move(*bytes));
 }
 
+Result<void> record_record_change(kvs::Transaction& tx, std::string_view ns, std::string_view db, std::string_view tb,
+                                  const sql::Thing& id, const sql::Value* previous, const sql::Value& current) {
+  auto bytes = record_set_encode(id, previous, current);
+  if (!bytes) return fail(err::Internal{sql::stored::to_engine_error(std::move(bytes).error()).to_string()});
+  return tx.record_change_feed_mutation(ns, db, tb, std::move(*bytes));
+}
+
 Result<void> write_change_feeds(kvs::Transaction& tx) {
-  const std::uint64_t entry_bytes = cnf::statement_value_budget() / kEntryShareOfBudget;
   // Read where the buffer holds them, never copied: the writes below reach the store alone, and
   // only a change recorded by a document step adds to the buffer.
   for (const kvs::ChangeFeedEntry& e : tx.change_feeds().entries()) {
@@ -47,7 +54,7 @@ Result<void> write_change_feeds(kvs::Transaction& tx) {
     while (first < all.size()) {
       std::size_t last = first;
       std::size_t bytes = 0;
-      while (last < all.size() && (last == first || bytes < entry_bytes)) bytes += all[last++].size();
+      while (last < all.size() && (last == first || bytes < kEntryBytes)) bytes += all[last++].size();
       const kvs::Versionstamp vs = TRY(tx.next_versionstamp(counter));
       kvs::Key key = prefix;
       key.insert(key.end(), vs.begin(), vs.end());

@@ -24,6 +24,7 @@
 #include "engine/dbs/options.h"
 #include "engine/doc/document.h"
 #include "engine/eval/compute.h"
+#include "engine/eval/computes_to_itself.h"
 #include "engine/idx/ft/full_text_index.h"
 #include "engine/idx/index_entry.h"
 #include "engine/idx/mtree_handle.h"
@@ -73,8 +74,8 @@ using EntryColumns = std::optional<EntryValues>;
 
 // The value the one column `col` names in `record`, where it is: null where its path is not fields
 // through objects, or what it reaches is a list (whose elements are entries of their own) or a
-// value computing the path would evaluate.
-const sql::Value* index_step_in_place(const sql::Value& record, const sql::Idiom& col) {
+// value computing the path would evaluate (no plain data).
+const sql::Value* index_step_in_place(const dbs::Frame& frame, const sql::Value& record, const sql::Idiom& col) {
   static const sql::Value kNone;
   if (col.parts.empty()) return nullptr;
   const sql::Value* at = &record;
@@ -86,7 +87,7 @@ const sql::Value* index_step_in_place(const sql::Value& record, const sql::Idiom
     if (entry == object->entries.end()) return &kNone;
     at = &entry->second;
   }
-  if (std::holds_alternative<sql::Array>(at->variant())) return nullptr;
+  if (std::holds_alternative<sql::Array>(at->variant()) || !eval::computes_to_itself(*at, frame.opt())) return nullptr;
   return at;
 }
 
@@ -97,7 +98,7 @@ Result<EntryColumns> index_step_entry_columns(const dbs::Frame& frame, const sql
       std::holds_alternative<sql::Value::Null>(record.variant()))
     return std::nullopt;
   EntryValues out;
-  if (ix.cols.idioms.size() == 1) out.in_place = index_step_in_place(record, ix.cols.idioms.front());
+  if (ix.cols.idioms.size() == 1) out.in_place = index_step_in_place(frame, record, ix.cols.idioms.front());
   if (out.in_place == nullptr) out.computed = std::move(*TRY(index_step_columns(frame, ix, version)));
   return out;
 }
