@@ -14,6 +14,7 @@
 #include "engine/dbs/iterator.h"
 #include "engine/dbs/options.h"
 #include "engine/eval/compute.h"
+#include "engine/eval/computes_to_itself.h"
 #include "engine/eval/current_doc.h"
 #include "engine/eval/paths/path.h"
 #include "engine/sql/ast/aggregate_names.h"
@@ -278,7 +279,10 @@ std::unique_ptr<const GroupFold::Plan> group_plan(const sql::SelectStatement& se
       item.call = group_aggregate_call(item.field->expr);
       if (item.call == nullptr) {
         item.keep = FieldKeep::kFirst;
-        if (const std::optional<std::size_t> key = group_key_of(select, *item.field, item.path)) {
+        // A VALUE projection's member is the value itself: its first member is its answer.
+        const std::optional<std::size_t> key =
+            plan->bare ? std::nullopt : group_key_of(select, *item.field, item.path);
+        if (key) {
           item.keep = FieldKeep::kKey;
           item.key = *key;
         }
@@ -425,7 +429,14 @@ Result<std::vector<sql::Value>> GroupFold::finish(const Frame& frame) {
       } else if (item.call != nullptr) {
         y = TRY(group.running[i].answer(item.keep, *item.call, no_doc));
       } else if (item.keep == FieldKeep::kKey) {
-        y = item.key_again ? group.key[item.key] : std::move(group.key[item.key]);
+        // Plain data (a projected value nearly always is) answers as it is; anything else is
+        // computed, as reading the field computes what it reads.
+        sql::Value& key = group.key[item.key];
+        if (!eval::computes_to_itself(key, no_doc.opt())) {
+          y = TRY(eval::compute(key, no_doc));
+        } else {
+          y = item.key_again ? key : std::move(key);
+        }
       } else if (item.field->alias) {
         y = TRY(eval::compute(*item.field->alias, on_first));
       } else {
