@@ -102,8 +102,11 @@ std::optional<sql::Value> LocalDatasource::values_of_stored(sql::Value stored) c
       std::optional<sql::Value> answer = select_record_value(*thing);
       if (!answer) return std::nullopt;
       // A record deleted since the table was read is not in the answer, as in a read after it.
-      if (std::holds_alternative<sql::Value::None>(answer->variant())) continue;
-      value = std::move(*answer);
+      sql::Value list = client::detail::as_list(std::move(*answer));
+      auto& found = std::get<sql::Array>(list.variant()).values;
+      if (found.empty()) continue;
+      if (found.size() != 1) return std::nullopt;
+      value = std::move(found.front());
     }
     values.values.push_back(std::move(*value));
   }

@@ -93,8 +93,8 @@ class LocalDatasource {
   // nullopt where the batch is damaged, a record's bytes do not decode or a read fails (the caller
   // then reads the table as values, which words the failure).
   std::optional<sql::Value> values_of_stored(sql::Value stored) const;
-  // The value of one record, as a table's SELECT answers it (NONE when there is none); nullopt on
-  // a failure.
+  // The answer of a SELECT of one record (the record, or nothing when there is none); nullopt on a
+  // failure.
   std::optional<sql::Value> select_record_value(const sql::Thing& record) const;
 
   // The records of such a value, as select_all reads them.
