@@ -32,17 +32,15 @@ constexpr std::uint64_t kSmallBudget = std::uint64_t{1} << 20;
 constexpr std::size_t kLongestText = (kSmallBudget / 6) - 12 * 1024;
 constexpr std::size_t kSmallAnswer = kSmallBudget / 8;
 
-// Each statement's answer of `text`, as texts; under an account of `budget` bytes when one is given.
+// Each statement's answer of `text`, as texts; run under an account of `budget` bytes when one is
+// given (the answers are shown outside it: their texts are the test's, not the statements').
 std::vector<std::string> answers(test::QueryStore& store, const std::string& text, std::optional<std::uint64_t> budget) {
-  const auto go = [&]() -> Result<std::vector<std::string>> {
-    std::vector<std::string> shown;
-    for (const Result<sql::Value>& r : store.run(text)) {
-      shown.push_back(r ? sql::display(*r) : "error: " + r.error().to_string());
-    }
-    return shown;
-  };
-  if (budget) return err::within_budget(*budget, go).value();
-  return go().value();
+  const auto go = [&]() -> Result<std::vector<Result<sql::Value>>> { return store.run(text); };
+  const Result<std::vector<Result<sql::Value>>> ran = budget ? err::within_budget(*budget, go) : go();
+  if (!ran) return {"error: " + ran.error().to_string()};
+  std::vector<std::string> shown;
+  for (const Result<sql::Value>& r : *ran) shown.push_back(r ? sql::display(*r) : "error: " + r.error().to_string());
+  return shown;
 }
 
 class Draw {
@@ -94,20 +92,27 @@ class Draw {
       case 6: return "UPDATE " + id() + " PATCH [{ op: 'replace', path: '/n', value: " + std::to_string(below(3)) + " }]" +
                      small_output();
       case 7: return "DELETE " + id() + " RETURN NONE";
+      // An edge's id is drawn at random, which the twins draw apart: its reads read no id.
       case 8: return "RELATE " + id() + "->knows->" + id() + " SET since = " + std::to_string(below(9)) + " RETURN NONE";
       case 9: return "UPDATE r SET n = " + std::to_string(below(3)) + " WHERE n != 1 RETURN NONE";
       default: return below(4) == 0 ? "DELETE r WHERE n = 2 RETURN NONE" : "UPDATE r SET m = n + 1 RETURN NONE";
     }
   }
 
-  std::string read() {
-    switch (below(10)) {
+  // A read whose answer is always small: a transaction holding one commits alike on both twins.
+  std::string small_read() {
+    static const int kSmall[] = {0, 1, 2, 3, 5, 7};
+    return read(kSmall[below(6)]);
+  }
+  std::string read() { return read(static_cast<int>(below(10))); }
+  std::string read(int kind) {
+    switch (kind) {
       case 0: return "SELECT n, string::len(v) AS l FROM r ORDER BY l, n";
-      case 1: return "SELECT string::len(meta::id(id)) AS l, n FROM r WHERE n = " + std::to_string(below(3)) + " ORDER BY l";
+      case 1: return "SELECT string::len(<string> meta::id(id)) AS l, n FROM r WHERE n = " + std::to_string(below(3)) + " ORDER BY l";
       case 2: return "SELECT n, count() AS c, math::sum(string::len(v)) AS s FROM r GROUP BY n";
       case 3: return "SELECT since FROM knows ORDER BY since";
       case 4: return "SELECT * FROM r WHERE n = " + std::to_string(below(3)) + " FETCH v";
-      case 5: return "SELECT string::len(meta::id(in)) AS a, string::len(meta::id(out)) AS b, since FROM knows ORDER BY a, b, since";
+      case 5: return "SELECT string::len(<string> meta::id(in)) AS a, string::len(<string> meta::id(out)) AS b, since FROM knows ORDER BY a, b, since";
       case 6: return "SELECT w FROM r WHERE w @@ 'alpha' ORDER BY w";
       case 7: return "SELECT count() FROM r WHERE string::len(v) > " + std::to_string(length()) + " GROUP ALL";
       case 8: return "SELECT * FROM r:1..=3";
@@ -132,7 +137,7 @@ class Draw {
   std::string text_of_round() {
     switch (below(10)) {
       case 0: return definition();
-      case 1: return "BEGIN; " + write() + "; " + write() + "; " + read() + "; COMMIT;";
+      case 1: return "BEGIN; " + write() + "; " + write() + "; " + small_read() + "; COMMIT;";
       case 2:
       case 3:
       case 4: return read();
@@ -156,7 +161,7 @@ std::size_t shown_size(const std::vector<std::string>& shown) {
 }
 
 TEST(SmallAnswersProperty, EverySmallAnswerAtOneMebibyteIsTheAnswerAtTheDefaultBudget) {
-  for (const std::uint64_t seed : test::index_property_seeds(161, 2)) {
+  for (const std::uint64_t seed : test::index_property_seeds(161, 3)) {
     Draw draw(seed);
     test::QueryStore small;
     test::QueryStore whole;
@@ -164,8 +169,8 @@ TEST(SmallAnswersProperty, EverySmallAnswerAtOneMebibyteIsTheAnswerAtTheDefaultB
     answers(whole, kSchema, std::nullopt);
     std::ostringstream ran;
     std::size_t compared = 0;
-    for (int step = 0; step < 45; ++step) {
-      const std::string text = step == 35 ? std::string("REMOVE TABLE r; ") + kSchema : draw.text_of_round();
+    for (int step = 0; step < 60; ++step) {
+      const std::string text = step == 45 ? std::string("REMOVE TABLE r; ") + kSchema : draw.text_of_round();
       ran << text << ";\n";
       const std::vector<std::string> at_whole = answers(whole, text, std::nullopt);
       const std::vector<std::string> at_small = answers(small, text, kSmallBudget);
@@ -175,7 +180,7 @@ TEST(SmallAnswersProperty, EverySmallAnswerAtOneMebibyteIsTheAnswerAtTheDefaultB
                                     << step << ", after:\n"
                                     << ran.str();
     }
-    EXPECT_GT(compared, 20u) << "seed " << seed;
+    EXPECT_GT(compared, 30u) << "seed " << seed;
   }
 }
 
