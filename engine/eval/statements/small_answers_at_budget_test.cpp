@@ -18,7 +18,7 @@
 #include "testing/query_store.h"
 
 namespace tolvane::eval {
-namespace small_answers_at_budget {
+namespace engine_eval_statements_small_answers_at_budget_test {
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 
@@ -151,5 +151,5 @@ TEST(SmallAnswersAtBudget, EachCaseAnswersAtOneMebibyte) {
   }
 }
 
-}  // namespace small_answers_at_budget
+}  // namespace engine_eval_statements_small_answers_at_budget_test
 }  // namespace tolvane::eval

@@ -25,7 +25,7 @@
 #include "testing/random_index_values.h"
 
 namespace tolvane::eval {
-namespace small_answers_property {
+namespace engine_eval_statements_small_answers_property_test {
 
 constexpr std::uint64_t kSmallBudget = std::uint64_t{1} << 20;
 // The most one record may take at the small budget (a sixth of it), less room for its other fields.
@@ -184,5 +184,5 @@ TEST(SmallAnswersProperty, EverySmallAnswerAtOneMebibyteIsTheAnswerAtTheDefaultB
   }
 }
 
-}  // namespace small_answers_property
+}  // namespace engine_eval_statements_small_answers_property_test
 }  // namespace tolvane::eval
