@@ -292,6 +292,33 @@ TEST_F(EngineCommands, ManySmallRecordsSavedAreReadBackAtOneMebibyte) {
   }
 }
 
+// At a process budget of 1 MiB, a table of more records than the budget holds at once, one of them
+// outside the stored form (a datetime or a future beside its fields, which the app never writes),
+// reads back whole: that record is read again alone, never the whole table in one statement.
+TEST_F(EngineCommands, ManyDevicesWithOneOutsideTheStoredFormAreReadBackAtOneMebibyte) {
+  if (cnf::value_budget() != std::uint64_t{1} << 20) GTEST_SKIP() << "runs with NIMBRA_VALUE_BUDGET=1048576";
+  std::string list;
+  for (int i = 0; i < 12000; ++i) {
+    std::string device = kDevice;
+    char id[24];
+    std::snprintf(id, sizeof id, R"("id":"x-%05d")", i);  // in key order
+    device.replace(device.find(R"("id":"d1")"), 9, id);
+    list += (i == 0 ? "" : ",") + device;
+  }
+  for (const char* change : {"SET seen = d'2024-01-01T00:00:00Z'", "SET soon = <future> { 1 + 1 }"}) {
+    SCOPED_TRACE(change);
+    ASSERT_EQ(call(app, "save_devices", R"({"data":[)" + list + "]}"), ok("null"));
+    auto ds = app.datasource().get();
+    ASSERT_TRUE(ds.has_value());
+    auto changed = client::query((*ds)->client(), std::string("UPDATE device:⟨x-06000⟩ ") + change + " RETURN NONE");
+    ASSERT_TRUE(changed.has_value());
+    for (const auto& [index, answer] : changed->results) ASSERT_TRUE(answer.second.has_value()) << index;
+    const InvokeAnswer read = call(app, "get_devices");
+    ASSERT_TRUE(read.ok) << read.json.substr(0, 300);
+    EXPECT_TRUE(read.json == "[" + list + "]") << read.json.size() << " bytes against " << list.size() + 2;
+  }
+}
+
 TEST(EngineDatasource, UnopenableDirectoryThenRetry) {
   test::TempDir dir;
   // A plain file where the store's parent directory should be: the store cannot be created.

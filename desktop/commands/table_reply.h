@@ -8,8 +8,9 @@
 // The table is read in the stored form page by page; a reply of every record writes each page as
 // it comes while the store reads the rest (models::StoredReplyPages). Where the engine answers
 // with values, or the writer declines a record (one that is not its own answer, or does not read
-// as the record type), the one fallback takes the value road: the stored bytes decoded here where
-// each is its own answer, else the table read again as values, then the reply written from those
+// as the record type), the one fallback takes the value road: the stored bytes decoded here, each
+// record that is not its own answer read again alone (the table read again as values only where
+// the bytes are damaged), then the reply written from those
 // values, or the records read (which words the failure). The text is table_reply_by_records's,
 // byte for byte: the records read, the one asked for picked, moved to the text form and written.
 // An empty table answers [] for every record; asked for one, the command ends without a reply
@@ -111,10 +112,14 @@ CommandResult table_reply(datasource::DatasourceCell& cell, std::string_view com
     // table as values.
     if (!paged.pages().empty()) stored = client::detail::joined_stored(paged.pages(), *stored);
   }
-  // Bytes the writer declined are decoded here rather than read from the table once more, where
-  // every record is its own answer; others (a future in one, say) are read again as values.
-  std::optional<sql::Value> decoded =
-      stored ? datasource::LocalDatasource::values_of_stored(std::move(*stored)) : std::nullopt;
+  // Bytes the writer declined are decoded here rather than read from the table once more, and a
+  // record that is not its own answer (a future in one, say) is read again alone.
+  std::optional<sql::Value> decoded;
+  if (stored) {
+    auto ds = cell.get();
+    if (!ds) return command_failed(command, ds.error());
+    decoded = (*ds)->values_of_stored(std::move(*stored));
+  }
   auto values = decoded ? datasource::DataResult<sql::Value>(std::move(*decoded))
                         : datasource::read_table_value<Model>(cell);
   if (!values) return command_failed(command, values.error());

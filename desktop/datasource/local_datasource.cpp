@@ -5,6 +5,9 @@
 #include "engine/sql/ast/query.h"
 #include "engine/sql/ast/statement.h"
 #include "engine/sql/ast/statements/select.h"
+#include "engine/sql/stored/plain_form.h"
+#include "engine/sql/stored/record_batch.h"
+#include "engine/sql/stored/value_codec.h"
 
 namespace tolvane::desktop::datasource {
 
@@ -63,10 +66,52 @@ std::optional<sql::Value> LocalDatasource::select_all_stored(std::string_view ta
   return std::move(*answer);
 }
 
-std::optional<sql::Value> LocalDatasource::values_of_stored(sql::Value stored) {
+std::optional<sql::Value> LocalDatasource::select_record_value(const sql::Thing& record) const {
+  auto router = client::client_router_get(db_);
+  if (!router) return std::nullopt;
+  std::vector<sql::Value> values;
+  values.emplace_back(record);
+  client::LocalEngineConnection conn{client::RequestMethod::Select};
+  auto value = client::router_execute_value(conn, **router, client::request_params_new(std::move(values)));
+  if (!value) return std::nullopt;
+  return std::move(*value);
+}
+
+std::optional<sql::Value> LocalDatasource::values_of_stored(sql::Value stored) const {
   // The ordinary answer is the records' values already.
   if (!client::detail::is_stored_form(stored)) return stored;
-  return client::detail::values_of_stored(std::move(stored));
+  const auto& bytes = std::get<sql::Bytes>(stored.variant());
+  auto records = sql::stored::RecordBatch::of(bytes.bytes);
+  if (!records) return std::nullopt;
+  sql::Array values;
+  values.values.reserve(static_cast<std::size_t>(records->count()));
+  std::span<const std::uint8_t> record;
+  for (std::uint64_t i = 0; i < records->count(); ++i) {
+    if (!records->next(record)) return std::nullopt;
+    auto value = sql::stored::value_from_stored_slice(record);
+    if (!value) return std::nullopt;
+    if (!sql::stored::stored_record_is_answer(record)) {
+      // Read again alone, as the table's SELECT computes it: one record per statement.
+      const sql::Thing* thing = nullptr;
+      if (const auto* object = std::get_if<sql::Object>(&value->variant())) {
+        if (auto id = object->entries.find("id"); id != object->entries.end()) {
+          thing = std::get_if<sql::Thing>(&id->second.variant());
+        }
+      }
+      if (thing == nullptr) return std::nullopt;
+      std::optional<sql::Value> answer = select_record_value(*thing);
+      if (!answer) return std::nullopt;
+      // A record deleted since the table was read is not in the answer, as in a read after it.
+      sql::Value list = client::detail::as_list(std::move(*answer));
+      auto& found = std::get<sql::Array>(list.variant()).values;
+      if (found.empty()) continue;
+      if (found.size() != 1) return std::nullopt;
+      value = std::move(found.front());
+    }
+    values.values.push_back(std::move(*value));
+  }
+  if (!records->at_end()) return std::nullopt;
+  return sql::Value(std::move(values));
 }
 
 namespace {

@@ -87,10 +87,15 @@ class LocalDatasource {
   // whatever pages it took; nullopt on any failure, which select_all_value then meets and words as
   // ever (the reader drops its pages then too).
   std::optional<sql::Value> select_all_stored(std::string_view table, StoredPagesReader pages) const;
-  // Such a batch as the records' values, the list select_all_value gives; nullopt where a record is
-  // not its own answer or its bytes do not decode (the caller then reads the table as values, which
-  // computes it or words the failure).
-  static std::optional<sql::Value> values_of_stored(sql::Value stored);
+  // Such a batch as the records' values, the list select_all_value gives: each record that is its
+  // own answer decoded here, each other one (a datetime or a future beside its fields) read again
+  // alone by its id, so that no statement holds more than one record however large the table;
+  // nullopt where the batch is damaged, a record's bytes do not decode or a read fails (the caller
+  // then reads the table as values, which words the failure).
+  std::optional<sql::Value> values_of_stored(sql::Value stored) const;
+  // The answer of a SELECT of one record (the record, or nothing when there is none); nullopt on a
+  // failure.
+  std::optional<sql::Value> select_record_value(const sql::Thing& record) const;
 
   // The records of such a value, as select_all reads them.
   template <class T>

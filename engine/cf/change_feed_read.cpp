@@ -1,5 +1,6 @@
 #include "engine/cf/change_feed_read.h"
 
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -41,18 +42,31 @@ Result<std::vector<VersionedChanges>> change_feed_read(kvs::Transaction& tx, std
                                                        std::optional<std::uint32_t> limit) {
   const kvs::Versionstamp start = TRY(cf_read_start(tx, ns, db, since));
   const kvs::RangeCursor range{TRY(key::change_key_prefix_ts(ns, db, start)), TRY(key::change_key_suffix(ns, db))};
-  kvs::ScanBatch batch = TRY(tx.scan(range, limit.value_or(kDefaultChangeLimit)));
+  // Read where the store holds them: an entry of another table than the one asked for is passed
+  // over by its key, its changes never copied nor decoded, and an entry asked for is decoded
+  // straight from the store's bytes.
   std::vector<VersionedChanges> out;
-  for (kvs::KeyVal& pair : batch.pairs) {
-    log::trace(kvs::kDsLogTarget, "read change feed; [{}]", fmt::join(pair.first, ", "));
-    auto decoded = key::cf_key_read(pair.first);
-    if (!decoded) return fail(err::Internal{fmt::format("undecodable change-feed key: {}", decoded.error().to_string())});
-    if (tb && decoded->tb != *tb) continue;
-    auto mutations = table_mutations_decode(pair.second);
-    if (!mutations) return fail(err::Internal{sql::stored::to_engine_error(std::move(mutations).error()).to_string()});
+  std::optional<EngineError> failed;
+  auto read = [&](kvs::KeyRef k, kvs::ValRef v) -> Result<void> {
+    log::trace(kvs::kDsLogTarget, "read change feed; [{}]", fmt::join(k, ", "));
+    auto decoded = key::cf_key_read(k);
+    if (!decoded) {
+      failed = EngineError(err::Internal{fmt::format("undecodable change-feed key: {}", decoded.error().to_string())});
+      return fail(err::Ignore{});
+    }
+    if (tb && decoded->tb != *tb) return {};
+    auto mutations = table_mutations_decode(v);
+    if (!mutations) {
+      failed = EngineError(err::Internal{sql::stored::to_engine_error(std::move(mutations).error()).to_string()});
+      return fail(err::Ignore{});
+    }
     if (out.empty() || out.back().versionstamp != decoded->vs) out.push_back(VersionedChanges{decoded->vs, {}});
     out.back().changes.tables.push_back(std::move(*mutations));
-  }
+    return {};
+  };
+  auto scanned = tx.scan_in_place(range, limit.value_or(kDefaultChangeLimit), read);
+  if (failed) return fail(std::move(*failed));
+  if (!scanned) return fail(std::move(scanned).error());
   return out;
 }
 

@@ -1,10 +1,11 @@
 // The change-feed writer: records the changes of a transaction under change feeds, and writes
 // them at commit.
 //
-// At commit every (namespace, database, table) changed in the transaction becomes one entry
+// At commit every (namespace, database, table) changed in the transaction becomes an entry
 //   Cf := D "#" vs "*" tb 0x00  ->  the table's TableMutations (table_mutations_codec.h)
 // under the next versionstamp of its database (D "!vs"), so tables of one database changed in one
-// transaction take consecutive counters. Nothing is written when nothing was recorded, not even a
+// transaction take consecutive counters. A table's changes past 64 KiB take several entries,
+// each ending once it passes that, under consecutive counters: a reader holds an entry whole. Nothing is written when nothing was recorded, not even a
 // counter. The first failure ends the writing; what was written stays in the uncommitted
 // transaction, which the caller then does not commit.
 // Functions over a caller-locked transaction; no locks of their own.
@@ -20,6 +21,10 @@ namespace tolvane::cf {
 
 Result<void> record_table_mutation(kvs::Transaction& tx, std::string_view ns, std::string_view db, std::string_view tb,
                                    const TableMutation& mutation);
+// A record's new value (with its previous one where given) recorded as record_table_mutation
+// records its RecordSet (RecordSetWithPrevious), read where the values are.
+Result<void> record_record_change(kvs::Transaction& tx, std::string_view ns, std::string_view db, std::string_view tb,
+                                  const sql::Thing& id, const sql::Value* previous, const sql::Value& current);
 
 Result<void> write_change_feeds(kvs::Transaction& tx);
 

@@ -93,6 +93,20 @@ sql::stored::RevisionResult<std::vector<std::uint8_t>> table_mutation_encode(con
   return out;
 }
 
+sql::stored::RevisionResult<std::vector<std::uint8_t>> record_set_encode(const sql::Thing& id, const sql::Value* previous,
+                                                                         const sql::Value& current) {
+  using Arms = TableMutation::variant;
+  static_assert(std::is_same_v<std::variant_alternative_t<0, Arms>, TableMutation::RecordSet>);
+  static_assert(std::is_same_v<std::variant_alternative_t<3, Arms>, TableMutation::RecordSetWithPrevious>);
+  sql::stored::StoredBytes out;
+  sql::stored::varint_write(kMutationRevision, out);
+  sql::stored::varint_write(previous != nullptr ? 3 : 0, out);
+  TRY(sql::stored::stored_write(id, out));
+  if (previous != nullptr) TRY(sql::stored::stored_write(*previous, out));
+  TRY(sql::stored::stored_write(current, out));
+  return out;
+}
+
 std::vector<std::uint8_t> table_mutations_join(std::string_view table,
                                                std::span<const std::vector<std::uint8_t>> mutations) {
   sql::stored::StoredBytes out;

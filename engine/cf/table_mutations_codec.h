@@ -32,5 +32,10 @@ sql::stored::RevisionResult<std::vector<std::uint8_t>> table_mutations_encode(co
 sql::stored::RevisionResult<std::vector<std::uint8_t>> table_mutation_encode(const TableMutation& mutation);
 std::vector<std::uint8_t> table_mutations_join(std::string_view table, std::span<const std::vector<std::uint8_t>> mutations);
 sql::stored::RevisionResult<TableMutations> table_mutations_decode(std::span<const std::uint8_t> bytes);
+// The stored form of a RecordSet (no `previous`) or a RecordSetWithPrevious of `id`, written from
+// the values where they are: the bytes table_mutation_encode writes for the mutation holding
+// copies of them, without the copies.
+sql::stored::RevisionResult<std::vector<std::uint8_t>> record_set_encode(const sql::Thing& id, const sql::Value* previous,
+                                                                         const sql::Value& current);
 
 }  // namespace tolvane::cf

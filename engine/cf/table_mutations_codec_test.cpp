@@ -45,6 +45,17 @@ TEST(TableMutationsCodec, EveryVariantRoundTripsInOrder) {
   EXPECT_EQ(table_mutations_decode(bytes).value(), m);
 }
 
+// A record's change written from its values where they are is the mutation's own stored form.
+TEST(TableMutationsCodec, ARecordChangeFromItsValuesIsItsMutationsBytes) {
+  const sql::Thing id = thing_of("a", 7);
+  const sql::Value before(sql::Strand{"was"});
+  const sql::Value after(sql::Strand{std::string(3000, 'x')});
+  EXPECT_EQ(record_set_encode(id, nullptr, after).value(),
+            table_mutation_encode(TableMutation::RecordSet{id, after}).value());
+  EXPECT_EQ(record_set_encode(id, &before, after).value(),
+            table_mutation_encode(TableMutation::RecordSetWithPrevious{id, before, after}).value());
+}
+
 TEST(TableMutationsCodec, EmptyListDecodes) {
   const Bytes bytes{0x01, 0x02, 't', 'b', 0x00};
   EXPECT_EQ(table_mutations_decode(bytes).value(), (TableMutations{"tb", {}}));

@@ -8,11 +8,13 @@
 #include <utility>
 #include <variant>
 
+#include "engine/cnf/value_budget.h"
 #include "engine/dbs/context.h"
 #include "engine/dbs/frame.h"
 #include "engine/dbs/iterator.h"
 #include "engine/dbs/options.h"
 #include "engine/eval/compute.h"
+#include "engine/eval/computes_to_itself.h"
 #include "engine/eval/current_doc.h"
 #include "engine/eval/paths/path.h"
 #include "engine/sql/ast/aggregate_names.h"
@@ -24,6 +26,7 @@
 #include "engine/sql/ast/statements/select.h"
 #include "engine/sql/value/number.h"
 #include "engine/sql/value/sort.h"
+#include "engine/sql/value_ops/built_size.h"
 #include "engine/sql/value_ops/compare.h"
 #include "engine/sql/value_ops/path.h"
 
@@ -32,6 +35,8 @@ namespace {
 
 // Files are merged once at least this many wait, or as many as there are groups.
 constexpr std::size_t kPendingAtLeast = 256;
+// The pending list is merged once its values hold this share of the statement's budget.
+constexpr std::uint64_t kPendingShareOfBudget = 16;
 
 // The aggregate call a field's expression is, if it is one.
 const sql::Function* group_aggregate_call(const sql::Value& expr) {
@@ -44,6 +49,7 @@ const sql::Function* group_aggregate_call(const sql::Value& expr) {
 enum class FieldKeep {
   kNothing,  // `*`
   kFirst,    // not an aggregate: computed against the group's first member
+  kKey,      // the field a GROUP path names: the group's key there, which no member need keep
   kCount,
   kSum,
   kMean,
@@ -226,6 +232,8 @@ struct GroupFold::Plan {
     const sql::Function* call = nullptr;         // the aggregate, if the field is one
     sql::Idiom path;                             // where the field is read and written
     FieldKeep keep = FieldKeep::kNothing;
+    std::size_t key = 0;        // kKey: the GROUP path it is
+    bool key_again = false;     // kKey: a later field is the same GROUP path
   };
   const std::vector<sql::Group>* paths = nullptr;
   bool bare = false;  // a VALUE projection of one expression
@@ -243,6 +251,20 @@ struct GroupFold::Group {
 
 namespace {
 
+// The GROUP path a field of the projection is, where its value is the group's key there: a path
+// of one name, the field's alias or its expression itself. The key is that name's value in the
+// projected member, as computing the field on the first member reads it.
+std::optional<std::size_t> group_key_of(const sql::SelectStatement& select, const sql::Field::Single& field,
+                                        const sql::Idiom& path) {
+  if (!field.alias && !std::holds_alternative<sql::Idiom>(field.expr.variant())) return std::nullopt;
+  if (path.parts.size() != 1 || !std::holds_alternative<sql::Part::Field>(path.parts.front())) return std::nullopt;
+  const std::vector<sql::Group>& groups = select.group->groups;
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    if (groups[i].value == path) return i;
+  }
+  return std::nullopt;
+}
+
 std::unique_ptr<const GroupFold::Plan> group_plan(const sql::SelectStatement& select) {
   auto plan = std::make_unique<GroupFold::Plan>();
   plan->paths = &select.group->groups;
@@ -257,6 +279,13 @@ std::unique_ptr<const GroupFold::Plan> group_plan(const sql::SelectStatement& se
       item.call = group_aggregate_call(item.field->expr);
       if (item.call == nullptr) {
         item.keep = FieldKeep::kFirst;
+        // A VALUE projection's member is the value itself: its first member is its answer.
+        const std::optional<std::size_t> key =
+            plan->bare ? std::nullopt : group_key_of(select, *item.field, item.path);
+        if (key) {
+          item.keep = FieldKeep::kKey;
+          item.key = *key;
+        }
       } else {
         item.keep = folded_kind(*item.call);
         // Across the members a path that begins with a name reads each member's value in turn;
@@ -270,6 +299,13 @@ std::unique_ptr<const GroupFold::Plan> group_plan(const sql::SelectStatement& se
     plan->keeps_members = plan->keeps_members || item.keep == FieldKeep::kMembers;
     plan->items.push_back(std::move(item));
   }
+  for (std::size_t i = 0; i < plan->items.size(); ++i) {
+    for (std::size_t j = i + 1; j < plan->items.size(); ++j) {
+      GroupFold::Plan::Item& a = plan->items[i];
+      const GroupFold::Plan::Item& b = plan->items[j];
+      if (a.keep == FieldKeep::kKey && b.keep == FieldKeep::kKey && a.key == b.key) a.key_again = true;
+    }
+  }
   return plan;
 }
 
@@ -281,7 +317,9 @@ void file_group_member(const GroupFold::Plan& plan, GroupFold::Group& group, sql
   for (std::size_t i = 0; i < plan.items.size(); ++i) {
     const GroupFold::Plan::Item& item = plan.items[i];
     const FieldKeep keep = item.keep;
-    if (keep == FieldKeep::kNothing || keep == FieldKeep::kFirst || keep == FieldKeep::kMembers) continue;
+    if (keep == FieldKeep::kNothing || keep == FieldKeep::kFirst || keep == FieldKeep::kKey ||
+        keep == FieldKeep::kMembers)
+      continue;
     RunningAggregate& running = group.running[i];
     if (plan.bare) {
       running.fold(item.keep, row, call_frame);
@@ -311,8 +349,15 @@ void GroupFold::add(const Frame& frame, sql::Value row) {
   // A GROUP path names a projected field, and a VALUE projection has one: the value itself.
   for (const sql::Group& g : *plan_->paths) k.key.push_back(plan_->bare ? row : sql::value_pick(row, g.value.parts));
   k.row = std::move(row);
+  // Large values are merged a few at a time: the pending list is held beside the groups.
+  const std::uint64_t share = cnf::statement_value_budget() / kPendingShareOfBudget;
+  const auto count = [&](const sql::Value& v) {
+    if (pending_bytes_ < share) pending_bytes_ += sql::held_size_up_to(v, share - pending_bytes_);
+  };
+  count(k.row);
+  for (const sql::Value& part : k.key) count(part);
   pending_.push_back(std::move(k));
-  if (pending_.size() >= std::max(kPendingAtLeast, groups_.size())) merge_pending(frame);
+  if (pending_.size() >= std::max(kPendingAtLeast, groups_.size()) || pending_bytes_ >= share) merge_pending(frame);
 }
 
 void GroupFold::merge_pending(const Frame& frame) {
@@ -349,6 +394,7 @@ void GroupFold::merge_pending(const Frame& frame) {
   }
   while (g < groups_.size()) merged.push_back(std::move(groups_[g++]));
   pending_.clear();
+  pending_bytes_ = 0;
   groups_ = std::move(merged);
 }
 
@@ -357,7 +403,9 @@ Result<std::vector<sql::Value>> GroupFold::finish(const Frame& frame) {
   const Frame no_doc = frame.with_doc(nullptr);
   std::vector<sql::Value> out;
   out.reserve(groups_.size());
-  for (Group& group : groups_) {
+  for (Group& kept : groups_) {
+    // Each group goes once its answer is made: the answers and the groups left are held, not both.
+    Group group = std::move(kept);
     if (plan_->bare) {
       const Plan::Item& item = plan_->items.front();
       if (item.call != nullptr) {
@@ -380,6 +428,15 @@ Result<std::vector<sql::Value>> GroupFold::finish(const Frame& frame) {
         y = TRY(eval::compute(sql::Value(sql::function_aggregate(*item.call, std::move(x))), no_doc));
       } else if (item.call != nullptr) {
         y = TRY(group.running[i].answer(item.keep, *item.call, no_doc));
+      } else if (item.keep == FieldKeep::kKey) {
+        // Plain data (a projected value nearly always is) answers as it is; anything else is
+        // computed, as reading the field computes what it reads.
+        sql::Value& key = group.key[item.key];
+        if (!eval::computes_to_itself(key, no_doc.opt())) {
+          y = TRY(eval::compute(key, no_doc));
+        } else {
+          y = item.key_again ? key : std::move(key);
+        }
       } else if (item.field->alias) {
         y = TRY(eval::compute(*item.field->alias, on_first));
       } else {

@@ -21,8 +21,10 @@
 // other aggregate keeps the values at its field (not the members); the first member is kept only
 // when a field is taken from it. A field whose path begins with no name keeps the members.
 // Values are filed into a short list that is sorted and merged into the groups whenever it is as
-// long as the list of groups (and at least a few hundred long), so grouping stays O(n log n) and
-// holds at most about twice the groups' state.
+// long as the list of groups (and at least a few hundred long), or holds a sixteenth of the
+// statement's budget, so grouping stays O(n log n) and holds at most about twice the groups' state
+// and a share of the budget. A field that is a GROUP path of one name is answered from the group's
+// key: no member is kept for it.
 //
 // Statement-local: used by one task; any allocation may fail and then the fold is abandoned.
 #pragma once
@@ -67,6 +69,7 @@ class GroupFold {
   std::unique_ptr<const Plan> plan_;
   std::vector<Group> groups_;
   std::vector<Keyed> pending_;
+  std::uint64_t pending_bytes_ = 0;  // what the pending values hold, about
 };
 
 }  // namespace tolvane::dbs

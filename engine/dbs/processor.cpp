@@ -146,6 +146,17 @@ Result<std::optional<sql::Value>> read_stored_record(kvs::SharedTransaction& txn
 
 namespace {
 
+// What the statement's account holds now (0 outside one), and what it grew by since `before`, at
+// least `least`: a page is measured by what its records take once read, where an id of many small
+// parts holds far more than its key.
+std::int64_t held_now() {
+  const rt::MemoryAccount* account = rt::MemoryAccount::current();
+  return account != nullptr ? account->held() : 0;
+}
+std::size_t taken_since(std::int64_t before, std::size_t least) {
+  return std::max(least, static_cast<std::size_t>(std::max<std::int64_t>(held_now() - before, 0)));
+}
+
 // A page of a read-only transaction: keys and values together, nothing the statement does can
 // change the records it has yet to reach.
 Result<void> scan_records_read_only(const Context& ctx, kvs::SharedTransaction& txn, kvs::RangeCursor range,
@@ -161,7 +172,9 @@ Result<void> scan_records_read_only(const Context& ctx, kvs::SharedTransaction& 
       page_end.emplace(key.begin(), key.end());
       return fail(err::Ignore{});  // ends the page; the next one starts at this key
     }
+    const std::int64_t before = held_now();
     auto thing = key::thing_of_scanned_key(key, head, tb);
+    page_bytes += taken_since(before, key.size());  // an id may hold as much as a value
     if (!thing) {
       undecodable = std::move(thing).error();
       return fail(err::Ignore{});  // ends the page; the failure is reported after its records
@@ -204,8 +217,9 @@ Result<void> scan_records_read_only(const Context& ctx, kvs::SharedTransaction& 
   return {};
 }
 
-// A page of a writable transaction. Its records are read with their values up to the page's
-// share of the statement's budget, the rest of the page as keys only; each record goes on as it
+// A page of a writable transaction. It ends once what it holds (its records' keys, ids and values)
+// passes its share of the statement's budget; its values are read while they fit that share, a
+// record past it (the first of a page) as a key only; each record goes on as it
 // stands at its turn: with the value read for the page when nothing wrote it since (the
 // transaction's watch of the range says so), else read again, and passed over once deleted. What
 // the statement, its events, its views or a rebuild wrote before a record's turn is what the
@@ -223,15 +237,22 @@ Result<void> scan_records_writable(const Context& ctx, kvs::SharedTransaction& t
   std::optional<EngineError> undecodable;  // of the pair after the last record read
   const std::size_t value_bytes =
       static_cast<std::size_t>(std::min<std::uint64_t>(kScanPageBytes, cnf::statement_value_budget() / kPageShareOfBudget));
-  std::size_t page_bytes = 0;
+  std::size_t page_bytes = 0;  // what the page holds: its keys, ids and values
+  std::optional<kvs::Key> page_end;  // the key after the last record, once the page is full
   auto read = [&](kvs::KeyRef key, kvs::ValRef val) -> Result<void> {
+    if (!records.empty() && page_bytes >= value_bytes) {
+      page_end.emplace(key.begin(), key.end());
+      return fail(err::Ignore{});  // ends the page; the next one starts at this key
+    }
+    const std::int64_t before = held_now();
     auto thing = key::thing_of_scanned_key(key, head, tb);
     if (!thing) {
       undecodable = std::move(thing).error();
       return fail(err::Ignore{});  // ends the page; the failure is reported after its records
     }
     PageRecord& record = records.emplace_back(PageRecord{kvs::Key(key.begin(), key.end()), std::move(*thing), {}});
-    if (page_bytes >= value_bytes) return {};
+    page_bytes += taken_since(before, 2 * key.size());  // the key and its id, which may hold as much as a value
+    if (page_bytes >= value_bytes) return {};  // the first record of a page past its share: read at its turn
     auto value = decode_record_measured(val, record.thing, &stm, page_bytes);
     if (!value) {
       records.pop_back();
@@ -253,12 +274,14 @@ Result<void> scan_records_writable(const Context& ctx, kvs::SharedTransaction& t
     if (ctx.should_stop()) return {};
     records.clear();
     page_bytes = 0;
+    page_end.reset();
     Result<std::optional<kvs::RangeCursor>> next;
     {
       auto tx = txn.lock();
       next = tx->scan_in_place(*page, kScanBatch, read);
       watch.forget_noted();  // the page holds what was written before it was read
     }
+    if (page_end) next = std::optional<kvs::RangeCursor>(kvs::RangeCursor{std::move(*page_end), page->end});
     if (!next && !undecodable) return fail(std::move(next).error());  // the store's own failure
     if (records.empty() && !undecodable) return {};
     for (PageRecord& record : records) {

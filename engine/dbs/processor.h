@@ -35,9 +35,10 @@ inline constexpr std::uint32_t kScanBatch = 50;
 // before the first is processed, and fifty large ones would be held at once where the statement
 // keeps one.
 inline constexpr std::size_t kScanPageBytes = 256 * 1024;
-// A writable statement's page holds values up to this share of the statement's value budget (and
-// kScanPageBytes at most), the rest of its records as keys, each read at its turn: the page is
-// held beside what the statement keeps, and at a small budget a few large records would fill it.
+// A writable statement's page holds its records' keys, ids and values up to this share of the
+// statement's value budget (and kScanPageBytes at most); a record past it is read at its turn: the
+// page is held beside what the statement keeps, and at a small budget a few large records, or
+// fifty records whose ids hold long texts, would fill it.
 inline constexpr std::uint64_t kPageShareOfBudget = 16;
 inline constexpr std::uint32_t kIndexBatch = 50;
 

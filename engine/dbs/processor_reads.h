@@ -62,8 +62,9 @@ Result<void> scan_pages(const Context& ctx, kvs::SharedTransaction& txn, kvs::Ra
 // the transaction's lock. In a read-only transaction a page is read into records (ids and decoded
 // values) straight from the store's bytes. In a writable one each record goes on as it stands when
 // its turn comes: what the statement (its events, its views, a rebuild) changed before that turn
-// is what it reads, and a record deleted meanwhile is passed over; the page holds values only up
-// to its share of the statement's budget (kPageShareOfBudget), and the records past it as keys.
+// is what it reads, and a record deleted meanwhile is passed over; the page ends once its keys,
+// ids and values pass its share of the statement's budget (kPageShareOfBudget). Either page is
+// measured by what its records take once read, ids included.
 // Stops quietly when the context is done, tested before every
 // page and every record. A key or value that does not decode ends the loop with its failure once
 // the records before it went to `each`; the first failure of `each` ends it too.

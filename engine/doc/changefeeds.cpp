@@ -35,14 +35,13 @@ Result<void> Document::changefeeds(const Frame& frame, const Stm&) {
   }
   if (!keeps) return {};
   const sql::Value& after = current.value();
-  cf::TableMutation mutation = [&]() -> cf::TableMutation {
-    if (std::holds_alternative<sql::Value::None>(after.variant()) || std::holds_alternative<sql::Value::Null>(after.variant())) return cf::TableMutation::RecordDelete{*id};
-    if (cnf::feature_flag_enabled(cnf::kChangeFeedLiveQueries)) {
-      return cf::TableMutation::RecordSetWithPrevious{*id, initial.value(), after};
-    }
-    return cf::TableMutation::RecordSet{*id, after};
-  }();
-  return cf::record_table_mutation(*g, ns, db, id->tb, mutation);
+  if (std::holds_alternative<sql::Value::None>(after.variant()) || std::holds_alternative<sql::Value::Null>(after.variant())) {
+    return cf::record_table_mutation(*g, ns, db, id->tb, cf::TableMutation::RecordDelete{*id});
+  }
+  // Written from the record where it is: a mutation holding a copy of a large record would hold
+  // it once more beside its stored form.
+  const sql::Value* previous = cnf::feature_flag_enabled(cnf::kChangeFeedLiveQueries) ? &initial.value() : nullptr;
+  return cf::record_record_change(*g, ns, db, id->tb, *id, previous, after);
 }
 
 }  // namespace tolvane::doc

@@ -12,7 +12,9 @@
 //
 // A new INSERT row that meets another record in a unique index is retried on that record; before
 // it is, unindex takes back what this step wrote for the abandoned id.
+#include <algorithm>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "engine/dbs/options.h"
 #include "engine/doc/document.h"
 #include "engine/eval/compute.h"
+#include "engine/eval/computes_to_itself.h"
 #include "engine/idx/ft/full_text_index.h"
 #include "engine/idx/index_entry.h"
 #include "engine/idx/mtree_handle.h"
@@ -55,7 +58,52 @@ Result<ColumnValues> index_step_columns(const dbs::Frame& frame, const sql::Defi
   return out;
 }
 
-bool index_step_all_null(const std::vector<sql::Value>& fd) {
+// One record's values of a plain or unique index's columns. An index of one column whose path is
+// fields through objects, reaching no list, reads that value where it lies in the record, as
+// computing the path would give it: a large field is indexed without being copied. Any other is
+// computed.
+struct EntryValues {
+  const sql::Value* in_place = nullptr;  // the one column's value, in the record
+  std::vector<sql::Value> computed;      // else each column's value
+  std::span<const sql::Value> values() const {
+    return in_place != nullptr ? std::span<const sql::Value>(in_place, 1) : std::span<const sql::Value>(computed);
+  }
+  bool operator==(const EntryValues& other) const { return std::ranges::equal(values(), other.values()); }
+};
+using EntryColumns = std::optional<EntryValues>;
+
+// The value the one column `col` names in `record`, where it is: null where its path is not fields
+// through objects, or what it reaches is a list (whose elements are entries of their own) or a
+// value computing the path would evaluate (no plain data).
+const sql::Value* index_step_in_place(const dbs::Frame& frame, const sql::Value& record, const sql::Idiom& col) {
+  static const sql::Value kNone;
+  if (col.parts.empty()) return nullptr;
+  const sql::Value* at = &record;
+  for (const sql::Part& part : col.parts) {
+    const auto* field = std::get_if<sql::Part::Field>(&part);
+    const auto* object = std::get_if<sql::Object>(&at->variant());
+    if (field == nullptr || object == nullptr) return nullptr;
+    auto entry = object->entries.find(field->name.value);
+    if (entry == object->entries.end()) return &kNone;
+    at = &entry->second;
+  }
+  if (std::holds_alternative<sql::Array>(at->variant()) || !eval::computes_to_itself(*at, frame.opt())) return nullptr;
+  return at;
+}
+
+Result<EntryColumns> index_step_entry_columns(const dbs::Frame& frame, const sql::DefineIndexStatement& ix,
+                                              const DocumentVersion& version) {
+  const sql::Value& record = version.value();
+  if (std::holds_alternative<sql::Value::None>(record.variant()) ||
+      std::holds_alternative<sql::Value::Null>(record.variant()))
+    return std::nullopt;
+  EntryValues out;
+  if (ix.cols.idioms.size() == 1) out.in_place = index_step_in_place(frame, record, ix.cols.idioms.front());
+  if (out.in_place == nullptr) out.computed = std::move(*TRY(index_step_columns(frame, ix, version)));
+  return out;
+}
+
+bool index_step_all_null(std::span<const sql::Value> fd) {
   for (const sql::Value& v : fd)
     if (!std::holds_alternative<sql::Value::None>(v.variant()) &&
         !std::holds_alternative<sql::Value::Null>(v.variant()))
@@ -63,9 +111,18 @@ bool index_step_all_null(const std::vector<sql::Value>& fd) {
   return true;
 }
 
+// Calls `each` with every value array `values` holds an entry for (idx/value_combinations.h).
+template <class Each>
+Result<void> index_step_each_entry(const sql::DefineIndexStatement& ix, EntryValues values, Each each) {
+  if (values.in_place != nullptr) return each(values.values());
+  idx::ValueCombinations walk(std::move(values.computed), ix.cols);
+  while (auto fd = walk.next()) TRY(each(std::span<const sql::Value>(*fd)));
+  return {};
+}
+
 // Removes the entries of `old_values` and writes those of `new_values` for record `rid`.
 Result<void> index_step_update(const dbs::Frame& frame, const sql::DefineIndexStatement& ix, const sql::Thing& rid,
-                               ColumnValues old_values, ColumnValues new_values) {
+                               EntryColumns old_values, EntryColumns new_values) {
   const bool unique = std::holds_alternative<sql::Index::Uniq>(ix.index);
   const std::string_view ns = TRY(frame.opt().ns());
   const std::string_view db = TRY(frame.opt().db());
@@ -73,36 +130,36 @@ Result<void> index_step_update(const dbs::Frame& frame, const sql::DefineIndexSt
   const kvs::Val own = TRY(idx::index_entry_value(rid));
   auto g = TRY(frame.txn().lock(frame.ctx().cancellation()));
   if (old_values) {
-    idx::ValueCombinations walk(std::move(*old_values), ix.cols);
-    while (auto fd = walk.next()) {
-      const kvs::Key k = TRY(idx::index_entry_key(ns, db, ix, *fd, id));
+    TRY(index_step_each_entry(ix, std::move(*old_values), [&](std::span<const sql::Value> fd) -> Result<void> {
+      const kvs::Key k = TRY(idx::index_entry_key(ns, db, ix, fd, id));
       // An entry that is gone, or held by another record, is not ours to remove.
       auto removed = g->delete_if(k, kvs::ValRef(own));
       if (!removed && !removed.error().is<err::TxConditionNotMet>()) return removed;
-    }
+      return {};
+    }));
   }
   if (new_values) {
-    idx::ValueCombinations walk(std::move(*new_values), ix.cols);
-    while (auto fd = walk.next()) {
-      if (unique && index_step_all_null(*fd)) continue;
+    auto conflict = [&](const sql::Thing& holder, std::span<const sql::Value> fd) {
+      return idx::index_exists_error(holder, ix, std::vector<sql::Value>(fd.begin(), fd.end()));
+    };
+    TRY(index_step_each_entry(ix, std::move(*new_values), [&](std::span<const sql::Value> fd) -> Result<void> {
+      if (unique && index_step_all_null(fd)) return {};
       if (unique) {
         // An equal value may lie under another key: a number of another kind, a decimal of another
         // scale, a regular expression beside the texts it matches.
         const idx::IndexPlace at{ns, db, ix};
-        if (auto holder = TRY(idx::unique_equal_holder(*g, at, *fd, rid))) {
-          return fail(idx::index_exists_error(*holder, ix, std::move(*fd)));
-        }
+        if (auto holder = TRY(idx::unique_equal_holder(*g, at, fd, rid))) return fail(conflict(*holder, fd));
       }
-      const kvs::Key k = TRY(idx::index_entry_key(ns, db, ix, *fd, id));
+      const kvs::Key k = TRY(idx::index_entry_key(ns, db, ix, fd, id));
       auto put = g->put_if(k, own, std::nullopt);
-      if (put) continue;
+      if (put) return {};
       auto held = TRY(g->get(k));
       if (!held) return put;  // the write failed for another reason than a present entry
       const sql::Thing holder = TRY(idx::index_entry_thing(*held));
       // The same record meeting its own entry (an array repeating an element) is no conflict.
-      if (holder == rid) continue;
-      return fail(idx::index_exists_error(holder, ix, std::move(*fd)));
-    }
+      if (holder == rid) return {};
+      return fail(conflict(holder, fd));
+    }));
   }
   return {};
 }
@@ -173,16 +230,28 @@ Result<void> index_step_mtree(const dbs::Frame& frame, const sql::DefineIndexSta
   return carried->write_out_near_budget(txn, cancel);
 }
 
-// One index's change for one record.
+bool index_step_plain(const sql::DefineIndexStatement& ix) {
+  return !std::holds_alternative<sql::SearchParams>(ix.index) && !std::holds_alternative<sql::MTreeParams>(ix.index);
+}
+
+// One index's change for one record: the one version and the other of a record as the step sees
+// them (none for a record created or deleted); unchanged values change nothing unless `forced`.
 Result<void> index_step_change(const dbs::Frame& frame, const sql::DefineIndexStatement& ix, const sql::Thing& rid,
-                               ColumnValues old_values, ColumnValues new_values, idx::RebuildWriters* carried) {
+                               const DocumentVersion* old_version, const DocumentVersion* new_version, bool forced,
+                               idx::RebuildWriters* carried) {
+  if (index_step_plain(ix)) {
+    EntryColumns old_values = old_version ? TRY(index_step_entry_columns(frame, ix, *old_version)) : std::nullopt;
+    EntryColumns new_values = new_version ? TRY(index_step_entry_columns(frame, ix, *new_version)) : std::nullopt;
+    if (!forced && old_values == new_values) return {};
+    return index_step_update(frame, ix, rid, std::move(old_values), std::move(new_values));
+  }
+  ColumnValues old_values = old_version ? TRY(index_step_columns(frame, ix, *old_version)) : std::nullopt;
+  ColumnValues new_values = new_version ? TRY(index_step_columns(frame, ix, *new_version)) : std::nullopt;
+  if (!forced && old_values == new_values) return {};
   if (const auto* params = std::get_if<sql::SearchParams>(&ix.index)) {
     return index_step_full_text(frame, ix, *params, rid, std::move(new_values), carried);
   }
-  if (const auto* params = std::get_if<sql::MTreeParams>(&ix.index)) {
-    return index_step_mtree(frame, ix, *params, rid, old_values, new_values, carried);
-  }
-  return index_step_update(frame, ix, rid, std::move(old_values), std::move(new_values));
+  return index_step_mtree(frame, ix, std::get<sql::MTreeParams>(ix.index), rid, old_values, new_values, carried);
 }
 
 // A unique conflict as the session may be told it: a session that may not read what the index
@@ -234,10 +303,7 @@ Result<void> Document::index(const Frame& frame, const Stm&) {
   // The rebuild's own indexes share its writers; another table's records open their own.
   idx::RebuildWriters* carried = targeted && defs == forced->indexes ? forced->writers.get() : nullptr;
   for (const sql::DefineIndexStatement& ix : *defs) {
-    ColumnValues old_values = TRY(index_step_columns(frame, ix, initial));
-    ColumnValues new_values = TRY(index_step_columns(frame, ix, current));
-    if (!targeted && old_values == new_values) continue;
-    auto changed = index_step_change(frame, ix, *id, std::move(old_values), std::move(new_values), carried);
+    auto changed = index_step_change(frame, ix, *id, &initial, &current, targeted, carried);
     if (!changed) return fail(TRY(index_step_conflict_for_session(frame, ix, std::move(changed).error())));
   }
   return {};
@@ -250,10 +316,12 @@ Result<void> Document::unindex(const Frame& frame) {
   // new values are taken out as if the record were deleted. Entries of other records stay (a
   // unique entry is removed only while it still names this id), and an index the step did not
   // reach holds nothing to take.
+  const sql::Value& written = current.value();
+  if (std::holds_alternative<sql::Value::None>(written.variant()) ||
+      std::holds_alternative<sql::Value::Null>(written.variant()))
+    return {};
   for (const sql::DefineIndexStatement& ix : *defs) {
-    ColumnValues written = TRY(index_step_columns(frame, ix, current));
-    if (!written) continue;
-    TRY(index_step_change(frame, ix, *id, std::move(written), std::nullopt, nullptr));
+    TRY(index_step_change(frame, ix, *id, &current, nullptr, true, nullptr));
   }
   return {};
 }

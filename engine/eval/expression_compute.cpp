@@ -20,6 +20,7 @@
 #include "engine/idx/planner/statement_planner.h"
 #include "engine/sql/ast/expression.h"
 #include "engine/sql/ast/statements/define/param.h"
+#include "engine/sql/ast/subquery.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/value_ops/arithmetic.h"
 #include "engine/sql/value_ops/compare.h"
@@ -96,27 +97,90 @@ Result<Value> unary(const Expression::Unary& e, const dbs::Frame& frame) {
   return no_evaluation(e.o, "a one-operand");
 }
 
-// The operator applied to both computed operands.
-Result<Value> apply(const Operator& o, Value l, Value r) {
+// A parameter that names neither document ($this, $self), whose plain value may be read in place.
+// Parentheses around a parameter read it as it stands ($parent aside, which they set).
+const sql::Param* in_place_param(const Value& operand) {
+  const Value* inner = &operand;
+  bool parenthesised = false;
+  while (const auto* sub = std::get_if<Box<sql::Subquery>>(&inner->variant())) {
+    const auto* value = std::get_if<Value>(&static_cast<const sql::SubqueryVariant&>(**sub));
+    if (value == nullptr) return nullptr;
+    inner = value;
+    parenthesised = true;
+  }
+  const auto* p = std::get_if<sql::Param>(&inner->variant());
+  if (p == nullptr || p->value.value == "this" || p->value.value == "self") return nullptr;
+  if (parenthesised && p->value.value == "parent") return nullptr;
+  return p;
+}
+
+// An operand of an addition as compute makes it (its nesting counted, a stored parameter judged
+// by its permissions), a parameter of plain data read where it is kept instead of as a working
+// copy: in the context, or in the stored definition the transaction's cache keeps, held alive
+// here for the addition.
+struct Operand {
+  const Value* held = nullptr;
+  std::shared_ptr<const sql::DefineParamStatement> keeps;
+  std::optional<Value> own;
+
+  const Value& value() const { return held != nullptr ? *held : *own; }
+  Value take() { return held != nullptr ? Value(*held) : std::move(*own); }
+  static Operand of(Value v) {
+    Operand out;
+    out.own = std::move(v);
+    return out;
+  }
+};
+
+Result<Operand> operand_of(const Value& v, const dbs::Frame& frame) {
+  Operand out;
+  const sql::Param* p = in_place_param(v);
+  const Value* in_context = p != nullptr ? frame.ctx().value(p->value.value) : nullptr;
+  if (p == nullptr || (in_context != nullptr && !computes_to_itself(*in_context, frame.opt()))) {
+    out.own = TRY(compute(v, frame));
+    return out;
+  }
+  const dbs::Options opt = TRY(frame.opt().dive(1));
+  if (in_context != nullptr) {
+    out.held = in_context;
+    return out;
+  }
+  const dbs::Frame inner = frame.with(opt);
+  out.keeps = TRY(stored_param_compute(p->value.value, inner));
+  if (out.keeps == nullptr) {
+    out.own = Value();
+  } else if (computes_to_itself(out.keeps->value, opt)) {
+    out.held = &out.keeps->value;
+  } else {
+    out.own = TRY(compute(out.keeps->value, inner));
+  }
+  return out;
+}
+
+// The operator applied to both operands: an operator that only reads them reads them where they
+// are (a parameter held in place is not copied for a comparison); any other takes them.
+Result<Value> apply(const Operator& o, Operand lo, Operand ro) {
+  const Value& l = lo.value();
+  const Value& r = ro.value();
   return std::visit(
       [&](const auto& op) -> Result<Value> {
         using T = std::decay_t<decltype(op)>;
         if constexpr (std::is_same_v<T, Op::Or> || std::is_same_v<T, Op::Tco>) {
-          return operate_or(std::move(l), std::move(r));
+          return operate_or(lo.take(), ro.take());
         } else if constexpr (std::is_same_v<T, Op::And>) {
-          return operate_and(std::move(l), std::move(r));
+          return operate_and(lo.take(), ro.take());
         } else if constexpr (std::is_same_v<T, Op::Nco>) {
-          return is_none_or_null(l) ? std::move(r) : std::move(l);
+          return is_none_or_null(l) ? ro.take() : lo.take();
         } else if constexpr (std::is_same_v<T, Op::Add>) {
-          return value_try_add(std::move(l), std::move(r));
+          return value_try_add(lo.take(), ro.take());
         } else if constexpr (std::is_same_v<T, Op::Sub>) {
-          return value_try_sub(std::move(l), std::move(r));
+          return value_try_sub(lo.take(), ro.take());
         } else if constexpr (std::is_same_v<T, Op::Mul>) {
-          return value_try_mul(std::move(l), std::move(r));
+          return value_try_mul(lo.take(), ro.take());
         } else if constexpr (std::is_same_v<T, Op::Div>) {
-          return value_try_div(std::move(l), std::move(r));
+          return value_try_div(lo.take(), ro.take());
         } else if constexpr (std::is_same_v<T, Op::Pow>) {
-          return value_try_pow(std::move(l), std::move(r));
+          return value_try_pow(lo.take(), ro.take());
         } else if constexpr (std::is_same_v<T, Op::Equal>) {
           return Value(value_equal(l, r));
         } else if constexpr (std::is_same_v<T, Op::Exact>) {
@@ -179,51 +243,6 @@ Result<Value> apply(const Operator& o, Value l, Value r) {
       static_cast<const OperatorVariant&>(o));
 }
 
-// A parameter that names neither document ($this, $self), whose plain value may be read in place.
-const sql::Param* in_place_param(const Value& operand) {
-  const auto* p = std::get_if<sql::Param>(&operand.variant());
-  if (p == nullptr || p->value.value == "this" || p->value.value == "self") return nullptr;
-  return p;
-}
-
-// An operand of an addition as compute makes it (its nesting counted, a stored parameter judged
-// by its permissions), a parameter of plain data read where it is kept instead of as a working
-// copy: in the context, or in the stored definition the transaction's cache keeps, held alive
-// here for the addition.
-struct Operand {
-  const Value* held = nullptr;
-  std::shared_ptr<const sql::DefineParamStatement> keeps;
-  std::optional<Value> own;
-
-  const Value& value() const { return held != nullptr ? *held : *own; }
-  Value take() { return held != nullptr ? Value(*held) : std::move(*own); }
-};
-
-Result<Operand> operand_of(const Value& v, const dbs::Frame& frame) {
-  Operand out;
-  const sql::Param* p = in_place_param(v);
-  const Value* in_context = p != nullptr ? frame.ctx().value(p->value.value) : nullptr;
-  if (p == nullptr || (in_context != nullptr && !computes_to_itself(*in_context, frame.opt()))) {
-    out.own = TRY(compute(v, frame));
-    return out;
-  }
-  const dbs::Options opt = TRY(frame.opt().dive(1));
-  if (in_context != nullptr) {
-    out.held = in_context;
-    return out;
-  }
-  const dbs::Frame inner = frame.with(opt);
-  out.keeps = TRY(stored_param_compute(p->value.value, inner));
-  if (out.keeps == nullptr) {
-    out.own = Value();
-  } else if (computes_to_itself(out.keeps->value, opt)) {
-    out.held = &out.keeps->value;
-  } else {
-    out.own = TRY(compute(out.keeps->value, inner));
-  }
-  return out;
-}
-
 // An addition with a parameter for an operand: two texts are joined into one text of their
 // exact size, with no copy of a parameter held in place; anything else is added as ever. Nothing
 // is returned when neither operand names a parameter.
@@ -238,9 +257,20 @@ Result<std::optional<Value>> add_in_place(const Expression::Binary& e, const dbs
   return std::optional<Value>(TRY(value_try_add(l.take(), r.take())));
 }
 
+// Whether the operator computes its right operand only after judging its left one.
+bool short_circuits(const Operator& o) {
+  return std::holds_alternative<Op::Or>(o) || std::holds_alternative<Op::Tco>(o) || std::holds_alternative<Op::And>(o) ||
+         std::holds_alternative<Op::Nco>(o);
+}
+
 Result<Value> binary(const Expression::Binary& e, const dbs::Frame& frame) {
   if (std::holds_alternative<Op::Add>(e.o)) {
     if (std::optional<Value> added = TRY(add_in_place(e, frame))) return std::move(*added);
+  } else if (!short_circuits(e.o) && (in_place_param(e.l) != nullptr || in_place_param(e.r) != nullptr)) {
+    // In the order of evaluation.
+    Operand l = TRY(operand_of(e.l, frame));
+    Operand r = TRY(operand_of(e.r, frame));
+    return apply(e.o, std::move(l), std::move(r));
   }
   Value l = TRY(compute(e.l, frame));
   const bool stop = std::visit(
@@ -259,7 +289,7 @@ Result<Value> binary(const Expression::Binary& e, const dbs::Frame& frame) {
       static_cast<const OperatorVariant&>(e.o));
   if (stop) return l;
   Value r = TRY(compute(e.r, frame));
-  return apply(e.o, std::move(l), std::move(r));
+  return apply(e.o, Operand::of(std::move(l)), Operand::of(std::move(r)));
 }
 
 // A KNN condition: both operands are computed (their errors count), then the executor of the

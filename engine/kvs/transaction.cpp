@@ -295,26 +295,33 @@ Result<std::vector<KeyVal>> Transaction::get_range(KeyRef begin, KeyRef end, std
 Result<void> Transaction::delete_range(KeyRef begin, KeyRef end, std::uint32_t batch) {
   const std::uint32_t most = std::min(batch, kInternalBatch);
   std::optional<RangeCursor> cursor = RangeCursor{Key(begin.begin(), begin.end()), Key(end.begin(), end.end())};
-  // Only the keys are copied out: the values are never needed to delete them. A batch starts at
-  // one key and grows while its keys stay within kDeleteBatchBytes, so long keys (record ids
-  // holding long texts) are deleted a few at a time and short ones a thousand at a time.
+  // Only the keys are copied out: the values are never needed to delete them. A batch ends at
+  // `most` keys or once its keys pass kDeleteBatchBytes, whichever comes first, so long keys
+  // (record ids holding long texts) are deleted a few at a time wherever they stand in the range,
+  // and short ones a thousand at a time.
   std::vector<Key> keys;
   std::size_t bytes = 0;
+  std::optional<Key> batch_end;  // the key after the batch, once its keys are full
   auto take_key = [&](KeyRef key, ValRef) -> Result<void> {
+    if (!keys.empty() && bytes >= kDeleteBatchBytes) {
+      batch_end.emplace(key.begin(), key.end());
+      return fail(err::Ignore{});  // ends the batch; the next one starts at this key
+    }
     keys.emplace_back(key.begin(), key.end());
     bytes += key.size();
     return {};
   };
-  std::uint32_t step = std::min<std::uint32_t>(most, 1);
   while (cursor) {
     keys.clear();
     bytes = 0;
-    cursor = TRY(scan_in_place(*cursor, step, take_key));
+    batch_end.reset();
+    Result<std::optional<RangeCursor>> next = scan_in_place(*cursor, most, take_key);
+    if (batch_end) {
+      next = std::optional<RangeCursor>(RangeCursor{std::move(*batch_end), std::move(cursor->end)});
+    }
+    cursor = TRY(std::move(next));
     if (keys.empty()) break;  // also ends batch 0, whose next is the whole range again
     for (const Key& key : keys) TRY(del(key));
-    const std::size_t each = std::max<std::size_t>(1, bytes / keys.size());
-    const auto fits = static_cast<std::uint32_t>(std::clamp<std::size_t>(kDeleteBatchBytes / each, 1, most));
-    step = std::min(fits, step * 2);
   }
   return {};
 }

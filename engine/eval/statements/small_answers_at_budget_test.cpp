@@ -1,0 +1,155 @@
+// A statement whose answer is small is never refused for the roads it takes: what it holds at once
+// is bounded by a small constant times its page, its record, its group and its answer. Each case
+// sets up its store at the process budget and runs its statements, one by one, under an account of
+// 1 MiB (whose record bound is 174762 bytes), where each of them was refused before: records whose
+// ids hold 10 kB texts under write scans and range deletes, records near the bound through an
+// index's rebuild and write and a change feed, one commit of many records read back from its
+// change feed, groups of large values.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/err/within_memory.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/value/value.h"
+#include "testing/query_store.h"
+
+namespace tolvane::eval {
+namespace engine_eval_statements_small_answers_at_budget_test {
+
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+
+// Each statement's answer as its text or "error: ...", each run under an account of `budget`
+// bytes of its own, as each statement of a query runs at that process budget.
+std::vector<std::string> each_at(test::QueryStore& store, std::uint64_t budget, const std::vector<std::string>& statements) {
+  std::vector<std::string> shown;
+  for (const std::string& s : statements) {
+    const Result<sql::Value> r = err::within_budget(budget, [&] { return store.last(s); });
+    shown.push_back(r ? sql::display(*r) : "error: " + r.error().to_string());
+  }
+  return shown;
+}
+
+// `count` records of table `tb` whose ids hold texts of 10 kB, after `short_ids` records of
+// short ids (which sort before them), each with field n.
+std::string long_ids(const std::string& tb, int count, int short_ids = 0) {
+  std::string make;
+  if (short_ids > 0) make += "CREATE |" + tb + ":1.." + std::to_string(short_ids) + "| SET n = 0 RETURN NONE;\n";
+  for (int i = 1; i <= count; ++i) {
+    make += "CREATE type::thing('" + tb + "', string::repeat('k', 10000) + '" + std::to_string(i) + "') SET n = " +
+            std::to_string(i) + " RETURN NONE;\n";
+  }
+  return make;
+}
+
+// 1,100 records of table `tb` whose field v holds a short text, then 150 whose v holds 10 kB and
+// sorts after them, under index `tb`_v.
+std::string long_index_values(const std::string& tb) {
+  std::string make = "DEFINE INDEX " + tb + "_v ON " + tb + " FIELDS v;\nCREATE |" + tb + ":1..1100| SET v = 'a' RETURN NONE;\n";
+  for (int i = 1; i <= 150; ++i) {
+    make += "CREATE " + tb + ":x" + std::to_string(i) + " SET v = string::repeat('z', 10000) + '" + std::to_string(i) +
+            "' RETURN NONE;\n";
+  }
+  return make;
+}
+
+struct Case {
+  const char* what;
+  std::function<std::string()> setup;   // run at the process budget
+  std::vector<std::string> statements;  // each run at 1 MiB
+  std::vector<std::string> answers;
+};
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> all = {
+      // A write statement's page of a table scan is bounded by its keys and ids as by its values.
+      {"UPDATE WHERE over long ids", [] { return long_ids("a", 150); },
+       {"UPDATE a SET m = 1 WHERE n > 0 RETURN NONE", "RETURN array::len(SELECT VALUE n FROM a WHERE m = 1)"},
+       {"[]", "150"}},
+      {"DELETE WHERE true over long ids", [] { return long_ids("b", 150); },
+       {"DELETE b WHERE true", "RETURN array::len(SELECT id FROM b)"},
+       {"[]", "0"}},
+      {"DEFINE TABLE AS over long ids", [] { return long_ids("c", 150); },
+       {"DEFINE TABLE cv AS SELECT n FROM c", "RETURN array::len(SELECT VALUE n FROM cv)"},
+       {"NONE", "150"}},
+      {"SELECT WHERE in a transaction over long ids", [] { return long_ids("d", 150); },
+       {"BEGIN; RETURN array::len(SELECT VALUE n FROM d WHERE n > 0); COMMIT;"},
+       {"150"}},
+      // A range delete's batch is bounded by its keys' bytes wherever the long keys stand.
+      {"DELETE of a table after short ids", [] { return long_ids("e", 150, 1100); },
+       {"DELETE e", "RETURN array::len(SELECT id FROM e)"},
+       {"[]", "0"}},
+      {"REMOVE TABLE after short ids", [] { return long_ids("f", 150, 1100); },
+       {"REMOVE TABLE f", "RETURN array::len(SELECT id FROM f)"},
+       {"NONE", "0"}},
+      {"REMOVE DATABASE after short ids",
+       [] { return "DEFINE DATABASE other; USE DB other;\n" + long_ids("g", 150, 1100) + "USE DB test;"; },
+       {"REMOVE DATABASE other", "INFO FOR NS"},
+       {"NONE", "{ databases: {  }, tokens: {  }, users: {  } }"}},
+      {"REMOVE INDEX of long values after short ones", [] { return long_index_values("h"); },
+       {"REMOVE INDEX h_v ON h", "RETURN array::len(SELECT VALUE n FROM h WHERE v = 'a')"},
+       {"NONE", "1100"}},
+      {"DEFINE INDEX again over long values after short ones", [] { return long_index_values("i"); },
+       {"DEFINE INDEX i_v ON i FIELDS v", "RETURN array::len(SELECT VALUE n FROM i WHERE v = 'a')"},
+       {"NONE", "1100"}},
+      // An index's rebuild and write read a one-column entry's value where it lies in the record.
+      {"DEFINE INDEX over a record of 130 kB", [] { return "CREATE ra:1 SET v = string::repeat('x', 130000) RETURN NONE;"; },
+       {"DEFINE INDEX ra_v ON ra FIELDS v",
+        "RETURN array::len(SELECT VALUE meta::id(id) FROM ra WHERE v = string::repeat('x', 130000))"},
+       {"NONE", "1"}},
+      {"UPDATE of an indexed field near the record bound",
+       [] { return "DEFINE INDEX rb_v ON rb FIELDS v; CREATE rb:1 SET v = string::repeat('x', 150000) RETURN NONE;"; },
+       {"UPDATE rb:1 SET v = string::repeat('z', 170000) RETURN NONE", "UPDATE rb SET v = string::repeat('w', 174000) RETURN NONE",
+        "RETURN array::len(SELECT VALUE meta::id(id) FROM rb WHERE v = string::repeat('w', 174000))"},
+       {"[]", "[]", "1"}},
+      // A commit's change-feed entries are bounded, and a read passes over other tables' unread.
+      {"SHOW CHANGES after one commit of many records",
+       [] { return "DEFINE TABLE cf CHANGEFEED 1h; DEFINE TABLE other CHANGEFEED 1h; CREATE other:1 SET v = 1 RETURN NONE;"; },
+       {"CREATE |cf:1..100| SET v = string::repeat('x', 10000) RETURN NONE", "CREATE other:2 SET v = 2 RETURN NONE",
+        "SHOW CHANGES FOR TABLE other SINCE 3", "SHOW CHANGES FOR TABLE cf SINCE 4 LIMIT 1"},
+       {"[]", "[]",
+        "[{ changes: [{ update: { id: other:1, v: 1 } }], versionstamp: 196608 }, "
+        "{ changes: [{ update: { id: other:2, v: 2 } }], versionstamp: ...",
+        "[{ changes: [{ update: { id: cf:1, v: 'xxxxx..."}},
+      {"a table-scan UPDATE of a change-feed table near the record bound",
+       [] { return "DEFINE TABLE cg CHANGEFEED 1h; CREATE cg:1 SET v = string::repeat('x', 174000) RETURN NONE;"; },
+       {"UPDATE cg SET v = string::repeat('y', 174000) RETURN NONE", "RETURN string::len(cg:1.v)"},
+       {"[]", "174000"}},
+      // A GROUP path's field is answered from the group's key, and large values are grouped a few
+      // at a time.
+      {"GROUP BY of a 150 kB field over 3 records",
+       [] {
+         return "CREATE gb:1 SET g = string::repeat('a', 150000), n = 1 RETURN NONE;"
+                "CREATE gb:2 SET g = string::repeat('b', 150000), n = 2 RETURN NONE;"
+                "CREATE gb:3 SET g = string::repeat('c', 150000), n = 3 RETURN NONE;";
+       },
+       {"RETURN array::len(SELECT count() AS c, g FROM gb GROUP BY g)",
+        "RETURN (SELECT math::sum(n) AS s, g AS h FROM gb GROUP BY h).s"},
+       {"3", "[1, 2, 3]"}},
+  };
+  return all;
+}
+
+TEST(SmallAnswersAtBudget, EachCaseAnswersAtOneMebibyte) {
+  for (const Case& c : cases()) {
+    test::QueryStore store;
+    for (const Result<sql::Value>& r : store.run(c.setup())) {
+      ASSERT_TRUE(r.has_value()) << c.what << ": setting up: " << r.error().to_string();
+    }
+    const std::vector<std::string> given = each_at(store, kMiB, c.statements);
+    ASSERT_EQ(given.size(), c.answers.size()) << c.what;
+    for (std::size_t i = 0; i < given.size(); ++i) {
+      // An answer ending in "..." is given by its start: the rest is long.
+      const std::string& want = c.answers[i];
+      const bool start_only = want.ends_with("...");
+      const std::string shown = start_only ? given[i].substr(0, want.size() - 3) : given[i];
+      EXPECT_EQ(shown, start_only ? want.substr(0, want.size() - 3) : want) << c.what << ": " << c.statements[i];
+    }
+  }
+}
+
+}  // namespace engine_eval_statements_small_answers_at_budget_test
+}  // namespace tolvane::eval

@@ -1,0 +1,188 @@
+// A statement whose answer is small answers at a small budget as at the default one, whatever roads
+// it takes: twin stores take the same seeded texts, one with each text under an account of 1 MiB
+// (whose record bound is a sixth of it), the other at the process budget. The records drawn reach
+// that bound, and their ids hold texts of up to 10 kB; the texts are statements of every kind:
+// CREATE, INSERT, UPDATE (SET, MERGE, PATCH), DELETE and RELATE with small answers, SELECTs with
+// WHERE, GROUP BY, ORDER BY (of small rows) and FETCH, RETURN DIFF, DEFINE and REMOVE of tables,
+// views and indexes of every kind, SHOW CHANGES and transactions. Every text whose answers'
+// text at the default budget is under an eighth of 1 MiB must answer the same on both (a write's
+// answer is always small, so the twins hold the same records throughout); a failure names its
+// seed and prints the texts run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/err/within_memory.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/value/value.h"
+#include "testing/query_store.h"
+#include "testing/random_index_values.h"
+
+namespace tolvane::eval {
+namespace engine_eval_statements_small_answers_property_test {
+
+constexpr std::uint64_t kSmallBudget = std::uint64_t{1} << 20;
+// The most one record may take at the small budget (a sixth of it), less room for its other fields.
+constexpr std::size_t kLongestText = (kSmallBudget / 6) - 12 * 1024;
+constexpr std::size_t kSmallAnswer = kSmallBudget / 8;
+
+// Each statement's answer of `text`, as texts; run under an account of `budget` bytes when one is
+// given (the answers are shown outside it: their texts are the test's, not the statements').
+std::vector<std::string> answers(test::QueryStore& store, const std::string& text, std::optional<std::uint64_t> budget) {
+  const auto go = [&]() -> Result<std::vector<Result<sql::Value>>> { return store.run(text); };
+  const Result<std::vector<Result<sql::Value>>> ran = budget ? err::within_budget(*budget, go) : go();
+  if (!ran) return {"error: " + ran.error().to_string()};
+  std::vector<std::string> shown;
+  for (const Result<sql::Value>& r : *ran) shown.push_back(r ? sql::display(*r) : "error: " + r.error().to_string());
+  return shown;
+}
+
+class Draw {
+ public:
+  explicit Draw(std::uint64_t seed) : rng_(seed) {}
+
+  std::size_t below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+
+  // A text length: mostly small, often large, sometimes right at the bound.
+  std::size_t length() {
+    switch (below(4)) {
+      case 0: return 1 + below(200);
+      case 1: return 1000 + below(20000);
+      case 2: return kLongestText / 2 + below(kLongestText / 2);
+      default: return kLongestText - below(64);
+    }
+  }
+  std::string text() {
+    return "string::repeat('" + std::string(1, static_cast<char>('a' + below(4))) + "', " + std::to_string(length()) + ")";
+  }
+  // One of eight ids of table `tb`: a number, or a text of up to 10 kB.
+  std::string id(const char* tb = "r") {
+    const std::size_t n = below(8);
+    if (n < 4) return std::string(tb) + ":" + std::to_string(n + 1);
+    const std::size_t size = n == 4 ? 20 : n == 5 ? 2000 : n == 6 ? 9000 : 10000;
+    return "type::thing('" + std::string(tb) + "', string::repeat('k', " + std::to_string(size) + ") + '" +
+           std::to_string(n) + "')";
+  }
+  std::string small_output() {
+    static const char* const kForms[] = {" RETURN NONE", " RETURN n", " RETURN string::len(v) AS l", " RETURN DIFF"};
+    // A diff of a long text changed whole is long: RETURN DIFF only where the text stays short.
+    return kForms[below(3)];
+  }
+  std::string words() {
+    static const char* const kWords[] = {"alpha", "beta", "gamma", "delta"};
+    return std::string("'") + kWords[below(4)] + " " + kWords[below(4)] + "'";
+  }
+
+  std::string write() {
+    switch (below(11)) {
+      case 0:
+      case 1: return "CREATE " + id() + " SET v = " + text() + ", n = " + std::to_string(below(3)) + ", w = " + words() +
+                     ", p = [" + std::to_string(below(5)) + ", " + std::to_string(below(5)) + "]" + small_output();
+      case 2: return "INSERT INTO r { id: " + std::to_string(1 + below(4)) + ", v: " + text() + ", n: 1 }" + small_output();
+      case 3: return "UPDATE " + id() + " SET v = " + text() + small_output();
+      case 4: return "UPDATE " + id() + " SET n = " + std::to_string(below(3)) + ", s = 'x" + std::to_string(below(9)) + "'" +
+                     (below(2) ? " RETURN DIFF" : small_output());
+      case 5: return "UPDATE " + id() + " MERGE { v: " + text() + " }" + small_output();
+      case 6: return "UPDATE " + id() + " PATCH [{ op: 'replace', path: '/n', value: " + std::to_string(below(3)) + " }]" +
+                     small_output();
+      case 7: return "DELETE " + id() + " RETURN NONE";
+      // An edge's id is drawn at random, which the twins draw apart: its reads read no id.
+      case 8: return "RELATE " + id() + "->knows->" + id() + " SET since = " + std::to_string(below(9)) + " RETURN NONE";
+      case 9: return "UPDATE r SET n = " + std::to_string(below(3)) + " WHERE n != 1 RETURN NONE";
+      default: return below(4) == 0 ? "DELETE r WHERE n = 2 RETURN NONE" : "UPDATE r SET m = n + 1 RETURN NONE";
+    }
+  }
+
+  // A read whose answer is always small: a transaction holding one commits alike on both twins.
+  std::string small_read() {
+    static const int kSmall[] = {0, 1, 2, 3, 5, 7};
+    return read(kSmall[below(6)]);
+  }
+  std::string read() { return read(static_cast<int>(below(10))); }
+  std::string read(int kind) {
+    switch (kind) {
+      case 0: return "SELECT n, string::len(v) AS l FROM r ORDER BY l, n";
+      case 1: return "SELECT string::len(<string> meta::id(id)) AS l, n FROM r WHERE n = " + std::to_string(below(3)) + " ORDER BY l";
+      case 2: return "SELECT n, count() AS c, math::sum(string::len(v)) AS s FROM r GROUP BY n";
+      case 3: return "SELECT since FROM knows ORDER BY since";
+      case 4: return "SELECT * FROM r WHERE n = " + std::to_string(below(3)) + " FETCH v";
+      case 5: return "SELECT string::len(<string> meta::id(in)) AS a, string::len(<string> meta::id(out)) AS b, since FROM knows ORDER BY a, b, since";
+      case 6: return "SELECT w FROM r WHERE w @@ 'alpha' ORDER BY w";
+      case 7: return "SELECT count() FROM r WHERE string::len(v) > " + std::to_string(length()) + " GROUP ALL";
+      case 8: return "SELECT * FROM r:1..=3";
+      default: return "SHOW CHANGES FOR TABLE r SINCE " + std::to_string(1 + below(40)) + " LIMIT " + std::to_string(1 + below(3));
+    }
+  }
+
+  std::string definition() {
+    switch (below(9)) {
+      case 0: return "DEFINE INDEX r_v ON r FIELDS v";
+      case 1: return "DEFINE INDEX r_n ON r FIELDS n";
+      case 2: return "DEFINE INDEX r_s ON r FIELDS s UNIQUE";
+      case 3: return "DEFINE INDEX r_w ON r FIELDS w SEARCH ANALYZER words BM25";
+      case 4: return "DEFINE INDEX r_p ON r FIELDS p MTREE DIMENSION 2";
+      case 5: return "REMOVE INDEX " + std::string(below(2) ? "r_v" : "r_n") + " ON r";
+      case 6: return "DEFINE TABLE by_n AS SELECT count() AS c, n FROM r GROUP BY n";
+      case 7: return "REMOVE TABLE by_n";
+      default: return "REMOVE TABLE knows";
+    }
+  }
+
+  std::string text_of_round() {
+    switch (below(10)) {
+      case 0: return definition();
+      case 1: return "BEGIN; " + write() + "; " + write() + "; " + small_read() + "; COMMIT;";
+      case 2:
+      case 3:
+      case 4: return read();
+      default: return write();
+    }
+  }
+
+ private:
+  std::mt19937_64 rng_;
+};
+
+const char* const kSchema =
+    "DEFINE TABLE r SCHEMALESS CHANGEFEED 1h;"
+    "DEFINE ANALYZER words TOKENIZERS blank;"
+    "DEFINE INDEX r_n ON r FIELDS n;";
+
+std::size_t shown_size(const std::vector<std::string>& shown) {
+  std::size_t n = 0;
+  for (const std::string& s : shown) n += s.size();
+  return n;
+}
+
+TEST(SmallAnswersProperty, EverySmallAnswerAtOneMebibyteIsTheAnswerAtTheDefaultBudget) {
+  for (const std::uint64_t seed : test::index_property_seeds(161, 3)) {
+    Draw draw(seed);
+    test::QueryStore small;
+    test::QueryStore whole;
+    answers(small, kSchema, std::nullopt);
+    answers(whole, kSchema, std::nullopt);
+    std::ostringstream ran;
+    std::size_t compared = 0;
+    for (int step = 0; step < 60; ++step) {
+      const std::string text = step == 45 ? std::string("REMOVE TABLE r; ") + kSchema : draw.text_of_round();
+      ran << text << ";\n";
+      const std::vector<std::string> at_whole = answers(whole, text, std::nullopt);
+      const std::vector<std::string> at_small = answers(small, text, kSmallBudget);
+      if (shown_size(at_whole) >= kSmallAnswer) continue;
+      ++compared;
+      ASSERT_EQ(at_small, at_whole) << "seed " << seed << " (TOLVANE_PROPERTY_SEED=" << seed << " repeats it), step "
+                                    << step << ", after:\n"
+                                    << ran.str();
+    }
+    EXPECT_GT(compared, 30u) << "seed " << seed;
+  }
+}
+
+}  // namespace engine_eval_statements_small_answers_property_test
+}  // namespace tolvane::eval
