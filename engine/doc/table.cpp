@@ -7,9 +7,12 @@
 // found leaves its group, then the version left joins its group. Every group record keeps at
 // `__.c` how many source records it holds and is deleted when that reaches 0. count and math::sum
 // add and subtract; math::mean divides the running total `__.<md5 of name>.s` by the counter
-// `__.<md5 of name>.c`; math::min/max and time::min/max keep their extreme, take it again from
-// the group's source records when the leaving version held it, and count their contributors in
-// the same counter form. An absent (NONE or NULL) value contributes to no min, max or mean.
+// `__.<md5 of name>.c`; math::min/max and time::min/max keep their extreme and count their
+// contributors in the same counter form. Each contribution to a min or max is also an ordered
+// entry of the group (view_extremes.h), so when the leaving version held the extreme, the next one
+// is read from the group's entries. A group made before the entries were kept bears no mark of
+// them, and its extreme is taken again from the source records the group holds, read through the
+// view's own query. An absent (NONE or NULL) value contributes to no min, max or mean.
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,6 +25,7 @@
 #include "engine/dbs/processor_reads.h"
 #include "engine/dbs/statement_view.h"
 #include "engine/doc/document.h"
+#include "engine/doc/view_extremes.h"
 #include "engine/doc/view_feed.h"
 #include "engine/eval/compute.h"
 #include "engine/eval/compute_delegates.h"
@@ -169,30 +173,98 @@ Result<sql::Value> view_group_recompute(const dbs::Frame& frame, const sql::View
   return eval::compute(sql::Value(folded), frame);
 }
 
+// The view aggregate a field of the projection calls, if any.
+const sql::Function::Normal* view_field_aggregate(const sql::Field::Single& single) {
+  const sql::Function* fn = nullptr;
+  if (const auto* boxed = std::get_if<Box<sql::Function>>(&single.expr.variant())) fn = &**boxed;
+  return fn != nullptr && sql::is_view_aggregate(*fn) ? std::get_if<sql::Function::Normal>(fn) : nullptr;
+}
+
+bool view_extreme_aggregate(const sql::Function::Normal& call) {
+  return call.name == "math::min" || call.name == "math::max" || call.name == "time::min" || call.name == "time::max";
+}
+
+// The field's name in the view record.
+sql::Idiom view_field_name(const sql::Field::Single& single) {
+  return single.alias ? *single.alias : single.expr.to_idiom();
+}
+
+struct ViewExtremeNames {
+  std::string_view ns, db;
+};
+
+ViewExtremeField view_extreme_field(const ViewExtremeNames& names, const sql::DefineTableStatement& def,
+                                    const std::string& field, const sql::Function::Normal& call) {
+  return ViewExtremeField{names.ns, names.db, def.name.value, field,
+                          call.name == "math::max" || call.name == "time::max"};
+}
+
+// The extreme the group's entries hold, folded by the aggregate as a fresh query folds it.
+Result<sql::Value> view_extreme_from_entries(const dbs::Frame& frame, const ViewExtremeField& f, const sql::Array& key,
+                                             const sql::Function::Normal& call, const sql::Value& left) {
+  sql::Array run;
+  {
+    auto tx = frame.txn().lock();
+    run = TRY(view_extreme_run(*tx, f, key, left));
+  }
+  if (run.values.empty()) return sql::Value();
+  const sql::Function folded = sql::function_aggregate(sql::Function(call), sql::Value(std::move(run)));
+  return eval::compute(sql::Value(folded), frame);
+}
+
+Result<bool> view_extremes_marked(const dbs::Frame& frame, const ViewExtremeField& f, const sql::Array& key) {
+  auto tx = frame.txn().lock();
+  return view_extremes_kept(*tx, f, key);
+}
+
+// The last record of a group leaves: its entries and marks go with the group record.
+Result<void> view_extremes_leave_all(const dbs::Frame& frame, const ViewExtremeNames& names,
+                                     const sql::DefineTableStatement& def, const sql::Array& key,
+                                     const sql::Thing& source, const DocumentVersion& version) {
+  for (const sql::Field& f : def.view->expr.fields) {
+    const auto* single = std::get_if<sql::Field::Single>(&f);
+    if (single == nullptr) continue;
+    const sql::Function::Normal* call = view_field_aggregate(*single);
+    if (call == nullptr || !view_extreme_aggregate(*call)) continue;
+    const sql::Value v = TRY(view_aggregate_input(frame, single->expr, *call, version));
+    const std::string field = sql::display(view_field_name(*single));
+    const ViewExtremeField ef = view_extreme_field(names, def, field, *call);
+    auto tx = frame.txn().lock();
+    TRY(view_extremes_unmark(*tx, ef, key));
+    if (!view_absent(v)) TRY(view_extreme_remove(*tx, ef, key, source, v));
+  }
+  return {};
+}
+
 // One version leaving (`leave`) or joining its group: the group record's new fields, or its
 // deletion when the last source record leaves.
 Result<void> update_grouped_view(const dbs::Frame& frame, const sql::DefineTableStatement& def, bool leave,
-                                const DocumentVersion& version) {
+                                const sql::Thing& source, const DocumentVersion& version) {
   const sql::View& view = *def.view;
+  const ViewExtremeNames names{TRY(frame.opt().ns()), TRY(frame.opt().db())};
   sql::Array key = TRY(view_group_key(frame, view, version));
   sql::Thing rid{def.name.value, sql::Id(key)};
   const sql::Value held = TRY(dbs::read_record(frame.opt(), frame.txn(), def.name.value, rid.id));
   const sql::Value count = sql::value_pick(held, view_group_count_path().parts);
   if (leave) {
-    // Nothing of the group is left: the record goes whole.
+    // Nothing of the group is left: the record goes whole, and its entries with it.
     const auto* n = std::get_if<sql::Number>(&count.variant());
-    if (n == nullptr || !(sql::value_partial_cmp(count, view_int(1)) > 0)) return view_delete(frame, std::move(rid));
+    if (n == nullptr || !(sql::value_partial_cmp(count, view_int(1)) > 0)) {
+      TRY(view_extremes_leave_all(frame, names, def, key, source, version));
+      return view_delete(frame, std::move(rid));
+    }
   }
+  // A group made now keeps its entries from its first record on, and is marked so; one made
+  // before they were kept never holds them all.
+  const bool fresh = view_absent(count);
   const sql::Operator step = leave ? sql::Operator(sql::Operator::Dec{}) : sql::Operator(sql::Operator::Inc{});
   std::vector<sql::Assignment> items;
   for (const sql::Field& f : view.expr.fields) {
     const auto* single = std::get_if<sql::Field::Single>(&f);
     if (single == nullptr) continue;
-    const sql::Idiom name = single->alias ? *single->alias : single->expr.to_idiom();
+    const sql::Idiom name = view_field_name(*single);
     if (name.parts.size() == 1 && name.parts.front() == view_part("id")) continue;
-    const sql::Function* fn = nullptr;
-    if (const auto* boxed = std::get_if<Box<sql::Function>>(&single->expr.variant())) fn = &**boxed;
-    const auto* call = fn != nullptr && sql::is_view_aggregate(*fn) ? std::get_if<sql::Function::Normal>(fn) : nullptr;
+    const sql::Function::Normal* call = view_field_aggregate(*single);
     if (call == nullptr) {
       items.emplace_back(name, sql::Operator(sql::Operator::Equal{}), TRY(view_eval(frame, single->expr, version)));
       continue;
@@ -201,6 +273,13 @@ Result<void> update_grouped_view(const dbs::Frame& frame, const sql::DefineTable
     if (call->name == "count" || call->name == "math::sum") {
       items.emplace_back(name, step, std::move(v));
       continue;
+    }
+    // The field's entries are named by its text (the field refers to it).
+    const std::string field_text = view_extreme_aggregate(*call) ? sql::display(name) : std::string();
+    const ViewExtremeField ef = view_extreme_field(names, def, field_text, *call);
+    if (fresh && view_extreme_aggregate(*call)) {
+      auto tx = frame.txn().lock();
+      TRY(view_extremes_mark(*tx, ef, key));
     }
     if (view_absent(v)) continue;
     const sql::Idiom counter = view_counter_key(name);
@@ -222,14 +301,26 @@ Result<void> update_grouped_view(const dbs::Frame& frame, const sql::DefineTable
       }
       items.emplace_back(total_path, step, std::move(v));
     } else if (leave) {
+      {
+        auto tx = frame.txn().lock();
+        TRY(view_extreme_remove(*tx, ef, key, source, v));
+      }
       // Only the version holding the extreme takes it away; then the rest of the group decides.
-      next = sql::value_eq(stored, v) ? TRY(view_group_recompute(frame, view, key, *call)) : stored;
+      if (!sql::value_eq(stored, v)) {
+        next = stored;
+      } else if (TRY(view_extremes_marked(frame, ef, key))) {
+        next = TRY(view_extreme_from_entries(frame, ef, key, *call, v));
+      } else {
+        next = TRY(view_group_recompute(frame, view, key, *call));
+      }
     } else {
       sql::Array both;
       if (!view_absent(stored)) both.values.push_back(stored);
-      both.values.push_back(std::move(v));
+      both.values.push_back(v);
       const sql::Function folded = sql::function_aggregate(sql::Function(*call), sql::Value(std::move(both)));
       next = TRY(eval::compute(sql::Value(folded), frame));
+      auto tx = frame.txn().lock();
+      TRY(view_extreme_put(*tx, ef, key, source, v));
     }
     items.emplace_back(name, sql::Operator(sql::Operator::Equal{}), std::move(next));
     items.emplace_back(counter, step, view_int(1));
@@ -243,9 +334,9 @@ Result<void> view_grouped(const dbs::Frame& frame, const sql::DefineTableStateme
   const sql::View& view = *def.view;
   // A rebuild feeds a view emptied just before: no version of the record is in it yet.
   if (change != ViewChange::Create && !rebuilding && TRY(view_matches(frame, view, doc.initial)))
-    TRY(update_grouped_view(frame, def, true, doc.initial));
+    TRY(update_grouped_view(frame, def, true, *doc.id, doc.initial));
   if (change != ViewChange::Delete && TRY(view_matches(frame, view, doc.current)))
-    TRY(update_grouped_view(frame, def, false, doc.current));
+    TRY(update_grouped_view(frame, def, false, *doc.id, doc.current));
   return {};
 }
 

@@ -8,6 +8,7 @@
 
 #include "engine/dbs/force.h"
 #include "engine/key/decode.h"
+#include "engine/key/table.h"
 #include "engine/key/thing.h"
 #include "engine/util/md5.h"
 #include "testing/statement_fixture.h"
@@ -107,6 +108,48 @@ TEST_F(TableViewTest, ViewsFollowTheChangesOfTheirSources) {
     ASSERT_TRUE(txn_->lock()->cancel().has_value());
     txn_ = kvs::Transaction::enclose(kvs::Transaction::begin(db_, true).value());
   }
+}
+
+// The keys a view keeps of its groups' extremes: everything under its reserved indexes.
+class ViewExtremeKeysTest : public TableViewTest {
+ protected:
+  std::pair<kvs::Key, kvs::Key> extremes_range() {
+    kvs::Key begin = key::TableRoot{.ns = "test", .db = "test", .tb = "v"}.encode().value();
+    begin.push_back('+');
+    begin.push_back(0xFF);
+    kvs::Key end = begin;
+    end.push_back(0xFF);
+    return {begin, end};
+  }
+  std::size_t extreme_keys() {
+    const auto [b, e] = extremes_range();
+    return txn_->lock()->get_range(b, e).value().size();
+  }
+};
+
+TEST_F(ViewExtremeKeysTest, AGroupLeavesNoEntriesBehindAndOneWithoutThemReadsItsRecords) {
+  ASSERT_EQ(answer("DEFINE TABLE v AS SELECT room, math::min(age) AS low, math::max(age) AS high FROM person GROUP BY room"),
+            "NONE");
+  ASSERT_TRUE(run("CREATE person:1 SET room = 'n', age = 2; CREATE person:2 SET room = 'n', age = 5; "
+                  "CREATE person:3 SET room = 'n', age = 9; CREATE person:4 SET room = 's', age = 1")
+                  .has_value());
+  // Per field: the group's mark and one entry a record; a group's last record takes its own away.
+  EXPECT_EQ(extreme_keys(), 2u * (1 + 3) + 2u * (1 + 1));
+  ASSERT_TRUE(run("DELETE person:4").has_value());
+  EXPECT_EQ(extreme_keys(), 2u * (1 + 3));
+  // A group as an earlier build left it, without entries: its extremes come from its records.
+  const auto [b, e] = extremes_range();
+  ASSERT_TRUE(txn_->lock()->delete_range(b, e, 1000).has_value());
+  ASSERT_TRUE(run("DELETE person:1; DELETE person:3").has_value());
+  EXPECT_EQ(records("v"), "{ " + hidden(1, {{"high", "{ c: 1 }"}, {"low", "{ c: 1 }"}}) +
+                              ", high: 5, id: v:['n'], low: 5, room: 'n' }");
+  ASSERT_TRUE(run("DELETE person:2; CREATE person:5 SET room = 'n', age = 4; CREATE person:6 SET room = 'n', age = 8; "
+                  "DELETE person:5")
+                  .has_value());
+  EXPECT_EQ(records("v"), "{ " + hidden(1, {{"high", "{ c: 1 }"}, {"low", "{ c: 1 }"}}) +
+                              ", high: 8, id: v:['n'], low: 8, room: 'n' }");
+  ASSERT_EQ(answer("REMOVE TABLE v"), "NONE");
+  EXPECT_EQ(extreme_keys(), 0u);
 }
 
 TEST_F(TableViewTest, AnUnchangedRecordFeedsNoViewUnlessForced) {

@@ -75,7 +75,10 @@ Result<sql::Value> object_values(std::string_view name, Args args) {
 // A name that is no string is named by its display text.
 Result<sql::Value> object_from_entries(std::string_view name, Args args) {
   auto [entries] = TRY(decode_args<arg::Array>(name, std::move(args)));
-  sql::Object out;
+  // Gathered in the given order, then sorted once, the last pair of a name kept: inserting each
+  // pair into the sorted entries out of order would move the later ones every time.
+  sql::Object::Entries::container_type pairs;
+  pairs.reserve(entries.values.size());
   for (sql::Value& entry : entries.values) {
     auto* pair = std::get_if<sql::Array>(&entry.variant());
     if (pair == nullptr || pair->values.size() != 2) {
@@ -85,8 +88,10 @@ Result<sql::Value> object_from_entries(std::string_view name, Args args) {
     std::string field = std::holds_alternative<sql::Strand>(key.variant())
                             ? std::move(std::get<sql::Strand>(key.variant()).value)
                             : sql::display(key);
-    out.entries.insert_or_assign(std::move(field), std::move(pair->values[1]));
+    pairs.emplace_back(std::move(field), std::move(pair->values[1]));
   }
+  sql::Object out;
+  out.entries = sql::Object::Entries::from_unsorted(std::move(pairs), sql::Object::Entries::Repeated::kLaterWins);
   return sql::Value(std::move(out));
 }
 

@@ -89,7 +89,6 @@ Result<double> MTree::distance_between(const VectorHandle& a, const VectorHandle
 // ---- insertion ----
 
 Result<void> MTree::insert(kvs::Transaction& tx, MTreeStore& store, const VectorHandle& object, std::uint64_t doc) {
-  if (TRY(add_to_existing(tx, store, object, doc))) return {};
   if (!state_.root) {
     MTreeNode::Leaf leaf;
     ObjectProperties props;
@@ -114,37 +113,6 @@ Result<void> MTree::make_root(MTreeStore& store, MTreeNode node) {
   TRY(store.set_node(std::move(made), true));
   state_.root = id;
   return {};
-}
-
-Result<bool> MTree::add_to_existing(kvs::Transaction& tx, MTreeStore& store, const VectorHandle& object,
-                                    std::uint64_t doc) {
-  if (!state_.root) return false;
-  std::priority_queue<NodeId> queue;
-  std::unordered_set<NodeId> seen;
-  queue.push(*state_.root);
-  while (!queue.empty()) {
-    const NodeId id = queue.top();
-    queue.pop();
-    if (!seen.insert(id).second) return fail(err::CorruptedIndex{"MTree::add_to_existing"});
-    auto node = TRY(store.get_node_mut(tx, id));
-    if (auto* internal = std::get_if<MTreeNode::Internal>(&node.node.shape)) {
-      for (const auto& [routing, props] : internal->entries) {
-        const double d = TRY(distance_between(routing, object));
-        if (props.radius >= d) queue.push(props.node);
-      }
-      TRY(store.set_node(std::move(node), false));
-      continue;
-    }
-    auto& leaf = std::get<MTreeNode::Leaf>(node.node.shape);
-    auto found = leaf.entries.find(object);
-    if (found != leaf.entries.end()) {
-      found->second.docs.insert(doc);
-      TRY(store.set_node(std::move(node), true));
-      return true;
-    }
-    TRY(store.set_node(std::move(node), false));
-  }
-  return false;
 }
 
 Result<MTree::InsertOutcome> MTree::insert_below(kvs::Transaction& tx, MTreeStore& store, StoredNode<MTreeNode> node,

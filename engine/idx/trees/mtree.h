@@ -2,11 +2,15 @@
 // (vectors) to the doc ids that carry them; internal nodes map routing objects to the child they
 // cover with a covering radius: no object below the child lies farther from the routing object.
 //
-// - insert: a doc id joins an equal object wherever one is stored; otherwise the object goes
-//   down to the nearest routing object at each level, radii grow on the way back, a node of more
+// - insert: the object goes down to the nearest routing object at each level and joins an equal
+//   object of the leaf it reaches, else enters it; radii grow on the way back, a node of more
 //   than `capacity` entries splits around its two farthest objects (the nearer half of the entries
 //   to the first, by a stable sort, stays in the node; the rest move to a new node), and a split
-//   root grows a new root.
+//   root grows a new root. An insert reads and writes the nodes of its path and those it splits,
+//   never searching the other balls that hold the object: so an equal object may also be stored
+//   in another leaf (a tree stored by an earlier build holds each object once). A search ranks
+//   doc ids by distance, each once, and a delete visits every ball that holds the object, so
+//   neither tells the two apart.
 // - delete_object: takes a doc id from an object (the object goes with its last id), following
 //   every child whose ball holds the object; a node left below `minimum` (half the capacity,
 //   rounded up) moves into its nearest sibling, or, when both would not fit in one node, the two
@@ -100,7 +104,6 @@ class MTree {
   };
   using DeleteOutcome = std::variant<NotFound, DocRemoved, RadiusChanged, Underfull>;
 
-  Result<bool> add_to_existing(kvs::Transaction& tx, MTreeStore& store, const VectorHandle& object, std::uint64_t doc);
   Result<InsertOutcome> insert_below(kvs::Transaction& tx, MTreeStore& store, StoredNode<MTreeNode> node,
                                      const VectorHandle& parent, const VectorHandle& object, std::uint64_t doc,
                                      unsigned depth);

@@ -288,7 +288,8 @@ class MTreeTest : public ::testing::Test {
 
   // Walks the stored tree: leaves at one depth, no node above the capacity, every parent
   // distance the distance to the node's routing object, every object within the radius of each
-  // routing entry above it, no node met twice; the objects and their doc ids equal `want`.
+  // routing entry above it, no node met twice, no doc id held twice by equal objects; the objects
+  // and their doc ids equal `want`.
   void check(const MTree& tree, const std::map<std::vector<double>, std::set<std::uint64_t>>& want) {
     std::map<std::vector<double>, std::set<std::uint64_t>> got;
     std::optional<unsigned> leaf_depth;
@@ -315,11 +316,11 @@ class MTreeTest : public ::testing::Test {
               for (const Above& a : above) {
                 EXPECT_LE(distance_between(tree.distance(), a.routing, object).value(), a.radius + 1e-9);
               }
+              // An equal object may lie in another leaf too; each doc id of it in one place only.
               const auto& v = std::get<std::vector<double>>(object->elements);
-              EXPECT_FALSE(got.contains(v)) << "object stored twice";
               const auto ids = props.docs.ids();
               EXPECT_FALSE(ids.empty());
-              got[v] = std::set<std::uint64_t>(ids.begin(), ids.end());
+              for (const std::uint64_t doc : ids) EXPECT_TRUE(got[v].insert(doc).second) << "doc " << doc << " stored twice";
             }
             return;
           }
