@@ -1,12 +1,12 @@
 // Writes into a table with a SEARCH index against the same writes into a table without one, in one
 // run. Each record `note:i` holds ten words (seeded) from a vocabulary of 2 000. Per record count
-// (the argument), `_Search` with `DEFINE INDEX … SEARCH ANALYZER … BM25 HIGHLIGHTS`, `_Plain`
+// (the argument), `_Search` with `DEFINE INDEX … SEARCH ANALYZER … BM25`, `_Plain`
 // without:
 //
 //   Statement_*  one FOR statement creating every record (one transaction)
 //   Single_*     one CREATE statement per record, in query texts of 1 000 statements; beside the time
 //                `first_ms` and `last_ms`, the first and the last 1 000 statements
-//   Update_*     one UPDATE of every record's text, the table filled untimed
+//   Update_*     one UPDATE of every record's text (its words with "ka" changed), the table filled untimed
 //   Delete_*     one DELETE … WHERE true of every record, the table filled untimed
 //
 // Each iteration starts on a store of its own. Beside the time each row reports `peak_MiB`, the
@@ -89,7 +89,7 @@ bool answered(const Result<sql::Value>& r, benchmark::State& state, const char* 
 }
 
 constexpr const char* kAnalyzer = "DEFINE ANALYZER simple TOKENIZERS blank,class FILTERS lowercase;";
-constexpr const char* kSearchIndex = "DEFINE INDEX note_text ON note FIELDS text SEARCH ANALYZER simple BM25 HIGHLIGHTS;";
+constexpr const char* kSearchIndex = "DEFINE INDEX note_text ON note FIELDS text SEARCH ANALYZER simple BM25;";
 constexpr const char* kPlainTable = "DEFINE TABLE note;";
 
 // The records as one FOR statement, `seed` choosing their texts.
@@ -194,14 +194,8 @@ void singles(benchmark::State& state, const char* name, bool indexed) {
 void update(benchmark::State& state, const char* name, bool indexed) {
   const std::int64_t records = state.range(0);
   const std::string fill = notes_statement(records, 29);
-  // New texts drawn from another seed, one per record: the UPDATE reads them by the record's id.
-  const std::string texts = [&] {
-    std::mt19937 draw(31);
-    std::string out = "LET $texts = [";
-    for (std::int64_t i = 0; i < records; ++i) out += fmt::format("{}'{}'", i == 0 ? "" : ", ", note_text(draw));
-    return out + "];";
-  }();
-  const std::string text = texts + "UPDATE note SET text = $texts[record::id(id)] RETURN NONE;";
+  // Every word holding the syllable "ka" becomes a word of no other record's: terms leave and come.
+  const std::string text = "UPDATE note SET text = string::replace(text, 'ka', 'zu') RETURN NONE;";
   runs(
       state, name, indexed, records, [&](bench::BenchQueryStore& store) { return answered(store.run(fill), state, "fill"); },
       [&](bench::BenchQueryStore& store, Figures&) { return answered(store.run(text), state, "update"); });
