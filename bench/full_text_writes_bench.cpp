@@ -197,7 +197,8 @@ void update(benchmark::State& state, const char* name, bool indexed) {
   // Every word holding the syllable "ka" becomes a word of no other record's: terms leave and come.
   const std::string text = "UPDATE note SET text = string::replace(text, 'ka', 'zu') RETURN NONE;";
   runs(
-      state, name, indexed, records, [&](bench::BenchQueryStore& store) { return answered(store.run(fill), state, "fill"); },
+      state, name, indexed, records,
+      [&](bench::BenchQueryStore& store) { return answered(store.run(fill), state, "fill"); },
       [&](bench::BenchQueryStore& store, Figures&) { return answered(store.run(text), state, "update"); });
 }
 

@@ -13,10 +13,11 @@
 //
 // Ownership: a context owns its cancellation level, its own values (the owned names and values in
 // them), its copy of the notification sender, and its shares of the query executor, the stage's
-// results, the statement's full-text writers, the index stores and the capabilities; it owns nothing of its parent or of the query
-// planner. They are released in that order (the members are declared in the reverse order for
-// it). Releasing the last holder of a sender closes the notification channel, so its receiver
-// sees the end; releasing a child never touches what its parent still uses.
+// results, the statement's full-text writers, the index stores and the capabilities; it owns
+// nothing of its parent or of the query planner. They are released in that order (the members are
+// declared in the reverse order for it). Releasing the last holder of a sender closes the
+// notification channel, so its receiver sees the end; releasing a child never touches what its
+// parent still uses.
 //
 // Threads: the cancellation flag is the one part that changes while others read it (it is an
 // atomic of the rt::Cancellation level, which blocking waits also observe); everything else is

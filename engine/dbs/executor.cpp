@@ -104,7 +104,8 @@ class KeptWriters {
     idx::RebuildWriters* writers = ctx_.full_text_writers();
     if (writers == nullptr) return computed;
     if (computed && writers->holds_writers() && writers->carries(txn)) {
-      if (auto written = writers->finish(txn, ctx_.cancellation()); !written) computed = fail(std::move(written).error());
+      auto written = writers->finish(txn, ctx_.cancellation());
+      if (!written) computed = fail(std::move(written).error());
     }
     ctx_.set_full_text_writers(nullptr);
     return computed;

@@ -155,7 +155,9 @@ TEST(FullTextWritesProperty, WritesGroupedInAnyWayAnswerAsOneAtATimeAndAsARebuil
               "one transaction");
     QueryStore rebuilt;
     std::vector<std::string> final_writes;
-    for (const auto& [id, body] : script.final_bodies) final_writes.push_back(fmt::format("CREATE note:{} SET body = {}", id, body));
+    for (const auto& [id, body] : script.final_bodies) {
+      final_writes.push_back(fmt::format("CREATE note:{} SET body = {}", id, body));
+    }
     run_clean(rebuilt, std::string(kSchema) + joined(final_writes) + kIndex, "rebuild");
     if (HasFatalFailure()) return;
 
