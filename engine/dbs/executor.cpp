@@ -19,6 +19,7 @@
 #include "engine/eval/computes_to_itself.h"
 #include "engine/iam/types/action.h"
 #include "engine/iam/types/resource.h"
+#include "engine/idx/rebuild_writers.h"
 #include "engine/rt/memory_account.h"
 #include "engine/rt/task.h"
 #include "engine/sql/ast/base.h"
@@ -83,6 +84,38 @@ void append(std::vector<kvs::PendingLiveQuery>& to, std::optional<std::vector<kv
 }  // namespace
 
 // ---- one run of execute ----
+
+namespace {
+
+// The full-text writers a write statement's records share (Context::full_text_writers), set on the
+// run's root context for the statement's length. A statement that computed writes them out before
+// it answers; a failed one drops them, and they write nothing.
+class KeptWriters {
+ public:
+  KeptWriters(Context& ctx, bool write) : ctx_(ctx) {
+    if (write) ctx_.set_full_text_writers(std::make_shared<idx::RebuildWriters>());
+  }
+  ~KeptWriters() { ctx_.set_full_text_writers(nullptr); }
+  KeptWriters(const KeptWriters&) = delete;
+  KeptWriters& operator=(const KeptWriters&) = delete;
+
+  // Called under the statement's budget, whose account also frees what the writers held.
+  Result<sql::Value> written_out(Result<sql::Value> computed, kvs::SharedTransaction& txn) const {
+    idx::RebuildWriters* writers = ctx_.full_text_writers();
+    if (writers == nullptr) return computed;
+    if (computed && writers->holds_writers() && writers->carries(txn)) {
+      auto written = writers->finish(txn, ctx_.cancellation());
+      if (!written) computed = fail(std::move(written).error());
+    }
+    ctx_.set_full_text_writers(nullptr);
+    return computed;
+  }
+
+ private:
+  Context& ctx_;
+};
+
+}  // namespace
 
 struct Executor::Run {
   Executor& exe;
@@ -243,8 +276,10 @@ struct Executor::Run {
     if (!txn) return fail(std::move(txn).error());
     const std::optional<Options> own_opt = exe.statement_options(opt);
     const Options& statement_opt = own_opt ? *own_opt : opt;
-    Result<sql::Value> value = err::within_budget(
-        cnf::value_budget(), [&] { return eval::statement_compute(s, Frame(ctx, statement_opt, **txn)); });
+    const KeptWriters kept(ctx, s.writeable());
+    Result<sql::Value> value = err::within_budget(cnf::value_budget(), [&] {
+      return kept.written_out(eval::statement_compute(s, Frame(ctx, statement_opt, **txn)), **txn);
+    });
     txn->reset();
     if (!value) {
       exe.cancel(local);
@@ -287,6 +322,7 @@ struct Executor::Run {
   Result<sql::Value> compute(const sql::Statement& stm) {
     // The datastore is closing: what is left of the query is not started.
     if (ctx.cancellation().check() == rt::Status::Cancelled) return fail(err::QueryCancelled{});
+    const KeptWriters kept(ctx, sql::statement_writeable(stm));
     std::optional<Context> timed;
     if (const auto timeout = statement_timeout(stm)) {
       timed.emplace(Context::new_child(ctx));
@@ -299,8 +335,9 @@ struct Executor::Run {
     // the statement sends into a buffer.
     const std::optional<Options> own_opt = exe.statement_options(opt);
     const Options& statement_opt = own_opt ? *own_opt : opt;
-    Result<sql::Value> result =
-        err::within_budget(cnf::value_budget(), [&] { return exe.compute_(stm, Frame(in, statement_opt, **txn)); });
+    Result<sql::Value> result = err::within_budget(cnf::value_budget(), [&] {
+      return kept.written_out(exe.compute_(stm, Frame(in, statement_opt, **txn)), **txn);
+    });
     // Tested only once the compute has returned; what it computed is then dropped.
     if (in.is_timedout()) return fail(err::QueryTimedout{});
     return result;

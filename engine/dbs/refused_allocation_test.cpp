@@ -78,6 +78,13 @@ const std::vector<Step>& corpus() {
       {"UPDATE person:2 SET age = 42, email = 'bob@b.c'"},
       {"UPDATE person SET tags = ['t'] WHERE age > 40"},
       {"DELETE person:3"},
+      // Several records of one statement, then of one transaction, written into the full-text
+      // index, which a later search of the same statement or transaction reads.
+      {"FOR $n IN [4, 5, 6] { CREATE type::thing('person', $n) SET name = 'p' + <string>$n, age = 50 + $n, "
+       "bio = 'red fox ' + <string>$n; }; "
+       "SELECT id, search::score(1) AS s FROM person WHERE bio @1@ 'fox' ORDER BY id"},
+      {"BEGIN; UPDATE person SET bio = 'a fox again' WHERE age > 50; DELETE person:4; "
+       "SELECT id, search::highlight('<', '>', 1) AS h FROM person WHERE bio @1@ 'fox' ORDER BY id; COMMIT"},
       {"BEGIN; CREATE item:1 SET v = 1; CREATE item:2 SET v = 2; COMMIT"},
       {"CREATE item:1 SET v = 3"},
       {"DELETE item WHERE v = 2"},

@@ -6,7 +6,8 @@
 // for writing, indexes the new values (or removes the deleted record's document) and writes its
 // changed structures back; an MTREE index moves the record's vectors likewise. In a rebuild
 // (DEFINE INDEX) those two stay open across the records and are written back once at its end
-// (idx/rebuild_writers.h).
+// (idx/rebuild_writers.h); a full-text index stays open across the records of a write statement
+// too, written back when the statement ends (idx/statement_writers.h says what reads it earlier).
 //
 // The transaction lock is held only around the storage calls, never across evaluation.
 //
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <optional>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -166,7 +168,9 @@ Result<void> index_step_update(const dbs::Frame& frame, const sql::DefineIndexSt
 
 // The full-text step: the new values replace what the index held for the record; without new
 // values (a deleted record) its document goes. A rebuild's records share one writer (`carried`),
-// finished once after the last of them; any other write opens and finishes its own.
+// finished once after the last of them; so do the records a statement writes (the context's
+// writers, written out at its end or before anything reads the index). A write outside both opens
+// and finishes its own.
 Result<void> index_step_full_text(const dbs::Frame& frame, const sql::DefineIndexStatement& ix,
                                   const sql::SearchParams& params, const sql::Thing& rid, ColumnValues new_values,
                                   idx::RebuildWriters* carried) {
@@ -182,14 +186,16 @@ Result<void> index_step_full_text(const dbs::Frame& frame, const sql::DefineInde
     if (new_values) return index.index_document(txn, cancel, rid, std::move(*new_values));
     return index.remove_document(txn, cancel, rid);
   };
+  if (carried == nullptr) carried = frame.ctx().full_text_writers();
   if (carried == nullptr || !carried->carries(txn)) {
     auto index = TRY(open());
     TRY(step(index));
     return index.finish(txn, cancel);
   }
+  const std::string kept_as = idx::RebuildWriters::identity(ns, db, ix.what.value, ix.name.value);
   idx::RebuildWriters::StepGuard guard(*carried);
-  idx::FullTextIndex* index = carried->full_text(ix.name.value);
-  if (index == nullptr) index = &carried->keep(txn, ix.name.value, TRY(open()));
+  idx::FullTextIndex* index = carried->full_text(kept_as);
+  if (index == nullptr) index = &carried->keep(txn, kept_as, TRY(open()));
   TRY(step(*index));
   guard.done();
   return carried->write_out_near_budget(txn, cancel);
@@ -221,9 +227,10 @@ Result<void> index_step_mtree(const dbs::Frame& frame, const sql::DefineIndexSta
     TRY(step(index));
     return index.finish(tx);
   }
+  const std::string kept_as = idx::RebuildWriters::identity(ns, db, ix.what.value, ix.name.value);
   idx::RebuildWriters::StepGuard guard(*carried);
-  idx::MTreeHandle* index = carried->mtree(ix.name.value);
-  if (index == nullptr) index = &carried->keep(txn, ix.name.value, TRY(open()));
+  idx::MTreeHandle* index = carried->mtree(kept_as);
+  if (index == nullptr) index = &carried->keep(txn, kept_as, TRY(open()));
   TRY(step(*index));
   guard.done();
   g.unlock();

@@ -7,6 +7,19 @@
 
 namespace tolvane::idx {
 
+std::string RebuildWriters::identity(std::string_view ns, std::string_view db, std::string_view tb,
+                                     std::string_view ix) {
+  // Names hold no NUL byte, so the parts cannot run into each other.
+  std::string out;
+  out.reserve(ns.size() + db.size() + tb.size() + ix.size() + 3);
+  for (const std::string_view part : {ns, db, tb}) {
+    out.append(part);
+    out.push_back('\0');
+  }
+  out.append(ix);
+  return out;
+}
+
 RebuildWriters::Kept* RebuildWriters::find(std::string_view index) {
   for (Kept& k : kept_)
     if (k.index == index) return &k;

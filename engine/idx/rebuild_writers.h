@@ -13,8 +13,12 @@
 // the rebuild is spoiled and finish writes nothing and fails. The writers are released on every
 // exit of finish, and by the destructor when the rebuild is abandoned (they then write nothing).
 //
-// Owned by the rebuild's forced options (dbs::Force::Index), shared by every copy of them. Used by
-// the one thread that runs the rebuild's transaction; writers are kept only for that transaction.
+// Owned by the rebuild's forced options (dbs::Force::Index), shared by every copy of them. A
+// statement keeps its full-text writers in one too (dbs::Context::full_text_writers): its records
+// share them, so each record's step changes only what its document changes, and the changed trees
+// and term sets are written once, when the statement ends or before anything else reads or changes
+// the index's storage (write_out_statement_writers). Used by the one thread that runs the
+// transaction; writers are kept only for that transaction.
 #pragma once
 
 #include <optional>
@@ -51,11 +55,14 @@ class RebuildWriters {
   RebuildWriters(const RebuildWriters&) = delete;
   RebuildWriters& operator=(const RebuildWriters&) = delete;
 
+  // The name a writer is kept under: its index's namespace, database, table and name.
+  static std::string identity(std::string_view ns, std::string_view db, std::string_view tb, std::string_view ix);
+
   // Whether writers are kept for `txn`: the transaction of the first writer kept, or any before it.
   bool carries(const kvs::SharedTransaction& txn) const { return txn_ == nullptr || txn_ == &txn; }
   bool spoiled() const { return spoiled_; }
 
-  // The writer kept for index `index`, or null when none is open.
+  // The writer kept for index `index` (an identity), or null when none is open.
   FullTextIndex* full_text(std::string_view index);
   MTreeHandle* mtree(std::string_view index);
   // Keeps a writer just opened in `txn` (which carries() must accept) and hands it back.
@@ -67,6 +74,7 @@ class RebuildWriters {
   Result<void> finish(kvs::SharedTransaction& txn, const rt::Cancellation& cancel);
   // finish, when the memory account open on this thread holds over half of its limit.
   Result<void> write_out_near_budget(kvs::SharedTransaction& txn, const rt::Cancellation& cancel);
+  bool holds_writers() const { return !kept_.empty(); }
 
  private:
   struct Kept {

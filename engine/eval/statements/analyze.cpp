@@ -12,6 +12,7 @@
 #include "engine/iam/types/resource.h"
 #include "engine/idx/docids/doc_ids.h"
 #include "engine/idx/ft/full_text_index.h"
+#include "engine/idx/statement_writers.h"
 #include "engine/kvs/catalogue.h"
 #include "engine/kvs/definition_kinds.h"
 #include "engine/kvs/shared_transaction.h"
@@ -35,6 +36,7 @@ Result<sql::Value> statement_compute(const sql::AnalyzeStatement& s, const dbs::
   }
   auto names = key::index_key_names_new(ns, db, *ix);
   idx::IndexStoreRegistry& stores = *frame.ctx().index_stores();
+  TRY(idx::write_out_statement_writers(frame));
   if (const auto* params = std::get_if<sql::SearchParams>(&ix->index)) {
     const auto index =
         TRY(idx::FullTextIndex::open(stores, frame.txn(), cancel, std::move(names), *params, idx::TreeStoreMode::Read));

@@ -18,6 +18,7 @@
 #include "engine/iam/types/action.h"
 #include "engine/iam/types/argon2_password.h"
 #include "engine/iam/types/resource.h"
+#include "engine/idx/statement_writers.h"
 #include "engine/key/field_table.h"
 #include "engine/kvs/cache.h"
 #include "engine/kvs/catalogue.h"
@@ -178,6 +179,8 @@ Result<sql::Value> define_kind(const sql::DefineIndexStatement& s, const dbs::Fr
 }  // namespace
 
 Result<sql::Value> statement_compute(const sql::DefineStatement& s, const dbs::Frame& frame) {
+  // A definition may rebuild an index, or change how later records are indexed.
+  TRY(idx::write_out_statement_writers(frame));
   return std::visit([&](const auto& kind) { return define_kind(kind, frame); },
                     static_cast<const sql::DefineStatementVariant&>(s));
 }

@@ -16,6 +16,7 @@
 #include "engine/eval/compute_delegates.h"
 #include "engine/iam/types/action.h"
 #include "engine/iam/types/resource.h"
+#include "engine/idx/statement_writers.h"
 #include "engine/idx/trees/index_store_registry.h"
 #include "engine/key/database.h"
 #include "engine/key/index.h"
@@ -243,6 +244,8 @@ Result<sql::Value> remove_kind(const sql::RemoveIndexStatement& s, const dbs::Fr
 }  // namespace
 
 Result<sql::Value> statement_compute(const sql::RemoveStatement& s, const dbs::Frame& frame) {
+  // What a removal deletes of an index must not come back with writes still held.
+  TRY(idx::write_out_statement_writers(frame));
   return std::visit([&](const auto& kind) { return remove_kind(kind, frame); },
                     static_cast<const sql::RemoveStatementVariant&>(s));
 }

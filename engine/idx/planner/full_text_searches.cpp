@@ -12,6 +12,7 @@
 #include "engine/eval/current_doc.h"
 #include "engine/idx/ft/search_output.h"
 #include "engine/idx/planner/text_match_iterator.h"
+#include "engine/idx/statement_writers.h"
 #include "engine/key/index_key_names.h"
 #include "engine/sql/ast/expression.h"
 #include "engine/sql/ast/idiom.h"
@@ -68,6 +69,7 @@ Result<FullTextSearches> FullTextSearches::create(const dbs::Frame& frame, const
   const std::string_view ns = TRY(frame.opt().ns());
   const std::string_view db = TRY(frame.opt().db());
   const rt::Cancellation& cancel = frame.ctx().cancellation();
+  TRY(write_out_statement_writers(frame));
   for (auto& [exp, access] : matches) {
     std::shared_ptr<const FullTextIndex>& index = out.ft_indexes_[access->index_ref];
     if (!index) {

@@ -1,0 +1,271 @@
+// Writes into a table with a SEARCH index against the same writes into a table without one, in one
+// run. Each record `note:i` holds ten words (seeded) from a vocabulary of 2 000. Per record count
+// (the argument), `_Search` with `DEFINE INDEX … SEARCH ANALYZER … BM25`, `_Plain`
+// without:
+//
+//   Statement_*  one FOR statement creating every record (one transaction)
+//   Single_*     one CREATE statement per record, in query texts of 1 000 statements; beside the time
+//                `first_ms` and `last_ms`, the first and the last 1 000 statements
+//   Update_*     one UPDATE of every record's text (its words with "ka" changed), the table filled untimed
+//   Delete_*     one DELETE … WHERE true of every record, the table filled untimed
+//
+// Each iteration starts on a store of its own. Beside the time each row reports `peak_MiB`, the
+// process's resident high-water mark during the timed work (reset before it through
+// /proc/self/clear_refs, after the freed heap went back), and `before_MiB`. It ends with the ratios
+// "Search / Plain" and, for the one statement and the single statements, 20 000 over 10 000 and
+// the last 1 000 statements over the first, in time and in peak memory.
+//
+//   taskset -c 13,14 ./build/bench/full_text_writes_bench
+#include <benchmark/benchmark.h>
+
+#include <fmt/format.h>
+#include <malloc.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/bench_query_store.h"
+#include "bench/ratio_reporter.h"
+#include "engine/sql/text/display.h"
+
+namespace tolvane::bench_full_text_writes {
+namespace {
+
+constexpr std::size_t kVocabulary = 2000;
+constexpr std::size_t kWords = 10;
+constexpr std::int64_t kPerRun = 1000;  // statements per query text of the single statements
+
+const std::vector<std::string>& vocabulary() {
+  static const std::vector<std::string> words = [] {
+    static constexpr const char* kSyllables[] = {"ka", "lo", "mi", "nu", "pe", "ra", "si", "to", "vu", "ze",
+                                                 "bar", "den", "fol", "gim", "hus", "jor"};
+    std::vector<std::string> out;
+    std::mt19937 draw(17);
+    std::uniform_int_distribution<std::size_t> syllable(0, std::size(kSyllables) - 1);
+    while (out.size() < kVocabulary) {
+      std::string word;
+      for (int n = 0; n < 3; ++n) word += kSyllables[syllable(draw)];
+      out.push_back(word + std::to_string(out.size() % 89));
+    }
+    return out;
+  }();
+  return words;
+}
+
+std::string note_text(std::mt19937& draw) {
+  std::uniform_int_distribution<std::size_t> pick(0, kVocabulary - 1);
+  std::string text;
+  for (std::size_t i = 0; i < kWords; ++i) {
+    if (i > 0) text += ' ';
+    text += vocabulary()[pick(draw)];
+  }
+  return text;
+}
+
+std::uint64_t status_kib(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string head = std::string(field) + ":";
+  while (std::getline(status, line)) {
+    if (line.rfind(head, 0) == 0) return std::strtoull(line.c_str() + head.size(), nullptr, 10);
+  }
+  return 0;
+}
+
+double mib(std::uint64_t kib) { return static_cast<double>(kib) / 1024.0; }
+
+bool answered(const Result<sql::Value>& r, benchmark::State& state, const char* what) {
+  if (r) return true;
+  state.SkipWithError(fmt::format("{}: {}", what, r.error().to_string()).c_str());
+  return false;
+}
+
+constexpr const char* kAnalyzer = "DEFINE ANALYZER simple TOKENIZERS blank,class FILTERS lowercase;";
+constexpr const char* kSearchIndex = "DEFINE INDEX note_text ON note FIELDS text SEARCH ANALYZER simple BM25;";
+constexpr const char* kPlainTable = "DEFINE TABLE note;";
+
+// The records as one FOR statement, `seed` choosing their texts.
+std::string notes_statement(std::int64_t records, unsigned seed) {
+  std::mt19937 draw(seed);
+  std::string text = "FOR $r IN [";
+  for (std::int64_t i = 0; i < records; ++i) {
+    text += fmt::format("{}{{ id: {}, text: '{}' }}", i == 0 ? "" : ", ", i, note_text(draw));
+  }
+  text += "] { CREATE note CONTENT $r RETURN NONE; };";
+  return text;
+}
+
+// The same records as query texts of kPerRun CREATE statements each.
+std::vector<std::string> notes_singles(std::int64_t records) {
+  std::mt19937 draw(29);
+  std::vector<std::string> out;
+  for (std::int64_t from = 0; from < records; from += kPerRun) {
+    std::string text;
+    for (std::int64_t i = from; i < std::min(records, from + kPerRun); ++i) {
+      text += fmt::format("CREATE note:{} SET text = '{}' RETURN NONE;\n", i, note_text(draw));
+    }
+    out.push_back(std::move(text));
+  }
+  return out;
+}
+
+// What the ratios after the run read: real seconds and peak MiB per benchmark and argument.
+struct Figures {
+  double seconds = 0;
+  double peak_mib = 0;
+  double first_seconds = 0;
+  double last_seconds = 0;
+};
+std::map<std::string, Figures>& figures() {
+  static std::map<std::string, Figures> all;
+  return all;
+}
+
+// Each run on a store of its own with the analyzer and the index (or the plain table) defined:
+// `prepare` untimed, then `timed` timed with the memory it peaks at, then the count checked.
+template <class Prepare, class Work>
+void runs(benchmark::State& state, const char* name, bool indexed, std::int64_t expected, Prepare prepare,
+          Work timed) {
+  Figures f;
+  std::uint64_t before_kib = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto store = std::make_unique<bench::BenchQueryStore>();
+    if (!answered(store->run(std::string(kAnalyzer) + (indexed ? kSearchIndex : kPlainTable)), state, "schema")) return;
+    if (!prepare(*store)) return;
+    malloc_trim(0);
+    before_kib = status_kib("VmRSS");
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const auto start = std::chrono::steady_clock::now();
+    state.ResumeTiming();
+    if (!timed(*store, f)) return;
+    state.PauseTiming();
+    f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    f.peak_mib = mib(status_kib("VmHWM"));
+    auto counted = store->run("SELECT VALUE count() FROM note GROUP ALL");
+    if (!answered(counted, state, "count")) return;
+    const std::string want = expected == 0 ? "[]" : fmt::format("[{}]", expected);
+    if (sql::display(*counted) != want) state.SkipWithError("the writes left another count");
+    store.reset();
+    state.ResumeTiming();
+  }
+  state.counters["before_MiB"] = mib(before_kib);
+  state.counters["peak_MiB"] = f.peak_mib;
+  if (f.first_seconds > 0) {
+    state.counters["first_ms"] = f.first_seconds * 1000;
+    state.counters["last_ms"] = f.last_seconds * 1000;
+  }
+  figures()[fmt::format("{}/{}", name, state.range(0))] = f;
+}
+
+const auto kNothing = [](bench::BenchQueryStore&) { return true; };
+
+void statement(benchmark::State& state, const char* name, bool indexed) {
+  const std::int64_t records = state.range(0);
+  const std::string text = notes_statement(records, 29);
+  runs(state, name, indexed, records, kNothing, [&](bench::BenchQueryStore& store, Figures&) {
+    return answered(store.run(text), state, "for");
+  });
+}
+
+void singles(benchmark::State& state, const char* name, bool indexed) {
+  const std::int64_t records = state.range(0);
+  const std::vector<std::string> texts = notes_singles(records);
+  runs(state, name, indexed, records, kNothing, [&](bench::BenchQueryStore& store, Figures& f) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      if (!answered(store.run(texts[i]), state, "create")) return false;
+      const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (i == 0) f.first_seconds = took;
+      if (i + 1 == texts.size()) f.last_seconds = took;
+    }
+    return true;
+  });
+}
+
+void update(benchmark::State& state, const char* name, bool indexed) {
+  const std::int64_t records = state.range(0);
+  const std::string fill = notes_statement(records, 29);
+  // Every word holding the syllable "ka" becomes a word of no other record's: terms leave and come.
+  const std::string text = "UPDATE note SET text = string::replace(text, 'ka', 'zu') RETURN NONE;";
+  runs(
+      state, name, indexed, records,
+      [&](bench::BenchQueryStore& store) { return answered(store.run(fill), state, "fill"); },
+      [&](bench::BenchQueryStore& store, Figures&) { return answered(store.run(text), state, "update"); });
+}
+
+void erase(benchmark::State& state, const char* name, bool indexed) {
+  const std::int64_t records = state.range(0);
+  const std::string fill = notes_statement(records, 29);
+  runs(
+      state, name, indexed, 0, [&](bench::BenchQueryStore& store) { return answered(store.run(fill), state, "fill"); },
+      [&](bench::BenchQueryStore& store, Figures&) {
+        return answered(store.run("DELETE note WHERE true RETURN NONE;"), state, "delete");
+      });
+}
+
+void Statement_Search(benchmark::State& state) { statement(state, "Statement_Search", true); }
+void Statement_Plain(benchmark::State& state) { statement(state, "Statement_Plain", false); }
+void Single_Search(benchmark::State& state) { singles(state, "Single_Search", true); }
+void Single_Plain(benchmark::State& state) { singles(state, "Single_Plain", false); }
+void Update_Search(benchmark::State& state) { update(state, "Update_Search", true); }
+void Update_Plain(benchmark::State& state) { update(state, "Update_Plain", false); }
+void Delete_Search(benchmark::State& state) { erase(state, "Delete_Search", true); }
+void Delete_Plain(benchmark::State& state) { erase(state, "Delete_Plain", false); }
+
+BENCHMARK(Statement_Plain)->Arg(10'000)->Arg(20'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Statement_Search)->Arg(10'000)->Arg(20'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Single_Plain)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Single_Search)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Update_Plain)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Update_Search)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Delete_Plain)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Delete_Search)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void print_growth() {
+  const auto& all = figures();
+  std::printf("\nGrowth (the larger over the smaller):\n");
+  for (const char* name : {"Statement_Plain", "Statement_Search"}) {
+    const auto small = all.find(fmt::format("{}/10000", name));
+    const auto large = all.find(fmt::format("{}/20000", name));
+    if (small == all.end() || large == all.end() || small->second.seconds <= 0) continue;
+    std::printf("  %-17s 20000 vs 10000   time %6.2fx   peak %6.2fx\n", name,
+                large->second.seconds / small->second.seconds, large->second.peak_mib / small->second.peak_mib);
+  }
+  for (const char* name : {"Single_Plain", "Single_Search"}) {
+    const auto run = all.find(fmt::format("{}/10000", name));
+    if (run == all.end() || run->second.first_seconds <= 0) continue;
+    std::printf("  %-17s last 1000 vs first 1000   time %6.2fx\n", name,
+                run->second.last_seconds / run->second.first_seconds);
+  }
+  std::printf("\nPeak memory, Search / Plain:\n");
+  for (const auto& [key, f] : all) {
+    const auto cut = key.find("_Search");
+    if (cut == std::string::npos) continue;
+    const auto plain = all.find(key.substr(0, cut) + "_Plain" + key.substr(cut + 7));
+    if (plain == all.end() || plain->second.peak_mib <= 0) continue;
+    std::printf("  %-22s %6.2fx\n", key.c_str(), f.peak_mib / plain->second.peak_mib);
+  }
+}
+
+}  // namespace
+}  // namespace tolvane::bench_full_text_writes
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter("Search / Plain", "_Search", {"_Plain"});
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_ratios();
+  tolvane::bench_full_text_writes::print_growth();
+  benchmark::Shutdown();
+  return 0;
+}

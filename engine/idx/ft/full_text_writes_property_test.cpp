@@ -1,0 +1,176 @@
+// Property: a full-text index answers alike however its writes were grouped. Random CREATEs,
+// UPDATEs and DELETEs of records holding texts and lists of texts (some words repeated, some
+// records without text) run on four stores: one statement each, all in one statement, all in one
+// transaction, and only the final records, indexed by a DEFINE INDEX rebuild. Searches at random
+// points between the writes (inside the statement and the transaction too, kept in a log table)
+// and at the end, with their scores, highlights and offsets, must answer the same on every store;
+// ANALYZE too on the three that made the same writes in the same order.
+// The seeds and the budget: testing/random_index_values.h.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "testing/query_file.h"
+#include "testing/query_store.h"
+#include "testing/random_index_values.h"
+
+namespace engine_idx_ft_full_text_writes_property_test {
+
+using tolvane::test::QueryStore;
+
+constexpr std::size_t kIds = 14;
+constexpr std::size_t kWrites = 70;
+constexpr std::size_t kChecks = 6;
+
+const std::vector<std::string> kWords = {"amber", "birch", "cedar", "delta", "ember", "fjord", "grove", "heath",
+                                         "Amber", "BIRCH", "cedar's", "dune"};
+
+const char* const kSchema =
+    "DEFINE ANALYZER simple TOKENIZERS blank,class FILTERS lowercase;"
+    "DEFINE TABLE log;";
+const char* const kIndex = "DEFINE INDEX body ON note FIELDS body SEARCH ANALYZER simple BM25 HIGHLIGHTS;";
+
+class Draw {
+ public:
+  explicit Draw(std::uint64_t seed) : rng_(seed) {}
+  std::size_t below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+
+  std::string text() {
+    std::string out;
+    const std::size_t n = below(7);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i > 0) out += ' ';
+      out += kWords[below(kWords.size())];
+    }
+    return "\"" + out + "\"";
+  }
+  // A text, a list of texts, or no text at all.
+  std::string body() {
+    switch (below(6)) {
+      case 0: return "NONE";
+      case 1: return fmt::format("[{}, {}]", text(), text());
+      default: return text();
+    }
+  }
+  std::string search() {
+    std::string out = kWords[below(kWords.size())];
+    if (below(3) == 0) out += " " + kWords[below(kWords.size())];
+    return out;
+  }
+
+ private:
+  std::mt19937_64 rng_;
+};
+
+// The read made at a check: every record the search finds, with its score, highlight and offsets.
+std::string search_query(const std::string& terms) {
+  return fmt::format(
+      "SELECT id, search::score(1) AS score, search::highlight('<', '>', 1) AS hl, search::offsets(1) AS at "
+      "FROM note WHERE body @1@ \"{}\" ORDER BY id",
+      terms);
+}
+
+struct Script {
+  std::vector<std::string> steps;   // writes, and checks as CREATE log:<n> SET got = (search)
+  std::map<std::size_t, std::string> final_bodies;  // id -> body after the last write
+  std::vector<std::string> searches;                // asked again at the end
+};
+
+Script draw_script(std::uint64_t seed) {
+  Draw draw(seed);
+  Script out;
+  std::map<std::size_t, std::string> bodies;
+  std::size_t checks = 0;
+  for (std::size_t i = 0; i < kWrites; ++i) {
+    if (draw.below(kWrites / kChecks) == 0) {
+      const std::string terms = draw.search();
+      out.steps.push_back(fmt::format("CREATE log:{} SET got = ({})", ++checks, search_query(terms)));
+      out.searches.push_back(terms);
+    }
+    const std::size_t id = 1 + draw.below(kIds);
+    const bool present = bodies.contains(id);
+    const std::string body = draw.body();
+    if (!present) {
+      out.steps.push_back(fmt::format("CREATE note:{} SET body = {}", id, body));
+      bodies[id] = body;
+    } else if (draw.below(3) == 0) {
+      out.steps.push_back(fmt::format("DELETE note:{}", id));
+      bodies.erase(id);
+    } else {
+      out.steps.push_back(fmt::format("UPDATE note:{} SET body = {}", id, body));
+      bodies[id] = body;
+    }
+  }
+  for (std::size_t i = 0; i < 4; ++i) out.searches.push_back(draw.search());
+  out.final_bodies = std::move(bodies);
+  return out;
+}
+
+std::string joined(const std::vector<std::string>& steps) {
+  std::string out;
+  for (const std::string& s : steps) out += s + ";\n";
+  return out;
+}
+
+// Every statement must answer without an error.
+void run_clean(QueryStore& store, const std::string& text, const std::string& road) {
+  const auto answers = store.run(text);
+  for (const auto& a : answers) ASSERT_TRUE(a.has_value()) << road << ": " << a.error().to_string() << "\n" << text;
+}
+
+// What a store answers at the end: the log of checks, each search again, and ANALYZE.
+struct Answers {
+  std::string log;
+  std::vector<std::string> searches;
+  std::string analyze;
+};
+
+Answers answers_of(QueryStore& store, const Script& script) {
+  Answers out;
+  out.log = tolvane::test::answer_text(store.last("SELECT * FROM log ORDER BY id"));
+  for (const std::string& terms : script.searches) {
+    out.searches.push_back(tolvane::test::answer_text(store.last(search_query(terms))));
+  }
+  out.analyze = tolvane::test::answer_text(store.last("ANALYZE INDEX body ON note"));
+  return out;
+}
+
+TEST(FullTextWritesProperty, WritesGroupedInAnyWayAnswerAsOneAtATimeAndAsARebuild) {
+  for (const std::uint64_t seed : tolvane::test::index_property_seeds(160, 6)) {
+    SCOPED_TRACE(fmt::format("seed {} (TOLVANE_PROPERTY_SEED={} repeats it)", seed, seed));
+    const Script script = draw_script(seed);
+
+    QueryStore alone;
+    run_clean(alone, std::string(kSchema) + kIndex + joined(script.steps), "one at a time");
+    QueryStore statement;
+    run_clean(statement, std::string(kSchema) + kIndex + "FOR $once IN [1] {\n" + joined(script.steps) + "};",
+              "one statement");
+    QueryStore transaction;
+    run_clean(transaction, std::string(kSchema) + kIndex + "BEGIN;\n" + joined(script.steps) + "COMMIT;",
+              "one transaction");
+    QueryStore rebuilt;
+    std::vector<std::string> final_writes;
+    for (const auto& [id, body] : script.final_bodies) {
+      final_writes.push_back(fmt::format("CREATE note:{} SET body = {}", id, body));
+    }
+    run_clean(rebuilt, std::string(kSchema) + joined(final_writes) + kIndex, "rebuild");
+    if (HasFatalFailure()) return;
+
+    const Answers expected = answers_of(alone, script);
+    for (auto [road, store] : {std::pair{"one statement", &statement}, std::pair{"one transaction", &transaction}}) {
+      const Answers got = answers_of(*store, script);
+      EXPECT_EQ(got.log, expected.log) << road << "\n" << joined(script.steps);
+      EXPECT_EQ(got.searches, expected.searches) << road << "\n" << joined(script.steps);
+      EXPECT_EQ(got.analyze, expected.analyze) << road << "\n" << joined(script.steps);
+    }
+    const Answers from_rebuild = answers_of(rebuilt, script);
+    EXPECT_EQ(from_rebuild.searches, expected.searches) << "rebuild\n" << joined(script.steps);
+  }
+}
+
+}  // namespace engine_idx_ft_full_text_writes_property_test

@@ -1,0 +1,17 @@
+// The full-text writers a statement keeps open across its record writes (dbs::Context's
+// full_text_writers, idx/rebuild_writers.h) hold changed trees and term sets its transaction does
+// not have yet. Whatever else reads or changes an index's storage in that statement (a search with
+// its scores, highlights and offsets, ANALYZE, a definition or removal) writes them out first, so
+// that it finds the statement's earlier writes where a read of the transaction looks.
+#pragma once
+
+#include "engine/dbs/fwd.h"
+#include "engine/err/result.h"
+
+namespace tolvane::idx {
+
+// Writes out and lets go the writers the frame's statement keeps for the frame's transaction;
+// nothing to do where it keeps none.
+Result<void> write_out_statement_writers(const dbs::Frame& frame);
+
+}  // namespace tolvane::idx
