@@ -33,11 +33,16 @@
 #include <vector>
 
 #include "bench/bench_query_store.h"
+#include "bench/process_memory.h"
 #include "bench/ratio_reporter.h"
 #include "engine/sql/text/display.h"
 
 namespace tolvane::bench_full_text_writes {
 namespace {
+
+using bench::mib;
+using bench::reset_peak;
+using bench::status_kib;
 
 constexpr std::size_t kVocabulary = 2000;
 constexpr std::size_t kWords = 10;
@@ -69,18 +74,6 @@ std::string note_text(std::mt19937& draw) {
   }
   return text;
 }
-
-std::uint64_t status_kib(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::string head = std::string(field) + ":";
-  while (std::getline(status, line)) {
-    if (line.rfind(head, 0) == 0) return std::strtoull(line.c_str() + head.size(), nullptr, 10);
-  }
-  return 0;
-}
-
-double mib(std::uint64_t kib) { return static_cast<double>(kib) / 1024.0; }
 
 bool answered(const Result<sql::Value>& r, benchmark::State& state, const char* what) {
   if (r) return true;

@@ -26,11 +26,16 @@
 #include <vector>
 
 #include "bench/bench_query_store.h"
+#include "bench/process_memory.h"
 #include "bench/ratio_reporter.h"
 #include "engine/sql/text/display.h"
 
 namespace tolvane::bench_index_rebuild {
 namespace {
+
+using bench::mib;
+using bench::reset_peak;
+using bench::status_kib;
 
 constexpr std::size_t kVocabulary = 4096;
 constexpr std::size_t kTextBytes = 30;
@@ -65,21 +70,6 @@ std::string note_text(std::mt19937& draw) {
     text += word;
   }
 }
-
-std::uint64_t status_kib(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::string head = std::string(field) + ":";
-  while (std::getline(status, line)) {
-    if (line.rfind(head, 0) == 0) return std::strtoull(line.c_str() + head.size(), nullptr, 10);
-  }
-  return 0;
-}
-
-// Starts a new resident high-water mark at what is resident now.
-void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-double mib(std::uint64_t kib) { return static_cast<double>(kib) / 1024.0; }
 
 bool answered(const Result<sql::Value>& r, benchmark::State& state, const char* what) {
   if (r) return true;

@@ -25,22 +25,15 @@
 #include <string>
 
 #include "bench/bench_query_store.h"
+#include "bench/process_memory.h"
 #include "engine/sql/text/display.h"
 
 namespace tolvane::bench_transaction_rewrites {
 namespace {
 
-std::uint64_t status_kib(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::string head = std::string(field) + ":";
-  while (std::getline(status, line)) {
-    if (line.rfind(head, 0) == 0) return std::strtoull(line.c_str() + head.size(), nullptr, 10);
-  }
-  return 0;
-}
-
-void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using bench::mib;
+using bench::reset_peak;
+using bench::status_kib;
 
 struct Measured {
   double peak_mib = 0;

@@ -120,56 +120,18 @@ class Writer {
   bool read_until(Clock::time_point deadline, bool stop_at_answer = false) {
     while (!ended_) {
       if (stop_at_answer && has_answer()) return false;
-      const auto now = Clock::now();
-      if (now >= deadline) return false;
-      const auto left = std::chrono::duration_cast<milliseconds>(deadline - now).count();
-      pollfd p{read_fd_, POLLIN, 0};
-      const int ready = ::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(left, 1)));
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready <= 0) continue;
-      char buf[4096];
-      const ssize_t n = ::read(read_fd_, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        ended_ = true;
-        break;
-      }
-      text_.append(buf, static_cast<std::size_t>(n));
+      if (Clock::now() >= deadline) return false;
+      read_some(deadline);
     }
     return ended_;
-  }
-
-  // SIGKILL, then the status: "" for death by SIGKILL, else how the writer ended instead.
-  std::string kill_and_reap() {
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    pid_ = -1;
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return "";
-    if (WIFEXITED(status)) return "the writer exited with status " + std::to_string(WEXITSTATUS(status));
-    return "the writer ended with wait status " + std::to_string(status);
   }
 
   // Reads until `n` answers have arrived after the listing, the deadline passes or the pipe ends.
   // True when the n answers are there.
   bool read_answers(std::size_t n, Clock::time_point deadline) {
-    while ((text_.find(kReady) == std::string::npos || answers() < n) && !ended_ && Clock::now() < deadline) {
-      const auto now = Clock::now();
-      const auto left = std::chrono::duration_cast<milliseconds>(deadline - now).count();
-      pollfd p{read_fd_, POLLIN, 0};
-      const int ready = ::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(left, 1)));
-      if (ready <= 0) continue;
-      char buf[4096];
-      const ssize_t n_read = ::read(read_fd_, buf, sizeof buf);
-      if (n_read < 0 && errno == EINTR) continue;
-      if (n_read <= 0) {
-        ended_ = true;
-        break;
-      }
-      text_.append(buf, static_cast<std::size_t>(n_read));
-    }
-    return text_.find(kReady) != std::string::npos && answers() >= n;
+    const auto there = [&] { return text_.find(kReady) != std::string::npos && answers() >= n; };
+    while (!there() && !ended_ && Clock::now() < deadline) read_some(deadline);
+    return there();
   }
 
   const std::string& text() const { return text_; }
@@ -185,6 +147,23 @@ class Writer {
   }
 
  private:
+  // Waits until the writer writes or the deadline passes, and appends what it wrote; the pipe's
+  // end sets ended_.
+  void read_some(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+    pollfd p{read_fd_, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(left, 1)));
+    if (ready <= 0) return;  // a timeout, or a signal: the caller looks at the clock again
+    char buf[4096];
+    const ssize_t n = ::read(read_fd_, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) return;
+    if (n <= 0) {
+      ended_ = true;
+      return;
+    }
+    text_.append(buf, static_cast<std::size_t>(n));
+  }
+
   pid_t pid_ = -1;
   int read_fd_ = -1;
   bool ended_ = false;

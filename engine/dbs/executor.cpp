@@ -85,7 +85,8 @@ void append(std::vector<kvs::PendingLiveQuery>& to, std::optional<std::vector<kv
 
 // ---- one run of execute ----
 
-namespace {
+// Named, not anonymous: Executor::Run, which has linkage, holds it in its lambdas.
+namespace executor_run {
 
 // The full-text writers a write statement's records share (Context::full_text_writers), set on the
 // run's root context for the statement's length. A statement that computed writes them out before
@@ -115,7 +116,9 @@ class KeptWriters {
   Context& ctx_;
 };
 
-}  // namespace
+}  // namespace executor_run
+
+using executor_run::KeptWriters;
 
 struct Executor::Run {
   Executor& exe;

@@ -534,7 +534,9 @@ TEST_F(Signin, ARefusedScopeSigninCostsOneHashWhateverRefusedIt) {
         static_cast<double>(argon2_work_for_this_thread() - before) / static_cast<double>(kArgon2Work);
     const std::string shown = std::string(c.sc) + " " + c.email + " " + c.pass;
     EXPECT_EQ(answer.starts_with("ok"), c.signed_in) << shown << ": " << answer;
-    if (!c.signed_in) EXPECT_EQ(answer, "InvalidAuth: There was a problem with authentication") << shown;
+    if (!c.signed_in) {
+      EXPECT_EQ(answer, "InvalidAuth: There was a problem with authentication") << shown;
+    }
     EXPECT_EQ(new_hashes, c.new_hashes) << shown;
   }
 }

@@ -4,13 +4,12 @@
 // across many other commits) the keys are checked against the store itself.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "engine/kvs/rocksdb/db.h"
 #include "engine/kvs/rocksdb/tuning.h"
 #include "engine/kvs/transaction.h"
+#include "testing/open_store_copy.h"
 #include "testing/temp_dir.h"
 
 namespace tolvane::kvs::rocksdb {
@@ -34,19 +33,6 @@ std::optional<Val> stored(const std::shared_ptr<Db>& db, std::string_view key) {
   auto got = tx.get(key_of(key)).value();
   (void)tx.cancel();
   return got;
-}
-
-// A copy of an open store's files: what a process killed before any flush leaves behind.
-void copy_open_store(const std::string& from, const std::string& to) {
-  std::filesystem::create_directories(to);
-  for (const auto& entry : std::filesystem::directory_iterator(from)) {
-    std::error_code error;
-    std::filesystem::copy_file(entry.path(), to / entry.path().filename(), error);
-    // A file gone meanwhile is one the store no longer needs (removed off the caller's thread).
-    if (error && error != std::errc::no_such_file_or_directory) {
-      throw std::filesystem::filesystem_error("cannot copy a store file", entry.path(), error);
-    }
-  }
 }
 
 // What another transaction does to the held transaction's key while it stays open.
@@ -138,7 +124,7 @@ TEST(CommitHistory, TheFirstCommitsAfterRecoveringALogLargerThanAWriteBufferSucc
     Transaction tx = Transaction::begin(db, true).value();
     for (int i = 0; i < pairs; ++i) ASSERT_TRUE(tx.set(key_of("r" + std::to_string(i)), value).has_value());
     ASSERT_TRUE(tx.commit().has_value());
-    copy_open_store(path, copy);
+    test::copy_open_store(path, copy);
   }
   auto opened = Db::open(copy);
   ASSERT_TRUE(opened.has_value()) << opened.error().to_string();

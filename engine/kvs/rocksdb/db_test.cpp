@@ -27,6 +27,7 @@
 #include "engine/kvs/rocksdb/store_file_system.h"
 #include "engine/kvs/rocksdb/tuning.h"
 #include "testing/held_store_lock.h"
+#include "testing/open_store_copy.h"
 #include "testing/temp_dir.h"
 
 namespace tolvane::kvs::rocksdb {
@@ -320,20 +321,6 @@ std::uintmax_t log_bytes(const std::string& path) {
   return total;
 }
 
-// Copies the files of a store that is open, as a process that ended would leave them. The store
-// removes its obsolete files off the caller's thread, so a file listed may be gone when its turn
-// comes: it was one the store no longer needs, and the copy goes on without it.
-void copy_open_store(const std::string& from, const std::string& to) {
-  std::filesystem::create_directories(to);
-  for (const auto& entry : std::filesystem::directory_iterator(from)) {
-    std::error_code error;
-    std::filesystem::copy_file(entry.path(), to / entry.path().filename(), error);
-    if (error && error != std::errc::no_such_file_or_directory) {
-      throw std::filesystem::filesystem_error("cannot copy a store file", entry.path(), error);
-    }
-  }
-}
-
 // The i-th of up to 65 536 keys, in key order.
 Key numbered_key(int i) { return Key{'k', static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i)}; }
 
@@ -421,7 +408,7 @@ TEST(StoreClose, OpensAStoreWhosePairsAreOnlyInItsLog) {
     Transaction tx = Transaction::begin(*db, true).value();
     ASSERT_TRUE(tx.set(numbered_key(7), Key(value.begin(), value.end())).has_value());
     ASSERT_TRUE(tx.commit().has_value());
-    copy_open_store(path, copy);  // before any flush
+    test::copy_open_store(path, copy);  // before any flush
   }
   ASSERT_GT(log_bytes(copy), value.size());
   for (const bool reopened : {false, true}) {

@@ -41,11 +41,6 @@ constexpr std::string_view kLogTarget = "rererare_core::kvs::tx";
 
 bool key_less(KeyRef a, KeyRef b) { return std::ranges::lexicographical_compare(a, b); }
 
-bool same_bytes(const char* data, std::size_t len, ValRef expected) {
-  return len == expected.size() && std::equal(expected.begin(), expected.end(),
-                                              reinterpret_cast<const std::uint8_t*>(data));
-}
-
 EngineError missing_storage_transaction() {
   return err::Unreachable{"an open transaction holds no storage transaction"};
 }
