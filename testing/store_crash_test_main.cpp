@@ -126,6 +126,18 @@ class Writer {
     return ended_;
   }
 
+  // SIGKILL, then the status: "" for death by SIGKILL, else how the writer ended instead.
+  std::string kill_and_reap() {
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return "";
+    if (WIFEXITED(status)) return "the writer exited with status " + std::to_string(WEXITSTATUS(status));
+    return "the writer ended with wait status " + std::to_string(status);
+  }
+
   // Reads until `n` answers have arrived after the listing, the deadline passes or the pipe ends.
   // True when the n answers are there.
   bool read_answers(std::size_t n, Clock::time_point deadline) {
