@@ -50,6 +50,7 @@ Context::Context(ChildTag, const Context& parent)
       capabilities_(parent.capabilities_),
       index_stores_(parent.index_stores_),
       full_text_writers_(parent.full_text_writers_),
+      view_group_writes_(parent.view_group_writes_),
       stage_(parent.stage_),
       query_executor_(parent.query_executor_),
       notifications_(parent.notifications_),

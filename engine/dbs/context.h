@@ -38,6 +38,10 @@
 #include "engine/rt/cancel.h"
 #include "engine/sql/value/duration.h"
 
+namespace tolvane::doc {
+class ViewGroupWrites;
+}  // namespace tolvane::doc
+
 namespace tolvane::dbs {
 
 // A share of one context's cancellation flag (Context::add_cancel). Raising it stops that context
@@ -155,6 +159,10 @@ class Context {
   // shared by every context made from this one; none where each record opens and writes its own.
   void set_full_text_writers(std::shared_ptr<idx::RebuildWriters> writers) { full_text_writers_ = std::move(writers); }
   idx::RebuildWriters* full_text_writers() const { return full_text_writers_.get(); }
+  // The group records of grouped views a statement keeps until it ends (doc/view_group_writes.h),
+  // shared in the same way; none where each record's view step writes its groups at once.
+  void set_view_group_writes(std::shared_ptr<doc::ViewGroupWrites> writes) { view_group_writes_ = std::move(writes); }
+  doc::ViewGroupWrites* view_group_writes() const { return view_group_writes_.get(); }
 
   // The capabilities become a new shared record holding `capabilities`.
   void add_capabilities(cnf::Capabilities capabilities);
@@ -178,6 +186,7 @@ class Context {
   std::shared_ptr<const cnf::Capabilities> capabilities_;
   std::shared_ptr<idx::IndexStoreRegistry> index_stores_;
   std::shared_ptr<idx::RebuildWriters> full_text_writers_;
+  std::shared_ptr<doc::ViewGroupWrites> view_group_writes_;
   std::optional<PlannerStage> stage_;
   std::shared_ptr<idx::QueryExecutor> query_executor_;
   std::optional<NotificationSender> notifications_;

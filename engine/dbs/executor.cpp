@@ -13,6 +13,7 @@
 #include "engine/cnf/value_budget.h"
 #include "engine/dbs/frame.h"
 #include "engine/dbs/notification_sink.h"
+#include "engine/doc/view_group_writes.h"
 #include "engine/err/within_memory.h"
 #include "engine/eval/compute.h"
 #include "engine/eval/compute_delegates.h"
@@ -88,20 +89,36 @@ void append(std::vector<kvs::PendingLiveQuery>& to, std::optional<std::vector<kv
 // Named, not anonymous: Executor::Run, which has linkage, holds it in its lambdas.
 namespace executor_run {
 
-// The full-text writers a write statement's records share (Context::full_text_writers), set on the
-// run's root context for the statement's length. A statement that computed writes them out before
-// it answers; a failed one drops them, and they write nothing.
+// The full-text writers and the view group records a write statement's records share
+// (Context::full_text_writers, Context::view_group_writes), set on the run's root context for the
+// statement's length. A statement that computed writes them out before it answers; a failed one
+// drops them, and they write nothing.
 class KeptWriters {
  public:
   KeptWriters(Context& ctx, bool write) : ctx_(ctx) {
-    if (write) ctx_.set_full_text_writers(std::make_shared<idx::RebuildWriters>());
+    if (write) {
+      ctx_.set_full_text_writers(std::make_shared<idx::RebuildWriters>());
+      ctx_.set_view_group_writes(std::make_shared<doc::ViewGroupWrites>());
+    }
   }
-  ~KeptWriters() { ctx_.set_full_text_writers(nullptr); }
+  ~KeptWriters() {
+    ctx_.set_full_text_writers(nullptr);
+    ctx_.set_view_group_writes(nullptr);
+  }
   KeptWriters(const KeptWriters&) = delete;
   KeptWriters& operator=(const KeptWriters&) = delete;
 
-  // Called under the statement's budget, whose account also frees what the writers held.
+  // Called under the statement's budget, whose account also frees what the writers held. The
+  // view groups go first: a full-text index of a view table is never written by them (a view
+  // with an index writes through its UPDATE statements).
   Result<sql::Value> written_out(Result<sql::Value> computed, kvs::SharedTransaction& txn) const {
+    if (doc::ViewGroupWrites* groups = ctx_.view_group_writes()) {
+      if (groups->carries(txn)) {
+        auto written = groups->finish(computed.has_value());
+        if (computed && !written) computed = fail(std::move(written).error());
+      }
+      ctx_.set_view_group_writes(nullptr);
+    }
     idx::RebuildWriters* writers = ctx_.full_text_writers();
     if (writers == nullptr) return computed;
     if (computed && writers->holds_writers() && writers->carries(txn)) {

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/dbs/context.h"
 #include "engine/dbs/force.h"
 #include "engine/dbs/forced_definition.h"
 #include "engine/dbs/frame.h"
@@ -27,9 +28,15 @@
 #include "engine/doc/document.h"
 #include "engine/doc/view_extremes.h"
 #include "engine/doc/view_feed.h"
+#include "engine/doc/view_group_writes.h"
 #include "engine/eval/compute.h"
 #include "engine/eval/compute_delegates.h"
+#include "engine/eval/paths/path.h"
 #include "engine/idx/readable_index.h"
+#include "engine/key/thing.h"
+#include "engine/kvs/catalogue.h"
+#include "engine/kvs/shared_transaction.h"
+#include "engine/kvs/transaction.h"
 #include "engine/sql/ast/aggregate_names.h"
 #include "engine/sql/ast/data.h"
 #include "engine/sql/ast/expression.h"
@@ -38,6 +45,7 @@
 #include "engine/sql/ast/function_aggregate.h"
 #include "engine/sql/ast/idiom.h"
 #include "engine/sql/ast/operator.h"
+#include "engine/sql/ast/statements/define/database.h"
 #include "engine/sql/ast/statements/define/table.h"
 #include "engine/sql/ast/statements/delete.h"
 #include "engine/sql/ast/statements/select.h"
@@ -236,10 +244,10 @@ Result<void> view_extremes_leave_all(const dbs::Frame& frame, const ViewExtremeN
   return {};
 }
 
-// One version leaving (`leave`) or joining its group: the group record's new fields, or its
-// deletion when the last source record leaves.
-Result<void> update_grouped_view(const dbs::Frame& frame, const sql::DefineTableStatement& def, bool leave,
-                                const sql::Thing& source, const DocumentVersion& version) {
+// One version leaving (`leave`) or joining its group through an UPDATE of the group record: its
+// new fields, or its deletion when the last source record leaves.
+Result<void> update_grouped_view_by_statement(const dbs::Frame& frame, const sql::DefineTableStatement& def, bool leave,
+                                             const sql::Thing& source, const DocumentVersion& version) {
   const sql::View& view = *def.view;
   const ViewExtremeNames names{TRY(frame.opt().ns()), TRY(frame.opt().db())};
   sql::Array key = TRY(view_group_key(frame, view, version));
@@ -327,6 +335,265 @@ Result<void> update_grouped_view(const dbs::Frame& frame, const sql::DefineTable
   }
   items.emplace_back(view_group_count_path(), step, view_int(1));
   return view_update(frame, std::move(rid), sql::Data(sql::Data::SetExpression{std::move(items)}));
+}
+
+// ---- the direct road ----
+
+// Whether every field of the view is one the direct road computes: a plain name, and no other
+// aggregate than count, math::sum, math::mean and the extremes of one argument.
+bool view_fields_direct(const sql::View& view) {
+  for (const sql::Field& f : view.expr.fields) {
+    const auto* single = std::get_if<sql::Field::Single>(&f);
+    if (single == nullptr) continue;
+    const sql::Idiom name = view_field_name(*single);
+    if (name.parts.empty()) return false;
+    for (const sql::Part& p : name.parts)
+      if (!std::holds_alternative<sql::Part::Field>(p)) return false;
+    const sql::Function::Normal* call = view_field_aggregate(*single);
+    if (call == nullptr) continue;
+    if (call->name == "count" || call->name == "math::sum" || call->name == "math::mean") continue;
+    if (!view_extreme_aggregate(*call) || call->args.size() != 1) return false;
+  }
+  return true;
+}
+
+template <class K>
+Result<bool> view_table_lists_none(kvs::Transaction& tx, const std::optional<kvs::SharedDef<kvs::TableLists>>& all,
+                                   std::string_view ns, std::string_view db, std::string_view tb) {
+  const auto listed = TRY(kvs::catalogue::list_of_table<K>(tx, all, ns, db, tb));
+  return !listed || listed->empty();
+}
+
+// Whether the view table's own write of a group record would do nothing but store it: no field,
+// index, event, live query or view of its own, no change feed (its table's or its database's), not
+// schemafull and not DROP. Then the group record is written directly; otherwise through an UPDATE.
+Result<bool> view_table_plain(const dbs::Frame& frame, std::string_view ns, std::string_view db, std::string_view tb) {
+  auto tx = TRY(frame.txn().lock(frame.ctx().cancellation()));
+  auto table = kvs::catalogue::get_cached<kvs::def::Table>(*tx, ns, db, tb);
+  if (!table) return false;
+  if ((*table)->drop || (*table)->full || (*table)->changefeed) return false;
+  auto database = kvs::catalogue::get_cached<kvs::def::Database>(*tx, ns, db);
+  if (!database || (*database)->changefeed) return false;
+  const auto all = kvs::catalogue::table_lists(*tx, ns, db, tb);
+  return TRY(view_table_lists_none<kvs::def::Field>(*tx, all, ns, db, tb)) &&
+         TRY(view_table_lists_none<kvs::def::Index>(*tx, all, ns, db, tb)) &&
+         TRY(view_table_lists_none<kvs::def::Event>(*tx, all, ns, db, tb)) &&
+         TRY(view_table_lists_none<kvs::def::View>(*tx, all, ns, db, tb)) &&
+         TRY(view_table_lists_none<kvs::def::LiveQuery>(*tx, all, ns, db, tb));
+}
+
+// One field of the view and what the version gives it.
+struct ViewInput {
+  const sql::Field::Single* single = nullptr;
+  const sql::Function::Normal* call = nullptr;  // the aggregate, if any
+  sql::Idiom name;
+  sql::Value value;  // the field's value, or the aggregate's input
+};
+
+// A value the UPDATE road's assignment computes to itself.
+bool view_plain_value(const sql::Value& v) {
+  return std::visit(
+      [](const auto& x) {
+        using T = std::decay_t<decltype(x)>;
+        return std::is_same_v<T, sql::Value::None> || std::is_same_v<T, sql::Value::Null> || std::is_same_v<T, bool> ||
+               std::is_same_v<T, sql::Number> || std::is_same_v<T, sql::Strand> || std::is_same_v<T, sql::Datetime>;
+      },
+      v.variant());
+}
+
+// One assignment of the UPDATE road's SET, made on the group record in memory as that road makes
+// it on a record without hidden places: `=` (NONE removes), `+=` and `-=`.
+Result<void> view_assign(sql::Value& record, const dbs::Frame& frame, const sql::Idiom& path, const sql::Operator& op,
+                         sql::Value v) {
+  if (!view_plain_value(v)) v = TRY(eval::compute(v, frame));
+  if (std::holds_alternative<sql::Operator::Inc>(op)) return eval::value_increment(record, frame, path.parts, std::move(v));
+  if (std::holds_alternative<sql::Operator::Dec>(op)) return eval::value_decrement(record, frame, path.parts, std::move(v));
+  if (std::holds_alternative<sql::Value::None>(v.variant())) return eval::value_del(record, frame, path.parts);
+  return eval::value_set(record, frame, path.parts, std::move(v));
+}
+
+// Spoils the kept group writes unless the step that changes them reaches its end.
+class ViewGroupStep {
+ public:
+  explicit ViewGroupStep(ViewGroupWrites& writes) : writes_(writes) {}
+  ~ViewGroupStep() {
+    if (!done_) writes_.spoil();
+  }
+  ViewGroupStep(const ViewGroupStep&) = delete;
+  ViewGroupStep& operator=(const ViewGroupStep&) = delete;
+  void done() { done_ = true; }
+
+ private:
+  ViewGroupWrites& writes_;
+  bool done_ = false;
+};
+
+ViewGroupWrites::LeftExtreme* view_left(ViewGroupWrites::Group& g, const std::string& field) {
+  for (ViewGroupWrites::LeftExtreme& e : g.left)
+    if (e.field == field) return &e;
+  return nullptr;
+}
+
+// The changes of one version leaving or joining the group `g`, made on its record in memory. The
+// same assignments as the UPDATE road's, in its order, except that an extreme that leaves is found
+// again only when the group is written out.
+Result<void> view_group_change(const dbs::Frame& frame, const ViewExtremeNames& names,
+                               const sql::DefineTableStatement& def, bool leave, const sql::Thing& source,
+                               std::vector<ViewInput>& inputs, ViewGroupWrites::Group& g, bool fresh) {
+  const sql::Operator step = leave ? sql::Operator(sql::Operator::Dec{}) : sql::Operator(sql::Operator::Inc{});
+  sql::Value& record = g.record;
+  if (!std::holds_alternative<sql::Object>(record.variant())) record = sql::Value(sql::Object{});
+  sql::value_put_record_id(record, g.rid);
+  for (ViewInput& in : inputs) {
+    const sql::Idiom& name = in.name;
+    if (in.call == nullptr) {
+      TRY(view_assign(record, frame, name, sql::Operator(sql::Operator::Equal{}), std::move(in.value)));
+      continue;
+    }
+    const sql::Function::Normal& call = *in.call;
+    sql::Value& v = in.value;
+    if (call.name == "count" || call.name == "math::sum") {
+      TRY(view_assign(record, frame, name, step, std::move(v)));
+      continue;
+    }
+    const bool extreme = view_extreme_aggregate(call);
+    const std::string field_text = extreme ? sql::display(name) : std::string();
+    const ViewExtremeField ef = view_extreme_field(names, def, field_text, call);
+    if (fresh && extreme) {
+      auto tx = frame.txn().lock();
+      TRY(view_extremes_mark(*tx, ef, g.key));
+      g.marked.insert_or_assign(field_text, true);
+    }
+    if (view_absent(v)) continue;
+    const sql::Idiom counter = view_counter_key(name);
+    if (call.name == "math::mean") {
+      sql::Value held_count = sql::value_pick(record, counter.parts);
+      if (view_absent(held_count)) held_count = view_int(0);
+      const sql::Idiom total_path = view_total_path(name);
+      sql::Value total = sql::value_pick(record, total_path.parts);
+      if (view_absent(total)) total = view_int(0);
+      const sql::Value c_next = TRY(leave ? sql::value_try_sub(held_count, view_int(1)) : sql::value_try_add(held_count, view_int(1)));
+      const sql::Value t_next = TRY(leave ? sql::value_try_sub(total, v) : sql::value_try_add(total, v));
+      sql::Value next;
+      if (sql::value_partial_cmp(c_next, view_int(0)) > 0) {
+        next = TRY(sql::value_try_div(TRY(sql::value_try_mul(t_next, sql::Value(sql::Number(1.0)))), c_next));
+      }
+      TRY(view_assign(record, frame, total_path, step, std::move(v)));
+      TRY(view_assign(record, frame, name, sql::Operator(sql::Operator::Equal{}), std::move(next)));
+      TRY(view_assign(record, frame, counter, step, view_int(1)));
+      continue;
+    }
+    ViewGroupWrites::LeftExtreme* left = view_left(g, field_text);
+    if (leave) {
+      {
+        auto tx = frame.txn().lock();
+        TRY(view_extreme_remove(*tx, ef, g.key, source, v));
+      }
+      // Only the version holding the extreme takes it away; the group's entries decide the next
+      // one when the group is written out.
+      if (left == nullptr && sql::value_eq(sql::value_pick(record, name.parts), v)) {
+        g.left.push_back(ViewGroupWrites::LeftExtreme{field_text, call.name, name, v});
+      }
+    } else {
+      if (left != nullptr) {
+        if (TRY(view_extreme_before(ef, v, left->from))) left->from = v;
+      } else {
+        const sql::Value stored = sql::value_pick(record, name.parts);
+        sql::Array both;
+        if (!view_absent(stored)) both.values.push_back(stored);
+        both.values.push_back(v);
+        const sql::Function folded = sql::function_aggregate(sql::Function(call), sql::Value(std::move(both)));
+        TRY(view_assign(record, frame, name, sql::Operator(sql::Operator::Equal{}), TRY(eval::compute(sql::Value(folded), frame))));
+      }
+      auto tx = frame.txn().lock();
+      TRY(view_extreme_put(*tx, ef, g.key, source, v));
+    }
+    TRY(view_assign(record, frame, counter, step, view_int(1)));
+  }
+  TRY(view_assign(record, frame, view_group_count_path(), step, view_int(1)));
+  sql::value_put_record_id(record, g.rid);
+  return {};
+}
+
+// Whether the direct road takes the version's inputs: an extreme's input is a number (a
+// datetime for time::) or absent, which its fold always takes.
+bool view_inputs_direct(const std::vector<ViewInput>& inputs) {
+  for (const ViewInput& in : inputs) {
+    if (in.call == nullptr || !view_extreme_aggregate(*in.call) || view_absent(in.value)) continue;
+    const bool times = in.call->name.starts_with("time::");
+    if (times ? !std::holds_alternative<sql::Datetime>(in.value.variant())
+              : !std::holds_alternative<sql::Number>(in.value.variant()))
+      return false;
+  }
+  return true;
+}
+
+// One version leaving (`leave`) or joining its group. The group record is changed in memory and
+// written directly where the view table's own write would only store it: kept for the statement
+// (`kept`) when it keeps group writes, or written at once. Otherwise, and for a group made before
+// its extremes kept entries, through the UPDATE road; a group's last record leaving deletes it
+// through a DELETE.
+Result<void> update_grouped_view(const dbs::Frame& frame, const sql::DefineTableStatement& def, bool leave,
+                                 const sql::Thing& source, const DocumentVersion& version) {
+  const sql::View& view = *def.view;
+  const ViewExtremeNames names{TRY(frame.opt().ns()), TRY(frame.opt().db())};
+  if (!view_fields_direct(view) || !TRY(view_table_plain(frame, names.ns, names.db, def.name.value)))
+    return update_grouped_view_by_statement(frame, def, leave, source, version);
+  sql::Array key = TRY(view_group_key(frame, view, version));
+  std::vector<ViewInput> inputs;
+  for (const sql::Field& f : view.expr.fields) {
+    const auto* single = std::get_if<sql::Field::Single>(&f);
+    if (single == nullptr) continue;
+    sql::Idiom name = view_field_name(*single);
+    if (name.parts.size() == 1 && name.parts.front() == view_part("id")) continue;
+    const sql::Function::Normal* call = view_field_aggregate(*single);
+    sql::Value v = call == nullptr ? TRY(view_eval(frame, single->expr, version))
+                                   : TRY(view_aggregate_input(frame, single->expr, *call, version));
+    inputs.push_back(ViewInput{single, call, std::move(name), std::move(v)});
+  }
+  if (!view_inputs_direct(inputs)) return update_grouped_view_by_statement(frame, def, leave, source, version);
+  ViewGroupWrites* kept = frame.ctx().view_group_writes();
+  ViewGroupWrites local;
+  ViewGroupWrites& writes = kept != nullptr && kept->carries(frame.txn()) ? *kept : local;
+  sql::Thing rid{def.name.value, sql::Id(key)};
+  const kvs::Key record_key = TRY(key::thing_key_new(names.ns, names.db, rid.tb, rid.id).encode());
+  ViewGroupWrites::Group* g = nullptr;
+  {
+    auto tx = TRY(frame.txn().lock(frame.ctx().cancellation()));
+    g = TRY(writes.group(frame.txn(), *tx, record_key, names.ns, names.db, rid, key));
+  }
+  const sql::Value count = sql::value_pick(g->record, view_group_count_path().parts);
+  const auto* n = std::get_if<sql::Number>(&count.variant());
+  const bool last = leave && (n == nullptr || !(sql::value_partial_cmp(count, view_int(1)) > 0));
+  // A group made before its extremes kept entries takes them from its records, on the UPDATE road.
+  bool legacy = false;
+  if (!view_absent(count)) {
+    for (const ViewInput& in : inputs) {
+      if (in.call == nullptr || !view_extreme_aggregate(*in.call)) continue;
+      const std::string field = sql::display(in.name);
+      auto at = g->marked.find(field);
+      if (at == g->marked.end()) {
+        const ViewExtremeField ef = view_extreme_field(names, def, field, *in.call);
+        const bool marked = TRY(view_extremes_marked(frame, ef, key));
+        at = g->marked.emplace(field, marked).first;
+      }
+      legacy = legacy || !at->second;
+    }
+  }
+  if (last || legacy) {
+    // What the statement kept is written first, where the DELETE or UPDATE reads it.
+    TRY(writes.finish(true));
+    if (legacy) return update_grouped_view_by_statement(frame, def, leave, source, version);
+    TRY(view_extremes_leave_all(frame, names, def, key, source, version));
+    return view_delete(frame, std::move(rid));
+  }
+  {
+    ViewGroupStep step(writes);
+    TRY(view_group_change(frame, names, def, leave, source, inputs, *g, view_absent(count)));
+    step.done();
+  }
+  if (&writes == &local) return local.finish(true);
+  return {};
 }
 
 Result<void> view_grouped(const dbs::Frame& frame, const sql::DefineTableStatement& def, ViewChange change,

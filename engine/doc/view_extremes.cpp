@@ -61,9 +61,9 @@ Result<kvs::Key> extreme_group_prefix(const ViewExtremeField& f, const sql::Arra
   return out;
 }
 
-Result<kvs::Key> extreme_entry_key(const ViewExtremeField& f, const sql::Array& group, const sql::Thing& source,
+Result<kvs::Key> extreme_entry_key(kvs::KeyRef group, const ViewExtremeField& f, const sql::Thing& source,
                                    const sql::Value& value) {
-  kvs::Key out = TRY(extreme_group_prefix(f, group));
+  kvs::Key out(group.begin(), group.end());
   const kvs::Key order = TRY(extreme_order_bytes(value, f.largest));
   out.insert(out.end(), order.begin(), order.end());
   const kvs::Key rec = TRY(key::thing_key_new(f.ns, f.db, source.tb, source.id).encode());
@@ -85,22 +85,45 @@ Result<bool> view_extremes_kept(kvs::Transaction& tx, const ViewExtremeField& f,
   return TRY(tx.get(TRY(extreme_group_prefix(f, group)))).has_value();
 }
 
+Result<kvs::Key> view_extreme_group(const ViewExtremeField& f, const sql::Array& group) {
+  return extreme_group_prefix(f, group);
+}
+
 Result<void> view_extreme_put(kvs::Transaction& tx, const ViewExtremeField& f, const sql::Array& group,
                               const sql::Thing& source, const sql::Value& value) {
-  const kvs::Key k = TRY(extreme_entry_key(f, group, source, value));
-  const std::vector<std::uint8_t> v = TRY(sql::stored::document_to_stored_bytes(value));
-  return tx.set(k, v);
+  return view_extreme_put_in(tx, TRY(extreme_group_prefix(f, group)), f, source, value);
 }
 
 Result<void> view_extreme_remove(kvs::Transaction& tx, const ViewExtremeField& f, const sql::Array& group,
                                  const sql::Thing& source, const sql::Value& value) {
-  return tx.del(TRY(extreme_entry_key(f, group, source, value)));
+  return view_extreme_remove_in(tx, TRY(extreme_group_prefix(f, group)), f, source, value);
 }
 
 Result<sql::Array> view_extreme_run(kvs::Transaction& tx, const ViewExtremeField& f, const sql::Array& group,
                                     const sql::Value& from) {
+  return view_extreme_run_in(tx, TRY(extreme_group_prefix(f, group)), f, from);
+}
+
+Result<void> view_extreme_put_in(kvs::Transaction& tx, kvs::KeyRef group, const ViewExtremeField& f,
+                                 const sql::Thing& source, const sql::Value& value) {
+  const kvs::Key k = TRY(extreme_entry_key(group, f, source, value));
+  const std::vector<std::uint8_t> v = TRY(sql::stored::document_to_stored_bytes(value));
+  return tx.set(k, v);
+}
+
+Result<void> view_extreme_remove_in(kvs::Transaction& tx, kvs::KeyRef group, const ViewExtremeField& f,
+                                    const sql::Thing& source, const sql::Value& value) {
+  return tx.del(TRY(extreme_entry_key(group, f, source, value)));
+}
+
+Result<bool> view_extreme_before(const ViewExtremeField& f, const sql::Value& a, const sql::Value& b) {
+  return TRY(extreme_order_bytes(a, f.largest)) < TRY(extreme_order_bytes(b, f.largest));
+}
+
+Result<sql::Array> view_extreme_run_in(kvs::Transaction& tx, kvs::KeyRef group, const ViewExtremeField& f,
+                                       const sql::Value& from) {
   // The entries follow the mark: their order bytes begin with a kind byte from 0x01 to 0xFE.
-  kvs::RangeCursor range{TRY(extreme_group_prefix(f, group)), {}};
+  kvs::RangeCursor range{kvs::Key(group.begin(), group.end()), {}};
   range.end = range.begin;
   range.end.push_back(0xFF);
   const kvs::Key start = TRY(extreme_order_bytes(from, f.largest));

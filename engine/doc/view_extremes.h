@@ -52,4 +52,16 @@ Result<void> view_extreme_remove(kvs::Transaction& tx, const ViewExtremeField& f
 Result<sql::Array> view_extreme_run(kvs::Transaction& tx, const ViewExtremeField& f, const sql::Array& group,
                                     const sql::Value& from);
 
+// The same through the group's own key (view_extreme_group: the mark, and the head of each of
+// the group's entries), for a caller that writes many entries of one group.
+Result<kvs::Key> view_extreme_group(const ViewExtremeField& f, const sql::Array& group);
+Result<void> view_extreme_put_in(kvs::Transaction& tx, kvs::KeyRef group, const ViewExtremeField& f,
+                                 const sql::Thing& source, const sql::Value& value);
+Result<void> view_extreme_remove_in(kvs::Transaction& tx, kvs::KeyRef group, const ViewExtremeField& f,
+                                    const sql::Thing& source, const sql::Value& value);
+Result<sql::Array> view_extreme_run_in(kvs::Transaction& tx, kvs::KeyRef group, const ViewExtremeField& f,
+                                       const sql::Value& from);
+// Whether `a` lies before `b` in the field's entries (the extreme first).
+Result<bool> view_extreme_before(const ViewExtremeField& f, const sql::Value& a, const sql::Value& b);
+
 }  // namespace tolvane::doc

@@ -21,5 +21,6 @@ class SharedDefinitionCache;
 struct PendingLiveQuery;
 class ChangeFeedBuffer;
 class WriteWatch;
+class HeldWrites;
 
 }  // namespace tolvane::kvs

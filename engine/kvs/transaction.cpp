@@ -9,6 +9,7 @@
 #include "engine/key/ts.h"
 #include "engine/kvs/cache.h"
 #include "engine/kvs/change_feed_buffer.h"
+#include "engine/kvs/held_writes.h"
 #include "engine/kvs/pending_live_query.h"
 #include "engine/kvs/rocksdb/db.h"
 #include "engine/kvs/rocksdb/transaction.h"
@@ -84,6 +85,10 @@ struct Transaction::Impl {
     record_tables.clear();
   }
   std::vector<WriteWatch*> watches;  // open while their scans run
+  // The writes held back, and the transaction that writes them out (a view's reads meet them
+  // through its transaction's Impl).
+  HeldWrites* held = nullptr;
+  Transaction* held_by = nullptr;
   std::vector<PendingLiveQuery> pending_live_queries;
   ChangeFeedBuffer change_feeds;
 
@@ -129,6 +134,7 @@ Result<Transaction> Transaction::begin(std::shared_ptr<rocksdb::Db> store, bool 
 
 Result<Transaction> Transaction::read_only_view() {
   if (is_done()) return fail(err::TxFinished{});
+  TRY(write_out_held());
   auto view = std::make_unique<Impl>();
   view->shared = impl_->shared;
   view->viewed = impl_->viewed != nullptr ? impl_->viewed : impl_.get();
@@ -223,38 +229,89 @@ void Transaction::unwatch_writes(WriteWatch& watch) {
   if (impl_) std::erase(impl_->watches, &watch);
 }
 
-Result<std::optional<Val>> Transaction::get(KeyRef key) { return TOLVANE_TX_ADAPTER()->get(key); }
+Result<void> Transaction::hold_writes(HeldWrites& held) {
+  (void)TOLVANE_TX_WRITER();
+  if (impl_->held == &held) return {};
+  TRY(write_out_held());
+  impl_->held = &held;
+  impl_->held_by = this;
+  return {};
+}
+
+void Transaction::release_writes(HeldWrites& held) {
+  if (impl_ != nullptr && impl_->held == &held) {
+    impl_->held = nullptr;
+    impl_->held_by = nullptr;
+  }
+}
+
+Result<void> Transaction::write_out_held() {
+  if (impl_ == nullptr) return {};
+  Impl& own = impl_->viewed != nullptr ? *impl_->viewed : *impl_;
+  if (own.held == nullptr) return {};
+  // Let go first: the writes it makes pass through here again.
+  HeldWrites* held = std::exchange(own.held, nullptr);
+  Transaction* by = std::exchange(own.held_by, nullptr);
+  return held->write_out(*by);
+}
+
+Result<void> Transaction::meet_held(KeyRef key) {
+  if (impl_ == nullptr) return {};
+  const Impl& own = impl_->viewed != nullptr ? *impl_->viewed : *impl_;
+  if (own.held == nullptr || !own.held->covers(key)) return {};
+  return write_out_held();
+}
+
+Result<void> Transaction::meet_held(KeyRef begin, KeyRef end) {
+  if (impl_ == nullptr) return {};
+  const Impl& own = impl_->viewed != nullptr ? *impl_->viewed : *impl_;
+  if (own.held == nullptr || !own.held->covers(begin, end)) return {};
+  return write_out_held();
+}
+
+Result<std::optional<Val>> Transaction::get(KeyRef key) {
+  auto* adapter = TOLVANE_TX_ADAPTER();
+  TRY(meet_held(key));
+  return adapter->get(key);
+}
 
 Result<void> Transaction::get_many(std::span<const Key> keys, ValueVisitor each) {
-  return TOLVANE_TX_ADAPTER()->get_many(keys, each);
+  auto* adapter = TOLVANE_TX_ADAPTER();
+  for (const Key& key : keys) TRY(meet_held(key));
+  return adapter->get_many(keys, each);
 }
 
 Result<void> Transaction::set(KeyRef key, ValRef val) {
   auto* adapter = TOLVANE_TX_WRITER();
+  TRY(meet_held(key));
   impl_->note_write(key);
   return adapter->set(key, val);
 }
 
 Result<void> Transaction::put_new(key::KeyCategory category, KeyRef key, ValRef val) {
   auto* adapter = TOLVANE_TX_WRITER();
+  TRY(meet_held(key));
   impl_->note_write(key);
   return adapter->put_new(category, key, val);
 }
 
 Result<void> Transaction::put_if(KeyRef key, ValRef val, std::optional<ValRef> expected) {
   auto* adapter = TOLVANE_TX_WRITER();
+  TRY(meet_held(key));
   impl_->note_write(key);
   return adapter->put_if(key, val, expected);
 }
 
 Result<void> Transaction::del(KeyRef key) {
   auto* adapter = TOLVANE_TX_WRITER();
+  TRY(meet_held(key));
   impl_->note_write(key);
   return adapter->del(key);
 }
 
 Result<void> Transaction::delete_if(KeyRef key, std::optional<ValRef> expected) {
   auto* adapter = TOLVANE_TX_WRITER();
+  TRY(meet_held(key));
   impl_->note_write(key);
   return adapter->delete_if(key, expected);
 }
@@ -272,7 +329,9 @@ Result<ScanBatch> Transaction::scan(const RangeCursor& range, std::uint32_t batc
 
 Result<std::optional<RangeCursor>> Transaction::scan_in_place(const RangeCursor& range, std::uint32_t batch,
                                                               PairVisitor each) {
-  rocksdb::SpeedbTransaction::ScanStop stop = TRY(TOLVANE_TX_ADAPTER()->scan(range.begin, range.end, batch, each));
+  auto* adapter = TOLVANE_TX_ADAPTER();
+  TRY(meet_held(range.begin, range.end));
+  rocksdb::SpeedbTransaction::ScanStop stop = TRY(adapter->scan(range.begin, range.end, batch, each));
   if (stop.visited < batch) return std::optional<RangeCursor>();
   // A batch of 0 answers the whole range again.
   return std::optional<RangeCursor>(RangeCursor{stop.next_begin ? std::move(*stop.next_begin) : range.begin, range.end});
@@ -363,6 +422,7 @@ Result<std::optional<TimestampEntry>> Transaction::timestamp_entry_for(std::uint
 
 Result<void> Transaction::commit() {
   auto* adapter = TOLVANE_TX_WRITER();
+  TRY(write_out_held());
   impl_->cache.stop_sharing();  // an ended transaction reads nothing more, not even shared entries
   Result<void> done = !impl_->wrote_definitions || !adapter->writable() || adapter->done()
                           ? adapter->commit()
@@ -381,6 +441,8 @@ Result<void> Transaction::cancel() {
     return {};
   }
   auto* adapter = TOLVANE_TX_ADAPTER();
+  impl_->held = nullptr;
+  impl_->held_by = nullptr;
   impl_->cache.stop_sharing();
   impl_->settle_live_query_counts(false);
   Result<void> done = adapter->cancel();

@@ -118,6 +118,15 @@ class Transaction {
   void watch_writes(WriteWatch& watch);
   void unwatch_writes(WriteWatch& watch);
 
+  // ---- Writes held back (kvs/held_writes.h) ----
+  // `held` is written out through this transaction, and let go, before the first read or write of
+  // a key it covers (through this transaction or a read-only view of it), before a read-only view
+  // is made and before commit; cancel lets it go unwritten. One is held at a time: holding
+  // another writes out the one held first. The caller keeps it alive until it is let go.
+  Result<void> hold_writes(HeldWrites& held);
+  // Lets `held` go without writing it, when it is the one held.
+  void release_writes(HeldWrites& held);
+
   // ---- Versionstamp counters (kvs/versionstamps.cpp) ----
   // Advances the counter under `key` and returns the new versionstamp: 1 when the key is absent,
   // else the stored 8-byte big-endian count plus one; written back as the count and two zero bytes.
@@ -176,6 +185,11 @@ class Transaction {
  private:
   struct Impl;
   explicit Transaction(std::unique_ptr<Impl> impl);
+  // Writes out the held writes of this transaction (a view's: of its transaction) when they cover
+  // `key` / a key of [begin, end) / anything at all.
+  Result<void> meet_held(KeyRef key);
+  Result<void> meet_held(KeyRef begin, KeyRef end);
+  Result<void> write_out_held();
   std::unique_ptr<Impl> impl_;  // null only in a moved-from transaction, which counts as ended
 };
 

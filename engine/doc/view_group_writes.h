@@ -1,0 +1,78 @@
+// ViewGroupWrites: the group records of grouped views that one statement changes, kept in memory
+// from the first change of a group to the statement's end, and written once then, each in its
+// last version: a statement whose records fall into few groups reads and writes each group record
+// once, not once for every record. Kept on the statement's context (dbs::Context's
+// view_group_writes) for the statement's transaction, and held on that transaction
+// (kvs/held_writes.h): whatever else reads or writes a record of a view table it covers, in the
+// statement or in anything the statement runs, has them written out first.
+//
+// A group whose extreme (math::min, math::max, time::min, time::max) left it is written out with
+// the extreme found again from its entries (view_extremes.h) once, not after every record that
+// took one away; that extreme is then the fold of the group's first run of entries, as a fresh
+// query over its records folds it.
+//
+// A step that changes a group and fails leaves the writes spoiled: they then write nothing and
+// fail. Used by the one thread that runs the transaction.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/err/result.h"
+#include "engine/key/kv.h"
+#include "engine/kvs/held_writes.h"
+#include "engine/kvs/shared_transaction.h"
+#include "engine/sql/value/value.h"
+
+namespace tolvane::doc {
+
+class ViewGroupWrites final : public kvs::HeldWrites {
+ public:
+  // A min or max field whose extreme left the group: found again from `from` on (nothing of the
+  // group's entries lies before it) when the group is written out.
+  struct LeftExtreme {
+    std::string field;     // the field's path text, which names its entries
+    std::string function;  // math::min, math::max, time::min or time::max
+    sql::Idiom path;       // where the record holds it
+    sql::Value from;
+  };
+  struct Group {
+    std::string ns, db;
+    sql::Thing rid;
+    sql::Array key;      // the group's values
+    sql::Value stored;   // as the transaction holds it: NONE when absent
+    sql::Value record;   // as it is to be written
+    std::map<std::string, bool> marked;  // by field text: whether the group keeps its entries
+    std::vector<LeftExtreme> left;
+  };
+
+  ViewGroupWrites() = default;
+  ~ViewGroupWrites() override;
+
+  // Whether the writes are kept for `txn`: the transaction of the first group kept, or any before.
+  bool carries(const kvs::SharedTransaction& txn) const { return txn_ == nullptr || txn_ == &txn; }
+
+  // The group of view `view` under record key `key`, read through `tx` (which carries() accepts)
+  // the first time it is asked for, and held on it from then on.
+  Result<Group*> group(kvs::SharedTransaction& txn, kvs::Transaction& tx, const kvs::Key& key, std::string_view ns,
+                       std::string_view db, sql::Thing rid, sql::Array group_key);
+
+  // A group step failed half way: nothing is written any more.
+  void spoil() { spoiled_ = true; }
+
+  // Writes every group changed and lets them all go. Also what the transaction calls.
+  Result<void> write_out(kvs::Transaction& tx) override;
+  // Writes out through the transaction it is held on, if any (under its lock), or lets the groups
+  // go unwritten (`write` false).
+  Result<void> finish(bool write);
+
+ private:
+  Result<void> write_group(kvs::Transaction& tx, const kvs::Key& key, Group& g);
+
+  kvs::SharedTransaction* txn_ = nullptr;
+  std::map<kvs::Key, Group> groups_;
+  bool spoiled_ = false;
+};
+
+}  // namespace tolvane::doc
