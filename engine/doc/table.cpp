@@ -13,6 +13,7 @@
 // is read from the group's entries. A group made before the entries were kept bears no mark of
 // them, and its extreme is taken again from the source records the group holds, read through the
 // view's own query. An absent (NONE or NULL) value contributes to no min, max or mean.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -339,22 +340,44 @@ Result<void> update_grouped_view_by_statement(const dbs::Frame& frame, const sql
 
 // ---- the direct road ----
 
-// Whether every field of the view is one the direct road computes: a plain name, and no other
-// aggregate than count, math::sum, math::mean and the extremes of one argument.
-bool view_fields_direct(const sql::View& view) {
-  for (const sql::Field& f : view.expr.fields) {
+// The view's fields as its group records hold them; `direct_fields` when every one is one the
+// direct road computes: a plain name other than the id's, and no aggregate but count, math::sum,
+// math::mean and the extremes of one argument.
+ViewPlan view_plan(kvs::SharedDefs<sql::DefineTableStatement> owner, const sql::DefineTableStatement& def) {
+  ViewPlan plan;
+  plan.owner = std::move(owner);
+  plan.def = &def;
+  plan.direct_fields = true;
+  for (const sql::Field& f : def.view->expr.fields) {
     const auto* single = std::get_if<sql::Field::Single>(&f);
     if (single == nullptr) continue;
-    const sql::Idiom name = view_field_name(*single);
-    if (name.parts.empty()) return false;
-    for (const sql::Part& p : name.parts)
-      if (!std::holds_alternative<sql::Part::Field>(p)) return false;
-    const sql::Function::Normal* call = view_field_aggregate(*single);
-    if (call == nullptr) continue;
-    if (call->name == "count" || call->name == "math::sum" || call->name == "math::mean") continue;
-    if (!view_extreme_aggregate(*call) || call->args.size() != 1) return false;
+    ViewFieldPlan field;
+    field.single = single;
+    field.name = view_field_name(*single);
+    if (field.name.parts.size() == 1 && field.name.parts.front() == view_part("id")) continue;
+    const bool plain_name = !field.name.parts.empty() && std::ranges::all_of(field.name.parts, [](const sql::Part& p) {
+      return std::holds_alternative<sql::Part::Field>(p);
+    });
+    if (!plain_name || field.name.parts.front() == view_part("id")) plan.direct_fields = false;
+    field.call = view_field_aggregate(*single);
+    if (field.call != nullptr) {
+      const sql::Function::Normal& call = *field.call;
+      field.extreme = view_extreme_aggregate(call);
+      if (field.extreme && call.args.size() != 1) plan.direct_fields = false;
+      if (!field.extreme && call.name != "count" && call.name != "math::sum" && call.name != "math::mean")
+        plan.direct_fields = false;
+      if (field.extreme || call.name == "math::mean") {
+        // The counter, the total and the entries are all named by the md5 of the field's text.
+        field.text = sql::display(field.name);
+        const std::string md5 = util::md5_hex(field.text);
+        field.counter = sql::Idiom({view_part("__"), view_part(md5), view_part("c")});
+        if (!field.extreme) field.total = sql::Idiom({view_part("__"), view_part(md5), view_part("s")});
+        if (field.extreme) field.index = view_extremes_index(md5);
+      }
+    }
+    plan.fields.push_back(std::move(field));
   }
-  return true;
+  return plan;
 }
 
 template <class K>
@@ -366,29 +389,34 @@ Result<bool> view_table_lists_none(kvs::Transaction& tx, const std::optional<kvs
 
 // Whether the view table's own write of a group record would do nothing but store it: no field,
 // index, event, live query or view of its own, no change feed (its table's or its database's), not
-// schemafull and not DROP. Then the group record is written directly; otherwise through an UPDATE.
-Result<bool> view_table_plain(const dbs::Frame& frame, std::string_view ns, std::string_view db, std::string_view tb) {
+// schemafull and not DROP. Judged again whenever the transaction's definitions may have changed.
+Result<bool> view_table_plain(const dbs::Frame& frame, ViewPlan& plan, std::string_view ns, std::string_view db) {
+  const std::string_view tb = plan.def->name.value;
   auto tx = TRY(frame.txn().lock(frame.ctx().cancellation()));
-  auto table = kvs::catalogue::get_cached<kvs::def::Table>(*tx, ns, db, tb);
-  if (!table) return false;
-  if ((*table)->drop || (*table)->full || (*table)->changefeed) return false;
-  auto database = kvs::catalogue::get_cached<kvs::def::Database>(*tx, ns, db);
-  if (!database || (*database)->changefeed) return false;
-  const auto all = kvs::catalogue::table_lists(*tx, ns, db, tb);
-  return TRY(view_table_lists_none<kvs::def::Field>(*tx, all, ns, db, tb)) &&
-         TRY(view_table_lists_none<kvs::def::Index>(*tx, all, ns, db, tb)) &&
-         TRY(view_table_lists_none<kvs::def::Event>(*tx, all, ns, db, tb)) &&
-         TRY(view_table_lists_none<kvs::def::View>(*tx, all, ns, db, tb)) &&
-         TRY(view_table_lists_none<kvs::def::LiveQuery>(*tx, all, ns, db, tb));
+  const std::uint64_t changes = tx->cache().changes();
+  if (plan.judged_in == &*tx && plan.judged_at == changes && plan.ns == ns && plan.db == db) return plan.plain_table;
+  const auto judge = [&]() -> Result<bool> {
+    auto table = kvs::catalogue::get_cached<kvs::def::Table>(*tx, ns, db, tb);
+    if (!table) return false;
+    if ((*table)->drop || (*table)->full || (*table)->changefeed) return false;
+    auto database = kvs::catalogue::get_cached<kvs::def::Database>(*tx, ns, db);
+    if (!database || (*database)->changefeed) return false;
+    const auto all = kvs::catalogue::table_lists(*tx, ns, db, tb);
+    return TRY(view_table_lists_none<kvs::def::Field>(*tx, all, ns, db, tb)) &&
+           TRY(view_table_lists_none<kvs::def::Index>(*tx, all, ns, db, tb)) &&
+           TRY(view_table_lists_none<kvs::def::Event>(*tx, all, ns, db, tb)) &&
+           TRY(view_table_lists_none<kvs::def::View>(*tx, all, ns, db, tb)) &&
+           TRY(view_table_lists_none<kvs::def::LiveQuery>(*tx, all, ns, db, tb));
+  };
+  const bool plain = TRY(judge());
+  // The lookups may have replaced entries: judged at the state they left.
+  plan.judged_in = &*tx;
+  plan.judged_at = tx->cache().changes();
+  plan.ns = ns;
+  plan.db = db;
+  plan.plain_table = plain;
+  return plain;
 }
-
-// One field of the view and what the version gives it.
-struct ViewInput {
-  const sql::Field::Single* single = nullptr;
-  const sql::Function::Normal* call = nullptr;  // the aggregate, if any
-  sql::Idiom name;
-  sql::Value value;  // the field's value, or the aggregate's input
-};
 
 // A value the UPDATE road's assignment computes to itself.
 bool view_plain_value(const sql::Value& v) {
@@ -434,43 +462,53 @@ ViewGroupWrites::LeftExtreme* view_left(ViewGroupWrites::Group& g, const std::st
   return nullptr;
 }
 
+// The head of the group's entries of an extreme field, learnt once for the group.
+Result<const kvs::Key*> view_entries(ViewGroupWrites::Group& g, const ViewExtremeField& f) {
+  auto at = g.entries.find(std::string(f.field));
+  if (at == g.entries.end()) at = g.entries.emplace(std::string(f.field), TRY(view_extreme_group(f, g.key))).first;
+  return &at->second;
+}
+
 // The changes of one version leaving or joining the group `g`, made on its record in memory. The
 // same assignments as the UPDATE road's, in its order, except that an extreme that leaves is found
 // again only when the group is written out.
-Result<void> view_group_change(const dbs::Frame& frame, const ViewExtremeNames& names,
-                               const sql::DefineTableStatement& def, bool leave, const sql::Thing& source,
-                               std::vector<ViewInput>& inputs, ViewGroupWrites::Group& g, bool fresh) {
+Result<void> view_group_change(const dbs::Frame& frame, const ViewExtremeNames& names, const ViewPlan& plan,
+                               bool leave, const sql::Thing& source, std::vector<sql::Value>& inputs,
+                               ViewGroupWrites::Group& g, bool fresh) {
+  const sql::DefineTableStatement& def = *plan.def;
   const sql::Operator step = leave ? sql::Operator(sql::Operator::Dec{}) : sql::Operator(sql::Operator::Inc{});
   sql::Value& record = g.record;
-  if (!std::holds_alternative<sql::Object>(record.variant())) record = sql::Value(sql::Object{});
-  sql::value_put_record_id(record, g.rid);
-  for (ViewInput& in : inputs) {
-    const sql::Idiom& name = in.name;
-    if (in.call == nullptr) {
-      TRY(view_assign(record, frame, name, sql::Operator(sql::Operator::Equal{}), std::move(in.value)));
+  if (!std::holds_alternative<sql::Object>(record.variant())) {
+    record = sql::Value(sql::Object{});
+    sql::value_put_record_id(record, g.rid);
+  }
+  for (std::size_t i = 0; i < plan.fields.size(); ++i) {
+    const ViewFieldPlan& field = plan.fields[i];
+    const sql::Idiom& name = field.name;
+    sql::Value& v = inputs[i];
+    if (field.call == nullptr) {
+      // A group's own values mostly stand as the record holds them already.
+      if (view_plain_value(v) && !view_absent(v) && sql::value_pick(record, name.parts) == v) continue;
+      TRY(view_assign(record, frame, name, sql::Operator(sql::Operator::Equal{}), std::move(v)));
       continue;
     }
-    const sql::Function::Normal& call = *in.call;
-    sql::Value& v = in.value;
+    const sql::Function::Normal& call = *field.call;
     if (call.name == "count" || call.name == "math::sum") {
       TRY(view_assign(record, frame, name, step, std::move(v)));
       continue;
     }
-    const bool extreme = view_extreme_aggregate(call);
-    const std::string field_text = extreme ? sql::display(name) : std::string();
-    const ViewExtremeField ef = view_extreme_field(names, def, field_text, call);
-    if (fresh && extreme) {
+    ViewExtremeField ef = view_extreme_field(names, def, field.text, call);
+    ef.index = field.index;
+    if (fresh && field.extreme) {
       auto tx = frame.txn().lock();
       TRY(view_extremes_mark(*tx, ef, g.key));
-      g.marked.insert_or_assign(field_text, true);
+      g.marked.insert_or_assign(field.text, true);
     }
     if (view_absent(v)) continue;
-    const sql::Idiom counter = view_counter_key(name);
     if (call.name == "math::mean") {
-      sql::Value held_count = sql::value_pick(record, counter.parts);
+      sql::Value held_count = sql::value_pick(record, field.counter.parts);
       if (view_absent(held_count)) held_count = view_int(0);
-      const sql::Idiom total_path = view_total_path(name);
-      sql::Value total = sql::value_pick(record, total_path.parts);
+      sql::Value total = sql::value_pick(record, field.total.parts);
       if (view_absent(total)) total = view_int(0);
       const sql::Value c_next = TRY(leave ? sql::value_try_sub(held_count, view_int(1)) : sql::value_try_add(held_count, view_int(1)));
       const sql::Value t_next = TRY(leave ? sql::value_try_sub(total, v) : sql::value_try_add(total, v));
@@ -478,51 +516,51 @@ Result<void> view_group_change(const dbs::Frame& frame, const ViewExtremeNames& 
       if (sql::value_partial_cmp(c_next, view_int(0)) > 0) {
         next = TRY(sql::value_try_div(TRY(sql::value_try_mul(t_next, sql::Value(sql::Number(1.0)))), c_next));
       }
-      TRY(view_assign(record, frame, total_path, step, std::move(v)));
+      TRY(view_assign(record, frame, field.total, step, std::move(v)));
       TRY(view_assign(record, frame, name, sql::Operator(sql::Operator::Equal{}), std::move(next)));
-      TRY(view_assign(record, frame, counter, step, view_int(1)));
+      TRY(view_assign(record, frame, field.counter, step, view_int(1)));
       continue;
     }
-    ViewGroupWrites::LeftExtreme* left = view_left(g, field_text);
+    const kvs::Key& entries = *TRY(view_entries(g, ef));
+    ViewGroupWrites::LeftExtreme* left = view_left(g, field.text);
     if (leave) {
       {
         auto tx = frame.txn().lock();
-        TRY(view_extreme_remove(*tx, ef, g.key, source, v));
+        TRY(view_extreme_remove_in(*tx, entries, ef, source, v));
       }
       // Only the version holding the extreme takes it away; the group's entries decide the next
       // one when the group is written out.
       if (left == nullptr && sql::value_eq(sql::value_pick(record, name.parts), v)) {
-        g.left.push_back(ViewGroupWrites::LeftExtreme{field_text, call.name, name, v});
+        g.left.push_back(ViewGroupWrites::LeftExtreme{field.text, call.name, name, v});
       }
     } else {
       if (left != nullptr) {
         if (TRY(view_extreme_before(ef, v, left->from))) left->from = v;
       } else {
-        const sql::Value stored = sql::value_pick(record, name.parts);
         sql::Array both;
-        if (!view_absent(stored)) both.values.push_back(stored);
+        sql::Value stored = sql::value_pick(record, name.parts);
+        if (!view_absent(stored)) both.values.push_back(std::move(stored));
         both.values.push_back(v);
-        const sql::Function folded = sql::function_aggregate(sql::Function(call), sql::Value(std::move(both)));
-        TRY(view_assign(record, frame, name, sql::Operator(sql::Operator::Equal{}), TRY(eval::compute(sql::Value(folded), frame))));
+        TRY(view_assign(record, frame, name, sql::Operator(sql::Operator::Equal{}),
+                        TRY(view_extreme_fold(call.name, std::move(both)))));
       }
       auto tx = frame.txn().lock();
-      TRY(view_extreme_put(*tx, ef, g.key, source, v));
+      TRY(view_extreme_put_in(*tx, entries, ef, source, v));
     }
-    TRY(view_assign(record, frame, counter, step, view_int(1)));
+    TRY(view_assign(record, frame, field.counter, step, view_int(1)));
   }
-  TRY(view_assign(record, frame, view_group_count_path(), step, view_int(1)));
-  sql::value_put_record_id(record, g.rid);
-  return {};
+  return view_assign(record, frame, view_group_count_path(), step, view_int(1));
 }
 
 // Whether the direct road takes the version's inputs: an extreme's input is a number (a
 // datetime for time::) or absent, which its fold always takes.
-bool view_inputs_direct(const std::vector<ViewInput>& inputs) {
-  for (const ViewInput& in : inputs) {
-    if (in.call == nullptr || !view_extreme_aggregate(*in.call) || view_absent(in.value)) continue;
-    const bool times = in.call->name.starts_with("time::");
-    if (times ? !std::holds_alternative<sql::Datetime>(in.value.variant())
-              : !std::holds_alternative<sql::Number>(in.value.variant()))
+bool view_inputs_direct(const ViewPlan& plan, const std::vector<sql::Value>& inputs) {
+  for (std::size_t i = 0; i < plan.fields.size(); ++i) {
+    const ViewFieldPlan& field = plan.fields[i];
+    if (!field.extreme || view_absent(inputs[i])) continue;
+    const bool times = field.call->name.starts_with("time::");
+    if (times ? !std::holds_alternative<sql::Datetime>(inputs[i].variant())
+              : !std::holds_alternative<sql::Number>(inputs[i].variant()))
       return false;
   }
   return true;
@@ -530,31 +568,30 @@ bool view_inputs_direct(const std::vector<ViewInput>& inputs) {
 
 // One version leaving (`leave`) or joining its group. The group record is changed in memory and
 // written directly where the view table's own write would only store it: kept for the statement
-// (`kept`) when it keeps group writes, or written at once. Otherwise, and for a group made before
-// its extremes kept entries, through the UPDATE road; a group's last record leaving deletes it
-// through a DELETE.
-Result<void> update_grouped_view(const dbs::Frame& frame, const sql::DefineTableStatement& def, bool leave,
-                                 const sql::Thing& source, const DocumentVersion& version) {
+// when it keeps group writes, or written at once. Otherwise, and for a group made before its
+// extremes kept entries, through the UPDATE road; a group's last record leaving deletes it through
+// a DELETE. `owner` holds `def`.
+Result<void> update_grouped_view(const dbs::Frame& frame, const kvs::SharedDefs<sql::DefineTableStatement>& owner,
+                                 const sql::DefineTableStatement& def, bool leave, const sql::Thing& source,
+                                 const DocumentVersion& version) {
   const sql::View& view = *def.view;
   const ViewExtremeNames names{TRY(frame.opt().ns()), TRY(frame.opt().db())};
-  if (!view_fields_direct(view) || !TRY(view_table_plain(frame, names.ns, names.db, def.name.value)))
+  ViewGroupWrites* kept = frame.ctx().view_group_writes();
+  if (kept != nullptr && !kept->carries(frame.txn())) kept = nullptr;
+  ViewGroupWrites local;
+  ViewGroupWrites& writes = kept != nullptr ? *kept : local;
+  ViewPlan* plan = writes.plan(&def);
+  if (plan == nullptr) plan = &writes.keep_plan(view_plan(owner, def));
+  if (!plan->direct_fields || !TRY(view_table_plain(frame, *plan, names.ns, names.db)))
     return update_grouped_view_by_statement(frame, def, leave, source, version);
   sql::Array key = TRY(view_group_key(frame, view, version));
-  std::vector<ViewInput> inputs;
-  for (const sql::Field& f : view.expr.fields) {
-    const auto* single = std::get_if<sql::Field::Single>(&f);
-    if (single == nullptr) continue;
-    sql::Idiom name = view_field_name(*single);
-    if (name.parts.size() == 1 && name.parts.front() == view_part("id")) continue;
-    const sql::Function::Normal* call = view_field_aggregate(*single);
-    sql::Value v = call == nullptr ? TRY(view_eval(frame, single->expr, version))
-                                   : TRY(view_aggregate_input(frame, single->expr, *call, version));
-    inputs.push_back(ViewInput{single, call, std::move(name), std::move(v)});
+  std::vector<sql::Value> inputs;
+  inputs.reserve(plan->fields.size());
+  for (const ViewFieldPlan& field : plan->fields) {
+    inputs.push_back(field.call == nullptr ? TRY(view_eval(frame, field.single->expr, version))
+                                           : TRY(view_aggregate_input(frame, field.single->expr, *field.call, version)));
   }
-  if (!view_inputs_direct(inputs)) return update_grouped_view_by_statement(frame, def, leave, source, version);
-  ViewGroupWrites* kept = frame.ctx().view_group_writes();
-  ViewGroupWrites local;
-  ViewGroupWrites& writes = kept != nullptr && kept->carries(frame.txn()) ? *kept : local;
+  if (!view_inputs_direct(*plan, inputs)) return update_grouped_view_by_statement(frame, def, leave, source, version);
   sql::Thing rid{def.name.value, sql::Id(key)};
   const kvs::Key record_key = TRY(key::thing_key_new(names.ns, names.db, rid.tb, rid.id).encode());
   ViewGroupWrites::Group* g = nullptr;
@@ -565,17 +602,21 @@ Result<void> update_grouped_view(const dbs::Frame& frame, const sql::DefineTable
   const sql::Value count = sql::value_pick(g->record, view_group_count_path().parts);
   const auto* n = std::get_if<sql::Number>(&count.variant());
   const bool last = leave && (n == nullptr || !(sql::value_partial_cmp(count, view_int(1)) > 0));
-  // A group made before its extremes kept entries takes them from its records, on the UPDATE road.
+  // A group made before its extremes kept entries finds an extreme that leaves it again from its
+  // records, on the UPDATE road; asked only of an extreme about to leave.
   bool legacy = false;
-  if (!view_absent(count)) {
-    for (const ViewInput& in : inputs) {
-      if (in.call == nullptr || !view_extreme_aggregate(*in.call)) continue;
-      const std::string field = sql::display(in.name);
-      auto at = g->marked.find(field);
+  if (leave && !last) {
+    for (std::size_t i = 0; i < plan->fields.size(); ++i) {
+      const ViewFieldPlan& field = plan->fields[i];
+      if (!field.extreme || view_absent(inputs[i]) || view_left(*g, field.text) != nullptr ||
+          !sql::value_eq(sql::value_pick(g->record, field.name.parts), inputs[i]))
+        continue;
+      auto at = g->marked.find(field.text);
       if (at == g->marked.end()) {
-        const ViewExtremeField ef = view_extreme_field(names, def, field, *in.call);
+        ViewExtremeField ef = view_extreme_field(names, def, field.text, *field.call);
+        ef.index = field.index;
         const bool marked = TRY(view_extremes_marked(frame, ef, key));
-        at = g->marked.emplace(field, marked).first;
+        at = g->marked.emplace(field.text, marked).first;
       }
       legacy = legacy || !at->second;
     }
@@ -589,21 +630,21 @@ Result<void> update_grouped_view(const dbs::Frame& frame, const sql::DefineTable
   }
   {
     ViewGroupStep step(writes);
-    TRY(view_group_change(frame, names, def, leave, source, inputs, *g, view_absent(count)));
+    TRY(view_group_change(frame, names, *plan, leave, source, inputs, *g, view_absent(count)));
     step.done();
   }
   if (&writes == &local) return local.finish(true);
   return {};
 }
 
-Result<void> view_grouped(const dbs::Frame& frame, const sql::DefineTableStatement& def, ViewChange change,
-                          bool rebuilding, const Document& doc) {
+Result<void> view_grouped(const dbs::Frame& frame, const kvs::SharedDefs<sql::DefineTableStatement>& owner,
+                          const sql::DefineTableStatement& def, ViewChange change, bool rebuilding, const Document& doc) {
   const sql::View& view = *def.view;
   // A rebuild feeds a view emptied just before: no version of the record is in it yet.
   if (change != ViewChange::Create && !rebuilding && TRY(view_matches(frame, view, doc.initial)))
-    TRY(update_grouped_view(frame, def, true, *doc.id, doc.initial));
+    TRY(update_grouped_view(frame, owner, def, true, *doc.id, doc.initial));
   if (change != ViewChange::Delete && TRY(view_matches(frame, view, doc.current)))
-    TRY(update_grouped_view(frame, def, false, *doc.id, doc.current));
+    TRY(update_grouped_view(frame, owner, def, false, *doc.id, doc.current));
   return {};
 }
 
@@ -637,7 +678,7 @@ Result<void> Document::table(const Frame& frame, const Stm& stm) {
   for (const sql::DefineTableStatement& def : *views) {
     if (!def.view) continue;
     // The view's writes run without permission checks; what their error tells is judged for the session.
-    auto done = def.view->group ? view_grouped(inner, def, change, forced != nullptr, *this)
+    auto done = def.view->group ? view_grouped(inner, views, def, change, forced != nullptr, *this)
                                 : view_plain(inner, def, change, *this);
     if (!done) return fail(TRY(idx::unique_conflict_for_session(frame, std::move(done).error())));
   }

@@ -53,7 +53,8 @@ Result<kvs::Key> extreme_order_bytes(const sql::Value& value, bool largest) {
 
 // I(view, reserved index of the field) · u32 length of G · G.
 Result<kvs::Key> extreme_group_prefix(const ViewExtremeField& f, const sql::Array& group) {
-  const std::string ix = "\xFFvx" + util::md5_hex(f.field);
+  const std::string own = f.index.empty() ? view_extremes_index(util::md5_hex(f.field)) : std::string();
+  const std::string_view ix = f.index.empty() ? std::string_view(own) : f.index;
   kvs::Key out = TRY(key::IndexRoot{.ns = f.ns, .db = f.db, .tb = f.view, .ix = ix}.encode());
   const std::vector<std::uint8_t> g = TRY(sql::stored::document_to_stored_bytes(sql::Value(group)));
   extreme_be(out, g.size(), 4);
@@ -72,6 +73,8 @@ Result<kvs::Key> extreme_entry_key(kvs::KeyRef group, const ViewExtremeField& f,
 }
 
 }  // namespace
+
+std::string view_extremes_index(std::string_view md5_hex) { return "\xFFvx" + std::string(md5_hex); }
 
 Result<void> view_extremes_mark(kvs::Transaction& tx, const ViewExtremeField& f, const sql::Array& group) {
   return tx.set(TRY(extreme_group_prefix(f, group)), kvs::Val{});

@@ -19,6 +19,7 @@
 // bytes, in the records' key order, for the aggregate itself to fold as it folds a fresh query.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "engine/err/result.h"
@@ -32,7 +33,12 @@ struct ViewExtremeField {
   // The field's path text, as the view's hidden counters name it (borrowed: it must outlive the uses).
   std::string_view field;
   bool largest = false;  // math::max / time::max
+  // The reserved index name of the field's entries when the caller has it already, else empty.
+  std::string_view index;
 };
+
+// The reserved index name of the entries of a field whose path text has `md5_hex` as its md5.
+std::string view_extremes_index(std::string_view md5_hex);
 
 // Marks the group as holding all its entries (its first record joins it), or no longer (its last
 // one leaves); whether it is marked.

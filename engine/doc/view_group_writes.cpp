@@ -16,8 +16,11 @@
 namespace tolvane::doc {
 namespace {
 
-// The aggregate over the run of entries the group's extreme is (numbers, or datetimes for time::).
-Result<sql::Value> fold_extreme(const std::string& function, sql::Array run) {
+bool largest(const std::string& function) { return function == "math::max" || function == "time::max"; }
+
+}  // namespace
+
+Result<sql::Value> view_extreme_fold(const std::string& function, sql::Array run) {
   fnc::Args args;
   args.emplace_back(std::move(run));
   if (function == "math::min") return fnc::math_min(function, std::move(args));
@@ -27,9 +30,16 @@ Result<sql::Value> fold_extreme(const std::string& function, sql::Array run) {
   return fail(err::Unreachable{"a view's extreme of another aggregate"});
 }
 
-bool largest(const std::string& function) { return function == "math::max" || function == "time::max"; }
+ViewPlan* ViewGroupWrites::plan(const sql::DefineTableStatement* def) {
+  for (const auto& p : plans_)
+    if (p->def == def) return p.get();
+  return nullptr;
+}
 
-}  // namespace
+ViewPlan& ViewGroupWrites::keep_plan(ViewPlan plan) {
+  plans_.push_back(std::make_unique<ViewPlan>(std::move(plan)));
+  return *plans_.back();
+}
 
 ViewGroupWrites::~ViewGroupWrites() {
   if (txn_ != nullptr && !groups_.empty()) txn_->lock()->release_writes(*this);
@@ -45,7 +55,7 @@ Result<ViewGroupWrites::Group*> ViewGroupWrites::group(kvs::SharedTransaction& t
   Result<std::optional<kvs::Val>> bytes = tx.get(key);
   if (!groups_.empty()) TRY(tx.hold_writes(*this));
   std::optional<kvs::Val> found = TRY(std::move(bytes));
-  Group g{std::string(ns), std::string(db), std::move(rid), std::move(group_key), {}, {}, {}, {}};
+  Group g{std::string(ns), std::string(db), std::move(rid), std::move(group_key), {}, {}, {}, {}, {}};
   if (found) g.stored = TRY(dbs::decode_record(*found, g.rid));
   g.record = g.stored;
   // Every record of the view table: its head, then each id.
@@ -67,12 +77,13 @@ Result<ViewGroupWrites::Group*> ViewGroupWrites::group(kvs::SharedTransaction& t
 Result<void> ViewGroupWrites::write_group(kvs::Transaction& tx, const kvs::Key& key, Group& g) {
   for (const LeftExtreme& e : g.left) {
     const ViewExtremeField f{g.ns, g.db, g.rid.tb, e.field, largest(e.function)};
-    const kvs::Key group = TRY(view_extreme_group(f, g.key));
+    auto at = g.entries.find(e.field);
+    const kvs::Key group = at != g.entries.end() ? at->second : TRY(view_extreme_group(f, g.key));
     sql::Array run = TRY(view_extreme_run_in(tx, group, f, e.from));
     if (run.values.empty()) {
       sql::value_cut(g.record, e.path.parts);
     } else {
-      sql::value_put(g.record, e.path.parts, TRY(fold_extreme(e.function, std::move(run))));
+      sql::value_put(g.record, e.path.parts, TRY(view_extreme_fold(e.function, std::move(run))));
     }
   }
   if (g.record == g.stored) return {};

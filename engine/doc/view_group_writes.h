@@ -16,16 +16,50 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/err/result.h"
 #include "engine/key/kv.h"
+#include "engine/kvs/definition_handles.h"
 #include "engine/kvs/held_writes.h"
 #include "engine/kvs/shared_transaction.h"
+#include "engine/sql/ast/field.h"
+#include "engine/sql/ast/function.h"
+#include "engine/sql/ast/idiom.h"
 #include "engine/sql/value/value.h"
 
 namespace tolvane::doc {
+
+// One field of a grouped view as its group records hold it.
+struct ViewFieldPlan {
+  const sql::Field::Single* single = nullptr;
+  const sql::Function::Normal* call = nullptr;  // its aggregate, if any
+  sql::Idiom name;                              // the field in the group record
+  std::string text;                             // the name's text: an extreme's entries are named by it
+  sql::Idiom counter, total;                    // the hidden counter of an extreme or a mean, a mean's total
+  std::string index;                            // the reserved index of an extreme's entries
+  bool extreme = false;                         // math::min, math::max, time::min, time::max
+};
+
+// What the view step learnt of one grouped view: its fields, and whether its group records are
+// written directly (every field is one the direct road computes, and the view table's own write of
+// a record would only store it, judged at a state of the transaction's definition cache).
+struct ViewPlan {
+  kvs::SharedDefs<sql::DefineTableStatement> owner;  // holds `def` alive while the plan is kept
+  const sql::DefineTableStatement* def = nullptr;
+  bool direct_fields = false;
+  std::vector<ViewFieldPlan> fields;
+  const kvs::Transaction* judged_in = nullptr;
+  std::uint64_t judged_at = 0;
+  std::string ns, db;
+  bool plain_table = false;
+};
+
+// The fold of an extreme's aggregate over the values of a run of its entries (numbers, or
+// datetimes for time::), as the built-in folds them.
+Result<sql::Value> view_extreme_fold(const std::string& function, sql::Array run);
 
 class ViewGroupWrites final : public kvs::HeldWrites {
  public:
@@ -44,6 +78,7 @@ class ViewGroupWrites final : public kvs::HeldWrites {
     sql::Value stored;   // as the transaction holds it: NONE when absent
     sql::Value record;   // as it is to be written
     std::map<std::string, bool> marked;  // by field text: whether the group keeps its entries
+    std::map<std::string, kvs::Key> entries;  // by field text: the head of the group's entries
     std::vector<LeftExtreme> left;
   };
 
@@ -57,6 +92,10 @@ class ViewGroupWrites final : public kvs::HeldWrites {
   // the first time it is asked for, and held on it from then on.
   Result<Group*> group(kvs::SharedTransaction& txn, kvs::Transaction& tx, const kvs::Key& key, std::string_view ns,
                        std::string_view db, sql::Thing rid, sql::Array group_key);
+
+  // The plan kept for the view `def`, or null.
+  ViewPlan* plan(const sql::DefineTableStatement* def);
+  ViewPlan& keep_plan(ViewPlan plan);
 
   // A group step failed half way: nothing is written any more.
   void spoil() { spoiled_ = true; }
@@ -72,6 +111,7 @@ class ViewGroupWrites final : public kvs::HeldWrites {
 
   kvs::SharedTransaction* txn_ = nullptr;
   std::map<kvs::Key, Group> groups_;
+  std::vector<std::unique_ptr<ViewPlan>> plans_;
   bool spoiled_ = false;
 };
 
