@@ -85,6 +85,10 @@ const std::vector<Step>& corpus() {
        "SELECT id, search::score(1) AS s FROM person WHERE bio @1@ 'fox' ORDER BY id"},
       {"BEGIN; UPDATE person SET bio = 'a fox again' WHERE age > 50; DELETE person:4; "
        "SELECT id, search::highlight('<', '>', 1) AS h FROM person WHERE bio @1@ 'fox' ORDER BY id; COMMIT"},
+      // Several records of the views' groups in one transaction, the views read between them:
+      // the group records a statement keeps are written out before the read.
+      {"BEGIN; UPDATE person SET age += 1 WHERE age > 50; SELECT * FROM age_span; SELECT * FROM by_age ORDER BY age; "
+       "DELETE person:5; COMMIT"},
       {"BEGIN; CREATE item:1 SET v = 1; CREATE item:2 SET v = 2; COMMIT"},
       {"CREATE item:1 SET v = 3"},
       {"DELETE item WHERE v = 2"},

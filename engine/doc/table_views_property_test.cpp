@@ -44,9 +44,12 @@ constexpr const char* kAggregates =
     "count() AS k, math::sum(n) AS total, math::mean(n) AS avg, math::min(n) AS lo, math::max(n) AS hi, "
     "time::min(d) AS first, time::max(d) AS last";
 
+// by_g_ev's table has an event of its own, so its group records are written through UPDATE and
+// DELETE statements; the others' are written directly, kept for the statement that changes them.
 const View kViews[] = {
     {"by_g", kAggregates, "g", ""},
     {"by_gh", kAggregates, "g, h", " WHERE n > 2"},
+    {"by_g_ev", kAggregates, "g", ""},
 };
 
 std::string view_query(const View& v, bool for_definition) {
@@ -85,11 +88,19 @@ TEST(TableViewsProperty, EveryViewHoldsItsQueryRunAfreshAfterEveryWrite) {
       const auto defined = store.last(fmt::format("DEFINE TABLE {} AS {}", v.name, view_query(v, true)));
       ASSERT_TRUE(defined.has_value()) << defined.error().to_string();
     }
+    const auto evented = store.last("DEFINE EVENT touched ON by_g_ev THEN (UPDATE touches:one SET n += 1)");
+    ASSERT_TRUE(evented.has_value()) << evented.error().to_string();
+    // A source record with h = 1 reads the view in the middle of its statement: what the statement
+    // kept of the view is written out first, and the read agrees with the query run then.
+    const auto looked = store.last(fmt::format(
+        "DEFINE EVENT look ON t WHEN $after.h = 1 OR $before.h = 1 THEN (UPDATE seen:last SET held = ({}), fresh = ({}))",
+        view_read(kViews[0]), view_query(kViews[0], false)));
+    ASSERT_TRUE(looked.has_value()) << looked.error().to_string();
     std::string log;
     for (int step = 0; step < 60; ++step) {
       std::string write;
       const int id = pick(30);
-      switch (pick(8)) {
+      switch (pick(12)) {
         case 0:
         case 1: write = "CREATE " + record(id); break;
         case 2: write = "UPSERT " + record(id); break;
@@ -97,7 +108,20 @@ TEST(TableViewsProperty, EveryViewHoldsItsQueryRunAfreshAfterEveryWrite) {
         case 4: write = fmt::format("DELETE t:{}", id); break;
         case 5: write = fmt::format("DELETE t WHERE n {} {}", pick(2) ? "<=" : ">=", pick(9) - 2); break;
         case 6: write = fmt::format("UPDATE t SET n += {}, g = {} WHERE g = {}", pick(3) - 1, pick(3), pick(3)); break;
-        default: write = fmt::format("BEGIN; UPDATE t SET n = 0 WHERE g = {}; DELETE t:{}; CANCEL", pick(3), id); break;
+        case 7: write = fmt::format("BEGIN; UPDATE t SET n = 0 WHERE g = {}; DELETE t:{}; CANCEL", pick(3), id); break;
+        // Many records of one group in one statement, one at a time.
+        case 8:
+          write = fmt::format("FOR $r IN (SELECT VALUE id FROM t WHERE g = {}) {{ UPDATE $r SET n -= {}; }}", pick(3), pick(3));
+          break;
+        case 9: write = fmt::format("BEGIN; UPDATE t SET n += 1 WHERE g = {}; DELETE t:{}; COMMIT", pick(3), id); break;
+        // A statement that fails after its first records changed the views: none of it stays.
+        case 10:
+          write = fmt::format("FOR $r IN (SELECT VALUE id FROM t WHERE g = {}) {{ UPDATE $r SET n += 3; IF $r.n > 4 {{ THROW 'stop' }}; }}",
+                              pick(3));
+          break;
+        default:
+          write = fmt::format("BEGIN; DELETE t WHERE g = {}; UPDATE t SET n = 1 WHERE g = {}; THROW 'stop'; COMMIT", pick(3), pick(3));
+          break;
       }
       (void)store.run(write);  // a CREATE of a stored id fails, which changes nothing
       log += write + ";\n";
@@ -106,6 +130,9 @@ TEST(TableViewsProperty, EveryViewHoldsItsQueryRunAfreshAfterEveryWrite) {
         const std::string fresh = shown(store.last(view_query(v, false)));
         ASSERT_EQ(held, fresh) << v.name << " after:\n" << log;
       }
+      ASSERT_EQ(shown(store.last("RETURN seen:last.held")), shown(store.last("RETURN seen:last.fresh")))
+          << "read inside the statement, after:\n" << log;
+      (void)store.run("DELETE seen:last");
     }
   }
 }

@@ -10,6 +10,7 @@
 
 #include "engine/key/ts.h"
 #include "engine/kvs/rocksdb/db.h"
+#include "engine/kvs/held_writes.h"
 #include "engine/kvs/write_watch.h"
 #include "engine/util/log.h"
 #include "testing/temp_dir.h"
@@ -877,6 +878,94 @@ TEST_F(TxTest, EveryWriteOfTheTransactionIsNotedByTheWatchesOpenOnIt) {
   EXPECT_FALSE(other.written(b("k8")));
   EXPECT_FALSE(watch.written(b("k9")));
   ASSERT_TRUE(tx.cancel().has_value());
+}
+
+// Writes held back for the range [h, i): one pair written out when asked, and counted.
+class HeldPair : public HeldWrites {
+ public:
+  HeldPair() { ranges_.push_back(Range{b("h"), b("i")}); }
+  Result<void> write_out(Transaction& tx) override {
+    ++written;
+    return tx.set(b("h1"), b("held"));
+  }
+  int written = 0;
+};
+
+// Held writes are made before the first read or write of a key they cover (a single key, a range
+// that meets theirs, through a read-only view too), before a view is made and before commit; a
+// read or write of any other key passes them by, and a cancel or a release lets them go unwritten.
+TEST_F(TxTest, HeldWritesAreWrittenOutBeforeAnythingTouchesTheirRange) {
+  seed({{"a", "1"}, {"h2", "2"}, {"z", "3"}});
+  using Touch = std::function<void(Transaction&)>;
+  const struct {
+    const char* name;
+    Touch touch;
+    bool writes_out;
+  } cases[] = {
+      {"get outside", [](Transaction& tx) { ASSERT_TRUE(tx.get(b("a")).has_value()); }, false},
+      {"scan outside", [](Transaction& tx) { ASSERT_TRUE(tx.scan(RangeCursor{b("a"), b("h")}, 10).has_value()); }, false},
+      {"set outside", [](Transaction& tx) { ASSERT_TRUE(tx.set(b("z"), b("4")).has_value()); }, false},
+      {"get inside", [](Transaction& tx) { EXPECT_EQ(text(tx.get(b("h1")).value()), "held"); }, true},
+      {"get_many inside",
+       [](Transaction& tx) {
+         const std::vector<Key> keys{b("a"), b("h1")};
+         int seen = 0;
+         auto each = [&](std::size_t, std::optional<ValRef> v) -> Result<void> {
+           seen += v ? 1 : 0;
+           return {};
+         };
+         ASSERT_TRUE(tx.get_many(keys, each).has_value());
+         EXPECT_EQ(seen, 2);
+       },
+       true},
+      {"scan meeting it",
+       [](Transaction& tx) {
+         EXPECT_EQ(keys_of(tx.scan(RangeCursor{b("b"), b("h15")}, 10).value().pairs), (std::vector<std::string>{"h1"}));
+       },
+       true},
+      {"del inside", [](Transaction& tx) { ASSERT_TRUE(tx.del(b("h2")).has_value()); }, true},
+      {"read-only view",
+       [](Transaction& tx) {
+         Transaction view = tx.read_only_view().value();
+         EXPECT_EQ(text(view.get(b("h1")).value()), "held");
+         ASSERT_TRUE(view.cancel().has_value());
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Transaction tx = begin(true);
+    HeldPair held;
+    ASSERT_TRUE(tx.hold_writes(held).has_value());
+    c.touch(tx);
+    EXPECT_EQ(held.written, c.writes_out ? 1 : 0);
+    // Written once: a second touch finds nothing held.
+    ASSERT_TRUE(tx.get(b("h1")).has_value());
+    EXPECT_EQ(held.written, 1);
+    ASSERT_TRUE(tx.cancel().has_value());
+  }
+  for (const bool release : {true, false}) {
+    SCOPED_TRACE(release ? "released" : "cancelled");
+    Transaction tx = begin(true);
+    HeldPair held;
+    ASSERT_TRUE(tx.hold_writes(held).has_value());
+    if (release) {
+      tx.release_writes(held);
+      EXPECT_EQ(text(tx.get(b("h1")).value()), std::nullopt);
+    }
+    ASSERT_TRUE(tx.cancel().has_value());
+    EXPECT_EQ(held.written, 0);
+  }
+  {
+    SCOPED_TRACE("commit");
+    Transaction tx = begin(true);
+    HeldPair held;
+    ASSERT_TRUE(tx.hold_writes(held).has_value());
+    ASSERT_TRUE(tx.commit().has_value());
+    EXPECT_EQ(held.written, 1);
+    EXPECT_EQ(committed("h1"), "held");
+  }
+  EXPECT_EQ(committed("h2"), "2");
 }
 
 }  // namespace engine_kvs_transaction_test
