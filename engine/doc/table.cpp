@@ -14,6 +14,8 @@
 // them, and its extreme is taken again from the source records the group holds, read through the
 // view's own query. An absent (NONE or NULL) value contributes to no min, max or mean.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -429,6 +431,27 @@ bool view_plain_value(const sql::Value& v) {
       v.variant());
 }
 
+// Whether `a` and `b` are the same value of the same kind, bit for bit (equality of numbers
+// crosses their kinds): a value set over an identical one changes nothing. Only the kinds this
+// asks of; any other answers false.
+bool view_identical(const sql::Value& a, const sql::Value& b) {
+  if (a.variant().index() != b.variant().index()) return false;
+  if (const auto* x = std::get_if<sql::Number>(&a.variant())) {
+    const sql::Number& y = std::get<sql::Number>(b.variant());
+    if (const auto* i = std::get_if<std::int64_t>(x)) {
+      const auto* j = std::get_if<std::int64_t>(&y);
+      return j != nullptr && *i == *j;
+    }
+    const auto* f = std::get_if<double>(x);
+    const auto* g = std::get_if<double>(&y);
+    return f != nullptr && g != nullptr && std::bit_cast<std::uint64_t>(*f) == std::bit_cast<std::uint64_t>(*g);
+  }
+  if (std::holds_alternative<sql::Strand>(a.variant()) || std::holds_alternative<bool>(a.variant()) ||
+      std::holds_alternative<sql::Datetime>(a.variant()))
+    return a == b;
+  return false;
+}
+
 // One assignment of the UPDATE road's SET, made on the group record in memory as that road makes
 // it on a record without hidden places: `=` (NONE removes), `+=` and `-=`.
 Result<void> view_assign(sql::Value& record, const dbs::Frame& frame, const sql::Idiom& path, const sql::Operator& op,
@@ -488,7 +511,7 @@ Result<void> view_group_change(const dbs::Frame& frame, const ViewExtremeNames& 
     sql::Value& v = inputs[i];
     if (field.call == nullptr) {
       // A group's own values mostly stand as the record holds them already.
-      if (view_plain_value(v) && !view_absent(v) && sql::value_pick(record, name.parts) == v) continue;
+      if (view_identical(sql::value_pick(record, name.parts), v)) continue;
       TRY(view_assign(record, frame, name, sql::Operator(sql::Operator::Equal{}), std::move(v)));
       continue;
     }
