@@ -207,7 +207,7 @@ struct ViewExtremeNames {
 ViewExtremeField view_extreme_field(const ViewExtremeNames& names, const sql::DefineTableStatement& def,
                                     const std::string& field, const sql::Function::Normal& call) {
   return ViewExtremeField{names.ns, names.db, def.name.value, field,
-                          call.name == "math::max" || call.name == "time::max"};
+                          call.name == "math::max" || call.name == "time::max", {}};
 }
 
 // The extreme the group's entries hold, folded by the aggregate as a fresh query folds it.

@@ -1,5 +1,6 @@
 #include "engine/doc/view_group_writes.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/cnf/value_budget.h"
@@ -41,6 +42,10 @@ ViewPlan& ViewGroupWrites::keep_plan(ViewPlan plan) {
   return *plans_.back();
 }
 
+bool ViewGroupWrites::KeyLess::operator()(kvs::KeyRef a, kvs::KeyRef b) const {
+  return std::ranges::lexicographical_compare(a, b);
+}
+
 ViewGroupWrites::~ViewGroupWrites() {
   if (txn_ != nullptr && !groups_.empty()) txn_->lock()->release_writes(*this);
 }
@@ -76,7 +81,7 @@ Result<ViewGroupWrites::Group*> ViewGroupWrites::group(kvs::SharedTransaction& t
 
 Result<void> ViewGroupWrites::write_group(kvs::Transaction& tx, const kvs::Key& key, Group& g) {
   for (const LeftExtreme& e : g.left) {
-    const ViewExtremeField f{g.ns, g.db, g.rid.tb, e.field, largest(e.function)};
+    const ViewExtremeField f{g.ns, g.db, g.rid.tb, e.field, largest(e.function), {}};
     auto at = g.entries.find(e.field);
     const kvs::Key group = at != g.entries.end() ? at->second : TRY(view_extreme_group(f, g.key));
     sql::Array run = TRY(view_extreme_run_in(tx, group, f, e.from));
@@ -98,7 +103,7 @@ Result<void> ViewGroupWrites::write_group(kvs::Transaction& tx, const kvs::Key& 
 }
 
 Result<void> ViewGroupWrites::write_out(kvs::Transaction& tx) {
-  std::map<kvs::Key, Group> groups = std::exchange(groups_, {});
+  std::map<kvs::Key, Group, KeyLess> groups = std::exchange(groups_, {});
   ranges_.clear();
   if (spoiled_) {
     spoiled_ = false;

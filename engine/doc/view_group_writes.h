@@ -109,8 +109,14 @@ class ViewGroupWrites final : public kvs::HeldWrites {
  private:
   Result<void> write_group(kvs::Transaction& tx, const kvs::Key& key, Group& g);
 
+  // The store's order of keys.
+  struct KeyLess {
+    using is_transparent = void;
+    bool operator()(kvs::KeyRef a, kvs::KeyRef b) const;
+  };
+
   kvs::SharedTransaction* txn_ = nullptr;
-  std::map<kvs::Key, Group> groups_;
+  std::map<kvs::Key, Group, KeyLess> groups_;
   std::vector<std::unique_ptr<ViewPlan>> plans_;
   bool spoiled_ = false;
 };
