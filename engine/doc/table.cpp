@@ -1,6 +1,9 @@
 // The table-view step: the views fed by the record's table follow its change, through ordinary
 // UPDATE and DELETE statements on the view table run without permission checks (so the view's
-// own fields, indexes, events, feeds and views run as for any write).
+// own fields, indexes, events, feeds and views run as for any write). A grouped view whose table
+// has none of those, and is neither schemafull nor DROP, has its group records changed in memory
+// with the same assignments and written directly instead: kept for the statement that changes
+// them and written once when it ends (view_group_writes.h), or at once outside one.
 //
 // A plain view holds the projection of each matching source record under the source record's id.
 // A grouped view holds one record per group, under the array of the GROUP BY values: the version
