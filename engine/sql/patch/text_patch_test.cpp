@@ -237,5 +237,43 @@ TEST(TextPatch, AReplacedTextOfAnyCharactersWrittenFromItsBytesIsThePatchOfItsCh
   }
 }
 
+// An edit between a long common start and end is made from the changed middle and a stretch of
+// each end around it: the patch is the one made over the whole texts' characters, whatever the
+// ends repeat (runs the clean-ups may slide an edit along, lines, characters of several bytes,
+// bytes that are no UTF-8), and applies (seeded; the seed is printed on failure).
+TEST(TextPatch, AnEditInsideLongCommonEndsIsThePatchOfTheWholeTexts) {
+  std::mt19937 rng(4242);
+  const std::vector<std::vector<std::string>> alphabets = {
+      {"a"}, {"a", "b"}, {"ab", "ab", "c"}, {"a", " ", "\n", "b"}, {"\xC3\xA9", "\xE2\x82\xAC", "x"}, {"\xA9", "\xC3", "b"}};
+  const auto piece = [&](std::size_t n, const std::vector<std::string>& alphabet) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += alphabet[rng() % alphabet.size()];
+    return out;
+  };
+  for (int round = 0; round < 400; ++round) {
+    const std::vector<std::string>& alphabet = alphabets[static_cast<std::size_t>(round) % alphabets.size()];
+    const std::string start = piece(200 + rng() % 3000, alphabet);
+    const std::string end = piece(200 + rng() % 3000, alphabet);
+    // One to three small edits close together: removed, inserted or replaced runs, of the ends'
+    // alphabet or not.
+    std::string removed, inserted;
+    const int edits = 1 + static_cast<int>(rng() % 3);
+    for (int e = 0; e < edits; ++e) {
+      const std::vector<std::string>& own = rng() % 2 ? alphabet : alphabets[rng() % alphabets.size()];
+      if (rng() % 3 != 0) removed += piece(rng() % 6, own);
+      if (rng() % 3 != 0) inserted += piece(rng() % 6, own);
+      const std::string kept = piece(rng() % 10, alphabet);
+      removed += kept;
+      inserted += kept;
+    }
+    const std::string before = start + removed + end;
+    const std::string after = start + inserted + end;
+    const std::string patch = text_patch_make(before, after);
+    EXPECT_EQ(patch, text_patch_make_by_characters(before, after)) << "round " << round << " (seed 4242)";
+    EXPECT_EQ(applied(patch, before), after) << "round " << round << " (seed 4242)";
+    if (HasFailure()) return;
+  }
+}
+
 }  // namespace engine_sql_patch_text_patch_test
 }  // namespace tolvane::sql
