@@ -142,6 +142,13 @@ const std::vector<Case>& cases() {
         "abcdefghijabcdef\n' }]]",
         "[[{ op: 'change', path: '/t', value: '@@ -1,29 +1,26 @@\n abcdefghij\n-abc\n defghijabcdefghi\n' }]]",
         "60006"}},
+      // A patch's change of three characters found at its place costs the hunk, not the text.
+      {"PATCH change of three characters on 60,000 characters",
+       [] { return "CREATE pt:1 SET t = string::repeat('abcdefghij', 6000) RETURN NONE;"; },
+       {"UPDATE pt:1 PATCH [{ op: 'change', path: '/t', value: '@@ -29997,11 +29997,11 @@\\n ghij\\n-abc\\n+XYZ\\n defg\\n' }] "
+        "RETURN NONE",
+        "RETURN [string::slice(pt:1.t, 29996, 10), string::len(pt:1.t)]"},
+       {"[]", "['ghijXYZdef', 60000]"}},
       // A slice of a parameter of 1 MiB holds the text once: its argument's copy becomes the answer.
       {"string::slice of a 1 MiB parameter at 2 MiB",
        [] { return "DEFINE PARAM $m VALUE string::repeat('m', 1048575) + 'z'; RETURN 1;"; },

@@ -236,6 +236,45 @@ std::optional<std::string> middle_patch(std::string_view before, std::string_vie
   return hunks_text({std::move(hunk)});
 }
 
+// `text` with the hunks applied, from its bytes, where each hunk in turn finds its text exactly at
+// its own place (as the text stands after the hunks before it): the general road then takes that
+// place at once and writes the hunk's second text over it, so only the hunks are decoded. Nothing
+// where another case holds: a hunk matched elsewhere or fuzzily, one too long for a match pattern
+// (cut into chunks), a first or last hunk whose outer context is shorter than the padding the
+// general road adds, or a text no longer than a pattern (the general road then).
+std::optional<std::string> exact_hunks_applied(const std::vector<Hunk>& hunks, std::string_view text) {
+  if (hunks.empty() || characters(text) <= static_cast<std::size_t>(kMatchMaxBits)) return std::nullopt;
+  const auto outer_context = [](const Diffs& diffs, bool front) {
+    if (diffs.empty()) return false;
+    const Diff& d = front ? diffs.front() : diffs.back();
+    return d.op == Op::kEqual && len(d.text) >= kPatchMargin;
+  };
+  if (!outer_context(hunks.front().diffs, true) || !outer_context(hunks.back().diffs, false)) return std::nullopt;
+  std::string out;
+  Index out_characters = 0;  // the characters of `out`: the text's start as the hunks so far leave it
+  std::size_t rest = 0;      // the byte of `text` where what is not yet in `out` starts
+  for (const Hunk& h : hunks) {
+    const Text text1 = text1_of(h.diffs);
+    if (h.length1 > kMatchMaxBits || len(text1) > kMatchMaxBits || text1.empty() || h.start2 < out_characters) {
+      return std::nullopt;
+    }
+    const std::size_t skip = static_cast<std::size_t>(h.start2 - out_characters);
+    const std::size_t at = advance(text, rest, skip);
+    const std::size_t end = advance(text, at, text1.size());
+    // (the place's characters decoded alone read as they do in the whole text: it starts one)
+    if (characters(text.substr(rest, at - rest)) != skip || decode(text.substr(at, end - at)) != text1) {
+      return std::nullopt;
+    }
+    out.append(text.substr(rest, at - rest));
+    const Text text2 = text2_of(h.diffs);
+    out += encode(text2);
+    out_characters = h.start2 + len(text2);
+    rest = end;
+  }
+  out.append(text.substr(rest));
+  return out;
+}
+
 }  // namespace
 
 std::string text_patch_make(std::string_view before, std::string_view after,
@@ -257,9 +296,18 @@ std::string text_patch_make_by_characters(std::string_view before, std::string_v
   return hunks_text(make_hunks(a, std::move(diffs)));
 }
 
+std::expected<std::string, TextPatchError> text_patch_apply_by_characters(std::string_view patch, std::string_view text) {
+  auto hunks = read_hunks(patch);
+  if (!hunks) return std::unexpected(hunks.error());
+  auto out = apply_hunks(std::move(*hunks), decode(text));
+  if (!out) return std::unexpected(out.error());
+  return encode(*out);
+}
+
 std::expected<std::string, TextPatchError> text_patch_apply(std::string_view patch, std::string_view text) {
   auto hunks = read_hunks(patch);
   if (!hunks) return std::unexpected(hunks.error());
+  if (auto exact = exact_hunks_applied(*hunks, text)) return std::move(*exact);
   auto out = apply_hunks(std::move(*hunks), decode(text));
   if (!out) return std::unexpected(out.error());
   return encode(*out);
