@@ -807,8 +807,8 @@ TEST(DatabaseRoundTrip, AUserWithACostlierPasshashComesBackNamedAndCostsOneStand
     const std::vector<std::string> answers = run(*alone, (import ? "OPTION IMPORT; " : "") + line);
     ASSERT_FALSE(answers.empty());
     EXPECT_EQ(answers.back(), import ? "NONE"
-                                     : "error: The PASSHASH asks for more work (memory times passes) or more "
-                                       "memory than a new password hash (m=19456, t=2), so no sign-in would check it")
+                                     : "error: The PASSHASH asks for more work (memory times passes) than a new "
+                                       "password hash (m=19456, t=2), so no sign-in would check it")
         << import;
     EXPECT_EQ(stored_user_hash(*alone, "costly"), import ? costly_phc : "(none)") << import;
   }
@@ -821,7 +821,7 @@ TEST(DatabaseRoundTrip, AUserWithACostlierPasshashComesBackNamedAndCostsOneStand
   EXPECT_EQ(stored_user_hash(*copy, "costly"), costly_phc);
   // The user no sign-in will check is named; the one with a new hash is not.
   EXPECT_EQ(warnings, std::vector<std::string>{"The user costly ON DATABASE holds a password hash that no sign-in will "
-                                               "check (it asks for more work or memory than a new hash): it cannot sign in until "
+                                               "check (it asks for more work than a new hash): it cannot sign in until "
                                                "its password is defined again"});
   // A hash that is no hash the check reads is named too; a dump without one has no warnings.
   for (const bool unreadable : {true, false}) {

@@ -97,7 +97,7 @@ std::optional<std::string> unchecked_user_warning(const sql::Statement& statemen
   if (cost && cost->within_new_hash()) return std::nullopt;
   return "The user " + sql::display(user->name) + " ON " + sql::display(user->base) +
          " holds a password hash that no sign-in will check (" +
-         (cost ? "it asks for more work or memory than a new hash" : "it is no hash the check reads") +
+         (cost ? "it asks for more work than a new hash" : "it is no hash the check reads") +
          "): it cannot sign in until its password is defined again";
 }
 

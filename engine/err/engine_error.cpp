@@ -244,8 +244,8 @@ constexpr std::array<std::string_view, EngineError::kVariantCount> kTexts = {
     "Database index `{index}` already contains this value, held by another record",  // 153 IndexExistsHidden
     "The record `{thing}` takes more than {limit} bytes stored or in memory, the most one record may take within "
     "the value budget of {budget} bytes ({setting})",  // 154 RecordTooLarge
-    "The PASSHASH asks for more work (memory times passes) or more memory than a new password hash (m=19456, "
-    "t=2), so no sign-in would check it",  // 155 PasshashTooCostly
+    "The PASSHASH asks for more work (memory times passes) than a new password hash (m=19456, t=2), so no sign-in "
+    "would check it",  // 155 PasshashTooCostly
     "The diff of the record `{thing}` takes more memory than its statement may hold within the value budget of "
     "{budget} bytes ({setting})",  // 156 DiffTooLarge
 };

@@ -220,8 +220,8 @@ const std::vector<TextCase>& text_cases() {
        "The record `room:r1` takes more than 174762 bytes stored or in memory, the most one record may take within the "
        "value budget of 1048576 bytes (NIMBRA_VALUE_BUDGET)"},
       {err::PasshashTooCostly{}, 155, "PasshashTooCostly",
-       "The PASSHASH asks for more work (memory times passes) or more memory than a new password hash (m=19456, t=2), "
-       "so no sign-in would check it"},
+       "The PASSHASH asks for more work (memory times passes) than a new password hash (m=19456, t=2), so no sign-in "
+       "would check it"},
       {err::DiffTooLarge{"dd:1", 1048576, "NIMBRA_VALUE_BUDGET"}, 156, "DiffTooLarge",
        "The diff of the record `dd:1` takes more memory than its statement may hold within the value budget of 1048576 "
        "bytes (NIMBRA_VALUE_BUDGET)"},

@@ -388,9 +388,14 @@ Result<sql::Value> string_slice(std::string_view name, Args args) {
   }
   if (skip == 0 && !take) return strtext::text_value(std::move(text));
   const std::size_t from = strtext::byte_offset(text, skip);
-  if (!take) return strtext::text_value(text.substr(from));
-  const std::size_t to = from + strtext::byte_offset(std::string_view(text).substr(from), *take);
-  return strtext::text_value(text.substr(from, to - from));
+  const std::size_t to =
+      take ? from + strtext::byte_offset(std::string_view(text).substr(from), *take) : text.size();
+  // A slice of most of the text is cut from the argument's own copy, which becomes the answer: a
+  // long text is held once, not twice. A short one is copied out and the long one released.
+  if (2 * (to - from) < text.size()) return strtext::text_value(text.substr(from, to - from));
+  text.resize(to);
+  text.erase(0, from);
+  return strtext::text_value(std::move(text));
 }
 
 // string::slug(text): ASCII transliteration, lower case, every other character a hyphen, hyphen runs

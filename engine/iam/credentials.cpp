@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -128,22 +129,24 @@ void spend_to_one_hash(std::uint64_t done) {
 }
 
 Result<void> verify_pass(std::string_view pass, std::string_view hash) {
-  // A stored hash is judged by its cost: one whose check would ask for more work or more memory
-  // than a new hash's, or that would answer without hashing (empty, malformed, refused settings), is not
-  // checked; a check against the stand-in takes its place, so its refusal costs what every other
-  // one does.
+  // A stored hash is judged by its total work (memory times passes): one whose check would ask for
+  // more than a new hash's, or that would answer without hashing (empty, malformed, refused
+  // settings), is not checked; a check against the stand-in takes its place, so its refusal costs
+  // what every other one does.
   const std::optional<Argon2Cost> cost = argon2_check_cost(hash);
   if (!cost || !cost->within_new_hash()) {
     stand_in_check(pass);
     return fail(err::InvalidPass{});
   }
-  // The check and the work it lacks run in the memory of one new hash, written once: what they
-  // touch is what the stand-in's hash touches.
-  const Argon2WorkingMemory memory;
+  // The check and the work it lacks run in one working memory, written once: the check's own
+  // memory, or a new hash's where the check asks for less, so the work a cheaper hash lacks adds
+  // no memory of its own.
+  const Argon2WorkingMemory memory(
+      static_cast<std::uint32_t>(std::max<std::uint64_t>(kArgon2MemoryKib, cost->memory_kib)));
   const bool matched = argon2_check_within(hash, pass).value_or(false);
   count_hash(cost->work);
   // A cheaper one is followed by the work it lacks, so its answer comes no sooner than a new
-  // hash's would: a wrong password costs the same whatever is stored.
+  // hash's would: a wrong password costs the same work whatever is stored.
   if (cost->work < kArgon2Work) count_hash(argon2_spend(kArgon2Work - cost->work));
   if (!matched) return fail(err::InvalidPass{});
   return {};

@@ -229,14 +229,14 @@ TEST_F(Signin, EveryFailedSignInCostsAFullHash) {
       {"more_passes", hash_with(12288, 3, "more_pw"), true},
       {"small", hash_with(4096, 3, "small_pw"), true},
       {"refused", refused, false},
-      // A new hash's work in one pass over twice its memory writes more memory than any check may.
-      {"one_pass_wide", hash_with(2 * kArgon2MemoryKib, 1, "wide_pw"), false},
+      // A new hash's work in one pass over twice its memory, as earlier builds let users store.
+      {"one_pass_wide", hash_with(2 * kArgon2MemoryKib, 1, "wide_pw"), true},
       {"one_pass", hash_with(kArgon2MemoryKib, 1, "one_pw"), true},
       {"usual", argon2_generate("usual_pw"), true},
   };
   for (const Case& c : cases) {
-    // (DEFINE USER refuses a hash beyond a new one's work or memory: those are stored as from before)
-    if (c.name == std::string("refused") || c.name == std::string("one_pass_wide")) {
+    // (DEFINE USER refuses a hash beyond a new one's work: that one is stored as from before)
+    if (c.name == std::string("refused")) {
       store_root_user(c.name, c.hash);
     } else {
       run(std::string("DEFINE USER ") + c.name + " ON ROOT PASSHASH '" + c.hash + "'");
@@ -245,18 +245,29 @@ TEST_F(Signin, EveryFailedSignInCostsAFullHash) {
     EXPECT_EQ(cost.has_value() && cost->within_new_hash(), c.checked) << c.name;
   }
   (void)unknown_user_hash();  // made once per process, before any sign-in is measured
+  // What an unknown name costs, in the Argon2 work this thread computed: every wrong password
+  // costs the same.
+  const std::uint64_t unknown_before = argon2_work_for_this_thread();
+  EXPECT_EQ(sign_in(creds({{"user", "nobody"}, {"pass", "wrong"}})),
+            "InvalidAuth: There was a problem with authentication");
+  const std::uint64_t unknown_work = argon2_work_for_this_thread() - unknown_before;
+  EXPECT_EQ(unknown_work, kArgon2Work);
   for (const bool strict : {true, false}) {
     ds_->set_strict(strict);
     for (const Case& c : cases) {
       const std::uint64_t memory = argon2_working_memory_kib();
+      const std::uint64_t computed = argon2_work_for_this_thread();
       const auto [answer, cost] = costed_sign_in(creds({{"user", c.name}, {"pass", "wrong"}}));
       EXPECT_EQ(answer, "InvalidAuth: There was a problem with authentication") << c.name;
       EXPECT_EQ(cost.new_hashes, 1.0) << c.name << " " << strict;
       EXPECT_EQ(cost.stand_in, c.checked ? 0u : 1u) << c.name;
-      // The memory its hashes write is a new hash's too, as the stand-in's: one pass over more
-      // memory costs more than two over less, and so does the work a cheaper hash lacks done in
-      // memory of its own.
-      EXPECT_EQ(argon2_working_memory_kib() - memory, kArgon2MemoryKib) << c.name << " " << strict;
+      EXPECT_EQ(argon2_work_for_this_thread() - computed, unknown_work) << c.name << " " << strict;
+      // Its hashes write one working memory: the check's own, a new hash's where the check asks
+      // for less, so the work a cheaper hash lacks adds no memory of its own.
+      const std::optional<Argon2Cost> asked = argon2_check_cost(c.hash);
+      const std::uint64_t written =
+          c.checked ? std::max<std::uint64_t>(kArgon2MemoryKib, asked->memory_kib) : kArgon2MemoryKib;
+      EXPECT_EQ(argon2_working_memory_kib() - memory, written) << c.name << " " << strict;
     }
   }
   ds_->set_strict(true);
@@ -275,6 +286,14 @@ TEST_F(Signin, EveryFailedSignInCostsAFullHash) {
     EXPECT_EQ(again_cost, (Cost{1, 0, 1})) << name;
     EXPECT_EQ(stored_root_hash(name), renewed);
   }
+  // One pass over twice a new hash's memory is a new hash's work: it signs in with nothing added,
+  // and is renewed to a new hash's settings.
+  const auto [wide, wide_cost] = costed_sign_in(creds({{"user", "one_pass_wide"}, {"pass", "wide_pw"}}));
+  EXPECT_EQ(wide, "ok /Actor::one_pass_wide(Viewer)");
+  EXPECT_EQ(wide_cost, (Cost{2, 0, 2}));
+  EXPECT_TRUE(argon2_is_standard(stored_root_hash("one_pass_wide")));
+  EXPECT_EQ(costed_sign_in(creds({{"user", "one_pass_wide"}, {"pass", "wide_pw"}})),
+            std::pair(std::string("ok /Actor::one_pass_wide(Viewer)"), Cost{1, 0, 1}));
   // A hash of the standard settings is left as it is.
   const std::string usual = stored_root_hash("usual");
   EXPECT_EQ(costed_sign_in(creds({{"user", "usual"}, {"pass", "usual_pw"}})),
@@ -299,7 +318,7 @@ TEST_F(Signin, AFailedSignInCostsOneStandardHashPerLevelWhateverIsStored) {
   const Define defines[] = {
       {costly_phc, false},
       {hash_with(kArgon2MemoryKib + 8, kArgon2Passes, "x"), false},  // a little more memory
-      {hash_with(2 * kArgon2MemoryKib, 1, "x"), false},  // a new hash's work over more memory
+      {hash_with(2 * kArgon2MemoryKib, 1, "x"), true},  // a new hash's work over more memory
       {hash_with(kArgon2MemoryKib / 2, kArgon2Passes + 3, "x"), false},
       {hash_with(12288, 3, "x"), true},  // more passes, less work
       {hash_with(4096, 3, "x"), true},
@@ -316,8 +335,8 @@ TEST_F(Signin, AFailedSignInCostsOneStandardHashPerLevelWhateverIsStored) {
       if (defined) continue;
       EXPECT_EQ(defined.error().name(), "PasshashTooCostly");
       EXPECT_EQ(defined.error().to_string(),
-                "The PASSHASH asks for more work (memory times passes) or more memory than a new password hash "
-                "(m=19456, t=2), so no sign-in would check it");
+                "The PASSHASH asks for more work (memory times passes) than a new password hash (m=19456, t=2), "
+                "so no sign-in would check it");
     }
   }
   run("DEFINE USER standard ON ROOT PASSHASH '" + argon2_generate("standard_pw") + "'");

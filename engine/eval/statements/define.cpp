@@ -136,7 +136,7 @@ Result<sql::Value> define_kind(const sql::DefineTokenStatement& s, const dbs::Fr
 }
 
 // Every sign-in costs what checking a new hash costs, so a new user's hash may ask for no more work
-// (memory times passes) and no more memory. An import stores it as given and names the user in its answer: a dump of
+// (memory times passes). An import stores it as given and names the user in its answer: a dump of
 // an earlier build may hold one, and a sign-in refuses such a stored hash after a check of a new
 // hash's work alone.
 bool passhash_too_costly(std::string_view hash) {

@@ -61,6 +61,7 @@ struct Case {
   std::function<std::string()> setup;   // run at the process budget
   std::vector<std::string> statements;  // each run at 1 MiB
   std::vector<std::string> answers;
+  std::uint64_t budget = kMiB;  // what each statement runs at
 };
 
 const std::vector<Case>& cases() {
@@ -129,6 +130,33 @@ const std::vector<Case>& cases() {
        {"RETURN array::len(SELECT count() AS c, g FROM gb GROUP BY g)",
         "RETURN (SELECT math::sum(n) AS s, g AS h FROM gb GROUP BY h).s"},
        {"3", "[1, 2, 3]"}},
+      // The diff of a small edit inside a long text costs its changed middle, not the whole text.
+      {"RETURN DIFF of a small edit inside 60,000 characters",
+       [] { return "CREATE df:1 SET t = string::repeat('abcdefghij', 6000) RETURN NONE;"; },
+       {"UPDATE df:1 SET t = string::slice(t, 0, 30000) + 'X' + string::slice(t, 30001) RETURN DIFF",
+        "UPDATE df:1 SET t = string::slice(t, 0, 40000) + 'new words' + string::slice(t, 40000) RETURN DIFF",
+        "UPDATE df:1 SET t = string::slice(t, 0, 10) + string::slice(t, 13) RETURN DIFF", "RETURN string::len(df:1.t)"},
+       {"[[{ op: 'change', path: '/t', value: '@@ -29985,33 +29985,33 @@\n efghijabcdefghij\n-a\n+X\n "
+        "bcdefghijabcdefg\n' }]]",
+        "[[{ op: 'change', path: '/t', value: '@@ -39985,32 +39985,41 @@\n efghijabcdefghij\n+new words\n "
+        "abcdefghijabcdef\n' }]]",
+        "[[{ op: 'change', path: '/t', value: '@@ -1,29 +1,26 @@\n abcdefghij\n-abc\n defghijabcdefghi\n' }]]",
+        "60006"}},
+      // A patch's change of three characters found at its place costs the hunk, not the text.
+      {"PATCH change of three characters on 60,000 characters",
+       [] { return "CREATE pt:1 SET t = string::repeat('abcdefghij', 6000) RETURN NONE;"; },
+       {"UPDATE pt:1 PATCH [{ op: 'change', path: '/t', value: '@@ -29997,11 +29997,11 @@\\n ghij\\n-abc\\n+XYZ\\n defg\\n' }] "
+        "RETURN NONE",
+        "RETURN [string::slice(pt:1.t, 29996, 10), string::len(pt:1.t)]"},
+       {"[]", "['ghijXYZdef', 60000]"}},
+      // A slice of a parameter of 1 MiB holds the text once: its argument's copy becomes the answer.
+      {"string::slice of a 1 MiB parameter at 2 MiB",
+       [] { return "DEFINE PARAM $m VALUE string::repeat('m', 1048575) + 'z'; RETURN 1;"; },
+       {"RETURN string::len(string::slice($m, 1))", "RETURN string::slice($m, -2)",
+        "RETURN string::len(string::slice($m, 2, 1048570))", "RETURN string::len(string::slice($m, 0, -1))",
+        "RETURN string::len(string::slice($m))"},
+       {"1048575", "'mz'", "1048570", "1048575", "1048576"},
+       2 * kMiB},
   };
   return all;
 }
@@ -139,7 +167,7 @@ TEST(SmallAnswersAtBudget, EachCaseAnswersAtOneMebibyte) {
     for (const Result<sql::Value>& r : store.run(c.setup())) {
       ASSERT_TRUE(r.has_value()) << c.what << ": setting up: " << r.error().to_string();
     }
-    const std::vector<std::string> given = each_at(store, kMiB, c.statements);
+    const std::vector<std::string> given = each_at(store, c.budget, c.statements);
     ASSERT_EQ(given.size(), c.answers.size()) << c.what;
     for (std::size_t i = 0; i < given.size(); ++i) {
       // An answer ending in "..." is given by its start: the rest is long.

@@ -2,12 +2,12 @@
 // it takes: twin stores take the same seeded texts, one with each text under an account of 1 MiB
 // (whose record bound is a sixth of it), the other at the process budget. The records drawn reach
 // that bound, and their ids hold texts of up to 10 kB; the texts are statements of every kind:
-// CREATE, INSERT, UPDATE (SET, MERGE, PATCH), DELETE and RELATE with small answers, SELECTs with
-// WHERE, GROUP BY, ORDER BY (of small rows) and FETCH, RETURN DIFF, DEFINE and REMOVE of tables,
-// views and indexes of every kind, SHOW CHANGES and transactions. Every text whose answers'
-// text at the default budget is under an eighth of 1 MiB must answer the same on both (a write's
-// answer is always small, so the twins hold the same records throughout); a failure names its
-// seed and prints the texts run.
+// CREATE, INSERT, UPDATE (SET, MERGE, PATCH, small edits and slices of long texts), DELETE and
+// RELATE with small answers, SELECTs with WHERE, GROUP BY, ORDER BY (of small rows) and FETCH,
+// RETURN DIFF, DEFINE and REMOVE of tables, views and indexes of every kind, SHOW CHANGES and
+// transactions. Every text whose answers' text at the default budget is under an eighth of 1 MiB
+// must answer the same on both (a write's answer is always small, so the twins hold the same
+// records throughout); a failure names its seed and prints the texts run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -80,7 +80,15 @@ class Draw {
   }
 
   std::string write() {
-    switch (below(11)) {
+    switch (below(13)) {
+      // A small edit inside a long text: its diff is small. A slice of most of a long text.
+      case 11: {
+        const std::size_t at = below(kLongestText);
+        return "UPDATE " + id() + " SET v = string::slice(v, 0, " + std::to_string(at) + ") + 'edit' + string::slice(v, " +
+               std::to_string(at + below(5)) + ") RETURN DIFF";
+      }
+      case 12: return "UPDATE " + id() + " SET v = string::slice(v, " + std::to_string(below(3)) + ", -" +
+                      std::to_string(below(3)) + ") RETURN string::len(v) AS l";
       case 0:
       case 1: return "CREATE " + id() + " SET v = " + text() + ", n = " + std::to_string(below(3)) + ", w = " + words() +
                      ", p = [" + std::to_string(below(5)) + ", " + std::to_string(below(5)) + "]" + small_output();

@@ -76,11 +76,12 @@ std::string argon2_generate(std::string_view password);
 inline constexpr std::uint64_t kArgon2Work = std::uint64_t{kArgon2MemoryKib} * kArgon2Passes;
 
 // What checking a password against a hash costs: the work (memory times passes) and the memory it
-// writes, in KiB. A sign-in checks only a hash that asks for no more of either than a new hash.
+// writes, in KiB. A sign-in checks only a hash that asks for no more work than a new hash; its
+// memory may be more than a new hash's (up to that work in one pass), as earlier builds stored.
 struct Argon2Cost {
   std::uint64_t work = 0;
   std::uint64_t memory_kib = 0;
-  bool within_new_hash() const { return work <= kArgon2Work && memory_kib <= kArgon2MemoryKib; }
+  bool within_new_hash() const { return work <= kArgon2Work; }
 };
 
 // The cost of checking a password against `phc` when the check computes a hash: an Argon2 string
@@ -90,13 +91,13 @@ std::optional<Argon2Cost> argon2_check_cost(std::string_view phc);
 std::optional<std::uint64_t> argon2_check_work(std::string_view phc);
 
 // Whether `password` hashes to `phc`, judged by the cost of the check (the sign-in's rule): nothing
-// when the string is not one argon2_check_cost reads or asks for more work or more memory than a
-// new hash; else whether it matched.
+// when the string is not one argon2_check_cost reads or asks for more work than a new hash; else
+// whether it matched.
 std::optional<bool> argon2_check_within(std::string_view phc, std::string_view password);
 
-// While one lives, every hash this thread computes that fits in a new hash's memory runs in one
-// working memory, mapped and written through once: a sign-in's check of a stored hash and the work
-// it lacks then touch the memory of one new hash, whatever the stored hash asks. One made while
+// While one lives, every hash this thread computes that fits in its memory runs in one working
+// memory, mapped and written through once: a sign-in's check of a stored hash and the work it
+// lacks then touch the check's own memory (a new hash's at least) and no more. One made while
 // another lives on the thread leaves that one to serve.
 class Argon2WorkingMemory {
  public:

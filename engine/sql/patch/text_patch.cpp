@@ -117,24 +117,37 @@ std::pair<std::string_view, std::string_view> context_of(std::string_view before
 // that of its bytes). The same text the general road writes, for the cases where that road
 // writes exactly one hunk of one deletion and one insertion (or one of them) between the common
 // start and end. Nothing when another case holds (the general road then).
-std::optional<std::string> replaced_patch(std::string_view before, std::string_view after,
-                                          const std::function<bool()>& should_stop) {
-  const bool ascii = util::is_ascii(before) && util::is_ascii(after);
-  std::size_t n = 0;  // bytes of the common start
+// The common start and end of two texts, as the diff finds them over their characters: `n` bytes
+// (`n_characters` characters) at the start, then `m` bytes at the end of what is left.
+struct CommonEnds {
+  std::size_t n = 0;
   std::size_t n_characters = 0;
+  std::size_t m = 0;
+};
+
+CommonEnds common_ends(std::string_view before, std::string_view after) {
+  CommonEnds out;
+  std::size_t& n = out.n;
   while (n < before.size() && n < after.size()) {
     const Decoded a = decode_one(before, n);
     if (a.cp != decode_one(after, n).cp) break;  // one code point, one byte sequence
     n += a.bytes;
-    ++n_characters;
+    ++out.n_characters;
   }
-  std::size_t m = 0;  // bytes of the common end, after the common start
+  std::size_t& m = out.m;
   while (before.size() - m > n && after.size() - m > n) {
     const std::size_t a = previous_character(before, before.size() - m);
     const std::size_t b = previous_character(after, after.size() - m);
     if (before.size() - a != after.size() - b || decode_one(before, a).cp != decode_one(after, b).cp) break;
     m = before.size() - a;
   }
+  return out;
+}
+
+std::optional<std::string> replaced_patch(std::string_view before, std::string_view after,
+                                          const std::function<bool()>& should_stop) {
+  const bool ascii = util::is_ascii(before) && util::is_ascii(after);
+  const auto [n, n_characters, m] = common_ends(before, after);
   const std::string_view removed = before.substr(n, before.size() - n - m);
   const std::string_view inserted = after.substr(n, after.size() - n - m);
   const std::size_t removed_characters = ascii ? removed.size() : characters(removed);
@@ -166,12 +179,109 @@ std::optional<std::string> replaced_patch(std::string_view before, std::string_v
   return replaced_hunk_text(pre, removed, inserted, post, static_cast<Index>(n_characters - characters(pre)));
 }
 
+// The patch of an edit between a long common start and end, decoding only the changed middle and
+// a stretch of each common end around it: the diff cuts the common ends off before it searches,
+// and no clean-up moves an edit further into a neighbouring run than the edit is long, so the
+// stretches (longer than the middle by a margin) leave the runs as the whole texts give them. The
+// one hunk's context is then found in the whole first text, from its bytes, as the general road
+// finds it. Nothing when the stretches reach both texts' ends already (the general road costs
+// the same then) or the runs make several hunks (the general road then).
+std::optional<std::string> middle_patch(std::string_view before, std::string_view after,
+                                        const std::function<bool()>& should_stop) {
+  const auto [n, n_characters, m] = common_ends(before, after);
+  const std::size_t middle = std::max(characters(before.substr(n, before.size() - n - m)),
+                                      characters(after.substr(n, after.size() - n - m)));
+  constexpr std::size_t kMargin = 64;  // past the widest context a hunk takes (a match pattern)
+  const std::size_t stretch = middle + kMargin;
+  const std::size_t from = retreat(before, n, stretch);  // common to both texts
+  const std::size_t to_before = advance(before, before.size() - m, stretch);
+  const std::size_t to_after = after.size() - (before.size() - to_before);
+  if (from == 0 && to_before == before.size()) return std::nullopt;
+  DiffBudget budget(should_stop);
+  Diffs diffs = diff_taking(decode(before.substr(from, to_before - from)), decode(after.substr(from, to_after - from)),
+                            true, budget);
+  if (diffs.size() > 2) cleanup_semantic(diffs);
+  // The runs the window cut short stay runs kept at both ends; between them, no kept run long
+  // enough to end a hunk.
+  const bool leads = from > 0;
+  const bool trails = to_before < before.size();
+  if (diffs.empty() || (leads && diffs.front().op != Op::kEqual) || (trails && diffs.back().op != Op::kEqual)) {
+    return std::nullopt;
+  }
+  const std::size_t first = diffs.front().op == Op::kEqual ? 1 : 0;
+  const std::size_t last = diffs.back().op == Op::kEqual && diffs.size() > first ? diffs.size() - 1 : diffs.size();
+  if (first >= last) return std::nullopt;
+  for (std::size_t x = first; x < last; ++x) {
+    if (diffs[x].op == Op::kEqual && len(diffs[x].text) >= 2 * kPatchMargin) return std::nullopt;
+  }
+  Hunk hunk;
+  const Index lead = first == 1 ? len(diffs.front().text) : 0;
+  for (std::size_t x = first; x < last; ++x) {
+    if (diffs[x].op != Op::kInsert) hunk.length1 += len(diffs[x].text);
+    if (diffs[x].op != Op::kDelete) hunk.length2 += len(diffs[x].text);
+    hunk.diffs.push_back(std::move(diffs[x]));
+  }
+  const std::size_t start = advance(before, from, static_cast<std::size_t>(lead));
+  const std::size_t length = advance(before, start, static_cast<std::size_t>(hunk.length1)) - start;
+  const auto [pre, post] = context_of(before, start, length, static_cast<std::size_t>(hunk.length1));
+  const Index start_characters =
+      static_cast<Index>(n_characters - characters(before.substr(from, n - from))) + lead;
+  Text pre_text = decode(pre);
+  Text post_text = decode(post);
+  hunk.start1 = hunk.start2 = start_characters - len(pre_text);
+  hunk.length1 += len(pre_text) + len(post_text);
+  hunk.length2 += len(pre_text) + len(post_text);
+  if (!pre_text.empty()) hunk.diffs.insert(hunk.diffs.begin(), {Op::kEqual, std::move(pre_text)});
+  if (!post_text.empty()) hunk.diffs.push_back({Op::kEqual, std::move(post_text)});
+  return hunks_text({std::move(hunk)});
+}
+
+// `text` with the hunks applied, from its bytes, where each hunk in turn finds its text exactly at
+// its own place (as the text stands after the hunks before it): the general road then takes that
+// place at once and writes the hunk's second text over it, so only the hunks are decoded. Nothing
+// where another case holds: a hunk matched elsewhere or fuzzily, one too long for a match pattern
+// (cut into chunks), a first or last hunk whose outer context is shorter than the padding the
+// general road adds, or a text no longer than a pattern (the general road then).
+std::optional<std::string> exact_hunks_applied(const std::vector<Hunk>& hunks, std::string_view text) {
+  if (hunks.empty() || characters(text) <= static_cast<std::size_t>(kMatchMaxBits)) return std::nullopt;
+  const auto outer_context = [](const Diffs& diffs, bool front) {
+    if (diffs.empty()) return false;
+    const Diff& d = front ? diffs.front() : diffs.back();
+    return d.op == Op::kEqual && len(d.text) >= kPatchMargin;
+  };
+  if (!outer_context(hunks.front().diffs, true) || !outer_context(hunks.back().diffs, false)) return std::nullopt;
+  std::string out;
+  Index out_characters = 0;  // the characters of `out`: the text's start as the hunks so far leave it
+  std::size_t rest = 0;      // the byte of `text` where what is not yet in `out` starts
+  for (const Hunk& h : hunks) {
+    const Text text1 = text1_of(h.diffs);
+    if (h.length1 > kMatchMaxBits || len(text1) > kMatchMaxBits || text1.empty() || h.start2 < out_characters) {
+      return std::nullopt;
+    }
+    const std::size_t skip = static_cast<std::size_t>(h.start2 - out_characters);
+    const std::size_t at = advance(text, rest, skip);
+    const std::size_t end = advance(text, at, text1.size());
+    // (the place's characters decoded alone read as they do in the whole text: it starts one)
+    if (characters(text.substr(rest, at - rest)) != skip || decode(text.substr(at, end - at)) != text1) {
+      return std::nullopt;
+    }
+    out.append(text.substr(rest, at - rest));
+    const Text text2 = text2_of(h.diffs);
+    out += encode(text2);
+    out_characters = h.start2 + len(text2);
+    rest = end;
+  }
+  out.append(text.substr(rest));
+  return out;
+}
+
 }  // namespace
 
 std::string text_patch_make(std::string_view before, std::string_view after,
                             const std::function<bool()>& should_stop) {
   if (before == after) return "";
   if (auto replaced = replaced_patch(before, after, should_stop)) return std::move(*replaced);
+  if (auto middle = middle_patch(before, after, should_stop)) return std::move(*middle);
   return text_patch_make_by_characters(before, after, should_stop);
 }
 
@@ -186,9 +296,18 @@ std::string text_patch_make_by_characters(std::string_view before, std::string_v
   return hunks_text(make_hunks(a, std::move(diffs)));
 }
 
+std::expected<std::string, TextPatchError> text_patch_apply_by_characters(std::string_view patch, std::string_view text) {
+  auto hunks = read_hunks(patch);
+  if (!hunks) return std::unexpected(hunks.error());
+  auto out = apply_hunks(std::move(*hunks), decode(text));
+  if (!out) return std::unexpected(out.error());
+  return encode(*out);
+}
+
 std::expected<std::string, TextPatchError> text_patch_apply(std::string_view patch, std::string_view text) {
   auto hunks = read_hunks(patch);
   if (!hunks) return std::unexpected(hunks.error());
+  if (auto exact = exact_hunks_applied(*hunks, text)) return std::move(*exact);
   auto out = apply_hunks(std::move(*hunks), decode(text));
   if (!out) return std::unexpected(out.error());
   return encode(*out);

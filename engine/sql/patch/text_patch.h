@@ -41,7 +41,13 @@ std::string text_patch_make_by_characters(std::string_view before, std::string_v
                                           const std::function<bool()>& should_stop = {});
 
 // `text` with the hunks of `patch` applied; hunks that match nowhere near their place are passed
-// over. Fails only when the patch text cannot be read.
+// over. Fails only when the patch text cannot be read. Hunks that each find their text exactly at
+// their place are applied from the text's bytes, decoding only the hunks.
 std::expected<std::string, TextPatchError> text_patch_apply(std::string_view patch, std::string_view text);
+
+// The same, always over the whole text decoded into characters: the two agree, and tests compare
+// them.
+std::expected<std::string, TextPatchError> text_patch_apply_by_characters(std::string_view patch,
+                                                                          std::string_view text);
 
 }  // namespace tolvane::sql

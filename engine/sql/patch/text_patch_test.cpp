@@ -237,5 +237,89 @@ TEST(TextPatch, AReplacedTextOfAnyCharactersWrittenFromItsBytesIsThePatchOfItsCh
   }
 }
 
+// An edit between a long common start and end is made from the changed middle and a stretch of
+// each end around it: the patch is the one made over the whole texts' characters, whatever the
+// ends repeat (runs the clean-ups may slide an edit along, lines, characters of several bytes,
+// bytes that are no UTF-8), and applies (seeded; the seed is printed on failure).
+TEST(TextPatch, AnEditInsideLongCommonEndsIsThePatchOfTheWholeTexts) {
+  std::mt19937 rng(4242);
+  const std::vector<std::vector<std::string>> alphabets = {
+      {"a"}, {"a", "b"}, {"ab", "ab", "c"}, {"a", " ", "\n", "b"}, {"\xC3\xA9", "\xE2\x82\xAC", "x"}, {"\xA9", "\xC3", "b"}};
+  const auto piece = [&](std::size_t n, const std::vector<std::string>& alphabet) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += alphabet[rng() % alphabet.size()];
+    return out;
+  };
+  for (int round = 0; round < 400; ++round) {
+    const std::vector<std::string>& alphabet = alphabets[static_cast<std::size_t>(round) % alphabets.size()];
+    const std::string start = piece(200 + rng() % 3000, alphabet);
+    const std::string end = piece(200 + rng() % 3000, alphabet);
+    // One to three small edits close together: removed, inserted or replaced runs, of the ends'
+    // alphabet or not.
+    std::string removed, inserted;
+    const int edits = 1 + static_cast<int>(rng() % 3);
+    for (int e = 0; e < edits; ++e) {
+      const std::vector<std::string>& own = rng() % 2 ? alphabet : alphabets[rng() % alphabets.size()];
+      if (rng() % 3 != 0) removed += piece(rng() % 6, own);
+      if (rng() % 3 != 0) inserted += piece(rng() % 6, own);
+      const std::string kept = piece(rng() % 10, alphabet);
+      removed += kept;
+      inserted += kept;
+    }
+    const std::string before = start + removed + end;
+    const std::string after = start + inserted + end;
+    const std::string patch = text_patch_make(before, after);
+    EXPECT_EQ(patch, text_patch_make_by_characters(before, after)) << "round " << round << " (seed 4242)";
+    EXPECT_EQ(applied(patch, before), after) << "round " << round << " (seed 4242)";
+    if (HasFailure()) return;
+  }
+}
+
+// A patch whose hunks each find their text at their own place is applied from the text's bytes;
+// the text is the one the general road gives over the whole text's characters, whatever the
+// patch: made from the text itself (every hunk exact, at the start, inside or at the end), made
+// from another text near it (hunks matched elsewhere or fuzzily), of many hunks or long ones
+// (seeded; the seed is printed on failure).
+TEST(TextPatch, APatchAppliedFromTheBytesIsThePatchAppliedOverTheCharacters) {
+  std::mt19937 rng(4343);
+  const std::vector<std::vector<std::string>> alphabets = {
+      {"a", "b", "c", "d"}, {"ab", "c", " ", "\n"}, {"\xC3\xA9", "\xE2\x82\xAC", "x", "y"}, {"\xA9", "\xC3", "b", "q"}};
+  const auto piece = [&](std::size_t n, const std::vector<std::string>& alphabet) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += alphabet[rng() % alphabet.size()];
+    return out;
+  };
+  // `text` with a few runs replaced by others: at random places, or at its very start and end.
+  const auto edited = [&](const std::string& text, const std::vector<std::string>& alphabet) {
+    std::string out = text;
+    const int edits = 1 + static_cast<int>(rng() % 4);
+    for (int e = 0; e < edits; ++e) {
+      std::size_t at = out.empty() ? 0 : rng() % out.size();
+      if (rng() % 5 == 0) at = rng() % 2 ? 0 : out.size();
+      const std::size_t cut = std::min<std::size_t>(rng() % (rng() % 4 == 0 ? 60 : 6), out.size() - at);
+      out = out.substr(0, at) + piece(rng() % (rng() % 4 == 0 ? 60 : 6), alphabet) + out.substr(at + cut);
+    }
+    return out;
+  };
+  std::size_t compared = 0;
+  for (int round = 0; round < 400; ++round) {
+    const std::vector<std::string>& alphabet = alphabets[static_cast<std::size_t>(round) % alphabets.size()];
+    const std::string before = piece(rng() % (round % 3 == 0 ? 40 : 3000), alphabet);
+    const std::string after = edited(before, alphabet);
+    const std::string patch = text_patch_make(before, after);
+    // Applied to its own text, and to a text edited apart from it.
+    for (const std::string& text : {before, edited(before, alphabet)}) {
+      const auto fast = text_patch_apply(patch, text);
+      const auto whole = text_patch_apply_by_characters(patch, text);
+      ASSERT_EQ(fast.has_value(), whole.has_value()) << "round " << round << " (seed 4343)";
+      if (fast) EXPECT_EQ(*fast, *whole) << "round " << round << " (seed 4343)";
+      ++compared;
+    }
+    EXPECT_EQ(text_patch_apply(patch, before).value_or("(failed)"), after) << "round " << round << " (seed 4343)";
+    if (HasFailure()) return;
+  }
+  EXPECT_EQ(compared, 800u);
+}
+
 }  // namespace engine_sql_patch_text_patch_test
 }  // namespace tolvane::sql

@@ -36,7 +36,7 @@ Outcome<sql::DefineIndexStatement> define_index(Input in) {
   auto columns = [](Input i) -> Outcome<sql::Idioms> {
     auto [at2, s] = PARSE(required_space(i));
     (void)s;
-    auto [after_kw, k] = PARSE(keyword_alt2(at2, "COLUMNS", "FIELDS"));
+    auto [after_kw, k] = PARSE(word_alt2(at2, "COLUMNS", "FIELDS"));
     (void)k;
     auto [list_at, s2] = PARSE(required_space(after_kw));
     (void)s2;
@@ -72,7 +72,7 @@ Outcome<sql::AnalyzeStatement> analyze_statement(Input in) {
   auto [e, index] = PARSE(cut(ident(d)));
   auto [f, s3] = PARSE(cut(required_space(e)));
   (void)s3;
-  auto on = tag_no_case(f, "ON");
+  auto on = word_no_case(f, "ON");
   if (!on.has_value()) return failure(ParseError::Plain{f});
   auto [g, s4] = PARSE(cut(required_space(on->rest)));
   (void)s4;

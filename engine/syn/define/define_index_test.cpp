@@ -89,7 +89,7 @@ TEST(IndexKind, Unique) {
   run_index_kind({
       {"UNIQUE", "uniq | "},
       {"unique", "uniq | "},
-      {"UNIQUEX", "uniq | X"},
+      {"UNIQUEX", "rec Failed to parse query at line 1 column 1"},  // another word
       {"PLAIN", "rec Failed to parse query at line 1 column 1"},
       {"MTREE", "rec Failed to parse query at line 1 column 6"},
   });
@@ -139,8 +139,11 @@ TEST(IndexKind, MTree) {
       {"MTREE DIMENSION 4 DIST MINKOWSKI 3", "mtree dim=4 dist=MINKOWSKI 3 type=0 cap=40 order=100 cache=100 mtree_cache=100 | "},
       // No blank is needed before DIST or TYPE; one is before CAPACITY.
       {"MTREE DIMENSION 4DIST COSINE", "mtree dim=4 dist=COSINE type=0 cap=40 order=100 cache=100 mtree_cache=100 | "},
+      // F32CAPACITY is one word, no type: the TYPE part is absent.
       {"MTREE DIMENSION 4 TYPE F32CAPACITY 8",
-       "mtree dim=4 dist=EUCLIDEAN type=1 cap=40 order=100 cache=100 mtree_cache=100 | CAPACITY 8"},
+       "mtree dim=4 dist=EUCLIDEAN type=0 cap=40 order=100 cache=100 mtree_cache=100 |  TYPE F32CAPACITY 8"},
+      {"MTREE DIMENSION 4 TYPE F32 CAPACITY 8",
+       "mtree dim=4 dist=EUCLIDEAN type=1 cap=8 order=100 cache=100 mtree_cache=100 | "},
       // A DIST, TYPE or CAPACITY part that does not read is absent and left unread.
       {"MTREE DIMENSION 4 DIST CHEBYSHEV",
        "mtree dim=4 dist=EUCLIDEAN type=0 cap=40 order=100 cache=100 mtree_cache=100 |  DIST CHEBYSHEV"},
@@ -162,10 +165,10 @@ TEST(IndexKind, ScoringClause) {
       {"VS", "vs | "},
       {"vs", "vs | "},
       {"Vs", "vs | "},
-      {"VSX", "vs | X"},
+      {"VSX", "rec Failed to parse query at line 1 column 1"},
       {"BM25", "bm(1.2,0.75) | "},
       {"bm25", "bm(1.2,0.75) | "},
-      {"BM25X", "bm(1.2,0.75) | X"},
+      {"BM25X", "rec Failed to parse query at line 1 column 1"},
       {"BM25(1.2,0.75)", "bm(1.2,0.75) | "},
       {"BM25( 1.2 , 0.75 )", "bm(1.2,0.75) | "},
       {"BM25 (1.2,0.75)", "bm(1.2,0.75) |  (1.2,0.75)"},
@@ -235,7 +238,7 @@ TEST(DefineIndex, Statements) {
       {"INDEX idx ON person UNIQUE",
        "fail Failed to parse query at line 1 column 27 expected a COLUMNS or FIELDS clause"},
       {"INDEX idx ON person COLUMNS email extra", "fail Failed to parse query at line 1 column 35"},
-      {"INDEX idx ON tables COLUMNS a", "fail Failed to parse query at line 1 column 19"},
+      {"INDEX idx ON tables COLUMNS a", "index idx on tables cols=[a] idx comment=- | "},  // TABLE is a whole word
       {"INDEX ; ON person COLUMNS a", "fail Failed to parse query at line 1 column 7 expected an identifier"},
       {"INDEX idx person COLUMNS a", "fail Failed to parse query at line 1 column 11 expected ON"},
       {"INDEX idx ON ; COLUMNS a", "fail Failed to parse query at line 1 column 14 expected an identifier"},

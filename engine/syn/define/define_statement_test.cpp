@@ -235,7 +235,9 @@ TEST(DefineStatement, Field) {
        "field n on person type=- value=- assert=- default=- PERMISSIONS FOR select NONE, FOR create, update, delete "
        "FULL comment=- | "},
       {"FIELD email person", "fail Failed to parse query at line 1 column 13 expected ON"},
-      {"FIELD email ON tables", "fail Failed to parse query at line 1 column 21"},
+      // TABLE is a whole word: "tables" is the table's name.
+      {"FIELD email ON tables",
+       "field email on tables type=- value=- assert=- default=- PERMISSIONS FULL comment=- | "},
       {"FIELD email ON person TYPE",
        "fail Failed to parse query at line 1 column 23 expected one of FLEX(IBLE), TYPE, VALUE, ASSERT, DEFAULT, or "
        "COMMENT"},
@@ -257,7 +259,7 @@ TEST(DefineStatement, Event) {
       {"EVENT audit ON person THEN",
        "fail Failed to parse query at line 1 column 22 expected a THEN clause"},
       {"EVENT audit ON person THEN 1 COMMENT 5", "fail Failed to parse query at line 1 column 38 expected a strand"},
-      {"EVENT audit ON tables THEN 1", "fail Failed to parse query at line 1 column 21"},
+      {"EVENT audit ON tables THEN 1", "event audit on tables when=true then=[1] comment=- | "},
       // What follows the clauses is named where it stands.
       {"EVENT audit ON person THEN (CREATE x) BOGUS;",
        "fail Failed to parse query at line 1 column 39 expected WHEN, THEN, or COMMENT"},
@@ -421,7 +423,7 @@ TEST(PermissionsClause, RulesAndDefaults) {
   const std::vector<Case> cases = {
       {"PERMISSIONS NONE", "PERMISSIONS NONE | "},
       {"permissions full", "PERMISSIONS FULL | "},
-      {"PERMISSIONS NONEX", "PERMISSIONS NONE | X"},
+      {"PERMISSIONS NONEX", "fail Failed to parse query at line 1 column 13"},  // another word
       {"PERMISSIONS FOR select WHERE published = true",
        "PERMISSIONS FOR select WHERE published = true, FOR create, update, delete NONE | "},
       {"PERMISSIONS FOR select, create FULL FOR update NONE",
@@ -430,7 +432,7 @@ TEST(PermissionsClause, RulesAndDefaults) {
       {"PERMISSIONS FOR select ,create FULL", "PERMISSIONS FOR select, create FULL, FOR update, delete NONE | "},
       {"PERMISSIONS FOR select FULL COMMENT 'x'",
        "PERMISSIONS FOR select FULL, FOR create, update, delete NONE |  COMMENT 'x'"},
-      {"PERMISSIONS FORselect FULL", "fail Failed to parse query at line 1 column 16"},
+      {"PERMISSIONS FORselect FULL", "fail Failed to parse query at line 1 column 13"},
       {"PERMISSIONS FOR select", "fail Failed to parse query at line 1 column 23"},
       {"PERMISSIONS FOR select MAYBE", "fail Failed to parse query at line 1 column 24"},
       {"PERMISSIONS SOMETIMES", "fail Failed to parse query at line 1 column 13"},
@@ -455,6 +457,7 @@ TEST(RemoveStatement, EveryKind) {
       {"TABLE person", "table person | "},
       {"EVENT e ON person", "event e on person | "},
       {"EVENT e ON TABLE person", "event e on person | "},
+      {"EVENT e ON tablets", "event e on tablets | "},
       {"FIELD a.b ON person", "field a.b on person | "},
       {"INDEX i ON TABLE person", "index i on person | "},
       {"ANALYZER a", "analyzer a | "},
@@ -475,7 +478,7 @@ TEST(RemoveStatement, EveryKind) {
   };
   for (const Case& c : cases) EXPECT_EQ(line(remove_statement, c.text), c.expected) << c.text;
   // A missing space is recoverable: the enclosing choice may go on.
-  for (const char* text : {"EVENT e ON TABLE", "EVENT e ON tablets", "EVENT e"}) {
+  for (const char* text : {"EVENT e ON TABLE", "EVENT e"}) {
     auto r = remove_statement(text);
     ASSERT_FALSE(r.has_value()) << text;
     EXPECT_TRUE(r.error().is_recoverable()) << text;

@@ -24,7 +24,7 @@ Outcome<sql::DefineTokenStatement> define_token(Input in) {
   auto [tail, name] = PARSE(cut(ident(at)));
   auto [on_at, gap] = PARSE(cut(required_space(tail)));
   (void)gap;
-  auto on = tag_no_case(on_at, "ON");
+  auto on = word_no_case(on_at, "ON");
   if (!on.has_value()) return failure(ParseError::Expectation{on_at, "ON"});
   auto [base_at, gap2] = PARSE(cut(required_space(on->rest)));
   (void)gap2;

@@ -29,17 +29,17 @@ constexpr std::string_view kBaseExpected = "a base, one of NAMESPACE, DATABASE, 
 // NONE, FULL or WHERE and a condition; the error of the WHERE alternative when none starts.
 Outcome<sql::Permission> permission_choice(Input in) {
   auto none = [](Input i) -> Outcome<sql::Permission> {
-    auto [rest, kw] = PARSE(tag_no_case(i, "NONE"));
+    auto [rest, kw] = PARSE(word_no_case(i, "NONE"));
     (void)kw;
     return success(rest, sql::Permission{sql::Permission::None{}});
   };
   auto full = [](Input i) -> Outcome<sql::Permission> {
-    auto [rest, kw] = PARSE(tag_no_case(i, "FULL"));
+    auto [rest, kw] = PARSE(word_no_case(i, "FULL"));
     (void)kw;
     return success(rest, sql::Permission{sql::Permission::Full{}});
   };
   auto where = [](Input i) -> Outcome<sql::Permission> {
-    auto [after, kw] = PARSE(tag_no_case(i, "WHERE"));
+    auto [after, kw] = PARSE(word_no_case(i, "WHERE"));
     (void)kw;
     auto [at, space] = PARSE(required_space(after));
     (void)space;
@@ -53,7 +53,7 @@ using RuleItem = std::pair<int, sql::Permission>;  // an action and its permissi
 
 // FOR actions permission; everything after "FOR " is under cut.
 Outcome<std::vector<RuleItem>> permission_rule(Input in) {
-  auto [after, kw] = PARSE(tag_no_case(in, "FOR"));
+  auto [after, kw] = PARSE(word_no_case(in, "FOR"));
   (void)kw;
   auto [at, space] = PARSE(required_space(after));
   (void)space;
@@ -79,7 +79,7 @@ Outcome<std::vector<RuleItem>> permission_rule(Input in) {
 
 Outcome<sql::Permissions> permissions_choice(Input in, const sql::Permission& fallback) {
   auto all = [](Input i, std::string_view word, sql::Permission p) -> Outcome<sql::Permissions> {
-    auto [rest, kw] = PARSE(tag_no_case(i, word));
+    auto [rest, kw] = PARSE(word_no_case(i, word));
     (void)kw;
     return success(rest, sql::Permissions{p, p, p, p});
   };
@@ -102,7 +102,7 @@ Outcome<sql::Permissions> permissions_choice(Input in, const sql::Permission& fa
 Outcome<Unit> clause_keyword(Input in, std::string_view keyword) {
   auto [after_space, lead] = PARSE(required_space(in));
   (void)lead;
-  auto [after_kw, kw] = PARSE(tag_no_case(after_space, keyword));
+  auto [after_kw, kw] = PARSE(word_no_case(after_space, keyword));
   (void)kw;
   return required_space(after_kw);
 }
@@ -115,7 +115,7 @@ Outcome<sql::Strand> comment_clause(Input in, bool committed) {
 }
 
 Outcome<sql::Duration> changefeed_clause(Input in) {
-  auto [after, kw] = PARSE(tag_no_case(in, "CHANGEFEED"));
+  auto [after, kw] = PARSE(word_no_case(in, "CHANGEFEED"));
   (void)kw;
   auto [at, space] = PARSE(required_space(after));
   (void)space;
@@ -123,7 +123,7 @@ Outcome<sql::Duration> changefeed_clause(Input in) {
 }
 
 Outcome<sql::Permissions> permissions_clause(Input in, const sql::Permission& fallback) {
-  auto [after, kw] = PARSE(tag_no_case(in, "PERMISSIONS"));
+  auto [after, kw] = PARSE(word_no_case(in, "PERMISSIONS"));
   (void)kw;
   auto [at, space] = PARSE(required_space(after));
   (void)space;
@@ -136,11 +136,11 @@ Outcome<sql::Ident> on_table(Input in, bool committed) {
   auto spaced = [committed](Input i) { return committed ? cut(required_space(i)) : required_space(i); };
   auto [on_at, space] = PARSE(spaced(in));
   (void)space;
-  auto on = tag_no_case(on_at, "ON");
+  auto on = word_no_case(on_at, "ON");
   if (!on.has_value()) return failure(ParseError::Expectation{on_at, "ON"});
   Input pos = on->rest;
   if (auto sp = required_space(pos); sp.has_value()) {
-    if (auto t = tag_no_case(sp->rest, "TABLE"); t.has_value()) pos = t->rest;
+    if (auto t = word_no_case(sp->rest, "TABLE"); t.has_value()) pos = t->rest;
   }
   auto [at, gap] = PARSE(spaced(pos));
   (void)gap;
@@ -155,7 +155,7 @@ Outcome<sql::Base> base_clause(Input in) {
 
 Outcome<sql::Base> base_or_scope(Input in) {
   if (auto b = base_clause(in); b.has_value()) return b;
-  auto [after, kw] = PARSE(tag_no_case(in, "SCOPE"));
+  auto [after, kw] = PARSE(word_no_case(in, "SCOPE"));
   (void)kw;
   auto [at, space] = PARSE(required_space(after));
   (void)space;

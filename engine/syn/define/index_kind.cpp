@@ -71,7 +71,7 @@ Outcome<T> committed(Outcome<T> r) {
 }
 
 Outcome<Unit> keyword_then_space(Input in, std::string_view keyword) {
-  auto [after, kw] = PARSE(tag_no_case(in, keyword));
+  auto [after, kw] = PARSE(word_no_case(in, keyword));
   (void)kw;
   return required_space(after);
 }
@@ -83,7 +83,7 @@ auto optional_part(Input in, F&& rule) -> Outcome<std::optional<rule_value_t<F>>
 }
 
 Outcome<sql::Index> unique_kind(Input in) {
-  auto [rest, kw] = PARSE(tag_no_case(in, "UNIQUE"));
+  auto [rest, kw] = PARSE(word_no_case(in, "UNIQUE"));
   (void)kw;
   return success_assigned(rest, sql::Index{sql::Index::Uniq{}});
 }
@@ -178,7 +178,7 @@ Outcome<sql::Index> mtree_kind(Input in) {
 }
 
 Outcome<sql::Scoring> bm25_with_parameters(Input in) {
-  auto [after_kw, kw] = PARSE(tag_no_case(in, "BM25"));
+  auto [after_kw, kw] = PARSE(word_no_case(in, "BM25"));
   (void)kw;
   auto [a, opened] = PARSE(open_paren(after_kw));
   auto [b, k1] = PARSE(cut(float32_number(a)));
@@ -201,12 +201,12 @@ Outcome<sql::Idioms> index_columns(Input in) {
 
 Outcome<sql::Scoring> scoring_clause(Input in) {
   auto vs = [](Input i) -> Outcome<sql::Scoring> {
-    auto [rest, kw] = PARSE(tag_no_case(i, "VS"));
+    auto [rest, kw] = PARSE(word_no_case(i, "VS"));
     (void)kw;
     return success_assigned(rest, sql::Scoring{sql::Scoring::Vs{}});
   };
   auto bm25 = [](Input i) -> Outcome<sql::Scoring> {
-    auto [rest, kw] = PARSE(tag_no_case(i, "BM25"));
+    auto [rest, kw] = PARSE(word_no_case(i, "BM25"));
     (void)kw;
     return success_assigned(rest, sql::Scoring{sql::Scoring::Bm{kDefaultK1, kDefaultB}});
   };
@@ -273,7 +273,7 @@ Outcome<std::optional<std::uint32_t>> optional_keyword_number(Input in, std::str
 
 Success<bool> highlights_flag(Input in) {
   const Input at = optional_space(in);
-  if (auto r = tag(at, "HIGHLIGHTS"); r.has_value()) return Success<bool>{r->rest, true};
+  if (auto r = exact_word(at, "HIGHLIGHTS"); r.has_value()) return Success<bool>{r->rest, true};
   return Success<bool>{in, false};
 }
 

@@ -97,7 +97,7 @@ auto on_level_kind(std::string_view keyword, Outcome<sql::Base> (*level)(Input))
     auto [tail, name] = PARSE(cut(ident(at)));
     auto [on_at, gap] = PARSE(required_space(tail));
     (void)gap;
-    auto on = tag_no_case(on_at, "ON");
+    auto on = word_no_case(on_at, "ON");
     if (!on.has_value()) return failure(ParseError::Expectation{on_at, "ON"});
     auto [base_at, gap2] = PARSE(required_space(on->rest));
     (void)gap2;

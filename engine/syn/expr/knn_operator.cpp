@@ -70,7 +70,7 @@ Outcome<sql::Operator> knn_bar_form(Input in) {
 }  // namespace
 
 Outcome<sql::Distance> minkowski_distance(Input in) {
-  auto [after_word, word] = PARSE(tag_no_case(in, "MINKOWSKI"));
+  auto [after_word, word] = PARSE(word_no_case(in, "MINKOWSKI"));
   (void)word;
   auto [after_space, space] = PARSE(required_space(after_word));
   (void)space;
@@ -116,11 +116,11 @@ Outcome<sql::Operator> knn_operator(Input in) {
 
 Outcome<sql::Distance> knn_distance(Input in) {
   for (const DistanceName& d : kPlainDistances) {
-    if (auto r = tag_no_case(in, d.word); r.has_value()) return success(r->rest, d.distance);
+    if (auto r = word_no_case(in, d.word); r.has_value()) return success(r->rest, d.distance);
   }
   auto mink = minkowski_distance(in);
   if (mink.has_value() || mink.error().is_failure()) return mink;
-  auto [rest, word] = PARSE(tag_no_case(in, "PEARSON"));
+  auto [rest, word] = PARSE(word_no_case(in, "PEARSON"));
   (void)word;
   return success(rest, sql::Distance(sql::Distance::Pearson{}));
 }

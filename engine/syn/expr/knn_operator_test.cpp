@@ -60,7 +60,7 @@ TEST(KnnOperator, AngleAndBarForms) {
       {"<|3 |>", "fail Failed to parse query at line 1 column 4"},
       {"<|4294967296|>", "fail Failed to parse query at line 1 column 3"},
       {"<|3,FOO|>", "fail Failed to parse query at line 1 column 4"},
-      {"<|3,COSINEX|>", "fail Failed to parse query at line 1 column 11"},
+      {"<|3,COSINEX|>", "fail Failed to parse query at line 1 column 4"},  // another word
       {"<|5,MINKOWSKI|>", "fail Failed to parse query at line 1 column 4"},
   };
   for (const Case& c : cases) EXPECT_EQ(outcome(knn_operator, c.text), c.expected) << c.text;
@@ -96,7 +96,7 @@ TEST(KnnOperator, DistanceNames) {
       {"cosine>", "COSINE | >"},
       {"CoSiNe>", "COSINE | >"},
       {"MINKOWSKI 3>", "MINKOWSKI 3 | >"},
-      {"EUCLIDEANX>", "EUCLIDEAN | X>"},
+      {"EUCLIDEANX>", "none"},  // another word
       {"PEARSON", "PEARSON | "},
       {"MINKOWSKI3>", "none"},
       {"MINKOWSKI>", "none"},

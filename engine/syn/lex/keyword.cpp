@@ -50,10 +50,19 @@ Outcome<std::string_view> tag_no_case(Input in, std::string_view literal) {
   return success(in.substr(used), in.substr(0, used));
 }
 
+bool ends_word(Input in, std::size_t used) {
+  return used != kNoMatch && (used >= in.size() || !is_ident_char(in[used]));
+}
+
 Outcome<std::string_view> word_no_case(Input in, std::string_view word) {
   auto r = tag_no_case(in, word);
   if (r.has_value() && !r->rest.empty() && is_ident_char(r->rest.front())) return plain(in);
   return r;
+}
+
+Outcome<std::string_view> exact_word(Input in, std::string_view word) {
+  if (!in.starts_with(word) || !ends_word(in, word.size())) return plain(in);
+  return success(in.substr(word.size()), in.substr(0, word.size()));
 }
 
 Outcome<std::string_view> keyword_alt2(Input in, std::string_view a, std::string_view b) {

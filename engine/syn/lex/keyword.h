@@ -87,10 +87,15 @@ struct RowsByFirstByte {
   }
 };
 
+// Whether `used` bytes of the input (kNoMatch: none) end a word: no identifier character follows.
+bool ends_word(Input in, std::size_t used);
+
 // `word` with letter case ignored, as a whole word: no identifier character follows it (a clause
 // keyword with letters after it is another word, and an error points at its start). Else a
 // recoverable Plain at the input.
 Outcome<std::string_view> word_no_case(Input in, std::string_view word);
+// The same byte for byte, for the words the grammar takes in one letter case only.
+Outcome<std::string_view> exact_word(Input in, std::string_view word);
 
 // The first of the literals that matches, tried in order; else the error of the last one.
 Outcome<std::string_view> keyword_alt2(Input in, std::string_view a, std::string_view b);

@@ -118,8 +118,8 @@ TEST(CreateStatement, Table) {
       {"CREATE person SET name = 'x', age += 1, tags +?= 'a'", "person SET name='x' age+=1 tags+?='a' | "},
       {"CREATE a, b RETURN NONE TIMEOUT 1s PARALLEL;", "a,b return:NONE timeout:1s parallel | ;"},
       {"CREATE a RETURN after", "a return:AFTER | "},
-      // A field that begins with a RETURN word is read as that word.
-      {"CREATE a RETURN nullable", "a return:NULL | able"},
+      // A field that begins with a RETURN word is a field.
+      {"CREATE a RETURN nullable", "a return:fields:1 | "},
       {"CREATE a RETURN VALUE id", "a return:VALUE fields:1 | "},
       {"CREATE a RETURN id, name", "a return:fields:2 | "},
       {"CREATE a MERGE $x", "a MERGE $x | "},

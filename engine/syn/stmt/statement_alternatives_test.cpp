@@ -297,5 +297,82 @@ TEST(StatementAlternatives, AClauseKeywordMatchesAWholeWordOnly) {
   EXPECT_EQ(error_column("DEFINE TABLE t DROPPED;"), 16u);
 }
 
+// The words after ON, in PERMISSIONS, of an index's kind, of a token's algorithm and of every
+// table of word choices match whole words too: each lengthened word is pointed at from its start
+// (or from the clause it would have begun), or is taken as the name it then is; the right word
+// parses.
+TEST(StatementAlternatives, ClauseWordsAfterTheClauseKeywordMatchWholeWords) {
+  struct Case {
+    const char* good;
+    const char* bad;
+    const char* at;  // where in `bad` the error points; nullptr: `bad` parses as a name
+  };
+  const Case cases[] = {
+      {"DEFINE FIELD f ON TABLE t TYPE int;", "DEFINE FIELD f ONX TABLE t TYPE int;", "ONX"},
+      {"DEFINE FIELD f ON TABLE t TYPE int;", "DEFINE FIELD f ON TABLEX TYPE int;", nullptr},
+      {"DEFINE EVENT e ON t WHEN true THEN {};", "DEFINE EVENT e ONE t WHEN true THEN {};", "ONE"},
+      {"REMOVE INDEX i ON TABLE t;", "REMOVE INDEX i ONTABLE t;", "ONTABLE"},
+      {"DEFINE TABLE t PERMISSIONS NONE;", "DEFINE TABLE t PERMISSIONS NONEX;", "NONEX"},
+      {"DEFINE TABLE t PERMISSIONS FULL;", "DEFINE TABLE t PERMISSIONS FULLY;", "FULLY"},
+      {"DEFINE TABLE t PERMISSIONS FOR select FULL;", "DEFINE TABLE t PERMISSIONS FOR select FULLER;", "FULLER"},
+      {"DEFINE TABLE t PERMISSIONS FOR select FULL;", "DEFINE TABLE t PERMISSIONS FOR selected FULL;", "selected"},
+      {"DEFINE TABLE t PERMISSIONS FOR select FULL;", "DEFINE TABLE t PERMISSIONS FORM select FULL;", "FORM"},
+      {"DEFINE TABLE t CHANGEFEED 1h;", "DEFINE TABLE t CHANGEFEEDS 1h;", "CHANGEFEEDS"},
+      {"DEFINE FIELD f ON t PERMISSIONS NONE;", "DEFINE FIELD f ON t PERMISSIONS NONES;", "NONES"},
+      {"DEFINE INDEX i ON t FIELDS a UNIQUE;", "DEFINE INDEX i ON t FIELDS a UNIQUELY;", "UNIQUELY"},
+      {"DEFINE INDEX i ON t FIELDS a;", "DEFINE INDEX i ON t FIELDSET a;", "FIELDSET"},
+      {"DEFINE INDEX i ON t FIELDS a SEARCH ANALYZER an BM25;", "DEFINE INDEX i ON t FIELDS a SEARCH ANALYZER an BM250;",
+       "BM250"},
+      {"DEFINE INDEX i ON t FIELDS a SEARCH ANALYZER an BM25(1.2,0.75);",
+       "DEFINE INDEX i ON t FIELDS a SEARCH ANALYZER an BM25X(1.2,0.75);", "BM25X"},
+      {"DEFINE INDEX i ON t FIELDS a SEARCH VS;", "DEFINE INDEX i ON t FIELDS a SEARCH VSX;", "VSX"},
+      {"DEFINE INDEX i ON t FIELDS a SEARCH ANALYZER an BM25;", "DEFINE INDEX i ON t FIELDS a SEARCH ANALYZERS an BM25;",
+       "ANALYZERS"},
+      {"DEFINE INDEX i ON t FIELDS a SEARCH BM25 HIGHLIGHTS;", "DEFINE INDEX i ON t FIELDS a SEARCH BM25 HIGHLIGHTSX;",
+       "HIGHLIGHTSX"},
+      {"DEFINE INDEX i ON t FIELDS a MTREE DIMENSION 2;", "DEFINE INDEX i ON t FIELDS a MTREE DIMENSIONS 2;",
+       "DIMENSIONS"},
+      {"DEFINE INDEX i ON t FIELDS a MTREE DIMENSION 2 DIST COSINE;",
+       "DEFINE INDEX i ON t FIELDS a MTREE DIMENSION 2 DIST COSINES;", "DIST"},
+      {"DEFINE INDEX i ON t FIELDS a MTREE DIMENSION 2 DIST MINKOWSKI 3;",
+       "DEFINE INDEX i ON t FIELDS a MTREE DIMENSION 2 DIST MINKOWSKIS 3;", "DIST"},
+      {"DEFINE INDEX i ON t FIELDS a MTREE DIMENSION 2 TYPE F32;",
+       "DEFINE INDEX i ON t FIELDS a MTREE DIMENSION 2 TYPE F320;", "TYPE"},
+      {"DEFINE INDEX i ON t FIELDS a MTREE DIMENSION 2 CAPACITY 4;",
+       "DEFINE INDEX i ON t FIELDS a MTREE DIMENSION 2 CAPACITYX 4;", "CAPACITYX"},
+      {"DEFINE TOKEN k ON NAMESPACE TYPE HS512 VALUE 'x';", "DEFINE TOKEN k ON NAMESPACE TYPE HS5120 VALUE 'x';",
+       "HS5120"},
+      {"DEFINE TOKEN k ON NAMESPACE TYPE EDDSA VALUE 'x';", "DEFINE TOKEN k ON NAMESPACE TYPE EDDSAX VALUE 'x';",
+       "EDDSAX"},
+      {"DEFINE TOKEN k ON NAMESPACE TYPE HS512 VALUE 'x';", "DEFINE TOKEN k ON NAMESPACES TYPE HS512 VALUE 'x';",
+       "NAMESPACES"},
+      {"DEFINE USER u ON ROOT PASSWORD 'x';", "DEFINE USER u ON ROOTS PASSWORD 'x';", "ROOTS"},
+      {"DEFINE USER u ON ROOT PASSWORD 'x';", "DEFINE USER u ONROOT PASSWORD 'x';", "ONROOT"},
+      {"DEFINE USER u ON DB PASSWORD 'x';", "DEFINE USER u ON DBS PASSWORD 'x';", "DBS"},
+      {"REMOVE USER u ON NAMESPACE;", "REMOVE USER u ON NAMESPACEX;", "NAMESPACEX"},
+      {"INFO FOR USER u ON ROOT;", "INFO FOR USER u ON ROOTS;", "ROOTS"},
+      {"INFO FOR ROOT;", "INFO FOR ROOTS;", "ROOTS"},
+      {"INFO FOR NS;", "INFO FOR NSX;", "NSX"},
+      {"INFO FOR TABLE t;", "INFO FOR TABLES t;", "TABLES"},
+      {"DEFINE ANALYZER a TOKENIZERS blank;", "DEFINE ANALYZER a TOKENIZERS blanks;", "blanks"},
+      {"SELECT * FROM t ORDER BY a DESC;", "SELECT * FROM t ORDER BY a DESCENT;", "DESCENT"},
+      {"OPTION IMPORT = TRUE;", "OPTION IMPORT = TRUER;", "= TRUER"},
+      {"UPDATE t SET a = 1 RETURN NONE;", "UPDATE t SET a = 1 RETURN NONEX;", nullptr},
+      {"SELECT * FROM t WHERE v <|2,COSINE|> [1, 2];", "SELECT * FROM t WHERE v <|2,COSINES|> [1, 2];", ",COSINES"},
+  };
+  for (const Case& c : cases) {
+    const std::string good(c.good);
+    const std::string bad(c.bad);
+    EXPECT_EQ(error_column(good), 0u) << good << "\n" << parse_query(good).error().to_string();
+    if (c.at == nullptr) {
+      EXPECT_EQ(error_column(bad), 0u) << bad << "\n" << parse_query(bad).error().to_string();
+      continue;
+    }
+    EXPECT_EQ(error_column(bad), bad.find(c.at) + 1) << bad << "\n"
+                                                     << (parse_query(bad).has_value() ? std::string("parsed")
+                                                                                       : parse_query(bad).error().to_string());
+  }
+}
+
 }  // namespace engine_syn_stmt_statement_alternatives_test
 }  // namespace tolvane::syn

@@ -38,12 +38,12 @@ namespace {
 // --- INFO ---------------------------------------------------------------------------------------
 
 Outcome<sql::Base> base_keyword(Input in) {
-  if (auto r = word(in, "NAMESPACE"); r.has_value()) return success(r->rest, sql::Base(sql::Base::Ns{}));
-  if (auto r = word(in, "DATABASE"); r.has_value()) return success(r->rest, sql::Base(sql::Base::Db{}));
-  if (auto r = word(in, "ROOT"); r.has_value()) return success(r->rest, sql::Base(sql::Base::Root{}));
-  if (auto r = word(in, "NS"); r.has_value()) return success(r->rest, sql::Base(sql::Base::Ns{}));
-  if (auto r = word(in, "DB"); r.has_value()) return success(r->rest, sql::Base(sql::Base::Db{}));
-  auto [rest, kv] = PARSE(word(in, "KV"));
+  if (auto r = word_no_case(in, "NAMESPACE"); r.has_value()) return success(r->rest, sql::Base(sql::Base::Ns{}));
+  if (auto r = word_no_case(in, "DATABASE"); r.has_value()) return success(r->rest, sql::Base(sql::Base::Db{}));
+  if (auto r = word_no_case(in, "ROOT"); r.has_value()) return success(r->rest, sql::Base(sql::Base::Root{}));
+  if (auto r = word_no_case(in, "NS"); r.has_value()) return success(r->rest, sql::Base(sql::Base::Ns{}));
+  if (auto r = word_no_case(in, "DB"); r.has_value()) return success(r->rest, sql::Base(sql::Base::Db{}));
+  auto [rest, kv] = PARSE(word_no_case(in, "KV"));
   (void)kv;
   return success(rest, sql::Base(sql::Base::Root{}));
 }
@@ -55,7 +55,7 @@ Outcome<sql::Base> base(Input in) {
 
 template <class T>
 Outcome<sql::InfoStatement> named_target(Input in, std::string_view a, std::string_view b) {
-  auto [after_kw, kw] = PARSE(keyword_alt2(in, a, b));
+  auto [after_kw, kw] = PARSE(word_alt2(in, a, b));
   (void)kw;
   auto [after_space, s] = PARSE(required_space(after_kw));
   (void)s;
@@ -64,13 +64,13 @@ Outcome<sql::InfoStatement> named_target(Input in, std::string_view a, std::stri
 }
 
 Outcome<sql::InfoStatement> info_user_target(Input in) {
-  auto [after_kw, kw] = PARSE(keyword_alt2(in, "USER", "US"));
+  auto [after_kw, kw] = PARSE(word_alt2(in, "USER", "US"));
   (void)kw;
   auto [after_space, s] = PARSE(required_space(after_kw));
   (void)s;
   auto [after_name, name] = PARSE(cut(ident(after_space)));
   sql::InfoStatement::User user{std::move(name), std::nullopt};
-  auto on = spaced(after_name, [](Input i) { return word(i, "ON"); });
+  auto on = spaced(after_name, [](Input i) { return word_no_case(i, "ON"); });
   if (!on.has_value()) return success(after_name, sql::InfoStatement(std::move(user)));
   auto [after_on_space, s2] = PARSE(cut(required_space(on->rest)));
   (void)s2;
@@ -80,12 +80,12 @@ Outcome<sql::InfoStatement> info_user_target(Input in) {
 }
 
 Outcome<sql::InfoStatement> info_target(Input in) {
-  if (auto r = word(in, "ROOT"); r.has_value()) return success(r->rest, sql::InfoStatement(sql::InfoStatement::Root{}));
-  if (auto r = word(in, "KV"); r.has_value()) return success(r->rest, sql::InfoStatement(sql::InfoStatement::Root{}));
-  if (auto r = keyword_alt2(in, "NAMESPACE", "NS"); r.has_value()) {
+  if (auto r = word_no_case(in, "ROOT"); r.has_value()) return success(r->rest, sql::InfoStatement(sql::InfoStatement::Root{}));
+  if (auto r = word_no_case(in, "KV"); r.has_value()) return success(r->rest, sql::InfoStatement(sql::InfoStatement::Root{}));
+  if (auto r = word_alt2(in, "NAMESPACE", "NS"); r.has_value()) {
     return success(r->rest, sql::InfoStatement(sql::InfoStatement::Ns{}));
   }
-  if (auto r = keyword_alt2(in, "DATABASE", "DB"); r.has_value()) {
+  if (auto r = word_alt2(in, "DATABASE", "DB"); r.has_value()) {
     return success(r->rest, sql::InfoStatement(sql::InfoStatement::Db{}));
   }
   return alt(

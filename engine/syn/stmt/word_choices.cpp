@@ -43,7 +43,7 @@ Outcome<sql::Algorithm> algorithm_name(Input in) {
       {"RS384", A::Rs384},
       {"RS512", A::Rs512},
   }};
-  return tag_choice<A>(in, kRows);
+  return exact_word_choice<A>(in, kRows);
 }
 
 Outcome<sql::Tokenizer> tokenizer_keyword(Input in) {

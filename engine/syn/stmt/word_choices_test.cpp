@@ -48,9 +48,16 @@ TEST(WordChoice, GenericRules) {
   static constexpr std::array<ChoiceRow<int>, 2> kRows = {{{"ab", 1}, {"abc", 2}}};
   auto by_keyword = [](Input in) { return keyword_choice<int>(in, kRows); };
   auto by_tag = [](Input in) { return tag_choice<int>(in, kRows); };
-  // The first row wins, even when a later row matches more; nothing after the word is examined.
-  run(by_keyword, number, {{"ABC", "1 | C"}, {"abx", "1 | x"}, {"a", "rec Failed to parse query at line 1 column 1"}});
+  // A keyword row matches a whole word, whatever the rows' order; a tag row is a prefix, the first
+  // one wins even when a later row matches more.
+  run(by_keyword, number, {{"ABC", "2 | "}, {"ab x", "1 |  x"}, {"ab.c", "1 | .c"},
+                           {"abx", "rec Failed to parse query at line 1 column 1"},
+                           {"a", "rec Failed to parse query at line 1 column 1"}});
   run(by_tag, number, {{"abc", "1 | c"}, {"AB", "rec Failed to parse query at line 1 column 1"}});
+  auto by_exact_word = [](Input in) { return exact_word_choice<int>(in, kRows); };
+  run(by_exact_word, number, {{"abc", "2 | "}, {"ab;", "1 | ;"},
+                              {"ABC", "rec Failed to parse query at line 1 column 1"},
+                              {"abcd", "rec Failed to parse query at line 1 column 1"}});
   auto empty = [](Input in) { return keyword_choice<int>(in, std::span<const ChoiceRow<int>>{}); };
   run(empty, number, {{"x", "rec Failed to parse query at line 1 column 1"}});
 }
@@ -64,7 +71,7 @@ TEST(WordChoice, Base) {
        {"NS", "NAMESPACE | "},
        {"db", "DATABASE | "},
        {"KV", "ROOT | "},
-       {"NSX", "NAMESPACE | X"},
+       {"NSX", "rec Failed to parse query at line 1 column 1"},
        {"SCOPE s", "rec Failed to parse query at line 1 column 1"}});
 }
 
@@ -72,7 +79,8 @@ TEST(WordChoice, AlgorithmsAreUpperCaseOnly) {
   run(algorithm_name, number,
       {{"EDDSA", "0 | "},
        {"HS512", "6 | "},
-       {"RS512x", "12 | x"},
+       {"RS512x", "rec Failed to parse query at line 1 column 1"},
+       {"RS512 x", "12 |  x"},
        {"hs256", "rec Failed to parse query at line 1 column 1"},
        {"EdDSA", "rec Failed to parse query at line 1 column 1"}});
 }
@@ -88,7 +96,7 @@ TEST(WordChoice, TokenizersActionsArrows) {
 }
 
 TEST(WordChoice, OrderDirection) {
-  run(order_direction, number, {{" desc", "0 | "}, {"  ASC, b", "1 | , b"}, {" DESCENDING", "0 | ENDING"},
+  run(order_direction, number, {{" desc", "0 | "}, {"  ASC, b", "1 | , b"}, {" DESCENDING", "rec Failed to parse query at line 1 column 2"},
                                 {"DESC", "rec Failed to parse query at line 1 column 1"},
                                 {" up", "rec Failed to parse query at line 1 column 2"}});
 }
@@ -107,9 +115,9 @@ TEST(WordChoice, Output) {
        {"Diff", "2 | "},
        {"after", "3 | "},
        {"BEFORE", "4 | "},
-       // A field name that begins with a keyword is that keyword.
-       {"nullable", "1 | able"},
-       {"nonexistent", "0 | xistent"},
+       // A field name that begins with a keyword is a field.
+       {"nullable", "fields nullable | "},
+       {"nonexistent", "fields nonexistent | "},
        {"a, b", "fields a, b | "}});
 }
 
