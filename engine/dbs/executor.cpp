@@ -88,27 +88,27 @@ void append(std::vector<kvs::PendingLiveQuery>& to, std::optional<std::vector<kv
 // Named, not anonymous: Executor::Run, which has linkage, holds it in its lambdas.
 namespace executor_run {
 
-// The full-text writers a write statement's records share (Context::full_text_writers), set on the
+// The index writers a write statement's records share (Context::statement_writers), set on the
 // run's root context for the statement's length. A statement that computed writes them out before
 // it answers; a failed one drops them, and they write nothing.
 class KeptWriters {
  public:
   KeptWriters(Context& ctx, bool write) : ctx_(ctx) {
-    if (write) ctx_.set_full_text_writers(std::make_shared<idx::RebuildWriters>());
+    if (write) ctx_.set_statement_writers(std::make_shared<idx::RebuildWriters>());
   }
-  ~KeptWriters() { ctx_.set_full_text_writers(nullptr); }
+  ~KeptWriters() { ctx_.set_statement_writers(nullptr); }
   KeptWriters(const KeptWriters&) = delete;
   KeptWriters& operator=(const KeptWriters&) = delete;
 
   // Called under the statement's budget, whose account also frees what the writers held.
   Result<sql::Value> written_out(Result<sql::Value> computed, kvs::SharedTransaction& txn) const {
-    idx::RebuildWriters* writers = ctx_.full_text_writers();
+    idx::RebuildWriters* writers = ctx_.statement_writers();
     if (writers == nullptr) return computed;
     if (computed && writers->holds_writers() && writers->carries(txn)) {
       auto written = writers->finish(txn, ctx_.cancellation());
       if (!written) computed = fail(std::move(written).error());
     }
-    ctx_.set_full_text_writers(nullptr);
+    ctx_.set_statement_writers(nullptr);
     return computed;
   }
 

@@ -85,6 +85,15 @@ const std::vector<Step>& corpus() {
        "SELECT id, search::score(1) AS s FROM person WHERE bio @1@ 'fox' ORDER BY id"},
       {"BEGIN; UPDATE person SET bio = 'a fox again' WHERE age > 50; DELETE person:4; "
        "SELECT id, search::highlight('<', '>', 1) AS h FROM person WHERE bio @1@ 'fox' ORDER BY id; COMMIT"},
+      // Several records of one statement written into the MTREE index, then a statement that
+      // searches it between its writes, then a transaction that moves vectors and searches them.
+      {"FOR $n IN [7, 8, 9] { CREATE type::thing('person', $n) SET name = 'v' + <string>$n, age = 60 + $n, "
+       "vec = [<float>$n, 1.0]; }"},
+      {"FOR $n IN [10, 11] { CREATE type::thing('person', $n) SET name = 'w' + <string>$n, age = 60 + $n, "
+       "vec = [<float>$n, 2.0], near = (SELECT VALUE id FROM person WHERE vec <|2|> [<float>$n, 1.5]); }; "
+       "SELECT id, near FROM person WHERE vec <|3|> [9.0, 1.0] ORDER BY id"},
+      {"BEGIN; UPDATE person SET vec = [vec[0], vec[1] + 1.0] WHERE age > 60; "
+       "SELECT id FROM person WHERE vec <|2|> [8.0, 2.0] ORDER BY id; COMMIT"},
       {"BEGIN; CREATE item:1 SET v = 1; CREATE item:2 SET v = 2; COMMIT"},
       {"CREATE item:1 SET v = 3"},
       {"DELETE item WHERE v = 2"},
