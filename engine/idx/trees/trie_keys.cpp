@@ -454,14 +454,20 @@ std::string TrieKeys::to_string() const { return walk::text(*this); }
 Result<void> TrieKeys::encode_into(sql::stored::StoredBytes& out) const {
   sql::stored::StoredBytes plain;
   trie_put_u64(plain, len_);
-  for_each([&](KeySpan key, std::uint64_t payload) {
-    trie_put_u64(plain, key.size());
-    const std::size_t at = plain.size();
-    plain.resize(at + key.size());
-    if (!key.empty()) std::memcpy(plain.data() + at, key.data(), key.size());
-    trie_put_u64(plain, payload);
-    return true;
-  });
+  // Walked in place (no call through a std::function per key): a finish encodes every changed node.
+  std::string halves;
+  if (root_) {
+    trie_walk_below(*root_, halves, [&](const std::string& h, std::uint64_t payload) {
+      const std::size_t size = h.size() / 2;
+      trie_put_u64(plain, size);
+      const std::size_t at = plain.size();
+      plain.resize(at + size);
+      for (std::size_t i = 0; i < size; ++i)
+        plain[at + i] = static_cast<std::uint8_t>(h[2 * i] << 4 | h[2 * i + 1]);
+      trie_put_u64(plain, payload);
+      return true;
+    });
+  }
   const std::vector<std::uint8_t> framed = snappy_frame_encode(plain);
   const std::size_t at = out.size();
   out.resize(at + 8 + framed.size());
