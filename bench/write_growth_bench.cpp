@@ -2,6 +2,7 @@
 // and 2N records in one run, beside a floor of the same writes without the structure in question.
 //
 //   Mtree_For          one FOR statement of N CREATEs of 4-number vectors under an MTREE DIMENSION 4
+//                      (five iterations: a run is a tenth of a second)
 //   Plain_For          the same without the index (the floor)
 //   Mtree_Singles      N CREATE statements, each its own transaction (1 000 to a query text)
 //   Plain_Singles      the same without the index
@@ -197,8 +198,8 @@ void FromEntries(benchmark::State& state) {
   }
 }
 
-BENCHMARK(Mtree_For)->Arg(4000)->Arg(8000)->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(Plain_For)->Arg(4000)->Arg(8000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(Mtree_For)->Arg(4000)->Arg(8000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(Plain_For)->Arg(4000)->Arg(8000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(Mtree_Singles)->Arg(4000)->Arg(8000)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(Plain_Singles)->Arg(4000)->Arg(8000)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(ViewDelete_All)->Arg(2000)->Arg(4000)->Iterations(2)->Unit(benchmark::kMillisecond);

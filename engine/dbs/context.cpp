@@ -49,7 +49,7 @@ Context::Context(ChildTag, const Context& parent)
       query_planner_(parent.query_planner_),
       capabilities_(parent.capabilities_),
       index_stores_(parent.index_stores_),
-      full_text_writers_(parent.full_text_writers_),
+      statement_writers_(parent.statement_writers_),
       view_group_writes_(parent.view_group_writes_),
       stage_(parent.stage_),
       query_executor_(parent.query_executor_),

@@ -13,7 +13,7 @@
 //
 // Ownership: a context owns its cancellation level, its own values (the owned names and values in
 // them), its copy of the notification sender, and its shares of the query executor, the stage's
-// results, the statement's full-text writers, the index stores and the capabilities; it owns
+// results, the statement's index writers, the index stores and the capabilities; it owns
 // nothing of its parent or of the query planner. They are released in that order (the members are
 // declared in the reverse order for it). Releasing the last holder of a sender closes the
 // notification channel, so its receiver sees the end; releasing a child never touches what its
@@ -155,10 +155,11 @@ class Context {
 
   const std::shared_ptr<idx::IndexStoreRegistry>& index_stores() const { return index_stores_; }
 
-  // The full-text writers a statement keeps open across its record writes (idx/rebuild_writers.h),
-  // shared by every context made from this one; none where each record opens and writes its own.
-  void set_full_text_writers(std::shared_ptr<idx::RebuildWriters> writers) { full_text_writers_ = std::move(writers); }
-  idx::RebuildWriters* full_text_writers() const { return full_text_writers_.get(); }
+  // The full-text and MTREE writers a statement keeps open across its record writes
+  // (idx/rebuild_writers.h), shared by every context made from this one; none where each record
+  // opens and writes its own.
+  void set_statement_writers(std::shared_ptr<idx::RebuildWriters> writers) { statement_writers_ = std::move(writers); }
+  idx::RebuildWriters* statement_writers() const { return statement_writers_.get(); }
   // The group records of grouped views a statement keeps until it ends (doc/view_group_writes.h),
   // shared in the same way; none where each record's view step writes its groups at once.
   void set_view_group_writes(std::shared_ptr<doc::ViewGroupWrites> writes) { view_group_writes_ = std::move(writes); }
@@ -185,7 +186,7 @@ class Context {
   // capabilities.
   std::shared_ptr<const cnf::Capabilities> capabilities_;
   std::shared_ptr<idx::IndexStoreRegistry> index_stores_;
-  std::shared_ptr<idx::RebuildWriters> full_text_writers_;
+  std::shared_ptr<idx::RebuildWriters> statement_writers_;
   std::shared_ptr<doc::ViewGroupWrites> view_group_writes_;
   std::optional<PlannerStage> stage_;
   std::shared_ptr<idx::QueryExecutor> query_executor_;

@@ -89,20 +89,20 @@ void append(std::vector<kvs::PendingLiveQuery>& to, std::optional<std::vector<kv
 // Named, not anonymous: Executor::Run, which has linkage, holds it in its lambdas.
 namespace executor_run {
 
-// The full-text writers and the view group records a write statement's records share
-// (Context::full_text_writers, Context::view_group_writes), set on the run's root context for the
-// statement's length. A statement that computed writes them out before it answers; a failed one
+// The index writers (full-text and MTREE) and the view group records a write statement's records
+// share (Context::statement_writers, Context::view_group_writes), set on the run's root context for
+// the statement's length. A statement that computed writes them out before it answers; a failed one
 // drops them, and they write nothing.
 class KeptWriters {
  public:
   KeptWriters(Context& ctx, bool write) : ctx_(ctx) {
     if (write) {
-      ctx_.set_full_text_writers(std::make_shared<idx::RebuildWriters>());
+      ctx_.set_statement_writers(std::make_shared<idx::RebuildWriters>());
       ctx_.set_view_group_writes(std::make_shared<doc::ViewGroupWrites>());
     }
   }
   ~KeptWriters() {
-    ctx_.set_full_text_writers(nullptr);
+    ctx_.set_statement_writers(nullptr);
     ctx_.set_view_group_writes(nullptr);
   }
   KeptWriters(const KeptWriters&) = delete;
@@ -119,13 +119,13 @@ class KeptWriters {
       }
       ctx_.set_view_group_writes(nullptr);
     }
-    idx::RebuildWriters* writers = ctx_.full_text_writers();
+    idx::RebuildWriters* writers = ctx_.statement_writers();
     if (writers == nullptr) return computed;
     if (computed && writers->holds_writers() && writers->carries(txn)) {
       auto written = writers->finish(txn, ctx_.cancellation());
       if (!written) computed = fail(std::move(written).error());
     }
-    ctx_.set_full_text_writers(nullptr);
+    ctx_.set_statement_writers(nullptr);
     return computed;
   }
 

@@ -89,6 +89,15 @@ const std::vector<Step>& corpus() {
       // the group records a statement keeps are written out before the read.
       {"BEGIN; UPDATE person SET age += 1 WHERE age > 50; SELECT * FROM age_span; SELECT * FROM by_age ORDER BY age; "
        "DELETE person:5; COMMIT"},
+      // Several records of one statement written into the MTREE index, then a statement that
+      // searches it between its writes, then a transaction that moves vectors and searches them.
+      {"FOR $n IN [7, 8, 9] { CREATE type::thing('person', $n) SET name = 'v' + <string>$n, age = 60 + $n, "
+       "vec = [<float>$n, 1.0]; }"},
+      {"FOR $n IN [10, 11] { CREATE type::thing('person', $n) SET name = 'w' + <string>$n, age = 60 + $n, "
+       "vec = [<float>$n, 2.0], near = (SELECT VALUE id FROM person WHERE vec <|2|> [<float>$n, 1.5]); }; "
+       "SELECT id, near FROM person WHERE vec <|3|> [9.0, 1.0] ORDER BY id"},
+      {"BEGIN; UPDATE person SET vec = [vec[0], vec[1] + 1.0] WHERE age > 60; "
+       "SELECT id FROM person WHERE vec <|2|> [8.0, 2.0] ORDER BY id; COMMIT"},
       {"BEGIN; CREATE item:1 SET v = 1; CREATE item:2 SET v = 2; COMMIT"},
       {"CREATE item:1 SET v = 3"},
       {"DELETE item WHERE v = 2"},

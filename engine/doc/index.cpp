@@ -186,7 +186,7 @@ Result<void> index_step_full_text(const dbs::Frame& frame, const sql::DefineInde
     if (new_values) return index.index_document(txn, cancel, rid, std::move(*new_values));
     return index.remove_document(txn, cancel, rid);
   };
-  if (carried == nullptr) carried = frame.ctx().full_text_writers();
+  if (carried == nullptr) carried = frame.ctx().statement_writers();
   if (carried == nullptr || !carried->carries(txn)) {
     auto index = TRY(open());
     TRY(step(index));
@@ -202,8 +202,9 @@ Result<void> index_step_full_text(const dbs::Frame& frame, const sql::DefineInde
 }
 
 // An MTREE index: the record's old vectors leave the tree, its new ones join it, all under the
-// statement's transaction, locked for the whole step. A rebuild's records share one writer, as
-// for a full-text index.
+// statement's transaction, locked for the whole step. A rebuild's records share one writer, and
+// so do a statement's, as for a full-text index: the tree's path and its doc-id nodes are then
+// loaded once and written once, not once per record.
 Result<void> index_step_mtree(const dbs::Frame& frame, const sql::DefineIndexStatement& ix,
                               const sql::MTreeParams& params, const sql::Thing& rid, const ColumnValues& old_values,
                               const ColumnValues& new_values, idx::RebuildWriters* carried) {
@@ -222,6 +223,7 @@ Result<void> index_step_mtree(const dbs::Frame& frame, const sql::DefineIndexSta
     if (new_values) TRY(index.add_record(tx, rid, *new_values));
     return {};
   };
+  if (carried == nullptr) carried = frame.ctx().statement_writers();
   if (carried == nullptr || !carried->carries(txn)) {
     auto index = TRY(open());
     TRY(step(index));

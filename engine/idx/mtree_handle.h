@@ -1,11 +1,12 @@
-// MTreeHandle: one MTREE index opened inside a transaction, for one document step (write) or one
-// nearest-neighbour search (read), then dropped. Opening reads the doc-id state and the tree's
-// state record (a fresh tree of the definition's capacity when none is stored) and takes the
-// node cache of the tree's generation from the registry; it writes nothing.
+// MTreeHandle: one MTREE index opened inside a transaction, for the document steps of one record,
+// statement or rebuild (write, idx/rebuild_writers.h) or one nearest-neighbour search (read), then
+// dropped. Opening reads the doc-id state and the tree's state record (a fresh tree of the
+// definition's capacity when none is stored) and takes the node cache of the tree's generation
+// from the registry; it writes nothing.
 //
-// A document step removes the old vectors of a record (when it had a doc id), adds the new ones,
-// then finish writes the doc ids, every changed node once and, when a node changed, the state
-// with its generation raised by one. A handle dropped without finish writes no node.
+// A document step removes the old vectors of a record (when it had a doc id), adds the new ones;
+// after the last step finish writes the doc ids, every changed node once and, when a node changed,
+// the state with its generation raised by one. A handle dropped without finish writes no node.
 //
 // Every method takes the transaction its caller has locked. One owner at a time; the doc ids a
 // search hands out stay readable after the handle is gone.

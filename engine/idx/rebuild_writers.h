@@ -14,11 +14,11 @@
 // exit of finish, and by the destructor when the rebuild is abandoned (they then write nothing).
 //
 // Owned by the rebuild's forced options (dbs::Force::Index), shared by every copy of them. A
-// statement keeps its full-text writers in one too (dbs::Context::full_text_writers): its records
-// share them, so each record's step changes only what its document changes, and the changed trees
-// and term sets are written once, when the statement ends or before anything else reads or changes
-// the index's storage (write_out_statement_writers). Used by the one thread that runs the
-// transaction; writers are kept only for that transaction.
+// statement keeps its full-text and MTREE writers in one too (dbs::Context::statement_writers): its
+// records share them, so each record's step changes only what its document changes, and the
+// changed trees, nodes and term sets are written once, when the statement ends or before anything
+// else reads or changes the index's storage (write_out_statement_writers). Used by the one thread
+// that runs the transaction; writers are kept only for that transaction.
 #pragma once
 
 #include <optional>

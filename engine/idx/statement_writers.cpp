@@ -7,7 +7,7 @@
 namespace tolvane::idx {
 
 Result<void> write_out_statement_writers(const dbs::Frame& frame) {
-  RebuildWriters* writers = frame.ctx().full_text_writers();
+  RebuildWriters* writers = frame.ctx().statement_writers();
   if (writers == nullptr || !writers->holds_writers() || !writers->carries(frame.txn())) return {};
   return writers->finish(frame.txn(), frame.ctx().cancellation());
 }

@@ -1,8 +1,9 @@
-// The full-text writers a statement keeps open across its record writes (dbs::Context's
-// full_text_writers, idx/rebuild_writers.h) hold changed trees and term sets its transaction does
+// The full-text and MTREE writers a statement keeps open across its record writes (dbs::Context's
+// statement_writers, idx/rebuild_writers.h) hold changed trees and term sets its transaction does
 // not have yet. Whatever else reads or changes an index's storage in that statement (a search with
-// its scores, highlights and offsets, ANALYZE, a definition or removal) writes them out first, so
-// that it finds the statement's earlier writes where a read of the transaction looks.
+// its scores, highlights and offsets, a nearest-neighbour search, ANALYZE, a definition or
+// removal) writes them out first, so that it finds the statement's earlier writes where a read of
+// the transaction looks.
 #pragma once
 
 #include "engine/dbs/fwd.h"

@@ -1,7 +1,8 @@
 // Nearest-neighbour conditions answer alike on every path, whatever the query operand, the other
 // indexes of the field and the records: computed query vectors, plain and unique indexes, records
 // whose field is no vector of the query's length, integer trees, vectors near the double range,
-// the built-in distances, errors naming the query vector, and EXPLAIN of a containment.
+// the built-in distances, errors naming the query vector, EXPLAIN of a containment, and the records
+// of one statement sharing one open tree.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -138,6 +139,51 @@ TEST(KnnEveryPath, AVectorWithNoFiniteDistanceToWhatTheTreeMayHoldIsRefusedAtIts
   }
   // Without the tree such a vector is stored.
   EXPECT_EQ(done(store, "CREATE kx:1 SET v = [1e308, 0] RETURN NONE; CREATE kx:2 SET v = [-1e308, 0] RETURN NONE"), "done");
+}
+
+// A statement's records share one open tree, written out at its end or before a search of the same
+// statement: the rows it takes back (an INSERT row meeting a unique name becomes an update of the
+// holder), a search between its writes, an UPDATE of the records a search found and a statement
+// that fails all leave the tree answering as the scan without it.
+TEST(KnnEveryPath, AStatementsRecordsShareOneTreeThatAnswersAsTheScan) {
+  Store store;
+  ASSERT_EQ(done(store, "DEFINE INDEX ks_v ON ks FIELDS v MTREE DIMENSION 2 CAPACITY 2;"
+                        "DEFINE INDEX ks_name ON ks FIELDS name UNIQUE"),
+            "done");
+  const auto agree = [&](const std::string& step) {
+    for (const char* q : {"[0, 0]", "[5, 5]", "[9, 1]", "[2, 8]"}) {
+      const std::string cond = fmt::format("v <|3|> {}", q);
+      EXPECT_EQ(answer(store, "SELECT VALUE id FROM ks WHERE " + cond + " ORDER BY id"),
+                answer(store, "SELECT VALUE id FROM ks WITH NOINDEX WHERE " + cond + " ORDER BY id"))
+          << step << ": " << cond;
+    }
+  };
+  ASSERT_EQ(done(store, "FOR $i IN [1, 2, 3, 4, 5, 6] { CREATE type::thing('ks', $i) SET name = 'n' + <string>$i, "
+                        "v = [$i, 10 - $i] RETURN NONE; }"),
+            "done");
+  agree("a FOR of creates");
+  ASSERT_EQ(done(store, "INSERT INTO ks [{id: ks:7, name: 'n7', v: [7, 7]}, {id: ks:8, name: 'n2', v: [0, 1]}, "
+                        "{id: ks:9, name: 'n9', v: [1, 1]}] ON DUPLICATE KEY UPDATE v = [0, 1]"),
+            "done");
+  EXPECT_EQ(answer(store, "SELECT VALUE v FROM ONLY ks:2"), "[0, 1]");
+  EXPECT_EQ(answer(store, "SELECT VALUE id FROM ks:8"), "[]");
+  agree("an INSERT whose row met a unique name");
+  EXPECT_EQ(answer(store, "{ CREATE ks:10 SET name = 'n10', v = [5, 5]; DELETE ks:4; "
+                          "LET $near = (SELECT VALUE id FROM ks WHERE v <|2|> [5, 5] ORDER BY id); "
+                          "CREATE ks:11 SET name = 'n11', v = [5, 4]; RETURN $near; }"),
+            "[ks:5, ks:10]");
+  agree("a search between a statement's writes");
+  ASSERT_EQ(done(store, "UPDATE ks SET v = [v[0] + 3, v[1]] WHERE v <|3|> [5, 5] RETURN NONE"), "done");
+  agree("an UPDATE of what a search found");
+  ASSERT_EQ(answer(store, "RETURN count(SELECT * FROM ks)"), "9");
+  // The last record's vector has the wrong dimension; the second's name is taken.
+  const std::string wrong_dimension =
+      answer(store, "FOR $v IN [[12, 0], [13, 0], [1, 2, 3]] { CREATE ks SET name = <string>$v, v = $v; }");
+  EXPECT_TRUE(wrong_dimension.starts_with("error: ")) << wrong_dimension;
+  EXPECT_TRUE(answer(store, "FOR $i IN [15, 16, 17] { CREATE type::thing('ks', $i) SET name = 'n15', v = [$i, 0]; }")
+                  .starts_with("error: "));
+  EXPECT_EQ(answer(store, "RETURN count(SELECT * FROM ks)"), "9");
+  agree("statements that failed");
 }
 
 double number_of(Store& store, const std::string& query) {

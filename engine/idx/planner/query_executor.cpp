@@ -15,6 +15,7 @@
 #include "engine/idx/entry_segments.h"
 #include "engine/idx/mtree_handle.h"
 #include "engine/idx/planner/knn_scan_list.h"
+#include "engine/idx/statement_writers.h"
 #include "engine/idx/trees/distance_key_order.h"
 #include "engine/sql/value/sort.h"
 #include "engine/kvs/shared_transaction.h"
@@ -129,9 +130,10 @@ Result<std::vector<std::uint64_t>> executor_exactly_k(kvs::Transaction& tx, cons
 }
 
 // The searches of the nearest-neighbour conditions an MTREE index serves, run under one lock of
-// the statement's transaction.
+// the statement's transaction, after the writes the statement still holds for its indexes.
 Result<ExpressionMap<std::shared_ptr<const KnnEntry>>> executor_knn_searches(const dbs::Frame& frame,
                                                                               const PlanIndexes& indexes) {
+  TRY(write_out_statement_writers(frame));
   ExpressionMap<std::shared_ptr<const KnnEntry>> out;
   std::optional<kvs::SharedTransaction::Guard> g;
   for (const auto& [exp, access] : indexes.options) {

@@ -1,7 +1,8 @@
 // TreeCache: the node cache of one index tree at one generation, shared by the tree stores of
 // every transaction over that tree and generation. A cache is a handle: copies share the
 // container and the key base. It is filled only by get_node, with nodes loaded from the key-value
-// store, so nodes changed by a write transaction never enter it.
+// store, so nodes changed by a write transaction never enter it; nor do the nodes a write takes
+// to change (owned_node), which its commit makes stale.
 //
 // Two kinds, chosen by the index's cache parameter for the tree:
 // - Bounded (parameter above 0): at most about `capacity` nodes, least recently used dropped
@@ -84,6 +85,25 @@ class TreeCache {
       if (auto found = unbounded_->nodes.find(id); found != unbounded_->nodes.end()) return found->second;
     }
     return std::make_shared<const StoredNode<N>>(TRY(load_tree_node<N>(node_keys_, tx, id)));
+  }
+
+  // A node of the caller's own to change: a copy of the cached node, else the node loaded through
+  // `tx`, left out of the cache and not copied.
+  Result<StoredNode<N>> owned_node(kvs::Transaction& tx, NodeId id) const
+    requires TreeNodeCodec<N>
+  {
+    if (bounded_) {
+      const std::lock_guard lock(bounded_->mutex);
+      if (auto found = bounded_->slots.find(id); found != bounded_->slots.end() && found->second.node) {
+        return StoredNode<N>(*found->second.node);
+      }
+    } else {
+      const std::shared_lock lock(unbounded_->mutex);
+      if (auto found = unbounded_->nodes.find(id); found != unbounded_->nodes.end()) {
+        return StoredNode<N>(*found->second);
+      }
+    }
+    return load_tree_node<N>(node_keys_, tx, id);
   }
 
  private:

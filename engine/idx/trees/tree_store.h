@@ -4,7 +4,7 @@
 //
 // A store is opened for one transaction either to read or to write, and keeps that kind.
 // - Read: get_node hands out the shared nodes of the tree's cache; nothing is copied or recorded.
-// - Write: get_node_mut hands out a private copy (or the node handed back before); set_node takes
+// - Write: get_node_mut hands out a private node (or the node handed back before); set_node takes
 //   it back saying whether it changed; remove_node marks it for deletion; finish writes every
 //   changed node once, in its last version, then deletes the removed ones. Nothing reaches the
 //   key-value store before finish, and a store dropped without finish writes nothing.
@@ -77,7 +77,7 @@ class TreeStore {
   }
 
   // A node of the caller's own to change: the one handed back earlier in this transaction (taken
-  // out of the store), else a copy of the cached one.
+  // out of the store), else a copy of the cached one, else the one loaded (TreeCache::owned_node).
   Result<StoredNode<N>> get_node_mut(kvs::Transaction& tx, NodeId id)
     requires TreeNodeCodec<N>
   {
@@ -87,8 +87,7 @@ class TreeStore {
       nodes_.erase(held);
       return node;
     }
-    auto shared = TRY(cache_.get_node(tx, id));
-    return StoredNode<N>(*shared);
+    return cache_.owned_node(tx, id);
   }
 
   // Takes a node back; `updated` says it changed and must be written by finish. A node removed in

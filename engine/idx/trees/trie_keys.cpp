@@ -126,7 +126,20 @@ namespace {
 // The half-bytes of the key from `from` on: the edge of a new node.
 std::string trie_halves_from(KeySpan key, std::size_t from) {
   std::string h(key.size() * 2 - from, '\0');
-  for (std::size_t i = 0; i < h.size(); ++i) h[i] = static_cast<char>(trie_half_at(key, from + i));
+  char* out = h.data();
+  std::size_t b = from / 2;
+  if (from % 2 == 1) *out++ = static_cast<char>(key[b++] & 0x0f);
+  for (; b < key.size(); ++b) {
+    *out++ = static_cast<char>(key[b] >> 4);
+    *out++ = static_cast<char>(key[b] & 0x0f);
+  }
+  return h;
+}
+
+// The `count` half-bytes of the key from `from` on.
+std::string trie_halves_between(KeySpan key, std::size_t from, std::size_t count) {
+  std::string h(count, '\0');
+  for (std::size_t i = 0; i < count; ++i) h[i] = static_cast<char>(trie_half_at(key, from + i));
   return h;
 }
 
@@ -441,14 +454,20 @@ std::string TrieKeys::to_string() const { return walk::text(*this); }
 Result<void> TrieKeys::encode_into(sql::stored::StoredBytes& out) const {
   sql::stored::StoredBytes plain;
   trie_put_u64(plain, len_);
-  for_each([&](KeySpan key, std::uint64_t payload) {
-    trie_put_u64(plain, key.size());
-    const std::size_t at = plain.size();
-    plain.resize(at + key.size());
-    if (!key.empty()) std::memcpy(plain.data() + at, key.data(), key.size());
-    trie_put_u64(plain, payload);
-    return true;
-  });
+  // Walked in place (no call through a std::function per key): a finish encodes every changed node.
+  std::string halves;
+  if (root_) {
+    trie_walk_below(*root_, halves, [&](const std::string& h, std::uint64_t payload) {
+      const std::size_t size = h.size() / 2;
+      trie_put_u64(plain, size);
+      const std::size_t at = plain.size();
+      plain.resize(at + size);
+      for (std::size_t i = 0; i < size; ++i)
+        plain[at + i] = static_cast<std::uint8_t>(h[2 * i] << 4 | h[2 * i + 1]);
+      trie_put_u64(plain, payload);
+      return true;
+    });
+  }
   const std::vector<std::uint8_t> framed = snappy_frame_encode(plain);
   const std::size_t at = out.size();
   out.resize(at + 8 + framed.size());
@@ -456,6 +475,58 @@ Result<void> TrieKeys::encode_into(sql::stored::StoredBytes& out) const {
   std::memcpy(out.data() + at, &length, 8);
   std::memcpy(out.data() + at + 8, framed.data(), framed.size());
   return {};
+}
+
+namespace {
+
+// How many half-bytes `a` and `b` share from half-byte `from` on (a byte at a step).
+std::size_t trie_common_halves(KeySpan a, KeySpan b, std::size_t from) {
+  const std::size_t end = std::min(a.size(), b.size()) * 2;
+  std::size_t i = from;
+  if (i < end && i % 2 == 1) {
+    if ((a[i / 2] & 0x0f) != (b[i / 2] & 0x0f)) return 0;
+    ++i;
+  }
+  while (i < end && a[i / 2] == b[i / 2]) i += 2;
+  if (i < end && (a[i / 2] >> 4) == (b[i / 2] >> 4)) ++i;
+  return i - from;
+}
+
+// Fills `node` (whose keys share their first `depth` half-bytes) with `entries`, in rising order:
+// the key ending here is its payload, the others go to one child per next half-byte, whose edge
+// runs as far as its first and last keys agree. That is the trie inserts build, each node
+// holding a payload or branching.
+template <class NodeT>
+void trie_fill_rising(NodeT& node, std::span<const std::pair<KeySpan, std::uint64_t>> entries, std::size_t depth) {
+  node.below = entries.size();
+  if (!entries.empty() && entries.front().first.size() * 2 == depth) {
+    node.value = entries.front().second;
+    entries = entries.subspan(1);
+  }
+  while (!entries.empty()) {
+    const std::uint8_t half = trie_half_at(entries.front().first, depth);
+    std::size_t count = 1;
+    while (count < entries.size() && trie_half_at(entries[count].first, depth) == half) ++count;
+    const auto group = entries.first(count);
+    const KeySpan first = group.front().first;
+    auto kid = std::make_unique<NodeT>();
+    // A lone key's edge is the rest of it.
+    kid->path = count == 1 ? trie_halves_from(first, depth)
+                           : trie_halves_between(first, depth, trie_common_halves(first, group.back().first, depth));
+    const std::size_t edge = kid->path.size();
+    trie_fill_rising(*kid, group, depth + edge);
+    node.kids[half] = std::move(kid);
+    entries = entries.subspan(count);
+  }
+}
+
+}  // namespace
+
+TrieKeys TrieKeys::from_rising(std::span<const std::pair<KeySpan, std::uint64_t>> entries) {
+  TrieKeys keys;
+  trie_fill_rising(*keys.root_, entries, 0);
+  keys.len_ = entries.size();
+  return keys;
 }
 
 Result<TrieKeys> TrieKeys::decode_from(sql::stored::StoredReader& in) {
@@ -469,7 +540,10 @@ Result<TrieKeys> TrieKeys::decode_from(sql::stored::StoredReader& in) {
   sql::stored::StoredReader list{std::span<const std::uint8_t>(*plain)};
   auto count = list.le<std::uint64_t>();
   if (!count) return fail(trie_codec_error(std::move(count).error()));
-  TrieKeys keys;
+  // Every entry is read (and checked) before the set is built; each takes at least 16 bytes.
+  std::vector<std::pair<KeySpan, std::uint64_t>> entries;
+  entries.reserve(std::min<std::uint64_t>(*count, plain->size() / 16));
+  bool rising = true;
   for (std::uint64_t i = 0; i < *count; ++i) {
     auto key_len = list.le<std::uint64_t>();
     if (!key_len) return fail(trie_codec_error(std::move(key_len).error()));
@@ -477,8 +551,15 @@ Result<TrieKeys> TrieKeys::decode_from(sql::stored::StoredReader& in) {
     if (!key) return fail(trie_codec_error(std::move(key).error()));
     auto payload = list.le<std::uint64_t>();
     if (!payload) return fail(trie_codec_error(std::move(payload).error()));
-    keys.insert(*key, *payload);
+    const KeySpan k(*key);
+    rising = rising && (entries.empty() || std::ranges::lexicographical_compare(entries.back().first, k));
+    entries.emplace_back(k, *payload);
   }
+  if (rising) return from_rising(entries);
+  // Written by this set in key order; any other list is taken one entry at a time, the last of a
+  // repeated key kept.
+  TrieKeys keys;
+  for (const auto& [key, payload] : entries) keys.insert(key, payload);
   return keys;
 }
 

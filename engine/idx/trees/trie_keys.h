@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "engine/idx/trees/bkeys.h"
@@ -75,6 +76,9 @@ class TrieKeys {
   std::optional<KeyEntry> entry_at(std::size_t position) const;
   // Visits each entry's key as its string of half-bytes (each 0 to 15); false from visit stops.
   void walk(const std::function<bool(const std::string&, std::uint64_t)>& visit) const;
+  // The set of `entries`, keys in strictly rising order, built without a walk from the root for
+  // each key (a stored node's keys come so).
+  static TrieKeys from_rising(std::span<const std::pair<KeySpan, std::uint64_t>> entries);
 
   std::unique_ptr<Node> root_;
   std::size_t len_ = 0;

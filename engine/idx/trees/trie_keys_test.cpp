@@ -288,6 +288,23 @@ TEST(TrieKeys, PositionsFollowEveryEditLikeAnOrderedMap) {
     auto back = decode(bytes);
     ASSERT_TRUE(back.has_value());
     agree(*back, "decoded");
+    // The decoded set is built from the sorted list at once: it takes edits as the edited one does.
+    {
+      TrieKeys decoded = std::move(*back);
+      const std::map<std::string, std::uint64_t> kept = model;
+      for (int step = 0; step < 20; ++step) {
+        const std::string key = draw(alphabet);
+        if (rng() % 2 == 0) {
+          decoded.remove(k(key));
+          model.erase(key);
+        } else {
+          decoded.insert(k(key), 7);
+          model[key] = 7;
+        }
+      }
+      agree(decoded, "decoded, then edited");
+      model = kept;
+    }
 
     // A split moves whole subtrees: each half answers positions like the map cut at the median,
     // and takes edits after.
