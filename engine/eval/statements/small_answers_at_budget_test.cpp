@@ -58,7 +58,7 @@ std::string long_index_values(const std::string& tb) {
 
 struct Case {
   const char* what;
-  std::function<std::string()> setup;   // run at the process budget
+  std::function<std::string()> setup;   // run at the process budget, or at 8 `budget` above 1 MiB
   std::vector<std::string> statements;  // each run at 1 MiB
   std::vector<std::string> answers;
   std::uint64_t budget = kMiB;  // what each statement runs at
@@ -164,7 +164,18 @@ const std::vector<Case>& cases() {
 TEST(SmallAnswersAtBudget, EachCaseAnswersAtOneMebibyte) {
   for (const Case& c : cases()) {
     test::QueryStore store;
-    for (const Result<sql::Value>& r : store.run(c.setup())) {
+    // A case that runs above 1 MiB sets up with room for what it builds (a text of its budget's
+    // size is built from copies), whatever the process's budget is.
+    std::vector<Result<sql::Value>> set_up;
+    if (c.budget > kMiB) {
+      (void)err::within_budget(8 * c.budget, [&]() -> Result<sql::Value> {
+        set_up = store.run(c.setup());
+        return sql::Value();
+      });
+    } else {
+      set_up = store.run(c.setup());
+    }
+    for (const Result<sql::Value>& r : set_up) {
       ASSERT_TRUE(r.has_value()) << c.what << ": setting up: " << r.error().to_string();
     }
     const std::vector<std::string> given = each_at(store, c.budget, c.statements);
