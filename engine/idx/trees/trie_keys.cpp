@@ -61,31 +61,54 @@ TrieKeys& TrieKeys::operator=(TrieKeys&& other) noexcept {
 }
 TrieKeys::~TrieKeys() = default;
 
+namespace {
+
+// How many bytes from `from` on a and b agree, eight at a time while they do.
+std::size_t trie_agreement(KeySpan a, KeySpan b, std::size_t from) {
+  const std::size_t common = std::min(a.size(), b.size());
+  std::size_t i = std::min(from, common);
+  for (; i + 8 <= common; i += 8) {
+    std::uint64_t x = 0, y = 0;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) break;
+  }
+  while (i < common && a[i] == b[i]) ++i;
+  return i;
+}
+
+// Whether a sorts before b, given that they agree on their first `agreed` bytes and no further.
+bool trie_below(KeySpan a, KeySpan b, std::size_t agreed) {
+  return agreed < std::min(a.size(), b.size()) ? a[agreed] < b[agreed] : a.size() < b.size();
+}
+
+}  // namespace
+
 // A binary search that skips what the key shares with both ends of the range: every key between
 // two keys holds what those two share with it, and index keys share a long prefix (the index's
-// names), so each step compares only the bytes after it.
+// names), so each step compares only the bytes after it. The range starts between the first and
+// the last entry, which settles a key before or after all of them at once.
 std::size_t TrieKeys::lower_bound(KeySpan key) const {
-  std::size_t lo = 0, hi = entries_.size();
-  std::size_t shared_lo = 0, shared_hi = 0;  // what key shares with the entry before lo, at hi
+  if (entries_.empty()) return 0;
+  const KeySpan first = key_of(entries_.front());
+  const std::size_t shared_first = trie_agreement(first, key, 0);
+  if (!trie_below(first, key, shared_first)) return 0;
+  const KeySpan last = key_of(entries_.back());
+  const std::size_t shared_last = trie_agreement(last, key, 0);
+  if (trie_below(last, key, shared_last)) return entries_.size();
+  // first < key <= last: the answer is in (0, size - 1].
+  std::size_t lo = 1, hi = entries_.size() - 1;
+  std::size_t shared_lo = shared_first, shared_hi = shared_last;  // with the entry before lo, at hi
   while (lo < hi) {
     const std::size_t mid = lo + (hi - lo) / 2;
     const KeySpan probe = key_of(entries_[mid]);
-    const std::size_t common = std::min(probe.size(), key.size());
-    std::size_t i = std::min(shared_lo, shared_hi);
-    for (; i + 8 <= common; i += 8) {
-      std::uint64_t a = 0, b = 0;
-      std::memcpy(&a, probe.data() + i, 8);
-      std::memcpy(&b, key.data() + i, 8);
-      if (a != b) break;
-    }
-    while (i < common && probe[i] == key[i]) ++i;
-    const bool below = i < common ? probe[i] < key[i] : probe.size() < key.size();
-    if (below) {
+    const std::size_t agreed = trie_agreement(probe, key, std::min(shared_lo, shared_hi));
+    if (trie_below(probe, key, agreed)) {
       lo = mid + 1;
-      shared_lo = i;
+      shared_lo = agreed;
     } else {
       hi = mid;
-      shared_hi = i;
+      shared_hi = agreed;
     }
   }
   return lo;
