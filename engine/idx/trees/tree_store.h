@@ -6,7 +6,8 @@
 // - Read: get_node hands out the shared nodes of the tree's cache; nothing is copied or recorded.
 // - Write: get_node_mut hands out a private copy (or the node handed back before); set_node takes
 //   it back saying whether it changed; remove_node marks it for deletion; finish writes every
-//   changed node once, in its last version, then deletes the removed ones. Nothing reaches the
+//   changed node once, in its last version (handing it, with its bytes, to the tree's decoded
+//   nodes), then deletes the removed ones. Nothing reaches the
 //   key-value store before finish, and a store dropped without finish writes nothing.
 // Each kind refuses the other's operations (Unreachable naming the operation).
 //
@@ -124,6 +125,7 @@ class TreeStore {
       nodes_.erase(held);
       auto val = TRY(node.node.try_to_val());
       TRY(tx.set(node.key, val));
+      cache_.remember_written(std::move(node), val);
     }
     updated_.clear();
     std::vector<NodeId> ids;
