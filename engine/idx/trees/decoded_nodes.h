@@ -31,8 +31,9 @@ class DecodedNodes {
   // The node decoded from exactly `bytes` under `key`, if one is kept.
   SharedNode<N> find(kvs::KeyRef key, kvs::ValRef bytes) {
     const rt::OutsideAccount outside;
+    const std::string name(key.begin(), key.end());
     const std::lock_guard lock(mutex_);
-    auto found = slots_.find(std::string(key.begin(), key.end()));
+    auto found = slots_.find(name);
     if (found == slots_.end()) return nullptr;
     const Slot& slot = found->second;
     if (slot.bytes.size() != bytes.size() || !std::equal(bytes.begin(), bytes.end(), slot.bytes.begin())) return nullptr;
