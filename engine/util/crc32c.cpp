@@ -1,6 +1,11 @@
 #include "engine/util/crc32c.h"
 
 #include <array>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <nmmintrin.h>
+#endif
 
 namespace tolvane::util {
 
@@ -22,9 +27,37 @@ constexpr std::array<std::array<std::uint32_t, 256>, 8> crc32c_tables() {
 
 constexpr auto kCrc32cTables = crc32c_tables();
 
+#if defined(__x86_64__)
+// The processor's CRC32 instruction computes this very polynomial, eight bytes a step: index nodes
+// are checksummed each time they are read or written.
+__attribute__((target("sse4.2"))) std::uint32_t crc32c_hardware(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
+  std::uint64_t c = ~crc;
+  const std::uint8_t* p = bytes.data();
+  std::size_t n = bytes.size();
+  while (n >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    c = _mm_crc32_u64(c, word);
+    p += 8;
+    n -= 8;
+  }
+  auto c32 = static_cast<std::uint32_t>(c);
+  while (n--) c32 = _mm_crc32_u8(c32, *p++);
+  return ~c32;
+}
+
+const bool kCrc32cHardware = [] {
+  __builtin_cpu_init();  // a static initializer may run before the runtime's own
+  return __builtin_cpu_supports("sse4.2") != 0;
+}();
+#endif
+
 }  // namespace
 
 std::uint32_t crc32c_extend(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
+#if defined(__x86_64__)
+  if (kCrc32cHardware) return crc32c_hardware(crc, bytes);
+#endif
   std::uint32_t c = ~crc;
   const std::uint8_t* p = bytes.data();
   std::size_t n = bytes.size();

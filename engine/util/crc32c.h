@@ -1,6 +1,6 @@
 // CRC-32C (Castagnoli polynomial, reflected, initial and final value all ones) and the masked form
 // that checksummed streams store, so that a checksum of data holding checksums stays well mixed.
-// Table-driven; pure functions, thread-safe.
+// The processor's CRC32 instruction where it has one, else table-driven; pure functions, thread-safe.
 #pragma once
 
 #include <cstdint>

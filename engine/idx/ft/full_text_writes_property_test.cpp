@@ -1,7 +1,9 @@
 // Property: a full-text index answers alike however its writes were grouped. Random CREATEs,
 // UPDATEs and DELETEs of records holding texts and lists of texts (some words repeated, some
-// records without text) run on four stores: one statement each, all in one statement, all in one
-// transaction, and only the final records, indexed by a DEFINE INDEX rebuild. Searches at random
+// records without text) run on five stores: one statement each, all in one statement, all in one
+// transaction, one at a time between writes that never land (cancelled or failing after writing
+// into the index, and the index removed and defined again), and only the final records, indexed by
+// a DEFINE INDEX rebuild. Searches at random
 // points between the writes (inside the statement and the transaction too, kept in a log table)
 // and at the end, with their scores, highlights and offsets, must answer the same on every store;
 // ANALYZE too on the three that made the same writes in the same order.
@@ -159,6 +161,34 @@ TEST(FullTextWritesProperty, WritesGroupedInAnyWayAnswerAsOneAtATimeAndAsARebuil
       final_writes.push_back(fmt::format("CREATE note:{} SET body = {}", id, body));
     }
     run_clean(rebuilt, std::string(kSchema) + joined(final_writes) + kIndex, "rebuild");
+    // One at a time again, with writes that never land between them: cancelled transactions,
+    // statements and transactions that fail after writing into the index, and once the index
+    // removed and defined again. Nodes such writes made (or a later build read) must never answer.
+    QueryStore troubled;
+    run_clean(troubled, std::string(kSchema) + kIndex, "troubled");
+    Draw noise(seed ^ 0x9e3779b97f4a7c15ULL);
+    for (std::size_t i = 0; i < script.steps.size(); ++i) {
+      const std::size_t id = 1 + noise.below(kIds);
+      switch (noise.below(5)) {
+        case 0:
+          (void)troubled.run(fmt::format("BEGIN; UPDATE note:{} SET body = {}; CREATE note:{} SET body = {}; CANCEL;", id,
+                                         noise.body(), 100 + i, noise.body()));
+          break;
+        case 1:
+          (void)troubled.run(
+              fmt::format("FOR $x IN [1] {{ UPDATE note:{} SET body = {}; THROW 'refused'; }};", id, noise.body()));
+          break;
+        case 2:
+          (void)troubled.run(fmt::format("BEGIN; DELETE note:{}; CREATE note:{} SET body = {}; THROW 'refused'; COMMIT;",
+                                         id, 100 + i, noise.body()));
+          break;
+        default: break;
+      }
+      if (i == script.steps.size() / 2) {
+        run_clean(troubled, std::string("REMOVE INDEX body ON note;") + kIndex, "troubled: index defined again");
+      }
+      run_clean(troubled, script.steps[i] + ";", "troubled");
+    }
     if (HasFatalFailure()) return;
 
     const Answers expected = answers_of(alone, script);
@@ -168,6 +198,9 @@ TEST(FullTextWritesProperty, WritesGroupedInAnyWayAnswerAsOneAtATimeAndAsARebuil
       EXPECT_EQ(got.searches, expected.searches) << road << "\n" << joined(script.steps);
       EXPECT_EQ(got.analyze, expected.analyze) << road << "\n" << joined(script.steps);
     }
+    const Answers from_troubled = answers_of(troubled, script);
+    EXPECT_EQ(from_troubled.log, expected.log) << "troubled\n" << joined(script.steps);
+    EXPECT_EQ(from_troubled.searches, expected.searches) << "troubled\n" << joined(script.steps);
     const Answers from_rebuild = answers_of(rebuilt, script);
     EXPECT_EQ(from_rebuild.searches, expected.searches) << "rebuild\n" << joined(script.steps);
   }

@@ -11,45 +11,45 @@ Result<std::optional<DocIdBitmap>> TermDocs::stored_docs(kvs::Transaction& tx, T
 }
 
 Result<std::optional<DocIdBitmap>> TermDocs::get_docs(kvs::Transaction& tx, TermId term) const {
-  if (auto held = changed_.find(term); held != changed_.end()) {
-    if (held->second.is_empty()) return std::nullopt;
-    return held->second;
+  if (auto held = held_.find(term); held != held_.end()) {
+    if (held->second.docs.is_empty()) return std::nullopt;
+    return held->second.docs;
   }
   return stored_docs(tx, term);
 }
 
 Result<void> TermDocs::set_doc(kvs::Transaction& tx, TermId term, DocId doc) {
-  if (auto held = changed_.find(term); held != changed_.end()) {
-    held->second.insert(doc);
+  if (auto held = held_.find(term); held != held_.end()) {
+    if (held->second.docs.insert(doc)) held->second.changed = true;
     return {};
   }
   DocIdBitmap docs = TRY(stored_docs(tx, term)).value_or(DocIdBitmap());
-  if (!docs.insert(doc)) return {};
-  changed_.emplace(term, std::move(docs));
+  const bool changed = docs.insert(doc);
+  held_.emplace(term, Held{std::move(docs), changed});
   return {};
 }
 
 Result<std::uint64_t> TermDocs::remove_doc(kvs::Transaction& tx, TermId term, DocId doc) {
-  if (auto held = changed_.find(term); held != changed_.end()) {
-    held->second.remove(doc);
-    return held->second.len();
+  if (auto held = held_.find(term); held != held_.end()) {
+    if (held->second.docs.remove(doc)) held->second.changed = true;
+    return held->second.docs.len();
   }
-  auto docs = TRY(stored_docs(tx, term));
-  if (!docs) return 0;
-  if (!docs->remove(doc)) return docs->len();
-  const std::uint64_t left = docs->len();
-  changed_.emplace(term, std::move(*docs));
+  DocIdBitmap docs = TRY(stored_docs(tx, term)).value_or(DocIdBitmap());
+  const bool changed = docs.remove(doc);
+  const std::uint64_t left = docs.len();
+  held_.emplace(term, Held{std::move(docs), changed});
   return left;
 }
 
 Result<void> TermDocs::finish(kvs::Transaction& tx) {
-  while (!changed_.empty()) {
-    auto entry = changed_.extract(changed_.begin());
+  while (!held_.empty()) {
+    auto entry = held_.extract(held_.begin());
+    if (!entry.mapped().changed) continue;
     const kvs::Key key = TRY(key::index_term_doc_list_key(*names_, entry.key()));
-    if (entry.mapped().is_empty()) {
+    if (entry.mapped().docs.is_empty()) {
       TRY(tx.del(key));
     } else {
-      TRY(tx.set(key, entry.mapped().to_stored()));
+      TRY(tx.set(key, entry.mapped().docs.to_stored()));
     }
   }
   return {};

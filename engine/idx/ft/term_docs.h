@@ -1,10 +1,11 @@
 // TermDocs: for every term of a full-text index, the set of the documents holding it, stored
 // whole as one id set under the term's "!bc" key; the key is deleted once the set is empty.
 //
-// A change reads the set (as this writer changed it, else as stored) and keeps it changed in
-// memory; finish writes each changed set once, in its last form (an emptied one is deleted). So an
-// index kept open across many documents (a rebuild) writes a term's set once, not once for each
-// document holding the term. A change that changes nothing keeps nothing.
+// A change reads the set (as this writer holds it, else as stored) and keeps it in memory, changed
+// or not, so a later change of the same term reads nothing; finish writes each changed set once,
+// in its last form (an emptied one is deleted), and nothing else. So an index kept open across many
+// documents (a statement, a rebuild) reads and writes a term's set once, not once for each document
+// holding the term.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +35,11 @@ class TermDocs {
   Result<std::optional<DocIdBitmap>> stored_docs(kvs::Transaction& tx, TermId term) const;
 
   std::shared_ptr<const key::IndexKeyNames> names_;
-  std::map<TermId, DocIdBitmap> changed_;  // an empty set is deleted by finish
+  struct Held {
+    DocIdBitmap docs;
+    bool changed = false;  // written (an empty set deleted) by finish
+  };
+  std::map<TermId, Held> held_;
 };
 
 }  // namespace tolvane::idx

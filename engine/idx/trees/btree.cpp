@@ -57,14 +57,13 @@ Result<std::optional<std::uint64_t>> BTree<K>::search_mut(kvs::Transaction& tx, 
     Stored node = TRY(store.get_node_mut(tx, *next));
     const Node& n = node.node;
     const std::optional<std::uint64_t> payload = n.keys().get(key);
-    next.reset();
-    if (!payload) {
-      if (const auto* children = n.children()) {
-        next = TRY(btree_child_at(*children, n.keys().child_position(key), "BTree::search_mut"));
-      }
-    }
+    const auto* children = payload ? nullptr : n.children();
+    Result<NodeId> child = children ? btree_child_at(*children, n.keys().child_position(key), "BTree::search_mut")
+                                    : Result<NodeId>(NodeId{0});
     TRY(store.set_node(std::move(node), false));
     if (payload) return payload;
+    if (!children) return std::nullopt;
+    next = TRY(std::move(child));
   }
   return std::nullopt;
 }

@@ -112,16 +112,13 @@ bool DocIdBitmap::insert(std::uint64_t id) {
   const auto low = static_cast<std::uint32_t>(id);
   auto found = parts_.find(high);
   if (found == parts_.end()) found = parts_.emplace(high, Part(roaring_bitmap_create())).first;
-  if (roaring_bitmap_contains(found->second.get(), low)) return false;
-  roaring_bitmap_add(found->second.get(), low);
-  return true;
+  return roaring_bitmap_add_checked(found->second.get(), low);
 }
 
 bool DocIdBitmap::remove(std::uint64_t id) {
   auto found = parts_.find(static_cast<std::uint32_t>(id >> 32));
   const auto low = static_cast<std::uint32_t>(id);
-  if (found == parts_.end() || !roaring_bitmap_contains(found->second.get(), low)) return false;
-  roaring_bitmap_remove(found->second.get(), low);
+  if (found == parts_.end() || !roaring_bitmap_remove_checked(found->second.get(), low)) return false;
   if (roaring_bitmap_is_empty(found->second.get())) parts_.erase(found);
   return true;
 }

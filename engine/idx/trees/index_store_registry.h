@@ -12,6 +12,10 @@
 // Only read transactions file or replace entries: they see committed trees only, while a write
 // transaction may ask at a generation it has raised itself and may yet cancel, so it gets a
 // private cache unless the filed one serves its generation.
+// Beside them each tree has one DecodedNodes, whatever the generation, shared by every cache of
+// the tree: the nodes last decoded or written with their bytes, which a load takes only for equal
+// bytes (so a write's nodes reach the next transaction, and what a write that did not commit left
+// there is never taken). It is dropped with the tree's entry.
 #pragma once
 
 #include <array>
@@ -25,6 +29,7 @@
 #include <utility>
 
 #include "engine/err/result.h"
+#include "engine/idx/trees/decoded_nodes.h"
 #include "engine/idx/trees/tree_cache.h"
 #include "engine/idx/trees/tree_store.h"
 #include "engine/key/index_key_names.h"
@@ -48,12 +53,13 @@ class IndexStoreRegistry {
     if (!name) return TreeCache<N>(generation, keys, cache_size);  // a tree without a name is never filed
     Family& family = families_[family_of(keys.kind)];
     const std::lock_guard lock(family.mutex);
+    auto decoded = decoded_nodes<N>(family, *name, cache_size);
     auto found = family.caches.find(*name);
     if (found != family.caches.end() && found->second.type == std::type_index(typeid(N))) {
       if (found->second.generation == generation) return *static_cast<const TreeCache<N>*>(found->second.cache.get());
-      if (found->second.generation > generation) return TreeCache<N>(generation, keys, cache_size);
+      if (found->second.generation > generation) return TreeCache<N>(generation, keys, cache_size, std::move(decoded));
     }
-    TreeCache<N> made(generation, keys, cache_size);
+    TreeCache<N> made(generation, keys, cache_size, std::move(decoded));
     if (mode == TreeStoreMode::Read) {
       family.caches.insert_or_assign(std::move(*name),
                                      Filed{generation, std::type_index(typeid(N)), std::make_shared<TreeCache<N>>(made)});
@@ -85,6 +91,7 @@ class IndexStoreRegistry {
     Family& family = families_[family_of(keys.kind)];
     const std::lock_guard lock(family.mutex);
     family.caches.erase(*name);
+    family.decoded.erase(*name);
   }
 
   // Drops the entries of every tree of an index: four for a full-text index, two for a vector
@@ -105,6 +112,7 @@ class IndexStoreRegistry {
     for (Family& family : families_) {
       const std::lock_guard lock(family.mutex);
       std::erase_if(family.caches, [&](const auto& entry) { return entry.first.starts_with(start); });
+      std::erase_if(family.decoded, [&](const auto& entry) { return entry.first.starts_with(start); });
     }
   }
 
@@ -135,10 +143,29 @@ class IndexStoreRegistry {
     std::type_index type;
     std::shared_ptr<const void> cache;  // a TreeCache of `type`
   };
+  struct Decoded {
+    std::type_index type;
+    std::shared_ptr<void> nodes;  // a DecodedNodes of `type`
+  };
   struct Family {
     mutable std::mutex mutex;
     std::unordered_map<std::string, Filed> caches;
+    std::unordered_map<std::string, Decoded> decoded;  // by tree name, whatever the generation
   };
+
+  // The tree's decoded nodes, made (with the tree's cache size) at its first use. The family's
+  // lock is held; an entry of another node type is replaced.
+  template <class N>
+  static std::shared_ptr<DecodedNodes<N>> decoded_nodes(Family& family, const std::string& name,
+                                                        std::uint32_t cache_size) {
+    auto found = family.decoded.find(name);
+    if (found != family.decoded.end() && found->second.type == std::type_index(typeid(N))) {
+      return std::static_pointer_cast<DecodedNodes<N>>(found->second.nodes);
+    }
+    auto made = std::make_shared<DecodedNodes<N>>(cache_size);
+    family.decoded.insert_or_assign(name, Decoded{std::type_index(typeid(N)), made});
+    return made;
+  }
 
   static std::size_t family_of(key::TreeNodeKind kind) {
     switch (kind) {

@@ -1,8 +1,7 @@
 // TreeCache: the node cache of one index tree at one generation, shared by the tree stores of
 // every transaction over that tree and generation. A cache is a handle: copies share the
 // container and the key base. It is filled only by get_node, with nodes loaded from the key-value
-// store, so nodes changed by a write transaction never enter it; nor do the nodes a write takes
-// to change (owned_node), which its commit makes stale.
+// store, so nodes changed by a write transaction never enter it.
 //
 // Two kinds, chosen by the index's cache parameter for the tree:
 // - Bounded (parameter above 0): at most about `capacity` nodes, least recently used dropped
@@ -24,6 +23,7 @@
 #include <utility>
 
 #include "engine/err/result.h"
+#include "engine/idx/trees/decoded_nodes.h"
 #include "engine/idx/trees/stored_node.h"
 #include "engine/idx/trees/tree_node_load.h"
 #include "engine/key/index_key_names.h"
@@ -37,8 +37,10 @@ template <class N>
 class TreeCache {
  public:
   // `size` 0 makes an Unbounded cache, any other size a Bounded cache of that many nodes.
-  TreeCache(std::uint64_t generation, key::TreeNodeProvider node_keys, std::uint32_t size)
-      : generation_(generation), node_keys_(std::move(node_keys)) {
+  // `decoded`, when given, is the tree's DecodedNodes, which every load goes through.
+  TreeCache(std::uint64_t generation, key::TreeNodeProvider node_keys, std::uint32_t size,
+            std::shared_ptr<DecodedNodes<N>> decoded = nullptr)
+      : generation_(generation), node_keys_(std::move(node_keys)), decoded_(std::move(decoded)) {
     if (size == 0) {
       unbounded_ = std::make_shared<Unbounded>();
     } else {
@@ -70,6 +72,16 @@ class TreeCache {
     return bounded_ ? bounded_get(tx, id) : unbounded_get(tx, id);
   }
 
+  // Hands a node this transaction wrote, as `bytes`, to the tree's DecodedNodes (if any): the
+  // next transaction that reads those bytes takes it as it is. The cache itself is not changed.
+  void remember_written(StoredNode<N> node, kvs::ValRef bytes) const {
+    if (!decoded_) return;
+    const rt::OutsideAccount outside;  // the registry's memory, as the decoded nodes' own
+    node.size = static_cast<std::uint32_t>(bytes.size());
+    const kvs::Key key = node.key;
+    decoded_->remember(key, bytes, std::make_shared<const StoredNode<N>>(std::move(node)));
+  }
+
   // The cached node with this id, else one loaded through `tx` and left out of the cache: a walk
   // over every node (the tree's statistics) holds one node at a time, not the whole tree.
   Result<SharedNode<N>> peek_node(kvs::Transaction& tx, NodeId id) const
@@ -84,26 +96,17 @@ class TreeCache {
       const std::shared_lock lock(unbounded_->mutex);
       if (auto found = unbounded_->nodes.find(id); found != unbounded_->nodes.end()) return found->second;
     }
-    return std::make_shared<const StoredNode<N>>(TRY(load_tree_node<N>(node_keys_, tx, id)));
-  }
-
-  // A node of the caller's own to change: a copy of the cached node, else the node loaded through
-  // `tx`, left out of the cache and not copied.
-  Result<StoredNode<N>> owned_node(kvs::Transaction& tx, NodeId id) const
-    requires TreeNodeCodec<N>
-  {
-    if (bounded_) {
-      const std::lock_guard lock(bounded_->mutex);
-      if (auto found = bounded_->slots.find(id); found != bounded_->slots.end() && found->second.node) {
-        return StoredNode<N>(*found->second.node);
-      }
-    } else {
-      const std::shared_lock lock(unbounded_->mutex);
-      if (auto found = unbounded_->nodes.find(id); found != unbounded_->nodes.end()) {
-        return StoredNode<N>(*found->second);
-      }
+    if (decoded_) {
+      // Taken from the decoded nodes when there, but never added to them (a walk over every node).
+      auto node_key = TRY(key::tree_node_key(node_keys_, id));
+      auto val = TRY(tx.get(node_key));
+      if (!val) return fail(err::CorruptedIndex{"TreeStore::load"});
+      if (SharedNode<N> kept = decoded_->find(node_key, *val)) return kept;
+      const auto size = static_cast<std::uint32_t>(val->size());
+      auto node = TRY(N::try_from_val(std::move(*val)));
+      return std::make_shared<const StoredNode<N>>(StoredNode<N>{std::move(node), id, std::move(node_key), size});
     }
-    return load_tree_node<N>(node_keys_, tx, id);
+    return std::make_shared<const StoredNode<N>>(TRY(load_tree_node<N>(node_keys_, tx, id)));
   }
 
  private:
@@ -156,8 +159,7 @@ class TreeCache {
       c.slots.emplace(id, Slot{nullptr, c.order.end()});
     }
     Placeholder placeholder{&c, id};
-    auto loaded = TRY(load_tree_node<N>(node_keys_, tx, id));
-    auto node = std::make_shared<const StoredNode<N>>(std::move(loaded));
+    auto node = TRY(load_shared_tree_node<N>(node_keys_, tx, id, decoded_.get()));
     {
       const std::lock_guard lock(c.mutex);
       c.order.push_front(id);
@@ -180,8 +182,7 @@ class TreeCache {
     }
     const std::unique_lock lock(c.mutex);
     if (auto found = c.nodes.find(id); found != c.nodes.end()) return found->second;
-    auto loaded = TRY(load_tree_node<N>(node_keys_, tx, id));
-    auto node = std::make_shared<const StoredNode<N>>(std::move(loaded));
+    auto node = TRY(load_shared_tree_node<N>(node_keys_, tx, id, decoded_.get()));
     c.nodes.emplace(id, node);
     return node;
   }
@@ -190,6 +191,7 @@ class TreeCache {
   key::TreeNodeProvider node_keys_;
   std::shared_ptr<Bounded> bounded_;
   std::shared_ptr<Unbounded> unbounded_;
+  std::shared_ptr<DecodedNodes<N>> decoded_;
 };
 
 }  // namespace tolvane::idx

@@ -1,15 +1,18 @@
 // Node caches and tree stores over a real store: loading, bounded and unbounded caches, one load
-// for concurrent misses, failed loads withdrawing their placeholder, hand-back and removal.
+// for concurrent misses, failed loads withdrawing their placeholder, hand-back and removal, and the
+// decoded nodes the caches of a tree share across transactions.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/err/engine_error.h"
+#include "engine/idx/trees/decoded_nodes.h"
 #include "engine/idx/trees/tree_cache.h"
 #include "engine/idx/trees/tree_store.h"
 #include "engine/kvs/rocksdb/db.h"
@@ -322,6 +325,72 @@ TEST_F(TreeCacheTest, WriteBackFailureIsReturned) {
   auto finished = writer.finish(tx);
   ASSERT_FALSE(finished.has_value());
   EXPECT_EQ(finished.error().kind(), Kind::TxReadonly);
+}
+
+// The decoded nodes a tree's caches share: a node is taken only for the very bytes stored, so a
+// node a write made is taken by the next transaction once that write committed, and never when it
+// was cancelled, failed to commit, or another transaction wrote the node since. Decodes counted.
+TEST_F(TreeCacheTest, DecodedNodesAreTakenOnlyForTheBytesStored) {
+  put(1, {7});
+  const auto decoded = std::make_shared<DecodedNodes<ByteNode>>(8);
+  const auto read = [&](std::vector<std::uint8_t> want, int decodes) {
+    cache_test_loads = 0;
+    auto tx = begin(false);
+    const TreeCache<ByteNode> cache(0, keys_, 8, decoded);
+    auto node = cache.get_node(tx, 1);
+    ASSERT_TRUE(node.has_value()) << node.error().to_string();
+    EXPECT_EQ((*node)->node.bytes, want);
+    EXPECT_EQ((*node)->size, want.size());
+    EXPECT_EQ(cache_test_loads.load(), decodes);
+  };
+  // A write of node 1 through a store over the shared decoded nodes, ended by `end`.
+  const auto write = [&](std::vector<std::uint8_t> bytes, const std::function<void(kvs::Transaction&)>& end) {
+    auto tx = begin(true);
+    TreeStore<ByteNode> writer(keys_, TreeCache<ByteNode>(1, keys_, 8, decoded), TreeStoreMode::Write);
+    auto node = writer.get_node_mut(tx, 1).value();
+    node.node.bytes = std::move(bytes);
+    ASSERT_TRUE(writer.set_node(std::move(node), true).has_value());
+    ASSERT_TRUE(writer.finish(tx).has_value());
+    end(tx);
+  };
+  read({7}, 1);
+  read({7}, 0);  // a fresh cache, the same bytes: nothing decoded
+  write({8}, [](kvs::Transaction& tx) { ASSERT_TRUE(tx.commit().has_value()); });
+  read({8}, 0);  // the committed write's node handed on
+  write({9}, [](kvs::Transaction& tx) { ASSERT_TRUE(tx.cancel().has_value()); });
+  read({8}, 1);
+  // A commit that fails: another transaction wrote the node after this one began.
+  write({10}, [&](kvs::Transaction& tx) {
+    put(1, {11});
+    EXPECT_FALSE(tx.commit().has_value());
+  });
+  read({11}, 1);
+  put(1, {12});  // written around the decoded nodes altogether
+  read({12}, 1);
+  EXPECT_EQ(decoded->len(), 1u);
+}
+
+// At most its capacity, the least recently used dropped first; a key's new bytes replace its old.
+TEST(DecodedNodes, KeepsTheMostRecentlyUsedWithinItsCapacity) {
+  DecodedNodes<int> decoded(2);
+  const auto node = [](int v) { return std::make_shared<const StoredNode<int>>(StoredNode<int>{v, 0, {}, 0}); };
+  const kvs::Key a = {1}, b = {2}, c = {3};
+  const kvs::Val one = {1}, two = {2};
+  decoded.remember(a, one, node(1));
+  decoded.remember(b, one, node(2));
+  ASSERT_NE(decoded.find(a, one), nullptr);  // a used last: b goes next
+  decoded.remember(c, one, node(3));
+  EXPECT_EQ(decoded.len(), 2u);
+  EXPECT_EQ(decoded.find(b, one), nullptr);
+  EXPECT_EQ(decoded.find(a, one)->node, 1);
+  EXPECT_EQ(decoded.find(c, one)->node, 3);
+  decoded.remember(a, two, node(4));
+  EXPECT_EQ(decoded.find(a, one), nullptr);
+  EXPECT_EQ(decoded.find(a, two)->node, 4);
+  EXPECT_EQ(decoded.len(), 2u);
+  DecodedNodes<int> every(0);
+  for (std::uint8_t i = 0; i < 50; ++i) every.remember(kvs::Key{i}, one, node(i));
+  EXPECT_EQ(every.len(), 50u);
 }
 
 }  // namespace engine_idx_trees_tree_cache_test

@@ -4,9 +4,10 @@
 //
 // A store is opened for one transaction either to read or to write, and keeps that kind.
 // - Read: get_node hands out the shared nodes of the tree's cache; nothing is copied or recorded.
-// - Write: get_node_mut hands out a private node (or the node handed back before); set_node takes
+// - Write: get_node_mut hands out a private copy (or the node handed back before); set_node takes
 //   it back saying whether it changed; remove_node marks it for deletion; finish writes every
-//   changed node once, in its last version, then deletes the removed ones. Nothing reaches the
+//   changed node once, in its last version (handing it, with its bytes, to the tree's decoded
+//   nodes), then deletes the removed ones. Nothing reaches the
 //   key-value store before finish, and a store dropped without finish writes nothing.
 // Each kind refuses the other's operations (Unreachable naming the operation).
 //
@@ -77,7 +78,7 @@ class TreeStore {
   }
 
   // A node of the caller's own to change: the one handed back earlier in this transaction (taken
-  // out of the store), else a copy of the cached one, else the one loaded (TreeCache::owned_node).
+  // out of the store), else a copy of the cached one.
   Result<StoredNode<N>> get_node_mut(kvs::Transaction& tx, NodeId id)
     requires TreeNodeCodec<N>
   {
@@ -87,7 +88,8 @@ class TreeStore {
       nodes_.erase(held);
       return node;
     }
-    return cache_.owned_node(tx, id);
+    auto shared = TRY(cache_.get_node(tx, id));
+    return StoredNode<N>(*shared);
   }
 
   // Takes a node back; `updated` says it changed and must be written by finish. A node removed in
@@ -123,6 +125,7 @@ class TreeStore {
       nodes_.erase(held);
       auto val = TRY(node.node.try_to_val());
       TRY(tx.set(node.key, val));
+      cache_.remember_written(std::move(node), val);
     }
     updated_.clear();
     std::vector<NodeId> ids;

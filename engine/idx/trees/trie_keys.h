@@ -1,20 +1,19 @@
-// TrieKeys: the editable key set of index-tree nodes (see engine/idx/trees/bkeys.h), a radix trie
-// branching on the 4-bit halves of key bytes (high half first) with shared runs of halves kept on
-// one edge, so a walk visits keys in order and a lookup costs the key's length. Each node counts the
-// keys below it, so a key's position and the key at a position cost its length too.
+// TrieKeys: the editable key set of index-tree nodes (see engine/idx/trees/bkeys.h): one list of
+// entries sorted by key (bytewise, a proper prefix first), each naming its key's bytes in one shared
+// buffer. A node holds at most a few hundred keys, so a lookup is a binary search, an insert or a
+// remove moves a few kilobytes of entries at most, and a copy, a decode and an encode are each one
+// pass over two flat buffers: what a write that copies a node, changes a few keys and encodes it
+// again pays for.
 //
 // Stored segment: the entry list [count:u64, (len:u64 key payload:u64)*] (little-endian) as one
 // Snappy framing-format stream, preceded by the stream's length as a u64. A plain value with deep
 // copies; thread-compatible.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <optional>
-#include <span>
 #include <string>
+#include <vector>
 
 #include "engine/idx/trees/bkeys.h"
 
@@ -29,8 +28,8 @@ class TrieKeys {
   TrieKeys& operator=(TrieKeys&&) noexcept;
   ~TrieKeys();
 
-  std::size_t len() const { return len_; }
-  bool is_empty() const { return len_ == 0; }
+  std::size_t len() const { return entries_.size(); }
+  bool is_empty() const { return entries_.empty(); }
 
   std::optional<std::uint64_t> get(KeySpan key) const;
   // The previous payload of the key, if it was present.
@@ -57,13 +56,8 @@ class TrieKeys {
   // Calls visit(KeySpan key, uint64 payload) for each entry in key order until it returns false.
   template <class Visit>
   void for_each(Visit&& visit) const {
-    KeyBytes scratch;
-    walk([&](const std::string& halves, std::uint64_t payload) {
-      scratch.resize(halves.size() / 2);
-      for (std::size_t i = 0; i < scratch.size(); ++i)
-        scratch[i] = static_cast<std::uint8_t>(halves[2 * i] << 4 | halves[2 * i + 1]);
-      return visit(KeySpan(scratch), payload);
-    });
+    for (const Entry& e : entries_)
+      if (!visit(key_of(e), e.payload)) return;
   }
 
   std::vector<KeyEntry> entries() const;
@@ -71,17 +65,20 @@ class TrieKeys {
   friend bool operator==(const TrieKeys& a, const TrieKeys& b) { return a.entries() == b.entries(); }
 
  private:
-  struct Node;
-  // The entry at `position` in key order, found by the subtree counts.
-  std::optional<KeyEntry> entry_at(std::size_t position) const;
-  // Visits each entry's key as its string of half-bytes (each 0 to 15); false from visit stops.
-  void walk(const std::function<bool(const std::string&, std::uint64_t)>& visit) const;
-  // The set of `entries`, keys in strictly rising order, built without a walk from the root for
-  // each key (a stored node's keys come so).
-  static TrieKeys from_rising(std::span<const std::pair<KeySpan, std::uint64_t>> entries);
+  struct Entry {
+    std::size_t at = 0;  // where the key's bytes start in bytes_
+    std::size_t len = 0;
+    std::uint64_t payload = 0;
+  };
+  KeySpan key_of(const Entry& e) const { return KeySpan(bytes_.data() + e.at, e.len); }
+  // The first entry whose key is not below `key`.
+  std::size_t lower_bound(KeySpan key) const;
+  // The set rebuilt from entries [from, to) with only their own key bytes.
+  TrieKeys slice(std::size_t from, std::size_t to) const;
 
-  std::unique_ptr<Node> root_;
-  std::size_t len_ = 0;
+  std::vector<std::uint8_t> bytes_;  // keys' bytes, in no order; removed keys leave theirs behind
+  std::vector<Entry> entries_;       // sorted by key
+  std::size_t dead_ = 0;             // bytes of bytes_ no entry names
 };
 
 }  // namespace tolvane::idx

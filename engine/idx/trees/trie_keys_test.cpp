@@ -229,21 +229,28 @@ TEST(TrieKeys, AMovedFromSetIsEmptyAndUsable) {
   EXPECT_EQ(moved.get(k("one")).value_or(0), 1u);
 }
 
-// Positions read from the counts each node keeps against an ordered map, through inserts that split
-// edges, removes that join them, copies and a stored round trip: the position of any key, held or
-// not (a prefix of held keys, an extension, one between), and the key at every position.
+// Positions against an ordered map, through inserts, removes, copies and a stored round trip: the
+// position of any key, held or not (a prefix of held keys, an extension, one between, one before or
+// after all), and the key at every position.
 TEST(TrieKeys, PositionsFollowEveryEditLikeAnOrderedMap) {
   const std::uint64_t seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937_64 rng(seed);
+  // Most rounds' keys share a prefix, as index keys share their index's names: at times cut short
+  // (a key before all others), the tails long enough to differ past eight bytes.
+  std::string prefix;
   const auto draw = [&](int alphabet) {
-    std::string key(rng() % 5, '\0');
-    // A narrow alphabet of bytes sharing their high halves, so that edges split inside a byte.
-    for (char& ch : key) ch = static_cast<char>(0x40 + rng() % alphabet);
-    return key;
+    std::string key = prefix.substr(0, rng() % 8 == 0 ? rng() % (prefix.size() + 1) : prefix.size());
+    std::string tail(rng() % (prefix.empty() ? 5 : 12), '\0');
+    // A narrow alphabet of bytes sharing their high halves.
+    for (char& ch : tail) ch = static_cast<char>(0x40 + rng() % alphabet);
+    return key + tail;
   };
   for (int round = 0; round < 30; ++round) {
     const int alphabet = 1 + static_cast<int>(rng() % 20);
+    prefix.assign(round % 3 == 0 ? 0 : 1 + rng() % 48, static_cast<char>(0x40 + round % 5));
+    // Long keys edited often leave enough removed bytes behind to be let go.
+    const int steps = prefix.size() > 24 ? 600 : 120;
     std::map<std::string, std::uint64_t> model;
     TrieKeys keys;
     const auto agree = [&](const TrieKeys& set, const char* which) {
@@ -269,7 +276,7 @@ TEST(TrieKeys, PositionsFollowEveryEditLikeAnOrderedMap) {
         ASSERT_EQ(set.last_entry(), KeyEntry(Bytes(hi.begin(), hi.end()), hi_payload)) << which;
       }
     };
-    for (int step = 0; step < 120; ++step) {
+    for (int step = 0; step < steps; ++step) {
       const std::string key = draw(alphabet);
       if (rng() % 3 == 0) {
         keys.remove(k(key));
@@ -333,6 +340,29 @@ TEST(TrieKeys, PositionsFollowEveryEditLikeAnOrderedMap) {
       }
     }
     agree(split->right, "right half edited");
+  }
+}
+
+// Keys removed and put back over and over, long enough that their left-behind bytes are let go
+// many times over: every key stays found with its last payload, in order.
+TEST(TrieKeys, ChurnOfLongKeysKeepsEveryKeyFound) {
+  const std::string names(64, 'n');
+  std::map<std::string, std::uint64_t> model;
+  TrieKeys keys;
+  for (std::uint64_t i = 0; i < 3000; ++i) {
+    const std::string key = names + std::to_string(i % 150);
+    if (i % 4 == 3) {
+      EXPECT_EQ(keys.remove(k(key)).has_value(), model.erase(key) == 1) << i;
+    } else {
+      keys.insert(k(key), i);
+      model[key] = i;
+    }
+  }
+  ASSERT_EQ(keys.len(), model.size());
+  std::size_t at = 0;
+  for (const auto& [key, payload] : model) {
+    EXPECT_EQ(keys.get(k(key)), payload) << key;
+    EXPECT_EQ(keys.child_position(k(key)), at++) << key;
   }
 }
 

@@ -1,0 +1,87 @@
+// DecodedNodes: the decoded nodes of one index tree kept beside the stored bytes they were decoded
+// from (or encoded to), so that a transaction that reads a node whose stored bytes are the same
+// takes the decoded node instead of decoding it again. A node is handed out only for bytes equal
+// to its own: what a cancelled, failed or concurrent write, a rebuild or a removal left in the
+// store never meets a node of other bytes, so nothing needs dropping for the answers to stay
+// right. It is what lets a committed write hand the nodes it wrote to the next transaction.
+//
+// At most `capacity` nodes (0: every node), least recently used dropped first. Its memory is the
+// registry's, not a statement's (kept outside the statement's account). Thread-safe.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <list>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "engine/idx/trees/stored_node.h"
+#include "engine/key/kv.h"
+#include "engine/rt/memory_account.h"
+
+namespace tolvane::idx {
+
+template <class N>
+class DecodedNodes {
+ public:
+  explicit DecodedNodes(std::uint32_t capacity) : capacity_(capacity) {}
+
+  // The node decoded from exactly `bytes` under `key`, if one is kept.
+  SharedNode<N> find(kvs::KeyRef key, kvs::ValRef bytes) {
+    const rt::OutsideAccount outside;
+    const std::string name(key.begin(), key.end());
+    const std::lock_guard lock(mutex_);
+    auto found = slots_.find(name);
+    if (found == slots_.end()) return nullptr;
+    const Slot& slot = found->second;
+    if (slot.bytes.size() != bytes.size() || !std::equal(bytes.begin(), bytes.end(), slot.bytes.begin())) return nullptr;
+    order_.splice(order_.begin(), order_, slot.in_order);
+    return slot.node;
+  }
+
+  // Keeps `node` as the decoding of `bytes` under `key`, in place of what the key held.
+  void remember(kvs::KeyRef key, kvs::ValRef bytes, SharedNode<N> node) {
+    const rt::OutsideAccount outside;
+    std::string name(key.begin(), key.end());
+    kvs::Val copy(bytes.begin(), bytes.end());
+    const std::lock_guard lock(mutex_);
+    if (auto found = slots_.find(name); found != slots_.end()) {
+      found->second.bytes = std::move(copy);
+      found->second.node = std::move(node);
+      order_.splice(order_.begin(), order_, found->second.in_order);
+      return;
+    }
+    order_.push_front(name);
+    try {
+      slots_.emplace(std::move(name), Slot{std::move(copy), std::move(node), order_.begin()});
+    } catch (...) {
+      order_.pop_front();
+      throw;
+    }
+    while (capacity_ > 0 && order_.size() > capacity_) {
+      slots_.erase(order_.back());
+      order_.pop_back();
+    }
+  }
+
+  std::size_t len() const {
+    const std::lock_guard lock(mutex_);
+    return slots_.size();
+  }
+
+ private:
+  struct Slot {
+    kvs::Val bytes;
+    SharedNode<N> node;
+    std::list<std::string>::iterator in_order;
+  };
+
+  std::uint32_t capacity_;
+  mutable std::mutex mutex_;
+  std::unordered_map<std::string, Slot> slots_;
+  std::list<std::string> order_;  // keys, most recently used first
+};
+
+}  // namespace tolvane::idx
