@@ -4,7 +4,7 @@
 // 1 MiB (whose record bound is 174762 bytes), where each of them was refused before: records whose
 // ids hold 10 kB texts under write scans and range deletes, records near the bound through an
 // index's rebuild and write and a change feed, one commit of many records read back from its
-// change feed, groups of large values.
+// change feed, groups of large values, long words under a search index.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -53,6 +53,13 @@ std::string long_index_values(const std::string& tb) {
     make += "CREATE " + tb + ":x" + std::to_string(i) + " SET v = string::repeat('z', 10000) + '" + std::to_string(i) +
             "' RETURN NONE;\n";
   }
+  return make;
+}
+
+// An analyzer splitting at blanks and, unless `later`, table `tb`'s SEARCH index over field t.
+std::string one_word_index(const std::string& tb, bool later) {
+  std::string make = "DEFINE ANALYZER blank TOKENIZERS blank;\n";
+  if (!later) make += "DEFINE INDEX " + tb + "_t ON " + tb + " FIELDS t SEARCH ANALYZER blank BM25;\n";
   return make;
 }
 
@@ -149,6 +156,21 @@ const std::vector<Case>& cases() {
         "RETURN NONE",
         "RETURN [string::slice(pt:1.t, 29996, 10), string::len(pt:1.t)]"},
        {"[]", "['ghijXYZdef', 60000]"}},
+      // A search index's terms are compiled by a builder holding a few words per byte of a term.
+      {"CREATE of one word of 4,125 characters under a SEARCH index", [] { return one_word_index("fa", false); },
+       {"CREATE fa:1 SET t = string::repeat('a', 4125) RETURN NONE",
+        "LET $w = string::repeat('a', 4125); RETURN array::len(SELECT id FROM fa WHERE t @@ $w)"},
+       {"[]", "1"}},
+      {"UPDATE to one word of 4,125 characters under a SEARCH index",
+       [] { return one_word_index("fb", false) + "CREATE fb:1 SET t = 'short' RETURN NONE;"; },
+       {"UPDATE fb:1 SET t = string::repeat('b', 4125) RETURN NONE",
+        "LET $w = string::repeat('b', 4125); RETURN array::len(SELECT id FROM fb WHERE t @@ $w)"},
+       {"[]", "1"}},
+      {"DEFINE INDEX SEARCH over one word of 4,125 characters",
+       [] { return one_word_index("fc", true) + "CREATE fc:1 SET t = string::repeat('c', 4125) RETURN NONE;"; },
+       {"DEFINE INDEX fc_t ON fc FIELDS t SEARCH ANALYZER blank BM25",
+        "LET $w = string::repeat('c', 4125); RETURN array::len(SELECT id FROM fc WHERE t @@ $w)"},
+       {"NONE", "1"}},
       // A slice of a parameter of 1 MiB holds the text once: its argument's copy becomes the answer.
       {"string::slice of a 1 MiB parameter at 2 MiB",
        [] { return "DEFINE PARAM $m VALUE string::repeat('m', 1048575) + 'z'; RETURN 1;"; },

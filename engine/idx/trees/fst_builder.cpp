@@ -1,6 +1,8 @@
 #include "engine/idx/trees/fst_builder.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "engine/idx/trees/fst_map.h"
 #include "engine/util/crc32c.h"
@@ -15,7 +17,7 @@ void fst_put(std::vector<std::uint8_t>& out, std::uint64_t n, std::uint8_t size)
   for (std::uint8_t i = 0; i < size; ++i) out.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
 }
 
-std::size_t fst_node_hash(const FstBuilder::Node& node) {
+std::size_t fst_node_hash(const FstBuilder::NodeView& node) {
   std::uint64_t h = 0xcbf29ce484222325ull;
   auto mix = [&](std::uint64_t v) { h = (h ^ v) * 0x100000001b3ull; };
   mix(node.final ? 1 : 0);
@@ -26,6 +28,57 @@ std::size_t fst_node_hash(const FstBuilder::Node& node) {
     mix(t.target);
   }
   return static_cast<std::size_t>(h % kFstRegistryCells);
+}
+
+// Appends the bytes of `node` as they read when its first byte lies at `start`: the node written
+// just before it ends at start - 1, so a lone transition to that node takes the short form. The
+// bytes and the place tell the node exactly, which lets the registry compare a node with one
+// written by encoding it at that one's place.
+void fst_encode_node(const FstBuilder::NodeView& node, std::uint64_t start, std::vector<std::uint8_t>& out) {
+  auto delta = [&](std::uint64_t target) { return target == 0 ? 0 : start - target; };
+  const auto& ts = node.transitions;
+  const std::size_t n = ts.size();
+  if (!node.final && n == 1) {
+    const FstBuilder::Transition& t = ts[0];
+    const std::uint8_t code = fst_input_code(t.input);
+    if (t.output == 0 && start > kFstHeaderSize && t.target == start - 1) {
+      if (code == 0) out.push_back(t.input);
+      out.push_back(static_cast<std::uint8_t>(0xc0 | code));
+      return;
+    }
+    const std::uint8_t osize = t.output == 0 ? 0 : fst_pack_size(t.output);
+    const std::uint8_t dsize = fst_pack_size(delta(t.target));
+    fst_put(out, t.output, osize);
+    fst_put(out, delta(t.target), dsize);
+    out.push_back(static_cast<std::uint8_t>(dsize << 4 | osize));
+    if (code == 0) out.push_back(t.input);
+    out.push_back(static_cast<std::uint8_t>(0x80 | code));
+    return;
+  }
+  bool any_output = node.final && node.final_output != 0;
+  std::uint8_t osize = node.final ? fst_pack_size(node.final_output) : 1;
+  std::uint8_t dsize = 0;
+  for (const auto& t : ts) {
+    any_output = any_output || t.output != 0;
+    osize = std::max(osize, fst_pack_size(t.output));
+    dsize = std::max(dsize, fst_pack_size(delta(t.target)));
+  }
+  if (!any_output) osize = 0;
+  if (node.final && osize > 0) fst_put(out, node.final_output, osize);
+  if (osize > 0)
+    for (std::size_t i = n; i-- > 0;) fst_put(out, ts[i].output, osize);
+  for (std::size_t i = n; i-- > 0;) fst_put(out, delta(ts[i].target), dsize);
+  for (std::size_t i = n; i-- > 0;) out.push_back(ts[i].input);
+  if (n > 32) {
+    std::array<std::uint8_t, 256> index;
+    index.fill(255);
+    for (std::size_t i = 0; i < n; ++i) index[ts[i].input] = static_cast<std::uint8_t>(i);
+    out.insert(out.end(), index.begin(), index.end());
+  }
+  out.push_back(static_cast<std::uint8_t>(dsize << 4 | osize));
+  const bool inline_count = n >= 1 && n <= 63;
+  if (!inline_count) out.push_back(static_cast<std::uint8_t>(n == 256 ? 1 : n));
+  out.push_back(static_cast<std::uint8_t>((node.final ? 0x40 : 0) | (inline_count ? n : 0)));
 }
 
 }  // namespace
@@ -44,8 +97,8 @@ std::expected<void, err::FstFailure> FstBuilder::insert(KeySpan key, std::uint64
   any_ = true;
   if (key.empty()) {
     // Only ever the first key.
-    open_[0].node.final = true;
-    open_[0].node.final_output = value;
+    open_[0].final = true;
+    open_[0].final_output = value;
     previous_.clear();
     return {};
   }
@@ -56,115 +109,117 @@ std::expected<void, err::FstFailure> FstBuilder::insert(KeySpan key, std::uint64
   // Push outputs: each shared transition keeps what it can of the value; its excess moves one
   // node further down.
   for (std::size_t i = 0; i < prefix; ++i) {
-    Transition& t = *open_[i].last;
-    std::uint64_t kept = std::min(t.output, value);
-    std::uint64_t excess = t.output - kept;
+    Open& at = open_[i];
+    std::uint64_t kept = std::min(at.last_output, value);
+    std::uint64_t excess = at.last_output - kept;
     value -= kept;
-    t.output = kept;
+    at.last_output = kept;
     if (excess != 0) {
       Open& below = open_[i + 1];
-      if (below.node.final) below.node.final_output += excess;
-      for (auto& bt : below.node.transitions) bt.output += excess;
-      if (below.last) below.last->output += excess;
+      if (below.final) below.final_output += excess;
+      const std::size_t end = transitions_end(i + 1);
+      for (std::size_t t = below.begin; t < end; ++t) transitions_[t].output += excess;
+      if (below.has_last) below.last_output += excess;
     }
   }
   // The new suffix.
   if (prefix < key.size()) {
-    open_.back().last = Transition{key[prefix], value, 0};
-    for (std::size_t i = prefix + 1; i < key.size(); ++i) open_.push_back({Node{}, Transition{key[i], 0, 0}});
-    Open end;
-    end.node.final = true;
-    open_.push_back(std::move(end));
+    Open& back = open_.back();
+    back.has_last = true;
+    back.last_input = key[prefix];
+    back.last_output = value;
+    // The path grows to the key's length at once, so a long key is not copied by doubling.
+    if (open_.capacity() < key.size() + 1) open_.reserve(std::max(key.size() + 1, open_.capacity() + open_.capacity() / 2));
+    const auto begin = static_cast<std::uint32_t>(transitions_.size());
+    for (std::size_t i = prefix + 1; i < key.size(); ++i) open_.push_back({0, 0, begin, key[i], false, true});
+    open_.push_back({0, 0, begin, 0, true, false});
   }
   previous_.assign(key.begin(), key.end());
   return {};
 }
 
+std::size_t FstBuilder::transitions_end(std::size_t depth) const {
+  return depth + 1 < open_.size() ? open_[depth + 1].begin : transitions_.size();
+}
+
 void FstBuilder::freeze_from(std::size_t depth) {
-  std::optional<std::uint64_t> addr;
+  bool any = false;
+  std::uint64_t addr = 0;
   while (depth + 1 < open_.size()) {
-    Open node = std::move(open_.back());
-    open_.pop_back();
-    if (addr && node.last) {
-      node.last->target = *addr;
-      node.node.transitions.push_back(*node.last);
-      node.last.reset();
+    Open& node = open_.back();
+    if (any && node.has_last) {
+      transitions_.push_back({node.last_input, node.last_output, addr});
+      node.has_last = false;
     }
-    addr = compile(node.node);
+    addr = compile_back();
+    any = true;
   }
-  if (addr && open_.back().last) {
-    open_.back().last->target = *addr;
-    open_.back().node.transitions.push_back(*open_.back().last);
-    open_.back().last.reset();
+  Open& back = open_.back();
+  if (any && back.has_last) {
+    transitions_.push_back({back.last_input, back.last_output, addr});
+    back.has_last = false;
   }
 }
 
-std::uint64_t FstBuilder::compile(const Node& node) {
-  if (node.final && node.transitions.empty() && node.final_output == 0) return 0;
-  auto& cell = registry_[fst_node_hash(node)];
-  if (cell[0] && cell[0]->node == node) return cell[0]->addr;
-  if (cell[1] && cell[1]->node == node) {
-    std::swap(cell[0], cell[1]);
-    return cell[0]->addr;
-  }
-  write_node(node);
-  std::uint64_t addr = out_.size() - 1;
-  cell[1] = std::move(cell[0]);
-  cell[0] = Registered{node, addr};
-  last_addr_ = addr;
+std::uint64_t FstBuilder::compile_back() {
+  const Open node = open_.back();
+  open_.pop_back();
+  const std::uint64_t addr =
+      compile({node.final, node.final_output, std::span<const Transition>(transitions_).subspan(node.begin)});
+  transitions_.resize(node.begin);
   return addr;
 }
 
-void FstBuilder::write_node(const Node& node) {
-  const std::uint64_t start = out_.size();
-  auto delta = [&](std::uint64_t target) { return target == 0 ? 0 : start - target; };
-  const std::size_t n = node.transitions.size();
-  if (!node.final && n == 1) {
-    const Transition& t = node.transitions[0];
-    const std::uint8_t code = fst_input_code(t.input);
-    if (t.output == 0 && last_addr_ && t.target == *last_addr_) {
-      if (code == 0) out_.push_back(t.input);
-      out_.push_back(static_cast<std::uint8_t>(0xc0 | code));
-      return;
+FstBuilder::Cell& FstBuilder::cell(std::uint16_t key) {
+  if ((cells_used_ + 1) * 8 > cells_.size() * 7) {
+    std::vector<Cell> grown(std::max<std::size_t>(16, cells_.size() * 2));
+    const std::size_t mask = grown.size() - 1;
+    for (const Cell& c : cells_) {
+      if (c.key == 0) continue;
+      std::size_t at = (c.key * std::size_t{0x9e3779b1}) & mask;
+      while (grown[at].key != 0) at = (at + 1) & mask;
+      grown[at] = c;
     }
-    const std::uint8_t osize = t.output == 0 ? 0 : fst_pack_size(t.output);
-    const std::uint8_t dsize = fst_pack_size(delta(t.target));
-    fst_put(out_, t.output, osize);
-    fst_put(out_, delta(t.target), dsize);
-    out_.push_back(static_cast<std::uint8_t>(dsize << 4 | osize));
-    if (code == 0) out_.push_back(t.input);
-    out_.push_back(static_cast<std::uint8_t>(0x80 | code));
-    return;
+    cells_ = std::move(grown);
   }
-  bool any_output = node.final && node.final_output != 0;
-  std::uint8_t osize = node.final ? fst_pack_size(node.final_output) : 1;
-  std::uint8_t dsize = 0;
-  for (const auto& t : node.transitions) {
-    any_output = any_output || t.output != 0;
-    osize = std::max(osize, fst_pack_size(t.output));
-    dsize = std::max(dsize, fst_pack_size(delta(t.target)));
+  const std::size_t mask = cells_.size() - 1;
+  std::size_t at = (key * std::size_t{0x9e3779b1}) & mask;
+  while (cells_[at].key != 0 && cells_[at].key != key) at = (at + 1) & mask;
+  if (cells_[at].key == 0) {
+    cells_[at].key = key;
+    ++cells_used_;
   }
-  if (!any_output) osize = 0;
-  if (node.final && osize > 0) fst_put(out_, node.final_output, osize);
-  if (osize > 0)
-    for (std::size_t i = n; i-- > 0;) fst_put(out_, node.transitions[i].output, osize);
-  for (std::size_t i = n; i-- > 0;) fst_put(out_, delta(node.transitions[i].target), dsize);
-  for (std::size_t i = n; i-- > 0;) out_.push_back(node.transitions[i].input);
-  if (n > 32) {
-    std::array<std::uint8_t, 256> index;
-    index.fill(255);
-    for (std::size_t i = 0; i < n; ++i) index[node.transitions[i].input] = static_cast<std::uint8_t>(i);
-    out_.insert(out_.end(), index.begin(), index.end());
+  return cells_[at];
+}
+
+bool FstBuilder::written_equal(const NodeView& node, std::uint64_t start, std::uint16_t len) {
+  if (len == 0) return false;
+  scratch_.clear();
+  fst_encode_node(node, start, scratch_);
+  return scratch_.size() == len && std::memcmp(scratch_.data(), out_.data() + start, len) == 0;
+}
+
+std::uint64_t FstBuilder::compile(const NodeView& node) {
+  if (node.final && node.transitions.empty() && node.final_output == 0) return 0;
+  Cell& c = cell(static_cast<std::uint16_t>(fst_node_hash(node) + 1));
+  if (written_equal(node, c.start[0], c.len[0])) return c.start[0] + c.len[0] - 1;
+  if (written_equal(node, c.start[1], c.len[1])) {
+    std::swap(c.start[0], c.start[1]);
+    std::swap(c.len[0], c.len[1]);
+    return c.start[0] + c.len[0] - 1;
   }
-  out_.push_back(static_cast<std::uint8_t>(dsize << 4 | osize));
-  const bool inline_count = n >= 1 && n <= 63;
-  if (!inline_count) out_.push_back(static_cast<std::uint8_t>(n == 256 ? 1 : n));
-  out_.push_back(static_cast<std::uint8_t>((node.final ? 0x40 : 0) | (inline_count ? n : 0)));
+  const std::uint64_t start = out_.size();
+  fst_encode_node(node, start, out_);
+  c.start[1] = c.start[0];
+  c.len[1] = c.len[0];
+  c.start[0] = start;
+  c.len[0] = static_cast<std::uint16_t>(out_.size() - start);
+  return out_.size() - 1;
 }
 
 std::vector<std::uint8_t> FstBuilder::finish() && {
   freeze_from(0);
-  const std::uint64_t root = compile(open_[0].node);
+  const std::uint64_t root = compile_back();
   fst_put(out_, count_, 8);
   fst_put(out_, root, 8);
   fst_put(out_, util::crc32c_mask(util::crc32c(out_)), 4);

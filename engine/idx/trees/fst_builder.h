@@ -3,13 +3,16 @@
 // stay open until a later key leaves them, outputs are pushed towards the root, and a registry of
 // written nodes (10,000 cells of two, least recently used replaced) lets equal suffixes share one
 // node. A plain value used by one thread.
+//
+// Its working memory is a few words per byte of the open path and per registered node: the open
+// path is two flat stacks (its nodes, and their frozen transitions one node after another), and the
+// registry keeps where each node's bytes lie, telling a node equal to one written by encoding it
+// at that place and comparing the bytes.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <expected>
-#include <optional>
-#include <unordered_map>
+#include <span>
 #include <vector>
 
 #include "engine/err/inner.h"
@@ -34,35 +37,50 @@ class FstBuilder {
     std::uint64_t target = 0;
     friend bool operator==(const Transition&, const Transition&) = default;
   };
-  struct Node {
+  struct NodeView {
     bool final = false;
     std::uint64_t final_output = 0;
-    std::vector<Transition> transitions;
-    friend bool operator==(const Node&, const Node&) = default;
+    std::span<const Transition> transitions;
   };
 
  private:
-  // A node on the previous key's path, with the transition it is still extending.
+  // A node on the previous key's path; its frozen transitions are transitions_[begin, next begin),
+  // and while `has_last` it still extends one more, whose target is unknown until the node below
+  // is written.
   struct Open {
-    Node node;
-    std::optional<Transition> last;  // target unknown until the node below is written
+    std::uint64_t final_output = 0;
+    std::uint64_t last_output = 0;
+    std::uint32_t begin = 0;
+    std::uint8_t last_input = 0;
+    bool final = false;
+    bool has_last = false;
   };
-  struct Registered {
-    Node node;
-    std::uint64_t addr = 0;
+  // A registry cell's two nodes, the most recently used first: where each one's bytes start and
+  // how many there are (0 for none).
+  struct Cell {
+    std::uint64_t start[2] = {0, 0};
+    std::uint16_t len[2] = {0, 0};  // a node takes at most 4,611 bytes
+    std::uint16_t key = 0;          // the registry cell plus one; 0 for an unused place
   };
 
+  std::size_t transitions_end(std::size_t depth) const;
   void freeze_from(std::size_t depth);
-  std::uint64_t compile(const Node& node);
-  void write_node(const Node& node);
+  // Writes the open node at the back and takes it off the path: its address.
+  std::uint64_t compile_back();
+  std::uint64_t compile(const NodeView& node);
+  Cell& cell(std::uint16_t key);
+  bool written_equal(const NodeView& node, std::uint64_t start, std::uint16_t len);
 
   std::vector<std::uint8_t> out_;
   std::vector<Open> open_;
+  std::vector<Transition> transitions_;
   KeyBytes previous_;
   bool any_ = false;
   std::uint64_t count_ = 0;
-  std::optional<std::uint64_t> last_addr_;
-  std::unordered_map<std::size_t, std::array<std::optional<Registered>, 2>> registry_;
+  // An open-addressed table of the registry's used cells, a power of two long, at most 7/8 full.
+  std::vector<Cell> cells_;
+  std::size_t cells_used_ = 0;
+  std::vector<std::uint8_t> scratch_;
 };
 
 }  // namespace tolvane::idx

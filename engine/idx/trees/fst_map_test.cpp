@@ -4,15 +4,226 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <map>
+#include <optional>
+#include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/idx/trees/fst_builder.h"
+#include "engine/rt/memory_account.h"
 #include "engine/util/crc32c.h"
 #include "engine/util/encoding.h"
+#include "testing/random_index_values.h"
 
 namespace tolvane::idx {
 namespace engine_idx_trees_fst_map_test {
+// The builder as it was when its registry held whole copies of the nodes: the reference the
+// builder's bytes are compared against.
+class ReferenceFstBuilder {
+ public:
+  explicit ReferenceFstBuilder(std::size_t reserve = 10240);
+  std::expected<void, err::FstFailure> insert(KeySpan key, std::uint64_t value);
+  std::vector<std::uint8_t> finish() &&;
+  struct Transition {
+    std::uint8_t input = 0;
+    std::uint64_t output = 0;
+    std::uint64_t target = 0;
+    friend bool operator==(const Transition&, const Transition&) = default;
+  };
+  struct Node {
+    bool final = false;
+    std::uint64_t final_output = 0;
+    std::vector<Transition> transitions;
+    friend bool operator==(const Node&, const Node&) = default;
+  };
+
+ private:
+  struct Open {
+    Node node;
+    std::optional<Transition> last;
+  };
+  struct Registered {
+    Node node;
+    std::uint64_t addr = 0;
+  };
+  void freeze_from(std::size_t depth);
+  std::uint64_t compile(const Node& node);
+  void write_node(const Node& node);
+
+  std::vector<std::uint8_t> out_;
+  std::vector<Open> open_;
+  KeyBytes previous_;
+  bool any_ = false;
+  std::uint64_t count_ = 0;
+  std::optional<std::uint64_t> last_addr_;
+  std::unordered_map<std::size_t, std::array<std::optional<Registered>, 2>> registry_;
+};
+
+
+constexpr std::size_t kFstRegistryCells = 10000;
+
+void reference_put(std::vector<std::uint8_t>& out, std::uint64_t n, std::uint8_t size) {
+  for (std::uint8_t i = 0; i < size; ++i) out.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
+}
+
+std::size_t reference_hash(const ReferenceFstBuilder::Node& node) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  auto mix = [&](std::uint64_t v) { h = (h ^ v) * 0x100000001b3ull; };
+  mix(node.final ? 1 : 0);
+  mix(node.final_output);
+  for (const auto& t : node.transitions) {
+    mix(t.input);
+    mix(t.output);
+    mix(t.target);
+  }
+  return static_cast<std::size_t>(h % kFstRegistryCells);
+}
+
+ReferenceFstBuilder::ReferenceFstBuilder(std::size_t reserve) {
+  out_.reserve(std::max(reserve, kFstEmptySize));
+  reference_put(out_, 3, 8);  // version
+  reference_put(out_, 0, 8);  // map type
+  open_.push_back({});
+}
+
+std::expected<void, err::FstFailure> ReferenceFstBuilder::insert(KeySpan key, std::uint64_t value) {
+  if (any_ && !std::lexicographical_compare(previous_.begin(), previous_.end(), key.begin(), key.end()))
+    return std::unexpected(err::FstFailure::fst("fst keys must be added in strictly ascending order"));
+  ++count_;
+  any_ = true;
+  if (key.empty()) {
+    // Only ever the first key.
+    open_[0].node.final = true;
+    open_[0].node.final_output = value;
+    previous_.clear();
+    return {};
+  }
+  std::size_t prefix = 0;
+  while (prefix < previous_.size() && prefix < key.size() && previous_[prefix] == key[prefix]) ++prefix;
+  freeze_from(prefix);
+
+  // Push outputs: each shared transition keeps what it can of the value; its excess moves one
+  // node further down.
+  for (std::size_t i = 0; i < prefix; ++i) {
+    Transition& t = *open_[i].last;
+    std::uint64_t kept = std::min(t.output, value);
+    std::uint64_t excess = t.output - kept;
+    value -= kept;
+    t.output = kept;
+    if (excess != 0) {
+      Open& below = open_[i + 1];
+      if (below.node.final) below.node.final_output += excess;
+      for (auto& bt : below.node.transitions) bt.output += excess;
+      if (below.last) below.last->output += excess;
+    }
+  }
+  // The new suffix.
+  if (prefix < key.size()) {
+    open_.back().last = Transition{key[prefix], value, 0};
+    for (std::size_t i = prefix + 1; i < key.size(); ++i) open_.push_back({Node{}, Transition{key[i], 0, 0}});
+    Open end;
+    end.node.final = true;
+    open_.push_back(std::move(end));
+  }
+  previous_.assign(key.begin(), key.end());
+  return {};
+}
+
+void ReferenceFstBuilder::freeze_from(std::size_t depth) {
+  std::optional<std::uint64_t> addr;
+  while (depth + 1 < open_.size()) {
+    Open node = std::move(open_.back());
+    open_.pop_back();
+    if (addr && node.last) {
+      node.last->target = *addr;
+      node.node.transitions.push_back(*node.last);
+      node.last.reset();
+    }
+    addr = compile(node.node);
+  }
+  if (addr && open_.back().last) {
+    open_.back().last->target = *addr;
+    open_.back().node.transitions.push_back(*open_.back().last);
+    open_.back().last.reset();
+  }
+}
+
+std::uint64_t ReferenceFstBuilder::compile(const Node& node) {
+  if (node.final && node.transitions.empty() && node.final_output == 0) return 0;
+  auto& cell = registry_[reference_hash(node)];
+  if (cell[0] && cell[0]->node == node) return cell[0]->addr;
+  if (cell[1] && cell[1]->node == node) {
+    std::swap(cell[0], cell[1]);
+    return cell[0]->addr;
+  }
+  write_node(node);
+  std::uint64_t addr = out_.size() - 1;
+  cell[1] = std::move(cell[0]);
+  cell[0] = Registered{node, addr};
+  last_addr_ = addr;
+  return addr;
+}
+
+void ReferenceFstBuilder::write_node(const Node& node) {
+  const std::uint64_t start = out_.size();
+  auto delta = [&](std::uint64_t target) { return target == 0 ? 0 : start - target; };
+  const std::size_t n = node.transitions.size();
+  if (!node.final && n == 1) {
+    const Transition& t = node.transitions[0];
+    const std::uint8_t code = fst_input_code(t.input);
+    if (t.output == 0 && last_addr_ && t.target == *last_addr_) {
+      if (code == 0) out_.push_back(t.input);
+      out_.push_back(static_cast<std::uint8_t>(0xc0 | code));
+      return;
+    }
+    const std::uint8_t osize = t.output == 0 ? 0 : fst_pack_size(t.output);
+    const std::uint8_t dsize = fst_pack_size(delta(t.target));
+    reference_put(out_, t.output, osize);
+    reference_put(out_, delta(t.target), dsize);
+    out_.push_back(static_cast<std::uint8_t>(dsize << 4 | osize));
+    if (code == 0) out_.push_back(t.input);
+    out_.push_back(static_cast<std::uint8_t>(0x80 | code));
+    return;
+  }
+  bool any_output = node.final && node.final_output != 0;
+  std::uint8_t osize = node.final ? fst_pack_size(node.final_output) : 1;
+  std::uint8_t dsize = 0;
+  for (const auto& t : node.transitions) {
+    any_output = any_output || t.output != 0;
+    osize = std::max(osize, fst_pack_size(t.output));
+    dsize = std::max(dsize, fst_pack_size(delta(t.target)));
+  }
+  if (!any_output) osize = 0;
+  if (node.final && osize > 0) reference_put(out_, node.final_output, osize);
+  if (osize > 0)
+    for (std::size_t i = n; i-- > 0;) reference_put(out_, node.transitions[i].output, osize);
+  for (std::size_t i = n; i-- > 0;) reference_put(out_, delta(node.transitions[i].target), dsize);
+  for (std::size_t i = n; i-- > 0;) out_.push_back(node.transitions[i].input);
+  if (n > 32) {
+    std::array<std::uint8_t, 256> index;
+    index.fill(255);
+    for (std::size_t i = 0; i < n; ++i) index[node.transitions[i].input] = static_cast<std::uint8_t>(i);
+    out_.insert(out_.end(), index.begin(), index.end());
+  }
+  out_.push_back(static_cast<std::uint8_t>(dsize << 4 | osize));
+  const bool inline_count = n >= 1 && n <= 63;
+  if (!inline_count) out_.push_back(static_cast<std::uint8_t>(n == 256 ? 1 : n));
+  out_.push_back(static_cast<std::uint8_t>((node.final ? 0x40 : 0) | (inline_count ? n : 0)));
+}
+
+std::vector<std::uint8_t> ReferenceFstBuilder::finish() && {
+  freeze_from(0);
+  const std::uint64_t root = compile(open_[0].node);
+  reference_put(out_, count_, 8);
+  reference_put(out_, root, 8);
+  reference_put(out_, util::crc32c_mask(util::crc32c(out_)), 4);
+  return std::move(out_);
+}
+
 
 KeySpan k(std::string_view s) { return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}; }
 
@@ -215,6 +426,53 @@ TEST(FstBuilder, RefusesKeysOutOfOrder) {
   FstBuilder e;
   ASSERT_TRUE(e.insert(k(""), 1).has_value());
   EXPECT_FALSE(e.insert(k(""), 1).has_value());
+}
+
+
+TEST(FstBuilderProperty, WritesTheBytesOfTheBuilderThatCopiedItsNodes) {
+  for (const std::uint64_t seed : test::index_property_seeds(0xf57b0001, 40)) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + " (TOLVANE_PROPERTY_SEED=" + std::to_string(seed) + " repeats it)");
+    std::mt19937_64 rng(seed);
+    const auto below = [&](std::uint64_t n) { return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(rng); };
+    // Small alphabets share prefixes and suffixes and make keys that are prefixes of others; many
+    // keys fill the registry's cells past their two places; a long key makes a long open path.
+    const std::uint64_t alphabet = std::array<std::uint64_t, 4>{2, 3, 26, 256}[below(4)];
+    const std::uint64_t keys = std::array<std::uint64_t, 4>{1, 20, 400, 4000}[below(4)];
+    const std::uint64_t longest = keys <= 20 ? std::array<std::uint64_t, 3>{6, 24, 3000}[below(3)] : 6 + below(20);
+    std::map<std::string, std::uint64_t> entries;
+    for (std::uint64_t i = 0; i < keys; ++i) {
+      std::string key(below(longest + 1), '\0');
+      for (char& c : key) c = static_cast<char>(alphabet == 26 ? 'a' + below(26) : below(alphabet));
+      const std::uint64_t value = std::array<std::uint64_t, 4>{0, below(10), below(1u << 20), rng()}[below(4)];
+      entries[key] = value;
+    }
+    FstBuilder built;
+    ReferenceFstBuilder reference;
+    for (const auto& [key, value] : entries) {
+      ASSERT_TRUE(built.insert(k(key), value).has_value());
+      ASSERT_TRUE(reference.insert(k(key), value).has_value());
+    }
+    const std::vector<std::uint8_t> bytes = std::move(built).finish();
+    ASSERT_EQ(bytes, std::move(reference).finish()) << entries.size() << " keys";
+    auto map = FstMap::accept(bytes);
+    ASSERT_TRUE(map.has_value());
+    for (const auto& [key, value] : entries) ASSERT_EQ(map->get(k(key)), value);
+  }
+}
+
+// The builder's working memory: a few words per byte of its open path, not a node's copy.
+TEST(FstBuilder, HoldsAFewWordsPerByteOfALongKey) {
+  const std::string key(20000, 'q');
+  std::int64_t held = 0;
+  {
+    rt::MemoryAccount account(std::uint64_t{1} << 40);
+    FstBuilder b(0);
+    ASSERT_TRUE(b.insert(k(key), 7).has_value());
+    const std::vector<std::uint8_t> bytes = std::move(b).finish();
+    held = account.peak();
+    EXPECT_EQ(FstMap::accept(bytes)->get(k(key)), 7u);
+  }
+  EXPECT_LT(held, 64 * 20000) << held;
 }
 
 }  // namespace engine_idx_trees_fst_map_test
