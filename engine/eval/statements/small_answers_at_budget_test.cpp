@@ -5,6 +5,7 @@
 // ids hold 10 kB texts under write scans and range deletes, records near the bound through an
 // index's rebuild and write and a change feed, one commit of many records read back from its
 // change feed, groups of large values, long words under a search index.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -61,6 +62,13 @@ std::string one_word_index(const std::string& tb, bool later) {
   std::string make = "DEFINE ANALYZER blank TOKENIZERS blank;\n";
   if (!later) make += "DEFINE INDEX " + tb + "_t ON " + tb + " FIELDS t SEARCH ANALYZER blank BM25;\n";
   return make;
+}
+
+// `count` distinct words of seven characters with their blanks ("w00000 w00001 ..."), quoted.
+std::string distinct_words(int count) {
+  std::string words = "'";
+  for (int i = 0; i < count; ++i) words += fmt::format("{}w{:05}", i == 0 ? "" : " ", i);
+  return words + "'";
 }
 
 struct Case {
@@ -170,6 +178,22 @@ const std::vector<Case>& cases() {
        [] { return one_word_index("fc", true) + "CREATE fc:1 SET t = string::repeat('c', 4125) RETURN NONE;"; },
        {"DEFINE INDEX fc_t ON fc FIELDS t SEARCH ANALYZER blank BM25",
         "LET $w = string::repeat('c', 4125); RETURN array::len(SELECT id FROM fc WHERE t @@ $w)"},
+       {"NONE", "1"}},
+      // A search index's terms of one record are held in compact node key sets: 1,640 distinct
+      // words (11.5 kB) at CREATE, UPDATE and a rebuild.
+      {"CREATE of 1,640 distinct words under a SEARCH index", [] { return one_word_index("da", false); },
+       {"CREATE da:1 SET t = " + distinct_words(1640) + " RETURN NONE",
+        "RETURN [array::len(SELECT id FROM da WHERE t @@ 'w00000'), array::len(SELECT id FROM da WHERE t @@ 'w01639')]"},
+       {"[]", "[1, 1]"}},
+      {"UPDATE to 1,640 distinct words under a SEARCH index",
+       [] { return one_word_index("db", false) + "CREATE db:1 SET t = 'short' RETURN NONE;"; },
+       {"UPDATE db:1 SET t = " + distinct_words(1640) + " RETURN NONE",
+        "RETURN [array::len(SELECT id FROM db WHERE t @@ 'w00820'), array::len(SELECT id FROM db WHERE t @@ 'short')]"},
+       {"[]", "[1, 0]"}},
+      {"DEFINE INDEX SEARCH over 1,640 distinct words",
+       [] { return one_word_index("dc", true) + "CREATE dc:1 SET t = " + distinct_words(1640) + " RETURN NONE;"; },
+       {"DEFINE INDEX dc_t ON dc FIELDS t SEARCH ANALYZER blank BM25",
+        "RETURN array::len(SELECT id FROM dc WHERE t @@ 'w01000')"},
        {"NONE", "1"}},
       // A slice of a parameter of 1 MiB holds the text once: its argument's copy becomes the answer.
       {"string::slice of a 1 MiB parameter at 2 MiB",
