@@ -7,7 +7,7 @@
 #include "engine/dbs/processor_reads.h"
 #include "engine/doc/view_extremes.h"
 #include "engine/fnc/builtins.h"
-#include "engine/key/key_writer.h"
+#include "engine/key/thing.h"
 #include "engine/kvs/transaction.h"
 #include "engine/sql/stored/record_bytes.h"
 #include "engine/sql/text/display.h"
@@ -63,17 +63,11 @@ Result<ViewGroupWrites::Group*> ViewGroupWrites::group(kvs::SharedTransaction& t
   Group g{std::string(ns), std::string(db), std::move(rid), std::move(group_key), {}, {}, {}, {}, {}};
   if (found) g.stored = TRY(dbs::decode_record(*found, g.rid));
   g.record = g.stored;
-  // Every record of the view table: its head, then each id.
-  key::KeyWriter head = key::table_head(ns, db, g.rid.tb);
-  head.byte(key::kLevelByte);
-  kvs::Key begin = TRY(head.finish());
+  // Every record of the view table.
+  kvs::Key begin = TRY(key::key_thing_prefix(ns, db, g.rid.tb));
   bool covered = false;
   for (const Range& r : ranges_) covered = covered || r.begin == begin;
-  if (!covered) {
-    kvs::Key end = begin;
-    end.push_back(0xFF);
-    ranges_.push_back(Range{std::move(begin), std::move(end)});
-  }
+  if (!covered) ranges_.push_back(Range{std::move(begin), TRY(key::key_thing_suffix(ns, db, g.rid.tb))});
   Group& kept = groups_.emplace(key, std::move(g)).first->second;
   TRY(tx.hold_writes(*this));
   return &kept;
