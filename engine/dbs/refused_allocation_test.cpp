@@ -109,6 +109,11 @@ const std::vector<Step>& corpus() {
       {"CREATE imp:1 SET a = 1;\nCREATE imp:2 SET a = 2, b = string::lowercase('X');\n", true},
       {"SELECT * FROM imp ORDER BY id"},
       {"DELETE knows"},
+      // A whole-table delete whose view's groups go whole, after a write the view's groups hold.
+      {"DEFINE TABLE span AS SELECT g, math::min(v) AS lo, math::max(v) AS hi FROM reading GROUP BY g; "
+       "FOR $i IN [1, 2, 3] { CREATE type::thing('reading', $i) SET g = $i % 2, v = $i; }"},
+      {"BEGIN; CREATE reading:4 SET g = 1, v = 0; DELETE reading; COMMIT"},
+      {"SELECT * FROM span"},
       {"REMOVE TABLE item"},
   };
   return steps;

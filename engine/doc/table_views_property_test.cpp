@@ -52,8 +52,8 @@ const View kViews[] = {
     {"by_g_ev", kAggregates, "g", ""},
 };
 
-std::string view_query(const View& v, bool for_definition) {
-  const std::string text = fmt::format("SELECT {}, {} FROM t{} GROUP BY {}", v.group, v.fields, v.where, v.group);
+std::string view_query(const View& v, bool for_definition, std::string_view table = "t") {
+  const std::string text = fmt::format("SELECT {}, {} FROM {}{} GROUP BY {}", v.group, v.fields, table, v.where, v.group);
   // The fresh answer in the view's order (by the group's values), without the view's ids.
   return for_definition ? text : fmt::format("{} ORDER BY {}", text, v.group);
 }
@@ -133,6 +133,90 @@ TEST(TableViewsProperty, EveryViewHoldsItsQueryRunAfreshAfterEveryWrite) {
       ASSERT_EQ(shown(store.last("RETURN seen:last.held")), shown(store.last("RETURN seen:last.fresh")))
           << "read inside the statement, after:\n" << log;
       (void)store.run("DELETE seen:last");
+    }
+  }
+}
+
+// The same over a table whose `DELETE u` may take its views' groups away whole, without a step per
+// record: alone, in a transaction between writes, cancelled, failing, and inside a statement that
+// changed the views before and after it. A plain view and a view fed by two tables, defined and
+// removed at random, send it down the ordinary road while they stand; both roads must leave every
+// view as its query.
+TEST(TableViewsProperty, AWholeTableDeleteLeavesEveryViewAsItsQueryOnEitherRoad) {
+  const int rounds = property_rounds();
+  const std::uint64_t first = property_seed(20261229);
+  const View views[] = {
+      {"u_g", kAggregates, "g", ""},
+      {"u_gh", kAggregates, "g, h", " WHERE n > 2"},
+  };
+  constexpr const char* kPlainRead = "SELECT count() AS k, math::sum(n) AS s FROM u_plain GROUP ALL";
+  constexpr const char* kPlainFresh = "SELECT count() AS k, math::sum(n) AS s FROM u WHERE n > 0 GROUP ALL";
+  constexpr const char* kTwoRead = "SELECT g, k FROM u_two ORDER BY g";
+  constexpr const char* kTwoFresh = "SELECT g, count() AS k FROM u, w GROUP BY g ORDER BY g";
+  for (int round = 0; round < rounds; ++round) {
+    const std::uint64_t seed = first + static_cast<std::uint64_t>(round);
+    SCOPED_TRACE(fmt::format("seed {} (TOLVANE_PROPERTY_SEED={} repeats it)", seed, seed));
+    std::mt19937_64 rng(seed);
+    const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<std::uint64_t>(n)); };
+    const auto values = [&]() {
+      return fmt::format("g = {}, h = {}, n = {}, d = d'2024-01-{:02}T00:00:{:02}Z'", pick(3), pick(2), pick(9) - 2,
+                         1 + pick(5), pick(3));
+    };
+    const auto record = [&](int id) { return fmt::format("u:{} SET {}", id, values()); };
+    QueryStore store;
+    std::string fill = "CREATE w:1 SET g = 0; CREATE w:2 SET g = 2;";
+    for (int id = 0; id < 12; ++id) fill += "CREATE " + record(id) + ";";
+    ASSERT_EQ(shown(store.last(fill)).rfind("error", 0), std::string::npos);
+    for (const View& v : views) {
+      const auto defined = store.last(fmt::format("DEFINE TABLE {} AS {}", v.name, view_query(v, true, "u")));
+      ASSERT_TRUE(defined.has_value()) << defined.error().to_string();
+    }
+    bool plain = false, two = false;
+    std::string log;
+    for (int step = 0; step < 80; ++step) {
+      std::string write;
+      const int id = pick(30);
+      switch (pick(14)) {
+        case 0:
+        case 1: write = "CREATE " + record(id); break;
+        case 2: write = "UPSERT " + record(id); break;
+        case 3: write = fmt::format("UPDATE u SET n = {} WHERE g = {}", pick(9) - 2, pick(3)); break;
+        case 4: write = fmt::format("DELETE u:{}", id); break;
+        case 5: write = "DELETE u"; break;
+        case 6: write = fmt::format("BEGIN; CREATE {}; DELETE u; CREATE {}; COMMIT", record(id), record(id + 1)); break;
+        case 7: write = fmt::format("BEGIN; UPDATE u SET n += 1 WHERE g = {}; DELETE u; CANCEL", pick(3)); break;
+        case 8: write = fmt::format("BEGIN; DELETE u; CREATE {}; THROW 'stop'; COMMIT", record(id)); break;
+        // Group writes held by the statement before the delete, and made again after it.
+        case 9:
+          write = fmt::format(
+              "FOR $i IN [0, 1, 2] {{ IF $i = 1 {{ DELETE u; }} ELSE {{ CREATE u SET {}; UPDATE u SET n -= 1 WHERE g = {}; }}; }}",
+              values(), pick(3));
+          break;
+        case 10:
+          write = fmt::format("FOR $r IN (SELECT VALUE id FROM u WHERE g = {}) {{ UPDATE $r SET n -= {}; }}", pick(3), pick(3));
+          break;
+        case 11:
+          write = plain ? "REMOVE TABLE u_plain" : "DEFINE TABLE u_plain AS SELECT g, n FROM u WHERE n > 0";
+          plain = !plain;
+          break;
+        case 12:
+          write = two ? "REMOVE TABLE u_two" : "DEFINE TABLE u_two AS SELECT g, count() AS k FROM u, w GROUP BY g";
+          two = !two;
+          break;
+        default:
+          for (int i = 0; i < 4; ++i) write += "CREATE " + record(pick(30)) + ";";
+          write.pop_back();
+          break;
+      }
+      (void)store.run(write);  // a CREATE of a stored id fails, which changes nothing
+      log += write + ";\n";
+      for (const View& v : views) {
+        const std::string held = shown(store.last(view_read(v)));
+        const std::string fresh = shown(store.last(view_query(v, false, "u")));
+        ASSERT_EQ(held, fresh) << v.name << " after:\n" << log;
+      }
+      if (plain) ASSERT_EQ(shown(store.last(kPlainRead)), shown(store.last(kPlainFresh))) << "u_plain after:\n" << log;
+      if (two) ASSERT_EQ(shown(store.last(kTwoRead)), shown(store.last(kTwoFresh))) << "u_two after:\n" << log;
     }
   }
 }

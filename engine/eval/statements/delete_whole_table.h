@@ -5,8 +5,12 @@
 // `DELETE table` (one plain table target, no WHERE, no ONLY, no TIMEOUT, RETURN NONE or none),
 // permissions not checked for the session, and a defined table that is no view and has no
 // indexes, events, views fed from it, live queries or change feed (its own or its database's),
-// and whose records have no graph edges. Anything else answers nullopt and takes the ordinary
-// road, which also gives every error (strict mode and an undefined table, say).
+// and whose records have no graph edges. A table that feeds views also takes it when each view
+// table runs nothing per record either (the same rule, save that it is a view and feeds none) and
+// every view is one whose groups the delete is proven to empty (doc/view_groups_emptied.h), not
+// in an import or a forced run: then those groups are removed whole after the records. Anything
+// else answers nullopt and takes the ordinary road, which also gives every error (strict mode and
+// an undefined table, say).
 #pragma once
 
 #include <optional>

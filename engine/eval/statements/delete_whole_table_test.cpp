@@ -72,6 +72,94 @@ TEST_F(DeleteWholeTableTest, EachCaseAnswersAndStoresAsTheRecordByRecordDelete) 
   }
 }
 
+// Under grouped views: the groups go whole, without a step per record, only where every view fed
+// by the table is proven emptied by the delete; any other case takes the ordinary road. Both
+// leave the views as the record-by-record delete does.
+TEST_F(DeleteWholeTableTest, UnderViewsTheGroupsGoWholeOnlyWhereEveryViewIsProvenEmptied) {
+  struct Case {
+    const char* name;
+    const char* setup;     // after the three records
+    const char* imported;  // then run as an import writes, which feeds no view
+    bool by_range;
+    const char* check;     // a query after `DELETE person`
+    const char* checked;   // its answer
+  };
+  constexpr const char* kExtremes = "DEFINE TABLE by_n AS SELECT n, math::min(n) AS lo, math::max(n) AS hi FROM person GROUP BY n";
+  const std::string extremes_and = std::string(kExtremes) + "; ";
+  const std::string with_event = extremes_and + "DEFINE EVENT seen ON by_n THEN (CREATE log SET at = 1)";
+  const std::string with_index = extremes_and + "DEFINE INDEX by_lo ON by_n FIELDS lo";
+  const std::string with_view = extremes_and + "DEFINE TABLE of_lo AS SELECT lo, count() AS k FROM by_n GROUP BY lo";
+  const std::string with_edge = extremes_and + "RELATE by_n:[1]->likes:l->pet:c";
+  const std::string with_plain = extremes_and + "DEFINE TABLE people AS SELECT n FROM person";
+  const std::string with_count = extremes_and + "DEFINE TABLE by_all AS SELECT count() AS k FROM person GROUP ALL";
+  const std::string with_second = extremes_and + "CREATE person:x SET n = 1";
+  const Case cases[] = {
+      {"min and max", kExtremes, "", true, "SELECT * FROM by_n", "[]"},
+      {"every aggregate, two group fields and a where",
+       "UPDATE person SET g = 1, d = d'2024-01-01T00:00:00Z'; DEFINE TABLE agg AS SELECT g, n, count() AS k, math::sum(n) AS "
+       "s, math::mean(n) AS m, math::min(n) AS lo, math::max(n) AS hi, time::min(d) AS first, time::max(d) AS last FROM "
+       "person WHERE n > 0 AND g = 1 GROUP BY g, n",
+       "", true, "SELECT * FROM agg", "[]"},
+      {"group all beside", with_count.c_str(), "", true, "SELECT * FROM by_all, by_n", "[]"},
+      {"a where that calls a function",
+       "DEFINE TABLE by_n AS SELECT n, math::min(n) AS lo FROM person WHERE math::abs(n) > 0 GROUP BY n", "", false,
+       "SELECT * FROM by_n", "[]"},
+      {"a group by a longer path", "DEFINE TABLE by_n AS SELECT n.x AS x, count() AS k FROM person GROUP BY n.x", "", false,
+       "SELECT * FROM by_n", "[]"},
+      {"an aggregate of a call", "DEFINE TABLE by_n AS SELECT n, math::min(math::abs(n)) AS lo FROM person GROUP BY n", "",
+       false, "SELECT * FROM by_n", "[]"},
+      {"fed by two tables", "DEFINE TABLE by_n AS SELECT n, math::min(n) AS lo FROM person, pet GROUP BY n", "", false,
+       "SELECT n, lo FROM by_n", "[{ lo: 3, n: 3 }]"},
+      {"a plain view beside", with_plain.c_str(), "", false, "SELECT * FROM people, by_n", "[]"},
+      {"an event on the view table", with_event.c_str(), "", false, "SELECT count() AS n FROM log GROUP ALL",
+       "[{ n: 2 }]"},
+      {"an index on the view table", with_index.c_str(), "", false, "SELECT * FROM by_n WHERE lo = 1", "[]"},
+      {"a view of the view table", with_view.c_str(), "", false, "SELECT * FROM of_lo", "[]"},
+      {"an edge of a group record", with_edge.c_str(), "", false, "SELECT * FROM likes", "[]"},
+      // The group record of n = 1 counts one record and two leave it: it goes.
+      {"a record the view was not given", kExtremes, "CREATE person:x SET n = 1", true, "SELECT * FROM by_n", "[]"},
+      // The group record of n = 1 counts two records and one leaves it: it stays, holding one.
+      {"a group holding a record the table lost", with_second.c_str(),
+       "DELETE person:x", false, "SELECT n, lo FROM by_n", "[{ lo: 1, n: 1 }]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    ASSERT_EQ(last(kTwoPeople), "[{ id: pet:c, n: 3 }]");
+    for (const std::string& answer : run(c.setup)) ASSERT_EQ(answer.find("error"), std::string::npos) << answer;
+    if (*c.imported != '\0') {
+      opt_.set_import(true);
+      ASSERT_FALSE(run(c.imported).empty());
+      opt_.set_import(false);
+    }
+    EXPECT_EQ(removes_range("DELETE person"), c.by_range);
+    EXPECT_EQ(last("DELETE person"), "[]");
+    EXPECT_EQ(last(c.check), c.checked);
+  }
+}
+
+// An import feeds no view: its delete leaves the views as they stand, by the ordinary road.
+TEST_F(DeleteWholeTableTest, AnImportsDeleteUnderAViewTakesTheOrdinaryRoad) {
+  ASSERT_EQ(last(kTwoPeople), "[{ id: pet:c, n: 3 }]");
+  ASSERT_FALSE(run("DEFINE TABLE by_n AS SELECT n, math::min(n) AS lo FROM person GROUP BY n").empty());
+  opt_.set_import(true);
+  EXPECT_FALSE(removes_range("DELETE person"));
+  EXPECT_EQ(last("DELETE person"), "[]");
+  opt_.set_import(false);
+  EXPECT_EQ(last("SELECT n, lo FROM by_n"), "[{ lo: 1, n: 1 }, { lo: 2, n: 2 }]");
+}
+
+// A group made again after its groups went whole finds no entry of the records that left it.
+TEST_F(DeleteWholeTableTest, AGroupMadeAgainAfterTheGroupsWentWholeKeepsOnlyItsNewRecords) {
+  ASSERT_EQ(last(kTwoPeople), "[{ id: pet:c, n: 3 }]");
+  ASSERT_FALSE(run("DEFINE TABLE by_g AS SELECT g, math::min(n) AS lo, math::max(n) AS hi FROM person GROUP BY g").empty());
+  ASSERT_FALSE(run("UPDATE person SET g = 0, n += 5").empty());  // 6 and 7
+  EXPECT_TRUE(removes_range("DELETE person"));
+  // The least leaves and the next is read from the group's entries, after 5.
+  ASSERT_FALSE(run("CREATE person:d SET g = 0, n = 5; CREATE person:e SET g = 0, n = 9; DELETE person:d").empty());
+  EXPECT_EQ(last("SELECT g, lo, hi FROM by_g"), "[{ g: 0, hi: 9, lo: 9 }]");
+}
+
 TEST_F(DeleteWholeTableTest, AnUndefinedTableTakesTheOrdinaryRoad) {
   EXPECT_FALSE(removes_range("DELETE nothing_here"));
   EXPECT_EQ(last("DELETE nothing_here"), "[]");

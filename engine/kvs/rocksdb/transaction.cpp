@@ -385,6 +385,10 @@ Result<void> SpeedbTransaction::commit() {
   // The writes go to the library transaction only now, one version per key, so its conflict check
   // covers each key written since the snapshot.
   ::rocksdb::Transaction& library = *txn->rep;
+  // Nothing reads through the library transaction (reads go to the snapshot and `pending`), and
+  // each key comes once: its batch needs no index of the keys, which cost a search of every key
+  // added, only the keys its conflict check tracks.
+  library.DisableIndexing();
   for (const auto& [key, version] : pending) {
     const ::rocksdb::Status added = version ? library.Put(slice(key), slice(*version)) : library.Delete(slice(key));
     if (!added.ok()) return fail(library_failure(added));
