@@ -1,5 +1,6 @@
 #include "engine/doc/view_groups_emptied.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <variant>
@@ -102,6 +103,7 @@ struct ExtremeField {
 // What is learnt of one view while the records are read.
 struct ViewTally {
   const sql::DefineTableStatement* def = nullptr;
+  std::vector<sql::Value> group;  // the GROUP BY fields, as values to compute
   std::vector<ExtremeField> extremes;
   // By the stored bytes of the group's values (what its entries are under): the values and how
   // many records leave them. Values of another kind may still name one group record (1 and 1.0).
@@ -122,6 +124,7 @@ std::optional<ViewTally> view_tally(const sql::DefineTableStatement& def, std::s
     if (!own_field(sql::Value(g.value))) return std::nullopt;
   ViewTally tally;
   tally.def = &def;
+  for (const sql::Group& g : view.group->groups) tally.group.emplace_back(g.value);
   for (const sql::Field& f : view.expr.fields) {
     const auto* single = std::get_if<sql::Field::Single>(&f);
     if (single == nullptr || !plain_view_field(*single)) return std::nullopt;
@@ -137,9 +140,9 @@ std::optional<ViewTally> view_tally(const sql::DefineTableStatement& def, std::s
 
 // Counts the record in its group of each view it matches; false where a WHERE or a group value
 // fails on it (the ordinary road then gives that failure).
-Result<bool> tally_record(const dbs::Frame& frame, const sql::Value& record, const std::optional<sql::Thing>& rid,
+Result<bool> tally_record(const dbs::Frame& frame, const sql::Value& record, std::optional<sql::Thing> rid,
                           std::vector<ViewTally>& tallies) {
-  const eval::CurrentDoc doc = eval::CurrentDoc::borrowed(record, rid);
+  const eval::CurrentDoc doc = eval::CurrentDoc::borrowed(record, std::move(rid));
   const dbs::Frame on = frame.with_doc(&doc);
   for (ViewTally& tally : tallies) {
     const sql::View& view = *tally.def->view;
@@ -149,8 +152,9 @@ Result<bool> tally_record(const dbs::Frame& frame, const sql::Value& record, con
       if (!matched->is_truthy()) continue;
     }
     sql::Array key;
-    for (const sql::Group& g : view.group->groups) {
-      auto value = eval::compute(sql::Value(g.value), on);
+    key.values.reserve(tally.group.size());
+    for (const sql::Value& g : tally.group) {
+      auto value = eval::compute(g, on);
       if (!value) return false;
       key.values.push_back(std::move(*value));
     }
@@ -198,23 +202,36 @@ Result<std::optional<ViewGroupsEmptied>> view_groups_emptied(const dbs::Frame& f
   const kvs::Key head = TRY(key::key_thing_head(ns, db, tb));
   std::optional<kvs::RangeCursor> cursor =
       kvs::RangeCursor{TRY(key::key_thing_prefix(ns, db, tb)), TRY(key::key_thing_suffix(ns, db, tb))};
+  struct Read {
+    std::optional<sql::Thing> rid;
+    sql::Value record;
+  };
+  std::vector<Read> batch;
+  batch.reserve(kRecordBatch);
+  bool unread = false;
+  // Each batch is decoded under the transaction's lock and computed on outside it.
+  auto take = [&](kvs::KeyRef key, kvs::ValRef val) -> Result<void> {
+    auto thing = key::thing_of_scanned_key(key, head, tb);
+    auto record = thing ? dbs::decode_record(val, *thing) : Result<sql::Value>(sql::Value());
+    // A record that does not read is left for the ordinary road to answer.
+    if (!thing || !record) {
+      unread = true;
+      return fail(err::Ignore{});
+    }
+    batch.push_back(Read{std::move(*thing), std::move(*record)});
+    return {};
+  };
   while (cursor) {
-    kvs::ScanBatch batch;
+    batch.clear();
     {
       auto tx = TRY(frame.txn().lock(frame.ctx().cancellation()));
-      batch = TRY(tx->scan(*cursor, kRecordBatch));
+      auto next = tx->scan_in_place(*cursor, kRecordBatch, take);
+      if (unread) return std::nullopt;
+      cursor = TRY(std::move(next));
     }
-    cursor = std::move(batch.next);
-    if (batch.pairs.empty()) break;
-    for (const kvs::KeyVal& pair : batch.pairs) {
-      // A record that does not read is left for the ordinary road to answer.
-      auto thing = key::thing_of_scanned_key(pair.first, head, tb);
-      if (!thing) return std::nullopt;
-      const std::optional<sql::Thing> rid = std::move(*thing);
-      auto record = dbs::decode_record(pair.second, *rid);
-      if (!record) return std::nullopt;
-      if (!TRY(tally_record(inner, *record, rid, tallies))) return std::nullopt;
-    }
+    if (batch.empty()) break;
+    for (Read& read : batch)
+      if (!TRY(tally_record(inner, read.record, std::move(read.rid), tallies))) return std::nullopt;
   }
   ViewGroupsEmptied emptied;
   auto tx = TRY(frame.txn().lock(frame.ctx().cancellation()));
