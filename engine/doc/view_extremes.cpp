@@ -17,7 +17,7 @@
 namespace tolvane::doc {
 namespace {
 
-// Entries read per scan while the first run lasts; a run is mostly one entry.
+// Entries visited per scan while the first run lasts; a run is mostly one entry.
 constexpr std::uint32_t kExtremeBatch = 16;
 
 void extreme_be(kvs::Key& out, std::uint64_t v, int bytes) {
@@ -133,20 +133,26 @@ Result<sql::Array> view_extreme_run_in(kvs::Transaction& tx, kvs::KeyRef group, 
   range.begin.insert(range.begin.end(), start.begin(), start.end());
   sql::Array run;
   std::optional<kvs::Key> first;
-  while (true) {
-    kvs::ScanBatch batch = TRY(tx.scan(range, kExtremeBatch));
-    for (const kvs::KeyVal& pair : batch.pairs) {
-      sql::Value value = TRY(sql::stored::value_from_stored_slice(pair.second));
-      kvs::Key order = TRY(extreme_order_bytes(value, f.largest));
-      if (!first) {
-        first = std::move(order);
-      } else if (order != *first) {
-        return run;
-      }
-      run.values.push_back(std::move(value));
+  bool ended = false;
+  // Read in place, and only until the run ends: mostly its one entry and the next.
+  auto take = [&](kvs::KeyRef, kvs::ValRef val) -> Result<void> {
+    sql::Value value = TRY(sql::stored::value_from_stored_slice(val));
+    kvs::Key order = TRY(extreme_order_bytes(value, f.largest));
+    if (!first) {
+      first = std::move(order);
+    } else if (order != *first) {
+      ended = true;
+      return fail(err::Ignore{});
     }
-    if (!batch.next) return run;
-    range = std::move(*batch.next);
+    run.values.push_back(std::move(value));
+    return {};
+  };
+  while (true) {
+    Result<std::optional<kvs::RangeCursor>> next = tx.scan_in_place(range, kExtremeBatch, take);
+    if (ended) return run;
+    std::optional<kvs::RangeCursor> cursor = TRY(std::move(next));
+    if (!cursor) return run;
+    range = std::move(*cursor);
   }
 }
 
