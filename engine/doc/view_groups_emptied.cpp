@@ -248,8 +248,8 @@ Result<std::optional<ViewGroupsEmptied>> view_groups_emptied(const dbs::Frame& f
       const std::optional<kvs::Val> bytes = TRY(tx->get(key));
       if (!bytes) continue;
       const key::KeyThing rid = TRY(key::thing_key_read(key));
-      const sql::Value group = TRY(dbs::decode_record(*bytes, sql::Thing{view, rid.id}));
-      if (!group_emptied(sql::value_pick(group, group_count_path().parts), leaving)) return std::nullopt;
+      const Result<sql::Value> group = dbs::decode_record(*bytes, sql::Thing{view, rid.id});
+      if (!group || !group_emptied(sql::value_pick(*group, group_count_path().parts), leaving)) return std::nullopt;
       out.records.push_back(key);
     }
     for (const ExtremeField& field : tally.extremes) {
