@@ -387,9 +387,24 @@ Result<typename BTree<K>::Descent> BTree<K>::delete_descend(kvs::Transaction& tx
   return Descent{true, left_id};
 }
 
+namespace {
+
+// Leaves borrow half of what the sibling holds beyond the borrower: a run of removals from one
+// leaf (apply_sorted) then finds keys to spare in it for a while, instead of borrowing again for
+// each key. Inner nodes, and leaves of degree 2 and 3, borrow one key.
+std::size_t btree_leaf_borrow(std::size_t lender, std::size_t borrower) {
+  return lender > borrower + 3 ? (lender - borrower) / 2 : 1;
+}
+
+}  // namespace
+
 template <class K>
 Result<void> BTree<K>::delete_adjust_successor(Store& store, typename Node::Internal& node, std::size_t index,
                                                Stored child, Stored right) {
+  if (!child.node.is_internal() && !right.node.is_internal()) {
+    const std::size_t moves = btree_leaf_borrow(right.node.keys().len(), child.node.keys().len());
+    for (std::size_t i = 1; i < moves; ++i) TRY(rotate_from_right(node, index, child, right));
+  }
   std::optional<KeyEntry> lowest = right.node.keys().first_entry();
   if (!lowest) return fail(err::CorruptedIndex{"BTree::delete_adjust_successor(1)"});
   right.node.keys().remove(lowest->first);
@@ -413,6 +428,10 @@ Result<void> BTree<K>::delete_adjust_successor(Store& store, typename Node::Inte
 template <class K>
 Result<void> BTree<K>::delete_adjust_predecessor(Store& store, typename Node::Internal& node, std::size_t index,
                                                  Stored left, Stored child) {
+  if (!child.node.is_internal() && !left.node.is_internal()) {
+    const std::size_t moves = btree_leaf_borrow(left.node.keys().len(), child.node.keys().len());
+    for (std::size_t i = 1; i < moves; ++i) TRY(rotate_from_left(node, index, left, child));
+  }
   std::optional<KeyEntry> highest = left.node.keys().last_entry();
   if (!highest) return fail(err::CorruptedIndex{"BTree::delete_adjust_predecessor(1)"});
   left.node.keys().remove(highest->first);
@@ -431,6 +450,37 @@ Result<void> BTree<K>::delete_adjust_predecessor(Store& store, typename Node::In
   node.keys.insert(highest->first, highest->second);
   TRY(store.set_node(std::move(child), true));
   return store.set_node(std::move(left), true);
+}
+
+template <class K>
+Result<void> BTree<K>::rotate_from_right(typename Node::Internal& node, std::size_t index, Stored& child,
+                                         Stored& right) {
+  std::optional<KeyEntry> lowest = right.node.keys().first_entry();
+  std::optional<KeyBytes> separator = node.keys.key_at(index);
+  if (!lowest || !separator) return fail(err::CorruptedIndex{"BTree::rotate_from_right"});
+  const std::optional<std::uint64_t> separator_payload = node.keys.get(*separator);
+  if (!separator_payload) return fail(err::CorruptedIndex{"BTree::rotate_from_right"});
+  // Everything that allocates is done before the keys move.
+  child.node.keys().insert(*separator, *separator_payload);
+  node.keys.remove(*separator);
+  node.keys.insert(lowest->first, lowest->second);
+  right.node.keys().remove(lowest->first);
+  return {};
+}
+
+template <class K>
+Result<void> BTree<K>::rotate_from_left(typename Node::Internal& node, std::size_t index, Stored& left,
+                                        Stored& child) {
+  std::optional<KeyEntry> highest = left.node.keys().last_entry();
+  std::optional<KeyBytes> separator = node.keys.key_at(index);
+  if (!highest || !separator) return fail(err::CorruptedIndex{"BTree::rotate_from_left"});
+  const std::optional<std::uint64_t> separator_payload = node.keys.get(*separator);
+  if (!separator_payload) return fail(err::CorruptedIndex{"BTree::rotate_from_left"});
+  child.node.keys().insert(*separator, *separator_payload);
+  node.keys.remove(*separator);
+  node.keys.insert(highest->first, highest->second);
+  left.node.keys().remove(highest->first);
+  return {};
 }
 
 template <class K>

@@ -130,6 +130,9 @@ class BTree {
                                        Stored right);
   Result<void> delete_adjust_predecessor(Store& store, typename Node::Internal& node, std::size_t index, Stored left,
                                          Stored child);
+  // One key of a leaf sibling through the separator at `index` into the leaf `child`, all nodes kept in hand.
+  Result<void> rotate_from_right(typename Node::Internal& node, std::size_t index, Stored& child, Stored& right);
+  Result<void> rotate_from_left(typename Node::Internal& node, std::size_t index, Stored& left, Stored& child);
 
   BState state_;
   std::uint64_t full_size_;

@@ -645,7 +645,7 @@ class BTreeModelTest : public BTreeTest {
 };
 
 TEST_F(BTreeModelTest, TrieKeysAgainstAnOrderedMap) {
-  for (const std::uint32_t degree : {2u, 3u, 4u}) run<TrieKeys>(degree, 500, 11 + degree);
+  for (const std::uint32_t degree : {2u, 3u, 4u, 6u}) run<TrieKeys>(degree, 500, 11 + degree);
 }
 
 TEST_F(BTreeModelTest, FstKeysAgainstAnOrderedMap) {
@@ -656,7 +656,7 @@ TEST_F(BTreeModelTest, FstKeysAgainstAnOrderedMap) {
 // apply_sorted, each in a store of its own, leave the keys of the model and a sound tree; the last
 // runs remove every key.
 TEST_F(BTreeModelTest, SortedRunsAgainstAnOrderedMap) {
-  for (const std::uint32_t degree : {2u, 3u, 4u}) {
+  for (const std::uint32_t degree : {2u, 3u, 4u, 8u}) {
     SCOPED_TRACE(::testing::Message() << "degree " << degree);
     auto tree = fresh_tree(degree);
     std::map<std::string, std::uint64_t> model;
