@@ -150,8 +150,9 @@ Result<void> FullTextIndex::index_document(kvs::SharedTransaction& txn, const rt
   DocIdBitmap new_terms;
   for (const ExtractedTerm& term : extraction.terms) {
     TRY(postings.update_posting(tx, term.id, doc, term.frequency));
-    if (old_terms) old_terms->remove(term.id);
-    TRY(term_docs_.set_doc(tx, term.id, doc));
+    // A term the document held before has the document in its set already.
+    const bool kept = old_terms && old_terms->remove(term.id);
+    if (!kept) TRY(term_docs_.set_doc(tx, term.id, doc));
     new_terms.insert(term.id);
   }
   const std::vector<TermId> gone = old_terms ? old_terms->ids() : std::vector<TermId>{};
