@@ -37,7 +37,7 @@ class Postings {
   const TrieTree& btree() const { return btree_; }
   std::size_t pending_changes() const { return pending_.size(); }
 
-  // How many changes wait before they go into the tree (about 1.5 MiB of them).
+  // How many changes wait before they go into the tree (about 2.5 MiB of them).
   static constexpr std::size_t kPendingChanges = std::size_t{1} << 16;
 
  private:
