@@ -20,6 +20,7 @@
 #include "engine/dbs/response.h"
 #include "engine/idx/docids/state.h"
 #include "engine/idx/trees/bstate.h"
+#include "engine/idx/trees/btree_node.h"
 #include "engine/idx/trees/mtree_state.h"
 #include "engine/key/index.h"
 #include "engine/key/index_key_names.h"
@@ -133,8 +134,31 @@ TreeStates text_states(const std::map<kvs::Key, kvs::Val>& keys) {
   out.add_id_state(keys, key::index_btree_node_key(text, std::nullopt).value());
   out.add_id_state(keys, key::index_btree_node_terms_key(text, std::nullopt).value());
   out.add_tree_state(keys, key::index_btree_node_doc_lengths_key(text, std::nullopt).value());
-  out.add_tree_state(keys, key::index_btree_node_postings_key(text, std::nullopt).value());
+  const kvs::Key postings = key::index_btree_node_postings_key(text, std::nullopt).value();
+  if (keys.contains(postings)) out.add_tree_state(keys, postings);
   return out;
+}
+
+// The pairs of the full-text postings tree, read out of its nodes, which are taken out of `keys` with
+// the tree's state: the tree's shape follows the order a writer's changes went in (sorted across
+// every record a writer holds), so it is compared by what it holds.
+std::map<idx::KeyBytes, std::uint64_t> take_postings(std::map<kvs::Key, kvs::Val>& keys) {
+  const key::IndexKeyNames text = Store::names("note_text");
+  const kvs::Key state_key = key::index_btree_node_postings_key(text, std::nullopt).value();
+  const idx::BState state = idx::BState::try_from_val(keys.at(state_key)).value();
+  keys.erase(state_key);
+  std::map<idx::KeyBytes, std::uint64_t> pairs;
+  for (idx::NodeId id = 0; id < state.next_node_id; ++id) {
+    auto found = keys.find(key::index_btree_node_postings_key(text, id).value());
+    if (found == keys.end()) continue;
+    const auto node = idx::BTreeNode<idx::TrieKeys>::try_from_val(found->second).value();
+    node.keys().for_each([&](idx::KeySpan k, std::uint64_t payload) {
+      EXPECT_TRUE(pairs.emplace(idx::KeyBytes(k.begin(), k.end()), payload).second) << "a pair held twice";
+      return true;
+    });
+    keys.erase(found);
+  }
+  return pairs;
 }
 
 // The doc ids and the M-tree's own state.
@@ -220,10 +244,14 @@ TEST_F(IndexRebuildTest, ARebuiltIndexHoldsAndAnswersWhatRecordByRecordWritesMak
   EXPECT_EQ(probe(rebuilt), answers);
 
   // The full-text structures alike, key by key: nodes, term sets, lengths, offsets; the trees'
-  // states but for their generations. (An M-tree's shape follows the order its nodes were
-  // cached in, so the vector index is compared by its answers alone.)
+  // states but for their generations; the postings tree by its pairs. (An M-tree's shape follows
+  // the order its nodes were cached in, so the vector index is compared by its answers alone.)
   auto text_w = written.index_keys("note_text");
   auto text_r = rebuilt.index_keys("note_text");
+  const auto postings_w = take_postings(text_w);
+  const auto postings_r = take_postings(text_r);
+  EXPECT_FALSE(postings_w.empty());
+  EXPECT_EQ(postings_r, postings_w);
   const TreeStates states_w = text_states(text_w);
   const TreeStates states_r = text_states(text_r);
   EXPECT_EQ(states_r.without_generation, states_w.without_generation);

@@ -150,13 +150,14 @@ Result<void> FullTextIndex::index_document(kvs::SharedTransaction& txn, const rt
   DocIdBitmap new_terms;
   for (const ExtractedTerm& term : extraction.terms) {
     TRY(postings.update_posting(tx, term.id, doc, term.frequency));
-    if (old_terms) old_terms->remove(term.id);
-    TRY(term_docs_.set_doc(tx, term.id, doc));
+    // A term the document held before has the document in its set already.
+    const bool kept = old_terms && old_terms->remove(term.id);
+    if (!kept) TRY(term_docs_.set_doc(tx, term.id, doc));
     new_terms.insert(term.id);
   }
   const std::vector<TermId> gone = old_terms ? old_terms->ids() : std::vector<TermId>{};
   for (const TermId term : gone) {
-    (void)TRY(postings.remove_posting(tx, term, doc));
+    TRY(postings.remove_posting(tx, term, doc));
     if (TRY(term_docs_.remove_doc(tx, term, doc)) == 0) TRY(terms.remove_term_id(tx, term));
   }
   if (highlighting_) {
@@ -195,7 +196,7 @@ Result<void> FullTextIndex::remove_document(kvs::SharedTransaction& txn, const r
   auto postings_guard = postings_->lock.write();
   auto terms_guard = terms_->lock.write();
   for (const TermId term : ids) {
-    (void)TRY(postings_->value.remove_posting(tx, term, doc));
+    TRY(postings_->value.remove_posting(tx, term, doc));
     if (TRY(term_docs_.remove_doc(tx, term, doc)) == 0) TRY(terms_->value.remove_term_id(tx, term));
   }
   if (highlighting_) {

@@ -325,6 +325,22 @@ TEST_F(FullTextIndexTest, FreedDocumentIdsAreReusedSmallestFirst) {
   EXPECT_FALSE(index.doc_ids()->value.state().available_ids.has_value());
 }
 
+// A pair's frequency lies under the pair's own "!bf" key in the postings tree, as stored indexes
+// hold it: the writer builds those keys from a prefix encoded once.
+TEST_F(FullTextIndexTest, PostingsLieUnderTheirPairsStorageKeys) {
+  ASSERT_TRUE(step(thing("post", 1), std::vector<Value>{Value(sql::Strand{"a b a"})}).has_value());
+  auto index = open(TreeStoreMode::Read).value();
+  auto& tx = *txn_->lock();
+  const auto a = index.terms()->value.get_term_id(tx, "a").value().value();
+  const auto b = index.terms()->value.get_term_id(tx, "b").value().value();
+  const auto root = index.postings()->value.btree().state().root;
+  ASSERT_TRUE(root.has_value());
+  const auto leaf = TrieStore::load({key::TreeNodeKind::Postings, names_}, tx, *root).value();
+  EXPECT_EQ(leaf.node.keys().len(), 2u);
+  EXPECT_EQ(leaf.node.keys().get(key::index_term_doc_frequency_key(*names_, a, 0).value()), 2u);
+  EXPECT_EQ(leaf.node.keys().get(key::index_term_doc_frequency_key(*names_, b, 0).value()), 1u);
+}
+
 TEST_F(FullTextIndexTest, ContentOfEveryKindAndHighlights) {
   params_.hl = true;
   // A string, an integer, a null (no number taken), a float and an array of one string.

@@ -6,7 +6,11 @@
 // a DEFINE INDEX rebuild. Searches at random
 // points between the writes (inside the statement and the transaction too, kept in a log table)
 // and at the end, with their scores, highlights and offsets, must answer the same on every store;
-// ANALYZE too on the three that made the same writes in the same order.
+// ANALYZE too on the three that made the same writes in the same order, where the trees keep to
+// one node each. Every other round the trees are of the least orders, so that the writes split,
+// merge and borrow through several levels; a writer's postings then go into their tree sorted
+// by key, a run of them a leaf at once, so the postings tree's shape (not what it holds) follows
+// how the writes were grouped, and ANALYZE is not compared.
 // The seeds and the budget: testing/random_index_values.h.
 #include <gtest/gtest.h>
 
@@ -36,6 +40,9 @@ const char* const kSchema =
     "DEFINE ANALYZER simple TOKENIZERS blank,class FILTERS lowercase;"
     "DEFINE TABLE log;";
 const char* const kIndex = "DEFINE INDEX body ON note FIELDS body SEARCH ANALYZER simple BM25 HIGHLIGHTS;";
+const char* const kSmallIndex =
+    "DEFINE INDEX body ON note FIELDS body SEARCH ANALYZER simple BM25 "
+    "DOC_IDS_ORDER 2 DOC_LENGTHS_ORDER 2 POSTINGS_ORDER 3 TERMS_ORDER 2 HIGHLIGHTS;";
 
 class Draw {
  public:
@@ -146,26 +153,28 @@ TEST(FullTextWritesProperty, WritesGroupedInAnyWayAnswerAsOneAtATimeAndAsARebuil
   for (const std::uint64_t seed : tolvane::test::index_property_seeds(160, 6)) {
     SCOPED_TRACE(fmt::format("seed {} (TOLVANE_PROPERTY_SEED={} repeats it)", seed, seed));
     const Script script = draw_script(seed);
+    const bool small = seed % 2 == 1;
+    const std::string index = small ? kSmallIndex : kIndex;
 
     QueryStore alone;
-    run_clean(alone, std::string(kSchema) + kIndex + joined(script.steps), "one at a time");
+    run_clean(alone, std::string(kSchema) + index + joined(script.steps), "one at a time");
     QueryStore statement;
-    run_clean(statement, std::string(kSchema) + kIndex + "FOR $once IN [1] {\n" + joined(script.steps) + "};",
+    run_clean(statement, std::string(kSchema) + index + "FOR $once IN [1] {\n" + joined(script.steps) + "};",
               "one statement");
     QueryStore transaction;
-    run_clean(transaction, std::string(kSchema) + kIndex + "BEGIN;\n" + joined(script.steps) + "COMMIT;",
+    run_clean(transaction, std::string(kSchema) + index + "BEGIN;\n" + joined(script.steps) + "COMMIT;",
               "one transaction");
     QueryStore rebuilt;
     std::vector<std::string> final_writes;
     for (const auto& [id, body] : script.final_bodies) {
       final_writes.push_back(fmt::format("CREATE note:{} SET body = {}", id, body));
     }
-    run_clean(rebuilt, std::string(kSchema) + joined(final_writes) + kIndex, "rebuild");
+    run_clean(rebuilt, std::string(kSchema) + joined(final_writes) + index, "rebuild");
     // One at a time again, with writes that never land between them: cancelled transactions,
     // statements and transactions that fail after writing into the index, and once the index
     // removed and defined again. Nodes such writes made (or a later build read) must never answer.
     QueryStore troubled;
-    run_clean(troubled, std::string(kSchema) + kIndex, "troubled");
+    run_clean(troubled, std::string(kSchema) + index, "troubled");
     Draw noise(seed ^ 0x9e3779b97f4a7c15ULL);
     for (std::size_t i = 0; i < script.steps.size(); ++i) {
       const std::size_t id = 1 + noise.below(kIds);
@@ -185,7 +194,7 @@ TEST(FullTextWritesProperty, WritesGroupedInAnyWayAnswerAsOneAtATimeAndAsARebuil
         default: break;
       }
       if (i == script.steps.size() / 2) {
-        run_clean(troubled, std::string("REMOVE INDEX body ON note;") + kIndex, "troubled: index defined again");
+        run_clean(troubled, std::string("REMOVE INDEX body ON note;") + index, "troubled: index defined again");
       }
       run_clean(troubled, script.steps[i] + ";", "troubled");
     }
@@ -196,7 +205,7 @@ TEST(FullTextWritesProperty, WritesGroupedInAnyWayAnswerAsOneAtATimeAndAsARebuil
       const Answers got = answers_of(*store, script);
       EXPECT_EQ(got.log, expected.log) << road << "\n" << joined(script.steps);
       EXPECT_EQ(got.searches, expected.searches) << road << "\n" << joined(script.steps);
-      EXPECT_EQ(got.analyze, expected.analyze) << road << "\n" << joined(script.steps);
+      if (!small) EXPECT_EQ(got.analyze, expected.analyze) << road << "\n" << joined(script.steps);
     }
     const Answers from_troubled = answers_of(troubled, script);
     EXPECT_EQ(from_troubled.log, expected.log) << "troubled\n" << joined(script.steps);

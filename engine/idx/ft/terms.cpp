@@ -30,11 +30,16 @@ Result<Terms> Terms::open(IndexStoreRegistry& stores, kvs::Transaction& tx,
 }
 
 Result<TermId> Terms::resolve_term_id(kvs::Transaction& tx, std::string_view term) {
+  if (auto known = resolved_.find(term); known != resolved_.end()) return known->second;
   const KeyBytes key = terms_bytes_of(term);
-  if (auto found = TRY(btree_.search_mut(tx, store_, key))) return *found;
+  if (auto found = TRY(btree_.search_mut(tx, store_, key))) {
+    resolved_.emplace(std::string(term), *found);
+    return *found;
+  }
   const TermId id = state_.allocate_id();
   TRY(tx.set(TRY(terms_key_of(*names_, id)), key));
   TRY(btree_.insert(tx, store_, key, id));
+  resolved_.emplace(std::string(term), id);
   return id;
 }
 
@@ -46,6 +51,8 @@ Result<void> Terms::remove_term_id(kvs::Transaction& tx, TermId id) {
   const kvs::Key key = TRY(terms_key_of(*names_, id));
   auto term = TRY(tx.get(key));
   if (!term) return {};
+  const std::string_view text(reinterpret_cast<const char*>(term->data()), term->size());
+  if (auto known = resolved_.find(text); known != resolved_.end()) resolved_.erase(known);
   (void)TRY(btree_.delete_key(tx, store_, std::move(*term)));
   TRY(tx.del(key));
   state_.free_id(id);

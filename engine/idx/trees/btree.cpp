@@ -159,6 +159,79 @@ Result<SplitResult> BTree<K>::split_child(Store& store, Stored parent, std::size
 }
 
 template <class K>
+Result<std::optional<typename BTree<K>::LeafRun>> BTree<K>::take_leaf(kvs::Transaction& tx, Store& store,
+                                                                      KeySpan key) {
+  if (!state_.root) return std::nullopt;
+  std::optional<KeyBytes> upper;
+  NodeId current = *state_.root;
+  for (int depth = 0;; ++depth) {
+    if (depth == kBTreeMaxDepth) return fail(err::CorruptedIndex{"BTree::take_leaf"});
+    Stored node = TRY(store.get_node_mut(tx, current));
+    const std::vector<NodeId>* children = node.node.children();
+    if (!children) return LeafRun{std::move(node), std::move(upper)};
+    const K& keys = node.node.keys();
+    const std::size_t position = keys.child_position(key);
+    std::optional<KeyBytes> separator = keys.key_at(position);
+    const bool held_here = separator && btree_key_order(*separator, key) == 0;
+    Result<NodeId> child = btree_child_at(*children, position, "BTree::take_leaf");
+    TRY(store.set_node(std::move(node), false));
+    if (held_here) return std::nullopt;
+    // Each level's separator above the key is below the one before it: the last one bounds the leaf.
+    if (separator) upper = std::move(separator);
+    current = TRY(std::move(child));
+  }
+}
+
+template <class K>
+bool BTree<K>::fits_leaf(const LeafRun& run, const KeyChange& change) const {
+  if (run.upper && btree_key_order(change.key, *run.upper) >= 0) return false;
+  const K& keys = run.leaf.node.keys();
+  if (change.payload) return keys.len() < full_size_ || keys.get(change.key).has_value();
+  // A leaf below the root keeps at least t - 1 keys; the root leaf is removed by the ordinary road
+  // when its last key goes.
+  const bool is_root = state_.root == run.leaf.id;
+  return is_root ? keys.len() > 1 : keys.len() >= state_.minimum_degree;
+}
+
+template <class K>
+Result<void> BTree<K>::apply_sorted(kvs::Transaction& tx, Store& store, const NextKeyChange& next) {
+  KeyChange change;
+  bool more = TRY(next(change));
+  while (more) {
+    std::optional<LeafRun> run = TRY(take_leaf(tx, store, change.key));
+    bool applied = false;
+    bool changed = false;
+    Result<bool> following = true;
+    while (run && fits_leaf(*run, change)) {
+      K& keys = run->leaf.node.keys();
+      if (change.payload) {
+        keys.insert(change.key, *change.payload);
+        changed = true;
+      } else if (keys.remove(change.key)) {
+        changed = true;
+      }
+      applied = true;
+      following = next(change);
+      if (!following || !*following) break;
+    }
+    if (run) TRY(store.set_node(std::move(run->leaf), changed));
+    if (applied) {
+      more = TRY(std::move(following));
+      continue;
+    }
+    // The change in hand needs the tree above its leaf: a split, a merge or a borrow, a key of an
+    // inner node, or the first leaf.
+    if (change.payload) {
+      TRY(insert(tx, store, change.key, *change.payload));
+    } else {
+      (void)TRY(delete_key(tx, store, change.key));
+    }
+    more = TRY(next(change));
+  }
+  return {};
+}
+
+template <class K>
 Result<std::optional<std::uint64_t>> BTree<K>::delete_key(kvs::Transaction& tx, Store& store, KeyBytes key) {
   if (!state_.root) return std::nullopt;
   std::optional<Step> pending = Step{std::move(key), true, *state_.root};
@@ -314,9 +387,24 @@ Result<typename BTree<K>::Descent> BTree<K>::delete_descend(kvs::Transaction& tx
   return Descent{true, left_id};
 }
 
+namespace {
+
+// Leaves borrow half of what the sibling holds beyond the borrower: a run of removals from one
+// leaf (apply_sorted) then finds keys to spare in it for a while, instead of borrowing again for
+// each key. Inner nodes, and leaves of degree 2 and 3, borrow one key.
+std::size_t btree_leaf_borrow(std::size_t lender, std::size_t borrower) {
+  return lender > borrower + 3 ? (lender - borrower) / 2 : 1;
+}
+
+}  // namespace
+
 template <class K>
 Result<void> BTree<K>::delete_adjust_successor(Store& store, typename Node::Internal& node, std::size_t index,
                                                Stored child, Stored right) {
+  if (!child.node.is_internal() && !right.node.is_internal()) {
+    const std::size_t moves = btree_leaf_borrow(right.node.keys().len(), child.node.keys().len());
+    for (std::size_t i = 1; i < moves; ++i) TRY(rotate_from_right(node, index, child, right));
+  }
   std::optional<KeyEntry> lowest = right.node.keys().first_entry();
   if (!lowest) return fail(err::CorruptedIndex{"BTree::delete_adjust_successor(1)"});
   right.node.keys().remove(lowest->first);
@@ -340,6 +428,10 @@ Result<void> BTree<K>::delete_adjust_successor(Store& store, typename Node::Inte
 template <class K>
 Result<void> BTree<K>::delete_adjust_predecessor(Store& store, typename Node::Internal& node, std::size_t index,
                                                  Stored left, Stored child) {
+  if (!child.node.is_internal() && !left.node.is_internal()) {
+    const std::size_t moves = btree_leaf_borrow(left.node.keys().len(), child.node.keys().len());
+    for (std::size_t i = 1; i < moves; ++i) TRY(rotate_from_left(node, index, left, child));
+  }
   std::optional<KeyEntry> highest = left.node.keys().last_entry();
   if (!highest) return fail(err::CorruptedIndex{"BTree::delete_adjust_predecessor(1)"});
   left.node.keys().remove(highest->first);
@@ -358,6 +450,37 @@ Result<void> BTree<K>::delete_adjust_predecessor(Store& store, typename Node::In
   node.keys.insert(highest->first, highest->second);
   TRY(store.set_node(std::move(child), true));
   return store.set_node(std::move(left), true);
+}
+
+template <class K>
+Result<void> BTree<K>::rotate_from_right(typename Node::Internal& node, std::size_t index, Stored& child,
+                                         Stored& right) {
+  std::optional<KeyEntry> lowest = right.node.keys().first_entry();
+  std::optional<KeyBytes> separator = node.keys.key_at(index);
+  if (!lowest || !separator) return fail(err::CorruptedIndex{"BTree::rotate_from_right"});
+  const std::optional<std::uint64_t> separator_payload = node.keys.get(*separator);
+  if (!separator_payload) return fail(err::CorruptedIndex{"BTree::rotate_from_right"});
+  // Everything that allocates is done before the keys move.
+  child.node.keys().insert(*separator, *separator_payload);
+  node.keys.remove(*separator);
+  node.keys.insert(lowest->first, lowest->second);
+  right.node.keys().remove(lowest->first);
+  return {};
+}
+
+template <class K>
+Result<void> BTree<K>::rotate_from_left(typename Node::Internal& node, std::size_t index, Stored& left,
+                                        Stored& child) {
+  std::optional<KeyEntry> highest = left.node.keys().last_entry();
+  std::optional<KeyBytes> separator = node.keys.key_at(index);
+  if (!highest || !separator) return fail(err::CorruptedIndex{"BTree::rotate_from_left"});
+  const std::optional<std::uint64_t> separator_payload = node.keys.get(*separator);
+  if (!separator_payload) return fail(err::CorruptedIndex{"BTree::rotate_from_left"});
+  child.node.keys().insert(*separator, *separator_payload);
+  node.keys.remove(*separator);
+  node.keys.insert(highest->first, highest->second);
+  left.node.keys().remove(highest->first);
+  return {};
 }
 
 template <class K>

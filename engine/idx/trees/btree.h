@@ -15,10 +15,15 @@
 // abandoned operation writes nothing. Damaged nodes (a child list that does not fit the keys, a
 // cycle) end the operation with CorruptedIndex naming it.
 //
+// - apply_sorted takes many changes in key order and leaves the keys as insert and delete_key one
+//   by one would: a change whose leaf has room (or keys to spare) goes straight into that leaf,
+//   while the leaf is in hand, so a run of keys falling into one leaf costs one descent.
+//
 // The tree holds only its BState; its owner saves it and guards tree and store with one lock.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "engine/err/result.h"
@@ -39,6 +44,14 @@ struct SplitResult {
   NodeId right_id = 0;
   bool operator==(const SplitResult&) const = default;
 };
+
+// One change of apply_sorted: the key takes `payload`, or leaves the tree when it is none.
+struct KeyChange {
+  KeyBytes key;
+  std::optional<std::uint64_t> payload;
+};
+// Fills in the next change of a run (reusing the key's room); false once the run is over.
+using NextKeyChange = std::function<Result<bool>(KeyChange&)>;
 
 template <class K>
 class BTree {
@@ -69,6 +82,10 @@ class BTree {
   // Removes `key`; gives the payload it carried, or nothing when it was absent.
   Result<std::optional<std::uint64_t>> delete_key(kvs::Transaction& tx, Store& store, KeyBytes key);
 
+  // Applies the changes `next` hands out, in strictly ascending key order. A failure leaves
+  // the changes before it applied, as failing delete_key or insert calls would.
+  Result<void> apply_sorted(kvs::Transaction& tx, Store& store, const NextKeyChange& next);
+
   // Joins the parent's children `index` and `index` + 1 with the separator between them into
   // the left one, which goes back changed; the right one is removed. Gives the left one's id.
   Result<NodeId> merge_nodes(Store& store, typename Node::Internal& parent, std::size_t index, Stored left,
@@ -88,9 +105,22 @@ class BTree {
     NodeId next = 0;
   };
 
+  // A leaf taken out of the store, with the least key above it on its path (none: it is the last).
+  struct LeafRun {
+    Stored leaf;
+    std::optional<KeyBytes> upper;
+  };
+
   explicit BTree(BState state) : state_(state), full_size_(2 * std::uint64_t{state.minimum_degree} - 1) {}
 
   bool has_spare(const Stored& node) const { return node.node.keys().len() >= state_.minimum_degree; }
+
+  // The leaf whose key range holds `key`, taken out of the store; none when the tree is empty or
+  // an inner node holds the key. Every node above it goes back unchanged.
+  Result<std::optional<LeafRun>> take_leaf(kvs::Transaction& tx, Store& store, KeySpan key);
+  // Whether `change` may go straight into the leaf: within its range, and leaving it within the
+  // bounds of a node (a removal from a minimal leaf, an insert into a full one, take the ordinary road).
+  bool fits_leaf(const LeafRun& run, const KeyChange& change) const;
 
   Result<Step> delete_from_internal(kvs::Transaction& tx, Store& store, typename Node::Internal& node, KeySpan key);
   Result<Descent> delete_descend(kvs::Transaction& tx, Store& store, typename Node::Internal& node, KeySpan key);
@@ -100,6 +130,9 @@ class BTree {
                                        Stored right);
   Result<void> delete_adjust_predecessor(Store& store, typename Node::Internal& node, std::size_t index, Stored left,
                                          Stored child);
+  // One key of a leaf sibling through the separator at `index` into the leaf `child`, all nodes kept in hand.
+  Result<void> rotate_from_right(typename Node::Internal& node, std::size_t index, Stored& child, Stored& right);
+  Result<void> rotate_from_left(typename Node::Internal& node, std::size_t index, Stored& left, Stored& child);
 
   BState state_;
   std::uint64_t full_size_;

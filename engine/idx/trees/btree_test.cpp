@@ -645,11 +645,85 @@ class BTreeModelTest : public BTreeTest {
 };
 
 TEST_F(BTreeModelTest, TrieKeysAgainstAnOrderedMap) {
-  for (const std::uint32_t degree : {2u, 3u, 4u}) run<TrieKeys>(degree, 500, 11 + degree);
+  for (const std::uint32_t degree : {2u, 3u, 4u, 6u}) run<TrieKeys>(degree, 500, 11 + degree);
 }
 
 TEST_F(BTreeModelTest, FstKeysAgainstAnOrderedMap) {
   for (const std::uint32_t degree : {2u, 3u}) run<FSTKeys>(degree, 250, 29 + degree);
+}
+
+// Runs of sorted changes (inserts, new payloads, removals of present and absent keys) through
+// apply_sorted, each in a store of its own, leave the keys of the model and a sound tree; the last
+// runs remove every key.
+TEST_F(BTreeModelTest, SortedRunsAgainstAnOrderedMap) {
+  for (const std::uint32_t degree : {2u, 3u, 4u, 8u}) {
+    SCOPED_TRACE(::testing::Message() << "degree " << degree);
+    auto tree = fresh_tree(degree);
+    std::map<std::string, std::uint64_t> model;
+    std::mt19937 rng(41 + degree);
+    std::uniform_int_distribution<int> key_of(0, 400);
+    std::uniform_int_distribution<int> action(0, 99);
+    for (int round = 0; round < 24; ++round) {
+      // The first rounds mostly grow the tree, the later ones mostly shrink it, the last two empty it.
+      const int grow_below = round < 10 ? 75 : 30;
+      std::map<std::string, std::optional<std::uint64_t>> run;
+      const int size = 1 + static_cast<int>(rng() % 120);
+      for (int i = 0; i < size; ++i) {
+        const bool grow = action(rng) < grow_below;
+        run[std::to_string(key_of(rng))] = grow ? std::optional<std::uint64_t>(rng()) : std::nullopt;
+      }
+      if (round >= 22) {
+        for (auto& [k, p] : run) p.reset();
+        for (const auto& [k, p] : model) run[k] = std::nullopt;
+      }
+      auto at = run.begin();
+      const NextKeyChange next = [&](KeyChange& change) -> Result<bool> {
+        if (at == run.end()) return false;
+        change.key = kb(at->first);
+        change.payload = at->second;
+        ++at;
+        return true;
+      };
+      auto done = in_store<TrieKeys>([&](auto& store) { return tree.apply_sorted(*tx_, store, next); });
+      ASSERT_TRUE(done.has_value()) << done.error().to_string();
+      for (const auto& [k, p] : run) {
+        if (p) {
+          model[k] = *p;
+        } else {
+          model.erase(k);
+        }
+      }
+      check(tree, model);
+      if (HasFailure()) return;
+    }
+    EXPECT_TRUE(model.empty());
+    EXPECT_EQ(tree.state().root, std::nullopt);
+  }
+}
+
+// A sorted run into one leaf with room changes that leaf alone.
+TEST_F(BTreeTest, ASortedRunIntoOneLeafChangesThatLeafAlone) {
+  auto tree = fresh_tree(8);
+  for (const char* k : {"a", "c", "e", "g", "i", "k", "m", "o", "q", "s", "u", "w", "y", "z", "zz", "zzz"}) {
+    insert(tree, k, 1);
+  }
+  ASSERT_TRUE(tree.state().root.has_value());
+  ASSERT_NE(node<TrieKeys>(*tree.state().root).children(), nullptr);
+  const std::vector<std::string> keys = {"b", "d", "f"};
+  std::size_t at = 0;
+  const NextKeyChange next = [&](KeyChange& change) -> Result<bool> {
+    if (at == keys.size()) return false;
+    change.key = kb(keys[at++]);
+    change.payload = 7;
+    return true;
+  };
+  auto store = writer<TrieKeys>();
+  ASSERT_TRUE(tree.apply_sorted(*tx_, store, next).has_value());
+  // The root and one leaf were taken, and only the leaf changed.
+  EXPECT_EQ(store.held_nodes(), 2u);
+  EXPECT_EQ(store.updated_count(), 1u);
+  ASSERT_TRUE(store.finish(*tx_).value());
+  for (const std::string& k : keys) EXPECT_EQ(find(tree, k), 7u) << k;
 }
 
 }  // namespace engine_idx_trees_btree_test

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string>
 
 #include "engine/util/crc32c.h"
@@ -33,18 +34,20 @@ std::unexpected<err::IoError> frame_invalid(std::string text) {
 
 std::vector<std::uint8_t> snappy_frame_encode(std::span<const std::uint8_t> input) {
   std::vector<std::uint8_t> out(kFrameStreamId.begin(), kFrameStreamId.end());
-  std::string packed;
+  // One room for every block's compressed bytes, left unfilled: the compressor writes it.
+  const std::size_t room = snappy::MaxCompressedLength(std::min(kFrameMaxBlock, input.size()));
+  const auto packed = std::make_unique_for_overwrite<char[]>(room);
   for (std::size_t at = 0; at < input.size(); at += kFrameMaxBlock) {
     auto block = input.subspan(at, std::min(kFrameMaxBlock, input.size() - at));
     std::uint32_t crc = util::crc32c_mask(util::crc32c(block));
-    packed.clear();
-    snappy::Compress(reinterpret_cast<const char*>(block.data()), block.size(), &packed);
+    std::size_t packed_size = 0;
+    snappy::RawCompress(reinterpret_cast<const char*>(block.data()), block.size(), packed.get(), &packed_size);
     // Compression that saves less than an eighth is not worth the reader's time.
-    if (packed.size() < block.size() - block.size() / 8) {
+    if (packed_size < block.size() - block.size() / 8) {
       out.push_back(0x00);
-      frame_put_u24(out, packed.size() + 4);
+      frame_put_u24(out, packed_size + 4);
       frame_put_u32(out, crc);
-      out.insert(out.end(), packed.begin(), packed.end());
+      out.insert(out.end(), packed.get(), packed.get() + packed_size);
     } else {
       out.push_back(0x01);
       frame_put_u24(out, block.size() + 4);
