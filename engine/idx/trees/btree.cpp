@@ -224,7 +224,10 @@ Result<void> BTree<K>::apply_sorted(kvs::Transaction& tx, Store& store, const Ne
     if (change.payload) {
       TRY(insert(tx, store, change.key, *change.payload));
     } else {
-      (void)TRY(delete_key(tx, store, change.key));
+      in_sorted_run_ = true;
+      Result<std::optional<std::uint64_t>> removed = delete_key(tx, store, change.key);
+      in_sorted_run_ = false;
+      (void)TRY(std::move(removed));
     }
     more = TRY(next(change));
   }
@@ -389,11 +392,11 @@ Result<typename BTree<K>::Descent> BTree<K>::delete_descend(kvs::Transaction& tx
 
 namespace {
 
-// Leaves borrow half of what the sibling holds beyond the borrower: a run of removals from one
-// leaf (apply_sorted) then finds keys to spare in it for a while, instead of borrowing again for
-// each key. Inner nodes, and leaves of degree 2 and 3, borrow one key.
-std::size_t btree_leaf_borrow(std::size_t lender, std::size_t borrower) {
-  return lender > borrower + 3 ? (lender - borrower) / 2 : 1;
+// Within apply_sorted a leaf borrows half of what the sibling holds beyond the borrower: the run
+// of removals that follows then finds keys to spare in it for a while, instead of borrowing again
+// for each key. Elsewhere, and for inner nodes and small leaves, a borrow moves one key.
+std::size_t btree_leaf_borrow(bool sorted_run, std::size_t lender, std::size_t borrower) {
+  return sorted_run && lender > borrower + 3 ? (lender - borrower) / 2 : 1;
 }
 
 }  // namespace
@@ -402,7 +405,7 @@ template <class K>
 Result<void> BTree<K>::delete_adjust_successor(Store& store, typename Node::Internal& node, std::size_t index,
                                                Stored child, Stored right) {
   if (!child.node.is_internal() && !right.node.is_internal()) {
-    const std::size_t moves = btree_leaf_borrow(right.node.keys().len(), child.node.keys().len());
+    const std::size_t moves = btree_leaf_borrow(in_sorted_run_, right.node.keys().len(), child.node.keys().len());
     for (std::size_t i = 1; i < moves; ++i) TRY(rotate_from_right(node, index, child, right));
   }
   std::optional<KeyEntry> lowest = right.node.keys().first_entry();
@@ -429,7 +432,7 @@ template <class K>
 Result<void> BTree<K>::delete_adjust_predecessor(Store& store, typename Node::Internal& node, std::size_t index,
                                                  Stored left, Stored child) {
   if (!child.node.is_internal() && !left.node.is_internal()) {
-    const std::size_t moves = btree_leaf_borrow(left.node.keys().len(), child.node.keys().len());
+    const std::size_t moves = btree_leaf_borrow(in_sorted_run_, left.node.keys().len(), child.node.keys().len());
     for (std::size_t i = 1; i < moves; ++i) TRY(rotate_from_left(node, index, left, child));
   }
   std::optional<KeyEntry> highest = left.node.keys().last_entry();

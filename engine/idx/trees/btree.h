@@ -17,7 +17,9 @@
 //
 // - apply_sorted takes many changes in key order and leaves the keys as insert and delete_key one
 //   by one would: a change whose leaf has room (or keys to spare) goes straight into that leaf,
-//   while the leaf is in hand, so a run of keys falling into one leaf costs one descent.
+//   while the leaf is in hand, so a run of keys falling into one leaf costs one descent. Its
+//   removals borrow more than one key into a minimal leaf, so the tree it leaves may be shaped
+//   otherwise than one-by-one calls leave it; insert and delete_key alone move one key a borrow.
 //
 // The tree holds only its BState; its owner saves it and guards tree and store with one lock.
 #pragma once
@@ -136,6 +138,7 @@ class BTree {
 
   BState state_;
   std::uint64_t full_size_;
+  bool in_sorted_run_ = false;  // a delete_key of apply_sorted: leaf borrows take more than one key
 };
 
 extern template class BTree<TrieKeys>;
