@@ -35,15 +35,47 @@ Result<void> Postings::hold(kvs::Transaction& tx, Change change) {
   return {};
 }
 
-Result<void> Postings::apply_pending(kvs::Transaction& tx) {
-  if (pending_.empty()) return {};
-  // Of the changes to one pair the last one comes last. (A stable sort would take a buffer that
-  // it may quietly do without: a refused allocation must fail the write, not pass unseen.)
-  std::sort(pending_.begin(), pending_.end(), [](const Change& a, const Change& b) {
+// Term ids are handed out densely from zero, so the changes go first into one bucket a term,
+// counted and placed in two passes in the order they came; only a bucket whose documents do not
+// already ascend (records met out of id order) is sorted on its own. Ids spread wider than the
+// list take one comparison sort. Of the changes to one pair the last one comes last either way.
+// (Both roads allocate before the list changes, and neither may quietly do without: a refused
+// allocation must fail the write, not pass unseen, as a stable sort's buffer would.)
+void Postings::sort_pending() {
+  const auto by_pair = [](const Change& a, const Change& b) {
     if (a.term != b.term) return a.term < b.term;
     if (a.doc != b.doc) return a.doc < b.doc;
     return a.order < b.order;
-  });
+  };
+  const auto [low, high] = std::minmax_element(pending_.begin(), pending_.end(),
+                                               [](const Change& a, const Change& b) { return a.term < b.term; });
+  const std::uint64_t lowest = low->term;
+  const std::uint64_t span = high->term - lowest;
+  if (span > 2 * pending_.size() + 1024) {
+    std::sort(pending_.begin(), pending_.end(), by_pair);
+    return;
+  }
+  std::vector<std::size_t> ends(static_cast<std::size_t>(span) + 2, 0);
+  for (const Change& c : pending_) ++ends[static_cast<std::size_t>(c.term - lowest) + 1];
+  for (std::size_t t = 1; t < ends.size(); ++t) ends[t] += ends[t - 1];
+  std::vector<Change> placed(pending_.size());
+  // Each bucket's counter starts at its first place and ends at the next bucket's.
+  for (const Change& c : pending_) placed[ends[static_cast<std::size_t>(c.term - lowest)]++] = c;
+  std::size_t begin = 0;
+  for (std::size_t t = 0; t <= span; ++t) {
+    const auto first = placed.begin() + static_cast<std::ptrdiff_t>(begin);
+    const auto last = placed.begin() + static_cast<std::ptrdiff_t>(ends[t]);
+    if (!std::is_sorted(first, last, [](const Change& a, const Change& b) { return a.doc < b.doc; })) {
+      std::sort(first, last, by_pair);
+    }
+    begin = ends[t];
+  }
+  pending_.swap(placed);
+}
+
+Result<void> Postings::apply_pending(kvs::Transaction& tx) {
+  if (pending_.empty()) return {};
+  sort_pending();
   std::size_t at = 0;
   const NextKeyChange next = [&](KeyChange& change) -> Result<bool> {
     if (at == pending_.size()) return false;

@@ -53,6 +53,8 @@ class Postings {
     std::size_t order = 0;                   // the change's place in the list as it came
   };
   Result<void> hold(kvs::Transaction& tx, Change change);
+  // Orders the waiting list by pair, the changes to one pair as they came.
+  void sort_pending();
   // Puts the waiting changes into the tree; the list is emptied once they all went in.
   Result<void> apply_pending(kvs::Transaction& tx);
 

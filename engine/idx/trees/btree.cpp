@@ -163,12 +163,13 @@ Result<std::optional<typename BTree<K>::LeafRun>> BTree<K>::take_leaf(kvs::Trans
                                                                       KeySpan key) {
   if (!state_.root) return std::nullopt;
   std::optional<KeyBytes> upper;
+  std::vector<PathStep> path;
   NodeId current = *state_.root;
   for (int depth = 0;; ++depth) {
     if (depth == kBTreeMaxDepth) return fail(err::CorruptedIndex{"BTree::take_leaf"});
     Stored node = TRY(store.get_node_mut(tx, current));
     const std::vector<NodeId>* children = node.node.children();
-    if (!children) return LeafRun{std::move(node), std::move(upper)};
+    if (!children) return LeafRun{std::move(node), std::move(upper), std::move(path)};
     const K& keys = node.node.keys();
     const std::size_t position = keys.child_position(key);
     std::optional<KeyBytes> separator = keys.key_at(position);
@@ -178,6 +179,7 @@ Result<std::optional<typename BTree<K>::LeafRun>> BTree<K>::take_leaf(kvs::Trans
     if (held_here) return std::nullopt;
     // Each level's separator above the key is below the one before it: the last one bounds the leaf.
     if (separator) upper = std::move(separator);
+    path.push_back(PathStep{current, position});
     current = TRY(std::move(child));
   }
 }
@@ -187,10 +189,53 @@ bool BTree<K>::fits_leaf(const LeafRun& run, const KeyChange& change) const {
   if (run.upper && btree_key_order(change.key, *run.upper) >= 0) return false;
   const K& keys = run.leaf.node.keys();
   if (change.payload) return keys.len() < full_size_ || keys.get(change.key).has_value();
-  // A leaf below the root keeps at least t - 1 keys; the root leaf is removed by the ordinary road
-  // when its last key goes.
+  // A leaf below the root is mended by settle_leaf however few keys the run leaves it; the root
+  // leaf is removed by the ordinary road when its last key goes.
   const bool is_root = state_.root == run.leaf.id;
-  return is_root ? keys.len() > 1 : keys.len() >= state_.minimum_degree;
+  return !is_root || keys.len() > 1;
+}
+
+template <class K>
+Result<void> BTree<K>::settle_leaf(kvs::Transaction& tx, Store& store, LeafRun run, bool changed) {
+  Stored node = std::move(run.leaf);
+  const std::size_t least = state_.minimum_degree - 1;
+  for (std::size_t level = run.path.size(); level > 0 && node.node.keys().len() < least; --level) {
+    const PathStep& step = run.path[level - 1];
+    Stored parent = TRY(store.get_node_mut(tx, step.id));
+    auto* internal = std::get_if<typename Node::Internal>(&parent.node.shape);
+    if (!internal || internal->children.size() < 2 || step.position >= internal->children.size() ||
+        internal->children[step.position] != node.id) {
+      return fail(err::CorruptedIndex{"BTree::settle_leaf"});
+    }
+    // The sibling on the right, the left one only for the last child, as delete_key takes them.
+    const bool last = step.position + 1 == internal->children.size();
+    const std::size_t index = last ? step.position - 1 : step.position;
+    Stored sibling = TRY(store.get_node_mut(tx, internal->children[last ? index : index + 1]));
+    Stored left = last ? std::move(sibling) : std::move(node);
+    Stored right = last ? std::move(node) : std::move(sibling);
+    if (left.node.keys().len() + right.node.keys().len() < full_size_) {
+      TRY(merge_nodes(store, *internal, index, std::move(left), std::move(right)));
+    } else {
+      in_sorted_run_ = true;
+      Result<void> borrowed = last ? delete_adjust_predecessor(store, *internal, index, std::move(left), std::move(right))
+                                   : delete_adjust_successor(store, *internal, index, std::move(left), std::move(right));
+      in_sorted_run_ = false;
+      TRY(std::move(borrowed));
+    }
+    node = std::move(parent);
+    changed = true;
+  }
+  if (state_.root == node.id && node.node.keys().is_empty()) {
+    if (const std::vector<NodeId>* children = node.node.children()) {
+      // The root gave its last key to a merge below it: the tree is one level lower.
+      if (children->size() != 1) return fail(err::CorruptedIndex{"BTree::settle_leaf"});
+      const NodeId child = children->front();
+      TRY(store.remove_node(node.id, std::move(node.key)));
+      state_.root = child;
+      return {};
+    }
+  }
+  return store.set_node(std::move(node), changed);
 }
 
 template <class K>
@@ -214,7 +259,7 @@ Result<void> BTree<K>::apply_sorted(kvs::Transaction& tx, Store& store, const Ne
       following = next(change);
       if (!following || !*following) break;
     }
-    if (run) TRY(store.set_node(std::move(run->leaf), changed));
+    if (run) TRY(settle_leaf(tx, store, std::move(*run), changed));
     if (applied) {
       more = TRY(std::move(following));
       continue;

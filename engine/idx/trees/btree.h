@@ -16,10 +16,12 @@
 // cycle) end the operation with CorruptedIndex naming it.
 //
 // - apply_sorted takes many changes in key order and leaves the keys as insert and delete_key one
-//   by one would: a change whose leaf has room (or keys to spare) goes straight into that leaf,
-//   while the leaf is in hand, so a run of keys falling into one leaf costs one descent. Its
-//   removals borrow more than one key into a minimal leaf, so the tree it leaves may be shaped
-//   otherwise than one-by-one calls leave it; insert and delete_key alone move one key a borrow.
+//   by one would: a change whose leaf has room (an insert) or lies in the leaf's range (a
+//   removal) goes straight into that leaf, while the leaf is in hand, so a run of keys falling
+//   into one leaf costs one descent. A leaf its removals left short of keys is mended once, from
+//   the leaf up, when the run leaves it: merged with a sibling, or refilled from it with as many
+//   keys as even the two out. So the tree it leaves may be shaped otherwise than one-by-one calls
+//   leave it; insert and delete_key alone move one key a borrow.
 //
 // The tree holds only its BState; its owner saves it and guards tree and store with one lock.
 #pragma once
@@ -27,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "engine/err/result.h"
 #include "engine/idx/trees/bkeys.h"
@@ -107,10 +110,17 @@ class BTree {
     NodeId next = 0;
   };
 
-  // A leaf taken out of the store, with the least key above it on its path (none: it is the last).
+  // A node above a leaf and the number of the child its descent took.
+  struct PathStep {
+    NodeId id = 0;
+    std::size_t position = 0;
+  };
+  // A leaf taken out of the store, with the least key above it on its path (none: it is the last)
+  // and the nodes above it from the root down.
   struct LeafRun {
     Stored leaf;
     std::optional<KeyBytes> upper;
+    std::vector<PathStep> path;
   };
 
   explicit BTree(BState state) : state_(state), full_size_(2 * std::uint64_t{state.minimum_degree} - 1) {}
@@ -120,9 +130,14 @@ class BTree {
   // The leaf whose key range holds `key`, taken out of the store; none when the tree is empty or
   // an inner node holds the key. Every node above it goes back unchanged.
   Result<std::optional<LeafRun>> take_leaf(kvs::Transaction& tx, Store& store, KeySpan key);
-  // Whether `change` may go straight into the leaf: within its range, and leaving it within the
-  // bounds of a node (a removal from a minimal leaf, an insert into a full one, take the ordinary road).
+  // Whether `change` may go straight into the leaf: within its range, an insert leaving it within
+  // a node's bounds (an insert into a full leaf, and the last key of a root leaf, take the ordinary road).
   bool fits_leaf(const LeafRun& run, const KeyChange& change) const;
+  // Hands back a run's leaf, which its removals may have left below t - 1 keys: from it up its
+  // path, a node short of keys merges with a sibling where both fit one node, else borrows from it
+  // (a leaf as many keys as even the two out), until a node holds enough or the root is reached;
+  // a root left without keys gives way to its one child.
+  Result<void> settle_leaf(kvs::Transaction& tx, Store& store, LeafRun run, bool changed);
 
   Result<Step> delete_from_internal(kvs::Transaction& tx, Store& store, typename Node::Internal& node, KeySpan key);
   Result<Descent> delete_descend(kvs::Transaction& tx, Store& store, typename Node::Internal& node, KeySpan key);

@@ -1,6 +1,7 @@
 // The B-tree over a real store: the worked examples of insertion and deletion, the store traffic
 // (what is written, what is left alone), damaged trees, statistics, and random inserts and
 // deletes against an ordered map with the tree's invariants checked after every step.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -697,6 +698,37 @@ TEST_F(BTreeModelTest, SortedRunsAgainstAnOrderedMap) {
       if (HasFailure()) return;
     }
     EXPECT_TRUE(model.empty());
+    EXPECT_EQ(tree.state().root, std::nullopt);
+  }
+}
+
+// A run removing a stretch of keys empties whole leaves, and inner keys between them: each leaf
+// it leaves short is mended (merged or refilled) when the run leaves it, and the tree stays sound.
+// Then the rest goes, and the tree is empty.
+TEST_F(BTreeModelTest, SortedRemovalsOfWholeLeaves) {
+  for (const std::uint32_t degree : {2u, 3u, 8u}) {
+    SCOPED_TRACE(::testing::Message() << "degree " << degree);
+    auto tree = fresh_tree(degree);
+    std::map<std::string, std::uint64_t> model;
+    for (int i = 0; i < 600; ++i) {
+      const std::string k = fmt::format("{:03}", i);
+      insert(tree, k, static_cast<std::uint64_t>(i));
+      model[k] = static_cast<std::uint64_t>(i);
+    }
+    for (const auto& [from, to] : {std::pair{100, 450}, std::pair{0, 600}}) {
+      int at = from;
+      const NextKeyChange next = [&](KeyChange& change) -> Result<bool> {
+        if (at == to) return false;
+        change.key = kb(fmt::format("{:03}", at++));
+        change.payload = std::nullopt;
+        return true;
+      };
+      auto done = in_store<TrieKeys>([&](auto& store) { return tree.apply_sorted(*tx_, store, next); });
+      ASSERT_TRUE(done.has_value()) << done.error().to_string();
+      for (int i = from; i < to; ++i) model.erase(fmt::format("{:03}", i));
+      check(tree, model);
+      if (HasFailure()) return;
+    }
     EXPECT_EQ(tree.state().root, std::nullopt);
   }
 }

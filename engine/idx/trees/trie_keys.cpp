@@ -156,6 +156,21 @@ std::optional<std::uint64_t> TrieKeys::insert(KeySpan key, std::uint64_t payload
 }
 
 void TrieKeys::append(TrieKeys other) {
+  // A merge appends a right sibling whose keys all follow these: its entries go on the end as they
+  // are, the room for them taken before anything moves.
+  if (!other.entries_.empty() &&
+      (entries_.empty() || trie_compare(key_of(entries_.back()), other.key_of(other.entries_.front())) < 0)) {
+    std::size_t bytes = 0;
+    for (const Entry& e : other.entries_) bytes += e.len;
+    entries_.reserve(entries_.size() + other.entries_.size());
+    bytes_.reserve(bytes_.size() + bytes);
+    for (const Entry& e : other.entries_) {
+      entries_.push_back(Entry{bytes_.size(), e.len, e.payload});
+      bytes_.insert(bytes_.end(), other.bytes_.begin() + static_cast<std::ptrdiff_t>(e.at),
+                    other.bytes_.begin() + static_cast<std::ptrdiff_t>(e.at + e.len));
+    }
+    return;
+  }
   other.for_each([&](KeySpan key, std::uint64_t payload) {
     insert(key, payload);
     return true;

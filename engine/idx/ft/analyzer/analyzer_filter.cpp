@@ -12,6 +12,14 @@
 namespace tolvane::idx {
 namespace {
 
+// Whether `token` is ASCII holding no letter of [first, last]: case filters leave it as it is,
+// and nothing needs to be made to see that.
+bool filter_ascii_without(std::string_view token, char first, char last) {
+  return std::all_of(token.begin(), token.end(), [&](char c) {
+    return static_cast<unsigned char>(c) < 128 && (c < first || c > last);
+  });
+}
+
 FilterResult filter_compare_produced(std::string_view token, std::string produced) {
   if (produced.empty()) return FilterResult::Ignore{};
   if (produced == token) return FilterResult::Term{Unchanged{}};
@@ -119,8 +127,10 @@ bool AnalyzerFilter::operator==(const AnalyzerFilter& other) const {
 FilterResult apply_filter(const AnalyzerFilter& filter, std::string_view token) {
   switch (filter.kind) {
     case AnalyzerFilter::Kind::Lowercase:
+      if (!token.empty() && filter_ascii_without(token, 'A', 'Z')) return FilterResult::Term{Unchanged{}};
       return filter_compare_produced(token, unicode_lowercase(token));
     case AnalyzerFilter::Kind::Uppercase:
+      if (!token.empty() && filter_ascii_without(token, 'a', 'z')) return FilterResult::Term{Unchanged{}};
       return filter_compare_produced(token, unicode_uppercase(token));
     case AnalyzerFilter::Kind::Stemmer: {
       std::string lower = unicode_lowercase(token);

@@ -13,7 +13,11 @@ namespace {
 bool tokenizer_ascii_punct(UChar32 c) {
   return (c >= 33 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 96) || (c >= 123 && c <= 126);
 }
-bool tokenizer_white_space(UChar32 c) { return u_hasBinaryProperty(c, UCHAR_WHITE_SPACE) != 0; }
+// The ASCII characters of White_Space are the tab to the carriage return and the space.
+bool tokenizer_white_space(UChar32 c) {
+  if (c < 128) return c == ' ' || (c >= '\t' && c <= '\r');
+  return u_hasBinaryProperty(c, UCHAR_WHITE_SPACE) != 0;
+}
 bool tokenizer_letter(UChar32 c) {
   if (c < 128) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
   return u_hasBinaryProperty(c, UCHAR_ALPHABETIC) != 0;
