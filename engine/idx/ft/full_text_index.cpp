@@ -1,6 +1,6 @@
 #include "engine/idx/ft/full_text_index.h"
 
-#include <map>
+#include <algorithm>
 #include <set>
 #include <string_view>
 #include <tuple>
@@ -89,29 +89,46 @@ Result<FullTextIndex::Extraction> FullTextIndex::extract_terms(kvs::SharedTransa
                                                                std::vector<sql::Value> content) const {
   std::vector<Tokens> texts;
   for (sql::Value& value : content) TRY(analyzer_.collect_value_tokens(std::move(value), texts));
-  // Term texts stay views into `texts`, which no longer grows.
-  struct Seen {
-    std::uint64_t frequency = 0;
-    OffsetRecords offsets;
+  // Every token's term, a view into `texts` (which no longer grows), with its occurrence; sorted
+  // by term, each term's occurrences stay in text order. One list for the document, not a node a term.
+  struct Occurrence {
+    std::string_view term;
+    Offset offset;
+    std::size_t order = 0;  // the token's place in the document
   };
-  std::map<std::string_view, Seen> table;
-  Extraction out;
+  std::vector<Occurrence> occurrences;
+  std::size_t count = 0;
+  for (const Tokens& tokens : texts) count += tokens.list.size();
+  occurrences.reserve(count);
   for (std::size_t index = 0; index < texts.size(); ++index) {
     const Tokens& tokens = texts[index];
     for (const Token& token : tokens.list) {
-      ++out.length;
       const std::string_view term = TRY(token_text(token, tokens.text));
-      Seen& seen = table[term];
-      ++seen.frequency;
-      if (highlighting_) {
-        seen.offsets.list.push_back(Offset{static_cast<std::uint32_t>(index), token.char_start, token.char_end});
-      }
+      occurrences.push_back(Occurrence{
+          term, Offset{static_cast<std::uint32_t>(index), token.char_start, token.char_end}, occurrences.size()});
     }
+  }
+  std::sort(occurrences.begin(), occurrences.end(), [](const Occurrence& a, const Occurrence& b) {
+    return a.term != b.term ? a.term < b.term : a.order < b.order;
+  });
+  Extraction out;
+  out.length = occurrences.size();
+  struct Seen {
+    std::string_view term;
+    std::uint64_t frequency = 0;
+    OffsetRecords offsets;
+  };
+  std::vector<Seen> table;
+  for (const Occurrence& o : occurrences) {
+    if (table.empty() || table.back().term != o.term) table.push_back(Seen{o.term, 0, {}});
+    Seen& seen = table.back();
+    ++seen.frequency;
+    if (highlighting_) seen.offsets.list.push_back(o.offset);
   }
   out.terms.reserve(table.size());
   auto g = TRY(txn.lock(cancel));
-  for (auto& [term, seen] : table) {
-    const TermId id = TRY(terms.resolve_term_id(*g, term));
+  for (Seen& seen : table) {
+    const TermId id = TRY(terms.resolve_term_id(*g, seen.term));
     out.terms.push_back(ExtractedTerm{id, seen.frequency, std::move(seen.offsets)});
   }
   return out;

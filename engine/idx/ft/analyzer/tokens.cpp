@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/idx/ft/analyzer/analyzer_filter.h"
@@ -28,6 +29,12 @@ Result<Tokens> tokens_filter(Tokens tokens, const AnalyzerFilter& filter) {
     const std::string_view text = TRY(token_text(token, tokens.text));
     results.emplace_back(i, apply_filter(filter, text));
   }
+  // A filter that left every token as it was (a lowercase of lowercase words) changes nothing.
+  const bool unchanged = results.size() == tokens.list.size() && std::all_of(results.begin(), results.end(), [](const auto& r) {
+    const auto* term = std::get_if<FilterResult::Term>(&r.second);
+    return term != nullptr && std::holds_alternative<Unchanged>(term->value);
+  });
+  if (unchanged) return tokens;
 
   std::vector<Token> out;
   out.reserve(results.size());
