@@ -120,6 +120,8 @@ TEST_F(TxTest, EveryOperationChecksFinishedThenReadOnlyInEveryState) {
       // Nothing to delete, so a read-only transaction has nothing to refuse.
       {"delete_range empty", [](Transaction& t) { return t.delete_range(b("none/"), b("none0"), 10); }, {}, {}},
       {"delete_prefix", [](Transaction& t) { return t.delete_prefix(b("seed/"), 10); }, {}, Kind::TxReadonly},
+      {"delete_prefix_guarded_by", [](Transaction& t) { return t.delete_prefix_guarded_by(b("k"), b("/*n")); }, {},
+       Kind::TxReadonly},
       {"versionstamp_for_timestamp",
        [](Transaction& t) { return drop_value(t.versionstamp_for_timestamp(5, "ns", "db")); }, {}, {}},
       {"commit", [](Transaction& t) { return t.commit(); }, {}, Kind::TxReadonly},
