@@ -85,7 +85,10 @@ Result<void> ViewGroupWrites::write_group(kvs::Transaction& tx, const kvs::Key& 
       sql::value_put(g.record, e.path.parts, TRY(view_extreme_fold(e.function, std::move(run))));
     }
   }
-  if (g.record == g.stored) return {};
+  // A group whose entries were written has its record written too, even unchanged: the record is
+  // the key whose conflict check guards the entries (a whole-table delete removes them as ranges,
+  // view_groups_emptied.h).
+  if (g.record == g.stored && g.entries.empty()) return {};
   // As the store step measures a record against its share of the statement's budget.
   const std::uint64_t budget = cnf::statement_value_budget();
   const std::uint64_t limit = cnf::record_size_limit(budget);

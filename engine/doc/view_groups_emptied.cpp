@@ -236,35 +236,49 @@ Result<std::optional<ViewGroupsEmptied>> view_groups_emptied(const dbs::Frame& f
   ViewGroupsEmptied emptied;
   auto tx = TRY(frame.txn().lock(frame.ctx().cancellation()));
   for (ViewTally& tally : tallies) {
-    ViewGroupsEmptied::View& out = emptied.views.emplace_back();
     const std::string& view = tally.def->name.value;
-    std::map<kvs::Key, std::int64_t> leaving_records;
+    // By the group record each group's values name: how many records leave it, and its groups.
+    struct Named {
+      std::int64_t leaving = 0;
+      std::vector<const sql::Array*> groups;
+    };
+    std::map<kvs::Key, Named> leaving_records;
     for (const auto& [bytes, leaving] : tally.groups) {
       kvs::Key record = TRY(key::thing_key_new(ns, db, view, sql::Id(leaving.key)).encode());
-      leaving_records[std::move(record)] += leaving.count;
+      Named& named = leaving_records[std::move(record)];
+      named.leaving += leaving.count;
+      named.groups.push_back(&leaving.key);
     }
     // Reading a group record first writes out what a statement of this transaction holds of it.
-    for (const auto& [key, leaving] : leaving_records) {
+    for (const auto& [key, named] : leaving_records) {
+      ViewGroupsEmptied::Group& out = emptied.groups.emplace_back();
+      out.record = key;
       const std::optional<kvs::Val> bytes = TRY(tx->get(key));
-      if (!bytes) continue;
-      const key::KeyThing rid = TRY(key::thing_key_read(key));
-      const Result<sql::Value> group = dbs::decode_record(*bytes, sql::Thing{view, rid.id});
-      if (!group || !group_emptied(sql::value_pick(*group, group_count_path().parts), leaving)) return std::nullopt;
-      out.records.push_back(key);
-    }
-    for (const ExtremeField& field : tally.extremes) {
-      const ViewExtremeField f{ns, db, view, field.text, field.largest, {}};
-      for (const auto& [bytes, leaving] : tally.groups) out.extremes.push_back(TRY(view_extreme_group(f, leaving.key)));
+      if (bytes) {
+        const key::KeyThing rid = TRY(key::thing_key_read(key));
+        const Result<sql::Value> group = dbs::decode_record(*bytes, sql::Thing{view, rid.id});
+        if (!group || !group_emptied(sql::value_pick(*group, group_count_path().parts), named.leaving))
+          return std::nullopt;
+        out.stands = true;
+      }
+      for (const ExtremeField& field : tally.extremes) {
+        const ViewExtremeField f{ns, db, view, field.text, field.largest, {}};
+        for (const sql::Array* group : named.groups) out.extremes.push_back(TRY(view_extreme_group(f, *group)));
+      }
     }
   }
   return emptied;
 }
 
 Result<void> delete_view_groups(kvs::Transaction& tx, const ViewGroupsEmptied& emptied) {
-  for (const ViewGroupsEmptied::View& view : emptied.views) {
-    for (const kvs::Key& record : view.records) TRY(tx.del(record));
-    // A group's mark, then its entries: each begins with the mark's bytes.
-    for (const kvs::Key& group : view.extremes) TRY(tx.delete_prefix(group, kRecordBatch));
+  for (const ViewGroupsEmptied::Group& group : emptied.groups) {
+    if (group.extremes.empty()) {
+      if (group.stands) TRY(tx.del(group.record));
+      continue;
+    }
+    // A group's mark, then its entries: each begins with the mark's bytes. The record guards
+    // them (and is deleted with them; an absent one stays absent).
+    for (const kvs::Key& head : group.extremes) TRY(tx.delete_prefix_guarded_by(group.record, head));
   }
   return {};
 }

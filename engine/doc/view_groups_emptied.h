@@ -40,13 +40,16 @@
 namespace tolvane::doc {
 
 struct ViewGroupsEmptied {
-  // What one view loses: its group records that stand, and the heads of the marks and entries of
-  // each group its min and max fields keep (view_extremes.h), each removed with what follows it.
-  struct View {
-    std::vector<kvs::Key> records;
+  // What one group loses: its record, and the heads of the marks and entries its min and max
+  // fields keep (view_extremes.h), each removed with what follows it. Every road that writes a
+  // group's marks or entries writes its record in the same transaction (table.cpp, the view's
+  // rebuild and removal), so the record guards them: they go as ranges (kvs/transaction.h).
+  struct Group {
+    kvs::Key record;
+    bool stands = false;  // the record is there (else only its marks and entries may be)
     std::vector<kvs::Key> extremes;
   };
-  std::vector<View> views;
+  std::vector<Group> groups;
 };
 
 // The groups that deleting every record of `tb` (in `ns`, `db`) empties, in the views `views` fed

@@ -391,6 +391,20 @@ Result<void> Transaction::delete_prefix(KeyRef root, std::uint32_t batch) {
   return delete_range(root, end, batch);
 }
 
+Result<void> Transaction::delete_prefix_guarded_by(KeyRef guard, KeyRef root) {
+  auto* adapter = TOLVANE_TX_WRITER();
+  // The guard first: its delete is in the conflict check before the range is.
+  TRY(del(guard));
+  // Each key continuing the root is decided by the root's own bytes: neither a definition nor a
+  // record of any table when the root is neither (see key_holds_definitions).
+  const bool per_key = !impl_->watches.empty() || key_holds_definitions(root) || record_key_head_length(root);
+  if (per_key) return delete_prefix(root, kInternalBatch);
+  Key end(root.begin(), root.end());
+  end.push_back(kPrefixEnd);
+  TRY(meet_held(root, end));
+  return adapter->del_range(root, end);
+}
+
 Result<std::optional<Versionstamp>> Transaction::versionstamp_for_timestamp(std::uint64_t ts, std::string_view ns,
                                                                             std::string_view db) {
   const std::optional<TimestampEntry> entry = TRY(timestamp_entry_for(ts, ns, db));

@@ -102,6 +102,13 @@ class Transaction {
   Result<void> delete_range(KeyRef begin, KeyRef end, std::uint32_t batch);
   // Deletes the encoded root key and every key that continues it with a byte below 0xFF.
   Result<void> delete_prefix(KeyRef root, std::uint32_t batch);
+  // Deletes `guard`, then what delete_prefix deletes of `root`, the latter as one range that is
+  // never read: its cost is that of two keys, whatever it holds. The commit's conflict check
+  // covers `guard` and not the range, so the caller proves that every writer of a key continuing
+  // `root` writes `guard` in the same transaction: then any other transaction that wrote into the
+  // range since this one began conflicts on `guard`. A root of definitions, records or a range a
+  // scan of this transaction watches (where each deleted key must be noted) is deleted key by key.
+  Result<void> delete_prefix_guarded_by(KeyRef guard, KeyRef root);
 
   // The versionstamp recorded for the database at the latest timestamp (seconds) at or before
   // `ts`, or nothing. A recorded value of another length than 10 is Internal "versionstamp is not

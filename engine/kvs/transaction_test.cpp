@@ -120,6 +120,8 @@ TEST_F(TxTest, EveryOperationChecksFinishedThenReadOnlyInEveryState) {
       // Nothing to delete, so a read-only transaction has nothing to refuse.
       {"delete_range empty", [](Transaction& t) { return t.delete_range(b("none/"), b("none0"), 10); }, {}, {}},
       {"delete_prefix", [](Transaction& t) { return t.delete_prefix(b("seed/"), 10); }, {}, Kind::TxReadonly},
+      {"delete_prefix_guarded_by", [](Transaction& t) { return t.delete_prefix_guarded_by(b("k"), b("/*n")); }, {},
+       Kind::TxReadonly},
       {"versionstamp_for_timestamp",
        [](Transaction& t) { return drop_value(t.versionstamp_for_timestamp(5, "ns", "db")); }, {}, {}},
       {"commit", [](Transaction& t) { return t.commit(); }, {}, Kind::TxReadonly},
@@ -878,6 +880,53 @@ TEST_F(TxTest, EveryWriteOfTheTransactionIsNotedByTheWatchesOpenOnIt) {
   EXPECT_FALSE(other.written(b("k8")));
   EXPECT_FALSE(watch.written(b("k9")));
   ASSERT_TRUE(tx.cancel().has_value());
+}
+
+// A prefix deleted as one range under a guard: the commit deletes what the store holds under it
+// (a key written after it in the same transaction stands), another transaction that wrote the
+// guard since this one began refuses the commit, and a watch open on the transaction, or a root
+// of definitions or records, takes the key-by-key road, where each key is noted.
+TEST_F(TxTest, AGuardedPrefixDeleteGoesAsOneRangeAndConflictsThroughItsGuard) {
+  using namespace std::string_literals;
+  const std::string root = "/*n\0*d\0*t\0+g"s;
+  const std::string guard = "/*n\0*d\0*t\0*rec"s;
+  const auto key = [&](std::string_view tail) { return root + std::string(tail); };
+  seed({{key("1"), "a"}, {key("2"), "b"}, {key("\xff"), "past"}, {guard, "g"}, {root.substr(0, root.size() - 1) + "h", "h"}});
+  {
+    Transaction first = begin(true);
+    Transaction second = begin(true);
+    ASSERT_TRUE(second.set(b(key("3")), b("c")).has_value());
+    ASSERT_TRUE(second.set(b(guard), b("g2")).has_value());
+    ASSERT_TRUE(second.commit().has_value());
+    ASSERT_TRUE(first.delete_prefix_guarded_by(b(guard), b(root)).has_value());
+    EXPECT_EQ(first.get(b(key("1"))).value(), std::nullopt);
+    EXPECT_TRUE(first.get_range(b(root), b(key("\xff"))).value().empty());
+    const auto refused = first.commit();
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().kind(), Kind::Tx);
+  }
+  EXPECT_EQ(committed(key("3")), "c");
+  {
+    Transaction tx = begin(true);
+    ASSERT_TRUE(tx.delete_prefix_guarded_by(b(guard), b(root)).has_value());
+    ASSERT_TRUE(tx.set(b(key("2")), b("again")).has_value());
+    ASSERT_TRUE(tx.commit().has_value());
+  }
+  for (const char* gone : {"1", "3"}) EXPECT_EQ(committed(key(gone)), std::nullopt) << gone;
+  EXPECT_EQ(committed(key("2")), "again");
+  EXPECT_EQ(committed(key("\xff")), "past");
+  EXPECT_EQ(committed(guard), std::nullopt);
+  EXPECT_EQ(committed(root.substr(0, root.size() - 1) + "h"), "h");
+  {
+    Transaction tx = begin(true);
+    WriteWatch watch(b(key("z")));
+    tx.watch_writes(watch);
+    ASSERT_TRUE(tx.delete_prefix_guarded_by(b(guard), b(root)).has_value());
+    tx.unwatch_writes(watch);
+    EXPECT_TRUE(watch.written(b(key("2"))));
+    EXPECT_TRUE(watch.written(b(guard)));
+    ASSERT_TRUE(tx.cancel().has_value());
+  }
 }
 
 // Writes held back for the range [h, i): one pair written out when asked, and counted.

@@ -93,6 +93,32 @@ TEST(CommitHistory, ATransactionHeldAcrossMoreThanTheKeptHistoryFailsOnlyForATru
   }
 }
 
+// Beyond the kept history a range deleted whole goes into the store's batch too, before the keys:
+// what the store held under it is gone, and a key written into it afterwards stands.
+TEST(CommitHistory, ATransactionHeldAcrossMoreThanTheKeptHistoryCommitsItsDeletedRanges) {
+  using namespace std::string_literals;
+  const std::string root = "/*n\0*d\0*t\0+g"s;
+  const std::string guard = "/*n\0*d\0*t\0*rec"s;
+  test::TempDir dir;
+  auto db = Db::open(dir.sub("store")).value();
+  {
+    Transaction seed = Transaction::begin(db, true).value();
+    for (const char* tail : {"1", "2", "3"}) ASSERT_TRUE(seed.set(key_of(root + tail), key_of("v")).has_value());
+    ASSERT_TRUE(seed.set(key_of(guard), key_of("g")).has_value());
+    ASSERT_TRUE(seed.commit().has_value());
+  }
+  Transaction held = Transaction::begin(db, true).value();
+  ASSERT_TRUE(held.delete_prefix_guarded_by(key_of(guard), key_of(root)).has_value());
+  ASSERT_TRUE(held.set(key_of(root + "2"), key_of("after")).has_value());
+  commit_past_the_kept_history(db);
+  const auto committed = held.commit();
+  ASSERT_TRUE(committed.has_value()) << committed.error().to_string();
+  EXPECT_FALSE(stored(db, root + "1").has_value());
+  EXPECT_EQ(stored(db, root + "2"), key_of("after"));
+  EXPECT_FALSE(stored(db, root + "3").has_value());
+  EXPECT_FALSE(stored(db, guard).has_value());
+}
+
 // Within the kept history the store's own check decides, with the same text.
 TEST(CommitHistory, AConflictWithinTheKeptHistoryIsTheSameWriteConflict) {
   test::TempDir dir;

@@ -1,7 +1,7 @@
-// A writable transaction holds one version per key it wrote, and reads them over its snapshot:
-// every read road (get, get_many, scans in batches of any size, the conditional writes) answers
-// what a plain model of the snapshot with the transaction's writes over it answers, and a commit
-// stores exactly the model, a cancel nothing.
+// A writable transaction holds one version per key it wrote and the ranges it deleted whole, and
+// reads them over its snapshot: every read road (get, get_many, scans in batches of any size, the
+// conditional writes) answers what a plain model of the snapshot with the transaction's writes
+// over it answers, and a commit stores exactly the model, a cancel nothing.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,7 +10,10 @@
 
 #include "engine/kvs/rocksdb/db.h"
 #include "engine/kvs/rocksdb/pending_writes.h"
+#include "engine/kvs/shared_definition_cache.h"
+#include "engine/kvs/stored_link_proofs.h"
 #include "engine/kvs/transaction.h"
+#include "engine/rt/memory_account.h"
 #include "testing/random_index_values.h"
 #include "testing/temp_dir.h"
 
@@ -43,6 +46,70 @@ TEST(PendingWrites, HoldsTheLastVersionOfEachKeyOnly) {
   EXPECT_EQ(order, (std::vector<Key>{Key{0x01}, Key{0x01, 0x00}, bytes("k"), Key{0xFF}}));
 }
 
+// Deleting a range turns the versions inside it into deletes (each stays a key of the conflict
+// check) and merges it with the ranges it meets; a key written after it holds its version.
+TEST(PendingWrites, ARangeDeleteMergesWithTheRangesItMeets) {
+  PendingWrites writes;
+  writes.set(bytes("b"), bytes("1"));
+  writes.set(bytes("d"), bytes("22"));
+  writes.set(bytes("f"), bytes("3"));
+  writes.remove_range(bytes("a"), bytes("c"));
+  writes.remove_range(bytes("e"), bytes("g"));
+  writes.remove_range(bytes("x"), bytes("x"));  // empty: nothing
+  ASSERT_EQ(writes.ranges().size(), 2u);
+  EXPECT_FALSE(writes.find(bytes("b"))->has_value());
+  EXPECT_EQ(*writes.find(bytes("d")), bytes("22"));
+  EXPECT_EQ(writes.payload_bytes(), 3 + 2 + 4 * 1);
+  writes.remove_range(bytes("c"), bytes("e"));  // touches both: one range a..g
+  ASSERT_EQ(writes.ranges().size(), 1u);
+  EXPECT_EQ(writes.ranges().begin()->first, bytes("a"));
+  EXPECT_EQ(writes.ranges().begin()->second, bytes("g"));
+  EXPECT_FALSE(writes.find(bytes("d"))->has_value());
+  EXPECT_EQ(writes.payload_bytes(), 3 + 2);
+  EXPECT_NE(writes.erased_until(bytes("a")), nullptr);
+  EXPECT_NE(writes.erased_until(bytes("c\xff")), nullptr);
+  EXPECT_EQ(writes.erased_until(bytes("g")), nullptr);
+  EXPECT_EQ(writes.erased_until(bytes("0")), nullptr);
+  writes.set(bytes("c"), bytes("4"));
+  EXPECT_EQ(*writes.find(bytes("c")), bytes("4"));
+  writes.clear();
+  EXPECT_TRUE(writes.empty());
+  EXPECT_EQ(writes.payload_bytes(), 0u);
+}
+
+// A range delete refused at any of its allocations leaves the writes as they were.
+TEST(RefusedAllocation, ARangeDeleteLeavesThePendingWritesAsTheyWere) {
+  for (std::uint64_t n = 1;; ++n) {
+    PendingWrites writes;
+    for (const char* k : {"b", "d", "f", "h"}) writes.set(bytes(k), bytes("v"));
+    writes.remove_range(bytes("a"), bytes("c"));
+    writes.remove_range(bytes("g"), bytes("i"));
+    const PendingWrites::Map map_before(writes.begin(), writes.end());
+    const PendingWrites::Ranges ranges_before = writes.ranges();
+    const std::size_t bytes_before = writes.payload_bytes();
+    bool refused = false;
+    {
+      rt::MemoryAccount probe(std::uint64_t{1} << 40);
+      probe.refuse_nth(n);
+      const rt::MemoryAccount statement(std::uint64_t{1} << 40);
+      try {
+        writes.remove_range(bytes("bb"), bytes("gg"));
+      } catch (const rt::MemoryLimitPassed&) {
+        refused = true;
+      }
+    }
+    if (!refused) {
+      ASSERT_EQ(writes.ranges().size(), 1u) << "after " << n - 1 << " refusals";
+      EXPECT_EQ(writes.ranges().begin()->second, bytes("i"));
+      EXPECT_FALSE(writes.find(bytes("d"))->has_value());
+      break;
+    }
+    EXPECT_EQ(PendingWrites::Map(writes.begin(), writes.end()), map_before) << "refused at allocation " << n;
+    EXPECT_EQ(writes.ranges(), ranges_before) << "refused at allocation " << n;
+    EXPECT_EQ(writes.payload_bytes(), bytes_before) << "refused at allocation " << n;
+  }
+}
+
 // The store's pairs as a test sees them.
 using Model = std::map<Key, Val>;
 
@@ -61,10 +128,17 @@ TEST(PendingWritesProperty, ReadsOfAWritableTransactionAnswerItsWritesOverItsSna
     std::mt19937_64 rng(seed);
     const auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
     // Few keys, so that writes, rewrites, deletes and reads meet the same ones; some keys are
-    // prefixes of others.
+    // prefixes of others. They lie under an index's root, where a prefix is deleted as one range.
+    const Key root{'/', '*', 'n', 0x00, '*', 'd', 0x00, '*', 't', 0x00, '+'};
+    ASSERT_FALSE(key_holds_definitions(root));
+    ASSERT_FALSE(record_key_head_length(root).has_value());
     const auto some_key = [&] {
-      Key k{static_cast<std::uint8_t>('a' + below(6))};
-      for (std::size_t n = below(3); n > 0; --n) k.push_back(static_cast<std::uint8_t>(below(3) == 0 ? 0x00 : 'a' + below(4)));
+      Key k = root;
+      k.push_back(static_cast<std::uint8_t>('a' + below(6)));
+      for (std::size_t n = below(3); n > 0; --n) {
+        const std::size_t pick = below(6);
+        k.push_back(static_cast<std::uint8_t>(pick == 0 ? 0x00 : pick == 1 ? 0xFF : 'a' + below(4)));
+      }
       return k;
     };
     const auto some_value = [&] { return Val(below(5), static_cast<std::uint8_t>('0' + below(10))); };
@@ -77,7 +151,7 @@ TEST(PendingWritesProperty, ReadsOfAWritableTransactionAnswerItsWritesOverItsSna
       Model seen = store;  // what the transaction must read
       for (int op = 0; op < 60; ++op) {
         const Key k = some_key();
-        switch (below(9)) {
+        switch (below(11)) {
           case 0:
           case 1: {
             const Val v = some_value();
@@ -136,6 +210,20 @@ TEST(PendingWritesProperty, ReadsOfAWritableTransactionAnswerItsWritesOverItsSna
             ASSERT_EQ(visited, keys.size());
             break;
           }
+          case 7:
+          case 8: {
+            // A prefix deleted as one range under a guard key (often inside it), overlapping and
+            // meeting the ranges deleted before; later writes into it stand.
+            Key prefix = some_key();
+            prefix.resize(root.size() + below(prefix.size() - root.size() + 1));
+            const Key guard = below(2) == 0 ? some_key() : k;
+            ASSERT_TRUE(tx.delete_prefix_guarded_by(guard, prefix).has_value());
+            seen.erase(guard);
+            Key end = prefix;
+            end.push_back(0xFF);
+            seen.erase(seen.lower_bound(prefix), seen.lower_bound(end));
+            break;
+          }
           default: {
             // A range read in batches of a random size, against the model's range.
             Key begin = some_key(), end = some_key();
@@ -163,6 +251,16 @@ TEST(PendingWritesProperty, ReadsOfAWritableTransactionAnswerItsWritesOverItsSna
         store = std::move(seen);
       }
       ASSERT_EQ(stored_pairs(db), store) << "round " << round;
+      // Another transaction reads each key as the store holds it.
+      Transaction after = Transaction::begin(db, false).value();
+      for (int i = 0; i < 20; ++i) {
+        const Key k = some_key();
+        const auto got = after.get(k).value();
+        const auto it = store.find(k);
+        ASSERT_EQ(got.has_value(), it != store.end()) << "round " << round;
+        if (got) ASSERT_EQ(*got, it->second);
+      }
+      (void)after.cancel();
     }
   }
 }

@@ -7,6 +7,7 @@
 
 #include <rocksdb/db.h>
 #include <rocksdb/utilities/transaction.h>
+#include <rocksdb/utilities/write_batch_with_index.h>
 #include <rocksdb/write_batch.h>
 
 #include "engine/kvs/rocksdb/db.h"
@@ -71,6 +72,11 @@ Result<void> commit_beyond_history(::rocksdb::DB& store, const ::rocksdb::Snapsh
   const ::rocksdb::ReadOptions latest;
   ::rocksdb::ColumnFamilyHandle* family = store.DefaultColumnFamily();
   ::rocksdb::WriteBatch batch;
+  // The ranges first, so that a key written after its range was deleted stands (as in commit).
+  for (const auto& [begin, end] : pending.ranges()) {
+    const ::rocksdb::Status added = batch.DeleteRange(slice(begin), slice(end));
+    if (!added.ok()) return fail(library_failure(added));
+  }
   for (const auto& [key, version] : pending) {
     ::rocksdb::PinnableSlice then, now;
     const ::rocksdb::Status was = store.Get(at_snapshot, family, slice(key), &then);
@@ -106,6 +112,7 @@ struct Seen {
 Result<Seen> seen(const PendingWrites& pending, rocksdb_t* base, const rocksdb_readoptions_t* ro, KeyRef key) {
   Seen out;
   out.own = pending.find(key);
+  if (out.own == nullptr && pending.erased_until(key) != nullptr) return out;  // deleted with its range
   if (out.own == nullptr) out.pinned = TRY(read_pinned_snapshot(base, ro, key));
   return out;
 }
@@ -258,6 +265,15 @@ Result<void> SpeedbTransaction::del(KeyRef key) {
   return {};
 }
 
+Result<void> SpeedbTransaction::del_range(KeyRef begin, KeyRef end) {
+  TRY(admit(Op::Write));
+  const rt::OutsideAccount outside;
+  const auto guard = mutex_.lock();
+  if (!txn_) return fail(missing_storage_transaction());
+  pending_.remove_range(begin, end);
+  return {};
+}
+
 Result<void> SpeedbTransaction::delete_if(KeyRef key, std::optional<ValRef> expected) {
   TRY(admit(Op::Write));
   const rt::OutsideAccount outside;
@@ -323,6 +339,11 @@ Result<SpeedbTransaction::ScanStop> SpeedbTransaction::scan(KeyRef begin, KeyRef
       const char* v = rocksdb_iter_value(it, &vlen);
       if (k != nullptr && (v != nullptr || vlen == 0)) {
         const KeyRef key(reinterpret_cast<const std::uint8_t*>(k), klen);
+        // A key of a range this transaction deleted is passed over with the rest of its range.
+        if (const Key* erased = pending_.erased_until(key); erased != nullptr && key_less(key, end)) {
+          rocksdb_iter_seek(it, chars(erased->data()), erased->size());
+          continue;
+        }
         if (!key_less(key, begin) && key_less(key, end)) {
           stored_key = key;
           stored_val = ValRef(reinterpret_cast<const std::uint8_t*>(v), vlen);
@@ -389,6 +410,14 @@ Result<void> SpeedbTransaction::commit() {
   // each key comes once: its batch needs no index of the keys, which cost a search of every key
   // added, only the keys its conflict check tracks.
   library.DisableIndexing();
+  // The deleted ranges go first, straight into the batch (the library transaction has no range
+  // deletion of its own; with indexing off its writes go to the same batch): a key written after
+  // its range was deleted comes later in the batch, and stands.
+  ::rocksdb::WriteBatch& batch = *library.GetWriteBatch()->GetWriteBatch();
+  for (const auto& [begin, end] : pending.ranges()) {
+    const ::rocksdb::Status added = batch.DeleteRange(slice(begin), slice(end));
+    if (!added.ok()) return fail(library_failure(added));
+  }
   for (const auto& [key, version] : pending) {
     const ::rocksdb::Status added = version ? library.Put(slice(key), slice(*version)) : library.Delete(slice(key));
     if (!added.ok()) return fail(library_failure(added));

@@ -87,6 +87,9 @@ class SpeedbTransaction {
   // absent; else TxConditionNotMet.
   Result<void> put_if(KeyRef key, ValRef val, std::optional<ValRef> expected);
   Result<void> del(KeyRef key);
+  // Deletes every key of [begin, end) as one range (pending_writes.h): what it covers is neither
+  // read nor held key by key, and the commit's conflict check does not cover it.
+  Result<void> del_range(KeyRef begin, KeyRef end);
   // Deletes under the condition of put_if.
   Result<void> delete_if(KeyRef key, std::optional<ValRef> expected);
   // Hands `each` at most `limit` pairs of [begin, end) from begin on, in key order, in place (the
