@@ -245,7 +245,12 @@ struct Executor::Run {
   }
 
   // The index writers the block's statements kept: let go unwritten before the transaction goes.
-  void drop_block_writers() { ctx.set_statement_writers(nullptr); }
+  void drop_block_writers() {
+    if (idx::RebuildWriters* writers = ctx.statement_writers(); writers != nullptr && exe.txn_) {
+      writers->take_back(*exe.txn_->lock());
+    }
+    ctx.set_statement_writers(nullptr);
+  }
 
   // Written once, at COMMIT, under a statement's budget as each statement's are.
   Result<void> write_out_block_writers() {
