@@ -6,6 +6,7 @@
 //   Statement_*  one FOR statement creating every record (one transaction)
 //   Single_*     one CREATE statement per record, in query texts of 1 000 statements; beside the time
 //                `first_ms` and `last_ms`, the first and the last 1 000 statements
+//   Transaction_* one BEGIN … COMMIT of one CREATE statement per record, in one query text
 //   Update_*     one UPDATE of every record's text (its words with "ka" changed), the table filled untimed
 //   Delete_*     one DELETE … WHERE true of every record, the table filled untimed
 //
@@ -110,6 +111,13 @@ std::vector<std::string> notes_singles(std::int64_t records) {
   return out;
 }
 
+// The same records as one query text: BEGIN, a CREATE statement each, COMMIT.
+std::string notes_transaction(std::int64_t records) {
+  std::string text = "BEGIN;\n";
+  for (const std::string& run : notes_singles(records)) text += run;
+  return text + "COMMIT;\n";
+}
+
 // What the ratios after the run read: real seconds and peak MiB per benchmark and argument.
 struct Figures {
   double seconds = 0;
@@ -184,6 +192,14 @@ void singles(benchmark::State& state, const char* name, bool indexed) {
   });
 }
 
+void transaction(benchmark::State& state, const char* name, bool indexed) {
+  const std::int64_t records = state.range(0);
+  const std::string text = notes_transaction(records);
+  runs(state, name, indexed, records, kNothing, [&](bench::BenchQueryStore& store, Figures&) {
+    return answered(store.run(text), state, "transaction");
+  });
+}
+
 void update(benchmark::State& state, const char* name, bool indexed) {
   const std::int64_t records = state.range(0);
   const std::string fill = notes_statement(records, 29);
@@ -209,6 +225,8 @@ void Statement_Search(benchmark::State& state) { statement(state, "Statement_Sea
 void Statement_Plain(benchmark::State& state) { statement(state, "Statement_Plain", false); }
 void Single_Search(benchmark::State& state) { singles(state, "Single_Search", true); }
 void Single_Plain(benchmark::State& state) { singles(state, "Single_Plain", false); }
+void Transaction_Search(benchmark::State& state) { transaction(state, "Transaction_Search", true); }
+void Transaction_Plain(benchmark::State& state) { transaction(state, "Transaction_Plain", false); }
 void Update_Search(benchmark::State& state) { update(state, "Update_Search", true); }
 void Update_Plain(benchmark::State& state) { update(state, "Update_Plain", false); }
 void Delete_Search(benchmark::State& state) { erase(state, "Delete_Search", true); }
@@ -218,6 +236,8 @@ BENCHMARK(Statement_Plain)->Arg(10'000)->Arg(20'000)->Iterations(1)->Unit(benchm
 BENCHMARK(Statement_Search)->Arg(10'000)->Arg(20'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Single_Plain)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Single_Search)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Transaction_Plain)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Transaction_Search)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Update_Plain)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Update_Search)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Delete_Plain)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,8 @@
 // Random writes that write, rewrite, delete and read the same records many times, under indexes of
 // every kind, an event and a view: run as one BEGIN … COMMIT block they answer and store exactly
-// what the same statements answer and store run one transaction each, and the same block ended
-// by CANCEL stores nothing.
+// what the same statements answer and store run one transaction each (searches, scores,
+// highlights, nearest neighbours and ANALYZE read between the writes), and the same block ended by
+// CANCEL, or failed by one of its statements, stores nothing.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -46,7 +47,7 @@ std::string random_statement(std::mt19937_64& rng) {
   const auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
   static constexpr const char* kWords[] = {"alpha", "beta", "gamma", "delta"};
   const int k = below(6);
-  switch (below(6)) {
+  switch (below(9)) {
     case 0:
     case 1:
       return fmt::format("UPDATE t:{0} CONTENT {{ n: {1}, u: 'u{0}', g: {2}, txt: '{3} {4}', v: [{5}, {6}] }} RETURN NONE;",
@@ -54,6 +55,13 @@ std::string random_statement(std::mt19937_64& rng) {
     case 2: return fmt::format("UPDATE t SET n += 1 WHERE id = t:{} RETURN AFTER;", k);
     case 3: return fmt::format("DELETE t:{} RETURN BEFORE;", k);
     case 4: return fmt::format("UPDATE t SET n = n + {} WHERE n > {} RETURN NONE;", below(3), below(5));
+    case 5:
+      return fmt::format(
+          "SELECT id, search::score(1) AS s, search::highlight('<', '>', 1) AS h, search::offsets(1) AS o "
+          "FROM t WHERE txt @1@ '{}' ORDER BY id;",
+          kWords[below(4)]);
+    case 6: return fmt::format("SELECT id FROM t WHERE v <|{}|> [{}, {}] ORDER BY id;", 1 + below(3), below(7) - 3, below(7) - 3);
+    case 7: return "ANALYZE INDEX t_txt ON t;";
     default: return fmt::format("SELECT id, n FROM t WHERE n = {} ORDER BY id;", below(5));
   }
 }
@@ -64,10 +72,16 @@ TEST(BlockWritesProperty, ABlockStoresAndAnswersWhatItsStatementsDoOneTransactio
     std::mt19937_64 rng(seed);
     test::QueryStore block, single;
     ASSERT_EQ(answers(block, kSchema), answers(single, kSchema));
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < 8; ++round) {
       std::vector<std::string> statements;
       for (int i = 0; i < 30; ++i) statements.push_back(random_statement(rng));
-      const bool cancel = round % 3 == 2;
+      const bool cancel = round % 4 == 2;
+      // A statement of the block fails half way: the whole block then fails and stores nothing.
+      const bool failing = round % 4 == 3;
+      if (failing) {
+        statements.insert(statements.begin() + static_cast<std::ptrdiff_t>(1 + rng() % (statements.size() - 1)),
+                          "THROW 'refused';");
+      }
       const std::string before = answers(block, kReadBack);
 
       std::string text = "BEGIN;";
@@ -75,8 +89,9 @@ TEST(BlockWritesProperty, ABlockStoresAndAnswersWhatItsStatementsDoOneTransactio
       text += cancel ? "CANCEL;" : "COMMIT;";
       const auto in_block = block.run(text);
       ASSERT_EQ(in_block.size(), statements.size()) << text;
-      if (cancel) {
-        EXPECT_EQ(answers(block, kReadBack), before) << "round " << round << ": a cancelled block stored something";
+      if (cancel || failing) {
+        for (const auto& got : in_block) EXPECT_FALSE(got.has_value()) << "round " << round;
+        EXPECT_EQ(answers(block, kReadBack), before) << "round " << round << ": a cancelled or failed block stored something";
         continue;
       }
       for (std::size_t i = 0; i < statements.size(); ++i) {

@@ -93,16 +93,23 @@ namespace executor_run {
 // share (Context::statement_writers, Context::view_group_writes), set on the run's root context for
 // the statement's length. A statement that computed writes them out before it answers; a failed one
 // drops them, and they write nothing.
+//
+// Inside a block the index writers outlive the statement: one that computed leaves them on the
+// context, held on the transaction (idx/rebuild_writers.h), for the block's next statements, and
+// the block writes them once, at COMMIT (Run::commit_block); a failed statement fails the whole
+// block, so it drops them, as CANCEL does.
 class KeptWriters {
  public:
-  KeptWriters(Context& ctx, bool write) : ctx_(ctx) {
+  KeptWriters(Context& ctx, bool write, bool block) : ctx_(ctx), block_(block) {
     if (write) {
-      ctx_.set_statement_writers(std::make_shared<idx::RebuildWriters>());
+      if (!block_ || ctx_.statement_writers() == nullptr) {
+        ctx_.set_statement_writers(std::make_shared<idx::RebuildWriters>());
+      }
       ctx_.set_view_group_writes(std::make_shared<doc::ViewGroupWrites>());
     }
   }
   ~KeptWriters() {
-    ctx_.set_statement_writers(nullptr);
+    if (!kept_) ctx_.set_statement_writers(nullptr);
     ctx_.set_view_group_writes(nullptr);
   }
   KeptWriters(const KeptWriters&) = delete;
@@ -111,7 +118,7 @@ class KeptWriters {
   // Called under the statement's budget, whose account also frees what the writers held. The
   // view groups go first: a full-text index of a view table is never written by them (a view
   // with an index writes through its UPDATE statements).
-  Result<sql::Value> written_out(Result<sql::Value> computed, kvs::SharedTransaction& txn) const {
+  Result<sql::Value> written_out(Result<sql::Value> computed, kvs::SharedTransaction& txn) {
     if (doc::ViewGroupWrites* groups = ctx_.view_group_writes()) {
       if (groups->carries(txn)) {
         auto written = groups->finish(computed.has_value());
@@ -121,16 +128,20 @@ class KeptWriters {
     }
     idx::RebuildWriters* writers = ctx_.statement_writers();
     if (writers == nullptr) return computed;
-    if (computed && writers->holds_writers() && writers->carries(txn)) {
-      auto written = writers->finish(txn, ctx_.cancellation());
+    if (computed && writers->carries(txn)) {
+      auto written = block_ ? writers->hold(txn) : writers->holds_writers() ? writers->finish(txn, ctx_.cancellation())
+                                                                            : Result<void>{};
       if (!written) computed = fail(std::move(written).error());
+      kept_ = block_ && computed.has_value();
     }
-    ctx_.set_statement_writers(nullptr);
+    if (!kept_) ctx_.set_statement_writers(nullptr);
     return computed;
   }
 
  private:
   Context& ctx_;
+  bool block_;
+  bool kept_ = false;
 };
 
 }  // namespace executor_run
@@ -233,7 +244,28 @@ struct Executor::Run {
     return Next::Respond;
   }
 
+  // The index writers the block's statements kept: let go unwritten before the transaction goes.
+  void drop_block_writers() {
+    if (idx::RebuildWriters* writers = ctx.statement_writers(); writers != nullptr && exe.txn_) {
+      writers->take_back(*exe.txn_->lock());
+    }
+    ctx.set_statement_writers(nullptr);
+  }
+
+  // Written once, at COMMIT, under a statement's budget as each statement's are.
+  Result<void> write_out_block_writers() {
+    idx::RebuildWriters* writers = ctx.statement_writers();
+    Result<void> written;
+    if (writers != nullptr && !exe.error_flag_ && exe.txn_ && writers->carries(*exe.txn_)) {
+      written = err::within_budget(cnf::value_budget(),
+                                   [&]() -> Result<void> { return writers->finish(*exe.txn_, ctx.cancellation()); });
+    }
+    drop_block_writers();
+    return written;
+  }
+
   void cancel_block() {
+    drop_block_writers();
     exe.cancel(true);
     block_live.clear();
     for (Response& r : block) r = response_cancelled(std::move(r));
@@ -241,8 +273,10 @@ struct Executor::Run {
   }
 
   void commit_block() {
+    const Result<void> written = write_out_block_writers();
+    if (!written) exe.error_flag_ = true;  // the block is cancelled, its statements answer the error
     const Result<void> committed = exe.commit(true);
-    const EngineError* error = committed.has_value() ? nullptr : &committed.error();
+    const EngineError* error = !written ? &written.error() : committed.has_value() ? nullptr : &committed.error();
     for (Response& r : block) r = response_after_failed_block(exe.error_flag_, std::move(r), error);
     append(live, exe.collect_live_changes());
     if (!exe.error_flag_) {
@@ -296,7 +330,7 @@ struct Executor::Run {
     if (!txn) return fail(std::move(txn).error());
     const std::optional<Options> own_opt = exe.statement_options(opt);
     const Options& statement_opt = own_opt ? *own_opt : opt;
-    const KeptWriters kept(ctx, s.writeable());
+    KeptWriters kept(ctx, s.writeable(), !local);
     Result<sql::Value> value = err::within_budget(cnf::value_budget(), [&] {
       return kept.written_out(eval::statement_compute(s, Frame(ctx, statement_opt, **txn)), **txn);
     });
@@ -323,7 +357,7 @@ struct Executor::Run {
     const bool write = sql::statement_writeable(stm);
     const bool local = exe.begin(write);
     if (exe.error_flag_) return fail(err::TxFailure{});
-    Result<sql::Value> result = compute(stm);
+    Result<sql::Value> result = compute(stm, !local);
     if (result.has_value() && write) {
       if (auto committed = exe.commit(local); !committed) {
         return fail(err::QueryNotExecutedDetail{committed.error().to_string()});
@@ -339,10 +373,10 @@ struct Executor::Run {
   // The statement's compute, then the deadline test. A statement with a TIMEOUT runs in a child
   // context holding that deadline; any other runs in the query's own, as LET does: nothing raises
   // a statement's flag, so its child would only repeat the root (a level, a sender copy).
-  Result<sql::Value> compute(const sql::Statement& stm) {
+  Result<sql::Value> compute(const sql::Statement& stm, bool block) {
     // The datastore is closing: what is left of the query is not started.
     if (ctx.cancellation().check() == rt::Status::Cancelled) return fail(err::QueryCancelled{});
-    const KeptWriters kept(ctx, sql::statement_writeable(stm));
+    KeptWriters kept(ctx, sql::statement_writeable(stm), block);
     std::optional<Context> timed;
     if (const auto timeout = statement_timeout(stm)) {
       timed.emplace(Context::new_child(ctx));

@@ -99,6 +99,13 @@ const std::vector<Step>& corpus() {
       {"BEGIN; UPDATE person SET vec = [vec[0], vec[1] + 1.0] WHERE age > 60; "
        "SELECT id FROM person WHERE vec <|2|> [8.0, 2.0] ORDER BY id; COMMIT"},
       {"BEGIN; CREATE item:1 SET v = 1; CREATE item:2 SET v = 2; COMMIT"},
+      // A transaction of single statements into the full-text and MTREE indexes, whose writers it
+      // keeps from statement to statement, with a search between them and one after.
+      {"BEGIN; CREATE person:20 SET name = 't20', age = 70, bio = 'a fox in a block', vec = [5.0, 5.0]; "
+       "CREATE person:21 SET name = 't21', age = 71, bio = 'grey fox', vec = [6.0, 5.0]; "
+       "SELECT id, search::score(1) AS s FROM person WHERE bio @1@ 'fox' ORDER BY id; "
+       "UPDATE person:20 SET bio = 'the dog in a block'; DELETE person:21; COMMIT"},
+      {"SELECT id, search::highlight('<', '>', 1) AS h FROM person WHERE bio @1@ 'block' ORDER BY id"},
       {"CREATE item:1 SET v = 3"},
       {"DELETE item WHERE v = 2"},
       {"INFO FOR DB"},

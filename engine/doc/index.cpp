@@ -193,6 +193,8 @@ Result<void> index_step_full_text(const dbs::Frame& frame, const sql::DefineInde
     return index.finish(txn, cancel);
   }
   const std::string kept_as = idx::RebuildWriters::identity(ns, db, ix.what.value, ix.name.value);
+  // Kept from an earlier statement of the block, they are held: its reads must not write them out.
+  TRY(carried->take_back(txn, cancel));
   idx::RebuildWriters::StepGuard guard(*carried);
   idx::FullTextIndex* index = carried->full_text(kept_as);
   if (index == nullptr) index = &carried->keep(txn, kept_as, TRY(open()));
@@ -230,6 +232,7 @@ Result<void> index_step_mtree(const dbs::Frame& frame, const sql::DefineIndexSta
     return index.finish(tx);
   }
   const std::string kept_as = idx::RebuildWriters::identity(ns, db, ix.what.value, ix.name.value);
+  carried->take_back(tx);
   idx::RebuildWriters::StepGuard guard(*carried);
   idx::MTreeHandle* index = carried->mtree(kept_as);
   if (index == nullptr) index = &carried->keep(txn, kept_as, TRY(open()));

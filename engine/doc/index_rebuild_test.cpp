@@ -313,6 +313,30 @@ TEST_F(IndexRebuildTest, ARebuildWritesEachTreeOnce) {
   }
 }
 
+// A block of single statements (BEGIN, a CREATE each, COMMIT) keeps its index writers from
+// statement to statement: each tree is written once, at COMMIT, as a rebuild writes it, and the
+// index answers as the same records written one transaction each.
+TEST_F(IndexRebuildTest, ABlockOfSingleStatementsWritesEachTreeOnce) {
+  SCOPED_TRACE("TOLVANE_REBUILD_SEED=" + std::to_string(seed));
+  fill(60);
+  Store block{dir, "block"};
+  ASSERT_EQ(block.run(std::string(kAnalyzer) + kIndexes), "NONE\nNONE\nNONE\n");
+  ASSERT_EQ(block.run("BEGIN;\n" + joined(draw_records(seed, 60)) + "COMMIT;").find("error"), std::string::npos);
+  for (const char* ix : {"note_text", "note_point"}) {
+    const auto states = [&](Store& store) {
+      auto keys = store.index_keys(ix);
+      return std::string_view(ix) == "note_text" ? text_states(keys) : point_states(keys);
+    };
+    const TreeStates states_w = states(written);
+    const TreeStates states_b = states(block);
+    for (const auto& [k, generation] : states_b.generations) {
+      EXPECT_EQ(generation, 1u) << fmt::format("{:02x}", fmt::join(k, ""));
+      EXPECT_GT(states_w.generations.at(k), 1u) << fmt::format("{:02x}", fmt::join(k, ""));
+    }
+  }
+  EXPECT_EQ(probe(block), probe(written));
+}
+
 // A rebuild holds the trees' changed nodes until it writes them: near its budget it writes them out
 // and goes on, so an index whose trees take more than the budget is still built.
 TEST_F(IndexRebuildTest, ARebuildWhoseTreesPassItsBudgetWritesThemOutAndGoesOn) {

@@ -19,8 +19,19 @@
 // changed trees, nodes and term sets are written once, when the statement ends or before anything
 // else reads or changes the index's storage (write_out_statement_writers). Used by the one thread
 // that runs the transaction; writers are kept only for that transaction.
+//
+// Inside a transaction block (BEGIN ... COMMIT) the statement writers outlive their statement: the
+// executor keeps them on the query's context from statement to statement and writes them once, at
+// COMMIT (a CANCEL or a failed block drops them unwritten). Between statements they are held on
+// the transaction (kvs/held_writes.h) over their indexes' keys (the index root's range and the
+// full-text state): whatever reads or changes those keys by any road (a search, INFO, a rebuild,
+// a removal, a scan) has them written out first. A step that uses them again takes them back
+// (take_back) before it reads its index, so its own reads do not write them out; from there to the
+// statement's end they are written out as within one statement. What they held from earlier
+// statements (carried) counts against each later statement's budget in write_out_near_budget.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,12 +40,13 @@
 #include "engine/err/result.h"
 #include "engine/idx/ft/full_text_index.h"
 #include "engine/idx/mtree_handle.h"
+#include "engine/kvs/held_writes.h"
 #include "engine/kvs/shared_transaction.h"
 #include "engine/rt/cancel.h"
 
 namespace tolvane::idx {
 
-class RebuildWriters {
+class RebuildWriters final : public kvs::HeldWrites {
  public:
   class StepGuard {
    public:
@@ -54,6 +66,8 @@ class RebuildWriters {
   RebuildWriters() = default;
   RebuildWriters(const RebuildWriters&) = delete;
   RebuildWriters& operator=(const RebuildWriters&) = delete;
+  // Lets go of the hold, if any: the writers then write nothing.
+  ~RebuildWriters() override;
 
   // The name a writer is kept under: its index's namespace, database, table and name.
   static std::string identity(std::string_view ns, std::string_view db, std::string_view tb, std::string_view ix);
@@ -76,6 +90,16 @@ class RebuildWriters {
   Result<void> write_out_near_budget(kvs::SharedTransaction& txn, const rt::Cancellation& cancel);
   bool holds_writers() const { return !kept_.empty(); }
 
+  // Holds the kept writers on `txn` (which carries() accepts) until something touches their keys,
+  // a step takes them back, or the transaction commits; at a statement's end inside a block.
+  Result<void> hold(kvs::SharedTransaction& txn);
+  bool held() const { return held_on_ != nullptr; }
+  // Ends the hold, without writing (a step about to use the writers); `tx` is txn locked.
+  Result<void> take_back(kvs::SharedTransaction& txn, const rt::Cancellation& cancel);
+  void take_back(kvs::Transaction& tx);
+  // What the transaction calls when something meets the hold: finish through `tx`.
+  Result<void> write_out(kvs::Transaction& tx) override;
+
  private:
   struct Kept {
     std::string index;
@@ -83,9 +107,13 @@ class RebuildWriters {
     std::optional<MTreeHandle> mtree;
   };
   Kept* find(std::string_view index);
+  // finish through the locked transaction, after the hold has ended.
+  Result<void> finish_in(kvs::Transaction& tx);
 
   const kvs::SharedTransaction* txn_ = nullptr;
+  kvs::SharedTransaction* held_on_ = nullptr;
   std::vector<Kept> kept_;
+  std::int64_t carried_ = 0;  // bytes the earlier statements' accounts grew by while writers were kept
   bool spoiled_ = false;
 };
 

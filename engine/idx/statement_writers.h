@@ -3,7 +3,9 @@
 // not have yet. Whatever else reads or changes an index's storage in that statement (a search with
 // its scores, highlights and offsets, a nearest-neighbour search, ANALYZE, a definition or
 // removal) writes them out first, so that it finds the statement's earlier writes where a read of
-// the transaction looks.
+// the transaction looks. Inside a transaction block the writers are kept from statement to
+// statement and written at COMMIT; between statements the transaction holds them over their
+// indexes' keys (idx/rebuild_writers.h), so any road into those keys writes them out first.
 #pragma once
 
 #include "engine/dbs/fwd.h"

@@ -226,7 +226,10 @@ Result<void> FullTextIndex::remove_document(kvs::SharedTransaction& txn, const r
 
 Result<void> FullTextIndex::finish(kvs::SharedTransaction& txn, const rt::Cancellation& cancel) {
   auto g = TRY(txn.lock(cancel));
-  kvs::Transaction& tx = *g;
+  return finish(*g);
+}
+
+Result<void> FullTextIndex::finish(kvs::Transaction& tx) {
   {
     auto guard = doc_ids_->lock.write();
     TRY(doc_ids_->value.finish(tx));

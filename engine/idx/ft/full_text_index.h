@@ -69,6 +69,8 @@ class FullTextIndex {
   Result<void> remove_document(kvs::SharedTransaction& txn, const rt::Cancellation& cancel, const sql::Thing& rid);
   // Writes the changed trees and, when it changed, the index state.
   Result<void> finish(kvs::SharedTransaction& txn, const rt::Cancellation& cancel);
+  // The same through the transaction, locked by the caller.
+  Result<void> finish(kvs::Transaction& tx);
 
   Result<FullTextStatistics> statistics(kvs::SharedTransaction& txn, const rt::Cancellation& cancel) const;
 

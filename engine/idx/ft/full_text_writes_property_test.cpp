@@ -3,10 +3,12 @@
 // records without text) run on five stores: one statement each, all in one statement, all in one
 // transaction, one at a time between writes that never land (cancelled or failing after writing
 // into the index, and the index removed and defined again), and only the final records, indexed by
-// a DEFINE INDEX rebuild. Searches at random
+// a DEFINE INDEX rebuild; and a sixth in blocks of single statements (BEGIN … COMMIT), with
+// searches, ANALYZE and INFO FOR TABLE between the writes and, between the blocks, blocks that never land
+// (ended by CANCEL, or failed by a statement after writing into the index). Searches at random
 // points between the writes (inside the statement and the transaction too, kept in a log table)
 // and at the end, with their scores, highlights and offsets, must answer the same on every store;
-// ANALYZE too on the three that made the same writes in the same order, where the trees keep to
+// ANALYZE too on those that made the same writes in the same order (blocks too), where the trees keep to
 // one node each. Every other round the trees are of the least orders, so that the writes split,
 // merge and borrow through several levels; a writer's postings then go into their tree sorted
 // by key, a run of them a leaf at once, so the postings tree's shape (not what it holds) follows
@@ -198,10 +200,47 @@ TEST(FullTextWritesProperty, WritesGroupedInAnyWayAnswerAsOneAtATimeAndAsARebuil
       }
       run_clean(troubled, script.steps[i] + ";", "troubled");
     }
+    // Blocks of single statements, reads between them, and blocks that never land between those.
+    QueryStore blocks;
+    run_clean(blocks, std::string(kSchema) + index, "blocks");
+    Draw cut(seed ^ 0x5bd1e9955bd1e995ULL);
+    for (std::size_t i = 0; i < script.steps.size();) {
+      const std::string read = search_query(cut.search());
+      switch (cut.below(3)) {
+        case 0: {
+          const auto got = blocks.run(fmt::format(
+              "BEGIN; UPDATE note:{} SET body = {}; {}; CREATE note:{} SET body = {}; ANALYZE INDEX body ON note; CANCEL;",
+              1 + cut.below(kIds), cut.body(), read, 200 + i, cut.body()));
+          for (const auto& a : got) EXPECT_FALSE(a.has_value()) << "a cancelled block answered";
+          break;
+        }
+        case 1: {
+          const auto got = blocks.run(fmt::format(
+              "BEGIN; CREATE note:{} SET body = {}; {}; DELETE note:{}; THROW 'refused'; UPDATE note:{} SET body = {}; "
+              "COMMIT;",
+              200 + i, cut.body(), read, 1 + cut.below(kIds), 1 + cut.below(kIds), cut.body()));
+          for (const auto& a : got) EXPECT_FALSE(a.has_value()) << "a failed block answered";
+          break;
+        }
+        default: break;
+      }
+      std::string block = "BEGIN;\n";
+      for (std::size_t n = 1 + cut.below(12); n > 0 && i < script.steps.size(); --n, ++i) {
+        block += script.steps[i] + ";\n";
+        switch (cut.below(6)) {
+          case 0: block += search_query(cut.search()) + ";\n"; break;
+          case 1: block += "ANALYZE INDEX body ON note;\n"; break;
+          case 2: block += "INFO FOR TABLE note;\n"; break;
+          default: break;
+        }
+      }
+      run_clean(blocks, block + "COMMIT;", "blocks");
+    }
     if (HasFatalFailure()) return;
 
     const Answers expected = answers_of(alone, script);
-    for (auto [road, store] : {std::pair{"one statement", &statement}, std::pair{"one transaction", &transaction}}) {
+    for (auto [road, store] : {std::pair{"one statement", &statement}, std::pair{"one transaction", &transaction},
+                               std::pair{"blocks", &blocks}}) {
       const Answers got = answers_of(*store, script);
       EXPECT_EQ(got.log, expected.log) << road << "\n" << joined(script.steps);
       EXPECT_EQ(got.searches, expected.searches) << road << "\n" << joined(script.steps);
