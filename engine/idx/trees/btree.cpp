@@ -508,7 +508,8 @@ Result<void> BTree<K>::rotate_from_right(typename Node::Internal& node, std::siz
   if (!lowest || !separator) return fail(err::CorruptedIndex{"BTree::rotate_from_right"});
   const std::optional<std::uint64_t> separator_payload = node.keys.get(*separator);
   if (!separator_payload) return fail(err::CorruptedIndex{"BTree::rotate_from_right"});
-  // Everything that allocates is done before the keys move.
+  // A refused allocation part way leaves the three nodes half moved; they are the writer's own
+  // copies, which a failed statement drops whole.
   child.node.keys().insert(*separator, *separator_payload);
   node.keys.remove(*separator);
   node.keys.insert(lowest->first, lowest->second);
