@@ -26,6 +26,16 @@ std::strong_ordering btree_key_order(KeySpan a, KeySpan b) {
   return std::lexicographical_compare_three_way(a.begin(), a.end(), b.begin(), b.end());
 }
 
+// Marks the calls made for apply_sorted while it lives, and unmarks them on every way out, a
+// throw included.
+struct SortedRun {
+  explicit SortedRun(bool& flag) : flag_(flag) { flag_ = true; }
+  ~SortedRun() { flag_ = false; }
+  SortedRun(const SortedRun&) = delete;
+  SortedRun& operator=(const SortedRun&) = delete;
+  bool& flag_;
+};
+
 }  // namespace
 
 template <class K>
@@ -216,11 +226,9 @@ Result<void> BTree<K>::settle_leaf(kvs::Transaction& tx, Store& store, LeafRun r
     if (left.node.keys().len() + right.node.keys().len() < full_size_) {
       TRY(merge_nodes(store, *internal, index, std::move(left), std::move(right)));
     } else {
-      in_sorted_run_ = true;
-      Result<void> borrowed = last ? delete_adjust_predecessor(store, *internal, index, std::move(left), std::move(right))
-                                   : delete_adjust_successor(store, *internal, index, std::move(left), std::move(right));
-      in_sorted_run_ = false;
-      TRY(std::move(borrowed));
+      const SortedRun sorted(in_sorted_run_);
+      TRY(last ? delete_adjust_predecessor(store, *internal, index, std::move(left), std::move(right))
+               : delete_adjust_successor(store, *internal, index, std::move(left), std::move(right)));
     }
     node = std::move(parent);
     changed = true;
@@ -269,10 +277,8 @@ Result<void> BTree<K>::apply_sorted(kvs::Transaction& tx, Store& store, const Ne
     if (change.payload) {
       TRY(insert(tx, store, change.key, *change.payload));
     } else {
-      in_sorted_run_ = true;
-      Result<std::optional<std::uint64_t>> removed = delete_key(tx, store, change.key);
-      in_sorted_run_ = false;
-      (void)TRY(std::move(removed));
+      const SortedRun sorted(in_sorted_run_);
+      (void)TRY(delete_key(tx, store, change.key));
     }
     more = TRY(next(change));
   }
