@@ -22,6 +22,7 @@
 #include <fmt/format.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -118,16 +119,27 @@ std::string notes_transaction(std::int64_t records) {
   return text + "COMMIT;\n";
 }
 
-// What the ratios after the run read: real seconds and peak MiB per benchmark and argument.
+// What the ratios after the run read: real seconds and peak MiB per benchmark and argument, one
+// entry a repetition (--benchmark_repetitions).
 struct Figures {
   double seconds = 0;
   double peak_mib = 0;
   double first_seconds = 0;
   double last_seconds = 0;
 };
-std::map<std::string, Figures>& figures() {
-  static std::map<std::string, Figures> all;
+std::map<std::string, std::vector<Figures>>& figures() {
+  static std::map<std::string, std::vector<Figures>> all;
   return all;
+}
+
+// The median of one figure over a row's repetitions, so one slow run sways no ratio.
+double median_of(const std::vector<Figures>& runs, double Figures::*figure) {
+  std::vector<double> values;
+  for (const Figures& f : runs) values.push_back(f.*figure);
+  std::ranges::sort(values);
+  const std::size_t n = values.size();
+  if (n == 0) return 0;
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // Each run on a store of its own with the analyzer and the index (or the plain table) defined:
@@ -164,10 +176,11 @@ void runs(benchmark::State& state, const char* name, bool indexed, std::int64_t 
     state.counters["first_ms"] = f.first_seconds * 1000;
     state.counters["last_ms"] = f.last_seconds * 1000;
   }
-  figures()[fmt::format("{}/{}", name, state.range(0))] = f;
+  figures()[fmt::format("{}/{}", name, state.range(0))].push_back(f);
 }
 
 const auto kNothing = [](bench::BenchQueryStore&) { return true; };
+
 
 void statement(benchmark::State& state, const char* name, bool indexed) {
   const std::int64_t records = state.range(0);
@@ -245,27 +258,31 @@ BENCHMARK(Delete_Search)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMilliseco
 
 void print_growth() {
   const auto& all = figures();
-  std::printf("\nGrowth (the larger over the smaller):\n");
+  const auto seconds = [](const std::vector<Figures>& runs) { return median_of(runs, &Figures::seconds); };
+  const auto peak = [](const std::vector<Figures>& runs) { return median_of(runs, &Figures::peak_mib); };
+  std::printf("\nGrowth (the larger over the smaller, medians of the repetitions):\n");
   for (const char* name : {"Statement_Plain", "Statement_Search"}) {
     const auto small = all.find(fmt::format("{}/10000", name));
     const auto large = all.find(fmt::format("{}/20000", name));
-    if (small == all.end() || large == all.end() || small->second.seconds <= 0) continue;
+    if (small == all.end() || large == all.end() || seconds(small->second) <= 0) continue;
     std::printf("  %-17s 20000 vs 10000   time %6.2fx   peak %6.2fx\n", name,
-                large->second.seconds / small->second.seconds, large->second.peak_mib / small->second.peak_mib);
+                seconds(large->second) / seconds(small->second), peak(large->second) / peak(small->second));
   }
   for (const char* name : {"Single_Plain", "Single_Search"}) {
     const auto run = all.find(fmt::format("{}/10000", name));
-    if (run == all.end() || run->second.first_seconds <= 0) continue;
+    if (run == all.end()) continue;
+    const double first = median_of(run->second, &Figures::first_seconds);
+    if (first <= 0) continue;
     std::printf("  %-17s last 1000 vs first 1000   time %6.2fx\n", name,
-                run->second.last_seconds / run->second.first_seconds);
+                median_of(run->second, &Figures::last_seconds) / first);
   }
-  std::printf("\nPeak memory, Search / Plain:\n");
-  for (const auto& [key, f] : all) {
+  std::printf("\nPeak memory, Search / Plain (medians of the repetitions):\n");
+  for (const auto& [key, runs] : all) {
     const auto cut = key.find("_Search");
     if (cut == std::string::npos) continue;
     const auto plain = all.find(key.substr(0, cut) + "_Plain" + key.substr(cut + 7));
-    if (plain == all.end() || plain->second.peak_mib <= 0) continue;
-    std::printf("  %-22s %6.2fx\n", key.c_str(), f.peak_mib / plain->second.peak_mib);
+    if (plain == all.end() || peak(plain->second) <= 0) continue;
+    std::printf("  %-22s %6.2fx\n", key.c_str(), peak(runs) / peak(plain->second));
   }
 }
 

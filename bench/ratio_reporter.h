@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -29,21 +30,32 @@ class RatioReporter : public benchmark::ConsoleReporter {
     // Per iteration and unit-free, so benchmarks reported in different units still compare.
     for (const Run& r : runs)
       if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-        times_[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
+        times_[r.benchmark_name()].push_back(r.real_accumulated_time / static_cast<double>(r.iterations));
     ConsoleReporter::ReportRuns(runs);
   }
 
+  // The median of a row's repetitions (--benchmark_repetitions; one run is its own median).
+  static double median(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    const std::size_t n = times.size();
+    if (n == 0) return 0;
+    return n % 2 == 1 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+  }
+
   void print_ratios() const {
-    std::printf("\n%s (real time per operation):\n", title_.c_str());
-    for (const auto& [name, ours] : times_) {
+    std::printf("\n%s (real time per operation, the median of the repetitions):\n", title_.c_str());
+    for (const auto& [name, runs] : times_) {
+      const double ours = median(runs);
       const auto cut = name.find(subject_);
       if (cut == std::string::npos) continue;
       const std::string method = name.substr(0, cut);
       const std::string args = name.substr(cut + subject_.size());
       for (const std::string& floor : floors_) {
         const auto other = times_.find(method + floor + args);
-        if (other == times_.end() || other->second <= 0) continue;
-        std::printf("  %-12s vs %-7s %8.2fx\n", method.c_str(), floor.c_str() + 1, ours / other->second);
+        if (other == times_.end()) continue;
+        const double theirs = median(other->second);
+        if (theirs <= 0) continue;
+        std::printf("  %-12s vs %-7s %8.2fx\n", method.c_str(), floor.c_str() + 1, ours / theirs);
       }
     }
   }
@@ -52,5 +64,5 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::string title_;
   std::string subject_;
   std::vector<std::string> floors_;
-  std::map<std::string, double> times_;
+  std::map<std::string, std::vector<double>> times_;
 };

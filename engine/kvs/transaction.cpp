@@ -405,6 +405,12 @@ Result<void> Transaction::delete_prefix_guarded_by(KeyRef guard, KeyRef root) {
   return adapter->del_range(root, end);
 }
 
+Result<void> Transaction::guard_writes_under(KeyRef root, KeyRef guard) {
+  auto* adapter = TOLVANE_TX_WRITER();
+  adapter->guard_writes_under(root, guard);
+  return {};
+}
+
 Result<std::optional<Versionstamp>> Transaction::versionstamp_for_timestamp(std::uint64_t ts, std::string_view ns,
                                                                             std::string_view db) {
   const std::optional<TimestampEntry> entry = TRY(timestamp_entry_for(ts, ns, db));

@@ -109,6 +109,13 @@ class Transaction {
   // range since this one began conflicts on `guard`. A root of definitions, records or a range a
   // scan of this transaction watches (where each deleted key must be noted) is deleted key by key.
   Result<void> delete_prefix_guarded_by(KeyRef guard, KeyRef root);
+  // The keys continuing `root` that this transaction writes leave their conflict check to `guard`:
+  // when the commit writes `guard` (sets or deletes it), they go to the store unchecked and
+  // `guard` is checked in their place; otherwise they are checked as any key. The caller proves
+  // that every transaction writing a key continuing `root` writes `guard` in it too, so that any
+  // other one that committed since this one began conflicts on `guard`. Needs no memory it cannot
+  // do without: where none is left, the keys keep their own checks.
+  Result<void> guard_writes_under(KeyRef root, KeyRef guard);
 
   // The versionstamp recorded for the database at the latest timestamp (seconds) at or before
   // `ts`, or nothing. A recorded value of another length than 10 is Internal "versionstamp is not

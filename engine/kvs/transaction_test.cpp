@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -405,6 +406,75 @@ TEST_F(TxTest, ACommitAfterAConflictingCommitFailsAndEndsTheTransaction) {
   }
   EXPECT_EQ(committed("k"), "second");
   EXPECT_TRUE(sink.events().empty());  // a failed commit counts as ended: no drop warning
+}
+
+// Keys under a guarded root leave their check to the guard only while the commit writes the
+// guard: each case has "first" begin, "second" write and commit in between, then "first" commit.
+TEST_F(TxTest, GuardedWritesConflictOnTheirGuardAndOnlyWhileItIsWritten) {
+  struct Case {
+    const char* what;
+    std::string guard;                       // of the root "r/"
+    std::vector<std::string> first_writes;
+    bool first_declares;
+    std::vector<std::string> second_writes;  // plain writes
+    bool first_commits;
+  };
+  const std::vector<Case> cases = {
+      {"both write the guard: the guard conflicts", "g", {"r/a", "g"}, true, {"r/b", "g"}, false},
+      {"the same key under the root, the guard written: the guard answers for it", "g", {"r/a", "g"}, true, {"r/a"},
+       true},
+      {"the same key, the guard not written: the key is checked itself", "g", {"r/a"}, true, {"r/a"}, false},
+      {"the same key, nothing declared: checked as ever", "g", {"r/a", "g"}, false, {"r/a"}, false},
+      {"a guard under its own root stays checked", "r/g", {"r/g"}, true, {"r/g"}, false},
+      {"a key beside the root is checked", "g", {"s/a", "g"}, true, {"s/a"}, false},
+      {"the root key itself is not under the root", "g", {"r/", "g"}, true, {"r/"}, false},
+      {"disjoint writes pass", "g", {"r/a", "g"}, true, {"r/b", "h"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Transaction first = begin(true);
+    if (c.first_declares) {
+      ASSERT_TRUE(first.guard_writes_under(b("r/"), b(c.guard)).has_value());
+    }
+    for (const std::string& k : c.first_writes) ASSERT_TRUE(first.set(b(k), b("first")).has_value());
+    {
+      Transaction second = begin(true);
+      for (const std::string& k : c.second_writes) ASSERT_TRUE(second.set(b(k), b("second")).has_value());
+      ASSERT_TRUE(second.commit().has_value());
+    }
+    const auto committed_first = first.commit();
+    EXPECT_EQ(committed_first.has_value(), c.first_commits);
+    if (!committed_first) {
+      EXPECT_EQ(committed_first.error().kind(), Kind::Tx);
+    }
+    // What each committed transaction wrote stands; a refused one wrote nothing.
+    for (const std::string& k : c.first_writes) {
+      const bool also_second = std::ranges::find(c.second_writes, k) != c.second_writes.end();
+      const std::optional<std::string> want =
+          c.first_commits ? std::optional<std::string>("first")
+                          : (also_second ? std::optional<std::string>("second") : std::nullopt);
+      EXPECT_EQ(committed(k), want) << k;
+    }
+    Transaction wipe = begin(true);
+    ASSERT_TRUE(wipe.delete_range(b("a"), b("z"), 1000).has_value());
+    ASSERT_TRUE(wipe.commit().has_value());
+  }
+}
+
+// A delete under the root and a deleted guard take the same roads as writes.
+TEST_F(TxTest, GuardedDeletesConflictOnTheirDeletedGuard) {
+  seed({{"r/a", "0"}, {"g", "0"}});
+  Transaction first = begin(true);
+  ASSERT_TRUE(first.guard_writes_under(b("r/"), b("g")).has_value());
+  ASSERT_TRUE(first.del(b("r/a")).has_value());
+  ASSERT_TRUE(first.del(b("g")).has_value());
+  {
+    Transaction second = begin(true);
+    ASSERT_TRUE(second.set(b("g"), b("1")).has_value());
+    ASSERT_TRUE(second.commit().has_value());
+  }
+  EXPECT_EQ(first.commit().error().kind(), Kind::Tx);
+  EXPECT_EQ(committed("r/a"), "0");
 }
 
 TEST_F(TxTest, AKeyCommittedAfterBeginIsInvisibleToPutNewButItsCommitIsRefused) {

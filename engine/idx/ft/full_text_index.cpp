@@ -9,6 +9,8 @@
 #include "engine/err/engine_error.h"
 #include "engine/idx/ft/highlight_state.h"
 #include "engine/idx/ft/search_output.h"
+#include "engine/key/field_table.h"
+#include "engine/key/index.h"
 #include "engine/kvs/catalogue.h"
 #include "engine/kvs/definition_kinds.h"
 #include "engine/sql/stored/record_bytes.h"
@@ -137,6 +139,8 @@ Result<FullTextIndex::Extraction> FullTextIndex::extract_terms(kvs::SharedTransa
 Result<void> FullTextIndex::index_document(kvs::SharedTransaction& txn, const rt::Cancellation& cancel,
                                            const sql::Thing& rid, std::vector<sql::Value> content) {
   const kvs::Val doc_key = TRY(sql::stored::thing_key_bytes(rid));
+  // Set before the first change: whatever this document's step leaves changed is written with the state.
+  state_changed_ = true;
   Resolved resolved;
   {
     auto g = TRY(txn.lock(cancel));
@@ -229,7 +233,27 @@ Result<void> FullTextIndex::finish(kvs::SharedTransaction& txn, const rt::Cancel
   return finish(*g);
 }
 
+namespace {
+
+// Only a full-text index writes these kinds of key under its head (the document ids' two kinds
+// serve vector indexes too, and keep their own checks), and every write of one comes with a write
+// of the index state: so the state's conflict check answers for all of them.
+Result<void> full_text_guard_writes(kvs::Transaction& tx, const key::IndexKeyNames& names, kvs::KeyRef state_key) {
+  const kvs::Key head = TRY((key::with_names<key::IndexRoot>(names.ns, names.db, names.tb, names.ix).encode()));
+  for (const char kind : std::string_view("ckloptu")) {
+    kvs::Key root = head;
+    root.push_back('!');
+    root.push_back('b');
+    root.push_back(static_cast<std::uint8_t>(kind));
+    TRY(tx.guard_writes_under(root, state_key));
+  }
+  return {};
+}
+
+}  // namespace
+
 Result<void> FullTextIndex::finish(kvs::Transaction& tx) {
+  if (state_changed_) TRY(full_text_guard_writes(tx, *names_, state_key_));
   {
     auto guard = doc_ids_->lock.write();
     TRY(doc_ids_->value.finish(tx));

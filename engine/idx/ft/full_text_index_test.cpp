@@ -20,6 +20,7 @@
 #include "engine/key/database.h"
 #include "engine/key/index.h"
 #include "engine/kvs/definitions_from_kv.h"
+#include "engine/kvs/write_watch.h"
 #include "engine/sql/ast/statement.h"
 #include "engine/sql/stored/record_bytes.h"
 #include "engine/sql/text/display.h"
@@ -204,6 +205,87 @@ TEST_F(FullTextIndexTest, RandomWritesAgreeWithTheModel) {
       if (HasFatalFailure() || HasFailure()) return;
     }
   }
+}
+
+// Every step that changes a key of the kinds only a full-text index writes (all its own but the
+// document ids') writes the index state in the same transaction: the commit leaves those keys'
+// conflict check to the state's, so no road may change one without the state.
+TEST_F(FullTextIndexTest, EveryStepChangingTheIndexWritesItsState) {
+  for (const bool highlights : {false, true}) {
+    SCOPED_TRACE(highlights ? "with highlights" : "without highlights");
+    params_.hl = highlights;
+    names_ = std::make_shared<const key::IndexKeyNames>(
+        key::IndexKeyNames{"test", "test", "post", highlights ? "guard_hl" : "guard"});
+    for (std::uint32_t* order : {&params_.doc_ids_order, &params_.doc_lengths_order, &params_.postings_order,
+                                 &params_.terms_order})
+      *order = 2;
+    const auto root = key::IndexRoot{"test", "test", "post", names_->ix}.encode().value();
+    const auto state_key = key::index_full_text_state_key(*names_).value();
+    const auto guarded = [&](const kvs::Key& k) {
+      return k.size() > root.size() + 3 && std::equal(root.begin(), root.end(), k.begin()) &&
+             k[root.size()] == '!' && k[root.size() + 1] == 'b' &&
+             std::string_view("ckloptu").find(static_cast<char>(k[root.size() + 2])) != std::string_view::npos;
+    };
+    const std::vector<std::string> vocab = {"ash", "birch", "cedar", "elm", "fir", "oak"};
+    std::mt19937 rng(highlights ? 5 : 3);
+    std::size_t changing_steps = 0;
+    for (int round = 0; round < 120; ++round) {
+      const auto before = dump();
+      kvs::WriteWatch watch(kvs::Key{0xFF});
+      txn_->lock()->watch_writes(watch);
+      const std::int64_t n = static_cast<std::int64_t>(rng() % 12);
+      Result<void> r;
+      if (rng() % 4 == 0) {
+        r = step(thing("post", n), std::nullopt);  // also records never indexed, or gone already
+      } else {
+        std::string text;
+        for (std::size_t i = rng() % 4; i > 0; --i) text += vocab[rng() % vocab.size()] + " ";
+        r = step_text(thing("post", n), text);
+      }
+      txn_->lock()->unwatch_writes(watch);
+      ASSERT_TRUE(r.has_value()) << r.error().to_string();
+      const auto after = dump();
+      bool changed = false;
+      for (const auto& [k, v] : after) changed |= guarded(k) && (!before.contains(k) || before.at(k) != v);
+      for (const auto& [k, v] : before) changed |= guarded(k) && !after.contains(k);
+      if (changed) {
+        ++changing_steps;
+        EXPECT_TRUE(watch.written(state_key)) << "round " << round;
+      }
+      if (round % 30 == 29) commit_and_reopen();
+    }
+    EXPECT_GT(changing_steps, 60u);
+  }
+}
+
+// Two transactions writing one index, each a record of its own: the one committing later is
+// refused (on the index state, which both wrote), and the index holds the first one's writes whole.
+TEST_F(FullTextIndexTest, TwoWritersOfOneIndexConflict) {
+  ASSERT_TRUE(step_text(thing("post", 1), "oak pine").has_value());
+  commit_and_reopen();
+  auto other = kvs::Transaction::enclose(kvs::Transaction::begin(db_, true).value());
+  {
+    auto index = FullTextIndex::open(*ctx_.index_stores(), *other, ctx_.cancellation(), names_, params_,
+                                     TreeStoreMode::Write);
+    ASSERT_TRUE(index.has_value());
+    ASSERT_TRUE(index->index_document(*other, ctx_.cancellation(), thing("post", 2),
+                                      {Value(sql::Strand{"elm birch"})})
+                    .has_value());
+    ASSERT_TRUE(index->finish(*other, ctx_.cancellation()).has_value());
+  }
+  ASSERT_TRUE(step_text(thing("post", 3), "fir yew").has_value());
+  ASSERT_TRUE(other->lock()->commit().has_value());
+  const auto refused = txn_->lock()->commit();
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().kind(), EngineErrorKind::Tx);
+  txn_ = kvs::Transaction::enclose(kvs::Transaction::begin(db_, false).value());
+  auto index = open(TreeStoreMode::Read);
+  ASSERT_TRUE(index.has_value());
+  EXPECT_EQ(index->state().doc_count, 2u);
+  Model model;
+  model[1] = {"oak", "pine"};
+  model[2] = {"elm", "birch"};
+  expect_matches(*this, *index, model, false);
 }
 
 TEST_F(FullTextIndexTest, OpeningReadsStateAndParameters) {

@@ -285,6 +285,19 @@ Result<void> SpeedbTransaction::delete_if(KeyRef key, std::optional<ValRef> expe
   return {};
 }
 
+void SpeedbTransaction::guard_writes_under(KeyRef root, KeyRef guard) noexcept {
+  const rt::OutsideAccount outside;
+  const auto held = mutex_.lock();
+  for (const GuardedRoot& g : guarded_) {
+    if (std::ranges::equal(g.root, root) && std::ranges::equal(g.guard, guard)) return;
+  }
+  try {
+    guarded_.push_back(GuardedRoot{Key(root.begin(), root.end()), Key(guard.begin(), guard.end())});
+  } catch (const std::bad_alloc&) {
+    // Not noted: the keys under the root keep their own check.
+  }
+}
+
 struct SpeedbTransaction::OpenScan {
   Key end;  // the range's end, which the upper bound of the read options points into
   Key next_begin;  // where the iterator stands: the smallest key after the last one handed over
@@ -418,8 +431,23 @@ Result<void> SpeedbTransaction::commit() {
     const ::rocksdb::Status added = batch.DeleteRange(slice(begin), slice(end));
     if (!added.ok()) return fail(library_failure(added));
   }
+  // A key under a guarded root goes unchecked only while this commit writes the root's guard,
+  // which is checked in its place; the guard itself is checked as any key.
+  for (GuardedRoot& g : guarded_) g.answered = pending.find(g.guard) != nullptr;
+  const auto unchecked = [&](const Key& key) {
+    return std::ranges::any_of(guarded_, [&](const GuardedRoot& g) {
+      return g.answered && key.size() > g.root.size() && std::equal(g.root.begin(), g.root.end(), key.begin()) &&
+             key != g.guard;
+    });
+  };
   for (const auto& [key, version] : pending) {
-    const ::rocksdb::Status added = version ? library.Put(slice(key), slice(*version)) : library.Delete(slice(key));
+    const bool by_guard = unchecked(key);
+    ::rocksdb::Status added;
+    if (version) {
+      added = by_guard ? library.PutUntracked(slice(key), slice(*version)) : library.Put(slice(key), slice(*version));
+    } else {
+      added = by_guard ? library.DeleteUntracked(slice(key)) : library.Delete(slice(key));
+    }
     if (!added.ok()) return fail(library_failure(added));
   }
   ::rocksdb::Status committed;

@@ -92,6 +92,10 @@ class SpeedbTransaction {
   Result<void> del_range(KeyRef begin, KeyRef end);
   // Deletes under the condition of put_if.
   Result<void> delete_if(KeyRef key, std::optional<ValRef> expected);
+  // The written keys continuing `root` leave their conflict check to `guard` when this transaction
+  // writes `guard` too (kvs::Transaction::guard_writes_under). Never fails: without the memory to
+  // note it, the keys are checked one by one as any other.
+  void guard_writes_under(KeyRef root, KeyRef guard) noexcept;
   // Hands `each` at most `limit` pairs of [begin, end) from begin on, in key order, in place (the
   // bytes are the store's, valid during the call only). A storage fault met by the iterator is Tx,
   // never a short range; a failure of `each` ends the scan and is returned. The answer is the
@@ -132,6 +136,13 @@ class SpeedbTransaction {
   rt::FifoMutex mutex_;
   TxnPtr txn_;  // present from begin until commit or cancel, guarded by mutex_
   PendingWrites pending_;  // guarded by mutex_; made and released outside any memory account
+  // Roots whose written keys `guard` answers for at commit; guarded by mutex_, as pending_.
+  struct GuardedRoot {
+    Key root;
+    Key guard;
+    bool answered = false;  // set at commit: the commit writes `guard`
+  };
+  std::vector<GuardedRoot> guarded_;
   bool done_ = false;
   bool write_;
   CheckLevel check_ = CheckLevel::Warn;
