@@ -64,16 +64,12 @@ Result<std::optional<std::uint64_t>> BTree<K>::search_mut(kvs::Transaction& tx, 
   std::optional<NodeId> next = state_.root;
   for (int depth = 0; next; ++depth) {
     if (depth == kBTreeMaxDepth) return fail(err::CorruptedIndex{"BTree::search_mut"});
-    Stored node = TRY(store.get_node_mut(tx, *next));
-    const Node& n = node.node;
-    const std::optional<std::uint64_t> payload = n.keys().get(key);
-    const auto* children = payload ? nullptr : n.children();
-    Result<NodeId> child = children ? btree_child_at(*children, n.keys().child_position(key), "BTree::search_mut")
-                                    : Result<NodeId>(NodeId{0});
-    TRY(store.set_node(std::move(node), false));
-    if (payload) return payload;
+    const SharedNode<Node> node = TRY(store.view_node(tx, *next));
+    const Node& n = node->node;
+    if (auto payload = n.keys().get(key)) return payload;
+    const auto* children = n.children();
     if (!children) return std::nullopt;
-    next = TRY(std::move(child));
+    next = TRY(btree_child_at(*children, n.keys().child_position(key), "BTree::search_mut"));
   }
   return std::nullopt;
 }

@@ -74,7 +74,8 @@ class BTree {
 
   // The payload of `key`, through a read store.
   Result<std::optional<std::uint64_t>> search(kvs::Transaction& tx, const Store& store, KeySpan key) const;
-  // The same through a write store; every visited node goes back unchanged.
+  // The same through a write store: its own version of a node where it holds one, else the
+  // shared cached node; nothing is copied.
   Result<std::optional<std::uint64_t>> search_mut(kvs::Transaction& tx, Store& store, KeySpan key) const;
 
   // After it, `key` maps to `payload` (a present key keeps its place and takes the payload).

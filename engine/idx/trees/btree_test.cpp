@@ -225,12 +225,16 @@ TEST_F(BTreeTest, ReplacingAPayloadWritesOnlyItsNode) {
     EXPECT_EQ(node<TrieKeys>(c.node).keys().get(kb(c.key)), 9u);
     EXPECT_EQ(tree.state().next_node_id, 3u);
   }
-  // A search through a write store hands every node back unchanged.
+  // A search through a write store reads the shared nodes, takes none into the store and writes
+  // nothing; one it holds changed it reads as changed.
   auto store = writer<TrieKeys>();
   EXPECT_EQ(tree.search_mut(*tx_, store, kb("d")).value(), 9u);
   EXPECT_EQ(tree.search_mut(*tx_, store, kb("zz")).value(), std::nullopt);
-  EXPECT_EQ(store.held_nodes(), 2u);
-  EXPECT_FALSE(store.finish(*tx_).value());
+  EXPECT_EQ(store.held_nodes(), 0u);
+  ASSERT_TRUE(tree.insert(*tx_, store, kb("d"), 11).has_value());
+  EXPECT_EQ(tree.search_mut(*tx_, store, kb("d")).value(), 11u);
+  EXPECT_EQ(tree.search(*tx_, reader<TrieKeys>(), kb("d")).value(), 9u);
+  EXPECT_TRUE(store.finish(*tx_).value());
 }
 
 // A full root is split before the descent, even when it holds the key itself; a key equal to the
@@ -272,7 +276,7 @@ TEST_F(BTreeTest, ReadStoreRefusesChangesAndWriteStoreRefusesReads) {
   auto text = [](auto r) { return r.has_value() ? std::string("ok") : r.error().to_string(); };
   const std::vector<Case> cases = {
       {"insert", "TreeStore::get_node_mut", [&] { return text(built.insert(*tx_, read, kb("b"), 1)); }},
-      {"search_mut", "TreeStore::get_node_mut", [&] { return text(built.search_mut(*tx_, read, kb("a"))); }},
+      {"search_mut", "TreeStore::view_node", [&] { return text(built.search_mut(*tx_, read, kb("a"))); }},
       {"delete", "TreeStore::get_node_mut", [&] { return text(built.delete_key(*tx_, read, kb("a"))); }},
       {"search", "TreeStore::get_node", [&] {
          auto w = writer<TrieKeys>();

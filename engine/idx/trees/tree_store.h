@@ -77,6 +77,17 @@ class TreeStore {
     return cache_.peek_node(tx, id);
   }
 
+  // A node to read through a write store, for a walk that changes nothing: the one handed back
+  // earlier in this transaction, else the shared cached one; nothing is copied or recorded. A
+  // node of the former is lent, valid until the store next changes.
+  Result<SharedNode<N>> view_node(kvs::Transaction& tx, NodeId id) const
+    requires TreeNodeCodec<N>
+  {
+    if (mode_ != TreeStoreMode::Write) return fail(err::Unreachable{"TreeStore::view_node"});
+    if (auto held = nodes_.find(id); held != nodes_.end()) return SharedNode<N>(SharedNode<N>(), &held->second);
+    return cache_.get_node(tx, id);
+  }
+
   // A node of the caller's own to change: the one handed back earlier in this transaction (taken
   // out of the store), else a copy of the cached one.
   Result<StoredNode<N>> get_node_mut(kvs::Transaction& tx, NodeId id)
