@@ -16,7 +16,9 @@
 // "Search / Plain" and, for the one statement and the single statements, 20 000 over 10 000 and
 // the last 1 000 statements over the first, in time and in peak memory.
 //
-//   taskset -c 13,14 ./build/bench/full_text_writes_bench
+// With --benchmark_repetitions=N every ratio is taken between the rows' medians.
+//
+//   taskset -c 13,14 ./build/bench/full_text_writes_bench --benchmark_repetitions=3
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
@@ -180,7 +182,6 @@ void runs(benchmark::State& state, const char* name, bool indexed, std::int64_t 
 }
 
 const auto kNothing = [](bench::BenchQueryStore&) { return true; };
-
 
 void statement(benchmark::State& state, const char* name, bool indexed) {
   const std::int64_t records = state.range(0);
