@@ -24,7 +24,6 @@
 #include <fmt/format.h>
 #include <malloc.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -138,10 +137,7 @@ std::map<std::string, std::vector<Figures>>& figures() {
 double median_of(const std::vector<Figures>& runs, double Figures::*figure) {
   std::vector<double> values;
   for (const Figures& f : runs) values.push_back(f.*figure);
-  std::ranges::sort(values);
-  const std::size_t n = values.size();
-  if (n == 0) return 0;
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  return RatioReporter::median(std::move(values));
 }
 
 // Each run on a store of its own with the analyzer and the index (or the plain table) defined:

@@ -11,6 +11,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/err/engine_error.h"
@@ -55,6 +56,16 @@ class FullTextIndexTest : public test::IterationTest {
     auto az = std::get<sql::DefineAnalyzerStatement>(std::get<sql::DefineStatement>(q->value.statements.at(0)));
     put_raw(key::DatabaseAnalyzer{"test", "test", az.name.value}.encode().value(),
             kvs::definition_to_bytes(az).value());
+  }
+
+  // Index `ix` of its own, with or without highlights, its trees of the least order, so that
+  // splits and merges happen.
+  void use_small_index(std::string ix, bool highlights) {
+    params_.hl = highlights;
+    names_ = std::make_shared<const key::IndexKeyNames>(key::IndexKeyNames{"test", "test", "post", std::move(ix)});
+    for (std::uint32_t* order : {&params_.doc_ids_order, &params_.doc_lengths_order, &params_.postings_order,
+                                 &params_.terms_order})
+      *order = 2;
   }
 
   Result<FullTextIndex> open(TreeStoreMode mode) {
@@ -171,13 +182,7 @@ void expect_matches(FullTextIndexTest& t, const FullTextIndex& index, const Mode
 TEST_F(FullTextIndexTest, RandomWritesAgreeWithTheModel) {
   for (const bool highlights : {false, true}) {
     SCOPED_TRACE(highlights ? "with highlights" : "without highlights");
-    params_.hl = highlights;
-    names_ = std::make_shared<const key::IndexKeyNames>(
-        key::IndexKeyNames{"test", "test", "post", highlights ? "body_hl" : "body"});
-    // Small trees, so that splits and merges happen.
-    for (std::uint32_t* order : {&params_.doc_ids_order, &params_.doc_lengths_order, &params_.postings_order,
-                                 &params_.terms_order})
-      *order = 2;
+    use_small_index(highlights ? "body_hl" : "body", highlights);
     const std::vector<std::string> vocab = {"ash", "birch", "cedar", "elm", "fir", "oak", "pine", "yew"};
     std::mt19937 rng(highlights ? 11 : 7);
     Model model;
@@ -213,12 +218,7 @@ TEST_F(FullTextIndexTest, RandomWritesAgreeWithTheModel) {
 TEST_F(FullTextIndexTest, EveryStepChangingTheIndexWritesItsState) {
   for (const bool highlights : {false, true}) {
     SCOPED_TRACE(highlights ? "with highlights" : "without highlights");
-    params_.hl = highlights;
-    names_ = std::make_shared<const key::IndexKeyNames>(
-        key::IndexKeyNames{"test", "test", "post", highlights ? "guard_hl" : "guard"});
-    for (std::uint32_t* order : {&params_.doc_ids_order, &params_.doc_lengths_order, &params_.postings_order,
-                                 &params_.terms_order})
-      *order = 2;
+    use_small_index(highlights ? "guard_hl" : "guard", highlights);
     const auto root = key::IndexRoot{"test", "test", "post", names_->ix}.encode().value();
     const auto state_key = key::index_full_text_state_key(*names_).value();
     const auto guarded = [&](const kvs::Key& k) {
