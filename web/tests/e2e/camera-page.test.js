@@ -50,12 +50,14 @@ describe('camera page in Chromium', () => {
 
   it('fetches the next pages on scrolling to the end of the strip, once each, then stops', async () => {
     const page = tab.page
-    // Scrolls only once the new entries have widened the strip: a scroll that moves nothing fires
-    // no scroll event.
+    // Scrolls only once the new entries have widened the strip (a scroll that moves nothing fires
+    // no scroll event) and their images have loaded: an image landing between the scroll and its
+    // event widens the strip again, and the page then finds itself short of the end.
     const scrollToEnd = async () => {
       await page.waitForFunction(() => {
         const strip = document.getElementById('i-2')
-        return strip.scrollWidth - strip.clientWidth - strip.scrollLeft > 2
+        const loaded = [...strip.querySelectorAll('img')].every((img) => img.complete && img.naturalWidth > 0)
+        return loaded && strip.scrollWidth - strip.clientWidth - strip.scrollLeft > 2
       })
       await page.$eval('#i-2', (strip) => strip.scrollTo({ left: strip.scrollWidth }))
     }
