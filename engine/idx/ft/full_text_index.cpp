@@ -198,11 +198,13 @@ Result<void> FullTextIndex::remove_document(kvs::SharedTransaction& txn, const r
   auto g = TRY(txn.lock(cancel));
   kvs::Transaction& tx = *g;
   auto ids_guard = doc_ids_->lock.write();
+  // Set before the first change, as for indexing: looking for a record the index never held may
+  // still rebalance the document-id tree on the way down.
+  state_changed_ = true;
   const auto removed = TRY(doc_ids_->value.remove_doc(tx, doc_key));
   if (!removed) return {};
   const DocId doc = *removed;
   full_text_lower(state_.doc_count, 1);
-  state_changed_ = true;
   {
     auto lengths_guard = doc_lengths_->lock.write();
     if (auto length = TRY(doc_lengths_->value.remove_doc_length(tx, doc))) {
@@ -235,12 +237,12 @@ Result<void> FullTextIndex::finish(kvs::SharedTransaction& txn, const rt::Cancel
 
 namespace {
 
-// Only a full-text index writes these kinds of key under its head (the document ids' two kinds
-// serve vector indexes too, and keep their own checks), and every write of one comes with a write
-// of the index state: so the state's conflict check answers for all of them.
+// Under a full-text index's head only the index itself writes these kinds of key (a vector index
+// keeps its document ids under its own head), and every write of one comes with a write of the
+// index state: so the state's conflict check answers for all of them.
 Result<void> full_text_guard_writes(kvs::Transaction& tx, const key::IndexKeyNames& names, kvs::KeyRef state_key) {
   const kvs::Key head = TRY((key::with_names<key::IndexRoot>(names.ns, names.db, names.tb, names.ix).encode()));
-  for (const char kind : std::string_view("ckloptu")) {
+  for (const char kind : std::string_view("cdikloptu")) {
     kvs::Key root = head;
     root.push_back('!');
     root.push_back('b');

@@ -212,9 +212,9 @@ TEST_F(FullTextIndexTest, RandomWritesAgreeWithTheModel) {
   }
 }
 
-// Every step that changes a key of the kinds only a full-text index writes (all its own but the
-// document ids') writes the index state in the same transaction: the commit leaves those keys'
-// conflict check to the state's, so no road may change one without the state.
+// Every step that changes a key of the kinds only a full-text index writes under its head (all its
+// own, the document ids' included) writes the index state in the same transaction: the commit
+// leaves those keys' conflict check to the state's, so no road may change one without the state.
 TEST_F(FullTextIndexTest, EveryStepChangingTheIndexWritesItsState) {
   for (const bool highlights : {false, true}) {
     SCOPED_TRACE(highlights ? "with highlights" : "without highlights");
@@ -224,7 +224,7 @@ TEST_F(FullTextIndexTest, EveryStepChangingTheIndexWritesItsState) {
     const auto guarded = [&](const kvs::Key& k) {
       return k.size() > root.size() + 3 && std::equal(root.begin(), root.end(), k.begin()) &&
              k[root.size()] == '!' && k[root.size() + 1] == 'b' &&
-             std::string_view("ckloptu").find(static_cast<char>(k[root.size() + 2])) != std::string_view::npos;
+             std::string_view("cdikloptu").find(static_cast<char>(k[root.size() + 2])) != std::string_view::npos;
     };
     const std::vector<std::string> vocab = {"ash", "birch", "cedar", "elm", "fir", "oak"};
     std::mt19937 rng(highlights ? 5 : 3);
