@@ -169,14 +169,19 @@ Result<void> FullTextIndex::index_document(kvs::SharedTransaction& txn, const rt
   auto postings_guard = postings_->lock.write();
   Postings& postings = postings_->value;
   DocIdBitmap new_terms;
+  bool terms_changed = !old_terms;
   for (const ExtractedTerm& term : extraction.terms) {
     TRY(postings.update_posting(tx, term.id, doc, term.frequency));
     // A term the document held before has the document in its set already.
     const bool kept = old_terms && old_terms->remove(term.id);
-    if (!kept) TRY(term_docs_.set_doc(tx, term.id, doc));
+    if (!kept) {
+      TRY(term_docs_.set_doc(tx, term.id, doc));
+      terms_changed = true;
+    }
     new_terms.insert(term.id);
   }
   const std::vector<TermId> gone = old_terms ? old_terms->ids() : std::vector<TermId>{};
+  terms_changed = terms_changed || !gone.empty();
   for (const TermId term : gone) {
     TRY(postings.remove_posting(tx, term, doc));
     if (TRY(term_docs_.remove_doc(tx, term, doc)) == 0) TRY(terms.remove_term_id(tx, term));
@@ -185,7 +190,8 @@ Result<void> FullTextIndex::index_document(kvs::SharedTransaction& txn, const rt
     for (const ExtractedTerm& term : extraction.terms) TRY(offsets_.set_offsets(doc, term.id, term.offsets));
     for (const TermId term : gone) TRY(offsets_.remove_offsets(doc, term));
   }
-  TRY(tx.set(term_list_key, new_terms.to_stored()));
+  // The same terms as before leave the stored list as it is.
+  if (terms_changed) TRY(tx.set(term_list_key, new_terms.to_stored()));
   state_.total_doc_length += extraction.length;
   if (resolved.is_new) ++state_.doc_count;
   state_changed_ = true;

@@ -10,6 +10,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -256,6 +257,51 @@ TEST_F(FullTextIndexTest, EveryStepChangingTheIndexWritesItsState) {
     }
     EXPECT_GT(changing_steps, 60u);
   }
+}
+
+// A record indexed again with the same text writes only the index state: its postings, length,
+// term list and term sets stay as stored. Changing one word writes the term list again.
+TEST_F(FullTextIndexTest, TheSameTextAgainWritesOnlyTheState) {
+  use_small_index("again", false);
+  const std::vector<std::string> texts = {"oak pine", "elm birch oak", "fir yew ash", "cedar oak", "pine fir"};
+  for (std::size_t i = 0; i < texts.size(); ++i) ASSERT_TRUE(step_text(thing("post", std::int64_t(i)), texts[i]).has_value());
+  commit_and_reopen();
+  const auto state_key = key::index_full_text_state_key(*names_).value();
+  DocId doc = 0;
+  {
+    auto index = open(TreeStoreMode::Read);
+    ASSERT_TRUE(index.has_value());
+    doc = index->get_doc_id(*txn_->lock(), thing("post", 1)).value().value();
+  }
+  const auto term_list = key::index_term_list_key(*names_, doc).value();
+  struct Case {
+    std::string text;
+    bool term_list_written;
+  };
+  for (const Case& c : {Case{"elm birch oak", false}, Case{"elm birch yew", true}}) {
+    SCOPED_TRACE(c.text);
+    const auto before = dump();
+    kvs::WriteWatch watch(kvs::Key{0xFF});
+    txn_->lock()->watch_writes(watch);
+    const auto r = step_text(thing("post", 1), c.text);
+    txn_->lock()->unwatch_writes(watch);
+    ASSERT_TRUE(r.has_value()) << r.error().to_string();
+    EXPECT_TRUE(watch.written(state_key));
+    EXPECT_EQ(watch.written(term_list), c.term_list_written);
+    if (!c.term_list_written) {
+      for (const auto& [k, v] : before) EXPECT_TRUE(k == state_key || !watch.written(k));
+      EXPECT_EQ(dump(), before);
+    }
+    commit_and_reopen();
+  }
+  auto index = open(TreeStoreMode::Read);
+  ASSERT_TRUE(index.has_value());
+  Model model;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    std::istringstream words(i == 1 ? "elm birch yew" : texts[i]);
+    for (std::string w; words >> w;) model[std::int64_t(i)].push_back(w);
+  }
+  expect_matches(*this, *index, model, false);
 }
 
 // Two transactions writing one index, each a record of its own: the one committing later is

@@ -5,7 +5,8 @@
 // internal nodes carry payloads like those in leaves.
 //
 // - Insertion splits a full child (median m = len/2 goes up, the left half keeps the child's id)
-//   before it descends into it, so it is one pass from the root down.
+//   before it descends into it, so it is one pass from the root down. A key that already carries
+//   the payload changes no node (apply_sorted's alike).
 // - Deletion is one pass too: before the pass enters a child with fewer than t keys, the child
 //   borrows through the parent from its right sibling (the left one only for the last child) or
 //   merges with it; a key in an internal node is replaced by its predecessor or successor, or

@@ -762,5 +762,47 @@ TEST_F(BTreeTest, ASortedRunIntoOneLeafChangesThatLeafAlone) {
   for (const std::string& k : keys) EXPECT_EQ(find(tree, k), 7u) << k;
 }
 
+// A key set again to the payload it carries changes no node, whichever road sets it: one insert
+// (of a leaf's key or an inner node's) or a sorted run; a run with one new payload among them
+// changes that key's leaf alone.
+TEST_F(BTreeTest, AKeyKeepingItsPayloadChangesNoNode) {
+  auto tree = fresh_tree(8);
+  const std::vector<std::string> stored = {"a", "c", "e", "g", "i", "k", "m", "o", "q", "s", "u", "w", "y", "z", "zz", "zzz"};
+  for (const std::string& k : stored) insert(tree, k, 1);
+  ASSERT_TRUE(tx_->commit().has_value());
+  tx_.emplace(kvs::Transaction::begin(db_, true).value());
+  const auto root = node<TrieKeys>(*tree.state().root);
+  ASSERT_NE(root.children(), nullptr);
+  const std::string inner = text_of(root.keys().key_at(0).value());
+  for (const std::string& k : {std::string("a"), inner, std::string("zzz")}) {
+    SCOPED_TRACE(k);
+    auto store = writer<TrieKeys>();
+    ASSERT_TRUE(tree.insert(*tx_, store, kb(k), 1).has_value());
+    EXPECT_EQ(store.updated_count(), 0u);
+    EXPECT_FALSE(store.finish(*tx_).value());
+  }
+  struct Run {
+    std::optional<std::string> changed;  // the one key given a new payload
+    std::size_t updated;
+  };
+  for (const Run& run : {Run{std::nullopt, 0}, Run{"e", 1}}) {
+    SCOPED_TRACE(run.changed.value_or("none"));
+    std::size_t at = 0;
+    const NextKeyChange next = [&](KeyChange& change) -> Result<bool> {
+      if (at == stored.size()) return false;
+      const std::string& k = stored[at++];
+      change.key = kb(k);
+      change.payload = run.changed == k ? 5 : 1;
+      return true;
+    };
+    auto store = writer<TrieKeys>();
+    ASSERT_TRUE(tree.apply_sorted(*tx_, store, next).has_value());
+    EXPECT_EQ(store.updated_count(), run.updated);
+    EXPECT_EQ(store.finish(*tx_).value(), run.updated > 0);
+  }
+  EXPECT_EQ(find(tree, "e"), 5u);
+  EXPECT_EQ(find(tree, "a"), 1u);
+}
+
 }  // namespace engine_idx_trees_btree_test
 }  // namespace tolvane::idx
