@@ -107,10 +107,9 @@ Result<void> BTree<K>::insert_non_full(kvs::Transaction& tx, Store& store, NodeI
     Stored node = TRY(store.get_node_mut(tx, current));
     K& keys = node.node.keys();
     if (!node.node.is_internal() || keys.get(key)) {
-      // A key that already carries the payload leaves its node as stored: nothing to write.
-      if (keys.get(key) == payload) return store.set_node(std::move(node), false);
-      keys.insert(key, payload);
-      return store.set_node(std::move(node), true);
+      // A key that already carried the payload leaves its node as stored: nothing to write.
+      const bool changed = keys.insert(key, payload) != payload;
+      return store.set_node(std::move(node), changed);
     }
     const std::size_t position = keys.child_position(key);
     const NodeId child_id = TRY(btree_child_at(*node.node.children(), position, "BTree::insert_non_full"));
@@ -256,10 +255,7 @@ Result<void> BTree<K>::apply_sorted(kvs::Transaction& tx, Store& store, const Ne
     while (run && fits_leaf(*run, change)) {
       K& keys = run->leaf.node.keys();
       if (change.payload) {
-        if (keys.get(change.key) != change.payload) {
-          keys.insert(change.key, *change.payload);
-          changed = true;
-        }
+        if (keys.insert(change.key, *change.payload) != change.payload) changed = true;
       } else if (keys.remove(change.key)) {
         changed = true;
       }
