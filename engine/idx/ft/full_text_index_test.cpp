@@ -264,7 +264,9 @@ TEST_F(FullTextIndexTest, EveryStepChangingTheIndexWritesItsState) {
 TEST_F(FullTextIndexTest, TheSameTextAgainWritesOnlyTheState) {
   use_small_index("again", false);
   const std::vector<std::string> texts = {"oak pine", "elm birch oak", "fir yew ash", "cedar oak", "pine fir"};
-  for (std::size_t i = 0; i < texts.size(); ++i) ASSERT_TRUE(step_text(thing("post", std::int64_t(i)), texts[i]).has_value());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    ASSERT_TRUE(step_text(thing("post", std::int64_t(i)), texts[i]).has_value());
+  }
   commit_and_reopen();
   const auto state_key = key::index_full_text_state_key(*names_).value();
   DocId doc = 0;

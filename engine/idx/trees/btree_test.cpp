@@ -767,7 +767,8 @@ TEST_F(BTreeTest, ASortedRunIntoOneLeafChangesThatLeafAlone) {
 // changes that key's leaf alone.
 TEST_F(BTreeTest, AKeyKeepingItsPayloadChangesNoNode) {
   auto tree = fresh_tree(8);
-  const std::vector<std::string> stored = {"a", "c", "e", "g", "i", "k", "m", "o", "q", "s", "u", "w", "y", "z", "zz", "zzz"};
+  const std::vector<std::string> stored = {"a", "c", "e", "g", "i", "k", "m", "o",
+                                           "q", "s", "u", "w", "y", "z", "zz", "zzz"};
   for (const std::string& k : stored) insert(tree, k, 1);
   ASSERT_TRUE(tx_->commit().has_value());
   tx_.emplace(kvs::Transaction::begin(db_, true).value());
