@@ -336,6 +336,27 @@ TEST_F(FullTextIndexTest, TwoWritersOfOneIndexConflict) {
   expect_matches(*this, *index, model, false);
 }
 
+// A removal of the index (its keys and, beside them, its state, as REMOVE INDEX deletes them)
+// committed while a writer of it was open refuses that writer's commit: the keys it wrote under
+// the index leave no stray trace behind.
+TEST_F(FullTextIndexTest, AWriterAndARemovalOfTheIndexConflict) {
+  ASSERT_TRUE(step_text(thing("post", 1), "oak pine").has_value());
+  commit_and_reopen();
+  ASSERT_TRUE(step_text(thing("post", 2), "elm birch").has_value());
+  {
+    auto other = kvs::Transaction::begin(db_, true).value();
+    const auto root = key::IndexRoot{"test", "test", "post", names_->ix}.encode().value();
+    ASSERT_TRUE(other.delete_prefix(root, 1000).has_value());
+    ASSERT_TRUE(other.del(key::index_full_text_state_key(*names_).value()).has_value());
+    ASSERT_TRUE(other.commit().has_value());
+  }
+  const auto refused = txn_->lock()->commit();
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().kind(), EngineErrorKind::Tx);
+  txn_ = kvs::Transaction::enclose(kvs::Transaction::begin(db_, false).value());
+  EXPECT_TRUE(dump().empty());
+}
+
 TEST_F(FullTextIndexTest, OpeningReadsStateAndParameters) {
   auto fresh = open(TreeStoreMode::Read);
   ASSERT_TRUE(fresh.has_value()) << fresh.error().to_string();
