@@ -121,6 +121,16 @@ const std::vector<Step>& corpus() {
        "FOR $i IN [1, 2, 3] { CREATE type::thing('reading', $i) SET g = $i % 2, v = $i; }"},
       {"BEGIN; CREATE reading:4 SET g = 1, v = 0; DELETE reading; COMMIT"},
       {"SELECT * FROM span"},
+      // A full-text index whose trees are of the least order, so that its writes split, merge and
+      // borrow through several levels: records written in one statement, most of them deleted in
+      // one, one more alone, then the rest.
+      {"DEFINE INDEX note_ft ON note FIELDS body SEARCH ANALYZER simple BM25 DOC_IDS_ORDER 2 DOC_LENGTHS_ORDER 2 "
+       "POSTINGS_ORDER 2 TERMS_ORDER 2 HIGHLIGHTS; "
+       "FOR $n IN [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14] { CREATE type::thing('note', $n) "
+       "SET body = 'smoke w' + <string>($n % 4) + ' n' + <string>$n; }"},
+      {"DELETE note WHERE meta::id(id) > 3"},
+      {"DELETE note:2; SELECT id, search::score(1) AS s FROM note WHERE body @1@ 'smoke' ORDER BY id"},
+      {"DELETE note"},
       {"REMOVE TABLE item"},
   };
   return steps;
@@ -192,6 +202,17 @@ class Store {
   std::optional<NotificationReceiver> notifications_;
 };
 
+// Every tree of each full-text index of the corpus proves sound as ANALYZE counts it; an index
+// not defined yet, or removed, answers that it does not exist.
+void expect_sound_indexes(Store& store, const std::string& after) {
+  for (const char* query : {"ANALYZE INDEX bio_ft ON person", "ANALYZE INDEX note_ft ON note"}) {
+    const std::string answer = store.run(Step{query});
+    const bool absent = answer.find("does not exist") != std::string::npos;
+    EXPECT_TRUE(absent || (answer.find("error: ") == std::string::npos && answer.find("failed: ") == std::string::npos))
+        << query << " after " << after << "\n" << answer;
+  }
+}
+
 // Whether two dumps hold the same keys with the same values; keys and values holding a live
 // query's id (new in each store) only need the same sizes.
 bool same_store(const std::vector<kvs::KeyVal>& a, const std::vector<kvs::KeyVal>& b, bool exact) {
@@ -246,12 +267,15 @@ TEST(RefusedAllocation, EveryRefusalLeavesTheStoreAsItWasAndTheNextStatementAnsw
       ASSERT_TRUE(same_store(before, refused.dump(), true))
           << "the store changed under a refused statement: " << step.text << "\nrefused at allocation " << n
           << "\nanswered: " << answer;
+      expect_sound_indexes(refused, step.text + " refused at allocation " + std::to_string(n));
+      if (HasFailure()) return;
       n += n < every ? 1 : 1 + rng() % (n / 16 + 1);
     }
     const std::string expected = fresh.run(step);
     EXPECT_EQ(*completed, expected) << step.text << "\n(after " << n - 1 << " refusals)";
     EXPECT_TRUE(same_store(fresh.dump(), refused.dump(), !live_seen))
         << "the store differs from a fresh one's after: " << step.text;
+    expect_sound_indexes(refused, step.text);
     if (HasFailure()) return;
   }
   EXPECT_GT(refusals, corpus().size());

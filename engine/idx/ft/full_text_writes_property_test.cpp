@@ -8,18 +8,23 @@
 // (ended by CANCEL, or failed by a statement after writing into the index). Searches at random
 // points between the writes (inside the statement and the transaction too, kept in a log table)
 // and at the end, with their scores, highlights and offsets, must answer the same on every store;
-// ANALYZE too on those that made the same writes in the same order (blocks too), where the trees keep to
-// one node each. Every other round the trees are of the least orders, so that the writes split,
+// ANALYZE's key counts of every tree too on those that made the same writes in the same order
+// (blocks too). The writes include statements of many records: an INSERT of dozens, and DELETEs
+// and UPDATEs by a condition that take most of the table, or a stretch or a share of it, at once.
+// Most rounds the trees are of small orders (2 to 5, every tree alike), so that the writes split,
 // merge and borrow through several levels; a writer's postings then go into their tree sorted
 // by key, a run of them a leaf at once, so the postings tree's shape (not what it holds) follows
-// how the writes were grouped, and ANALYZE is not compared.
+// how the writes were grouped, and only ANALYZE's key counts are compared. ANALYZE, which proves every tree of
+// the index sound as it counts it, runs after every write of one store and must answer.
 // The seeds and the budget: testing/random_index_values.h.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
+#include <functional>
 #include <map>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -34,6 +39,8 @@ using tolvane::test::QueryStore;
 constexpr std::size_t kIds = 14;
 constexpr std::size_t kWrites = 70;
 constexpr std::size_t kChecks = 6;
+// Statements of many records take ids from here on, up to kIds + kBulkIds.
+constexpr std::size_t kBulkIds = 240;
 
 const std::vector<std::string> kWords = {"amber", "birch", "cedar", "delta", "ember", "fjord", "grove", "heath",
                                          "Amber", "BIRCH", "cedar's", "dune"};
@@ -42,9 +49,13 @@ const char* const kSchema =
     "DEFINE ANALYZER simple TOKENIZERS blank,class FILTERS lowercase;"
     "DEFINE TABLE log;";
 const char* const kIndex = "DEFINE INDEX body ON note FIELDS body SEARCH ANALYZER simple BM25 HIGHLIGHTS;";
-const char* const kSmallIndex =
-    "DEFINE INDEX body ON note FIELDS body SEARCH ANALYZER simple BM25 "
-    "DOC_IDS_ORDER 2 DOC_LENGTHS_ORDER 2 POSTINGS_ORDER 3 TERMS_ORDER 2 HIGHLIGHTS;";
+// Every tree of the index at one small order.
+std::string small_index(std::size_t order) {
+  return fmt::format(
+      "DEFINE INDEX body ON note FIELDS body SEARCH ANALYZER simple BM25 "
+      "DOC_IDS_ORDER {0} DOC_LENGTHS_ORDER {0} POSTINGS_ORDER {0} TERMS_ORDER {0} HIGHLIGHTS;",
+      order);
+}
 
 class Draw {
  public:
@@ -92,6 +103,62 @@ struct Script {
   std::vector<std::string> searches;                // asked again at the end
 };
 
+// A condition on a record's id and the model's reading of it: all but the few lowest ids, a
+// stretch of ids, or every m-th one.
+std::pair<std::string, std::function<bool(std::size_t)>> bulk_condition(Draw& draw) {
+  const std::size_t span = kIds + kBulkIds;
+  switch (draw.below(3)) {
+    case 0: {
+      const std::size_t keep = draw.below(kIds);
+      return {fmt::format("meta::id(id) > {}", keep), [keep](std::size_t id) { return id > keep; }};
+    }
+    case 1: {
+      const std::size_t from = draw.below(span);
+      const std::size_t to = from + 1 + draw.below(span - from);
+      return {fmt::format("meta::id(id) >= {} AND meta::id(id) <= {}", from, to),
+              [from, to](std::size_t id) { return id >= from && id <= to; }};
+    }
+    default: {
+      const std::size_t m = 2 + draw.below(4);
+      const std::size_t r = draw.below(m);
+      std::string ids;
+      for (std::size_t id = r; id <= span; id += m) ids += fmt::format("{}{}", ids.empty() ? "" : ", ", id);
+      return {fmt::format("meta::id(id) INSIDE [{}]", ids), [m, r](std::size_t id) { return id % m == r; }};
+    }
+  }
+}
+
+// A statement of many records: an INSERT of new ones, or a DELETE or an UPDATE by a condition on
+// the id that takes most of the table, a stretch of it or a share of it.
+std::string bulk_write(Draw& draw, std::map<std::size_t, std::string>& bodies) {
+  switch (draw.below(3)) {
+    case 0: {
+      std::string rows;
+      for (std::size_t n = 8 + draw.below(60); n > 0; --n) {
+        const std::size_t id = kIds + 1 + draw.below(kBulkIds);
+        if (bodies.contains(id)) continue;
+        const std::string body = draw.body();
+        rows += fmt::format("{}{{id: note:{}, body: {}}}", rows.empty() ? "" : ", ", id, body);
+        bodies[id] = body;
+      }
+      return rows.empty() ? "RETURN NONE" : "INSERT INTO note [" + rows + "] RETURN NONE";
+    }
+    case 1: {
+      const auto [condition, leaves] = bulk_condition(draw);
+      std::erase_if(bodies, [&](const auto& entry) { return leaves(entry.first); });
+      return "DELETE note WHERE " + condition;
+    }
+    default: {
+      const auto [condition, changes] = bulk_condition(draw);
+      const std::string body = draw.body();
+      for (auto& [id, old] : bodies) {
+        if (changes(id)) old = body;
+      }
+      return "UPDATE note SET body = " + body + " WHERE " + condition + " RETURN NONE";
+    }
+  }
+}
+
 Script draw_script(std::uint64_t seed) {
   Draw draw(seed);
   Script out;
@@ -102,6 +169,20 @@ Script draw_script(std::uint64_t seed) {
       const std::string terms = draw.search();
       out.steps.push_back(fmt::format("CREATE log:{} SET got = ({})", ++checks, search_query(terms)));
       out.searches.push_back(terms);
+    }
+    if (draw.below(6) == 0) {
+      out.steps.push_back(bulk_write(draw, bodies));
+      continue;
+    }
+    if (draw.below(10) == 0) {
+      // The table emptied one record at a time, the last few in any order: its trees shrink to a
+      // root over two leaves, then to one leaf, then to none.
+      std::vector<std::size_t> ids;
+      for (const auto& [id, body] : bodies) ids.push_back(id);
+      for (std::size_t n = ids.size(); n > 1; --n) std::swap(ids[n - 1], ids[draw.below(n)]);
+      for (const std::size_t id : ids) out.steps.push_back(fmt::format("DELETE note:{}", id));
+      bodies.clear();
+      continue;
     }
     const std::size_t id = 1 + draw.below(kIds);
     const bool present = bodies.contains(id);
@@ -147,7 +228,14 @@ Answers answers_of(QueryStore& store, const Script& script) {
   for (const std::string& terms : script.searches) {
     out.searches.push_back(tolvane::test::answer_text(store.last(search_query(terms))));
   }
-  out.analyze = tolvane::test::answer_text(store.last("ANALYZE INDEX body ON note"));
+  // The keys each tree holds: its shape (depth, nodes, bytes) follows how the writes were grouped.
+  const std::string analyzed = tolvane::test::answer_text(store.last("ANALYZE INDEX body ON note"));
+  static const std::regex keys_count("keys_count\"?:\\s*([0-9]+)");
+  for (auto it = std::sregex_iterator(analyzed.begin(), analyzed.end(), keys_count); it != std::sregex_iterator();
+       ++it) {
+    out.analyze += (*it)[1].str() + " ";
+  }
+  if (out.analyze.empty()) out.analyze = analyzed;
   return out;
 }
 
@@ -155,11 +243,19 @@ TEST(FullTextWritesProperty, WritesGroupedInAnyWayAnswerAsOneAtATimeAndAsARebuil
   for (const std::uint64_t seed : tolvane::test::index_property_seeds(160, 6)) {
     SCOPED_TRACE(fmt::format("seed {} (TOLVANE_PROPERTY_SEED={} repeats it)", seed, seed));
     const Script script = draw_script(seed);
-    const bool small = seed % 2 == 1;
-    const std::string index = small ? kSmallIndex : kIndex;
+    // Orders 2 to 5, and the default orders, in turn.
+    const std::size_t order = 2 + seed % 5;
+    const bool small = order <= 5;
+    const std::string index = small ? small_index(order) : kIndex;
+    SCOPED_TRACE(small ? fmt::format("every tree of order {}", order) : std::string("the default orders"));
 
+    // One at a time, every tree of the index proven sound after each write.
     QueryStore alone;
-    run_clean(alone, std::string(kSchema) + index + joined(script.steps), "one at a time");
+    run_clean(alone, std::string(kSchema) + index, "one at a time");
+    for (const std::string& step : script.steps) {
+      run_clean(alone, step + "; ANALYZE INDEX body ON note;", "one at a time");
+      if (HasFatalFailure()) return;
+    }
     QueryStore statement;
     run_clean(statement, std::string(kSchema) + index + "FOR $once IN [1] {\n" + joined(script.steps) + "};",
               "one statement");
@@ -244,7 +340,7 @@ TEST(FullTextWritesProperty, WritesGroupedInAnyWayAnswerAsOneAtATimeAndAsARebuil
       const Answers got = answers_of(*store, script);
       EXPECT_EQ(got.log, expected.log) << road << "\n" << joined(script.steps);
       EXPECT_EQ(got.searches, expected.searches) << road << "\n" << joined(script.steps);
-      if (!small) EXPECT_EQ(got.analyze, expected.analyze) << road << "\n" << joined(script.steps);
+      EXPECT_EQ(got.analyze, expected.analyze) << road << "\n" << joined(script.steps);
     }
     const Answers from_troubled = answers_of(troubled, script);
     EXPECT_EQ(from_troubled.log, expected.log) << "troubled\n" << joined(script.steps);

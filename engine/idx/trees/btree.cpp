@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <compare>
-#include <deque>
 #include <string>
 #include <unordered_set>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "engine/err/engine_error.h"
 
@@ -210,9 +211,16 @@ Result<void> BTree<K>::settle_leaf(kvs::Transaction& tx, Store& store, LeafRun r
     const PathStep& step = run.path[level - 1];
     Stored parent = TRY(store.get_node_mut(tx, step.id));
     auto* internal = std::get_if<typename Node::Internal>(&parent.node.shape);
-    if (!internal || internal->children.size() < 2 || step.position >= internal->children.size() ||
-        internal->children[step.position] != node.id) {
+    if (!internal || step.position >= internal->children.size() || internal->children[step.position] != node.id) {
       return fail(err::CorruptedIndex{"BTree::settle_leaf"});
+    }
+    if (internal->children.size() == 1) {
+      // A root whose last key went into a merge of one-by-one deletion keeps its single child
+      // until the next pass through it: this one. The short node becomes the root.
+      if (state_.root != parent.id || !internal->keys.is_empty()) return fail(err::CorruptedIndex{"BTree::settle_leaf"});
+      TRY(store.remove_node(parent.id, std::move(parent.key)));
+      state_.root = node.id;
+      break;
     }
     // The sibling on the right, the left one only for the last child, as delete_key takes them.
     const bool last = step.position + 1 == internal->children.size();
@@ -231,14 +239,14 @@ Result<void> BTree<K>::settle_leaf(kvs::Transaction& tx, Store& store, LeafRun r
     changed = true;
   }
   if (state_.root == node.id && node.node.keys().is_empty()) {
-    if (const std::vector<NodeId>* children = node.node.children()) {
-      // The root gave its last key to a merge below it: the tree is one level lower.
-      if (children->size() != 1) return fail(err::CorruptedIndex{"BTree::settle_leaf"});
-      const NodeId child = children->front();
-      TRY(store.remove_node(node.id, std::move(node.key)));
-      state_.root = child;
-      return {};
-    }
+    const std::vector<NodeId>* children = node.node.children();
+    // The root gave its last key to a merge below it: the tree is one level lower. Or a leaf the
+    // run emptied became the root above: the tree is empty.
+    if (children && children->size() != 1) return fail(err::CorruptedIndex{"BTree::settle_leaf"});
+    const std::optional<NodeId> child = children ? std::optional<NodeId>(children->front()) : std::nullopt;
+    TRY(store.remove_node(node.id, std::move(node.key)));
+    state_.root = child;
+    return {};
   }
   return store.set_node(std::move(node), changed);
 }
@@ -552,23 +560,57 @@ Result<NodeId> BTree<K>::merge_nodes(Store& store, typename Node::Internal& pare
 
 template <class K>
 Result<BTreeStatistics> BTree<K>::gather_statistics(kvs::Transaction& tx, const Store& store) const {
+  // A node to visit: its id, its depth and the keys it must lie strictly between.
+  struct Visit {
+    NodeId id = 0;
+    std::uint32_t depth = 0;
+    std::optional<KeyBytes> lower;
+    std::optional<KeyBytes> upper;
+  };
+  const auto bad = [](NodeId id, std::string_view what) {
+    return fail(err::CorruptedIndex{fmt::format("BTree::gather_statistics: node {} {}", id, what)});
+  };
   BTreeStatistics stats;
-  std::deque<std::pair<NodeId, std::uint32_t>> queue;
-  // Every node of a sound tree has one parent; a node met twice is damage, not a second count.
+  std::vector<Visit> stack;
   std::unordered_set<NodeId> seen;
-  if (state_.root) queue.emplace_front(*state_.root, 1);
-  while (!queue.empty()) {
-    const auto [id, depth] = queue.front();
-    queue.pop_front();
-    if (!seen.insert(id).second) return fail(err::CorruptedIndex{"BTree::gather_statistics"});
+  std::optional<std::uint32_t> leaf_depth;
+  if (state_.root) stack.push_back(Visit{*state_.root, 1, std::nullopt, std::nullopt});
+  while (!stack.empty()) {
+    Visit visit = std::move(stack.back());
+    stack.pop_back();
+    if (visit.depth > kBTreeMaxDepth) return bad(visit.id, "lies deeper than any sound tree");
+    // Every node of a sound tree has one parent; a node met twice is damage, not a second count.
+    if (!seen.insert(visit.id).second) return fail(err::CorruptedIndex{"BTree::gather_statistics"});
+    if (visit.id >= state_.next_node_id) return bad(visit.id, "has an id the tree has not handed out");
     // Each node is let go once counted: the walk never fills the cache with the whole tree.
-    const SharedNode<Node> node = TRY(store.peek_node(tx, id));
-    stats.keys_count += node->node.keys().len();
-    stats.max_depth = std::max(stats.max_depth, depth);
+    const SharedNode<Node> shared = TRY(store.peek_node(tx, visit.id));
+    const Node& node = shared->node;
+    const std::vector<KeyEntry> entries = node.keys().entries();
+    const bool is_root = state_.root == visit.id;
+    const std::vector<NodeId>* children = node.children();
+    if (entries.size() > full_size_) return bad(visit.id, "holds more keys than a full node");
+    if (!is_root && entries.size() + 1 < state_.minimum_degree) return bad(visit.id, "holds fewer keys than t - 1");
+    if (is_root && !children && entries.empty()) return bad(visit.id, "is a root leaf without keys");
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const KeyBytes& key = entries[i].first;
+      if (i > 0 && btree_key_order(entries[i - 1].first, key) >= 0) return bad(visit.id, "holds keys out of order");
+      if (visit.lower && btree_key_order(*visit.lower, key) >= 0) return bad(visit.id, "holds a key below its range");
+      if (visit.upper && btree_key_order(key, *visit.upper) >= 0) return bad(visit.id, "holds a key above its range");
+    }
+    stats.keys_count += entries.size();
+    stats.max_depth = std::max(stats.max_depth, visit.depth);
     stats.nodes_count += 1;
-    stats.total_size += node->size;
-    if (const auto* children = node->node.children()) {
-      for (const NodeId child : *children) queue.emplace_front(child, depth + 1);
+    stats.total_size += shared->size;
+    if (!children) {
+      if (leaf_depth && *leaf_depth != visit.depth) return bad(visit.id, "is a leaf at another depth than the first");
+      leaf_depth = visit.depth;
+      continue;
+    }
+    if (children->size() != entries.size() + 1) return bad(visit.id, "has not one child more than keys");
+    for (std::size_t i = children->size(); i-- > 0;) {
+      std::optional<KeyBytes> lower = i == 0 ? visit.lower : std::optional<KeyBytes>(entries[i - 1].first);
+      std::optional<KeyBytes> upper = i == entries.size() ? visit.upper : std::optional<KeyBytes>(entries[i].first);
+      stack.push_back(Visit{(*children)[i], visit.depth + 1, std::move(lower), std::move(upper)});
     }
   }
   return stats;

@@ -21,8 +21,10 @@
 //   removal) goes straight into that leaf, while the leaf is in hand, so a run of keys falling
 //   into one leaf costs one descent. A leaf its removals left short of keys is mended once, from
 //   the leaf up, when the run leaves it: merged with a sibling, or refilled from it with as many
-//   keys as even the two out. So the tree it leaves may be shaped otherwise than one-by-one calls
-//   leave it; insert and delete_key alone move one key a borrow.
+//   keys as even the two out. A root that one-by-one deletion left without keys over its one
+//   child (as delete_key may) gives way to that child when a mend reaches it. So the tree it
+//   leaves may be shaped otherwise than one-by-one calls leave it; insert and delete_key alone
+//   move one key a borrow.
 //
 // The tree holds only its BState; its owner saves it and guards tree and store with one lock.
 #pragma once
@@ -98,7 +100,12 @@ class BTree {
   Result<NodeId> merge_nodes(Store& store, typename Node::Internal& parent, std::size_t index, Stored left,
                              Stored right);
 
-  // Counts keys, depth, nodes and stored bytes, reading every node once through a read store.
+  // Counts keys, depth, nodes and stored bytes, reading every node once through a read store,
+  // and proves the tree sound on the way: every node but the root within t - 1 and 2t - 1 keys
+  // (a root leaf holds one at least; an internal root without keys has one child, as one-by-one
+  // deletion leaves it), keys ascending and each inner key between its children's, one child
+  // more than keys, every leaf at one depth. A node met twice is CorruptedIndex
+  // "BTree::gather_statistics"; any other fault the same, followed by the node and what is wrong.
   Result<BTreeStatistics> gather_statistics(kvs::Transaction& tx, const Store& store) const;
 
  private:
@@ -138,7 +145,8 @@ class BTree {
   // Hands back a run's leaf, which its removals may have left below t - 1 keys: from it up its
   // path, a node short of keys merges with a sibling where both fit one node, else borrows from it
   // (a leaf as many keys as even the two out), until a node holds enough or the root is reached;
-  // a root left without keys gives way to its one child.
+  // a root left without keys gives way to its one child, and a leaf emptied so that it becomes
+  // the root leaves the tree empty.
   Result<void> settle_leaf(kvs::Transaction& tx, Store& store, LeafRun run, bool changed);
 
   Result<Step> delete_from_internal(kvs::Transaction& tx, Store& store, typename Node::Internal& node, KeySpan key);

@@ -805,5 +805,219 @@ TEST_F(BTreeTest, AKeyKeepingItsPayloadChangesNoNode) {
   EXPECT_EQ(find(tree, "a"), 1u);
 }
 
+// The keyless root one-by-one deletion leaves (its only key went into a merge of its two
+// children) is passed through by a sorted run whose leaf it leaves short: the run removes the
+// root and the tree is one level lower, or empty. Before, the run refused the tree as corrupted.
+TEST_F(BTreeTest, ASortedRunMendsTheKeylessRootOfOneByOneDeletion) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> removed;  // by one sorted run, after the root lost its key
+    std::map<std::string, std::uint64_t> left;
+  };
+  const std::vector<Case> cases = {
+      {"the leaf keeps a key", {"a"}, {{"c", 1}}},
+      {"the leaf goes whole", {"a", "c"}, {}},
+      {"a removal of an absent key beside", {"a", "b"}, {{"c", 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto tree = fresh_tree(2);
+    for (const char* k : {"a", "b", "c", "d"}) insert(tree, k, 1);
+    EXPECT_EQ(remove(tree, "d"), 1u);
+    EXPECT_EQ(remove(tree, "b"), 1u);
+    ASSERT_TRUE(keys_in<TrieKeys>(*tree.state().root).empty());
+    std::size_t at = 0;
+    const NextKeyChange next = [&](KeyChange& change) -> Result<bool> {
+      if (at == c.removed.size()) return false;
+      change.key = kb(c.removed[at++]);
+      change.payload = std::nullopt;
+      return true;
+    };
+    auto done = in_store<TrieKeys>([&](auto& store) { return tree.apply_sorted(*tx_, store, next); });
+    ASSERT_TRUE(done.has_value()) << done.error().to_string();
+    check(tree, c.left);
+    EXPECT_EQ(tree.gather_statistics(*tx_, reader<TrieKeys>()).value().keys_count, c.left.size());
+  }
+}
+
+// The statistics walk proves the tree sound: a tree the one-by-one roads leave (a keyless root
+// included) is counted, and each kind of damage is refused with the node and what is wrong.
+TEST_F(BTreeTest, StatisticsRefuseATreeOutOfItsBounds) {
+  using Node = BTreeNode<TrieKeys>;
+  const auto keys = [](std::initializer_list<const char*> ks) {
+    TrieKeys out;
+    for (const char* k : ks) out.insert(kb(k), 1);
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<NodeId, Node>> nodes;  // node 0 is the root
+    std::string error;                          // empty: sound
+  };
+  const std::vector<Case> cases = {
+      {"a sound two-level tree", {{0, Node::internal(keys({"c"}), {1, 2})}, {1, Node::leaf(keys({"a"}))},
+                                  {2, Node::leaf(keys({"d"}))}}, ""},
+      {"a keyless root over one child", {{0, Node::internal(keys({}), {1})}, {1, Node::leaf(keys({"a", "b"}))}}, ""},
+      {"a leaf below t - 1 keys", {{0, Node::internal(keys({"c"}), {1, 2})}, {1, Node::leaf(keys({}))},
+                                   {2, Node::leaf(keys({"d"}))}}, "node 1 holds fewer keys than t - 1"},
+      {"a full node and more", {{0, Node::leaf(keys({"a", "b", "c", "d"}))}}, "node 0 holds more keys than a full node"},
+      {"a key left of its separator on the right",
+       {{0, Node::internal(keys({"c"}), {1, 2})}, {1, Node::leaf(keys({"a"}))}, {2, Node::leaf(keys({"b"}))}},
+       "node 2 holds a key below its range"},
+      {"a key right of its separator on the left",
+       {{0, Node::internal(keys({"c"}), {1, 2})}, {1, Node::leaf(keys({"d"}))}, {2, Node::leaf(keys({"e"}))}},
+       "node 1 holds a key above its range"},
+      {"a child too few", {{0, Node::internal(keys({"c", "e"}), {1, 2})}, {1, Node::leaf(keys({"a"}))},
+                          {2, Node::leaf(keys({"d"}))}}, "node 0 has not one child more than keys"},
+      {"leaves at two depths",
+       {{0, Node::internal(keys({"c"}), {1, 2})}, {1, Node::leaf(keys({"a"}))},
+        {2, Node::internal(keys({"e"}), {3, 4})}, {3, Node::leaf(keys({"d"}))}, {4, Node::leaf(keys({"f"}))}},
+       "node 3 is a leaf at another depth than the first"},
+      {"an empty root leaf", {{0, Node::leaf(keys({}))}}, "node 0 is a root leaf without keys"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BState state = BState::fresh(2).value();
+    state.root = 0;
+    state.next_node_id = 16;
+    auto tree = BTree<TrieKeys>::from_state(state).value();
+    auto store = writer<TrieKeys>();
+    for (const auto& [id, n] : c.nodes) {
+      auto made = store.new_node(id, n);
+      ASSERT_TRUE(made.has_value());
+      ASSERT_TRUE(store.set_node(std::move(*made), true).has_value());
+    }
+    ASSERT_TRUE(store.finish(*tx_).has_value());
+    const auto got = tree.gather_statistics(*tx_, reader<TrieKeys>());
+    if (c.error.empty()) {
+      EXPECT_TRUE(got.has_value()) << got.error().to_string();
+    } else {
+      ASSERT_FALSE(got.has_value());
+      EXPECT_EQ(got.error().to_string(), "Index is corrupted: BTree::gather_statistics: " + c.error);
+    }
+  }
+}
+
+// The postings' shape: keys of one long shared prefix, then a term and a document id. Records of
+// two to eight terms are written one statement each, and then most of them, or all, leave in one
+// run; or records leave and come one at a time beside such runs. After every step the tree holds
+// the model's keys and passes the statistics walk's proof, at every small order and at a wide one.
+class SortedPostingsTest : public BTreeTest {
+ public:
+  static std::string posting(std::uint64_t term, std::uint64_t doc) {
+    std::string out = "posting-key-prefix/";
+    for (int i = 7; i >= 0; --i) out.push_back(static_cast<char>(term >> (8 * i)));
+    for (int i = 7; i >= 0; --i) out.push_back(static_cast<char>(doc >> (8 * i)));
+    return out;
+  }
+
+  using Run = std::map<std::string, std::optional<std::uint64_t>>;
+
+  void apply(BTree<TrieKeys>& tree, const Run& run) {
+    auto at = run.begin();
+    const NextKeyChange next = [&](KeyChange& change) -> Result<bool> {
+      if (at == run.end()) return false;
+      change.key = kb(at->first);
+      change.payload = at->second;
+      ++at;
+      return true;
+    };
+    auto done = in_store<TrieKeys>([&](auto& store) { return tree.apply_sorted(*tx_, store, next); });
+    ASSERT_TRUE(done.has_value()) << done.error().to_string();
+    for (const auto& [k, p] : run) {
+      if (p) {
+        model_[k] = *p;
+      } else {
+        model_.erase(k);
+      }
+    }
+    check_now(tree);
+  }
+
+  void check_now(const BTree<TrieKeys>& tree) {
+    check(tree, model_);
+    const auto stats = tree.gather_statistics(*tx_, reader<TrieKeys>());
+    ASSERT_TRUE(stats.has_value()) << stats.error().to_string();
+    EXPECT_EQ(stats->keys_count, model_.size());
+  }
+
+  void scenario(std::uint32_t degree, std::uint64_t seed) {
+    SCOPED_TRACE(::testing::Message() << "degree " << degree << " seed " << seed);
+    model_.clear();
+    auto tree = fresh_tree(degree);
+    std::mt19937_64 rng(seed);
+    const std::uint64_t docs = 40 + rng() % 120;
+    std::map<std::uint64_t, std::set<std::uint64_t>> terms_of;
+    const auto write = [&](std::uint64_t doc) {
+      Run run;
+      for (std::uint64_t n = 2 + rng() % 7; n > 0; --n) {
+        const std::uint64_t term = rng() % 14;
+        terms_of[doc].insert(term);
+        run[posting(term, doc)] = 1 + rng() % 3;
+      }
+      apply(tree, run);
+    };
+    const auto erase = [&](const std::vector<std::uint64_t>& leaving) {
+      Run run;
+      for (const std::uint64_t doc : leaving) {
+        for (const std::uint64_t term : terms_of[doc]) run[posting(term, doc)] = std::nullopt;
+        terms_of.erase(doc);
+      }
+      apply(tree, run);
+    };
+    for (std::uint64_t doc = 1; doc <= docs && !HasFailure(); ++doc) write(doc);
+    while (!terms_of.empty() && !HasFailure()) {
+      std::vector<std::uint64_t> present;
+      for (const auto& [doc, terms] : terms_of) present.push_back(doc);
+      switch (rng() % 4) {
+        case 0: {  // most of the table in one run
+          const std::size_t keep = rng() % (present.size() / 8 + 1);
+          erase(std::vector<std::uint64_t>(present.begin() + static_cast<std::ptrdiff_t>(keep), present.end()));
+          break;
+        }
+        case 1: {  // one record, and sometimes a new one
+          erase({present[rng() % present.size()]});
+          if (rng() % 2 == 0) write(docs + 1 + rng() % 1000);
+          break;
+        }
+        case 2: {  // one record, one key at a time: the road of single deletions
+          const std::uint64_t doc = present[rng() % present.size()];
+          for (const std::uint64_t term : terms_of[doc]) {
+            const std::string k = posting(term, doc);
+            auto done = in_store<TrieKeys>([&](auto& store) { return tree.delete_key(*tx_, store, kb(k)); });
+            ASSERT_TRUE(done.has_value()) << done.error().to_string();
+            model_.erase(k);
+          }
+          terms_of.erase(doc);
+          check_now(tree);
+          break;
+        }
+        default: {  // a stretch of any size
+          const std::size_t from = rng() % present.size();
+          const std::size_t count = 1 + rng() % (present.size() - from);
+          erase(std::vector<std::uint64_t>(present.begin() + static_cast<std::ptrdiff_t>(from),
+                                           present.begin() + static_cast<std::ptrdiff_t>(from + count)));
+          break;
+        }
+      }
+    }
+    if (HasFailure()) return;
+    EXPECT_TRUE(model_.empty());
+    EXPECT_EQ(tree.state().root, std::nullopt);
+  }
+
+ private:
+  std::map<std::string, std::uint64_t> model_;
+};
+
+TEST_F(SortedPostingsTest, RunsOfAnySizeLeaveASoundTreeAtEveryOrder) {
+  for (const std::uint32_t degree : {2u, 3u, 4u, 5u, 100u}) {
+    for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+      scenario(degree, 977 * seed + degree);
+      if (HasFailure()) return;
+    }
+  }
+}
+
 }  // namespace engine_idx_trees_btree_test
 }  // namespace tolvane::idx
