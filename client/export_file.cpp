@@ -39,7 +39,15 @@ std::expected<ExportOutput, err::IoError> open_in_place(const ExportTarget& targ
 std::expected<ExportOutput, err::IoError> open_regular_in_place(const ExportTarget& target, std::string_view why) {
   log::warn(kExportFileLog, "The export writes {} in place, not through a temporary file beside it: {}",
             target.path.string(), why);
-  return open_in_place(target, O_CREAT | O_TRUNC);
+  // A file there is opened as it is: in a sticky folder the kernel may refuse to create over
+  // another owner's file (protected regular files) what it lets that user write.
+  return open_in_place(target, target.existing ? O_TRUNC : O_CREAT | O_TRUNC);
+}
+
+// Whether the effective user may write the file at `path`, as opening it would tell.
+std::optional<err::IoError> write_refusal(const std::filesystem::path& path) {
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return std::nullopt;
+  return errno_io_error();
 }
 
 }  // namespace
@@ -62,11 +70,43 @@ std::expected<ExportTarget, err::IoError> export_target(const std::filesystem::p
   }
 }
 
-std::expected<ExportOutput, err::IoError> open_export(const ExportTarget& target) {
-  if (target.existing && S_ISDIR(target.existing->st_mode)) return std::unexpected(err::IoError::from_errno(EISDIR));
-  if (target.existing && !S_ISREG(target.existing->st_mode)) return open_in_place(target, 0);
+ExportRoad export_road(const std::optional<struct stat>& existing, const struct stat& folder, uid_t user,
+                       bool may_write) {
+  if (!existing) return ExportRoad::ThroughTemporary;
+  if (S_ISDIR(existing->st_mode)) return ExportRoad::Refused;
+  if (!S_ISREG(existing->st_mode)) return ExportRoad::IntoSpecialFile;
+  // Replaced through a rename, a file the user may not write would take the dump all the same.
+  if (!may_write) return ExportRoad::Refused;
   // A rename would leave the other names holding the old dump.
-  if (target.existing && target.existing->st_nlink > 1) return open_regular_in_place(target, "it has other hard links");
+  if (existing->st_nlink > 1) return ExportRoad::InPlaceLinked;
+  // In a sticky folder only the file's owner or the folder's may replace the file.
+  if ((folder.st_mode & S_ISVTX) != 0 && existing->st_uid != user && folder.st_uid != user) {
+    return ExportRoad::InPlaceSticky;
+  }
+  return ExportRoad::ThroughTemporary;
+}
+
+std::expected<ExportOutput, err::IoError> open_export(const ExportTarget& target) {
+  std::optional<err::IoError> refusal;
+  struct stat folder {};
+  if (target.existing && S_ISREG(target.existing->st_mode)) {
+    refusal = write_refusal(target.path);
+    const std::filesystem::path parent = target.path.parent_path();
+    if (::stat(parent.empty() ? "." : parent.c_str(), &folder) != 0) return std::unexpected(errno_io_error());
+  }
+  switch (export_road(target.existing, folder, ::geteuid(), !refusal)) {
+    case ExportRoad::Refused:
+      // A directory, or the file the user may not write, refused as opening it would be.
+      return std::unexpected(refusal.value_or(err::IoError::from_errno(EISDIR)));
+    case ExportRoad::IntoSpecialFile:
+      return open_in_place(target, 0);
+    case ExportRoad::InPlaceLinked:
+      return open_regular_in_place(target, "it has other hard links");
+    case ExportRoad::InPlaceSticky:
+      return open_regular_in_place(target, "its folder is sticky, and neither the folder nor the file is the user's");
+    case ExportRoad::ThroughTemporary:
+      break;
+  }
   // A name of its own length beside the target, so a target whose name is as long as a name may be
   // still has room for its temporary.
   const std::filesystem::path temp = target.path.parent_path() / (".export-" + sql::uuid_text(sql::uuid_v4()) + ".tmp");

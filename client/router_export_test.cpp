@@ -9,6 +9,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -588,9 +589,10 @@ TEST_F(RouterExport, TheFileCommandsKeepWhatIsAtThePath) {
 
 // Root passes every folder's mode: for its lifetime this thread leaves the override of file
 // permissions out of its effective capabilities (which are the thread's own), and takes it back.
+// `also_owner`: the override of file ownership too (a sticky folder's rule).
 class WithoutPermissionOverride {
  public:
-  WithoutPermissionOverride() {
+  explicit WithoutPermissionOverride(bool also_owner = false) {
     if (::geteuid() != 0) return;
     if (::syscall(SYS_capget, &header_, data_) != 0) {
       failed_ = true;
@@ -598,6 +600,7 @@ class WithoutPermissionOverride {
     }
     saved_ = data_[0].effective;
     data_[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+    if (also_owner) data_[0].effective &= ~(1u << CAP_FOWNER);
     failed_ = ::syscall(SYS_capset, &header_, data_) != 0;
     dropped_ = !failed_;
   }
@@ -672,6 +675,84 @@ TEST_F(RouterExport, ATargetWithOtherHardLinksIsWrittenInPlace) {
   ASSERT_EQ(::stat(path.c_str(), &after), 0);
   EXPECT_NE(after.st_ino, before.st_ino);
   EXPECT_EQ(file_text(path), empty_dump());
+}
+
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A file of the user's own that the user may not write is refused as opening it would be, before
+// anything is written, and stays as it was; once writable it takes the dump.
+TEST_F(RouterExport, AReadOnlyTargetIsRefusedAndKept) {
+  namespace fs = std::filesystem;
+  const std::string folder = dir_.sub("kept");
+  fs::create_directories(folder);
+  const std::string path = folder + "/dump.query";
+  write_file(path, "a dump the user keeps");
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+  RouteReply refused;
+  {
+    const WithoutPermissionOverride plain_user;
+    ASSERT_FALSE(plain_user.failed());
+    refused = with_file(RequestMethod::Export, path);
+  }
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().to_string(), "Failed to open `" + path + "`: Permission denied");
+  EXPECT_EQ(file_text(path), "a dump the user keeps");
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::group_read);
+  EXPECT_EQ(names_in(folder), std::vector<std::string>{"dump.query"});
+  fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+  {
+    const WithoutPermissionOverride plain_user;
+    ASSERT_TRUE(with_file(RequestMethod::Export, path).has_value());
+  }
+  EXPECT_EQ(file_text(path), empty_dump());
+  EXPECT_EQ(names_in(folder), std::vector<std::string>{"dump.query"});
+}
+
+// In a sticky folder that is not the user's, another owner's file the user may write takes the
+// dump in place: a rename over it would fail once the whole dump was written. The user's own file
+// there is still replaced through a temporary. Needs root, to give the folder and the file owners.
+TEST_F(RouterExport, AnotherOwnersFileInAStickyFolderIsWrittenInPlace) {
+  namespace fs = std::filesystem;
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the folder and the file other owners";
+  constexpr uid_t kFolderOwner = 65534;
+  constexpr uid_t kFileOwner = 65533;
+  const std::string folder = dir_.sub("shared");
+  fs::create_directories(folder);
+  ASSERT_EQ(::chown(folder.c_str(), kFolderOwner, kFolderOwner), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+  const std::string path = folder + "/dump.query";
+  write_file(path, "an older, longer file that must go away entirely");
+  ASSERT_EQ(::chown(path.c_str(), kFileOwner, kFileOwner), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  const std::string own = folder + "/own.query";
+  write_file(own, "the user's own file");
+  struct stat own_before {};
+  ASSERT_EQ(::stat(own.c_str(), &own_before), 0);
+  RouteReply written, replaced;
+  {
+    const WithoutPermissionOverride plain_user(true);
+    ASSERT_FALSE(plain_user.failed());
+    written = with_file(RequestMethod::Export, path);
+    replaced = with_file(RequestMethod::Export, own);
+  }
+  ASSERT_TRUE(written.has_value()) << written.error().to_string();
+  EXPECT_EQ(file_text(path), empty_dump());
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_uid, kFileOwner);
+  ASSERT_TRUE(replaced.has_value()) << replaced.error().to_string();
+  EXPECT_EQ(file_text(own), empty_dump());
+  ASSERT_EQ(::stat(own.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, own_before.st_ino);
+  EXPECT_EQ(names_in(folder), (std::vector<std::string>{"dump.query", "own.query"}));
 }
 
 }  // namespace client_router_export_test

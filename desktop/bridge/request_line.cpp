@@ -12,6 +12,7 @@ namespace {
 
 constexpr char kNotObject[] = "invalid request: not a JSON object";
 constexpr char kNoCommand[] = "invalid request: no \"cmd\" text";
+constexpr char kBytesAfter[] = "invalid request: bytes after the JSON value";
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -64,8 +65,6 @@ std::optional<std::size_t> value_end(std::string_view s, std::size_t at) {
 
 std::expected<RequestLine, std::string> split_request_line(std::string_view line) {
   using Json = nlohmann::json;
-  // The JSON library reads a NUL as the end of its text: a line holding one is no JSON object.
-  if (!sql::json_free_of_nul(line)) return std::unexpected(kNotObject);
   std::size_t at = skip_space(line, 0);
   if (at >= line.size() || line[at] != '{') return std::unexpected(kNotObject);
   at = skip_space(line, at + 1);
@@ -104,7 +103,11 @@ std::expected<RequestLine, std::string> split_request_line(std::string_view line
     if (at < line.size() && line[at] == '}') break;
     return std::unexpected(kNotObject);
   }
-  if (skip_space(line, at + 1) != line.size()) return std::unexpected(kNotObject);
+  // The JSON library reads a NUL as the end of its text: an object holding one is no JSON object
+  // (a scalar or a string read above may have taken it in). Past the object's end, any byte but
+  // white space, a NUL too, is a fault of its own.
+  if (!sql::json_free_of_nul(line.substr(0, at + 1))) return std::unexpected(kNotObject);
+  if (skip_space(line, at + 1) != line.size()) return std::unexpected(kBytesAfter);
   if (!command || !command->is_string()) return std::unexpected(kNoCommand);
   return RequestLine{command->get<std::string>(), args.value_or(std::string_view("{}"))};
 }

@@ -16,8 +16,9 @@ struct RequestLine {
   std::string_view args_json;
 };
 
-// The failure is the driver's rejection text: "invalid request: not a JSON object" or
-// "invalid request: no \"cmd\" text".
+// The failure is the driver's rejection text: "invalid request: not a JSON object",
+// "invalid request: bytes after the JSON value" (anything but white space after the object's end)
+// or "invalid request: no \"cmd\" text".
 std::expected<RequestLine, std::string> split_request_line(std::string_view line);
 
 }  // namespace tolvane::desktop::bridge

@@ -42,7 +42,6 @@ TEST(RequestLine, RefusesWhatIsNotARequest) {
       {"[]", &not_object},
       {R"("cmd")", &not_object},
       {R"({"cmd":"x")", &not_object},
-      {R"({"cmd":"x"} tail)", &not_object},
       {R"({"cmd":"x",})", &not_object},
       {R"({"cmd":"x","args":{"a":1})", &not_object},
       {R"({"cmd":"x","other":tru})", &not_object},
@@ -58,18 +57,48 @@ TEST(RequestLine, RefusesWhatIsNotARequest) {
     ASSERT_FALSE(split.has_value()) << line;
     EXPECT_EQ(split.error(), *text) << line;
   }
-  // The JSON library reads a NUL as the end of its text: a line holding one, wherever it stands,
-  // is no request (the line without it is).
+  // The JSON library reads a NUL as the end of its text: a line holding one inside the object is no
+  // request (the line without it is). One after the object is NamesBytesAfterTheObject's.
   const std::string nul(1, '\0');
-  for (const std::string& line : {R"({"cmd":"get_rooms"})" + nul, R"({"cmd":"get_rooms")" + nul + "}",
+  for (const std::string& line : {R"({"cmd":"get_rooms")" + nul + "}",
                                   R"({"cmd":"get_rooms","args":[1])" + nul + "}",
-                                  R"({"cmd":"get_rooms","args":123)" + nul + "}"}) {
+                                  R"({"cmd":"get_rooms","args":123)" + nul + "}",
+                                  R"({"cmd":"get_rooms","args":"a)" + nul + R"(b"})"}) {
     std::string without = line;
     std::erase(without, '\0');
     EXPECT_TRUE(split_request_line(without).has_value()) << without;
     auto split = split_request_line(line);
     ASSERT_FALSE(split.has_value()) << without;
     EXPECT_EQ(split.error(), not_object) << without;
+  }
+}
+
+// Past the object's end only white space may stand: anything else, NUL bytes too, is refused
+// with a text naming that fault rather than the object's.
+TEST(RequestLine, NamesBytesAfterTheObject) {
+  const std::string request = R"({"cmd":"get_rooms","args":{"a":1}})";
+  const std::string bytes_after = "invalid request: bytes after the JSON value";
+  const std::string nul(1, '\0');
+  const std::pair<std::string, const char*> refused[] = {
+      {request + nul, "one NUL"},
+      {request + std::string(4, '\0'), "NULs"},
+      {request + " \n" + nul, "a NUL after white space"},
+      {request + nul + " ", "white space after a NUL"},
+      {request + " tail", "a word"},
+      {request + "}", "a second closing brace"},
+      {request + R"({"cmd":"x"})", "a second object"},
+      {request + ",", "a comma"},
+  };
+  for (const auto& [line, what] : refused) {
+    auto split = split_request_line(line);
+    ASSERT_FALSE(split.has_value()) << what;
+    EXPECT_EQ(split.error(), bytes_after) << what;
+  }
+  for (const std::string& line : {request, request + "  \t\r\n", " \n" + request + " "}) {
+    auto split = split_request_line(line);
+    ASSERT_TRUE(split.has_value()) << line << ": " << split.error();
+    EXPECT_EQ(split->command, "get_rooms");
+    EXPECT_EQ(split->args_json, R"({"a":1})");
   }
 }
 

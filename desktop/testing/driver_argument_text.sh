@@ -36,7 +36,7 @@ check "a line that is not a request is the driver's to refuse" \
 {"cmd":"get_rooms"} tail' \
   '{"error":"invalid request: not a JSON object"}
 {"error":"invalid request: no \"cmd\" text"}
-{"error":"invalid request: not a JSON object"}'
+{"error":"invalid request: bytes after the JSON value"}'
 
 room='{"id":"room_a","name":"North \"hall\" }{","room_type":"hall","organization_id":"org_one","branch_id":"branch_one","cameras":[],"created_at":"2025-03-01T08:00:00Z","updated_at":null}'
 check "rooms saved from the argument's text are read back, the key order and spacing of the line aside" \

@@ -2,6 +2,7 @@
 // number kinds, the argument and dimension errors, and the degenerate inputs that give NaN.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "engine/eval/compute.h"
 #include "engine/fnc/array_transpose_row.h"
 #include "engine/fnc/knn_operand.h"
+#include "engine/fnc/vector_distance.h"
 #include "engine/sql/ast/statement.h"
 #include "engine/sql/text/display.h"
 #include "engine/syn/frame/entries.h"
@@ -36,6 +38,8 @@ struct Case {
   const char* text;
   const char* expected;
 };
+
+Value parsed(const std::string& text);
 
 constexpr const char* kDim = "InvalidArguments: Incorrect arguments for function ";
 
@@ -128,6 +132,47 @@ TEST_F(VectorBuiltinTest, DistancesAndSimilarities) {
        "FeatureNotYetImplemented: Feature not yet implemented: vector::similarity::spearman() function"},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(eval(text), expected) << text;
+}
+
+// The cosine similarity of integers or decimals whose products or sums pass their kind's range is
+// the Float they give, as the nearest-neighbour operator's cosine distance over the same vectors
+// is: the two answer alike (distance = 1 - similarity), where the similarity failed before. Within
+// the range the number arithmetic stands.
+TEST_F(VectorBuiltinTest, CosineAnswersPastTheNumberRangeAsTheOperatorDoes) {
+  struct CosineCase {
+    const char* a;
+    const char* b;
+    double similarity;
+  };
+  const CosineCase cases[] = {
+      {"[3000000000, 4000000000]", "[3000000000, 4000000000]", 1.0},
+      {"[3000000000, 4000000000]", "[4000000000, 3000000000]", 0.96},
+      {"[3000000000, -4000000000]", "[3000000000, 4000000000]", -0.28},
+      {"[9223372036854775807, 0]", "[9223372036854775807, 1]", 1.0},
+      {"[-9223372036854775807, 9223372036854775807]", "[9223372036854775807, 9223372036854775807]", 0.0},
+      {"[1000000000000000dec, 2000000000000000dec]", "[2000000000000000dec, 1000000000000000dec]", 0.8},
+      {"[1000000000000000dec, 2000000000000000dec]", "[1000000000000000dec, 2000000000000000dec]", 1.0},
+      {"[1000000000000000dec, 3000000000]", "[1000000000000000dec, 4000000000]", 1.0},
+      {"[1, 2]", "[2, 1]", 0.8},
+      {"[1.5dec, 2dec]", "[2dec, 1.5dec]", 0.96},
+  };
+  const sql::Distance cosine{sql::Distance::Cosine{}};
+  for (const CosineCase& c : cases) {
+    const std::string text = std::string("vector::similarity::cosine(") + c.a + ", " + c.b + ")";
+    auto q = syn::parse_query(text);
+    ASSERT_TRUE(q.has_value()) << text;
+    auto similarity = eval::compute(std::get<Value>(q->value.statements[0]), dbs::Frame(ctx_, opt_, *txn_));
+    ASSERT_TRUE(similarity.has_value()) << text << ": " << similarity.error().to_string();
+    const auto* s = std::get_if<sql::Number>(&similarity->variant());
+    ASSERT_NE(s, nullptr) << text;
+    EXPECT_NEAR(sql::number_as_float(*s), c.similarity, 1e-12) << text;
+    auto a = knn_vector_from_value(parsed(c.a));
+    auto b = knn_vector_from_value(parsed(c.b));
+    ASSERT_TRUE(a.has_value() && b.has_value()) << text;
+    auto distance = vector_distance(ctx_, cosine, std::move(*a), std::move(*b));
+    ASSERT_TRUE(distance.has_value()) << text << ": " << distance.error().to_string();
+    EXPECT_NEAR(sql::number_as_float(*distance), 1.0 - sql::number_as_float(*s), 1e-12) << text;
+  }
 }
 
 TEST_F(VectorBuiltinTest, Not) {

@@ -49,30 +49,30 @@ Outcome<sql::Language> snowball_argument(Input in) {
 Outcome<sql::Language> snowball_language(Input in) {
   for (std::size_t i = 0; i < sql::kLanguageCount; ++i) {
     const sql::LanguageNames& l = sql::language_names(static_cast<sql::Language>(i));
-    auto r = keyword_alt3(in, l.name, l.code3, l.code2);
+    auto r = word_alt3(in, l.name, l.code3, l.code2);
     if (r.has_value()) return success(r->rest, static_cast<sql::Language>(i));
   }
   return plain(in);
 }
 
 Outcome<sql::Filter> analyzer_filter(Input in) {
-  if (auto r = tag_no_case(in, "ASCII"); r.has_value()) return success(r->rest, sql::Filter{sql::Filter::Ascii{}});
-  if (auto r = tag_no_case(in, "EDGENGRAM"); r.has_value()) {
+  if (auto r = word_no_case(in, "ASCII"); r.has_value()) return success(r->rest, sql::Filter{sql::Filter::Ascii{}});
+  if (auto r = word_no_case(in, "EDGENGRAM"); r.has_value()) {
     auto [rest, b] = PARSE(gram_bounds(r->rest));
     return success(rest, sql::Filter{sql::Filter::EdgeNgram{b.first, b.second}});
   }
-  if (auto r = tag_no_case(in, "LOWERCASE"); r.has_value()) {
+  if (auto r = word_no_case(in, "LOWERCASE"); r.has_value()) {
     return success(r->rest, sql::Filter{sql::Filter::Lowercase{}});
   }
-  if (auto r = tag_no_case(in, "NGRAM"); r.has_value()) {
+  if (auto r = word_no_case(in, "NGRAM"); r.has_value()) {
     auto [rest, b] = PARSE(gram_bounds(r->rest));
     return success(rest, sql::Filter{sql::Filter::Ngram{b.first, b.second}});
   }
-  if (auto r = tag_no_case(in, "SNOWBALL"); r.has_value()) {
+  if (auto r = word_no_case(in, "SNOWBALL"); r.has_value()) {
     auto [rest, language] = PARSE(snowball_argument(r->rest));
     return success(rest, sql::Filter{sql::Filter::Snowball{language}});
   }
-  auto [rest, kw] = PARSE(tag_no_case(in, "UPPERCASE"));
+  auto [rest, kw] = PARSE(word_no_case(in, "UPPERCASE"));
   (void)kw;
   return success(rest, sql::Filter{sql::Filter::Uppercase{}});
 }
@@ -90,7 +90,8 @@ Outcome<sql::DefineAnalyzerStatement> define_analyzer(Input in) {
   auto filters = [](Input i) -> Outcome<std::vector<sql::Filter>> {
     auto [at2, head] = PARSE(clause_keyword(i, "FILTERS"));
     (void)head;
-    return cut(separated_list1(at2, analyzer_filter, comma_sep));
+    // After each comma only a filter may stand: a word that is none is pointed at.
+    return separated_list1(at2, [](Input f) { return cut(analyzer_filter(f)); }, comma_sep);
   };
   auto tokenizers = [](Input i) -> Outcome<std::vector<sql::Tokenizer>> {
     auto [at2, head] = PARSE(clause_keyword(i, "TOKENIZERS"));

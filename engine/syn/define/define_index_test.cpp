@@ -324,6 +324,8 @@ TEST(DefineFunction, Statements) {
       {"FUNCTION fn::x() {} PERMISSIONS FOR select FULL",
        "fail Failed to parse query at line 1 column 33 expected a permission"},
       {"FUNCTION fn::x() { RETURN", "fail Missing closing delimiter at line 1 column 26"},
+      // After a bar between kinds only a kind may stand, as inside a kind's brackets.
+      {"FUNCTION fn::x($a: int | stringy) {}", "fail Failed to parse query at line 1 column 26"},
   };
   for (const Case& c : cases) EXPECT_EQ(line(define_statement, c.text, function_summary), c.expected) << c.text;
   // Everything up to the block stays recoverable; a foreign clause after it fails where it stands.
@@ -342,6 +344,8 @@ TEST(DefineFunction, Statements) {
       {"FUNCTION fn::x(a: int) {}", "Failed to parse query at line 1 column 16"},
       {"FUNCTION fn::x($a int) {}", "Failed to parse query at line 1 column 19"},
       {"FUNCTION fn::x($a:) {}", "Failed to parse query at line 1 column 19"},
+      // A type name is a whole word: a longer one is pointed at from its start.
+      {"FUNCTION fn::x($a: intx) {}", "Failed to parse query at line 1 column 20"},
       {"FUNCTION fn::x()", "Failed to parse query at line 1 column 17"},
       {"FUNCTIONS fn::x() {}", "Failed to parse query at line 1 column 9"},
   };
@@ -381,7 +385,7 @@ TEST(DefineAnalyzer, SnowballLanguages) {
   const std::vector<Row> rows = {
       {"english", "3 | "}, {"ENG", "3 | "},      {"en", "3 | "},      {"En", "3 | "},      {"PT", "10 | "},
       {"ES", "13 | "},     {"SV", "14 | "},      {"EL", "6 | "},      {"ELL", "6 | "},     {"arabic", "0 | "},
-      {"nld", "2 | "},     {"turkish", "16 | "}, {"TR", "16 | "},     {"DANSK", "1 | SK"}, {"ta", "15 | "},
+      {"nld", "2 | "},     {"turkish", "16 | "}, {"TR", "16 | "},     {"DANSK", "rec Failed to parse query at line 1 column 1"}, {"ta", "15 | "},
       {"klingon", "rec Failed to parse query at line 1 column 1"},
       {"", "rec Failed to parse query at line 1 column 1"},
   };
@@ -398,7 +402,10 @@ TEST(DefineAnalyzer, SnowballLanguages) {
       {"snowball( ENG )", "snowball 3 | "},
       {"Snowball(en),x", "snowball 3 | ,x"},
       {"SNOWBALL(klingon)", "fail Failed to parse query at line 1 column 10"},
-      {"SNOWBALL(dansk)", "fail Failed to parse query at line 1 column 13"},
+      // A language's name or code is a whole word: a longer word is pointed at from its start.
+      {"SNOWBALL(dansk)", "fail Failed to parse query at line 1 column 10"},
+      {"SNOWBALL(english2)", "fail Failed to parse query at line 1 column 10"},
+      {"SNOWBALL(dan)", "snowball 1 | "},
       {"SNOWBALL (english)", "fail Failed to parse query at line 1 column 9"},
       {"SNOWBALL(english", "fail Failed to parse query at line 1 column 17"},
   };

@@ -114,24 +114,25 @@ auto paren_list(Input in, Name&& name) -> Outcome<std::vector<rule_value_t<Name>
   }
 }
 
-// "<" directly followed by names joined by pipe_separator and ">" directly after the last.
+// "<" directly followed by names joined by pipe_separator and ">" directly after the last. After
+// the "<" and after each bar only a name may stand: a word that is none is pointed at.
 template <class Name>
 auto angle_list(Input in, Name&& name) -> Outcome<std::vector<rule_value_t<Name>>> {
   if (!in.starts_with('<')) return plain(in);
   const Input opened = in;
-  auto [rest, names] = PARSE(separated_list1(in.substr(1), name, pipe_separator));
+  auto [rest, names] = PARSE(separated_list1(in.substr(1), [&](Input i) { return cut(name(i)); }, pipe_separator));
   if (!rest.starts_with('>')) return failure(ParseError::UnclosedDelimiter{opened, rest});
   return success(rest.substr(1), std::move(names));
 }
 
 Outcome<sql::Kind> any_kind(Input in) {
-  auto [rest, word] = PARSE(tag(in, "any"));
+  auto [rest, word] = PARSE(exact_word(in, "any"));
   (void)word;
   return kind_success(rest, sql::Kind::Any{});
 }
 
 Outcome<sql::Kind> option_kind(Input in) {
-  auto [after_word, word] = PARSE(tag(in, "option"));
+  auto [after_word, word] = PARSE(exact_word(in, "option"));
   (void)word;
   const Input at = optional_space(after_word);
   if (!at.starts_with('<')) return failure(ParseError::Plain{at});
@@ -152,13 +153,13 @@ Outcome<Unit> pipe_separator(Input in) {
 }
 
 Outcome<sql::Kind> basic_kind_name(Input in) {
-  auto [rest, make] = PARSE(tag_choice<KindMaker>(in, kKindNames));
+  auto [rest, make] = PARSE(exact_word_choice<KindMaker>(in, kKindNames));
   return kind_success(rest, make());
 }
 
 Outcome<std::string> geometry_kind_name(Input in) {
   for (const std::string_view name : kGeometryNames) {
-    if (in.starts_with(name)) return success(in.substr(name.size()), std::string(name));
+    if (in.starts_with(name) && ends_word(in, name.size())) return success(in.substr(name.size()), std::string(name));
   }
   return plain(in);
 }
@@ -170,14 +171,14 @@ Outcome<std::vector<std::string>> geometry_kind_list(Input in) {
 }
 
 Outcome<sql::Kind> geometry_kind(Input in) {
-  auto [after_word, word] = PARSE(tag(in, "geometry"));
+  auto [after_word, word] = PARSE(exact_word(in, "geometry"));
   (void)word;
   auto [rest, names] = PARSE(opt(after_word, geometry_kind_list));
   return kind_success(rest, sql::Kind::Geometry{names ? std::move(*names) : std::vector<std::string>{}});
 }
 
 Outcome<sql::Kind> record_kind(Input in) {
-  auto [after_word, word] = PARSE(tag(in, "record"));
+  auto [after_word, word] = PARSE(exact_word(in, "record"));
   (void)word;
   const Input at = optional_space(after_word);
   auto tables = at.starts_with('(') ? paren_list(at, record_table) : angle_list(at, record_table);
@@ -189,7 +190,7 @@ Outcome<sql::Kind> record_kind(Input in) {
 }
 
 Outcome<sql::Kind> set_kind(Input in) {
-  auto [after_word, word] = PARSE(tag(in, "set"));
+  auto [after_word, word] = PARSE(exact_word(in, "set"));
   (void)word;
   auto [rest, part] = PARSE(element_part(after_word));
   if (!part) return kind_success(after_word, sql::Kind::Set{Box<sql::Kind>(sql::Kind(sql::Kind::Any{})), std::nullopt});
@@ -197,7 +198,7 @@ Outcome<sql::Kind> set_kind(Input in) {
 }
 
 Outcome<sql::Kind> array_kind(Input in) {
-  auto [after_word, word] = PARSE(tag(in, "array"));
+  auto [after_word, word] = PARSE(exact_word(in, "array"));
   (void)word;
   auto [rest, part] = PARSE(element_part(optional_space(after_word)));
   if (!part) return kind_success(after_word, sql::Kind::Array{Box<sql::Kind>(sql::Kind(sql::Kind::Any{})), std::nullopt});
@@ -209,7 +210,21 @@ Outcome<sql::Kind> kind_element(Input in) {
 }
 
 Outcome<sql::Kind> kind_either(Input in) {
-  auto [rest, kinds] = PARSE(separated_list1(in, kind_element, pipe_separator));
+  auto [after_first, first] = PARSE(kind_element(in));
+  std::vector<sql::Kind> kinds;
+  kinds.push_back(std::move(first));
+  Input rest = after_first;
+  for (;;) {
+    auto bar = pipe_separator(rest);
+    if (!bar.has_value()) {
+      if (bar.error().is_failure()) return pass(std::move(bar).error());
+      break;
+    }
+    // After a bar only a kind may stand: a word that is none is pointed at.
+    auto [after_next, next] = PARSE(cut(kind_element(bar->rest)));
+    kinds.push_back(std::move(next));
+    rest = after_next;
+  }
   if (kinds.size() == 1) return success_assigned(rest, std::move(kinds.front()));
   return kind_success(rest, sql::Kind::Either{std::move(kinds)});
 }

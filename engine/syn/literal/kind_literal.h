@@ -9,8 +9,8 @@
 //   record  record<a | b>  record(a, b)   record (table names)
 //   geometry  geometry<point | line>  geometry(point, line)
 //
-// Every word is compared byte for byte (INT is not a kind) and as a prefix of the input, with no
-// test of what follows it ("integer" reads int and leaves "eger"). A whole descriptor holds one
+// Every word is compared byte for byte (INT is not a kind) and as a whole word: "integer" is no
+// kind, and the error points at its start. A whole descriptor holds one
 // nesting level (depth.h), so kinds nested without end cannot exhaust the stack.
 #pragma once
 

@@ -12,6 +12,7 @@
 #include "engine/sql/ast/query.h"
 #include "engine/sql/ast/statement.h"
 #include "engine/sql/ast/subquery.h"
+#include "engine/sql/text/display.h"
 #include "engine/syn/frame/entries.h"
 #include "engine/syn/frame/grammar.h"
 #include "engine/syn/stmt/statement_list.h"
@@ -371,6 +372,93 @@ TEST(StatementAlternatives, ClauseWordsAfterTheClauseKeywordMatchWholeWords) {
     EXPECT_EQ(error_column(bad), bad.find(c.at) + 1) << bad << "\n"
                                                      << (parse_query(bad).has_value() ? std::string("parsed")
                                                                                        : parse_query(bad).error().to_string());
+  }
+}
+
+// Where a word of the grammar and a name may both stand, the word matches only as a whole word: a
+// name that begins with it is the name. The filter names, snowball languages and type names match
+// whole words too, and a lengthened one is pointed at from its start. Every form that parsed
+// before still parses.
+TEST(StatementAlternatives, WordsBesideNamesMatchWholeWords) {
+  struct Case {
+    const char* text;
+    // What the query reads as, for a parse; else where in `text` the error points.
+    const char* shown;
+    const char* at;
+  };
+  const Case cases[] = {
+      {"LIVE SELECT DIFF FROM t;", nullptr, nullptr},
+      {"live select diff from t;", nullptr, nullptr},
+      {"LIVE SELECT difference FROM t;", "LIVE SELECT difference FROM t", nullptr},
+      {"LIVE SELECT diffs, a FROM t WHERE a > 1;", "LIVE SELECT diffs, a FROM t WHERE a > 1", nullptr},
+      {"LIVE SELECT * FROM t;", "LIVE SELECT * FROM t", nullptr},
+      {"UPDATE t SET a = 1 RETURN DIFF;", "UPDATE t SET a = 1 RETURN DIFF", nullptr},
+      {"UPDATE t SET a = 1 RETURN difference;", "UPDATE t SET a = 1 RETURN difference", nullptr},
+      {"SELECT difference, intake, lowercase_x, nullable FROM t;",
+       "SELECT difference, intake, lowercase_x, nullable FROM t", nullptr},
+      {"CREATE t SET intake = 1, difference = 2, lowercase_x = 3;", nullptr, nullptr},
+      {"SELECT * FROM t ORDER BY a DESC;", "SELECT * FROM t ORDER BY a DESC", nullptr},
+      {"SELECT * FROM t ORDER a;", "SELECT * FROM t ORDER BY a", nullptr},
+      {"SELECT * FROM t ORDER byline;", "SELECT * FROM t ORDER BY byline", nullptr},
+      {"SELECT * FROM t ORDER BY byline;", "SELECT * FROM t ORDER BY byline", nullptr},
+      {"SELECT * FROM t LIMIT 5;", "SELECT * FROM t LIMIT 5", nullptr},
+      {"SELECT * FROM t LIMIT BY 5;", "SELECT * FROM t LIMIT 5", nullptr},
+      {"SELECT * FROM t LIMIT bytes;", "SELECT * FROM t LIMIT bytes", nullptr},
+      {"DEFINE FIELD intake ON t TYPE int;", nullptr, nullptr},
+      {"DEFINE FIELD f ON t TYPE any;", nullptr, nullptr},
+      {"DEFINE FIELD f ON t TYPE option<int | string>;", nullptr, nullptr},
+      {"DEFINE FIELD f ON t TYPE set<int, 10>;", nullptr, nullptr},
+      {"DEFINE FIELD f ON t TYPE set;", nullptr, nullptr},
+      {"DEFINE FIELD f ON t TYPE array <string>;", nullptr, nullptr},
+      {"DEFINE FIELD f ON t TYPE array;", nullptr, nullptr},
+      {"DEFINE FIELD f ON t TYPE record<person | place>;", nullptr, nullptr},
+      {"DEFINE FIELD f ON t TYPE record(person, place);", nullptr, nullptr},
+      {"DEFINE FIELD f ON t TYPE record;", nullptr, nullptr},
+      {"DEFINE FIELD f ON t TYPE geometry<point|multipoint>;", nullptr, nullptr},
+      {"DEFINE FIELD f ON t TYPE geometry(polygon, multipolygon);", nullptr, nullptr},
+      {"DEFINE FIELD f ON t TYPE number|null|bool|bytes|datetime|decimal|duration|float|object|point|uuid;", nullptr,
+       nullptr},
+      {"DEFINE FUNCTION fn::f($a: int, $b: option<string>) { RETURN $a; };", nullptr, nullptr},
+      {"RETURN <int> '5';", nullptr, nullptr},
+      {"RETURN <set<int>>[1];", nullptr, nullptr},
+      {"DEFINE ANALYZER a TOKENIZERS blank FILTERS lowercase, ascii, uppercase, edgengram(1,3), ngram(2,4), "
+       "snowball(english);",
+       nullptr, nullptr},
+      {"DEFINE ANALYZER a FILTERS SNOWBALL(ENG), snowball(en), LOWERCASE;", nullptr, nullptr},
+      {"DEFINE FIELD f ON t TYPE intx;", nullptr, "intx"},
+      {"DEFINE FIELD f ON t TYPE integer;", nullptr, "integer"},
+      {"DEFINE FIELD f ON t TYPE anything;", nullptr, "anything"},
+      {"DEFINE FIELD f ON t TYPE optional<int>;", nullptr, "optional"},
+      {"DEFINE FIELD f ON t TYPE option<intx>;", nullptr, "intx"},
+      {"DEFINE FIELD f ON t TYPE sets;", nullptr, "sets"},
+      {"DEFINE FIELD f ON t TYPE arrays<int>;", nullptr, "arrays"},
+      {"DEFINE FIELD f ON t TYPE records;", nullptr, "records"},
+      {"DEFINE FIELD f ON t TYPE int | stringy;", nullptr, "stringy"},
+      {"DEFINE FIELD f ON t TYPE geometry<pointy>;", nullptr, "pointy"},
+      {"RETURN <intx> '5';", nullptr, "intx"},
+      {"DEFINE ANALYZER a FILTERS lowercasex;", nullptr, "lowercasex"},
+      {"DEFINE ANALYZER a FILTERS ascii, uppercased;", nullptr, "uppercased"},
+      {"DEFINE ANALYZER a FILTERS asciis;", nullptr, "asciis"},
+      {"DEFINE ANALYZER a FILTERS ngrams(1,2);", nullptr, "ngrams"},
+      {"DEFINE ANALYZER a FILTERS edgengramx(1,2);", nullptr, "edgengramx"},
+      {"DEFINE ANALYZER a FILTERS snowballs(english);", nullptr, "snowballs"},
+      {"DEFINE ANALYZER a FILTERS snowball(englishx);", nullptr, "englishx"},
+      {"DEFINE ANALYZER a FILTERS snowball(eng2);", nullptr, "eng2"},
+  };
+  for (const Case& c : cases) {
+    const std::string text(c.text);
+    auto parsed = parse_query(text);
+    if (c.at != nullptr) {
+      EXPECT_EQ(error_column(text), text.find(c.at) + 1)
+          << text << "\n" << (parsed.has_value() ? std::string("parsed") : parsed.error().to_string());
+      continue;
+    }
+    ASSERT_TRUE(parsed.has_value()) << text << "\n" << parsed.error().to_string();
+    if (c.shown == nullptr) continue;
+    ASSERT_EQ(parsed->value.statements.size(), 1u) << text;
+    auto shown = sql::to_text(parsed->value.statements[0]);
+    ASSERT_TRUE(shown.has_value()) << text;
+    EXPECT_EQ(*shown, c.shown) << text;
   }
 }
 

@@ -23,9 +23,10 @@ namespace tolvane::syn {
 namespace {
 
 
-// An optional word behind optional-or-required space: consumed when there, else nothing.
+// An optional word behind optional-or-required space: consumed when there, else nothing. A whole
+// word: a name that begins with it ("byline") is the name.
 Input skip_spaced_word(Input in, std::string_view keyword) {
-  auto r = spaced(in, [&](Input i) { return word(i, keyword); });
+  auto r = spaced(in, [&](Input i) { return word_no_case(i, keyword); });
   return r.has_value() ? r->rest : in;
 }
 
@@ -255,7 +256,7 @@ Outcome<sql::With> with_clause(Input in) {
 }
 
 Outcome<sql::Limit> limit_clause(Input in) {
-  auto [after, w] = PARSE(word(in, "LIMIT"));
+  auto [after, w] = PARSE(word_no_case(in, "LIMIT"));
   (void)w;
   const Input after_by = skip_spaced_word(after, "BY");
   auto [body, space] = PARSE(cut(required_space(after_by)));

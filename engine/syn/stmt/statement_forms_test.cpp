@@ -172,8 +172,9 @@ TEST(LiveStatement, Table) {
       {"LIVE SELECT * INTO t", "fail Failed to parse query at line 1 column 15 expected FROM"},
       {"LIVE SELECT * FROM $", "fail Failed to parse query at line 1 column 21 expected an identifier"},
       {"live select diff from t", "0 fields from t | "},
-      // DIFF is compared as a word prefix, so a field named after it cannot follow LIVE SELECT.
-      {"LIVE SELECT DIFFS FROM t", "fail Failed to parse query at line 1 column 17"},
+      // DIFF is a whole word: a field named with it at the start is that field.
+      {"LIVE SELECT DIFFS FROM t", "1 fields from t | "},
+      {"LIVE SELECT difference, a FROM t", "2 fields from t | "},
   };
   for (const Case& c : cases) EXPECT_EQ(read_with(live_statement, c.text, live_text), c.expected) << c.text;
 }

@@ -94,7 +94,7 @@ Outcome<sql::Output> output_choice(Input in) {
 }
 
 Outcome<sql::Fields> live_projection(Input in) {
-  if (auto diff = tag_no_case(in, "DIFF"); diff.has_value()) return success(diff->rest, sql::Fields{});
+  if (auto diff = word_no_case(in, "DIFF"); diff.has_value()) return success(diff->rest, sql::Fields{});
   return field_list(in);
 }
 

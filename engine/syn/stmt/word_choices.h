@@ -22,9 +22,9 @@ Outcome<int> permission_action_keyword(Input in);
 Outcome<bool> relate_arrow(Input in);
 // required_space and ASC (true) or DESC (false); nothing consumed on a miss.
 Outcome<bool> order_direction(Input in);
-// NONE, NULL, DIFF, AFTER, BEFORE (any case, prefix only), else a field list as Output Fields.
+// NONE, NULL, DIFF, AFTER, BEFORE (any case, whole words), else a field list as Output Fields.
 Outcome<sql::Output> output_choice(Input in);
-// DIFF (any case, prefix only): an empty field list without the VALUE flag; else a field list.
+// DIFF (any case, a whole word): an empty field list without the VALUE flag; else a field list.
 Outcome<sql::Fields> live_projection(Input in);
 
 }  // namespace tolvane::syn

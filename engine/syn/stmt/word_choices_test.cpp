@@ -121,11 +121,12 @@ TEST(WordChoice, Output) {
        {"a, b", "fields a, b | "}});
 }
 
-TEST(WordChoice, BasicKindNamesAreExactAndPrefixOnly) {
+TEST(WordChoice, BasicKindNamesAreExactWholeWords) {
   auto show = [](const sql::Kind& k) { return sql::display(k); };
   run(basic_kind_name, show,
       {{"int", "int | "},
-       {"integer", "int | eger"},
+       {"integer", "rec Failed to parse query at line 1 column 1"},
+       {"int eger", "int |  eger"},
        {"uuid>", "uuid | >"},
        {"datetime", "datetime | "},
        {"INT", "rec Failed to parse query at line 1 column 1"},
