@@ -39,15 +39,16 @@ let xvfb = null
 // The screen's pixels, when the test runs its own virtual screen.
 let fbdir = null
 
-// One run of the app on the shared profile directory; resolves once the sign-in page is up.
-function startApp(on = display, ready = undefined) {
+// One run of the app on the shared profile directory (or `data`); resolves once the sign-in page
+// is up (or what `ready` selects).
+function startApp(on = display, { ready, data = join(work, 'data') } = {}) {
   return launchApp({
     bin,
     display: on,
     ready,
     cwd: join(work, 'cwd'),
     env: {
-      XDG_DATA_HOME: join(work, 'data'),
+      XDG_DATA_HOME: data,
       XDG_CONFIG_HOME: join(work, 'config'),
       XDG_RUNTIME_DIR: join(work, 'runtime'),
       TOLVANE_CLOUD_URL: cloudUrl,
@@ -596,7 +597,9 @@ test('on a screen lower than the minimum the window fits the screen', async () =
   const small = await startXvfb('1024x700x24')
   let second = null
   try {
-    second = await startApp(small.display)
+    // A profile of its own: on the shared one the running copy holds the store, and this one would
+    // say so in place of the sign-in page.
+    second = await startApp(small.display, { data: join(work, 'data-small') })
     const size = await second.page.evaluate(() => ({ w: outerWidth, h: outerHeight, sw: screen.availWidth, sh: screen.availHeight }))
     assert.deepEqual([size.sw, size.sh], [1024, 700])
     assert.ok(size.w <= 1024 && size.h <= 700, `the window fits the screen (${size.w}x${size.h})`)
@@ -623,7 +626,7 @@ test('a second copy on the same profile says in its window that another copy hol
   assert.equal((await invoke(app.page, 'get_rooms')).ok, true)
   let second = null
   try {
-    second = await startApp(display, '[data-page=store-held]')
+    second = await startApp(display, { ready: '[data-page=store-held]' })
     const shown = await second.page.evaluate(() => {
       const notice = document.querySelector('[data-page=store-held]')
       const r = notice.getBoundingClientRect()
