@@ -14,7 +14,8 @@ std::unexpected<std::string> failed(std::string_view command, std::string_view w
 }  // namespace
 
 CommandResult save_auth_data(datasource::DatasourceCell& cell, models::AuthEntity data) {
-  if (!cell.get()) return failed("save_auth_data", "the local database cannot be opened");
+  // An open that fails is told as every command tells it (a store held by another copy says so).
+  if (auto opened = cell.get(); !opened) return command_failed("save_auth_data", opened.error());
   auto hash = hash_password(data.password);
   if (!hash) return failed("save_auth_data", hash.error());
   // The typed password goes here; only its hash is kept.
@@ -26,7 +27,7 @@ CommandResult save_auth_data(datasource::DatasourceCell& cell, models::AuthEntit
 }
 
 CommandResult check_auth(datasource::DatasourceCell& cell, models::AuthEntity data) {
-  if (!cell.get()) return failed("check_auth", "the local database cannot be opened");
+  if (auto opened = cell.get(); !opened) return command_failed("check_auth", opened.error());
   auto records = datasource::read_table<models::AuthModel>(cell);
   if (!records) return failed("check_auth", "the sign-in record cannot be read");
   if (records->empty()) return std::string("false");

@@ -6,7 +6,8 @@
 // check_auth answers false when nothing is stored yet (no online sign-in on this machine); it
 // rejects the call when the table cannot be read or the stored hash is not a PHC string.
 // Rejections here never carry the stored record or the client's error text, which could hold
-// the hash.
+// the hash; a store that cannot be opened is told by the open's summary, as every command tells
+// it (command_failed), which names no record.
 #pragma once
 
 #include "desktop/commands/command_result.h"

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <future>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -334,9 +336,10 @@ TEST(EngineDatasource, UnopenableDirectoryThenRetry) {
   app.wait_idle();
 }
 
-// A second copy of the app on the same profile: while the first holds the store, every command
-// answers that the store is held by another process of the app, naming the profile's store; once
-// the first ends, the next command opens it.
+// A second copy of the app on the same profile: while the first holds the store, every data
+// command answers that the store is held by another process of the app, naming the profile's store
+// (the operator's sign-in, check_auth, and the save of its record alike); once the first ends, the
+// next command opens it.
 TEST(EngineDatasource, AStoreHeldByAnotherCopyOfTheAppSaysSo) {
   test::TempDir dir;
   const std::string path = dir.sub("tolvanedb.db");
@@ -345,14 +348,33 @@ TEST(EngineDatasource, AStoreHeldByAnotherCopyOfTheAppSaysSo) {
   Dispatcher app(DatasourceConfig{path});
   const std::string held = "The store is held by another process of the app: only one copy of the app may open `" +
                            path + "` at a time; close the other one and try again (IO error: ";
-  for (int i = 0; i < 2; ++i) {
-    const InvokeAnswer refused = call(app, "get_rooms");
-    EXPECT_FALSE(refused.ok);
-    EXPECT_NE(refused.json.find("command get_rooms failed: Nimbra(Db(Tx { reason: "), std::string::npos) << refused.json;
+  const std::string sign_in = R"({"data":{"username":"op","password":"pw"}})";
+  const std::pair<std::string, std::string> commands[] = {
+      {"get_user", "{}"},
+      {"save_user", R"({"data":)" + kUser + "}"},
+      {"get_rooms", "{}"},
+      {"save_rooms", R"({"data":[)" + kRoom + "]}"},
+      {"get_camera_by_id", R"({"id":"c1"})"},
+      {"get_cameras", "{}"},
+      {"check_auth", sign_in},
+      {"get_counts", "{}"},
+      {"save_counts", R"({"data":{"device":1,"camera":2,"room":3,"notification":4}})"},
+      {"get_devices", "{}"},
+      {"save_devices", R"({"data":[)" + kDevice + "]}"},
+      {"save_auth_data", sign_in},
+  };
+  for (const auto& [name, args] : commands) {
+    const InvokeAnswer refused = call(app, name, args);
+    EXPECT_FALSE(refused.ok) << name;
+    EXPECT_NE(refused.json.find("command " + name + " failed: Nimbra(Db(Tx { reason: "), std::string::npos)
+        << refused.json;
     EXPECT_NE(refused.json.find(held), std::string::npos) << refused.json;
   }
   EXPECT_FALSE(app.datasource().is_set());
   first_copy.let_go();
+  EXPECT_EQ(call(app, "check_auth", sign_in), ok("false"));
+  EXPECT_EQ(call(app, "save_auth_data", sign_in), ok("null"));
+  EXPECT_EQ(call(app, "check_auth", sign_in), ok("true"));
   EXPECT_EQ(call(app, "get_rooms"), ok("[]"));
   app.wait_idle();
 }

@@ -88,10 +88,11 @@ std::expected<ClientSettings, std::string> load_client_settings(const std::files
   return settings;
 }
 
-std::string client_settings_script(const ClientSettings& settings) {
+std::string client_settings_script(const ClientSettings& settings, StartState start) {
   nlohmann::json values = nlohmann::json::object();
   if (settings.cloud_url) values["cloudBaseUrl"] = *settings.cloud_url;
   if (settings.stun_server) values["stunServer"] = *settings.stun_server;
+  if (start.store_held) values["storeHeld"] = true;
   // ASCII-only JSON: no raw line separators or other characters that end a script line.
   return fmt::format(
       "Object.defineProperty(window, '__TOLVANE_SETTINGS__', {{ value: Object.freeze({}) }});",

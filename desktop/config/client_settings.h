@@ -1,7 +1,8 @@
 // The web UI's run-time settings: the cloud address and the STUN server of the cameras' peer
 // connections. Read once at start from the app's settings file (JSON, in its per-user
 // configuration directory) and then from the environment, which wins; a setting found in neither
-// keeps the UI's built-in default. The shell hands them to the page before its scripts run.
+// keeps the UI's built-in default. The shell hands them to the page before its scripts run, with
+// what it found at start (StartState).
 //
 //   auto s = load_client_settings(config_dir / kClientSettingsFile, env_lookup);
 //   page_script = client_settings_script(*s);   // "window.__TOLVANE_SETTINGS__ = ..."
@@ -35,7 +36,14 @@ EnvLookup process_env();
 std::expected<ClientSettings, std::string> load_client_settings(const std::filesystem::path& file,
                                                                 const EnvLookup& env);
 
-// The page script that publishes the settings; values are JSON-encoded, never spliced in raw.
-std::string client_settings_script(const ClientSettings& settings);
+// What the window found at start for the page to show before the operator can act: another copy
+// of the app holds the local database, so every data command would be refused.
+struct StartState {
+  bool store_held = false;
+};
+
+// The page script that publishes the settings and the start state (`storeHeld`, only when true);
+// values are JSON-encoded, never spliced in raw.
+std::string client_settings_script(const ClientSettings& settings, StartState start = {});
 
 }  // namespace tolvane::desktop::config

@@ -84,5 +84,17 @@ TEST(ClientSettings, TheScriptCarriesValuesAsJsonText) {
             R"({"cloudBaseUrl":"https://cloud.test/a'b\"c\u2028</script>","stunServer":"stun:127.0.0.1:3478"}) });)");
 }
 
+// A store held by another copy of the app is told to the page beside the settings; a free one adds
+// nothing.
+TEST(ClientSettings, TheScriptTellsAStoreHeldByAnotherCopy) {
+  EXPECT_EQ(client_settings_script(ClientSettings{}, StartState{.store_held = true}),
+            R"(Object.defineProperty(window, '__TOLVANE_SETTINGS__', { value: Object.freeze({"storeHeld":true}) });)");
+  EXPECT_EQ(client_settings_script(ClientSettings{std::nullopt, "stun:127.0.0.1:3478"}, StartState{.store_held = true}),
+            "Object.defineProperty(window, '__TOLVANE_SETTINGS__', { value: Object.freeze("
+            R"({"storeHeld":true,"stunServer":"stun:127.0.0.1:3478"}) });)");
+  EXPECT_EQ(client_settings_script(ClientSettings{}, StartState{}),
+            "Object.defineProperty(window, '__TOLVANE_SETTINGS__', { value: Object.freeze({}) });");
+}
+
 }  // namespace desktop_config_client_settings_test
 }  // namespace tolvane::desktop::config

@@ -30,6 +30,7 @@
 #include "desktop/shell/web_files.h"
 #include "desktop/shell/web_shell.h"
 #include "desktop/shell/window_drawing.h"
+#include "engine/kvs/rocksdb/store_lock.h"
 #include "engine/rt/heap_policy.h"
 
 namespace tolvane::desktop::shell {
@@ -139,7 +140,13 @@ int run() {
   auto settings = config::load_client_settings(
       std::filesystem::path(config_dir.toStdString()) / config::kClientSettingsFile, config::process_env());
   if (!settings) fail("running the application failed: " + settings.error());
-  const QString settings_script = QString::fromStdString(config::client_settings_script(*settings));
+  // The local copy lives beside the profile, so it is the same wherever the app is started from.
+  const std::string database_path = (data_dir + QStringLiteral("/tolvanedb.db")).toStdString();
+  // A second copy of the app on the same profile would meet a refusal at every data command; its
+  // page says so before the operator acts. Start-up only looks at the store's lock (this process
+  // has not opened the store, which the first data command does): it opens and creates nothing.
+  const config::StartState start{.store_held = kvs::rocksdb::store_held_by_another_process(database_path)};
+  const QString settings_script = QString::fromStdString(config::client_settings_script(*settings, start));
 
   QWebEngineUrlScheme scheme(kScheme);
   scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
@@ -188,9 +195,7 @@ int run() {
   profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
   profile->installUrlSchemeHandler(kScheme, new AssetSchemeHandler(context.assets, answers, profile));
 
-  // The local copy lives beside the profile, so it is the same wherever the app is started from.
-  const std::unique_ptr<bridge::CommandHandler> handler =
-      make_app_command_handler((data_dir + QStringLiteral("/tolvanedb.db")).toStdString());
+  const std::unique_ptr<bridge::CommandHandler> handler = make_app_command_handler(database_path);
   bridge::CommandBridge bridge(context.authority, *handler, [](std::string_view url) {
     return QDesktopServices::openUrl(QUrl(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size()))));
   });

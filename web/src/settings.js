@@ -20,3 +20,9 @@ export const DEFAULT_STUN_SERVER = 'stun:stun.l.google.com:19302'
 export function stunServer(scope = globalThis) {
   return injected(scope, 'stunServer') ?? (import.meta.env?.VITE_STUN_SERVER || DEFAULT_STUN_SERVER)
 }
+
+// Whether the shell found at start that another copy of the app holds the local database: every
+// data command of this one would be refused, so the window says so in place of its pages.
+export function storeHeld(scope = globalThis) {
+  return scope?.[SETTINGS_GLOBAL]?.storeHeld === true
+}

@@ -91,8 +91,8 @@ async function waitForDevtools(port, child, log) {
 }
 
 // One run of the app on `display` from `cwd`, `env` added to the sandbox-less environment;
-// resolves once the sign-in page is up.
-export async function launchApp({ bin, display, cwd, env = {} }) {
+// resolves once the sign-in page is up (or what `ready` selects, for a window that shows another).
+export async function launchApp({ bin, display, cwd, env = {}, ready = 'input[type=password]' }) {
   const port = await freePort()
   let output = ''
   const child = spawn(bin, ['--ignored-argument'], {
@@ -116,7 +116,7 @@ export async function launchApp({ bin, display, cwd, env = {} }) {
     if (!page) await new Promise((r) => setTimeout(r, 250))
   }
   assert.ok(page, 'the window shows a page from the app scheme')
-  await waitShown(page, 'input[type=password]', { timeout: 60000 })
+  await waitShown(page, ready, { timeout: 60000 })
   return { child, browser, page, output: () => output }
 }
 

@@ -27,6 +27,9 @@ import { startCloud } from '../../../web/tests/stand-ins/cloud-server.js'
 import { startDevice } from '../../../web/tests/stand-ins/device-server.js'
 import { attachWebRtcPeer } from '../../../web/tests/stand-ins/webrtc-peer.js'
 import { deviceAddress, makeCamera, makeDevice, makeRecord, makeRoom } from '../../../web/tests/stand-ins/fixtures.js'
+import en from '../../../web/src/locales/en.js'
+import ru from '../../../web/src/locales/ru.js'
+import uz from '../../../web/src/locales/uz.js'
 
 const bin = resolve(process.env.TOLVANE_DESKTOP_BIN ?? '../../../build/tolvane-desktop')
 const shots = process.env.TOLVANE_SCREENSHOT_DIR ?? tmpdir()
@@ -36,14 +39,16 @@ let xvfb = null
 // The screen's pixels, when the test runs its own virtual screen.
 let fbdir = null
 
-// One run of the app on the shared profile directory; resolves once the sign-in page is up.
-function startApp(on = display) {
+// One run of the app on the shared profile directory (or `data`); resolves once the sign-in page
+// is up (or what `ready` selects).
+function startApp(on = display, { ready, data = join(work, 'data') } = {}) {
   return launchApp({
     bin,
     display: on,
+    ready,
     cwd: join(work, 'cwd'),
     env: {
-      XDG_DATA_HOME: join(work, 'data'),
+      XDG_DATA_HOME: data,
       XDG_CONFIG_HOME: join(work, 'config'),
       XDG_RUNTIME_DIR: join(work, 'runtime'),
       TOLVANE_CLOUD_URL: cloudUrl,
@@ -592,7 +597,9 @@ test('on a screen lower than the minimum the window fits the screen', async () =
   const small = await startXvfb('1024x700x24')
   let second = null
   try {
-    second = await startApp(small.display)
+    // A profile of its own: on the shared one the running copy holds the store, and this one would
+    // say so in place of the sign-in page.
+    second = await startApp(small.display, { data: join(work, 'data-small') })
     const size = await second.page.evaluate(() => ({ w: outerWidth, h: outerHeight, sw: screen.availWidth, sh: screen.availHeight }))
     assert.deepEqual([size.sw, size.sh], [1024, 700])
     assert.ok(size.w <= 1024 && size.h <= 700, `the window fits the screen (${size.w}x${size.h})`)
@@ -602,6 +609,45 @@ test('on a screen lower than the minimum the window fits the screen', async () =
     small.child.kill('SIGTERM')
     await waitForExit(small.child, 10000)
   }
+})
+
+// A second copy of the app on the same profile, started while the first holds the local database:
+// its window says so in place of the sign-in page, so the operator meets no sign-in whose commands
+// are refused; its commands still name the cause. The language the operator chose is in the web
+// view's storage, which the first copy holds, so the notice says it in every language the UI has:
+// the operator's among them.
+test('a second copy on the same profile says in its window that another copy holds the store', async () => {
+  const lang = await app.page.evaluate(() => {
+    const was = localStorage.getItem('lang')
+    localStorage.setItem('lang', 'uz')
+    return was
+  })
+  // The first copy holds the store from its first data command on.
+  assert.equal((await invoke(app.page, 'get_rooms')).ok, true)
+  let second = null
+  try {
+    second = await startApp(display, { ready: '[data-page=store-held]' })
+    const shown = await second.page.evaluate(() => {
+      const notice = document.querySelector('[data-page=store-held]')
+      const r = notice.getBoundingClientRect()
+      return {
+        texts: Object.fromEntries([...notice.querySelectorAll('p')].map((p) => [p.lang, p.textContent.trim()])),
+        fills: r.left <= 0 && r.top <= 0 && r.right >= innerWidth && r.bottom >= innerHeight,
+        signIn: document.querySelector('input, button') !== null,
+      }
+    })
+    const texts = Object.fromEntries(Object.entries({ uz, ru, en }).map(([l, table]) => [l, table.errors['store-held']]))
+    assert.deepEqual(shown, { texts, fills: true, signIn: false })
+    await second.page.screenshot({ path: join(shots, 'tolvane-desktop-store-held.png') })
+    const refused = await invoke(second.page, 'check_auth', { data: { username: 'operator', password: 'secret' } })
+    assert.equal(refused.ok, false)
+    assert.match(refused.error, /command check_auth failed: .*The store is held by another process of the app: /)
+  } finally {
+    if (second) await stopApp(second)
+    await app.page.evaluate((was) => (was === null ? localStorage.removeItem('lang') : localStorage.setItem('lang', was)), lang)
+  }
+  // The first copy keeps its store.
+  assert.equal((await invoke(app.page, 'get_rooms')).ok, true)
 })
 
 async function runExpectingFailure(env) {

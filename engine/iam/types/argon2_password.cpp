@@ -2,6 +2,7 @@
 
 #include <argon2.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -123,8 +124,9 @@ Argon2WorkingMemory::Argon2WorkingMemory(std::uint32_t kib) {
   const std::size_t bytes = std::size_t{kib} * 1024;
   std::uint8_t* memory = argon2_mapped(bytes);
   if (memory == nullptr) return;  // each hash maps its own, as without one
-  // Written through now, as a hash writes its own memory: the hashes that follow touch no new page.
-  std::memset(memory, 0, bytes);
+  // Left as mapped, not written: the first hash writes every block of its memory before it reads
+  // one, and a page is made on its first write, so the hashes that follow meet the pages the first
+  // made and nothing is written twice. Zeroing it first cost a sign-in one more pass over it.
   t_shared_area = SharedArea{memory, bytes};
   owner_ = true;
 }
@@ -136,6 +138,16 @@ Argon2WorkingMemory::~Argon2WorkingMemory() {
 }
 
 std::uint64_t argon2_working_memory_kib() { return working_memory_kib.load(std::memory_order_relaxed); }
+
+std::uint64_t argon2_shared_memory_resident_kib() {
+  const SharedArea area = t_shared_area;
+  if (area.memory == nullptr) return 0;
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> resident((area.bytes + page - 1) / page);
+  if (::mincore(area.memory, area.bytes, resident.data()) != 0) return 0;
+  const auto pages = static_cast<std::uint64_t>(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return (r & 1) != 0; }));
+  return pages * page / 1024;
+}
 
 std::optional<Argon2Variant> argon2_variant(std::string_view phc_id) {
   if (phc_id == "argon2d") return Argon2Variant::kD;

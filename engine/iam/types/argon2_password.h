@@ -96,9 +96,9 @@ std::optional<std::uint64_t> argon2_check_work(std::string_view phc);
 std::optional<bool> argon2_check_within(std::string_view phc, std::string_view password);
 
 // While one lives, every hash this thread computes that fits in its memory runs in one working
-// memory, mapped and written through once: a sign-in's check of a stored hash and the work it
-// lacks then touch the check's own memory (a new hash's at least) and no more. One made while
-// another lives on the thread leaves that one to serve.
+// memory, mapped once and written only by the hashes: a sign-in's check of a stored hash and the
+// work it lacks then touch the check's own memory (a new hash's at least) and no more, and cost
+// the hashes' own work. One made while another lives on the thread leaves that one to serve.
 class Argon2WorkingMemory {
  public:
   explicit Argon2WorkingMemory(std::uint32_t kib = kArgon2MemoryKib);
@@ -112,6 +112,10 @@ class Argon2WorkingMemory {
 
 // The working memory this process has mapped for hashes, in KiB (tests read it).
 std::uint64_t argon2_working_memory_kib();
+
+// How much of the working memory an Argon2WorkingMemory holds for this thread is resident, in
+// KiB: what the hashes have written of it so far (tests read it; 0 without one).
+std::uint64_t argon2_shared_memory_resident_kib();
 
 // Whether `phc` has the form of every new hash: Argon2id, version 19, the generation settings, a
 // 16-byte salt, a 32-byte hash and nothing else.

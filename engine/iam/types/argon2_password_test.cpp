@@ -5,9 +5,13 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/iam/types/password_hash.h"
 
@@ -133,6 +137,62 @@ TEST(Argon2Password, WorkingMemoryIsMappedInHugePagesAndGivenBack) {
   ASSERT_TRUE(argon2id_phc("room_north", std::nullopt).has_value());
   ASSERT_EQ(getrusage(RUSAGE_THREAD, &end), 0);
   EXPECT_LT(end.ru_minflt - start.ru_minflt, 1000);
+}
+
+// A hash of `m` KiB and `t` passes of a fixed password, as a PHC string.
+std::string phc_with(std::uint32_t m, std::uint32_t t) {
+  const std::vector<std::uint8_t> salt(kArgon2SaltLength, 7);
+  std::vector<std::uint8_t> hash(kArgon2HashLength);
+  Argon2Params params;
+  params.m = m;
+  params.t = t;
+  EXPECT_TRUE(argon2_hash_into(params, "room_north", salt, hash));
+  return PhcString{"argon2id", kArgon2Version13, {{"m", std::to_string(m)}, {"t", std::to_string(t)}, {"p", "1"}}, salt,
+                   hash}
+      .to_string();
+}
+
+// What the hashes wrote of the shared working memory: `kib`, or up to the huge page it ends in
+// where the kernel gave huge pages (a huge page is made whole on its first write).
+void expect_written(std::uint32_t kib, std::uint32_t area) {
+  constexpr std::uint32_t kHugePageKib = 2048;
+  const std::uint64_t resident = argon2_shared_memory_resident_kib();
+  EXPECT_GE(resident, kib);
+  EXPECT_LE(resident, std::min(area, (kib + kHugePageKib - 1) / kHugePageKib * kHugePageKib));
+}
+
+// The shared working memory is written by the hashes alone: none of it before the first, then what
+// each hash's own memory spans, so a sign-in's check and the work it lacks cost their hashes' work
+// and no pass more. (Zeroed up front, a check of one pass over twice a new hash's memory cost a
+// wrong password 1.13 to 1.17 times an unknown name's.)
+TEST(Argon2Password, TheSharedWorkingMemoryIsWrittenByTheHashesAlone) {
+  struct Case {
+    const char* name;
+    std::uint32_t check_m;
+    std::uint32_t check_t;
+  };
+  const Case cases[] = {
+      {"one pass over twice a new hash's memory", 2 * kArgon2MemoryKib, 1},
+      {"a new hash", kArgon2MemoryKib, kArgon2Passes},
+      {"a cheaper one, then the work it lacks", kArgon2MemoryKib / 2, kArgon2Passes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string stored = phc_with(c.check_m, c.check_t);
+    const auto cost = argon2_check_cost(stored);
+    ASSERT_TRUE(cost.has_value());
+    ASSERT_TRUE(cost->within_new_hash());
+    const std::uint32_t area = std::max(kArgon2MemoryKib, c.check_m);
+    const Argon2WorkingMemory memory(area);
+    EXPECT_EQ(argon2_shared_memory_resident_kib(), 0u) << "nothing written before the first hash";
+    EXPECT_EQ(argon2_check_within(stored, "room_south"), std::optional<bool>(false));
+    expect_written(c.check_m, area);
+    if (cost->work < kArgon2Work) {
+      (void)argon2_spend(kArgon2Work - cost->work);
+      expect_written(kArgon2MemoryKib, area);  // the lacking work in one pass over the rest
+    }
+  }
+  EXPECT_EQ(argon2_shared_memory_resident_kib(), 0u) << "no working memory held";
 }
 
 }  // namespace engine_iam_types_argon2_password_test

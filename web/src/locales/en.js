@@ -95,6 +95,7 @@ export default {
     'offline-auth':
       'The user was not found in the local database!\nTry connecting to the Internet to synchronize the system.',
     'online-auth': 'Invalid password or username!',
+    'store-held': 'Another copy of the app is already open and holds its local database. Close that copy, then start this one again.',
   },
   languages: {
     uz: 'Uzbek',

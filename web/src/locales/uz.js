@@ -97,6 +97,7 @@ export default {
     'offline-auth':
       "Foydalanuvchi mahalliy ma'lumotlar bazasida topilmadi!\nTizimni sinxronlashtirish uchun Internetga ulanishga urunib ko\u0060ring.",
     'online-auth': "Parol yoki foydalanuvchi nomi noto'g'ri!",
+    'store-held': "Ilovaning boshqa nusxasi allaqachon ochiq va uning mahalliy ma'lumotlar bazasini band qilgan. O'sha nusxani yoping, so'ng bu nusxani qaytadan ishga tushiring.",
   },
   languages: {
     uz: "O'zbek tili",

@@ -3,6 +3,9 @@ import { defineComponent, h, nextTick } from 'vue'
 import { flushPromises, mount } from '@vue/test-utils'
 import { createMemoryHistory, createRouter } from 'vue-router'
 import App from '@/App.vue'
+import { createTranslations } from '@/bootstrap.js'
+import { messages } from '@/locales/index.js'
+import { SETTINGS_GLOBAL } from '@/settings.js'
 
 // A page whose set-up waits until the test lets it go.
 function gatedPage(name) {
@@ -20,7 +23,10 @@ function gatedPage(name) {
 const plain = (name) => defineComponent({ render: () => h('section', { 'data-page': name }, name) })
 
 let wrapper
-afterEach(() => wrapper?.unmount())
+afterEach(() => {
+  wrapper?.unmount()
+  delete globalThis[SETTINGS_GLOBAL]
+})
 
 describe('App shell', () => {
   it('settles at once when mounted before the first page is chosen', async () => {
@@ -79,5 +85,39 @@ describe('App shell', () => {
     await flushPromises()
     expect(wrapper.text()).toBe('')
     expect(wrapper.find('[data-page]').exists()).toBe(false)
+  })
+
+  // Another copy of the app holds the local database: the window says so, in the operator's
+  // language, and no page is shown, so nothing the operator does can meet a refused command.
+  it.each([
+    ['uz', ['uz', 'ru', 'en']],
+    ['ru', ['ru', 'uz', 'en']],
+    ['en', ['en', 'uz', 'ru']],
+    ['de', ['uz', 'ru', 'en']], // a language without a table: the tables' own order
+  ])('with the page in %s shows that another copy holds the store in %j, in place of every page', async (lang, order) => {
+    globalThis[SETTINGS_GLOBAL] = { storeHeld: true }
+    const i18n = createTranslations({ getItem: (key) => (key === 'lang' ? lang : null) })
+    const router = createRouter({ history: createMemoryHistory(), routes: [{ path: '/', component: plain('auth') }] })
+    wrapper = mount(App, { global: { plugins: [router, i18n] } })
+    await router.push('/')
+    await flushPromises()
+    const notice = wrapper.find('[data-page="store-held"]')
+    expect(notice.exists()).toBe(true)
+    expect(notice.attributes('role')).toBe('alert')
+    // The page's language first, then the others: this copy may not read the language the
+    // operator chose, which the running copy's storage holds.
+    const shown = notice.findAll('p').map((p) => [p.attributes('lang'), p.text()])
+    expect(shown).toEqual(order.map((l) => [l, messages[l].errors['store-held']]))
+    expect(wrapper.find('[data-page="auth"]').exists()).toBe(false)
+  })
+
+  it.each([{}, { storeHeld: false }, { storeHeld: 'true' }])('shows the pages when the start state is %j', async (state) => {
+    globalThis[SETTINGS_GLOBAL] = state
+    const router = createRouter({ history: createMemoryHistory(), routes: [{ path: '/', component: plain('auth') }] })
+    wrapper = mount(App, { global: { plugins: [router] } })
+    await router.push('/')
+    await flushPromises()
+    expect(wrapper.find('[data-page="store-held"]').exists()).toBe(false)
+    expect(wrapper.find('[data-page="auth"]').exists()).toBe(true)
   })
 })

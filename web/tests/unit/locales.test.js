@@ -12,13 +12,13 @@ const keys = (lang) => flatten(messages[lang]).map(([k]) => k)
 const text = (lang, key) => Object.fromEntries(flatten(messages[lang]))[key]
 
 const sections = ['placeholders', 'buttons', 'navbar', 'item-counts', 'profile', 'titles', 'labels', 'text', 'errors', 'languages', 'status', 'toast']
-const sizes = { placeholders: 10, buttons: 15, navbar: 5, 'item-counts': 4, profile: 5, titles: 14, labels: 17, text: 1, errors: 7, languages: 4, filters: 4, status: 2, toast: 5 }
+const sizes = { placeholders: 10, buttons: 15, navbar: 5, 'item-counts': 4, profile: 5, titles: 14, labels: 17, text: 1, errors: 8, languages: 4, filters: 4, status: 2, toast: 5 }
 
 describe('message tables', () => {
-  it('hold 89 keys in uz and en and 93 in ru', () => {
-    expect(keys('uz')).toHaveLength(89)
-    expect(keys('en')).toHaveLength(89)
-    expect(keys('ru')).toHaveLength(93)
+  it('hold 90 keys in uz and en and 94 in ru', () => {
+    expect(keys('uz')).toHaveLength(90)
+    expect(keys('en')).toHaveLength(90)
+    expect(keys('ru')).toHaveLength(94)
   })
 
   it('list the sections in the same order, ru with filters between languages and status', () => {
