@@ -5,7 +5,8 @@
 // ids hold 10 kB texts under write scans and range deletes, records near the bound through an
 // index's rebuild and write and a change feed, one commit of many records read back from its
 // change feed, groups of large values, long words under a search index, statements of thousands of
-// records into a search index (whose writers are written out as they pass their share).
+// records into a search index (whose writers are written out as they pass their share) and the
+// writes that follow a word of thousands of characters.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -241,6 +242,13 @@ const std::vector<Case>& cases() {
        [] { return one_word_index("ge", false) + numbers(2000) + short_records("ge") + ";"; },
        {"DELETE ge WHERE n >= 0 RETURN NONE", word_counts("ge")},
        {"[]", "[0, 0, 0]"}},
+      // A word of 5,000 characters is held by its node as one chain: a later write into that node,
+      // and the removal of the word, cost the word's bytes, as its own write did.
+      {"writes after one word of 5,000 characters under a SEARCH index", [] { return one_word_index("gf", false); },
+       {"CREATE gf:1 SET t = string::repeat('a', 5000) RETURN NONE", "CREATE gf:2 SET t = 'short words' RETURN NONE",
+        "UPDATE gf:2 SET t = 'other words' RETURN NONE", "DELETE gf:1",
+        "RETURN [array::len(SELECT id FROM gf WHERE t @@ 'words'), array::len(SELECT id FROM gf WHERE t @@ 'short')]"},
+       {"[]", "[]", "[]", "[]", "[1, 0]"}},
       // A slice of a parameter of 1 MiB holds the text once: its argument's copy becomes the answer.
       {"string::slice of a 1 MiB parameter at 2 MiB",
        [] { return "DEFINE PARAM $m VALUE string::repeat('m', 1048575) + 'z'; RETURN 1;"; },
