@@ -8,13 +8,18 @@
 //                `first_ms` and `last_ms`, the first and the last 1 000 statements
 //   Transaction_* one BEGIN … COMMIT of one CREATE statement per record, in one query text
 //   Update_*     one UPDATE of every record's text (its words with "ka" changed), the table filled untimed
+//   UpdateWhere_* the same UPDATE … WHERE n >= 0 (each record holds n), under the process's budget
+//                (second argument 0) or one of that many MiB
 //   Delete_*     one DELETE … WHERE true of every record, the table filled untimed
 //
 // Each iteration starts on a store of its own. Beside the time each row reports `peak_MiB`, the
 // process's resident high-water mark during the timed work (reset before it through
 // /proc/self/clear_refs, after the freed heap went back), and `before_MiB`. It ends with the ratios
-// "Search / Plain" and, for the one statement and the single statements, 20 000 over 10 000 and
-// the last 1 000 statements over the first, in time and in peak memory.
+// "Search / Plain" and the growth in time and in peak memory: of the one statement 20 000 over
+// 10 000, 100 000 over 50 000 and 400 000 over 200 000; of UpdateWhere 32 000 over 16 000 and
+// 40 000 over 20 000 under each budget; of the single statements the last 1 000 over the first.
+// A statement costs what it writes when each growth stays within 2.2x (twice the records, and
+// some slack for the trees' depth).
 //
 // With --benchmark_repetitions=N every ratio is taken between the rows' medians.
 //
@@ -38,6 +43,7 @@
 #include "bench/bench_query_store.h"
 #include "bench/process_memory.h"
 #include "bench/ratio_reporter.h"
+#include "engine/err/within_memory.h"
 #include "engine/sql/text/display.h"
 
 namespace tolvane::bench_full_text_writes {
@@ -88,12 +94,13 @@ constexpr const char* kAnalyzer = "DEFINE ANALYZER simple TOKENIZERS blank,class
 constexpr const char* kSearchIndex = "DEFINE INDEX note_text ON note FIELDS text SEARCH ANALYZER simple BM25;";
 constexpr const char* kPlainTable = "DEFINE TABLE note;";
 
-// The records as one FOR statement, `seed` choosing their texts.
-std::string notes_statement(std::int64_t records, unsigned seed) {
+// The records as one FOR statement, `seed` choosing their texts; with `numbered` each holds n: its id.
+std::string notes_statement(std::int64_t records, unsigned seed, bool numbered = false) {
   std::mt19937 draw(seed);
   std::string text = "FOR $r IN [";
   for (std::int64_t i = 0; i < records; ++i) {
-    text += fmt::format("{}{{ id: {}, text: '{}' }}", i == 0 ? "" : ", ", i, note_text(draw));
+    const std::string n = numbered ? fmt::format(", n: {}", i) : std::string();
+    text += fmt::format("{}{{ id: {}{}, text: '{}' }}", i == 0 ? "" : ", ", i, n, note_text(draw));
   }
   text += "] { CREATE note CONTENT $r RETURN NONE; };";
   return text;
@@ -142,9 +149,10 @@ double median_of(const std::vector<Figures>& runs, double Figures::*figure) {
 
 // Each run on a store of its own with the analyzer and the index (or the plain table) defined:
 // `prepare` untimed, then `timed` timed with the memory it peaks at, then the count checked.
+// `budget_mib`, when above 0, names the row after its budget too.
 template <class Prepare, class Work>
 void runs(benchmark::State& state, const char* name, bool indexed, std::int64_t expected, Prepare prepare,
-          Work timed) {
+          Work timed, std::int64_t budget_mib = 0) {
   Figures f;
   std::uint64_t before_kib = 0;
   for (auto _ : state) {
@@ -174,7 +182,8 @@ void runs(benchmark::State& state, const char* name, bool indexed, std::int64_t 
     state.counters["first_ms"] = f.first_seconds * 1000;
     state.counters["last_ms"] = f.last_seconds * 1000;
   }
-  figures()[fmt::format("{}/{}", name, state.range(0))].push_back(f);
+  const std::string budget = budget_mib > 0 ? fmt::format("/{}", budget_mib) : std::string();
+  figures()[fmt::format("{}/{}{}", name, state.range(0), budget)].push_back(f);
 }
 
 const auto kNothing = [](bench::BenchQueryStore&) { return true; };
@@ -221,6 +230,23 @@ void update(benchmark::State& state, const char* name, bool indexed) {
       [&](bench::BenchQueryStore& store, Figures&) { return answered(store.run(text), state, "update"); });
 }
 
+// The UPDATE of every record through a WHERE over the table, under the process's budget or one of
+// state.range(1) MiB (the statement's account is then that one).
+void update_where(benchmark::State& state, const char* name, bool indexed) {
+  const std::int64_t records = state.range(0);
+  const std::uint64_t budget = static_cast<std::uint64_t>(state.range(1)) << 20;
+  const std::string fill = notes_statement(records, 29, true);
+  const std::string text = "UPDATE note SET text = string::replace(text, 'ka', 'zu') WHERE n >= 0 RETURN NONE;";
+  runs(
+      state, name, indexed, records,
+      [&](bench::BenchQueryStore& store) { return answered(store.run(fill), state, "fill"); },
+      [&](bench::BenchQueryStore& store, Figures&) {
+        if (budget == 0) return answered(store.run(text), state, "update");
+        return answered(err::within_budget(budget, [&] { return store.run(text); }), state, "update");
+      },
+      state.range(1));
+}
+
 void erase(benchmark::State& state, const char* name, bool indexed) {
   const std::int64_t records = state.range(0);
   const std::string fill = notes_statement(records, 29);
@@ -239,17 +265,31 @@ void Transaction_Search(benchmark::State& state) { transaction(state, "Transacti
 void Transaction_Plain(benchmark::State& state) { transaction(state, "Transaction_Plain", false); }
 void Update_Search(benchmark::State& state) { update(state, "Update_Search", true); }
 void Update_Plain(benchmark::State& state) { update(state, "Update_Plain", false); }
+void UpdateWhere_Search(benchmark::State& state) { update_where(state, "UpdateWhere_Search", true); }
+void UpdateWhere_Plain(benchmark::State& state) { update_where(state, "UpdateWhere_Plain", false); }
 void Delete_Search(benchmark::State& state) { erase(state, "Delete_Search", true); }
 void Delete_Plain(benchmark::State& state) { erase(state, "Delete_Plain", false); }
 
-BENCHMARK(Statement_Plain)->Arg(10'000)->Arg(20'000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(Statement_Search)->Arg(10'000)->Arg(20'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+// The one statement of every size, each twice the one before from 50 000 on.
+void statement_sizes(benchmark::internal::Benchmark* b) {
+  for (const std::int64_t n : {10'000, 20'000, 50'000, 100'000, 200'000, 400'000}) b->Arg(n);
+}
+// The UPDATE of every record at 16 000, 32 000, 20 000 and 40 000, under the process's budget and 64 MiB.
+void update_where_sizes(benchmark::internal::Benchmark* b) {
+  for (const std::int64_t mib : {0, 64})
+    for (const std::int64_t n : {16'000, 32'000, 20'000, 40'000}) b->Args({n, mib});
+}
+
+BENCHMARK(Statement_Plain)->Apply(statement_sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Statement_Search)->Apply(statement_sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Single_Plain)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Single_Search)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Transaction_Plain)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Transaction_Search)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Update_Plain)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Update_Search)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(UpdateWhere_Plain)->Apply(update_where_sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(UpdateWhere_Search)->Apply(update_where_sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Delete_Plain)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Delete_Search)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -258,12 +298,26 @@ void print_growth() {
   const auto seconds = [](const std::vector<Figures>& runs) { return median_of(runs, &Figures::seconds); };
   const auto peak = [](const std::vector<Figures>& runs) { return median_of(runs, &Figures::peak_mib); };
   std::printf("\nGrowth (the larger over the smaller, medians of the repetitions):\n");
-  for (const char* name : {"Statement_Plain", "Statement_Search"}) {
-    const auto small = all.find(fmt::format("{}/10000", name));
-    const auto large = all.find(fmt::format("{}/20000", name));
-    if (small == all.end() || large == all.end() || seconds(small->second) <= 0) continue;
-    std::printf("  %-17s 20000 vs 10000   time %6.2fx   peak %6.2fx\n", name,
+  // Each pair: the larger row's key after the name, the smaller's, and what the line calls them.
+  const auto growth = [&](const char* name, const std::string& large_key, const std::string& small_key,
+                          const std::string& label) {
+    const auto small = all.find(fmt::format("{}/{}", name, small_key));
+    const auto large = all.find(fmt::format("{}/{}", name, large_key));
+    if (small == all.end() || large == all.end() || seconds(small->second) <= 0) return;
+    std::printf("  %-19s %-24s time %6.2fx   peak %6.2fx\n", name, label.c_str(),
                 seconds(large->second) / seconds(small->second), peak(large->second) / peak(small->second));
+  };
+  for (const char* name : {"Statement_Plain", "Statement_Search"}) {
+    growth(name, "20000", "10000", "20000 vs 10000");
+    growth(name, "100000", "50000", "100000 vs 50000");
+    growth(name, "400000", "200000", "400000 vs 200000");
+  }
+  for (const char* name : {"UpdateWhere_Plain", "UpdateWhere_Search"}) {
+    for (const char* budget : {"", "/64"}) {
+      const std::string at = *budget == 0 ? std::string(" (default)") : std::string(" (64 MiB)");
+      growth(name, std::string("32000") + budget, std::string("16000") + budget, "32000 vs 16000" + at);
+      growth(name, std::string("40000") + budget, std::string("20000") + budget, "40000 vs 20000" + at);
+    }
   }
   for (const char* name : {"Single_Plain", "Single_Search"}) {
     const auto run = all.find(fmt::format("{}/10000", name));

@@ -69,13 +69,28 @@ MTreeHandle* RebuildWriters::mtree(std::string_view index) {
   return k != nullptr && k->mtree ? &*k->mtree : nullptr;
 }
 
+void RebuildWriters::start_measure() {
+  const rt::MemoryAccount* account = rt::MemoryAccount::current();
+  if (account == nullptr) return;
+  since_ = account->held();
+}
+
+std::int64_t RebuildWriters::held_bytes() const {
+  const rt::MemoryAccount* account = rt::MemoryAccount::current();
+  if (account == nullptr || kept_.empty() || !since_) return carried_;
+  return carried_ + std::max<std::int64_t>(account->held() - *since_, 0);
+}
+
 FullTextIndex& RebuildWriters::keep(const kvs::SharedTransaction& txn, std::string index, FullTextIndex writer) {
+  // The first writer kept starts the hold (its opening is a small part of it, left out).
+  if (kept_.empty()) start_measure();
   Kept& k = kept_.emplace_back(Kept{std::move(index), std::move(writer), std::nullopt});
   txn_ = &txn;
   return *k.full_text;
 }
 
 MTreeHandle& RebuildWriters::keep(const kvs::SharedTransaction& txn, std::string index, MTreeHandle writer) {
+  if (kept_.empty()) start_measure();
   Kept& k = kept_.emplace_back(Kept{std::move(index), std::nullopt, std::move(writer)});
   txn_ = &txn;
   return *k.mtree;
@@ -97,6 +112,7 @@ Result<void> RebuildWriters::finish_in(kvs::Transaction& tx) {
   kept_.clear();
   ranges_.clear();
   carried_ = 0;
+  since_.reset();
   if (spoiled_) return fail(err::Unreachable{"RebuildWriters::finish after a failed step"});
   for (Kept& k : kept) {
     if (k.full_text) TRY(k.full_text->finish(tx));
@@ -109,14 +125,15 @@ Result<void> RebuildWriters::hold(kvs::SharedTransaction& txn) {
   if (kept_.empty()) return {};
   std::vector<Range> ranges;
   for (const Kept& k : kept_) TRY(add_ranges(k.index, ranges));
-  // What this statement grew by counts for the next ones while the writers are kept.
-  const rt::MemoryAccount* account = rt::MemoryAccount::current();
-  const std::int64_t grew = account != nullptr ? std::max<std::int64_t>(account->held(), 0) : 0;
+  // What the writers grew by in this statement counts for the next ones while they are kept; the
+  // next statement measures from where its own account stands.
+  const std::int64_t held = held_bytes();
   auto g = txn.lock();
   ranges_ = std::move(ranges);
   TRY(g->hold_writes(*this));
   held_on_ = &txn;
-  carried_ += grew;
+  carried_ = held;
+  since_.reset();
   return {};
 }
 
@@ -141,7 +158,11 @@ Result<void> RebuildWriters::write_out(kvs::Transaction& tx) {
 Result<void> RebuildWriters::write_out_near_budget(kvs::SharedTransaction& txn, const rt::Cancellation& cancel) {
   const rt::MemoryAccount* account = rt::MemoryAccount::current();
   if (account == nullptr || kept_.empty()) return {};
-  if (account->held() + carried_ <= static_cast<std::int64_t>(account->limit() / 2)) return {};
+  const std::int64_t now = account->held();
+  if (!since_ || now < *since_) since_ = now;
+  const std::int64_t held = held_bytes();
+  const bool crowded = now + carried_ > static_cast<std::int64_t>(account->limit() / 2);
+  if (held <= (crowded ? crowded_share_of(account->limit()) : share_of(account->limit()))) return {};
   return finish(txn, cancel);
 }
 

@@ -4,9 +4,14 @@
 // those versions. Kept open here from the first record on, the index holds its changed nodes in
 // its tree stores, and finish writes each of them once, in its last version.
 //
-// Nothing is written before finish, except when the statement holds over half of its memory
-// budget after a record (write_out_near_budget): the writers are then finished and let go, and the
-// next record opens them anew, so a rebuild never holds more than its budget allows only for them.
+// Nothing is written before finish, except when what the writers hold passes its share of the
+// statement's memory budget after a record (write_out_near_budget): they are then finished and let
+// go as a whole, and the next record opens them anew with an empty hold. What they hold is what
+// the statement's account grew by since they were last written out (from the least it held since,
+// so memory the statement frees meanwhile is not taken for theirs); their share is an eighth of
+// the budget, or a thirty-second once the statement holds over half of it for all its work. So a
+// statement of any number of records writes its index out every share's worth of records, each
+// write-out costing what it writes, never once a record.
 //
 // A step on a carried writer runs under a StepGuard: a step that ends any other way than done()
 // (an error, a refused allocation unwinding through it) may have left its writer half changed, so
@@ -28,7 +33,7 @@
 // a removal, a scan) has them written out first. A step that uses them again takes them back
 // (take_back) before it reads its index, so its own reads do not write them out; from there to the
 // statement's end they are written out as within one statement. What they held from earlier
-// statements (carried) counts against each later statement's budget in write_out_near_budget.
+// statements (carried) counts against each later statement's share in write_out_near_budget.
 #pragma once
 
 #include <cstdint>
@@ -86,8 +91,15 @@ class RebuildWriters final : public kvs::HeldWrites {
   // Writes every kept writer's changes, then lets them all go (also when a write fails). A
   // spoiled rebuild writes nothing: Unreachable.
   Result<void> finish(kvs::SharedTransaction& txn, const rt::Cancellation& cancel);
-  // finish, when the memory account open on this thread holds over half of its limit.
+  // finish, when what the writers hold passes their share of the limit of the memory account open
+  // on this thread (above).
   Result<void> write_out_near_budget(kvs::SharedTransaction& txn, const rt::Cancellation& cancel);
+  // The shares of a budget of `limit` bytes: what the writers may hold, and what they may hold
+  // once the statement holds over half of it.
+  static constexpr std::int64_t share_of(std::uint64_t limit) { return static_cast<std::int64_t>(limit / 8); }
+  static constexpr std::int64_t crowded_share_of(std::uint64_t limit) { return static_cast<std::int64_t>(limit / 32); }
+  // What the writers hold by the measure above (0 when none is kept or no account is open).
+  std::int64_t held_bytes() const;
   bool holds_writers() const { return !kept_.empty(); }
 
   // Holds the kept writers on `txn` (which carries() accepts) until something touches their keys,
@@ -113,7 +125,11 @@ class RebuildWriters final : public kvs::HeldWrites {
   const kvs::SharedTransaction* txn_ = nullptr;
   kvs::SharedTransaction* held_on_ = nullptr;
   std::vector<Kept> kept_;
-  std::int64_t carried_ = 0;  // bytes the earlier statements' accounts grew by while writers were kept
+  // Where the current account stood when the writers' hold began in it, lowered to the least it
+  // held since; none until measured in this account (a statement's first check sets it).
+  void start_measure();
+  std::optional<std::int64_t> since_;
+  std::int64_t carried_ = 0;  // what the writers grew by in earlier statements' accounts
   bool spoiled_ = false;
 };
 

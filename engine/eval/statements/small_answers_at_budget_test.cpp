@@ -4,7 +4,9 @@
 // 1 MiB (whose record bound is 174762 bytes), where each of them was refused before: records whose
 // ids hold 10 kB texts under write scans and range deletes, records near the bound through an
 // index's rebuild and write and a change feed, one commit of many records read back from its
-// change feed, groups of large values, long words under a search index.
+// change feed, groups of large values, long words under a search index, statements of thousands of
+// records into a search index (whose writers are written out as they pass their share) and the
+// writes that follow a word of thousands of characters.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -22,6 +24,8 @@ namespace tolvane::eval {
 namespace engine_eval_statements_small_answers_at_budget_test {
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+// What the compared searches run under: the default budget's room.
+constexpr std::uint64_t kWholeBudget = std::uint64_t{256} << 20;
 
 // Each statement's answer as its text or "error: ...", each run under an account of `budget`
 // bytes of its own, as each statement of a query runs at that process budget.
@@ -69,6 +73,31 @@ std::string distinct_words(int count) {
   std::string words = "'";
   for (int i = 0; i < count; ++i) words += fmt::format("{}w{:05}", i == 0 ? "" : " ", i);
   return words + "'";
+}
+
+// Records 1 to `count` of table seq, written at the process budget, whose fields drive the
+// statements of many records below (a statement that lists its records in its text holds them in
+// its parse too): n, its number; t, two short words of vocabularies of 50 and 43 ("w7 v12"); m3
+// and m5, its number modulo 3 and 5.
+std::string numbers(int count) {
+  std::string list;
+  for (int i = 1; i <= count; ++i) {
+    list += fmt::format("{}{{ id: {}, n: {}, t: 'w{} v{}', m3: {}, m5: {} }}", i == 1 ? "" : ", ", i, i, i % 50, i % 43,
+                        i % 3, i % 5);
+  }
+  return "INSERT INTO seq [" + list + "] RETURN NONE;\n";
+}
+
+// Each record of seq as a record of `tb` of the same id and fields, through one FOR statement.
+std::string short_records(const std::string& tb) {
+  return "FOR $i IN (SELECT VALUE id FROM seq) { CREATE type::thing('" + tb +
+         "', meta::id($i)) SET n = $i.n, t = $i.t, m3 = $i.m3, m5 = $i.m5 RETURN NONE; }";
+}
+
+// How many records of short_records hold w7, v3 and w49.
+std::string word_counts(const std::string& tb) {
+  return "RETURN [array::len(SELECT id FROM " + tb + " WHERE t @@ 'w7'), array::len(SELECT id FROM " + tb +
+         " WHERE t @@ 'v3'), array::len(SELECT id FROM " + tb + " WHERE t @@ 'w49')]";
 }
 
 struct Case {
@@ -195,6 +224,31 @@ const std::vector<Case>& cases() {
        {"DEFINE INDEX dc_t ON dc FIELDS t SEARCH ANALYZER blank BM25",
         "RETURN array::len(SELECT id FROM dc WHERE t @@ 'w01000')"},
        {"NONE", "1"}},
+      // A statement's full-text writers are written out whenever they pass their share of the
+      // budget, and go on with an empty hold: a statement of many records into a SEARCH index, one
+      // after many others, and a rebuild over many records each answer.
+      {"FOR of 2,000 CREATEs under a SEARCH index", [] { return one_word_index("ga", false) + numbers(2000); },
+       {short_records("ga"), word_counts("ga")},
+       {"NONE", "[40, 47, 40]"}},
+      {"DEFINE INDEX SEARCH over 2,000 records",
+       [] { return one_word_index("gc", true) + numbers(2000) + short_records("gc") + ";"; },
+       {"DEFINE INDEX gc_t ON gc FIELDS t SEARCH ANALYZER blank BM25", word_counts("gc")},
+       {"NONE", "[40, 47, 40]"}},
+      {"UPDATE of every record under a SEARCH index",
+       [] { return one_word_index("gd", false) + numbers(2000) + short_records("gd") + ";"; },
+       {"UPDATE gd SET t = t + ' w7' WHERE n >= 0 RETURN NONE", word_counts("gd")},
+       {"[]", "[2000, 47, 40]"}},
+      {"DELETE of every record under a SEARCH index",
+       [] { return one_word_index("ge", false) + numbers(2000) + short_records("ge") + ";"; },
+       {"DELETE ge WHERE n >= 0 RETURN NONE", word_counts("ge")},
+       {"[]", "[0, 0, 0]"}},
+      // A word of 5,000 characters is held by its node as one chain: a later write into that node,
+      // and the removal of the word, cost the word's bytes, as its own write did.
+      {"writes after one word of 5,000 characters under a SEARCH index", [] { return one_word_index("gf", false); },
+       {"CREATE gf:1 SET t = string::repeat('a', 5000) RETURN NONE", "CREATE gf:2 SET t = 'short words' RETURN NONE",
+        "UPDATE gf:2 SET t = 'other words' RETURN NONE", "DELETE gf:1",
+        "RETURN [array::len(SELECT id FROM gf WHERE t @@ 'words'), array::len(SELECT id FROM gf WHERE t @@ 'short')]"},
+       {"[]", "[]", "[]", "[]", "[1, 0]"}},
       // A slice of a parameter of 1 MiB holds the text once: its argument's copy becomes the answer.
       {"string::slice of a 1 MiB parameter at 2 MiB",
        [] { return "DEFINE PARAM $m VALUE string::repeat('m', 1048575) + 'z'; RETURN 1;"; },
@@ -234,6 +288,31 @@ TEST(SmallAnswersAtBudget, EachCaseAnswersAtOneMebibyte) {
       EXPECT_EQ(shown, start_only ? want.substr(0, want.size() - 3) : want) << c.what << ": " << c.statements[i];
     }
   }
+}
+
+// The index a statement's writers wrote out in many steps at 1 MiB (a FOR of creates, an UPDATE of
+// a third of the records and a DELETE of another) answers every search, with its scores, as the
+// index a rebuild of the same records writes at the process budget.
+TEST(SmallAnswersAtBudget, SearchesAfterWriteOutsAreARebuildsAtOneMebibyte) {
+  test::QueryStore store;
+  for (const Result<sql::Value>& r : store.run(one_word_index("wo", false) + numbers(3000))) ASSERT_TRUE(r.has_value());
+  const std::vector<std::string> writes = {
+      short_records("wo"),
+      "UPDATE wo SET t = t + ' u' + <string> m5 WHERE m3 = 0 RETURN NONE", "DELETE wo WHERE m5 = 1 RETURN NONE"};
+  const std::vector<std::string> wrote = each_at(store, kMiB, writes);
+  for (std::size_t i = 0; i < wrote.size(); ++i) ASSERT_TRUE(!wrote[i].starts_with("error")) << writes[i] << ": " << wrote[i];
+  std::vector<std::string> searches;
+  for (const char* word : {"w7", "w0", "v3", "v42", "u0", "u4", "w49", "none"}) {
+    searches.push_back(fmt::format(
+        "RETURN SELECT meta::id(id) AS i, search::score(1) AS s FROM wo WHERE t @1@ '{}' ORDER BY i", word));
+  }
+  const std::vector<std::string> written_out = each_at(store, kWholeBudget, searches);
+  for (const Result<sql::Value>& r :
+       store.run("REMOVE INDEX wo_t ON wo; DEFINE INDEX wo_t ON wo FIELDS t SEARCH ANALYZER blank BM25;")) {
+    ASSERT_TRUE(r.has_value()) << r.error().to_string();
+  }
+  EXPECT_EQ(written_out, each_at(store, kWholeBudget, searches));
+  EXPECT_NE(written_out.front(), "[]");
 }
 
 }  // namespace engine_eval_statements_small_answers_at_budget_test

@@ -5,7 +5,9 @@
 // CREATE, INSERT, UPDATE (SET, MERGE, PATCH, small edits and slices of long texts), DELETE and
 // RELATE with small answers, SELECTs with WHERE, GROUP BY, ORDER BY (of small rows) and FETCH,
 // RETURN DIFF, DEFINE and REMOVE of tables, views and indexes of every kind, SHOW CHANGES and
-// transactions. Every text whose answers' text at the default budget is under an eighth of 1 MiB
+// transactions. Between them, drawn from a generator of their own (so the other texts are drawn
+// as ever), statements of many records into a table under a SEARCH index: FOR statements of up to
+// 1,500 creates, UPDATEs and DELETEs over the table, its rebuild, and searches. Every text whose answers' text at the default budget is under an eighth of 1 MiB
 // must answer the same on both (a write's answer is always small, so the twins hold the same
 // records throughout); a failure names its seed and prints the texts run.
 #include <gtest/gtest.h>
@@ -157,10 +159,59 @@ class Draw {
   std::mt19937_64 rng_;
 };
 
+// The statements of many records into table s, under its SEARCH index s_w.
+class ManyRecords {
+ public:
+  explicit ManyRecords(std::uint64_t seed) : rng_(seed ^ 0x5eed5) {}
+
+  std::size_t below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+  std::string words() {
+    static const char* const kWords[] = {"alpha", "beta", "gamma", "delta"};
+    return std::string(kWords[below(4)]) + " x" + std::to_string(below(300)) + " " + kWords[below(4)];
+  }
+
+  std::string text() {
+    switch (below(8)) {
+      case 0:
+      case 1:
+      case 2: {
+        // Records numbered from next_id_ on, one for each record of seq up to `count`.
+        const std::size_t count = 1 + below(1500);
+        const std::size_t from = next_id_;
+        next_id_ += count;
+        return "FOR $i IN (SELECT VALUE id FROM seq WHERE n <= " + std::to_string(count) + ") { CREATE type::thing('s', $i.n + " +
+               std::to_string(from) + ") SET n = $i.m, w = '" + words() + " ' + $i.x RETURN NONE; }";
+      }
+      case 3: return "UPDATE s SET w = w + ' " + words() + "' WHERE n = " + std::to_string(below(5)) + " RETURN NONE";
+      case 4: return "DELETE s WHERE n = " + std::to_string(below(5)) + " AND w @@ 'x" + std::to_string(below(300)) + "' RETURN NONE";
+      case 5: return "REMOVE INDEX s_w ON s; DEFINE INDEX s_w ON s FIELDS w SEARCH ANALYZER words BM25";
+      default:
+        return "SELECT count() AS c, math::sum(n) AS m FROM s WHERE w @@ '" + std::string(below(2) ? "alpha" : "x") +
+               std::to_string(below(300)) + "' GROUP ALL";
+    }
+  }
+
+ private:
+  std::mt19937_64 rng_;
+  std::size_t next_id_ = 1;
+};
+
 const char* const kSchema =
     "DEFINE TABLE r SCHEMALESS CHANGEFEED 1h;"
     "DEFINE ANALYZER words TOKENIZERS blank;"
-    "DEFINE INDEX r_n ON r FIELDS n;";
+    "DEFINE INDEX r_n ON r FIELDS n;"
+    "DEFINE INDEX s_w ON s FIELDS w SEARCH ANALYZER words BM25;";
+
+// The records whose fields drive ManyRecords's FOR statements (which list no record in their text).
+// Each holds n, its number, m, that modulo 5, and x, one of 300 words.
+std::string numbers() {
+  std::string list;
+  for (int i = 1; i <= 1500; ++i) {
+    list += (i == 1 ? "" : ", ") + std::string("{ id: ") + std::to_string(i) + ", n: " + std::to_string(i) +
+            ", m: " + std::to_string(i % 5) + ", x: 'x" + std::to_string(i * 7 % 300) + "' }";
+  }
+  return "INSERT INTO seq [" + list + "] RETURN NONE;";
+}
 
 std::size_t shown_size(const std::vector<std::string>& shown) {
   std::size_t n = 0;
@@ -171,14 +222,17 @@ std::size_t shown_size(const std::vector<std::string>& shown) {
 TEST(SmallAnswersProperty, EverySmallAnswerAtOneMebibyteIsTheAnswerAtTheDefaultBudget) {
   for (const std::uint64_t seed : test::index_property_seeds(161, 3)) {
     Draw draw(seed);
+    ManyRecords many(seed);
     test::QueryStore small;
     test::QueryStore whole;
-    answers(small, kSchema, std::nullopt);
-    answers(whole, kSchema, std::nullopt);
+    answers(small, std::string(kSchema) + numbers(), std::nullopt);
+    answers(whole, std::string(kSchema) + numbers(), std::nullopt);
     std::ostringstream ran;
     std::size_t compared = 0;
     for (int step = 0; step < 60; ++step) {
-      const std::string text = step == 45 ? std::string("REMOVE TABLE r; ") + kSchema : draw.text_of_round();
+      const std::string text = step == 45 ? std::string("REMOVE TABLE r; ") + kSchema
+                               : step % 4 == 3 ? many.text()
+                                               : draw.text_of_round();
       ran << text << ";\n";
       const std::vector<std::string> at_whole = answers(whole, text, std::nullopt);
       const std::vector<std::string> at_small = answers(small, text, kSmallBudget);

@@ -1,9 +1,11 @@
 #include "engine/idx/ft/postings.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "engine/key/index.h"
+#include "engine/rt/memory_account.h"
 
 namespace tolvane::idx {
 
@@ -31,7 +33,10 @@ Result<Postings> Postings::open(IndexStoreRegistry& stores, kvs::Transaction& tx
 Result<void> Postings::hold(kvs::Transaction& tx, Change change) {
   change.order = pending_.size();
   pending_.push_back(change);
-  if (pending_.size() >= kPendingChanges) TRY(apply_pending(tx));
+  // The list's room doubles as it grows: at half its share in changes it holds at most its share.
+  const rt::MemoryAccount* account = rt::MemoryAccount::current();
+  const std::size_t most = account != nullptr ? pending_share(account->limit()) / (2 * sizeof(Change)) : kPendingChanges;
+  if (pending_.size() >= std::min(most, kPendingChanges)) TRY(apply_pending(tx));
   return {};
 }
 

@@ -6,7 +6,11 @@
 // right. It is what lets a committed write hand the nodes it wrote to the next transaction.
 //
 // At most `capacity` nodes (0: every node), least recently used dropped first. Its memory is the
-// registry's, not a statement's (kept outside the statement's account). Thread-safe.
+// registry's, not a statement's: taken and released outside the statement's account, so a node is
+// kept as a copy of its own, and the node handed in stays its caller's (released, and credited,
+// where the caller lets go of it). A registry that kept the statement's own node would keep its
+// charge too, past its release: a long write that hands many nodes over would hold more and more
+// of its budget for nodes that left it. Thread-safe.
 #pragma once
 
 #include <algorithm>
@@ -41,9 +45,10 @@ class DecodedNodes {
     return slot.node;
   }
 
-  // Keeps `node` as the decoding of `bytes` under `key`, in place of what the key held.
-  void remember(kvs::KeyRef key, kvs::ValRef bytes, SharedNode<N> node) {
+  // Keeps a copy of `node` as the decoding of `bytes` under `key`, in place of what the key held.
+  void remember(kvs::KeyRef key, kvs::ValRef bytes, const SharedNode<N>& given) {
     const rt::OutsideAccount outside;
+    SharedNode<N> node = std::make_shared<const StoredNode<N>>(*given);
     std::string name(key.begin(), key.end());
     kvs::Val copy(bytes.begin(), bytes.end());
     const std::lock_guard lock(mutex_);

@@ -272,33 +272,47 @@ std::optional<std::uint64_t> FstMap::get(KeySpan key) const {
   return sum + node->final_output;
 }
 
+// Depth first, in input order. The walk keeps only the nodes whose later transitions it has yet to
+// take, with where the key stood there: a node of one transition is left for good once taken. So
+// a long key (a chain of nodes of one transition each) costs the walk its bytes and no more, and
+// what it keeps is bounded by the map's keys, not by their length.
 void FstMap::walk(const std::function<bool(KeySpan, std::uint64_t)>& visit) const {
   const FstNodeReader reader(bytes_, fst_nodes_end(bytes_, version_), version_);
-  struct Frame {
+  struct Branch {
     FstMapNode node;
     std::size_t next = 0;
     std::uint64_t sum = 0;
+    std::size_t depth = 0;
   };
   auto root = reader.read(root_);
   if (!root) return;
   KeyBytes key;
   if (root->final && !visit(KeySpan(key), root->final_output)) return;
-  std::vector<Frame> stack{{*root, 0, 0}};
-  while (!stack.empty()) {
-    Frame& top = stack.back();
-    if (top.next == top.node.count) {
-      stack.pop_back();
-      if (!key.empty()) key.pop_back();
+  std::vector<Branch> branches;
+  FstMapNode at = *root;
+  std::size_t next = 0;
+  std::uint64_t sum = 0;
+  for (;;) {
+    if (next == at.count) {
+      if (branches.empty()) return;
+      const Branch back = branches.back();
+      branches.pop_back();
+      at = back.node;
+      next = back.next;
+      sum = back.sum;
+      key.resize(back.depth);
       continue;
     }
-    auto t = reader.transition(top.node, top.next++);
+    auto t = reader.transition(at, next++);
     if (!t) return;
-    auto next = reader.read(t->target);
-    if (!next) return;
-    std::uint64_t sum = top.sum + t->output;
+    auto target = reader.read(t->target);
+    if (!target) return;
+    if (next < at.count) branches.push_back({at, next, sum, key.size()});
+    sum += t->output;
     key.push_back(t->input);
-    if (next->final && !visit(KeySpan(key), sum + next->final_output)) return;
-    stack.push_back({*next, 0, sum});
+    if (target->final && !visit(KeySpan(key), sum + target->final_output)) return;
+    at = *target;
+    next = 0;
   }
 }
 
