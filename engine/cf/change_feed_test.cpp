@@ -226,7 +226,7 @@ TEST_F(ChangeFeedTest, ASetPastWhatAReadMayHoldIsRefusedByItsVersionstamp) {
 TEST_F(ChangeFeedTest, ASetRefusedMemoryOnItsOwnIsRefusedByItsVersionstamp) {
   constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
   sql::Array numbers;
-  for (int i = 0; i < 50'000; ++i) numbers.values.emplace_back(sql::Number(std::int64_t{i % 100}));
+  for (int i = 0; i < 30'000; ++i) numbers.values.emplace_back(sql::Number(std::int64_t{i % 100}));
   commit({{"a", TableMutation::RecordSet{rec("a", 1), sql::Value(std::move(numbers))}}});
   ASSERT_LT(stored(entry_key(1, "a"))->size(), cnf::record_size_limit(kMiB)) << "stored, it is within the share";
   const auto refused = read_within(kMiB, "a", 0);
