@@ -1,29 +1,16 @@
 #include "engine/cf/change_feed_writer.h"
 
-#include <cstddef>
-#include <span>
 #include <utility>
 
 #include "engine/cf/table_mutations_codec.h"
-#include "engine/cnf/value_budget.h"
 #include "engine/key/change.h"
 #include "engine/key/database.h"
 #include "engine/kvs/change_feed_buffer.h"
 #include "engine/kvs/transaction.h"
+#include "engine/rt/memory_account.h"
 #include "engine/sql/stored/revision_error.h"
 
 namespace tolvane::cf {
-
-namespace {
-
-// A table's changes of one commit go into entries of about this many bytes each (one change at
-// least), under consecutive versionstamps: a reader decodes an entry whole, and a commit of many
-// large records in one entry would be refused to every read that reaches it. A sixteenth of the
-// least value budget, and the same at any budget, so that a store's feed does not depend on the
-// budget it was written under.
-constexpr std::size_t kEntryBytes = cnf::kValueBudgetLeast / 16;
-
-}  // namespace
 
 Result<void> record_table_mutation(kvs::Transaction& tx, std::string_view ns, std::string_view db, std::string_view tb,
                                    const TableMutation& mutation) {
@@ -47,21 +34,16 @@ Result<void> write_change_feeds(kvs::Transaction& tx) {
     if (tx.is_done()) return fail(err::TxFinished{});
     if (!tx.is_writable()) return fail(err::TxReadonly{});
     const kvs::Key counter = TRY((key::DatabaseVersionstamp{e.ns, e.db}.encode()));
-    const kvs::Key prefix = TRY(key::change_key_prefix(e.ns, e.db));
+    kvs::Key key = TRY(key::change_key_prefix(e.ns, e.db));
     const kvs::Key suffix = TRY(key::change_key_table_suffix(e.tb));
-    const std::span<const kvs::Val> all(e.mutations);
-    std::size_t first = 0;
-    while (first < all.size()) {
-      std::size_t last = first;
-      std::size_t bytes = 0;
-      while (last < all.size() && (last == first || bytes < kEntryBytes)) bytes += all[last++].size();
-      const kvs::Versionstamp vs = TRY(tx.next_versionstamp(counter));
-      kvs::Key key = prefix;
-      key.insert(key.end(), vs.begin(), vs.end());
-      key.insert(key.end(), suffix.begin(), suffix.end());
-      TRY(tx.set(key, table_mutations_join(e.tb, all.subspan(first, last - first))));
-      first = last;
-    }
+    const kvs::Versionstamp vs = TRY(tx.next_versionstamp(counter));
+    key.insert(key.end(), vs.begin(), vs.end());
+    key.insert(key.end(), suffix.begin(), suffix.end());
+    // The entry's value is the transaction's pending write, as the buffer it is joined from is:
+    // made outside the statement's account, so a commit is charged the same whether its tables
+    // keep a feed or not.
+    const rt::OutsideAccount outside;
+    TRY(tx.set(key, table_mutations_join(e.tb, e.mutations)));
   }
   return {};
 }

@@ -1,13 +1,14 @@
 // The change-feed writer: records the changes of a transaction under change feeds, and writes
 // them at commit.
 //
-// At commit every (namespace, database, table) changed in the transaction becomes an entry
+// At commit every (namespace, database, table) changed in the transaction becomes one entry
 //   Cf := D "#" vs "*" tb 0x00  ->  the table's TableMutations (table_mutations_codec.h)
 // under the next versionstamp of its database (D "!vs"), so tables of one database changed in one
-// transaction take consecutive counters. A table's changes past 64 KiB take several entries,
-// each ending once it passes that, under consecutive counters: a reader holds an entry whole. Nothing is written when nothing was recorded, not even a
-// counter. The first failure ends the writing; what was written stays in the uncommitted
-// transaction, which the caller then does not commit.
+// transaction take consecutive counters, and a table's changes of one commit, however many, stand
+// in one entry: a reader of the feed sees where each commit's changes to a table end. A reader
+// that cannot hold an entry is refused it by name (change_feed_read.h). Nothing is written when
+// nothing was recorded, not even a counter. The first failure ends the writing; what was written
+// stays in the uncommitted transaction, which the caller then does not commit.
 // Functions over a caller-locked transaction; no locks of their own.
 #pragma once
 

@@ -20,9 +20,14 @@ sql::Value int_value(std::int64_t n) { return sql::Value(sql::Number(n)); }
 
 }  // namespace
 
-sql::Value changes_to_value(VersionedChanges changes) {
+std::uint64_t versionstamp_shown(const kvs::Versionstamp& vs) {
   std::uint64_t stamp = 0;
-  for (std::size_t i = 2; i < changes.versionstamp.size(); ++i) stamp = stamp << 8 | changes.versionstamp[i];
+  for (std::size_t i = 2; i < vs.size(); ++i) stamp = stamp << 8 | vs[i];
+  return stamp;
+}
+
+sql::Value changes_to_value(VersionedChanges changes) {
+  const std::uint64_t stamp = versionstamp_shown(changes.versionstamp);
   sql::Object object;
   object.entries.emplace("changes", database_changes_to_value(std::move(changes.changes)));
   object.entries.emplace("versionstamp", int_value(std::bit_cast<std::int64_t>(stamp)));

@@ -7,6 +7,8 @@
 // None of these fails; each consumes its input.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/cf/table_mutation.h"
 #include "engine/sql/value/value.h"
 
@@ -14,6 +16,7 @@ namespace tolvane::cf {
 
 // "versionstamp" is the last eight of the ten bytes read as a big-endian 64-bit number and held as
 // a signed integer (the counter times 65536 for the datastore's versionstamps).
+std::uint64_t versionstamp_shown(const kvs::Versionstamp& vs);
 sql::Value changes_to_value(VersionedChanges changes);
 sql::Value database_changes_to_value(DatabaseChanges changes);
 sql::Value table_mutation_to_value(TableMutation mutation);

@@ -2,10 +2,13 @@
 // feed, written at commit and read back as change sets.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/cnf/feature_flags.h"
+#include "engine/cnf/value_budget.h"
 #include "engine/dbs/datastore.h"
 #include "engine/dbs/response.h"
 #include "engine/kvs/rocksdb/db.h"
@@ -80,6 +83,55 @@ TEST_F(ShowChangesTest, PreviousValuesWithChangeFeedLiveQueries) {
   EXPECT_EQ(run("SHOW CHANGES FOR TABLE cam_a SINCE 1;"),
             std::vector<std::string>{"[{ changes: [{ create: { id: cam_a:1, v: 1 } }], versionstamp: 65536 }, "
                                      "{ changes: [{ update: { id: cam_a:1, v: 2 } }], versionstamp: 131072 }]"});
+}
+
+// The number of change sets SHOW CHANGES answered and the number of changes in each, or the error.
+std::string sets_shown(const std::vector<std::string>& shown) {
+  if (shown.size() != 1) return "not one answer";
+  if (shown[0].starts_with("error: ") || shown[0].starts_with("failed: ")) return shown[0];
+  std::string counts;
+  std::size_t at = 0;
+  while ((at = shown[0].find("{ changes: [", at)) != std::string::npos) {
+    const std::size_t end = shown[0].find("], versionstamp: ", at);
+    std::size_t changes = 0;
+    for (std::size_t p = at; (p = shown[0].find("{ update: ", p)) != std::string::npos && p < end; ++p) ++changes;
+    const std::size_t stamp = end + std::string_view("], versionstamp: ").size();
+    counts += (counts.empty() ? "" : ", ") + std::to_string(changes) + " at " +
+              shown[0].substr(stamp, shown[0].find_first_not_of("0123456789", stamp) - stamp);
+    at = end;
+  }
+  return counts;
+}
+
+// One commit of 100 records of 1 kB is one change set under its versionstamp, the commit's
+// other feed table takes the next one, and LIMIT counts change sets (before, the records were
+// split over two sets and the other table moved on past them).
+TEST_F(ShowChangesTest, ACommitOfManyRecordsIsOneChangeSet) {
+  run("DEFINE TABLE room_south CHANGEFEED 1h;");  // its definition takes counter 1
+  run("BEGIN; CREATE |cam_a:1..100| SET v = string::repeat('x', 1000) RETURN NONE; CREATE room_south:1 SET v = 1; COMMIT;"
+      "CREATE cam_a:101 SET v = 1;");
+  EXPECT_EQ(sets_shown(run("SHOW CHANGES FOR TABLE cam_a SINCE 0;")), "100 at 131072, 1 at 262144");
+  EXPECT_EQ(sets_shown(run("SHOW CHANGES FOR TABLE cam_a SINCE 0 LIMIT 2;")), "100 at 131072");
+  EXPECT_EQ(sets_shown(run("SHOW CHANGES FOR TABLE room_south SINCE 2;")), "1 at 196608");
+}
+
+// At a process budget of 1 MiB a change set of 200 records of 1 kB is more than a statement may
+// hold: it is refused by its versionstamp, with where to read on from, and the read from there
+// answers; a set of 100 such records is answered whole.
+TEST_F(ShowChangesTest, ASetPastWhatAStatementHoldsIsRefusedByNameAtOneMebibyte) {
+  if (cnf::value_budget() != std::uint64_t{1} << 20) GTEST_SKIP() << "runs with NIMBRA_VALUE_BUDGET=1048576";
+  run("CREATE |cam_a:1..100| SET v = string::repeat('x', 1000) RETURN NONE;"
+      "CREATE |cam_a:101..300| SET v = string::repeat('x', 1000) RETURN NONE;"
+      "CREATE room_north:1 SET v = 1;"
+      "CREATE cam_a:301 SET v = 1;");
+  EXPECT_EQ(sets_shown(run("SHOW CHANGES FOR TABLE cam_a SINCE 0 LIMIT 1;")), "100 at 65536");
+  const std::string refusal =
+      "error: The change set at versionstamp 131072 takes more memory than its statement may hold within the value "
+      "budget of 1048576 bytes (NIMBRA_VALUE_BUDGET); read past it with SINCE 3 or later";
+  EXPECT_EQ(run("SHOW CHANGES FOR TABLE cam_a SINCE 0;"), std::vector<std::string>{refusal});
+  EXPECT_EQ(run("SHOW CHANGES FOR DATABASE SINCE 2;"), std::vector<std::string>{refusal});
+  EXPECT_EQ(run("SHOW CHANGES FOR TABLE cam_a SINCE 3;"),
+            std::vector<std::string>{"[{ changes: [{ update: { id: cam_a:301, v: 1 } }], versionstamp: 196608 }]"});
 }
 
 TEST_F(ShowChangesTest, NeedsASelectedDatabase) {

@@ -119,9 +119,11 @@ Result<void> Datastore::live_query_agent_tick(const Options& opt) {
     for (const auto& [selector, watermark] : watermarks) {
       const auto named = table_names.find(selector);
       const std::string& table = named != table_names.end() ? named->second : selector.tb;
+      // Outside any statement's account, so held to no budget: a commit's changes, however many,
+      // reach its live queries rather than stop the agent at them.
       auto read = TRY(cf::change_feed_read(tx, selector.ns, selector.db, table,
                                            sql::ShowSince(sql::ShowSince::Versionstamp{kvs::versionstamp_counter(watermark)}),
-                                           engine_options_.live_query_read_limit));
+                                           engine_options_.live_query_read_limit, std::nullopt));
       if (read.empty()) {
         log::trace(kvs::kDsLogTarget, "There were no changes in the change feed for {} from versionstamp {}",
                    lq_selector_debug(selector), lq_versionstamp_debug(watermark));

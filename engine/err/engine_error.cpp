@@ -248,6 +248,8 @@ constexpr std::array<std::string_view, EngineError::kVariantCount> kTexts = {
     "would check it",  // 155 PasshashTooCostly
     "The diff of the record `{thing}` takes more memory than its statement may hold within the value budget of "
     "{budget} bytes ({setting})",  // 156 DiffTooLarge
+    "The change set at versionstamp {versionstamp} takes more memory than its statement may hold within the value "
+    "budget of {budget} bytes ({setting}); read past it with SINCE {since} or later",  // 157 ChangeSetTooLarge
 };
 
 // The operations on a held payload, by variant number. Payloads without parts are never

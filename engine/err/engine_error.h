@@ -2,7 +2,7 @@
 // value or one EngineError (see result.h); four variants (Ignore, Break, Continue, RetryWithId)
 // are control signals that travel the same path and are consumed inside the engine.
 //
-// The error is a closed tagged union of 157 payload structs, one per variant, in a fixed order
+// The error is a closed tagged union of 158 payload structs, one per variant, in a fixed order
 // (engine_error_variants.def): index() is the variant's number, to_string() its message text,
 // debug() its diagnostic form, is<P>() and get_if<P>() reach the payload. Raise one with its
 // payload:
@@ -100,7 +100,7 @@ inline constexpr std::size_t kPayloadIndex = static_cast<std::size_t>(-1);
   inline constexpr std::size_t kPayloadIndex<err::N> = static_cast<std::size_t>(EngineErrorKind::N);
 #include "engine/err/engine_error_each.def"
 #undef ERR_CASE
-static_assert(kPayloadIndex<err::Ignore> == 0 && kPayloadIndex<err::DiffTooLarge> == 156);
+static_assert(kPayloadIndex<err::Ignore> == 0 && kPayloadIndex<err::ChangeSetTooLarge> == 157);
 
 template <class P>
 concept EnginePayload = kPayloadIndex<P> != static_cast<std::size_t>(-1);
@@ -112,11 +112,11 @@ inline P kUnitPayload{};
 }  // namespace detail
 
 // The payload is held behind an owned pointer with its variant number beside it (a tagged union
-// without the compile cost of a 157-way std::variant); the operations on it are dispatched by
+// without the compile cost of a 158-way std::variant); the operations on it are dispatched by
 // number in engine_error.cpp. Payloads without parts are not allocated.
 class EngineError {
  public:
-  static constexpr std::size_t kVariantCount = 157;
+  static constexpr std::size_t kVariantCount = 158;
 
   // From any payload: EngineError(err::Tx{"..."}). Implicit so that fail() and returns read short.
   template <class P>
@@ -137,7 +137,7 @@ class EngineError {
   EngineError& operator=(EngineError&& other) noexcept;
   ~EngineError();
 
-  // The variant's number, 0 to 156.
+  // The variant's number, 0 to 157.
   std::size_t index() const noexcept { return index_; }
   EngineErrorKind kind() const noexcept { return static_cast<EngineErrorKind>(index_); }
   // The variant's name ("TbNotFound").

@@ -225,6 +225,9 @@ const std::vector<TextCase>& text_cases() {
       {err::DiffTooLarge{"dd:1", 1048576, "NIMBRA_VALUE_BUDGET"}, 156, "DiffTooLarge",
        "The diff of the record `dd:1` takes more memory than its statement may hold within the value budget of 1048576 "
        "bytes (NIMBRA_VALUE_BUDGET)"},
+      {err::ChangeSetTooLarge{262144, 5, 1048576, "NIMBRA_VALUE_BUDGET"}, 157, "ChangeSetTooLarge",
+       "The change set at versionstamp 262144 takes more memory than its statement may hold within the value budget "
+       "of 1048576 bytes (NIMBRA_VALUE_BUDGET); read past it with SINCE 5 or later"},
   };
   return cases;
 }
@@ -262,10 +265,10 @@ TEST(EngineError, VariantsKeepTheirFixedNumbers) {
       {3, "RetryWithId"}, {22, "InvalidContent"}, {23, "InvalidMerge"}, {89, "IndexExists"},
       {90, "FieldCheck"}, {91, "FieldValue"},     {92, "FieldReadonly"}, {95, "CoerceTo"},
       {96, "ConvertTo"},  {116, "BinaryCodec"},   {152, "NonComputed"}, {153, "IndexExistsHidden"}, {154, "RecordTooLarge"},
-      {155, "PasshashTooCostly"}, {156, "DiffTooLarge"},
+      {155, "PasshashTooCostly"}, {156, "DiffTooLarge"}, {157, "ChangeSetTooLarge"},
   };
   for (const auto& [i, name] : names) EXPECT_EQ(EngineError::variant_name(i), name);
-  EXPECT_EQ(EngineError::variant_name(157), "");
+  EXPECT_EQ(EngineError::variant_name(158), "");
 }
 
 TEST(EngineError, DebugFormsFollowThePayloadShape) {

@@ -26,11 +26,13 @@ namespace tolvane::err {
 inline constexpr std::string_view kOutOfMemoryText = "the statement ran out of memory";
 inline EngineError out_of_memory() { return EngineError(Internal{std::string(kOutOfMemoryText)}); }
 
-// Whether `e` is memory refused to the work: the budget's refusal, a record or a diff past the
-// share of the budget one may take, or the process's refusal. A caller that answers one text for
+// Whether `e` is memory refused to the work: the budget's refusal, a record, a diff or a change set
+// past the share of the budget one may take, or the process's refusal. A caller that answers one text for
 // its failures still tells this one: it says what to change, not what exists.
 inline bool is_memory_refusal(const EngineError& e) {
-  if (e.is<TxValueTooLarge>() || e.is<RecordTooLarge>() || e.is<DiffTooLarge>()) return true;
+  if (e.is<TxValueTooLarge>() || e.is<RecordTooLarge>() || e.is<DiffTooLarge>() || e.is<ChangeSetTooLarge>()) {
+    return true;
+  }
   const auto* internal = e.get_if<Internal>();
   return internal != nullptr && internal->text == kOutOfMemoryText;
 }

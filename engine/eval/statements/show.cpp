@@ -6,6 +6,7 @@
 
 #include "engine/cf/change_feed_read.h"
 #include "engine/cf/changes_value.h"
+#include "engine/cnf/value_budget.h"
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
 #include "engine/err/result.h"
@@ -28,7 +29,8 @@ Result<sql::Value> statement_compute(const sql::ShowStatement& s, const dbs::Fra
   std::vector<cf::VersionedChanges> sets;
   {
     auto guard = frame.txn().lock();
-    sets = TRY(cf::change_feed_read(*guard, ns, db, tb, s.since, s.limit));
+    // Held to the statement's budget: a change set it cannot hold is refused by its versionstamp.
+    sets = TRY(cf::change_feed_read(*guard, ns, db, tb, s.since, s.limit, cnf::statement_value_budget()));
   }
   sql::Array out;
   out.values.reserve(sets.size());

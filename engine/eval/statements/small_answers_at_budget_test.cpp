@@ -3,10 +3,10 @@
 // sets up its store at the process budget and runs its statements, one by one, under an account of
 // 1 MiB (whose record bound is 174762 bytes), where each of them was refused before: records whose
 // ids hold 10 kB texts under write scans and range deletes, records near the bound through an
-// index's rebuild and write and a change feed, one commit of many records read back from its
-// change feed, groups of large values, long words under a search index, statements of thousands of
-// records into a search index (whose writers are written out as they pass their share) and the
-// writes that follow a word of thousands of characters.
+// index's rebuild and write and a change feed, one commit of many records passed over in its
+// change feed (or refused there by its versionstamp), groups of large values, long words under a
+// search index, statements of thousands of records into a search index (whose writers are written
+// out as they pass their share) and the writes that follow a word of thousands of characters.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -150,15 +150,19 @@ const std::vector<Case>& cases() {
        {"UPDATE rb:1 SET v = string::repeat('z', 170000) RETURN NONE", "UPDATE rb SET v = string::repeat('w', 174000) RETURN NONE",
         "RETURN array::len(SELECT VALUE meta::id(id) FROM rb WHERE v = string::repeat('w', 174000))"},
        {"[]", "[]", "1"}},
-      // A commit's change-feed entries are bounded, and a read passes over other tables' unread.
+      // A commit's changes to a table are one change set, read past unread by another table's
+      // read; one past what the statement may hold is refused by its versionstamp, and the read
+      // from the next one answers.
       {"SHOW CHANGES after one commit of many records",
        [] { return "DEFINE TABLE cf CHANGEFEED 1h; DEFINE TABLE other CHANGEFEED 1h; CREATE other:1 SET v = 1 RETURN NONE;"; },
        {"CREATE |cf:1..100| SET v = string::repeat('x', 10000) RETURN NONE", "CREATE other:2 SET v = 2 RETURN NONE",
-        "SHOW CHANGES FOR TABLE other SINCE 3", "SHOW CHANGES FOR TABLE cf SINCE 4 LIMIT 1"},
+        "SHOW CHANGES FOR TABLE other SINCE 3", "SHOW CHANGES FOR TABLE cf SINCE 4 LIMIT 1", "SHOW CHANGES FOR DATABASE SINCE 5"},
        {"[]", "[]",
         "[{ changes: [{ update: { id: other:1, v: 1 } }], versionstamp: 196608 }, "
-        "{ changes: [{ update: { id: other:2, v: 2 } }], versionstamp: ...",
-        "[{ changes: [{ update: { id: cf:1, v: 'xxxxx..."}},
+        "{ changes: [{ update: { id: other:2, v: 2 } }], versionstamp: 327680 }]",
+        "error: The change set at versionstamp 262144 takes more memory than its statement may hold within the value "
+        "budget of 1048576 bytes (...",
+        "[{ changes: [{ update: { id: other:2, v: 2 } }], versionstamp: 327680 }]"}},
       {"a table-scan UPDATE of a change-feed table near the record bound",
        [] { return "DEFINE TABLE cg CHANGEFEED 1h; CREATE cg:1 SET v = string::repeat('x', 174000) RETURN NONE;"; },
        {"UPDATE cg SET v = string::repeat('y', 174000) RETURN NONE", "RETURN string::len(cg:1.v)"},
