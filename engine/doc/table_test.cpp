@@ -152,6 +152,64 @@ TEST_F(ViewExtremeKeysTest, AGroupLeavesNoEntriesBehindAndOneWithoutThemReadsIts
   EXPECT_EQ(extreme_keys(), 0u);
 }
 
+struct ViewTieCase {
+  const char* what;
+  const char* before;   // run before the changes: the groups' first records
+  const char* changes;
+  const char* expected;  // SELECT g, lo, hi FROM v ORDER BY g, which the query run afresh answers too
+};
+
+// Equal numbers of different kinds: the view's query folds a group in its records' key order, so
+// math::min keeps the first of equal ones and math::max the last. The view keeps the same one on
+// each road: written directly, through UPDATE statements (the view table has an event), and for a
+// group made before the entries were kept (they are wiped after `before`).
+TEST_F(ViewExtremeKeysTest, AnExtremeTiedByAnotherKindIsTheOneTheQueryFolds) {
+  const std::vector<ViewTieCase> cases = {
+      {"a later record's number joins first, an earlier record's equal one after it", "",
+       "UPDATE t:6 SET n = -4, g = 0; UPDATE t:2 SET n = -4dec, g = 0", "[{ g: 0, hi: -4, lo: -4dec }]"},
+      {"an earlier record's number joins first", "", "UPDATE t:2 SET n = -4dec, g = 0; UPDATE t:6 SET n = -4, g = 0",
+       "[{ g: 0, hi: -4, lo: -4dec }]"},
+      {"three kinds joining out of key order", "CREATE t:9 SET n = -7, g = 0; CREATE t:1 SET n = 1, g = 0",
+       "CREATE t:8 SET n = -4dec, g = 0; CREATE t:5 SET n = -4f, g = 0; CREATE t:3 SET n = 1f, g = 0; "
+       "CREATE t:4 SET n = -7dec, g = 0; CREATE t:7 SET n = 1dec, g = 0",
+       "[{ g: 0, hi: 1dec, lo: -7dec }]"},
+      {"the holder leaves and the next is the first of the tied entries in key order",
+       "CREATE t:1 SET n = -9, g = 0; CREATE t:9 SET n = 9, g = 0",
+       "CREATE t:6 SET n = -4, g = 0; CREATE t:2 SET n = -4dec, g = 0; CREATE t:4 SET n = -4f, g = 0; "
+       "CREATE t:8 SET n = 4f, g = 0; CREATE t:3 SET n = 4dec, g = 0; CREATE t:5 SET n = 4, g = 0; DELETE t:1; DELETE t:9",
+       "[{ g: 0, hi: 4f, lo: -4dec }]"},
+      {"ties in one statement of many records", "CREATE t:1 SET n = 5, g = 1",
+       "INSERT INTO t [{ id: 6, n: -4, g: 0 }, { id: 2, n: -4dec, g: 0 }, { id: 5, n: 5dec, g: 1 }, { id: 0, n: 5f, g: 1 }]",
+       "[{ g: 0, hi: -4, lo: -4dec }, { g: 1, hi: 5dec, lo: 5f }]"},
+      {"ties joining a group whose extreme left in the same statement", "CREATE t:1 SET n = 0, g = 0; CREATE t:7 SET n = -1, g = 0; CREATE t:9 SET n = 5, g = 1; CREATE t:3 SET n = 6, g = 1",
+       "FOR $r IN [t:7, t:9, t:3] { UPDATE $r SET n = IF $r = t:7 { 0 } ELSE IF $r = t:9 { 0f } ELSE { 0dec }, g = 0 }",
+       "[{ g: 0, hi: 0f, lo: 0 }]"},
+      {"a negative zero ties zero", "CREATE t:5 SET n = 0, g = 0", "CREATE t:2 SET n = -0f, g = 0; CREATE t:8 SET n = 0dec, g = 0",
+       "[{ g: 0, hi: 0dec, lo: -0f }]"},
+  };
+  constexpr const char* kRead = "SELECT g, lo, hi FROM v ORDER BY g";
+  constexpr const char* kFresh = "SELECT g, math::min(n) AS lo, math::max(n) AS hi FROM t GROUP BY g ORDER BY g";
+  for (const char* road : {"direct", "update", "before the entries"}) {
+    for (const ViewTieCase& c : cases) {
+      SCOPED_TRACE(std::string(road) + ": " + c.what);
+      ASSERT_EQ(answer("DEFINE TABLE v AS SELECT g, math::min(n) AS lo, math::max(n) AS hi FROM t GROUP BY g"), "NONE");
+      if (road == std::string_view("update")) {
+        ASSERT_EQ(answer("DEFINE EVENT touched ON v THEN (UPDATE touches:one SET n += 1)"), "NONE");
+      }
+      if (*c.before != 0) ASSERT_TRUE(run(c.before).has_value()) << answer(c.before);
+      if (road == std::string_view("before the entries")) {
+        const auto [b, e] = extremes_range();
+        ASSERT_TRUE(txn_->lock()->delete_range(b, e, 1000).has_value());
+      }
+      ASSERT_TRUE(run(c.changes).has_value()) << answer(c.changes);
+      EXPECT_EQ(answer(kFresh), c.expected);
+      EXPECT_EQ(answer(kRead), c.expected);
+      ASSERT_TRUE(txn_->lock()->cancel().has_value());
+      txn_ = kvs::Transaction::enclose(kvs::Transaction::begin(db_, true).value());
+    }
+  }
+}
+
 TEST_F(TableViewTest, AnUnchangedRecordFeedsNoViewUnlessForced) {
   ASSERT_EQ(answer("DEFINE TABLE v AS SELECT room, count() AS n FROM person GROUP BY room"), "NONE");
   ASSERT_TRUE(run("CREATE person:1 SET room = 'n'").has_value());

@@ -6,10 +6,12 @@
 // (kvs/held_writes.h): whatever else reads or writes a record of a view table it covers, in the
 // statement or in anything the statement runs, has them written out first.
 //
-// A group whose extreme (math::min, math::max, time::min, time::max) left it is written out with
-// the extreme found again from its entries (view_extremes.h) once, not after every record that
-// took one away; that extreme is then the fold of the group's first run of entries, as a fresh
-// query over its records folds it.
+// A group whose extreme (math::min, math::max, time::min, time::max) left it, or was joined by an
+// equal number of another kind (1 and 1f: the query keeps the one whose record comes first for a
+// minimum, last for a maximum), is written out with the extreme found again from its entries
+// (view_extremes.h) once, not after every record that took one away; that extreme is then the
+// fold of the group's first run of entries, in their records' key order, as a fresh query over
+// its records folds it.
 //
 // A step that changes a group and fails leaves the writes spoiled: they then write nothing and
 // fail. Used by the one thread that runs the transaction.
