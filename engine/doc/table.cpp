@@ -3,7 +3,8 @@
 // own fields, indexes, events, feeds and views run as for any write). A grouped view whose table
 // has none of those, and is neither schemafull nor DROP, has its group records changed in memory
 // with the same assignments and written directly instead: kept for the statement that changes
-// them and written once when it ends (view_group_writes.h), or at once outside one.
+// them and written once when it ends or once they pass their share of its budget
+// (view_group_writes.h), or at once outside one.
 //
 // A plain view holds the projection of each matching source record under the source record's id.
 // A grouped view holds one record per group, under the array of the GROUP BY values: the version
@@ -691,7 +692,7 @@ Result<void> update_grouped_view(const dbs::Frame& frame, const kvs::SharedDefs<
     step.done();
   }
   if (&writes == &local) return local.finish(true);
-  return {};
+  return writes.changed(*g);
 }
 
 Result<void> view_grouped(const dbs::Frame& frame, const kvs::SharedDefs<sql::DefineTableStatement>& owner,

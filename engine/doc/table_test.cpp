@@ -6,11 +6,15 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "engine/dbs/force.h"
+#include "engine/err/within_memory.h"
 #include "engine/key/decode.h"
 #include "engine/key/table.h"
 #include "engine/key/thing.h"
 #include "engine/util/md5.h"
+#include "testing/query_store.h"
 #include "testing/statement_fixture.h"
 
 namespace tolvane::test {
@@ -206,6 +210,50 @@ TEST_F(ViewExtremeKeysTest, AnExtremeTiedByAnotherKindIsTheOneTheQueryFolds) {
       EXPECT_EQ(answer(kRead), c.expected);
       ASSERT_TRUE(txn_->lock()->cancel().has_value());
       txn_ = kvs::Transaction::enclose(kvs::Transaction::begin(db_, true).value());
+    }
+  }
+}
+
+struct ManyGroupsCase {
+  const char* what;
+  const char* view;       // the projection of v over t, grouped by g
+  const char* setup;      // run at the process's budget, before the view is defined
+  const char* statement;  // one statement, run at 1 MiB
+};
+
+// One statement feeding many groups of a view answers at 1 MiB, as without the view: the direct
+// road writes the groups it holds out once they pass their share, and a group touched again after
+// that reads back what was written. Each view then holds its query run afresh.
+TEST(TableViewGroupsAtOneMebibyte, OneStatementFeedingManyGroupsAnswersAndHoldsTheQuery) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  constexpr const char* kExtremes = "math::min(n) AS lo, math::max(n) AS hi";
+  constexpr const char* kCount = "count() AS k";
+  constexpr const char* kPairs = "UPDATE t SET g = math::floor(meta::id(id) / 2), n = meta::id(id) RETURN NONE";
+  const std::vector<ManyGroupsCase> cases = {
+      {"a min/max view, 1,001 groups made", kExtremes, "CREATE |t:1..2000| SET n = 0 RETURN NONE", kPairs},
+      {"a count view, 5,001 groups made", kCount, "CREATE |t:1..10000| SET n = 0 RETURN NONE", kPairs},
+      {"a min/max view, each of 1,001 groups touched six times, both extremes leaving each time", kExtremes,
+       "CREATE |t:1..2000| SET n = 0 RETURN NONE; UPDATE t SET g = math::floor(meta::id(id) / 2), n = meta::id(id) RETURN NONE",
+       "FOR $p IN [1, 2, 3] { UPDATE t SET n = $p * 5000 - n RETURN NONE; }"},
+      {"a count view, each record moving twice to a group touched before", kCount,
+       "CREATE |t:1..8000| SET n = 0 RETURN NONE; UPDATE t SET g = math::floor(meta::id(id) / 2) RETURN NONE",
+       "FOR $p IN [1, 2] { UPDATE t SET g = math::floor(meta::id(id) / 2) + $p * 3 RETURN NONE; }"},
+  };
+  for (const ManyGroupsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    QueryStore store;
+    for (const Result<sql::Value>& r : store.run(c.setup)) ASSERT_TRUE(r.has_value()) << r.error().to_string();
+    ASSERT_TRUE(store.last(fmt::format("DEFINE TABLE v AS SELECT g, {} FROM t GROUP BY g", c.view)).has_value());
+    const Result<sql::Value> done = err::within_budget(kMiB, [&] { return store.last(c.statement); });
+    ASSERT_TRUE(done.has_value()) << done.error().to_string();
+    const std::string names = c.view == kCount ? "k" : "lo, hi";
+    ASSERT_EQ(sql::display(store.last("RETURN count(SELECT * FROM v WHERE g = NONE)").value()), "0");
+    for (int from = 0; from < 5010; from += 250) {
+      const std::string slice = fmt::format("g >= {} AND g < {}", from, from + 250);
+      const auto held = store.last(fmt::format("SELECT g, {} FROM v WHERE {} ORDER BY g", names, slice));
+      const auto fresh = store.last(fmt::format("SELECT g, {} FROM t WHERE {} GROUP BY g ORDER BY g", c.view, slice));
+      ASSERT_TRUE(held.has_value() && fresh.has_value());
+      ASSERT_EQ(sql::display(*held), sql::display(*fresh)) << slice;
     }
   }
 }
