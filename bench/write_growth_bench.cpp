@@ -12,9 +12,14 @@
 //   PlainDelete_All    the same DELETE without the view
 //   ViewDelete_Singles N `DELETE t:i`, in id order; CountDelete_Singles, PlainDelete_Singles as above
 //   ViewUpdate_Singles N `UPDATE t:i SET n += N`, in id order; CountUpdate_Singles, PlainUpdate_Singles
+//   ViewGroups_For     `UPDATE t SET g = meta::id(id), n = meta::id(id)` over N records `t:i` made
+//                      in one group with n = 0, under the min/max view: one statement feeds N groups, which
+//                      its view writes out part way once they pass their share of the budget
+//   CountGroups_For    the same under the count and sum view; PlainGroups_For without a view
 //   FromEntries        object::from_entries of N [name, value] pairs whose names come in random order
 //
-// Each iteration starts on a store of its own, filled untimed. It ends with the ratios the writes
+// Each iteration starts on a store of its own, filled untimed. The Groups rows report beside their
+// time `peak_MiB`, how far the process's resident high-water mark rose over the statement. It ends with the ratios the writes
 // must stay within: 2N against N, and the structure against its floor at the larger N, each of
 // the medians of the rows' repetitions (the shortest rows last a hundredth of a second, so one
 // repetition is at the mercy of the machine).
@@ -34,6 +39,7 @@
 #include <vector>
 
 #include "bench/bench_query_store.h"
+#include "bench/process_memory.h"
 #include "engine/fnc/builtins.h"
 #include "engine/sql/text/display.h"
 
@@ -178,6 +184,36 @@ void ViewUpdate_Singles(benchmark::State& state) { update_singles(state, Viewed:
 void CountUpdate_Singles(benchmark::State& state) { update_singles(state, Viewed::Count); }
 void PlainUpdate_Singles(benchmark::State& state) { update_singles(state, Viewed::None); }
 
+// One statement feeding `count` groups, each of one record, timed with the memory it peaks at:
+// the records, made untimed in one group (n = 0), each move to a group of their own.
+void groups_for(benchmark::State& state, Viewed view) {
+  const std::int64_t count = state.range(0);
+  double peak = 0;
+  std::uint64_t resident = 0;
+  runs(
+      state,
+      [&](bench::BenchQueryStore& store) {
+        if (view != Viewed::None && !answered(store.run(view == Viewed::Count ? kCountView : kExtremesView), state, "view"))
+          return false;
+        if (!answered(store.run(fmt::format("CREATE |t:1..{}| SET n = 0 RETURN NONE;", count)), state, "fill")) return false;
+        bench::reset_peak();
+        resident = bench::status_kib("VmRSS");
+        return true;
+      },
+      [&](bench::BenchQueryStore& store) {
+        if (!answered(store.run("UPDATE t SET g = meta::id(id), n = meta::id(id) RETURN NONE;"), state, "update"))
+          return false;
+        const std::uint64_t high = bench::status_kib("VmHWM");
+        peak = std::max(peak, bench::mib(high - std::min(resident, high)));
+        return true;
+      });
+  state.counters["peak_MiB"] = peak;
+}
+
+void ViewGroups_For(benchmark::State& state) { groups_for(state, Viewed::Extremes); }
+void CountGroups_For(benchmark::State& state) { groups_for(state, Viewed::Count); }
+void PlainGroups_For(benchmark::State& state) { groups_for(state, Viewed::None); }
+
 // ---- object::from_entries ----
 
 void FromEntries(benchmark::State& state) {
@@ -213,6 +249,9 @@ BENCHMARK(PlainDelete_Singles)->Arg(2000)->Arg(4000)->Iterations(2)->Unit(benchm
 BENCHMARK(ViewUpdate_Singles)->Arg(2000)->Arg(4000)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(CountUpdate_Singles)->Arg(2000)->Arg(4000)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainUpdate_Singles)->Arg(2000)->Arg(4000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(ViewGroups_For)->Arg(20000)->Arg(40000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(CountGroups_For)->Arg(20000)->Arg(40000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainGroups_For)->Arg(20000)->Arg(40000)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(FromEntries)->Arg(16000)->Arg(32000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // The console output, then each ratio beside the bound it must stay within.
@@ -224,6 +263,7 @@ class GrowthReporter : public benchmark::ConsoleReporter {
         std::string name = r.benchmark_name();
         name = name.substr(0, name.find("/iterations:"));
         times_[name].push_back(r.real_accumulated_time / static_cast<double>(r.iterations));
+        if (const auto peak = r.counters.find("peak_MiB"); peak != r.counters.end()) peaks_[name].push_back(peak->second);
       }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -255,6 +295,10 @@ class GrowthReporter : public benchmark::ConsoleReporter {
         {"ViewUpdate_Singles/4000", "ViewUpdate_Singles/2000", 2.2},
         {"ViewUpdate_Singles/4000", "PlainUpdate_Singles/4000", 4.0},
         {"ViewUpdate_Singles/4000", "CountUpdate_Singles/4000", 0},
+        {"ViewGroups_For/40000", "ViewGroups_For/20000", 2.2},
+        {"ViewGroups_For/40000", "PlainGroups_For/40000", 0},
+        {"CountGroups_For/40000", "CountGroups_For/20000", 2.2},
+        {"CountGroups_For/40000", "PlainGroups_For/40000", 0},
         {"FromEntries/32000", "FromEntries/16000", 2.5},
     };
     std::printf("\nGrowth (real time per operation, the median of the repetitions; the bound beside):\n");
@@ -271,10 +315,25 @@ class GrowthReporter : public benchmark::ConsoleReporter {
         std::printf("  %-24s vs %-24s %7.2fx\n", r.ours, r.floor, ratio);
       }
     }
+    std::printf("\nPeak memory (how far the resident high-water mark rose over the statement, the median; the bound beside):\n");
+    for (const Ratio& r : kRatios) {
+      const auto a = peaks_.find(r.ours);
+      const auto b = peaks_.find(r.floor);
+      if (a == peaks_.end() || b == peaks_.end()) continue;
+      const double floor = median(b->second);
+      if (floor <= 0) continue;
+      const double ratio = median(a->second) / floor;
+      if (r.bound > 0) {
+        std::printf("  %-24s vs %-24s %7.2fx  (within %.1fx)\n", r.ours, r.floor, ratio, r.bound);
+      } else {
+        std::printf("  %-24s vs %-24s %7.2fx\n", r.ours, r.floor, ratio);
+      }
+    }
   }
 
  private:
   std::map<std::string, std::vector<double>> times_;
+  std::map<std::string, std::vector<double>> peaks_;
 };
 
 }  // namespace

@@ -3,7 +3,8 @@
 // own fields, indexes, events, feeds and views run as for any write). A grouped view whose table
 // has none of those, and is neither schemafull nor DROP, has its group records changed in memory
 // with the same assignments and written directly instead: kept for the statement that changes
-// them and written once when it ends (view_group_writes.h), or at once outside one.
+// them and written once when it ends or once they pass their share of its budget
+// (view_group_writes.h), or at once outside one.
 //
 // A plain view holds the projection of each matching source record under the source record's id.
 // A grouped view holds one record per group, under the array of the GROUP BY values: the version
@@ -70,6 +71,15 @@ enum class ViewChange { Create, Update, Delete };
 
 bool view_absent(const sql::Value& v) {
   return std::holds_alternative<sql::Value::None>(v.variant()) || std::holds_alternative<sql::Value::Null>(v.variant());
+}
+
+bool view_identical(const sql::Value& a, const sql::Value& b);
+
+// Whether a joining value `v` equals the extreme `stored` as numbers compare (1 = 1f = 1dec) but
+// is not the same value: the fold of the two would keep the one of them that comes later, where
+// the query keeps the one whose record comes first (math::min) or last (math::max) in key order.
+bool view_extreme_tie(const sql::Value& stored, const sql::Value& v) {
+  return !view_absent(stored) && !view_absent(v) && sql::value_eq(stored, v) && !view_identical(stored, v);
 }
 
 sql::Part view_part(std::string name) { return sql::Part(sql::Part::Field{sql::Ident{std::move(name)}}); }
@@ -328,13 +338,25 @@ Result<void> update_grouped_view_by_statement(const dbs::Frame& frame, const sql
         next = TRY(view_group_recompute(frame, view, key, *call));
       }
     } else {
-      sql::Array both;
-      if (!view_absent(stored)) both.values.push_back(stored);
-      both.values.push_back(v);
-      const sql::Function folded = sql::function_aggregate(sql::Function(*call), sql::Value(std::move(both)));
-      next = TRY(eval::compute(sql::Value(folded), frame));
-      auto tx = frame.txn().lock();
-      TRY(view_extreme_put(*tx, ef, key, source, v));
+      {
+        auto tx = frame.txn().lock();
+        TRY(view_extreme_put(*tx, ef, key, source, v));
+      }
+      if (view_extreme_tie(stored, v)) {
+        // An equal number of another kind: which one the query keeps depends on which record
+        // comes first in key order, and only the group's entries or its records know that.
+        if (TRY(view_extremes_marked(frame, ef, key))) {
+          next = TRY(view_extreme_from_entries(frame, ef, key, *call, v));
+        } else {
+          next = TRY(view_group_recompute(frame, view, key, *call));
+        }
+      } else {
+        sql::Array both;
+        if (!view_absent(stored)) both.values.push_back(stored);
+        both.values.push_back(v);
+        const sql::Function folded = sql::function_aggregate(sql::Function(*call), sql::Value(std::move(both)));
+        next = TRY(eval::compute(sql::Value(folded), frame));
+      }
     }
     items.emplace_back(name, sql::Operator(sql::Operator::Equal{}), std::move(next));
     items.emplace_back(counter, step, view_int(1));
@@ -444,6 +466,11 @@ bool view_identical(const sql::Value& a, const sql::Value& b) {
     if (const auto* i = std::get_if<std::int64_t>(x)) {
       const auto* j = std::get_if<std::int64_t>(&y);
       return j != nullptr && *i == *j;
+    }
+    if (const auto* d = std::get_if<sql::Decimal>(x)) {
+      // Equal decimals may differ in scale (1.5 and 1.50) or sign (a negative zero).
+      const auto* e = std::get_if<sql::Decimal>(&y);
+      return e != nullptr && d->to_bytes() == e->to_bytes();
     }
     const auto* f = std::get_if<double>(x);
     const auto* g = std::get_if<double>(&y);
@@ -562,6 +589,10 @@ Result<void> view_group_change(const dbs::Frame& frame, const ViewExtremeNames& 
     } else {
       if (left != nullptr) {
         if (TRY(view_extreme_before(ef, v, left->from))) left->from = v;
+      } else if (view_extreme_tie(sql::value_pick(record, name.parts), v)) {
+        // Which of two equal numbers of different kinds the query keeps is its records' key order,
+        // which the group's entries keep: the extreme is found again from them when written out.
+        g.left.push_back(ViewGroupWrites::LeftExtreme{field.text, call.name, name, v});
       } else {
         sql::Array both;
         sql::Value stored = sql::value_pick(record, name.parts);
@@ -628,15 +659,16 @@ Result<void> update_grouped_view(const dbs::Frame& frame, const kvs::SharedDefs<
   const sql::Value count = sql::value_pick(g->record, view_group_count_path().parts);
   const auto* n = std::get_if<sql::Number>(&count.variant());
   const bool last = leave && (n == nullptr || !(sql::value_partial_cmp(count, view_int(1)) > 0));
-  // A group made before its extremes kept entries finds an extreme that leaves it again from its
-  // records, on the UPDATE road; asked only of an extreme about to leave.
+  // A group made before its extremes kept entries finds an extreme that leaves it, or that an
+  // equal number of another kind joins, again from its records, on the UPDATE road; asked only of
+  // such an extreme.
   bool legacy = false;
-  if (leave && !last) {
+  if (!last) {
     for (std::size_t i = 0; i < plan->fields.size(); ++i) {
       const ViewFieldPlan& field = plan->fields[i];
-      if (!field.extreme || view_absent(inputs[i]) || view_left(*g, field.text) != nullptr ||
-          !sql::value_eq(sql::value_pick(g->record, field.name.parts), inputs[i]))
-        continue;
+      if (!field.extreme || view_absent(inputs[i]) || view_left(*g, field.text) != nullptr) continue;
+      const sql::Value& held = sql::value_pick(g->record, field.name.parts);
+      if (leave ? !sql::value_eq(held, inputs[i]) : !view_extreme_tie(held, inputs[i])) continue;
       auto at = g->marked.find(field.text);
       if (at == g->marked.end()) {
         ViewExtremeField ef = view_extreme_field(names, def, field.text, *field.call);
@@ -660,7 +692,7 @@ Result<void> update_grouped_view(const dbs::Frame& frame, const kvs::SharedDefs<
     step.done();
   }
   if (&writes == &local) return local.finish(true);
-  return {};
+  return writes.changed(*g);
 }
 
 Result<void> view_grouped(const dbs::Frame& frame, const kvs::SharedDefs<sql::DefineTableStatement>& owner,

@@ -6,11 +6,15 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "engine/dbs/force.h"
+#include "engine/err/within_memory.h"
 #include "engine/key/decode.h"
 #include "engine/key/table.h"
 #include "engine/key/thing.h"
 #include "engine/util/md5.h"
+#include "testing/query_store.h"
 #include "testing/statement_fixture.h"
 
 namespace tolvane::test {
@@ -150,6 +154,108 @@ TEST_F(ViewExtremeKeysTest, AGroupLeavesNoEntriesBehindAndOneWithoutThemReadsIts
                               ", high: 8, id: v:['n'], low: 8, room: 'n' }");
   ASSERT_EQ(answer("REMOVE TABLE v"), "NONE");
   EXPECT_EQ(extreme_keys(), 0u);
+}
+
+struct ViewTieCase {
+  const char* what;
+  const char* before;   // run before the changes: the groups' first records
+  const char* changes;
+  const char* expected;  // SELECT g, lo, hi FROM v ORDER BY g, which the query run afresh answers too
+};
+
+// Equal numbers of different kinds: the view's query folds a group in its records' key order, so
+// math::min keeps the first of equal ones and math::max the last. The view keeps the same one on
+// each road: written directly, through UPDATE statements (the view table has an event), and for a
+// group made before the entries were kept (they are wiped after `before`).
+TEST_F(ViewExtremeKeysTest, AnExtremeTiedByAnotherKindIsTheOneTheQueryFolds) {
+  const std::vector<ViewTieCase> cases = {
+      {"a later record's number joins first, an earlier record's equal one after it", "",
+       "UPDATE t:6 SET n = -4, g = 0; UPDATE t:2 SET n = -4dec, g = 0", "[{ g: 0, hi: -4, lo: -4dec }]"},
+      {"an earlier record's number joins first", "", "UPDATE t:2 SET n = -4dec, g = 0; UPDATE t:6 SET n = -4, g = 0",
+       "[{ g: 0, hi: -4, lo: -4dec }]"},
+      {"three kinds joining out of key order", "CREATE t:9 SET n = -7, g = 0; CREATE t:1 SET n = 1, g = 0",
+       "CREATE t:8 SET n = -4dec, g = 0; CREATE t:5 SET n = -4f, g = 0; CREATE t:3 SET n = 1f, g = 0; "
+       "CREATE t:4 SET n = -7dec, g = 0; CREATE t:7 SET n = 1dec, g = 0",
+       "[{ g: 0, hi: 1dec, lo: -7dec }]"},
+      {"the holder leaves and the next is the first of the tied entries in key order",
+       "CREATE t:1 SET n = -9, g = 0; CREATE t:9 SET n = 9, g = 0",
+       "CREATE t:6 SET n = -4, g = 0; CREATE t:2 SET n = -4dec, g = 0; CREATE t:4 SET n = -4f, g = 0; "
+       "CREATE t:8 SET n = 4f, g = 0; CREATE t:3 SET n = 4dec, g = 0; CREATE t:5 SET n = 4, g = 0; DELETE t:1; DELETE t:9",
+       "[{ g: 0, hi: 4f, lo: -4dec }]"},
+      {"ties in one statement of many records", "CREATE t:1 SET n = 5, g = 1",
+       "INSERT INTO t [{ id: 6, n: -4, g: 0 }, { id: 2, n: -4dec, g: 0 }, { id: 5, n: 5dec, g: 1 }, { id: 0, n: 5f, g: 1 }]",
+       "[{ g: 0, hi: -4, lo: -4dec }, { g: 1, hi: 5dec, lo: 5f }]"},
+      {"ties joining a group whose extreme left in the same statement", "CREATE t:1 SET n = 0, g = 0; CREATE t:7 SET n = -1, g = 0; CREATE t:9 SET n = 5, g = 1; CREATE t:3 SET n = 6, g = 1",
+       "FOR $r IN [t:7, t:9, t:3] { UPDATE $r SET n = IF $r = t:7 { 0 } ELSE IF $r = t:9 { 0f } ELSE { 0dec }, g = 0 }",
+       "[{ g: 0, hi: 0f, lo: 0 }]"},
+      {"a negative zero ties zero", "CREATE t:5 SET n = 0, g = 0", "CREATE t:2 SET n = -0f, g = 0; CREATE t:8 SET n = 0dec, g = 0",
+       "[{ g: 0, hi: 0dec, lo: -0f }]"},
+  };
+  constexpr const char* kRead = "SELECT g, lo, hi FROM v ORDER BY g";
+  constexpr const char* kFresh = "SELECT g, math::min(n) AS lo, math::max(n) AS hi FROM t GROUP BY g ORDER BY g";
+  for (const char* road : {"direct", "update", "before the entries"}) {
+    for (const ViewTieCase& c : cases) {
+      SCOPED_TRACE(std::string(road) + ": " + c.what);
+      ASSERT_EQ(answer("DEFINE TABLE v AS SELECT g, math::min(n) AS lo, math::max(n) AS hi FROM t GROUP BY g"), "NONE");
+      if (road == std::string_view("update")) {
+        ASSERT_EQ(answer("DEFINE EVENT touched ON v THEN (UPDATE touches:one SET n += 1)"), "NONE");
+      }
+      if (*c.before != 0) ASSERT_TRUE(run(c.before).has_value()) << answer(c.before);
+      if (road == std::string_view("before the entries")) {
+        const auto [b, e] = extremes_range();
+        ASSERT_TRUE(txn_->lock()->delete_range(b, e, 1000).has_value());
+      }
+      ASSERT_TRUE(run(c.changes).has_value()) << answer(c.changes);
+      EXPECT_EQ(answer(kFresh), c.expected);
+      EXPECT_EQ(answer(kRead), c.expected);
+      ASSERT_TRUE(txn_->lock()->cancel().has_value());
+      txn_ = kvs::Transaction::enclose(kvs::Transaction::begin(db_, true).value());
+    }
+  }
+}
+
+struct ManyGroupsCase {
+  const char* what;
+  const char* view;       // the projection of v over t, grouped by g
+  const char* setup;      // run at the process's budget, before the view is defined
+  const char* statement;  // one statement, run at 1 MiB
+};
+
+// One statement feeding many groups of a view answers at 1 MiB, as without the view: the direct
+// road writes the groups it holds out once they pass their share, and a group touched again after
+// that reads back what was written. Each view then holds its query run afresh.
+TEST(TableViewGroupsAtOneMebibyte, OneStatementFeedingManyGroupsAnswersAndHoldsTheQuery) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  constexpr const char* kExtremes = "math::min(n) AS lo, math::max(n) AS hi";
+  constexpr const char* kCount = "count() AS k";
+  constexpr const char* kPairs = "UPDATE t SET g = math::floor(meta::id(id) / 2), n = meta::id(id) RETURN NONE";
+  const std::vector<ManyGroupsCase> cases = {
+      {"a min/max view, 1,001 groups made", kExtremes, "CREATE |t:1..2000| SET n = 0 RETURN NONE", kPairs},
+      {"a count view, 5,001 groups made", kCount, "CREATE |t:1..10000| SET n = 0 RETURN NONE", kPairs},
+      {"a min/max view, each of 1,001 groups touched six times, both extremes leaving each time", kExtremes,
+       "CREATE |t:1..2000| SET n = 0 RETURN NONE; UPDATE t SET g = math::floor(meta::id(id) / 2), n = meta::id(id) RETURN NONE",
+       "FOR $p IN [1, 2, 3] { UPDATE t SET n = $p * 5000 - n RETURN NONE; }"},
+      {"a count view, each record moving twice to a group touched before", kCount,
+       "CREATE |t:1..8000| SET n = 0 RETURN NONE; UPDATE t SET g = math::floor(meta::id(id) / 2) RETURN NONE",
+       "FOR $p IN [1, 2] { UPDATE t SET g = math::floor(meta::id(id) / 2) + $p * 3 RETURN NONE; }"},
+  };
+  for (const ManyGroupsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    QueryStore store;
+    for (const Result<sql::Value>& r : store.run(c.setup)) ASSERT_TRUE(r.has_value()) << r.error().to_string();
+    ASSERT_TRUE(store.last(fmt::format("DEFINE TABLE v AS SELECT g, {} FROM t GROUP BY g", c.view)).has_value());
+    const Result<sql::Value> done = err::within_budget(kMiB, [&] { return store.last(c.statement); });
+    ASSERT_TRUE(done.has_value()) << done.error().to_string();
+    const std::string names = c.view == kCount ? "k" : "lo, hi";
+    ASSERT_EQ(sql::display(store.last("RETURN count(SELECT * FROM v WHERE g = NONE)").value()), "0");
+    for (int from = 0; from < 5010; from += 250) {
+      const std::string slice = fmt::format("g >= {} AND g < {}", from, from + 250);
+      const auto held = store.last(fmt::format("SELECT g, {} FROM v WHERE {} ORDER BY g", names, slice));
+      const auto fresh = store.last(fmt::format("SELECT g, {} FROM t WHERE {} GROUP BY g ORDER BY g", c.view, slice));
+      ASSERT_TRUE(held.has_value() && fresh.has_value());
+      ASSERT_EQ(sql::display(*held), sql::display(*fresh)) << slice;
+    }
+  }
 }
 
 TEST_F(TableViewTest, AnUnchangedRecordFeedsNoViewUnlessForced) {

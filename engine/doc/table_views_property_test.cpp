@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 
+#include "engine/err/within_memory.h"
 #include "engine/sql/text/display.h"
 #include "testing/query_store.h"
 
@@ -43,13 +44,17 @@ struct View {
 constexpr const char* kAggregates =
     "count() AS k, math::sum(n) AS total, math::mean(n) AS avg, math::min(n) AS lo, math::max(n) AS hi, "
     "time::min(d) AS first, time::max(d) AS last";
+// The same with the extremes of x, which draws equal numbers of different kinds.
+constexpr const char* kTiedAggregates =
+    "count() AS k, math::sum(n) AS total, math::mean(n) AS avg, math::min(n) AS lo, math::max(n) AS hi, "
+    "time::min(d) AS first, time::max(d) AS last, math::min(x) AS xlo, math::max(x) AS xhi";
 
 // by_g_ev's table has an event of its own, so its group records are written through UPDATE and
 // DELETE statements; the others' are written directly, kept for the statement that changes them.
 const View kViews[] = {
-    {"by_g", kAggregates, "g", ""},
-    {"by_gh", kAggregates, "g, h", " WHERE n > 2"},
-    {"by_g_ev", kAggregates, "g", ""},
+    {"by_g", kTiedAggregates, "g", ""},
+    {"by_gh", kTiedAggregates, "g, h", " WHERE n > 2"},
+    {"by_g_ev", kTiedAggregates, "g", ""},
 };
 
 std::string view_query(const View& v, bool for_definition, std::string_view table = "t") {
@@ -61,7 +66,7 @@ std::string view_query(const View& v, bool for_definition, std::string_view tabl
 std::string view_read(const View& v) {
   const std::string head = fmt::format("{}, ", v.group);
   std::string names;
-  for (const char* f : {"k", "total", "avg", "lo", "hi", "first", "last"}) {
+  for (const char* f : {"k", "total", "avg", "lo", "hi", "first", "last", "xlo", "xhi"}) {
     if (std::string(v.fields).find(fmt::format(" AS {}", f)) != std::string::npos) names += fmt::format(", {}", f);
   }
   return fmt::format("SELECT {}{} FROM {} ORDER BY {}", head, names.substr(2), v.name, v.group);
@@ -75,9 +80,16 @@ TEST(TableViewsProperty, EveryViewHoldsItsQueryRunAfreshAfterEveryWrite) {
     SCOPED_TRACE(fmt::format("seed {} (TOLVANE_PROPERTY_SEED={} repeats it)", seed, seed));
     std::mt19937_64 rng(seed);
     const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<std::uint64_t>(n)); };
+    // Equal numbers of different kinds, which the query's min and max tell apart by record order.
+    const auto tied = [&]() {
+      static const char* const kKinds[] = {"", "f", "dec", ".0dec"};
+      const int n = pick(3) * 3 - 3;
+      if (n == 0 && pick(4) == 0) return std::string("-0f");
+      return fmt::format("{}{}", n, kKinds[pick(4)]);
+    };
     const auto record = [&](int id) {
-      return fmt::format("t:{} SET g = {}, h = {}, n = {}, d = d'2024-01-{:02}T00:00:{:02}Z'", id, pick(3), pick(2),
-                         pick(9) - 2, 1 + pick(5), pick(3));
+      return fmt::format("t:{} SET g = {}, h = {}, n = {}, d = d'2024-01-{:02}T00:00:{:02}Z', x = {}", id, pick(3), pick(2),
+                         pick(9) - 2, 1 + pick(5), pick(3), tied());
     };
     QueryStore store;
     // Some records before the views, which their definitions take in; the rest after.
@@ -104,14 +116,15 @@ TEST(TableViewsProperty, EveryViewHoldsItsQueryRunAfreshAfterEveryWrite) {
         case 0:
         case 1: write = "CREATE " + record(id); break;
         case 2: write = "UPSERT " + record(id); break;
-        case 3: write = fmt::format("UPDATE t SET n = {} WHERE id = t:{}", pick(9) - 2, id); break;
+        case 3: write = fmt::format("UPDATE t SET n = {}, x = {} WHERE id = t:{}", pick(9) - 2, tied(), id); break;
         case 4: write = fmt::format("DELETE t:{}", id); break;
         case 5: write = fmt::format("DELETE t WHERE n {} {}", pick(2) ? "<=" : ">=", pick(9) - 2); break;
         case 6: write = fmt::format("UPDATE t SET n += {}, g = {} WHERE g = {}", pick(3) - 1, pick(3), pick(3)); break;
         case 7: write = fmt::format("BEGIN; UPDATE t SET n = 0 WHERE g = {}; DELETE t:{}; CANCEL", pick(3), id); break;
         // Many records of one group in one statement, one at a time.
         case 8:
-          write = fmt::format("FOR $r IN (SELECT VALUE id FROM t WHERE g = {}) {{ UPDATE $r SET n -= {}; }}", pick(3), pick(3));
+          write = fmt::format("FOR $r IN (SELECT VALUE id FROM t WHERE g = {}) {{ UPDATE $r SET n -= {}, x = {}; }}", pick(3),
+                              pick(3), tied());
           break;
         case 9: write = fmt::format("BEGIN; UPDATE t SET n += 1 WHERE g = {}; DELETE t:{}; COMMIT", pick(3), id); break;
         // A statement that fails after its first records changed the views: none of it stays.
@@ -217,6 +230,66 @@ TEST(TableViewsProperty, AWholeTableDeleteLeavesEveryViewAsItsQueryOnEitherRoad)
       }
       if (plain) ASSERT_EQ(shown(store.last(kPlainRead)), shown(store.last(kPlainFresh))) << "u_plain after:\n" << log;
       if (two) ASSERT_EQ(shown(store.last(kTwoRead)), shown(store.last(kTwoFresh))) << "u_two after:\n" << log;
+    }
+  }
+}
+
+// Statements that each feed hundreds of groups, run at 1 MiB, where a view's direct road writes
+// its held groups out part way and touches many of them again after: each statement answers and
+// every view holds its query run afresh. Compared a slice of groups at a time, so that the
+// comparison itself stays small at 1 MiB.
+TEST(TableViewsProperty, StatementsOfManyGroupsAtOneMebibyteLeaveEveryViewAsItsQuery) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  constexpr const char* kFields = "count() AS k, math::sum(n) AS total, math::min(x) AS xlo, math::max(x) AS xhi";
+  const int rounds = property_rounds();
+  const std::uint64_t first = property_seed(20261230);
+  for (int round = 0; round < rounds; ++round) {
+    const std::uint64_t seed = first + static_cast<std::uint64_t>(round);
+    SCOPED_TRACE(fmt::format("seed {} (TOLVANE_PROPERTY_SEED={} repeats it)", seed, seed));
+    std::mt19937_64 rng(seed);
+    const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<std::uint64_t>(n)); };
+    // Equal numbers of different kinds.
+    const auto tied = [&]() {
+      static const char* const kKinds[] = {"", "f", "dec", ".0dec"};
+      return fmt::format("{}{}", pick(2) * 4 - 4, kKinds[pick(4)]);
+    };
+    // Ties of x, each kind over its own stretch of the records' numbers.
+    const auto ties = [&]() {
+      const int a = pick(1000);
+      const int b = a + pick(1000);
+      return fmt::format("x = IF n < {} {{ {} }} ELSE IF n < {} {{ {} }} ELSE {{ {} }}", a, tied(), b, tied(), tied());
+    };
+    QueryStore store;
+    const int records = 800 + pick(2400);
+    ASSERT_TRUE(store.last(fmt::format("CREATE |t:1..{}| SET n = 0 RETURN NONE", records)).has_value());
+    ASSERT_TRUE(store.last(fmt::format("DEFINE TABLE many AS SELECT g, {} FROM t GROUP BY g", kFields)).has_value());
+    ASSERT_TRUE(store.last("DEFINE TABLE counts AS SELECT g, count() AS k FROM t GROUP BY g").has_value());
+    std::string log;
+    for (int step = 0; step < 4; ++step) {
+      std::string write;
+      switch (step == 0 ? 0 : pick(4)) {
+        case 0:
+          write = fmt::format("UPDATE t SET g = math::floor(meta::id(id) / {}), n = meta::id(id), {} RETURN NONE",
+                              2 + pick(2), ties());
+          break;
+        case 1: write = fmt::format("UPDATE t SET n += 1, g = g + {}, {} RETURN NONE", 1 + pick(5), ties()); break;
+        case 2: write = fmt::format("DELETE t WHERE n > {} AND n < {}", pick(1000), 1000 + pick(1000)); break;
+        default:
+          write = fmt::format("FOR $p IN [1, 2] {{ UPDATE t SET n = $p * 5000 - n, {} RETURN NONE; }}", ties());
+          break;
+      }
+      log += write + ";\n";
+      const Result<sql::Value> done = err::within_budget(kMiB, [&] { return store.last(write); });
+      ASSERT_TRUE(done.has_value()) << done.error().to_string() << " after:\n" << log;
+      for (int from = 0; from < records; from += 200) {
+        const std::string slice = fmt::format("g >= {} AND g < {}", from, from + 200);
+        ASSERT_EQ(shown(store.last(fmt::format("SELECT g, k, total, xlo, xhi FROM many WHERE {} ORDER BY g", slice))),
+                  shown(store.last(fmt::format("SELECT g, {} FROM t WHERE {} GROUP BY g ORDER BY g", kFields, slice))))
+            << "after:\n" << log;
+        ASSERT_EQ(shown(store.last(fmt::format("SELECT g, k FROM counts WHERE {} ORDER BY g", slice))),
+                  shown(store.last(fmt::format("SELECT g, count() AS k FROM t WHERE {} GROUP BY g ORDER BY g", slice))))
+            << "after:\n" << log;
+      }
     }
   }
 }

@@ -9,6 +9,7 @@
 #include "engine/fnc/builtins.h"
 #include "engine/key/thing.h"
 #include "engine/kvs/transaction.h"
+#include "engine/rt/memory_account.h"
 #include "engine/sql/stored/record_bytes.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/value_ops/built_size.h"
@@ -18,6 +19,25 @@ namespace tolvane::doc {
 namespace {
 
 bool largest(const std::string& function) { return function == "math::max" || function == "time::max"; }
+
+// A node of a std::map besides its pair: three links and its colour, rounded up.
+constexpr std::uint64_t kMapNodeBytes = 48;
+
+// What a held group holds in memory: its own place in the map, its names, its values (the group
+// key twice: as the key and in the record id), and its kept heads and marks. The values are
+// counted as held_size_up_to counts them, up to `limit`.
+std::uint64_t group_held_bytes(std::size_t key_bytes, const ViewGroupWrites::Group& g, std::uint64_t limit) {
+  std::uint64_t n = kMapNodeBytes + sizeof(kvs::Key) + key_bytes + sizeof(ViewGroupWrites::Group);
+  n += g.ns.size() + g.db.size() + g.rid.tb.size();
+  n += sql::held_size_up_to(g.record, limit) + sql::held_size_up_to(g.stored, limit);
+  for (const sql::Value& v : g.key.values) n += 2 * sql::held_size_up_to(v, limit);
+  for (const auto& [field, head] : g.entries) n += kMapNodeBytes + sizeof(head) + 2 * field.size() + head.size();
+  for (const auto& [field, kept] : g.marked) n += kMapNodeBytes + field.size();
+  for (const ViewGroupWrites::LeftExtreme& e : g.left) {
+    n += sizeof(e) + e.field.size() + e.function.size() + sql::held_size_up_to(e.from, limit);
+  }
+  return n;
+}
 
 }  // namespace
 
@@ -60,7 +80,7 @@ Result<ViewGroupWrites::Group*> ViewGroupWrites::group(kvs::SharedTransaction& t
   Result<std::optional<kvs::Val>> bytes = tx.get(key);
   if (!groups_.empty()) TRY(tx.hold_writes(*this));
   std::optional<kvs::Val> found = TRY(std::move(bytes));
-  Group g{std::string(ns), std::string(db), std::move(rid), std::move(group_key), {}, {}, {}, {}, {}};
+  Group g{std::string(ns), std::string(db), std::move(rid), std::move(group_key), {}, {}, {}, {}, {}, key.size(), 0};
   if (found) g.stored = TRY(dbs::decode_record(*found, g.rid));
   g.record = g.stored;
   // Every record of the view table.
@@ -69,8 +89,21 @@ Result<ViewGroupWrites::Group*> ViewGroupWrites::group(kvs::SharedTransaction& t
   for (const Range& r : ranges_) covered = covered || r.begin == begin;
   if (!covered) ranges_.push_back(Range{std::move(begin), TRY(key::key_thing_suffix(ns, db, g.rid.tb))});
   Group& kept = groups_.emplace(key, std::move(g)).first->second;
+  kept.counted = group_held_bytes(kept.key_bytes, kept, cnf::statement_value_budget());
+  held_bytes_ += kept.counted;
   TRY(tx.hold_writes(*this));
   return &kept;
+}
+
+Result<void> ViewGroupWrites::changed(Group& g) {
+  const std::uint64_t budget = cnf::statement_value_budget();
+  const std::uint64_t was = g.counted;
+  g.counted = group_held_bytes(g.key_bytes, g, budget);
+  held_bytes_ = held_bytes_ - was + g.counted;
+  const rt::MemoryAccount* account = rt::MemoryAccount::current();
+  const bool statement_near = account != nullptr && account->held() > static_cast<std::int64_t>(account->limit() / 2);
+  if (held_bytes_ <= budget / kShareOfBudget && !statement_near) return {};
+  return finish(true);
 }
 
 Result<void> ViewGroupWrites::write_group(kvs::Transaction& tx, const kvs::Key& key, Group& g) {
@@ -102,6 +135,7 @@ Result<void> ViewGroupWrites::write_group(kvs::Transaction& tx, const kvs::Key& 
 Result<void> ViewGroupWrites::write_out(kvs::Transaction& tx) {
   std::map<kvs::Key, Group, KeyLess> groups = std::exchange(groups_, {});
   ranges_.clear();
+  held_bytes_ = 0;
   if (spoiled_) {
     spoiled_ = false;
     return fail(err::Unreachable{"a view's group step failed half way and its writes were kept"});
@@ -117,6 +151,7 @@ Result<void> ViewGroupWrites::finish(bool write) {
   if (write) return write_out(*tx);
   groups_.clear();
   ranges_.clear();
+  held_bytes_ = 0;
   spoiled_ = false;
   return {};
 }

@@ -1,20 +1,28 @@
 // ViewGroupWrites: the group records of grouped views that one statement changes, kept in memory
-// from the first change of a group to the statement's end, and written once then, each in its
-// last version: a statement whose records fall into few groups reads and writes each group record
-// once, not once for every record. Kept on the statement's context (dbs::Context's
+// from the first change of a group to the statement's end (or until they pass their share of its
+// budget, below), and written once then, each in its last version: a statement whose records
+// fall into few groups reads and writes each group record once, not once for every record. Kept on the statement's context (dbs::Context's
 // view_group_writes) for the statement's transaction, and held on that transaction
 // (kvs/held_writes.h): whatever else reads or writes a record of a view table it covers, in the
 // statement or in anything the statement runs, has them written out first.
 //
-// A group whose extreme (math::min, math::max, time::min, time::max) left it is written out with
-// the extreme found again from its entries (view_extremes.h) once, not after every record that
-// took one away; that extreme is then the fold of the group's first run of entries, as a fresh
-// query over its records folds it.
+// A group whose extreme (math::min, math::max, time::min, time::max) left it, or was joined by an
+// equal number of another kind (1 and 1f: the query keeps the one whose record comes first for a
+// minimum, last for a maximum), is written out with the extreme found again from its entries
+// (view_extremes.h) once, not after every record that took one away; that extreme is then the
+// fold of the group's first run of entries, in their records' key order, as a fresh query over
+// its records folds it.
+//
+// What the groups hold in memory is counted as they are made and changed; once it passes their
+// share of the statement's budget (or the statement holds over half its budget, as the index
+// writers judge it), every group held is written out and the statement goes on with none: a group
+// touched again is read back from the transaction, as written.
 //
 // A step that changes a group and fails leaves the writes spoiled: they then write nothing and
 // fail. Used by the one thread that runs the transaction.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -80,7 +88,12 @@ class ViewGroupWrites final : public kvs::HeldWrites {
     std::map<std::string, bool> marked;  // by field text: whether the group keeps its entries
     std::map<std::string, kvs::Key> entries;  // by field text: the head of the group's entries
     std::vector<LeftExtreme> left;
+    std::size_t key_bytes = 0;  // its record key's
+    std::uint64_t counted = 0;  // what the group holds in memory, as last counted
   };
+
+  // The most the groups hold at once: this share of the statement's budget.
+  static constexpr std::uint64_t kShareOfBudget = 8;
 
   ViewGroupWrites() = default;
   ~ViewGroupWrites() override;
@@ -96,6 +109,10 @@ class ViewGroupWrites final : public kvs::HeldWrites {
   // The plan kept for the view `def`, or null.
   ViewPlan* plan(const sql::DefineTableStatement* def);
   ViewPlan& keep_plan(ViewPlan plan);
+
+  // The group `g` was changed: counts it again, and writes every group out when they hold past
+  // their share. `g` may be gone after it.
+  Result<void> changed(Group& g);
 
   // A group step failed half way: nothing is written any more.
   void spoil() { spoiled_ = true; }
@@ -119,6 +136,7 @@ class ViewGroupWrites final : public kvs::HeldWrites {
   std::map<kvs::Key, Group, KeyLess> groups_;
   std::vector<std::unique_ptr<ViewPlan>> plans_;
   bool spoiled_ = false;
+  std::uint64_t held_bytes_ = 0;  // what the groups hold in memory, as counted
 };
 
 }  // namespace tolvane::doc
