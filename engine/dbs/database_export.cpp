@@ -135,9 +135,9 @@ std::string relate_end(const sql::Value& end) {
 }
 
 // The edge between the arrows: its record id where its text is the literal of that very id, else
-// its table, so that RELATE takes the id from the CONTENT, which it computes (an id holding an
-// infinity, a table value, bytes or an object key of both quotes has no such literal: RELATE would
-// keep the call or the cast that makes it as the id).
+// its table, so that RELATE takes the id from the CONTENT. An id holding an infinity, a table value,
+// bytes or an object key of both quotes has no literal, only the call or the cast that makes it;
+// through the CONTENT it also reads back in earlier builds, whose RELATE kept an edge id as written.
 std::string relate_edge(const sql::Thing& id) {
   const std::string text = sql::display(id);
   if (auto read = syn::parse_thing(text); read.has_value() && *read == id) return text;

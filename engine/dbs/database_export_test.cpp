@@ -1442,5 +1442,150 @@ TEST(DatabaseRoundTrip, RandomStoresComeBackWhole) {
   }
 }
 
+// One part of an edge's id as written between RELATE's arrows, and the value it stands for.
+struct DrawnPart {
+  std::string text;
+  sql::Value value;
+};
+
+DrawnPart drawn_whole(RandomStore& draw, Variables& vars, const std::vector<sql::Thing>& ends, unsigned depth, bool list);
+
+// A part of a computed edge id: a parameter of any value, an expression, a call, a record id of
+// an end, or (above depth 0) a list or an object of such parts. Parameters go into `vars`.
+DrawnPart drawn_part(RandomStore& draw, Variables& vars, const std::vector<sql::Thing>& ends, unsigned depth) {
+  const std::string p = "p" + std::to_string(vars.size());
+  switch (draw.below(depth > 0 ? 6 : 4)) {
+    case 0: {
+      vars[p] = draw.value(1);
+      return {"$" + p, vars[p]};
+    }
+    case 1: {
+      const auto a = static_cast<std::int64_t>(draw.below(1000));
+      const auto b = static_cast<std::int64_t>(draw.below(1000));
+      vars[p] = sql::Value(sql::Number(a));
+      return {"($" + p + " + " + std::to_string(b) + ")", sql::Value(sql::Number(a + b))};
+    }
+    case 2: {
+      const std::string t = draw.key();
+      vars[p] = sql::Value(sql::Strand{t});
+      return {"string::concat($" + p + ", '-')", sql::Value(sql::Strand{t + "-"})};
+    }
+    case 3: {
+      vars[p] = sql::Value(ends[draw.below(ends.size())]);
+      return {"$" + p, vars[p]};
+    }
+    default: return drawn_whole(draw, vars, ends, depth - 1, draw.below(2) == 0);
+  }
+}
+
+// A list or an object of one to three parts.
+DrawnPart drawn_whole(RandomStore& draw, Variables& vars, const std::vector<sql::Thing>& ends, unsigned depth, bool list) {
+  std::string text = list ? "[" : "{ ";
+  sql::Array a;
+  sql::Object o;
+  for (std::size_t n = 1 + draw.below(3), i = 0; i < n; ++i) {
+    DrawnPart part = drawn_part(draw, vars, ends, depth);
+    if (i > 0) text += ", ";
+    if (list) {
+      text += part.text;
+      a.values.push_back(std::move(part.value));
+    } else {
+      // A key of both quotes has no text an object reads (the export writes such an id through
+      // CONTENT, see EdgesWhoseOwnIdsHoldComputedFormsComeBackUnderTheirKeys): it keeps one kind.
+      std::string key = draw.key();
+      if (key.find('\'') != std::string::npos) std::erase(key, '"');
+      text += std::string(sql::object_key_text(key).text()) + ": " + part.text;
+      o.entries.insert_or_assign(key, std::move(part.value));
+    }
+  }
+  text += list ? "]" : " }";
+  return {std::move(text), list ? sql::Value(std::move(a)) : sql::Value(std::move(o))};
+}
+
+// Edges whose own ids are written with computed list and object parts (parameters of any value,
+// expressions, calls), made on every road RELATE takes: each is stored under its computed id, and
+// after an export and an import it is found by that id and from both its ends, with its own ends.
+TEST(DatabaseRoundTrip, EdgesWithComputedIdsComeBackWholeAndReachable) {
+  for (const std::uint64_t seed : test::index_property_seeds(3100, 3)) {
+    const std::string context = "seed " + std::to_string(seed) + " (TOLVANE_PROPERTY_SEED=" + std::to_string(seed) +
+                                " repeats it)\n";
+    test::TempDir dir;
+    auto ds = open_store(dir, "db");
+    RandomStore draw(seed);
+    draw.set_shapes(answer(*ds, kShapes));
+
+    // The ends: records of odd names, each made alone (a drawn id may repeat one or be refused).
+    std::vector<sql::Thing> ends;
+    for (std::size_t i = 0; ends.size() < 8 && i < 40; ++i) {
+      const sql::Thing end{draw.tables()[draw.below(draw.tables().size())], draw.id()};
+      if (failures_of(*ds, "CREATE $end", Variables{{"end", sql::Value(end)}}).empty()) ends.push_back(end);
+    }
+    ASSERT_GE(ends.size(), 2u) << context;
+
+    struct Edge {
+      sql::Thing id, in, out;
+      std::int64_t n;
+    };
+    std::vector<Edge> edges;
+    static constexpr std::string_view kRoads[] = {
+        "RELATE $in -> EDGE -> $out SET n = NUM;",
+        "RELATE [$in, $other] -> EDGE -> $out SET n = NUM;",
+        "RELATE $in -> EDGE -> [$out, $other] SET n = NUM;",
+        "RETURN { RELATE $in -> EDGE -> $out SET n = NUM; };",
+        "BEGIN; RELATE $in -> EDGE -> $out SET n = NUM; COMMIT;",
+        "RETURN (RELATE $in -> EDGE -> $out SET n = NUM);",
+    };
+    for (std::int64_t n = 0; n < 30; ++n) {
+      Variables vars;
+      const DrawnPart whole = drawn_whole(draw, vars, ends, 2, draw.below(2) == 0);
+      const auto* list = std::get_if<sql::Array>(&whole.value.variant());
+      const sql::Thing id{"links", list != nullptr ? sql::Id(*list) : sql::Id(std::get<sql::Object>(whole.value.variant()))};
+      // Two drawn ids that are one record make one edge: the later one is left out.
+      if (std::ranges::any_of(edges, [&](const Edge& e) { return held_alike(sql::Value(e.id), sql::Value(id)); })) continue;
+      const Edge edge{id, ends[draw.below(ends.size())], ends[draw.below(ends.size())], n};
+      vars["in"] = sql::Value(edge.in);
+      vars["out"] = sql::Value(edge.out);
+      vars["other"] = sql::Value(ends[draw.below(ends.size())]);
+      std::string text(kRoads[draw.below(std::size(kRoads))]);
+      text.replace(text.find("EDGE"), 4, "links:" + whole.text);
+      text.replace(text.find("NUM"), 3, std::to_string(n));
+      const std::vector<std::string> failed = failures_of(*ds, text, vars);
+      // A list whose text element begins with a byte the key encoding keeps for itself is refused.
+      if (failed.size() == 1 && failed.front().find("Key encoding error") != std::string::npos) continue;
+      ASSERT_EQ(failed, std::vector<std::string>{}) << context << text;
+      edges.push_back(edge);
+    }
+    // Most drawn ids are kept: the test is about them.
+    ASSERT_GE(edges.size(), 20u) << context;
+
+    auto copy = round_trip(dir, *ds, "copy", context);
+    expect_same_holdings(*copy, *ds, context);
+    for (Datastore* store : {ds.get(), copy.get()}) {
+      const std::string which = context + (store == ds.get() ? "original: " : "copy: ");
+      ASSERT_EQ(sql::display(answer(*store, "RETURN count(SELECT id FROM links)")), std::to_string(edges.size())) << which;
+      for (const Edge& e : edges) {
+        const Variables vars{{"id", sql::Value(e.id)}, {"in", sql::Value(e.in)}, {"out", sql::Value(e.out)}};
+        const std::string what = which + sql::display(e.id);
+        // By its id, whole: its ends and its data.
+        auto by_id = store->execute("SELECT VALUE [id, in, out, n] FROM $id", app_main(), vars).value();
+        ASSERT_TRUE(by_id.front().result.has_value()) << what;
+        const sql::Value want(sql::Array{{sql::Value(sql::Array{{sql::Value(e.id), sql::Value(e.in), sql::Value(e.out),
+                                                                 sql::Value(sql::Number(e.n))}})}});
+        EXPECT_TRUE(held_alike(*by_id.front().result, want))
+            << what << "\n  given: " << sql::display(*by_id.front().result);
+        // From both ends, through the graph.
+        for (const char* walk : {"SELECT VALUE ->links FROM ONLY $in", "SELECT VALUE <-links FROM ONLY $out"}) {
+          auto found = store->execute(walk, app_main(), vars).value();
+          ASSERT_TRUE(found.front().result.has_value()) << what << walk << found.front().result.error().to_string();
+          const auto* list = std::get_if<sql::Array>(&found.front().result->variant());
+          ASSERT_NE(list, nullptr) << what << walk;
+          EXPECT_TRUE(std::ranges::any_of(list->values, [&](const sql::Value& v) { return held_alike(v, sql::Value(e.id)); }))
+              << what << " " << walk << "\n  given: " << shortened(sql::display(*found.front().result));
+        }
+      }
+    }
+  }
+}
+
 }  // namespace engine_dbs_database_export_test
 }  // namespace tolvane::dbs

@@ -134,6 +134,12 @@ TEST_F(InsertRelateTest, RelateEdgeIds) {
       {"RELATE person:a->likes->cam:c CONTENT { id: 5 }", "likes:5"},
       {"RELATE person:a->likes->cam:c CONTENT { id: other:5 }", "likes:5"},
       {"RELATE person:a->likes->[cam:c, cam:d] SET id = 'k'", "likes:k likes:k"},
+      // A record id written as the edge has its list and object parts computed, as CREATE computes
+      // a target's: expressions, calls and sub-queries, at any depth.
+      {"RELATE person:a->likes:[1 + 1, 'x']->[cam:c, cam:d]", "likes:[2, 'x'] likes:[2, 'x']"},
+      {"RELATE person:a->likes:{ n: 2 * 3, of: [cam:c] }->cam:c", "likes:{ n: 6, of: [cam:c] }"},
+      {"RELATE person:a->likes:[string::len('abc'), math::max([1, 5])]->cam:c", "likes:[3, 5]"},
+      {"RELATE person:a->likes:[[1 + 1], { k: (RETURN 7) }]->cam:c", "likes:[[2], { k: 7 }]"},
   };
   for (const auto& [text, expected] : cases) {
     pipeline_.seen.clear();
@@ -142,6 +148,29 @@ TEST_F(InsertRelateTest, RelateEdgeIds) {
     for (const auto& r : pipeline_.seen) got += (got.empty() ? "" : " ") + sql::display(*r.thing);
     EXPECT_EQ(got, expected) << text;
   }
+}
+
+// A generator in the edge's id draws a new id for each pair, as the edge table's random ids are.
+TEST_F(InsertRelateTest, AGeneratedEdgeIdIsDrawnForEachPair) {
+  for (const std::string gen : {"rand()", "ulid()", "uuid()"}) {
+    pipeline_.seen.clear();
+    ASSERT_TRUE(relate("RELATE person:a->likes:" + gen + "->[cam:c, cam:d]").has_value()) << gen;
+    ASSERT_EQ(pipeline_.seen.size(), 2u) << gen;
+    std::set<std::string> ids;
+    for (const auto& r : pipeline_.seen) {
+      EXPECT_FALSE(std::holds_alternative<sql::Gen>(r.thing->id)) << gen;
+      ids.insert(sql::display(*r.thing));
+    }
+    EXPECT_EQ(ids.size(), 2u) << gen;
+  }
+}
+
+// A parameter in the edge's id is read from the statement's context.
+TEST_F(InsertRelateTest, AParameterInTheEdgeIdIsItsValue) {
+  ctx_.add_value("a", dbs::ContextValue::owned(Value(sql::Thing{"person", sql::Id(std::string("a"))})));
+  ASSERT_TRUE(relate("RELATE $a->likes:[$a, { by: $a }]->cam:c").has_value());
+  ASSERT_EQ(pipeline_.seen.size(), 1u);
+  EXPECT_EQ(sql::display(*pipeline_.seen.front().thing), "likes:[person:a, { by: person:a }]");
 }
 
 TEST_F(InsertRelateTest, RelateSidesAndOnly) {

@@ -1,5 +1,5 @@
 // RELATE: both sides resolved to record ids, one edge per (from, with) pair, from-major, every
-// edge id settled before the first edge reaches the iterator; ONLY applies to what it answers.
+// edge id computed before the first edge reaches the iterator; ONLY applies to what it answers.
 #include <utility>
 #include <variant>
 #include <vector>
@@ -55,10 +55,12 @@ Result<std::vector<sql::Thing>> relate_side(const sql::Value& side, const dbs::F
   return out;
 }
 
-// The edge's id: a record id written as the edge is used for every pair; a table takes the id
-// the data clause names, asked afresh for each pair, or a random one.
+// The edge's id, made afresh for each pair. A record id written as the edge has its parts
+// computed as CREATE computes a target's (parameters, expressions and calls in a list or an object
+// evaluated, a generator drawing a new id): the stored key, its graph keys and every later read by
+// that id then name the same record. A table takes the id the data clause names, or a random one.
 Result<sql::Thing> relate_edge_id(const sql::RelateStatement& s, const dbs::Frame& frame) {
-  if (const auto* t = std::get_if<sql::Thing>(&s.kind.variant())) return *t;
+  if (const auto* t = std::get_if<sql::Thing>(&s.kind.variant())) return sql::Thing{t->tb, TRY(id_compute(t->id, frame))};
   const auto* table = std::get_if<sql::Table>(&s.kind.variant());
   // The parser accepts nothing else as the edge.
   if (table == nullptr) return fail(err::Unreachable{"internal error: RELATE edge is neither a table nor a record id"});
