@@ -9,12 +9,16 @@
 //   Transaction_* one BEGIN … COMMIT of one CREATE statement per record, in one query text
 //   Update_*     one UPDATE of every record's text (its words with "ka" changed), the table filled untimed
 //   Delete_*     one DELETE … WHERE true of every record, the table filled untimed
+//   SingleUpdate_* 200 UPDATE statements of one record's text each (new seeded words), records
+//                spread over the table, the table filled untimed
+//   SingleDelete_* 200 DELETE statements of one record each, spread the same way
 //
 // Each iteration starts on a store of its own. Beside the time each row reports `peak_MiB`, the
 // process's resident high-water mark during the timed work (reset before it through
 // /proc/self/clear_refs, after the freed heap went back), and `before_MiB`. It ends with the ratios
 // "Search / Plain" and, for the one statement and the single statements, 20 000 over 10 000 and
-// the last 1 000 statements over the first, in time and in peak memory.
+// the last 1 000 statements over the first, in time and in peak memory; for the 200 single UPDATEs
+// and DELETEs 80 000 over 10 000, each beside its bound and the plain table's own growth.
 //
 // With --benchmark_repetitions=N every ratio is taken between the rows' medians.
 //
@@ -96,6 +100,22 @@ std::string notes_statement(std::int64_t records, unsigned seed) {
     text += fmt::format("{}{{ id: {}, text: '{}' }}", i == 0 ? "" : ", ", i, note_text(draw));
   }
   text += "] { CREATE note CONTENT $r RETURN NONE; };";
+  return text;
+}
+
+// The same records as FOR statements of at most 10 000 records each (one statement over a larger
+// table would pass the value budget), in one query text.
+std::string notes_fill(std::int64_t records) {
+  constexpr std::int64_t kChunk = 10'000;
+  std::mt19937 draw(29);
+  std::string text;
+  for (std::int64_t from = 0; from < records; from += kChunk) {
+    text += "FOR $r IN [";
+    for (std::int64_t i = from; i < std::min(records, from + kChunk); ++i) {
+      text += fmt::format("{}{{ id: {}, text: '{}' }}", i == from ? "" : ", ", i, note_text(draw));
+    }
+    text += "] { CREATE note CONTENT $r RETURN NONE; };\n";
+  }
   return text;
 }
 
@@ -231,6 +251,42 @@ void erase(benchmark::State& state, const char* name, bool indexed) {
       });
 }
 
+constexpr std::int64_t kSingleWrites = 200;
+
+// The records the single writes touch: kSingleWrites of them, evenly spread over the table.
+std::vector<std::int64_t> spread_records(std::int64_t records) {
+  std::vector<std::int64_t> out;
+  for (std::int64_t i = 0; i < kSingleWrites; ++i) {
+    out.push_back(i * records / kSingleWrites + records / (2 * kSingleWrites));
+  }
+  return out;
+}
+
+void single_updates(benchmark::State& state, const char* name, bool indexed) {
+  const std::int64_t records = state.range(0);
+  const std::string fill = notes_fill(records);
+  std::mt19937 draw(31);
+  std::string text;
+  for (const std::int64_t id : spread_records(records)) {
+    text += fmt::format("UPDATE note:{} SET text = '{}' RETURN NONE;\n", id, note_text(draw));
+  }
+  runs(
+      state, name, indexed, records,
+      [&](bench::BenchQueryStore& store) { return answered(store.run(fill), state, "fill"); },
+      [&](bench::BenchQueryStore& store, Figures&) { return answered(store.run(text), state, "updates"); });
+}
+
+void single_deletes(benchmark::State& state, const char* name, bool indexed) {
+  const std::int64_t records = state.range(0);
+  const std::string fill = notes_fill(records);
+  std::string text;
+  for (const std::int64_t id : spread_records(records)) text += fmt::format("DELETE note:{} RETURN NONE;\n", id);
+  runs(
+      state, name, indexed, records - kSingleWrites,
+      [&](bench::BenchQueryStore& store) { return answered(store.run(fill), state, "fill"); },
+      [&](bench::BenchQueryStore& store, Figures&) { return answered(store.run(text), state, "deletes"); });
+}
+
 void Statement_Search(benchmark::State& state) { statement(state, "Statement_Search", true); }
 void Statement_Plain(benchmark::State& state) { statement(state, "Statement_Plain", false); }
 void Single_Search(benchmark::State& state) { singles(state, "Single_Search", true); }
@@ -241,17 +297,25 @@ void Update_Search(benchmark::State& state) { update(state, "Update_Search", tru
 void Update_Plain(benchmark::State& state) { update(state, "Update_Plain", false); }
 void Delete_Search(benchmark::State& state) { erase(state, "Delete_Search", true); }
 void Delete_Plain(benchmark::State& state) { erase(state, "Delete_Plain", false); }
+void SingleUpdate_Search(benchmark::State& state) { single_updates(state, "SingleUpdate_Search", true); }
+void SingleUpdate_Plain(benchmark::State& state) { single_updates(state, "SingleUpdate_Plain", false); }
+void SingleDelete_Search(benchmark::State& state) { single_deletes(state, "SingleDelete_Search", true); }
+void SingleDelete_Plain(benchmark::State& state) { single_deletes(state, "SingleDelete_Plain", false); }
 
 BENCHMARK(Statement_Plain)->Arg(10'000)->Arg(20'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Statement_Search)->Arg(10'000)->Arg(20'000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(Single_Plain)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(Single_Search)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Single_Plain)->Arg(10'000)->Arg(20'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Single_Search)->Arg(10'000)->Arg(20'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Transaction_Plain)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Transaction_Search)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Update_Plain)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Update_Search)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Delete_Plain)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Delete_Search)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SingleUpdate_Plain)->Arg(10'000)->Arg(80'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SingleUpdate_Search)->Arg(10'000)->Arg(80'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SingleDelete_Plain)->Arg(10'000)->Arg(80'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SingleDelete_Search)->Arg(10'000)->Arg(80'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void print_growth() {
   const auto& all = figures();
@@ -264,6 +328,26 @@ void print_growth() {
     if (small == all.end() || large == all.end() || seconds(small->second) <= 0) continue;
     std::printf("  %-17s 20000 vs 10000   time %6.2fx   peak %6.2fx\n", name,
                 seconds(large->second) / seconds(small->second), peak(large->second) / peak(small->second));
+  }
+  // Each growth beside the bound it must stay within; the plain table's is the floor beside it.
+  struct Growth {
+    const char* name;
+    int small;
+    int large;
+    double bound;
+  };
+  const Growth growths[] = {
+      {"Single_Plain", 10000, 20000, 0},        {"Single_Search", 10000, 20000, 2.2},
+      {"SingleUpdate_Plain", 10000, 80000, 0},  {"SingleUpdate_Search", 10000, 80000, 1.2},
+      {"SingleDelete_Plain", 10000, 80000, 0},  {"SingleDelete_Search", 10000, 80000, 1.2},
+  };
+  for (const Growth& g : growths) {
+    const auto small = all.find(fmt::format("{}/{}", g.name, g.small));
+    const auto large = all.find(fmt::format("{}/{}", g.name, g.large));
+    if (small == all.end() || large == all.end() || seconds(small->second) <= 0) continue;
+    const std::string bound = g.bound > 0 ? fmt::format("   bound {:.1f}x", g.bound) : std::string("   (floor)");
+    std::printf("  %-19s %d vs %d   time %6.2fx%s\n", g.name, g.large, g.small,
+                seconds(large->second) / seconds(small->second), bound.c_str());
   }
   for (const char* name : {"Single_Plain", "Single_Search"}) {
     const auto run = all.find(fmt::format("{}/10000", name));
