@@ -11,6 +11,9 @@
 //   UpdateWhere_* the same UPDATE … WHERE n >= 0 (each record holds n), under the process's budget
 //                (second argument 0) or one of that many MiB
 //   Delete_*     one DELETE … WHERE true of every record, the table filled untimed
+//   SingleUpdate_* 200 UPDATE statements of one record's text each (new seeded words), records
+//                spread over the table, the table filled untimed
+//   SingleDelete_* 200 DELETE statements of one record each, spread the same way
 //
 // Each iteration starts on a store of its own. Beside the time each row reports `peak_MiB`, the
 // process's resident high-water mark during the timed work (reset before it through
@@ -19,7 +22,8 @@
 // 10 000, 100 000 over 50 000 and 400 000 over 200 000; of UpdateWhere 32 000 over 16 000 and
 // 40 000 over 20 000 under each budget; of the single statements the last 1 000 over the first.
 // A statement costs what it writes when each growth stays within 2.2x (twice the records, and
-// some slack for the trees' depth).
+// some slack for the trees' depth). The single statements' 20 000 over 10 000, and the 200 single
+// UPDATEs' and DELETEs' 80 000 over 10 000, stand each beside its bound and the plain table's own.
 //
 // With --benchmark_repetitions=N every ratio is taken between the rows' medians.
 //
@@ -103,6 +107,22 @@ std::string notes_statement(std::int64_t records, unsigned seed, bool numbered =
     text += fmt::format("{}{{ id: {}{}, text: '{}' }}", i == 0 ? "" : ", ", i, n, note_text(draw));
   }
   text += "] { CREATE note CONTENT $r RETURN NONE; };";
+  return text;
+}
+
+// The same records as FOR statements of at most 10 000 records each (one statement over a larger
+// table would pass the value budget), in one query text.
+std::string notes_fill(std::int64_t records) {
+  constexpr std::int64_t kChunk = 10'000;
+  std::mt19937 draw(29);
+  std::string text;
+  for (std::int64_t from = 0; from < records; from += kChunk) {
+    text += "FOR $r IN [";
+    for (std::int64_t i = from; i < std::min(records, from + kChunk); ++i) {
+      text += fmt::format("{}{{ id: {}, text: '{}' }}", i == from ? "" : ", ", i, note_text(draw));
+    }
+    text += "] { CREATE note CONTENT $r RETURN NONE; };\n";
+  }
   return text;
 }
 
@@ -257,6 +277,42 @@ void erase(benchmark::State& state, const char* name, bool indexed) {
       });
 }
 
+constexpr std::int64_t kSingleWrites = 200;
+
+// The records the single writes touch: kSingleWrites of them, evenly spread over the table.
+std::vector<std::int64_t> spread_records(std::int64_t records) {
+  std::vector<std::int64_t> out;
+  for (std::int64_t i = 0; i < kSingleWrites; ++i) {
+    out.push_back(i * records / kSingleWrites + records / (2 * kSingleWrites));
+  }
+  return out;
+}
+
+void single_updates(benchmark::State& state, const char* name, bool indexed) {
+  const std::int64_t records = state.range(0);
+  const std::string fill = notes_fill(records);
+  std::mt19937 draw(31);
+  std::string text;
+  for (const std::int64_t id : spread_records(records)) {
+    text += fmt::format("UPDATE note:{} SET text = '{}' RETURN NONE;\n", id, note_text(draw));
+  }
+  runs(
+      state, name, indexed, records,
+      [&](bench::BenchQueryStore& store) { return answered(store.run(fill), state, "fill"); },
+      [&](bench::BenchQueryStore& store, Figures&) { return answered(store.run(text), state, "updates"); });
+}
+
+void single_deletes(benchmark::State& state, const char* name, bool indexed) {
+  const std::int64_t records = state.range(0);
+  const std::string fill = notes_fill(records);
+  std::string text;
+  for (const std::int64_t id : spread_records(records)) text += fmt::format("DELETE note:{} RETURN NONE;\n", id);
+  runs(
+      state, name, indexed, records - kSingleWrites,
+      [&](bench::BenchQueryStore& store) { return answered(store.run(fill), state, "fill"); },
+      [&](bench::BenchQueryStore& store, Figures&) { return answered(store.run(text), state, "deletes"); });
+}
+
 void Statement_Search(benchmark::State& state) { statement(state, "Statement_Search", true); }
 void Statement_Plain(benchmark::State& state) { statement(state, "Statement_Plain", false); }
 void Single_Search(benchmark::State& state) { singles(state, "Single_Search", true); }
@@ -269,6 +325,10 @@ void UpdateWhere_Search(benchmark::State& state) { update_where(state, "UpdateWh
 void UpdateWhere_Plain(benchmark::State& state) { update_where(state, "UpdateWhere_Plain", false); }
 void Delete_Search(benchmark::State& state) { erase(state, "Delete_Search", true); }
 void Delete_Plain(benchmark::State& state) { erase(state, "Delete_Plain", false); }
+void SingleUpdate_Search(benchmark::State& state) { single_updates(state, "SingleUpdate_Search", true); }
+void SingleUpdate_Plain(benchmark::State& state) { single_updates(state, "SingleUpdate_Plain", false); }
+void SingleDelete_Search(benchmark::State& state) { single_deletes(state, "SingleDelete_Search", true); }
+void SingleDelete_Plain(benchmark::State& state) { single_deletes(state, "SingleDelete_Plain", false); }
 
 // The one statement of every size, each twice the one before from 50 000 on.
 void statement_sizes(benchmark::internal::Benchmark* b) {
@@ -282,8 +342,8 @@ void update_where_sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(Statement_Plain)->Apply(statement_sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Statement_Search)->Apply(statement_sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(Single_Plain)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(Single_Search)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Single_Plain)->Arg(10'000)->Arg(20'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Single_Search)->Arg(10'000)->Arg(20'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Transaction_Plain)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Transaction_Search)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Update_Plain)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -292,6 +352,10 @@ BENCHMARK(UpdateWhere_Plain)->Apply(update_where_sizes)->Iterations(1)->Unit(ben
 BENCHMARK(UpdateWhere_Search)->Apply(update_where_sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Delete_Plain)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Delete_Search)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SingleUpdate_Plain)->Arg(10'000)->Arg(80'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SingleUpdate_Search)->Arg(10'000)->Arg(80'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SingleDelete_Plain)->Arg(10'000)->Arg(80'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SingleDelete_Search)->Arg(10'000)->Arg(80'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void print_growth() {
   const auto& all = figures();
@@ -318,6 +382,26 @@ void print_growth() {
       growth(name, std::string("32000") + budget, std::string("16000") + budget, "32000 vs 16000" + at);
       growth(name, std::string("40000") + budget, std::string("20000") + budget, "40000 vs 20000" + at);
     }
+  }
+  // Each growth beside the bound it must stay within; the plain table's is the floor beside it.
+  struct Growth {
+    const char* name;
+    int small;
+    int large;
+    double bound;
+  };
+  const Growth growths[] = {
+      {"Single_Plain", 10000, 20000, 0},        {"Single_Search", 10000, 20000, 2.2},
+      {"SingleUpdate_Plain", 10000, 80000, 0},  {"SingleUpdate_Search", 10000, 80000, 1.2},
+      {"SingleDelete_Plain", 10000, 80000, 0},  {"SingleDelete_Search", 10000, 80000, 1.2},
+  };
+  for (const Growth& g : growths) {
+    const auto small = all.find(fmt::format("{}/{}", g.name, g.small));
+    const auto large = all.find(fmt::format("{}/{}", g.name, g.large));
+    if (small == all.end() || large == all.end() || seconds(small->second) <= 0) continue;
+    const std::string bound = g.bound > 0 ? fmt::format("   bound {:.1f}x", g.bound) : std::string("   (floor)");
+    std::printf("  %-19s %d vs %d   time %6.2fx%s\n", g.name, g.large, g.small,
+                seconds(large->second) / seconds(small->second), bound.c_str());
   }
   for (const char* name : {"Single_Plain", "Single_Search"}) {
     const auto run = all.find(fmt::format("{}/10000", name));

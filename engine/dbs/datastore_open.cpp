@@ -48,8 +48,10 @@ Result<std::shared_ptr<Datastore>> Datastore::open(std::string_view path) {
   if (path == "memory") return fail(err::Ds{not_enabled("memory")});
   if (path.starts_with(kStorePrefix)) {
     log::info(kvs::kDsLogTarget, "Starting kvs store at {}", path);
-    // Before the store's threads and the sessions' first allocations: they share the capped heaps.
+    // Before the store's threads and the sessions' first allocations: they share the capped heaps,
+    // whose freed top stays for the next statement's values.
     (void)rt::limit_arenas();
+    (void)rt::keep_heap_top();
     Result<std::shared_ptr<kvs::rocksdb::Db>> store = kvs::rocksdb::Db::open(store_directory(path));
     log::info(kvs::kDsLogTarget, "Started kvs store at {}", path);
     if (!store) return fail(std::move(store).error());

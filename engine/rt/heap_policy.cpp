@@ -15,13 +15,9 @@
 namespace tolvane::rt {
 namespace {
 
-// Up to this much free memory at the top of a heap is kept rather than returned.
-constexpr int kTrimThreshold = 128 << 20;
 // Blocks below this size come from the heap (and are reused) rather than from their own mapping;
 // the library's largest allowed value on 64-bit systems.
 constexpr int kRetainedMmapThreshold = 32 << 20;
-// Extra room taken with each growth of the heap, so that growth is rare.
-constexpr int kTopPad = 16 << 20;
 // The heap's first stretch taken at once, below the mapping threshold so that it comes from the heap.
 constexpr std::size_t kHugePageStretch = 30u << 20;
 constexpr std::uintptr_t kHugePage = 2u << 20;
@@ -42,13 +38,27 @@ void ask_huge_pages_for_heap() {
 
 std::atomic<bool> g_chosen{false};
 std::atomic<bool> g_arenas_limited{false};
+std::atomic<bool> g_heap_top_kept{false};
+
+// Whether the environment sets one of the allocator's settings itself: its own variable, or the
+// tunable in GLIBC_TUNABLES.
+bool environment_sets(const char* variable, const char* tunable) {
+  if (cnf::environment_text(variable)) return true;
+  const std::optional<std::string> tunables = cnf::environment_text("GLIBC_TUNABLES");
+  return tunables && tunables->find(std::string(tunable) + "=") != std::string::npos;
+}
+
+HeapTop apply(const HeapTop& wanted) {
+  HeapTop set;
+  if (wanted.trim_threshold && mallopt(M_TRIM_THRESHOLD, static_cast<int>(*wanted.trim_threshold)) == 1) {
+    set.trim_threshold = wanted.trim_threshold;
+  }
+  if (wanted.top_pad && mallopt(M_TOP_PAD, static_cast<int>(*wanted.top_pad)) == 1) set.top_pad = wanted.top_pad;
+  return set;
+}
 
 // Whether the environment caps the allocator's heaps itself.
-bool environment_caps_arenas() {
-  if (cnf::environment_text("MALLOC_ARENA_MAX")) return true;
-  const std::optional<std::string> tunables = cnf::environment_text("GLIBC_TUNABLES");
-  return tunables && tunables->find("glibc.malloc.arena_max=") != std::string::npos;
-}
+bool environment_caps_arenas() { return environment_sets("MALLOC_ARENA_MAX", "glibc.malloc.arena_max"); }
 
 bool choose() { return !g_chosen.exchange(true); }
 
@@ -57,8 +67,7 @@ bool choose() { return !g_chosen.exchange(true); }
 void retain_freed_memory() {
   if (!choose()) return;
   (void)mallopt(M_MMAP_THRESHOLD, kRetainedMmapThreshold);
-  (void)mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
-  (void)mallopt(M_TOP_PAD, kTopPad);
+  (void)apply(heap_top_settings());
   (void)mallopt(M_ARENA_MAX, kEngineArenas);  // every thread allocates from the main heap
   ask_huge_pages_for_heap();
 }
@@ -72,6 +81,18 @@ bool limit_arenas() {
   if (g_arenas_limited.exchange(true)) return false;
   if (environment_caps_arenas()) return false;
   return mallopt(M_ARENA_MAX, kEngineArenas) == 1;
+}
+
+HeapTop heap_top_settings() {
+  HeapTop wanted;
+  if (!environment_sets("MALLOC_TRIM_THRESHOLD_", "glibc.malloc.trim_threshold")) wanted.trim_threshold = kKeptHeapTop;
+  if (!environment_sets("MALLOC_TOP_PAD_", "glibc.malloc.top_pad")) wanted.top_pad = kHeapTopPad;
+  return wanted;
+}
+
+HeapTop keep_heap_top() {
+  if (g_heap_top_kept.exchange(true)) return {};
+  return apply(heap_top_settings());
 }
 
 bool give_back_freed_memory() { return malloc_trim(0) == 1; }

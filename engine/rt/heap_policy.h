@@ -40,10 +40,23 @@
 // a thread that already has its own keeps it. A cap the environment sets (MALLOC_ARENA_MAX, or
 // glibc.malloc.arena_max in GLIBC_TUNABLES) wins.
 //
+// keep_heap_top, whatever the policy, at the engine's start too (beside limit_arenas): with the
+// library's defaults the heap hands back its top as soon as a little is free there, and grows
+// again by no more than each request. A statement whose values outgrow what it freed (a record
+// rewritten a little longer on every step, copied at each) then takes the pages it just gave
+// back again, every one with a fault: 6 060 such steps spent 38 % of their time in the kernel's
+// page faults. Up to kKeptHeapTop free at the top stays, and each growth takes kHeapTopPad more.
+// The bound: a process keeps at most kKeptHeapTop of freed pages above what it holds (the app,
+// whose router keeps freed memory, kept as much before); the window's minute give_back returns
+// them all the same. A setting the environment makes (MALLOC_TRIM_THRESHOLD_ or MALLOC_TOP_PAD_,
+// or glibc.malloc.trim_threshold / glibc.malloc.top_pad in GLIBC_TUNABLES) wins, under every
+// policy.
+//
 // Threads: any thread; the setting is process-wide.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 namespace tolvane::rt {
 
@@ -64,6 +77,22 @@ inline constexpr int kEngineArenas = 1;
 // on, once per process, unless the environment sets a cap. False when it set nothing (the
 // environment's cap, an earlier call, or the allocator refused).
 bool limit_arenas();
+
+// Free memory at the top of the heap kept rather than returned, and the extra room taken with each
+// growth of the heap, so that growth is rare.
+inline constexpr std::size_t kKeptHeapTop = 128u << 20;
+inline constexpr std::size_t kHeapTopPad = 16u << 20;
+
+// What keep_heap_top sets: each of the two the environment leaves unset.
+struct HeapTop {
+  std::optional<std::size_t> trim_threshold;
+  std::optional<std::size_t> top_pad;
+};
+HeapTop heap_top_settings();
+
+// Sets heap_top_settings() once per process; what it set (nothing on a later call, or where the
+// allocator refused).
+HeapTop keep_heap_top();
 
 // Returns the whole pages of the heaps' free blocks to the system, whatever the policy. False when
 // there was nothing to return.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/err/engine_error.h"
+#include "engine/idx/trees/roaring_containers_check.h"
 
 namespace tolvane::idx {
 
@@ -15,28 +16,6 @@ namespace {
 EngineError doc_id_bitmap_invalid() { return err::BinaryCodec{err::BinaryCodecError::custom("invalid Roaring bitmap")}; }
 
 err::IoError doc_id_bitmap_io(std::string text) { return err::IoError::custom(err::IoErrorKind::InvalidData, std::move(text)); }
-
-// The values of one deserialised 32-bit bitmap must be strictly ascending (array containers
-// keep the order they were stored in) and as many as the headers said (bitmap containers keep the
-// stated cardinality).
-bool doc_id_bitmap_consistent(const roaring_bitmap_t* bitmap) {
-  struct Walk {
-    std::uint64_t seen = 0;
-    std::optional<std::uint32_t> last;
-    bool ascending = true;
-  } walk;
-  roaring_iterate(
-      bitmap,
-      [](std::uint32_t value, void* state) {
-        auto* w = static_cast<Walk*>(state);
-        if (w->last && value <= *w->last) w->ascending = false;
-        w->last = value;
-        ++w->seen;
-        return w->ascending;
-      },
-      &walk);
-  return walk.ascending && walk.seen == roaring_bitmap_get_cardinality(bitmap);
-}
 
 // Checks the cookie and container count before the library reads the rest.
 std::optional<err::IoError> doc_id_bitmap_header(std::span<const std::uint8_t> rest) {
@@ -71,8 +50,12 @@ std::expected<DocIdBitmap, err::IoError> DocIdBitmap::read_portable(sql::stored:
     const char* buf = reinterpret_cast<const char*>(rest.data());
     const std::size_t size = roaring_bitmap_portable_deserialize_size(buf, rest.size());
     if (size == 0) return std::unexpected(err::IoError::unexpected_eof());
+    // The library takes the headers' cardinalities on trust: the bytes are checked against them first.
+    if (!roaring_containers_consistent(rest.first(size))) {
+      return std::unexpected(doc_id_bitmap_io("invalid Roaring bitmap"));
+    }
     Part part(roaring_bitmap_portable_deserialize_safe(buf, size));
-    if (!part || !doc_id_bitmap_consistent(part.get())) return std::unexpected(doc_id_bitmap_io("invalid Roaring bitmap"));
+    if (!part) return std::unexpected(doc_id_bitmap_io("invalid Roaring bitmap"));
     (void)in.take(size);
     if (roaring_bitmap_is_empty(part.get())) {
       set.parts_.erase(*high);
