@@ -121,6 +121,14 @@ Result<sql::Value> Iterator::output(const Frame& caller, const IterationStatemen
   // groups' running state, not the records.
   std::optional<GroupFold> fold;
   if (select != nullptr && select->group && !select->split) fold.emplace(*select);
+  // A sort or a split holds its answers in their stored form; a split's rows take the sort's keys
+  // only as it hands them on.
+  const bool held = select != nullptr && (select->split || (select->order && !select->group));
+  struct Release {
+    std::optional<HeldRows>& rows;
+    ~Release() { rows.reset(); }
+  } release{held_};
+  if (held) held_.emplace(select->split ? nullptr : &*select->order);
   {
     struct Unhook {
       GroupFold*& at;
@@ -136,13 +144,19 @@ Result<sql::Value> Iterator::output(const Frame& caller, const IterationStatemen
   }
 
   // The stages run under the caller's context: the child may have been stopped by now.
-  if (select != nullptr && select->split) TRY(output_split(frame, *select->split));
+  if (select != nullptr && select->split) {
+    TRY(output_split(frame, *select->split, select->order && !select->group ? &*select->order : nullptr));
+  }
   if (fold) {
     results = TRY(fold->finish(frame));
   } else if (select != nullptr && select->group) {
     TRY(output_group(frame, *select));
   }
-  if (select != nullptr && select->order) output_order(*select->order);
+  if (held_) {
+    TRY(hand_on_held());
+  } else if (select != nullptr && select->order) {
+    output_order(*select->order);
+  }
   if (start && *start > skipped) {
     const std::size_t drop = static_cast<std::size_t>(std::min<std::uint64_t>(*start - skipped, results.size()));
     results.erase(results.begin(), results.begin() + static_cast<std::ptrdiff_t>(drop));
@@ -155,6 +169,18 @@ Result<sql::Value> Iterator::output(const Frame& caller, const IterationStatemen
     TRY(output_fetch(frame, *select->fetch));
   }
   return answer(results, std::move(explanation));
+}
+
+Result<void> Iterator::hand_on_held() {
+  held_->sort();
+  // START and LIMIT cut the sorted rows before they are decoded; what is left is then cut no more.
+  const std::size_t from = static_cast<std::size_t>(std::min<std::uint64_t>(start.value_or(0), held_->size()));
+  std::size_t to = held_->size();
+  if (limit && *limit < to - from) to = from + static_cast<std::size_t>(*limit);
+  TRY(held_->hand_on(results, from, to));
+  held_.reset();
+  skipped = from;  // passed over for START
+  return {};
 }
 
 }  // namespace tolvane::dbs

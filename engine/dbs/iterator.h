@@ -26,6 +26,7 @@
 #include "engine/dbs/context.h"
 #include "engine/dbs/document_pipeline.h"
 #include "engine/dbs/fwd.h"
+#include "engine/dbs/held_rows.h"
 #include "engine/dbs/iterable.h"
 #include "engine/dbs/statement_view.h"
 #include "engine/err/result.h"
@@ -88,17 +89,23 @@ class Iterator {
   // limit plus start values were filed; any other error replaces `error` and stops it. Only what
   // the answer keeps is held: a statement that needs no record before it answers passes over the
   // first `start` values, and one ordered (by no RAND()) with a LIMIT and neither GROUP nor SPLIT
-  // keeps its top limit plus start values, sorting whenever twice as many are held.
+  // keeps its top limit plus start values, sorting whenever twice as many are held. While output
+  // runs a SELECT that sorts or splits its answers (and does not group them unsplit), they are
+  // held in their stored form instead (HeldRows), with the keys of the sort, and decoded as the
+  // stages hand them on.
   void collect_result(Result<sql::Value> answer, const IterationStatement& stm);
 
-  // Result stages of a SELECT, run by output on the collected `results` under the caller's
-  // context. SPLIT (iterator_split.cpp): per path, each value becomes one copy per element of the
-  // array at the path (none for an empty array), or one copy for any other value there (the
-  // copies are charged to the statement's memory account like any value it makes). ORDER
+  // Result stages of a SELECT, run by output on the collected `results` (or the held rows) under
+  // the caller's context. SPLIT (iterator_split.cpp): per path, each value becomes one copy per
+  // element of the array at the path (none for an empty array), or one copy for any other value
+  // there (the copies are charged to the statement's memory account like any value it makes; held
+  // rows are decoded one at a time and their copies held again while a path or a sort follows). ORDER
   // (iterator_order.cpp): a stable sort by the items in turn, RAND() items by one draw per value;
   // never fails. FETCH (iterator_fetch.cpp): per path and value, the record ids along the path are replaced by their
   // records. A failing write or fetch ends the stage with its error.
-  Result<void> output_split(const Frame& frame, const sql::Splits& splits);
+  // Held rows come out of it held again, with the keys of `sorted_after` when that is given (the
+  // sort that follows), else in `results`.
+  Result<void> output_split(const Frame& frame, const sql::Splits& splits, const sql::Orders* sorted_after = nullptr);
   void output_order(const sql::Orders& orders);
   Result<void> output_fetch(const Frame& frame, const sql::Fetchs& fetchs);
   // The GROUP stage (iterator_group.cpp) after SPLIT: `results` (projected values) become one
@@ -114,7 +121,13 @@ class Iterator {
   void cancel() const {
     if (cancellation) cancellation->cancel();
   }
+  // The held stage of output: the sorted rows from `start` on, `limit` of them, decoded into
+  // `results`.
+  Result<void> hand_on_held();
   DocumentPipeline* pipeline_;
+  // While output runs a SELECT that sorts or splits its answers: where they are collected, in
+  // place of `results`.
+  std::optional<HeldRows> held_;
   // While output iterates a grouped SELECT without SPLIT: where each answer is folded, in place
   // of `results`.
   GroupFold* grouping_ = nullptr;

@@ -7,26 +7,18 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
-#include <random>
 #include <utility>
 #include <vector>
 
+#include "engine/dbs/held_rows.h"
 #include "engine/dbs/iterator.h"
 #include "engine/sql/ast/idiom.h"
 #include "engine/sql/ast/order.h"
 #include "engine/sql/value/sort.h"
 #include "engine/sql/value_ops/compare_path.h"
-#include "engine/util/random.h"
 
 namespace tolvane::dbs {
 namespace {
-
-// A uniform number in [0, 1) with 53 random bits from this thread's generator, seeded once
-// from the system's random source.
-double order_random_unit() {
-  thread_local std::mt19937_64 generator(util::random_u64());
-  return static_cast<double>(generator() >> 11) * 0x1.0p-53;
-}
 
 // One value with its draws, one per RAND() item in clause order.
 struct OrderRow {

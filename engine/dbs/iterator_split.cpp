@@ -1,4 +1,5 @@
 // The SPLIT stage of Iterator::output.
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -12,32 +13,58 @@
 #include "engine/sql/value_ops/path.h"
 
 namespace tolvane::dbs {
+namespace {
 
-Result<void> Iterator::output_split(const Frame& frame, const sql::Splits& splits) {
+// One value split at `path`: a copy per element of the array there, or the value itself with
+// what is there set again, each handed to `keep`.
+template <class Keep>
+Result<void> split_one(const Frame& frame, std::span<const sql::Part> path, sql::Value r, Keep& keep) {
+  sql::Value v = sql::value_pick(r, path);
+  if (auto* a = std::get_if<sql::Array>(&v.variant())) {
+    for (sql::Value& e : a->values) {
+      sql::Value c = r;
+      TRY(eval::value_set(c, frame, path, std::move(e)));
+      TRY(keep(std::move(c)));
+    }
+    return {};
+  }
+  TRY(eval::value_set(r, frame, path, std::move(v)));
+  return keep(std::move(r));
+}
+
+}  // namespace
+
+Result<void> Iterator::output_split(const Frame& frame, const sql::Splits& splits, const sql::Orders* sorted_after) {
   // Each path works on what the paths before it gave.
-  for (const sql::Split& split : splits.splits) {
-    const std::span<const sql::Part> path = split.value.parts;
-    std::vector<sql::Value> taken = std::move(results);
-    results.clear();
+  for (std::size_t p = 0; p < splits.splits.size(); ++p) {
+    const std::span<const sql::Part> path = splits.splits[p].value.parts;
     // Every element copies its whole record: the copies are charged to the statement's memory
     // account as they are made, like any value it builds.
+    if (held_) {
+      // Held rows are decoded one at a time; their copies are held again while a path or the
+      // sort still follows, each taking the sort's keys after the last path.
+      const bool last = p + 1 == splits.splits.size();
+      std::optional<HeldRows> next;
+      if (!last || sorted_after != nullptr) next.emplace(last ? sorted_after : nullptr);
+      const auto keep = [&](sql::Value c) -> Result<void> {
+        if (next) {
+          next->add(std::move(c));
+        } else {
+          results.push_back(std::move(c));
+        }
+        return {};
+      };
+      for (std::size_t i = 0; i < held_->size(); ++i) TRY(split_one(frame, path, TRY(held_->take(i)), keep));
+      held_ = std::move(next);
+      continue;
+    }
+    std::vector<sql::Value> taken = std::move(results);
+    results.clear();
     const auto keep = [&](sql::Value c) -> Result<void> {
       results.push_back(std::move(c));
       return {};
     };
-    for (sql::Value& r : taken) {
-      sql::Value v = sql::value_pick(r, path);
-      if (auto* a = std::get_if<sql::Array>(&v.variant())) {
-        for (sql::Value& e : a->values) {
-          sql::Value c = r;
-          TRY(eval::value_set(c, frame, path, std::move(e)));
-          TRY(keep(std::move(c)));
-        }
-      } else {
-        TRY(eval::value_set(r, frame, path, std::move(v)));
-        TRY(keep(std::move(r)));
-      }
-    }
+    for (sql::Value& r : taken) TRY(split_one(frame, path, std::move(r), keep));
   }
   return {};
 }

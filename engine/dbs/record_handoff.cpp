@@ -63,6 +63,14 @@ void Iterator::collect_result(Result<sql::Value> answer, const IterationStatemen
   }
   const std::optional<std::uint64_t> keep = ordered_top(stm);
   if (keep && *keep == 0) return;
+  if (held_) {
+    held_->add(std::move(*answer));
+    if (keep && held_->size() >= 2 * *keep) {
+      held_->sort();
+      held_->keep_first(static_cast<std::size_t>(*keep));
+    }
+    return;
+  }
   results.push_back(std::move(*answer));
   if (keep && results.size() >= 2 * *keep) {
     output_order(*stm.select()->order);

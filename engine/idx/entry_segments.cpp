@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "engine/key/index.h"
 #include "engine/key/ordered/datetime_key.h"
@@ -109,8 +110,11 @@ class EntryKeys {
 };
 
 EntrySegment whole(const kvs::Key& head) { return EntrySegment{head, prefix_end(head), true}; }
-EntrySegment starting_with(const kvs::Key& prefix, bool filtered) {
-  return EntrySegment{prefix, prefix_end(prefix), filtered};
+// Taken by value: a caller that moves its prefix in holds it twice at most (it and its end), the
+// one of a value near the record bound included.
+EntrySegment starting_with(kvs::Key prefix, bool filtered) {
+  kvs::Key end = prefix_end(prefix);
+  return EntrySegment{std::move(prefix), std::move(end), filtered};
 }
 
 // --- numbers ---
@@ -469,7 +473,7 @@ Result<std::vector<EntrySegment>> first_column_equal_segments(const IndexPlace& 
     kvs::Key own = keys.head();
     auto written = key::ordered::value_ordered_write(v, own);
     if (!written) return fail(err::Encode{std::move(written).error()});
-    out.push_back(starting_with(own, false));
+    out.push_back(starting_with(std::move(own), false));
   }
   // A regular expression equals the texts, uuids and record ids it matches: the entries of the
   // other side are all read, for the caller to judge.

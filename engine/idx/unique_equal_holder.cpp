@@ -1,6 +1,7 @@
 #include "engine/idx/unique_equal_holder.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "engine/idx/entry_segments.h"
@@ -27,10 +28,11 @@ Result<std::optional<sql::Thing>> unique_equal_holder(kvs::Transaction& tx, cons
                                                       std::span<const sql::Value> fd, const sql::Thing& rid) {
   if (fd.empty() || std::ranges::none_of(fd, meets_other_keys)) return std::nullopt;
   const std::size_t head = TRY(entry_head_size(at));
-  for (const EntrySegment& seg : TRY(first_column_equal_segments(at, fd.front()))) {
-    // Read in batches: a regular expression reads every text of the index.
+  for (EntrySegment& seg : TRY(first_column_equal_segments(at, fd.front()))) {
+    // Read in batches: a regular expression reads every text of the index. The segment's keys are
+    // moved into the range: those of a text near the record bound are held once each.
     std::optional<kvs::RangeCursor> range;
-    if (seg.lower < seg.upper) range = kvs::RangeCursor{seg.lower, seg.upper};
+    if (seg.lower < seg.upper) range = kvs::RangeCursor{std::move(seg.lower), std::move(seg.upper)};
     while (range) {
       kvs::ScanBatch batch = TRY(tx.scan(*range, kBatch));
       range = std::move(batch.next);

@@ -197,6 +197,29 @@ const std::vector<Case>& cases() {
         "RETURN NONE",
         "RETURN [string::slice(pt:1.t, 29996, 10), string::len(pt:1.t)]"},
        {"[]", "['ghijXYZdef', 60000]"}},
+      // A unique index's entry key of a text near the record bound is held once at a time, by a
+      // rebuild and an update as by a create.
+      {"DEFINE INDEX UNIQUE and UPDATE over a text of 170 kB",
+       [] { return "CREATE ua:1 SET v = string::repeat('x', 170000) RETURN NONE;"; },
+       {"DEFINE INDEX ua_v ON ua FIELDS v UNIQUE", "CREATE ua:2 SET v = string::repeat('z', 170000) RETURN NONE",
+        "UPDATE ua:1 SET v = string::repeat('y', 170000) RETURN NONE",
+        "RETURN array::len(SELECT id FROM ua WHERE v = string::repeat('y', 170000))"},
+       {"NONE", "[]", "[]", "1"}},
+      {"UPDATE of a text of 170 kB under a UNIQUE index",
+       [] { return "DEFINE INDEX ub_v ON ub FIELDS v UNIQUE; CREATE ub:1 SET v = string::repeat('x', 170000) RETURN NONE;"; },
+       {"UPDATE ub:1 SET v = string::repeat('y', 170000) RETURN NONE",
+        "RETURN array::len(SELECT id FROM ub WHERE v = string::repeat('y', 170000))"},
+       {"[]", "1"}},
+      // A patch whose first or last hunk starts or ends the text (no outer context) costs its hunks
+      // too, as the diff of such an edit does.
+      {"PATCH change of the first and of the last character of 60,000 characters",
+       [] { return "CREATE pe:1 SET t = string::repeat('abcdefghij', 6000) RETURN NONE;"; },
+       {"UPDATE pe:1 SET t = 'X' + string::slice(t, 1) RETURN DIFF",
+        "UPDATE pe:1 PATCH [{ op: 'change', path: '/t', value: '@@ -1,5 +1,5 @@\\n-X\\n+Y\\n bcde\\n' }] RETURN NONE",
+        "UPDATE pe:1 PATCH [{ op: 'change', path: '/t', value: '@@ -59996,5 +59996,5 @@\\n fghi\\n-j\\n+Z\\n' }] RETURN NONE",
+        "RETURN [string::slice(pe:1.t, 0, 3), string::slice(pe:1.t, -3), string::len(pe:1.t)]"},
+       {"[[{ op: 'change', path: '/t', value: '@@ -1,29 +1,29 @@\n-a\n+X\n bcdefghijabcdefghijabcdefghi\n' }]]", "[]", "[]",
+        "['Ybc', 'hiZ', 60000]"}},
       // A search index's terms are compiled by a builder holding a few words per byte of a term.
       {"CREATE of one word of 4,125 characters under a SEARCH index", [] { return one_word_index("fa", false); },
        {"CREATE fa:1 SET t = string::repeat('a', 4125) RETURN NONE",

@@ -238,24 +238,33 @@ std::optional<std::string> middle_patch(std::string_view before, std::string_vie
 
 // `text` with the hunks applied, from its bytes, where each hunk in turn finds its text exactly at
 // its own place (as the text stands after the hunks before it): the general road then takes that
-// place at once and writes the hunk's second text over it, so only the hunks are decoded. Nothing
-// where another case holds: a hunk matched elsewhere or fuzzily, one too long for a match pattern
-// (cut into chunks), a first or last hunk whose outer context is shorter than the padding the
-// general road adds, or a text no longer than a pattern (the general road then).
+// place at once and writes the hunk's second text over it, so only the hunks are decoded. A first
+// hunk whose outer context is shorter than the padding the general road adds takes that padding
+// as the rest of its context, which stands exactly at its place only where the hunk starts the
+// text; so does a last hunk's only where it ends the text. Nothing where another case holds: a
+// hunk matched elsewhere or fuzzily, one too long for a match pattern (cut into chunks) with its
+// padding, a short outer context anywhere but at the text's end, or a text no longer than a
+// pattern (the general road then).
 std::optional<std::string> exact_hunks_applied(const std::vector<Hunk>& hunks, std::string_view text) {
   if (hunks.empty() || characters(text) <= static_cast<std::size_t>(kMatchMaxBits)) return std::nullopt;
-  const auto outer_context = [](const Diffs& diffs, bool front) {
-    if (diffs.empty()) return false;
-    const Diff& d = front ? diffs.front() : diffs.back();
-    return d.op == Op::kEqual && len(d.text) >= kPatchMargin;
+  // The padding the general road adds to the first and the last hunk's outer context.
+  const auto padding = [](const Diffs& diffs, bool front) -> Index {
+    const Diff* d = diffs.empty() ? nullptr : front ? &diffs.front() : &diffs.back();
+    const Index context = d != nullptr && d->op == Op::kEqual ? len(d->text) : 0;
+    return context >= kPatchMargin ? 0 : kPatchMargin - context;
   };
-  if (!outer_context(hunks.front().diffs, true) || !outer_context(hunks.back().diffs, false)) return std::nullopt;
+  const Index front_padding = padding(hunks.front().diffs, true);
+  const Index back_padding = padding(hunks.back().diffs, false);
+  if (front_padding > 0 && hunks.front().start2 != 0) return std::nullopt;
   std::string out;
   Index out_characters = 0;  // the characters of `out`: the text's start as the hunks so far leave it
   std::size_t rest = 0;      // the byte of `text` where what is not yet in `out` starts
-  for (const Hunk& h : hunks) {
+  for (std::size_t i = 0; i < hunks.size(); ++i) {
+    const Hunk& h = hunks[i];
+    const Index padded = (i == 0 ? front_padding : 0) + (i + 1 == hunks.size() ? back_padding : 0);
     const Text text1 = text1_of(h.diffs);
-    if (h.length1 > kMatchMaxBits || len(text1) > kMatchMaxBits || text1.empty() || h.start2 < out_characters) {
+    if (h.length1 + padded > kMatchMaxBits || len(text1) + padded > kMatchMaxBits || text1.empty() ||
+        h.start2 < out_characters) {
       return std::nullopt;
     }
     const std::size_t skip = static_cast<std::size_t>(h.start2 - out_characters);
@@ -265,6 +274,7 @@ std::optional<std::string> exact_hunks_applied(const std::vector<Hunk>& hunks, s
     if (characters(text.substr(rest, at - rest)) != skip || decode(text.substr(at, end - at)) != text1) {
       return std::nullopt;
     }
+    if (i + 1 == hunks.size() && back_padding > 0 && end != text.size()) return std::nullopt;
     out.append(text.substr(rest, at - rest));
     const Text text2 = text2_of(h.diffs);
     out += encode(text2);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -319,6 +320,35 @@ TEST(TextPatch, APatchAppliedFromTheBytesIsThePatchAppliedOverTheCharacters) {
     if (HasFailure()) return;
   }
   EXPECT_EQ(compared, 800u);
+}
+
+// A hunk at the very start or end of a text takes the padding of the general road as its outer
+// context: texts made of the padding's own characters meet it wherever the hunk stands.
+TEST(TextPatch, HunksAtTheTextsEndsAppliedFromTheBytesAreTheHunksAppliedOverTheCharacters) {
+  std::mt19937 rng(4444);
+  const std::vector<std::string> alphabet = {"\x01", "\x02", "\x03", "\x04", "a"};
+  const auto piece = [&](std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += alphabet[rng() % alphabet.size()];
+    return out;
+  };
+  for (int round = 0; round < 300; ++round) {
+    const std::string before = piece(40 + rng() % 200);
+    std::string after = before;
+    // An edit at the start, at the end, or both, of up to three characters each.
+    const unsigned where = 1 + static_cast<unsigned>(rng() % 3);
+    if ((where & 1U) != 0) after = piece(rng() % 4) + after.substr(std::min<std::size_t>(rng() % 4, after.size()));
+    if ((where & 2U) != 0) after = after.substr(0, after.size() - std::min<std::size_t>(rng() % 4, after.size())) + piece(rng() % 4);
+    const std::string patch = text_patch_make(before, after);
+    for (const std::string& text : {before, "\x03" + before, before + "\x01", "a" + before.substr(1)}) {
+      const auto fast = text_patch_apply(patch, text);
+      const auto whole = text_patch_apply_by_characters(patch, text);
+      ASSERT_EQ(fast.has_value(), whole.has_value()) << "round " << round << " (seed 4444)";
+      if (fast) EXPECT_EQ(*fast, *whole) << "round " << round << " (seed 4444)";
+    }
+    EXPECT_EQ(text_patch_apply(patch, before).value_or("(failed)"), after) << "round " << round << " (seed 4444)";
+    if (HasFailure()) return;
+  }
 }
 
 }  // namespace engine_sql_patch_text_patch_test

@@ -331,4 +331,52 @@ std::partial_ordering value_compare_at_path(const Value& a, const Value& b, Path
   }
 }
 
+namespace {
+
+// Past this many steps into a value the rest is kept whole: as exact, and the recursion stays
+// shallow whatever the nesting.
+constexpr int kKeyDepth = 32;
+
+Value compare_key(const Value& v, Path p, int depth) {
+  if (p.empty() || depth >= kKeyDepth) return v;
+  if (const auto* o = std::get_if<Object>(&v.variant())) {
+    Object out;
+    if (const auto* f = std::get_if<Part::Field>(&p.front())) {
+      const auto at = o->entries.find(f->name.value);
+      if (at != o->entries.end()) out.entries.try_emplace(at->first, compare_key(at->second, p.subspan(1), depth + 1));
+    }
+    return Value(std::move(out));
+  }
+  const auto* a = std::get_if<Array>(&v.variant());
+  if (a == nullptr) return v;
+  const std::vector<Value>& xs = a->values;
+  const Part& step = p.front();
+  Array out;
+  // The one element picked, at `at`, with NONE before it: which elements exist is all the walk
+  // asks of the others.
+  const auto picked = [&](std::size_t at) {
+    if (at >= xs.size()) return;
+    out.values.resize(at);
+    out.values.push_back(compare_key(xs[at], p.subspan(1), depth + 1));
+  };
+  if (std::holds_alternative<Part::First>(step)) {
+    picked(0);
+  } else if (std::holds_alternative<Part::Last>(step)) {
+    if (!xs.empty()) out.values.push_back(compare_key(xs.back(), p.subspan(1), depth + 1));
+  } else if (const auto* ix = std::get_if<Part::Index>(&step)) {
+    const std::uint64_t at = number_as_usize(ix->value);
+    if (at < xs.size()) picked(static_cast<std::size_t>(at));
+  } else {
+    // All reads each element with the rest of the path; any other step with the step itself.
+    const Path rest = std::holds_alternative<Part::All>(step) ? p.subspan(1) : p;
+    out.values.reserve(xs.size());
+    for (const Value& x : xs) out.values.push_back(compare_key(x, rest, depth + 1));
+  }
+  return Value(std::move(out));
+}
+
+}  // namespace
+
+Value value_compare_key_at_path(const Value& v, std::span<const Part> path) { return compare_key(v, path, 0); }
+
 }  // namespace tolvane::sql

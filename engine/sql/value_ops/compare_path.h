@@ -34,6 +34,15 @@ namespace tolvane::sql {
 std::partial_ordering value_compare_at_path(const Value& a, const Value& b, std::span<const Part> path,
                                             bool collate, bool numeric);
 
+// The part of `v` that value_compare_at_path reads along `path`: compared along `path` with any
+// value (or with the part another value gives), it orders as `v` itself does, so that a sort may
+// keep its keys beside rows it holds in another form. Objects keep the one field a Field step
+// names (none for another step), arrays their elements as the step reads them (every one with the
+// rest of the path for All or any other step, the element picked for First, Last or Index, the
+// others before it as NONE), and what the walk compares whole stays whole; so does everything
+// nested past a fixed depth, which bounds the walk's recursion.
+Value value_compare_key_at_path(const Value& v, std::span<const Part> path);
+
 std::strong_ordering text_lexical_cmp(std::string_view a, std::string_view b);
 std::strong_ordering text_natural_cmp(std::string_view a, std::string_view b);
 std::strong_ordering text_natural_lexical_cmp(std::string_view a, std::string_view b);

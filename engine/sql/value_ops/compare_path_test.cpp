@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <compare>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "testing/path_fixture.h"
+#include "testing/random_index_values.h"
+#include "testing/random_stored_values.h"
 
 namespace tolvane::sql {
 namespace engine_sql_value_ops_compare_path_test {
@@ -135,6 +139,59 @@ TEST(ValueCompareAtPath, DeepNestingIsWalkedWithoutRecursion) {
   const Idiom p = path("x");
   EXPECT_EQ(shown(value_compare_at_path(a, b, p.parts, false, false)), "<");
   EXPECT_EQ(shown(value_compare_at_path(b, a, p.parts, false, false)), ">");
+}
+
+// What a sort keeps of a value beside its row orders it as the value itself does, along every
+// kind of step, against any other value and against what is kept of it.
+TEST(ValueCompareKeyAtPath, OrdersAsTheWholeValue) {
+  const char* const paths[] = {"v",      "v.x",   "v[*]",   "v[*].x", "v[0]",    "v[$]", "v[1].x",
+                               "v.x.y",  "[*]",   "[0].v",  "x",      "v[*][*]", "v[2]", "v[WHERE x > 1]"};
+  const auto text = [](test::StoredRng& rng) {
+    static const std::string kPieces[] = {"x", "y", "v", "B", "file9", "file10", "\xC3\xA9"};
+    return test::random_pieces(rng, kPieces);
+  };
+  static constexpr test::StoredValueKinds kKinds{"t", +text, 4};
+  for (const std::uint64_t seed : test::index_property_seeds(71, 2)) {
+    test::StoredRng rng(seed);
+    // Values around the paths' fields: objects holding v or x, lists of them, anything else.
+    const auto draw = [&](auto& self, int depth) -> Value {
+      switch (depth > 0 ? rng() % 4 : 3) {
+        case 0: {
+          Object o;
+          for (const char* k : {"v", "x", "y"})
+            if (rng() % 3 != 0) o.entries.insert_or_assign(k, self(self, depth - 1));
+          return Value(std::move(o));
+        }
+        case 1: {
+          Array a;
+          for (std::uint64_t n = rng() % 4; n > 0; --n) a.values.push_back(self(self, depth - 1));
+          return Value(std::move(a));
+        }
+        default: return test::random_stored_value(rng, 1, kKinds);
+      }
+    };
+    for (int round = 0; round < 400; ++round) {
+      const Value a = draw(draw, 4);
+      const Value b = draw(draw, 4);
+      const char* const at = paths[rng() % std::size(paths)];
+      const Idiom p = path(at);
+      const bool collate = rng() % 2 == 0;
+      const bool numeric = rng() % 2 == 0;
+      const Value ka = value_compare_key_at_path(a, p.parts);
+      const Value kb = value_compare_key_at_path(b, p.parts);
+      const std::string want = shown(value_compare_at_path(a, b, p.parts, collate, numeric));
+      ASSERT_EQ(shown(value_compare_at_path(ka, kb, p.parts, collate, numeric)), want)
+          << "seed " << seed << " round " << round << " at " << at;
+      ASSERT_EQ(shown(value_compare_at_path(ka, b, p.parts, collate, numeric)), want)
+          << "seed " << seed << " round " << round << " at " << at;
+    }
+  }
+  // Only what the path reads is kept.
+  EXPECT_EQ(value_compare_key_at_path(val("{v: 1, w: 'long'}"), path("v").parts), val("{v: 1}"));
+  EXPECT_EQ(value_compare_key_at_path(val("[{v: 1, w: 2}, {w: 3}]"), path("v").parts), val("[{v: 1}, {}]"));
+  EXPECT_EQ(value_compare_key_at_path(val("{v: [1, 2, 3]}"), path("v[1]").parts), val("{v: [NONE, 2]}"));
+  EXPECT_EQ(value_compare_key_at_path(val("{v: [1, 2, 3]}"), path("v[$]").parts), val("{v: [3]}"));
+  EXPECT_EQ(value_compare_key_at_path(val("'text'"), path("v").parts), val("'text'"));
 }
 
 }  // namespace engine_sql_value_ops_compare_path_test

@@ -1,0 +1,103 @@
+#include "engine/dbs/held_rows.h"
+
+#include <compare>
+#include <random>
+#include <utility>
+
+#include "engine/rt/memory_account.h"
+#include "engine/sql/ast/idiom.h"
+#include "engine/sql/ast/order.h"
+#include "engine/sql/stored/value_codec.h"
+#include "engine/sql/value/sort.h"
+#include "engine/sql/value/value.h"
+#include "engine/sql/value_ops/compare.h"
+#include "engine/sql/value_ops/compare_path.h"
+#include "engine/util/random.h"
+
+namespace tolvane::dbs {
+
+double order_random_unit() {
+  thread_local std::mt19937_64 generator(util::random_u64());
+  return static_cast<double>(generator() >> 11) * 0x1.0p-53;
+}
+
+HeldRows::HeldRows(const sql::Orders* orders) : orders_(orders) {}
+HeldRows::HeldRows(HeldRows&&) noexcept = default;
+HeldRows& HeldRows::operator=(HeldRows&&) noexcept = default;
+HeldRows::~HeldRows() = default;
+
+void HeldRows::add(sql::Value value) {
+  Row row;
+  if (orders_ != nullptr) {
+    row.keys.reserve(orders_->orders.size() + 1);
+    for (const sql::Order& o : orders_->orders) {
+      if (o.random) {
+        row.keys.emplace_back(sql::Number(order_random_unit()));
+      } else {
+        row.keys.push_back(sql::value_compare_key_at_path(value, o.order.parts));
+      }
+    }
+  }
+  if (!compact_ && past_share()) {
+    compact_ = true;
+    for (Row& held : rows_) compact(held);
+  }
+  row.keys.push_back(std::move(value));
+  if (compact_) compact(row);
+  rows_.push_back(std::move(row));
+}
+
+bool HeldRows::past_share() {
+  const rt::MemoryAccount* account = rt::MemoryAccount::current();
+  return account != nullptr && account->held() > static_cast<std::int64_t>(account->limit() / kDecodedShareOfBudget);
+}
+
+void HeldRows::compact(Row& row) {
+  if (!row.bytes.empty()) return;
+  scratch_.clear();
+  if (!sql::stored::value_revisioned_write(row.keys.back(), scratch_)) return;  // held as it is
+  // One block of the row's own size: the scratch buffer grows once and serves every row.
+  row.bytes.assign(scratch_.begin(), scratch_.end());
+  row.keys.pop_back();
+}
+
+void HeldRows::sort() {
+  if (orders_ == nullptr || rows_.size() < 2) return;
+  const sql::Orders& orders = *orders_;
+  sql::stable_sort_by(rows_, [&orders](const Row& a, const Row& b) {
+    for (std::size_t i = 0; i < orders.orders.size(); ++i) {
+      const sql::Order& o = orders.orders[i];
+      std::partial_ordering r = std::partial_ordering::equivalent;
+      if (o.random) {
+        r = sql::value_partial_cmp(a.keys[i], b.keys[i]);
+      } else if (o.direction) {
+        r = sql::value_compare_at_path(a.keys[i], b.keys[i], o.order.parts, o.collate, o.numeric);
+      } else {
+        r = sql::value_compare_at_path(b.keys[i], a.keys[i], o.order.parts, o.collate, o.numeric);
+      }
+      if (r == std::partial_ordering::less) return true;
+      if (r == std::partial_ordering::greater) return false;
+    }
+    return false;
+  });
+}
+
+void HeldRows::keep_first(std::size_t n) {
+  if (n < rows_.size()) rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(n), rows_.end());
+}
+
+Result<sql::Value> HeldRows::take(std::size_t at) {
+  Row row = std::move(rows_[at]);
+  rows_[at] = Row{};
+  if (row.bytes.empty()) return std::move(row.keys.back());
+  return sql::stored::value_from_stored_slice(row.bytes);
+}
+
+Result<void> HeldRows::hand_on(std::vector<sql::Value>& out, std::size_t from, std::size_t to) {
+  if (to > rows_.size()) to = rows_.size();
+  if (from < to) out.reserve(out.size() + (to - from));
+  for (std::size_t i = from; i < to; ++i) out.push_back(TRY(take(i)));
+  return {};
+}
+
+}  // namespace tolvane::dbs
