@@ -11,6 +11,7 @@
 #include "engine/sql/value/sort.h"
 #include "engine/sql/value/value.h"
 #include "engine/sql/value_ops/compare.h"
+#include "engine/sql/value_ops/built_size.h"
 #include "engine/sql/value_ops/compare_path.h"
 #include "engine/util/random.h"
 
@@ -29,20 +30,18 @@ HeldRows::~HeldRows() = default;
 void HeldRows::add(sql::Value value) {
   Row row;
   if (orders_ != nullptr) {
-    row.keys.reserve(orders_->orders.size() + 1);
-    for (const sql::Order& o : orders_->orders) {
-      if (o.random) {
-        row.keys.emplace_back(sql::Number(order_random_unit()));
-      } else {
-        row.keys.push_back(sql::value_compare_key_at_path(value, o.order.parts));
-      }
+    // One place per ORDER BY item: a RAND() item's draw; the others' parts are taken only for a
+    // row kept in its stored form, and a row kept as it came is compared on its value itself.
+    row.keys.resize(orders_->orders.size());
+    for (std::size_t i = 0; i < orders_->orders.size(); ++i) {
+      if (orders_->orders[i].random) row.keys[i] = sql::Number(order_random_unit());
     }
   }
+  row.value = std::move(value);
   if (!compact_ && past_share()) {
     compact_ = true;
     for (Row& held : rows_) compact(held);
   }
-  row.keys.push_back(std::move(value));
   if (compact_) compact(row);
   rows_.push_back(std::move(row));
 }
@@ -55,10 +54,26 @@ bool HeldRows::past_share() {
 void HeldRows::compact(Row& row) {
   if (!row.bytes.empty()) return;
   scratch_.clear();
-  if (!sql::stored::value_revisioned_write(row.keys.back(), scratch_)) return;  // held as it is
+  if (!sql::stored::value_revisioned_write(row.value, scratch_)) return;  // held as it is
+  // Only a row that takes more than twice its stored bytes decoded is worth its stored form and
+  // the parts its sort compares beside it: a row that is mostly one long text is held as it is.
+  const std::uint64_t stored = scratch_.size();
+  if (!sql::held_size_exceeds(row.value, 2 * stored)) return;
+  std::uint64_t keys_held = 0;
+  std::vector<sql::Value> keys = row.keys;
+  if (orders_ != nullptr) {
+    for (std::size_t i = 0; i < orders_->orders.size(); ++i) {
+      const sql::Order& o = orders_->orders[i];
+      if (o.random) continue;
+      keys[i] = sql::value_compare_key_at_path(row.value, o.order.parts);
+      keys_held += sql::held_size_up_to(keys[i], 2 * stored);
+    }
+  }
+  if (!sql::held_size_exceeds(row.value, stored + keys_held)) return;
   // One block of the row's own size: the scratch buffer grows once and serves every row.
   row.bytes.assign(scratch_.begin(), scratch_.end());
-  row.keys.pop_back();
+  row.keys = std::move(keys);
+  row.value = sql::Value{};
 }
 
 void HeldRows::sort() {
@@ -71,9 +86,9 @@ void HeldRows::sort() {
       if (o.random) {
         r = sql::value_partial_cmp(a.keys[i], b.keys[i]);
       } else if (o.direction) {
-        r = sql::value_compare_at_path(a.keys[i], b.keys[i], o.order.parts, o.collate, o.numeric);
+        r = sql::value_compare_at_path(a.key(i), b.key(i), o.order.parts, o.collate, o.numeric);
       } else {
-        r = sql::value_compare_at_path(b.keys[i], a.keys[i], o.order.parts, o.collate, o.numeric);
+        r = sql::value_compare_at_path(b.key(i), a.key(i), o.order.parts, o.collate, o.numeric);
       }
       if (r == std::partial_ordering::less) return true;
       if (r == std::partial_ordering::greater) return false;
@@ -89,7 +104,7 @@ void HeldRows::keep_first(std::size_t n) {
 Result<sql::Value> HeldRows::take(std::size_t at) {
   Row row = std::move(rows_[at]);
   rows_[at] = Row{};
-  if (row.bytes.empty()) return std::move(row.keys.back());
+  if (row.bytes.empty()) return std::move(row.value);
   return sql::stored::value_from_stored_slice(row.bytes);
 }
 

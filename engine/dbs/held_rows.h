@@ -1,8 +1,9 @@
 // HeldRows: the rows a statement keeps until it has them all (a sort's, a split's). Once the
-// statement holds more than its share of the budget (kDecodedShareOfBudget), each row is kept in
-// the stored form of its value (engine/sql/stored/value_codec.h), those held so far included,
-// with what its sort reads decoded beside it, and decoded again only as it is handed on; below
-// it, rows are kept as they came, which costs nothing to hand on. A decoded record takes many
+// statement holds more than its share of the budget (kDecodedShareOfBudget), each row that takes
+// more than twice its stored bytes decoded is kept in the stored form of its value
+// (engine/sql/stored/value_codec.h), those held so far included, with what its sort reads decoded
+// beside it, and decoded again only as it is handed on; below it, and for a row that is mostly one
+// long text, rows are kept as they came, which costs nothing to hand on. A decoded record takes many
 // times its stored bytes (its entries, each value's slot, each text's block), so a sort or a split
 // holds about what the stored rows take, and answers wherever the same rows read one by one answer.
 //
@@ -11,8 +12,9 @@
 //   rows.sort();
 //   TRY(rows.hand_on(out, 0, rows.size()));
 //
-// A row keeps, per ORDER BY item in clause order, the part of its value the item compares
-// (sql::value_compare_key_at_path), or for a RAND() item the one draw it is sorted by. A value the
+// A stored row keeps, per ORDER BY item in clause order, the part of its value the item compares
+// (sql::value_compare_key_at_path); a row kept as it came is compared on its value; a RAND() item
+// keeps the one draw it is sorted by. A value the
 // stored form refuses (nested past what it writes) is held as it is. A row's stored form is its
 // value exactly, so a row handed on is the value added.
 //
@@ -63,8 +65,11 @@ class HeldRows {
 
  private:
   struct Row {
-    std::vector<std::uint8_t> bytes;  // empty: the value is held as it is, as the last key
-    std::vector<sql::Value> keys;
+    std::vector<std::uint8_t> bytes;  // the stored form; empty: the value is held as it is
+    sql::Value value;                 // the row as it came, while it has no stored form
+    std::vector<sql::Value> keys;     // per ORDER BY item: a RAND() draw, or a stored row's part
+    // What ORDER BY item `i` (not a RAND() one) compares: the value itself, or its part.
+    const sql::Value& key(std::size_t i) const { return bytes.empty() ? value : keys[i]; }
   };
   // Whether the statement's memory account holds more than its share of the budget.
   static bool past_share();

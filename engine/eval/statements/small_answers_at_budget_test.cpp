@@ -80,12 +80,18 @@ std::string distinct_words(int count) {
 // its parse too): n, its number; t, two short words of vocabularies of 50 and 43 ("w7 v12"); m3
 // and m5, its number modulo 3 and 5.
 std::string numbers(int count) {
-  std::string list;
-  for (int i = 1; i <= count; ++i) {
-    list += fmt::format("{}{{ id: {}, n: {}, t: 'w{} v{}', m3: {}, m5: {} }}", i == 1 ? "" : ", ", i, i, i % 50, i % 43,
-                        i % 3, i % 5);
+  // INSERTs of 200 records each, so that the set-up itself holds little under a process budget of
+  // 1 MiB (the *AtOneMebibyte* run).
+  std::string out;
+  for (int first = 1; first <= count; first += 200) {
+    std::string list;
+    for (int i = first; i <= count && i < first + 200; ++i) {
+      list += fmt::format("{}{{ id: {}, n: {}, t: 'w{} v{}', m3: {}, m5: {} }}", i == first ? "" : ", ", i, i, i % 50,
+                          i % 43, i % 3, i % 5);
+    }
+    out += "INSERT INTO seq [" + list + "] RETURN NONE;\n";
   }
-  return "INSERT INTO seq [" + list + "] RETURN NONE;\n";
+  return out;
 }
 
 // Each record of seq as a record of `tb` of the same id and fields, through one FOR statement.

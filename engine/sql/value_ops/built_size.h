@@ -31,6 +31,8 @@ inline bool built_size_exceeds(const Value& v, std::uint64_t limit) { return bui
 // small values takes far more in memory than its stored form. `limit + 1` once past `limit`.
 std::uint64_t held_size_up_to(const Value& v, std::uint64_t limit);
 
+inline bool held_size_exceeds(const Value& v, std::uint64_t limit) { return held_size_up_to(v, limit) > limit; }
+
 // For a list or object built one part at a time: adds the size of one more element (with its
 // `key_bytes`, for an object entry) to `used`; false once the total has passed `limit`.
 inline bool built_size_add(std::uint64_t& used, const Value& element, std::size_t key_bytes, std::uint64_t limit) {
