@@ -29,19 +29,20 @@ HeldRows::~HeldRows() = default;
 
 void HeldRows::add(sql::Value value) {
   Row row;
+  // One place per ORDER BY item, then the value while the row is kept as it came: a RAND() item's
+  // draw; the others' parts are taken only for a row kept in its stored form, and a row kept as it
+  // came is compared on its value itself.
+  row.keys.reserve((orders_ != nullptr ? orders_->orders.size() : 0) + 1);
   if (orders_ != nullptr) {
-    // One place per ORDER BY item: a RAND() item's draw; the others' parts are taken only for a
-    // row kept in its stored form, and a row kept as it came is compared on its value itself.
-    row.keys.resize(orders_->orders.size());
-    for (std::size_t i = 0; i < orders_->orders.size(); ++i) {
-      if (orders_->orders[i].random) row.keys[i] = sql::Number(order_random_unit());
+    for (const sql::Order& o : orders_->orders) {
+      row.keys.emplace_back(o.random ? sql::Value(sql::Number(order_random_unit())) : sql::Value{});
     }
   }
-  row.value = std::move(value);
   if (!compact_ && past_share()) {
     compact_ = true;
     for (Row& held : rows_) compact(held);
   }
+  row.keys.push_back(std::move(value));
   if (compact_) compact(row);
   rows_.push_back(std::move(row));
 }
@@ -53,27 +54,26 @@ bool HeldRows::past_share() {
 
 void HeldRows::compact(Row& row) {
   if (!row.bytes.empty()) return;
+  const sql::Value& value = row.keys.back();
   scratch_.clear();
-  if (!sql::stored::value_revisioned_write(row.value, scratch_)) return;  // held as it is
-  // Only a row that takes more than twice its stored bytes decoded is worth its stored form and
-  // the parts its sort compares beside it: a row that is mostly one long text is held as it is.
+  if (!sql::stored::value_revisioned_write(value, scratch_)) return;  // held as it is
+  // A row is kept stored only when its bytes and the parts its sort compares take less than its
+  // value: a row that is mostly one long text, sorted by it, is held as it came.
   const std::uint64_t stored = scratch_.size();
-  if (!sql::held_size_exceeds(row.value, 2 * stored)) return;
+  std::vector<sql::Value> keys(row.keys.begin(), row.keys.end() - 1);
   std::uint64_t keys_held = 0;
-  std::vector<sql::Value> keys = row.keys;
   if (orders_ != nullptr) {
     for (std::size_t i = 0; i < orders_->orders.size(); ++i) {
       const sql::Order& o = orders_->orders[i];
       if (o.random) continue;
-      keys[i] = sql::value_compare_key_at_path(row.value, o.order.parts);
+      keys[i] = sql::value_compare_key_at_path(value, o.order.parts);
       keys_held += sql::held_size_up_to(keys[i], 2 * stored);
     }
   }
-  if (!sql::held_size_exceeds(row.value, stored + keys_held)) return;
+  if (!sql::held_size_exceeds(value, stored + keys_held)) return;
   // One block of the row's own size: the scratch buffer grows once and serves every row.
   row.bytes.assign(scratch_.begin(), scratch_.end());
   row.keys = std::move(keys);
-  row.value = sql::Value{};
 }
 
 void HeldRows::sort() {
@@ -104,7 +104,7 @@ void HeldRows::keep_first(std::size_t n) {
 Result<sql::Value> HeldRows::take(std::size_t at) {
   Row row = std::move(rows_[at]);
   rows_[at] = Row{};
-  if (row.bytes.empty()) return std::move(row.value);
+  if (row.bytes.empty()) return std::move(row.keys.back());
   return sql::stored::value_from_stored_slice(row.bytes);
 }
 

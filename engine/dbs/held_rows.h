@@ -1,9 +1,9 @@
 // HeldRows: the rows a statement keeps until it has them all (a sort's, a split's). Once the
-// statement holds more than its share of the budget (kDecodedShareOfBudget), each row that takes
-// more than twice its stored bytes decoded is kept in the stored form of its value
+// statement holds more than its share of the budget (kDecodedShareOfBudget), each row whose stored
+// bytes and sort parts take less than its value decoded is kept in the stored form of its value
 // (engine/sql/stored/value_codec.h), those held so far included, with what its sort reads decoded
 // beside it, and decoded again only as it is handed on; below it, and for a row that is mostly one
-// long text, rows are kept as they came, which costs nothing to hand on. A decoded record takes many
+// long text sorted by it, rows are kept as they came, which costs nothing to hand on. A decoded record takes many
 // times its stored bytes (its entries, each value's slot, each text's block), so a sort or a split
 // holds about what the stored rows take, and answers wherever the same rows read one by one answer.
 //
@@ -65,11 +65,10 @@ class HeldRows {
 
  private:
   struct Row {
-    std::vector<std::uint8_t> bytes;  // the stored form; empty: the value is held as it is
-    sql::Value value;                 // the row as it came, while it has no stored form
+    std::vector<std::uint8_t> bytes;  // empty: the value is held as it is, as the last key
     std::vector<sql::Value> keys;     // per ORDER BY item: a RAND() draw, or a stored row's part
     // What ORDER BY item `i` (not a RAND() one) compares: the value itself, or its part.
-    const sql::Value& key(std::size_t i) const { return bytes.empty() ? value : keys[i]; }
+    const sql::Value& key(std::size_t i) const { return bytes.empty() ? keys.back() : keys[i]; }
   };
   // Whether the statement's memory account holds more than its share of the budget.
   static bool past_share();
