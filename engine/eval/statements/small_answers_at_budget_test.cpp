@@ -106,6 +106,17 @@ std::string word_counts(const std::string& tb) {
          " WHERE t @@ 'v3'), array::len(SELECT id FROM " + tb + " WHERE t @@ 'w49')]";
 }
 
+// One INSERT of records `from` to `from + count - 1` of table `tb`, each of field t holding three
+// short words of vocabularies of 50, 43 and 211 ("w7 v12 x99"): each statement's postings land
+// beside the earlier ones of nearly every term.
+std::string inserted(const std::string& tb, int from, int count) {
+  std::string list;
+  for (int i = from; i < from + count; ++i) {
+    list += fmt::format("{}{{ id: {}, t: 'w{} v{} x{}' }}", i == from ? "" : ", ", i, i % 50, i % 43, i % 211);
+  }
+  return "INSERT INTO " + tb + " [" + list + "] RETURN NONE";
+}
+
 struct Case {
   const char* what;
   std::function<std::string()> setup;   // run at the process budget, or at 8 `budget` above 1 MiB
@@ -271,6 +282,13 @@ const std::vector<Case>& cases() {
        [] { return one_word_index("gd", false) + numbers(2000) + short_records("gd") + ";"; },
        {"UPDATE gd SET t = t + ' w7' WHERE n >= 0 RETURN NONE", word_counts("gd")},
        {"[]", "[2000, 47, 40]"}},
+      // Six INSERTs of 500 records, each its own statement: each writes out its postings tree's
+      // changed leaves as they pass their share, whatever the tree holds from the earlier ones.
+      {"six INSERTs of 500 records under a SEARCH index", [] { return one_word_index("gi", false); },
+       {inserted("gi", 1, 500), inserted("gi", 501, 500), inserted("gi", 1001, 500), inserted("gi", 1501, 500),
+        inserted("gi", 2001, 500), inserted("gi", 2501, 500), word_counts("gi"),
+        "RETURN array::len(SELECT id FROM gi WHERE t @@ 'x5')"},
+       {"[]", "[]", "[]", "[]", "[]", "[]", "[60, 70, 60]", "15"}},
       {"DELETE of every record under a SEARCH index",
        [] { return one_word_index("ge", false) + numbers(2000) + short_records("ge") + ";"; },
        {"DELETE ge WHERE n >= 0 RETURN NONE", word_counts("ge")},

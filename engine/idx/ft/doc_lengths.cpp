@@ -23,8 +23,9 @@ Result<std::pair<TrieTree, TrieStore>> open_trie_tree(IndexStoreRegistry& stores
   return std::pair<TrieTree, TrieStore>(std::move(btree), std::move(store));
 }
 
-Result<void> finish_trie_tree(kvs::Transaction& tx, TrieTree& btree, TrieStore& store, kvs::KeyRef state_key) {
-  if (!TRY(store.finish(tx))) return {};
+Result<void> finish_trie_tree(kvs::Transaction& tx, TrieTree& btree, TrieStore& store, kvs::KeyRef state_key,
+                              bool wrote_out) {
+  if (!TRY(store.finish(tx)) && !wrote_out) return {};
   BState raised = btree.state();
   ++raised.generation;
   btree = TRY(TrieTree::from_state(raised));

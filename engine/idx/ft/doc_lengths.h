@@ -46,8 +46,9 @@ Result<std::pair<TrieTree, TrieStore>> open_trie_tree(IndexStoreRegistry& stores
                                                       key::TreeNodeProvider provider, kvs::KeyRef state_key,
                                                       std::uint32_t default_order, std::uint32_t cache_size,
                                                       TreeStoreMode mode);
-// Finishes the store; when it wrote or removed nodes, raises the tree's generation and writes its
-// BState under `state_key`.
-Result<void> finish_trie_tree(kvs::Transaction& tx, TrieTree& btree, TrieStore& store, kvs::KeyRef state_key);
+// Finishes the store; when it wrote or removed nodes (or `wrote_out`: it wrote some out before),
+// raises the tree's generation and writes its BState under `state_key`.
+Result<void> finish_trie_tree(kvs::Transaction& tx, TrieTree& btree, TrieStore& store, kvs::KeyRef state_key,
+                              bool wrote_out = false);
 
 }  // namespace tolvane::idx

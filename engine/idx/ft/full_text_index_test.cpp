@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "engine/err/engine_error.h"
+#include "engine/err/within_memory.h"
 #include "engine/idx/ft/bm25_scorer.h"
 #include "engine/idx/ft/full_text_index.h"
 #include "engine/idx/planner/text_match_iterator.h"
@@ -449,6 +451,87 @@ TEST_F(FullTextIndexTest, ACancelledWritersSearchLeavesNothingForLaterReaders) {
     ASSERT_TRUE(txn_->lock()->cancel().has_value());
   }
   EXPECT_GT(ctx_.index_stores()->len(), 0u);  // read transactions do file their caches
+}
+
+// A writer whose postings list goes in under a small budget writes the tree's changed leaves out
+// many times on the way, while a read transaction's filed cache holds the tree's committed nodes:
+// the index it leaves agrees with the model, a cancel leaves the committed one to later readers,
+// and the committed write is what readers see, the first one and the one on the filed caches.
+TEST_F(FullTextIndexTest, PostingsWrittenOutMidListAgreeWithTheModel) {
+  use_small_index("body_out", false);
+  const std::vector<std::string> vocab = {"ash", "birch", "cedar", "elm", "fir", "oak", "pine", "yew"};
+  std::mt19937 rng(23);
+  const auto words_of = [&](std::size_t count) {
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < count; ++i) words.push_back(vocab[rng() % vocab.size()]);
+    return words;
+  };
+  const auto text_of = [](const std::vector<std::string>& words) {
+    std::string text;
+    for (const auto& w : words) text += (text.empty() ? "" : " ") + w;
+    return text;
+  };
+  Model committed;
+  for (std::int64_t n = 1; n <= 200; ++n) {
+    committed[n] = words_of(1 + rng() % 4);
+    ASSERT_TRUE(step_text(thing("post", n), text_of(committed[n])).has_value());
+  }
+  commit_and_reopen();
+  const auto read_all = [&](const Model& model) {
+    txn_ = kvs::Transaction::enclose(kvs::Transaction::begin(db_, false).value());
+    auto index = open(TreeStoreMode::Read);
+    ASSERT_TRUE(index.has_value()) << index.error().to_string();
+    expect_matches(*this, *index, model, false);
+    ASSERT_TRUE(txn_->lock()->cancel().has_value());
+  };
+  read_all(committed);  // files the caches of the committed trees
+  if (HasFailure()) return;
+  for (const bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "committed" : "cancelled");
+    txn_ = kvs::Transaction::enclose(kvs::Transaction::begin(db_, true).value());
+    Model model = committed;
+    // One writer for every change: new texts for most records, some removed, new ones after them.
+    std::vector<std::pair<std::int64_t, std::optional<std::vector<std::string>>>> changes;
+    for (std::int64_t n = 1; n <= 260; ++n) {
+      if (n <= 200 && rng() % 5 == 0) {
+        changes.emplace_back(n, std::nullopt);
+        model.erase(n);
+      } else if (n > 200 || rng() % 4 != 0) {
+        model[n] = words_of(1 + rng() % 4);
+        changes.emplace_back(n, model[n]);
+      }
+    }
+    std::size_t write_outs = 0;
+    const Result<void> wrote = err::within_budget(std::uint64_t{256} << 10, [&]() -> Result<void> {
+      auto index = TRY(open(TreeStoreMode::Write));
+      for (const auto& [n, words] : changes) {
+        if (words) {
+          TRY(index.index_document(*txn_, ctx_.cancellation(), thing("post", n),
+                                   std::vector<Value>{Value(sql::Strand{text_of(*words)})}));
+        } else {
+          TRY(index.remove_document(*txn_, ctx_.cancellation(), thing("post", n)));
+        }
+      }
+      TRY(index.finish(*txn_, ctx_.cancellation()));
+      write_outs = index.postings()->value.store_write_outs();
+      return {};
+    });
+    ASSERT_TRUE(wrote.has_value()) << wrote.error().to_string();
+    EXPECT_GT(write_outs, 10u);
+    {
+      auto index = open(TreeStoreMode::Read);
+      ASSERT_TRUE(index.has_value()) << index.error().to_string();
+      expect_matches(*this, *index, model, false);
+    }
+    if (commit) {
+      ASSERT_TRUE(txn_->lock()->commit().has_value());
+      committed = model;
+    } else {
+      ASSERT_TRUE(txn_->lock()->cancel().has_value());
+    }
+    for (int pass = 0; pass < 2 && !HasFailure(); ++pass) read_all(committed);
+    if (HasFailure()) return;
+  }
 }
 
 TEST_F(FullTextIndexTest, RemovingARecordNeverIndexedWritesNothing) {

@@ -81,9 +81,19 @@ void Postings::sort_pending() {
 Result<void> Postings::apply_pending(kvs::Transaction& tx) {
   if (pending_.empty()) return {};
   sort_pending();
+  // What the store's changed nodes hold is what the statement's account grew by since the list was
+  // sorted, or since the store's last write-out.
+  const rt::MemoryAccount* account = rt::MemoryAccount::current();
+  const std::int64_t share = account != nullptr ? static_cast<std::int64_t>(store_share(account->limit())) : 0;
+  std::int64_t since = account != nullptr ? account->held() : 0;
   std::size_t at = 0;
+  bool crowded = false;
   const NextKeyChange next = [&](KeyChange& change) -> Result<bool> {
     if (at == pending_.size()) return false;
+    if (account != nullptr && account->held() - since > share) {
+      crowded = true;
+      return false;
+    }
     while (at + 1 < pending_.size() && pending_[at + 1].term == pending_[at].term &&
            pending_[at + 1].doc == pending_[at].doc) {
       ++at;
@@ -93,7 +103,16 @@ Result<void> Postings::apply_pending(kvs::Transaction& tx) {
     change.payload = last.frequency;
     return true;
   };
-  TRY(btree_.apply_sorted(tx, store_, next));
+  for (;;) {
+    TRY(btree_.apply_sorted(tx, store_, next));
+    if (!crowded) break;
+    // The tree stands whole between two applies: its changed nodes go into the transaction, and the
+    // rest of the list goes in from a store that holds nothing.
+    crowded = false;
+    if (TRY(store_.write_out(tx, btree_.state().generation + 1))) wrote_out_ = true;
+    ++store_write_outs_;
+    since = account->held();
+  }
   pending_.clear();
   return {};
 }
@@ -119,7 +138,9 @@ Result<BTreeStatistics> Postings::statistics(kvs::Transaction& tx) const {
 
 Result<void> Postings::finish(kvs::Transaction& tx) {
   TRY(apply_pending(tx));
-  return finish_trie_tree(tx, btree_, store_, state_key_);
+  TRY(finish_trie_tree(tx, btree_, store_, state_key_, wrote_out_));
+  wrote_out_ = false;
+  return {};
 }
 
 }  // namespace tolvane::idx

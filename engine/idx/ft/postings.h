@@ -10,6 +10,13 @@
 // them in takes about three times what they hold, for the sort). Nothing reads a write store's
 // tree (reads go through an index opened to read, after the writer's finish), so nothing but
 // finish needs the list applied.
+//
+// While the list goes in, the leaves it changes wait in the tree store: once they pass their share
+// of the budget (store_share), the list stops between two leaves, the store writes its nodes into
+// the transaction and goes on over a fresh private cache (TreeStore::write_out), and the rest of
+// the list goes in from there. A list touching every leaf of a large tree so holds a few leaves at
+// once, not the tree. The tree's state is written at finish, as ever; nothing reads the nodes
+// written before then but this writer (a read of the index has the writer finished first).
 #pragma once
 
 #include <cstdint>
@@ -38,11 +45,16 @@ class Postings {
 
   const TrieTree& btree() const { return btree_; }
   std::size_t pending_changes() const { return pending_.size(); }
+  // How many times the store wrote its nodes out while the list went in, since the writer opened.
+  std::size_t store_write_outs() const { return store_write_outs_; }
 
   // How many changes wait before they go into the tree (about 2.5 MiB of them).
   static constexpr std::size_t kPendingChanges = std::size_t{1} << 16;
   // The most bytes the waiting changes may hold under a statement whose budget is `limit`.
   static constexpr std::size_t pending_share(std::uint64_t limit) { return static_cast<std::size_t>(limit / 32); }
+  // The most bytes the tree store's changed nodes may hold while the list goes in, under a statement
+  // whose budget is `limit`: past it the store writes them out (apply_pending).
+  static constexpr std::size_t store_share(std::uint64_t limit) { return static_cast<std::size_t>(limit / 32); }
 
  private:
   Postings(std::shared_ptr<const key::IndexKeyNames> names, kvs::Key state_key, KeyBytes key_prefix, TrieTree btree,
@@ -69,6 +81,10 @@ class Postings {
   TrieTree btree_;
   TrieStore store_;
   std::vector<Change> pending_;
+  // The store wrote nodes out since the last finish: finish writes the tree's state even when the
+  // store holds nothing more.
+  bool wrote_out_ = false;
+  std::size_t store_write_outs_ = 0;
 };
 
 // The tree key of the pair (term, doc) after the prefix all pairs of an index share.

@@ -72,6 +72,13 @@ class TreeCache {
     return bounded_ ? bounded_get(tx, id) : unbounded_get(tx, id);
   }
 
+  // A new, empty cache of this one's kind and capacity at `generation`, over the same decoded nodes,
+  // shared with no other handle: for a writer that wrote nodes into its transaction, whose next
+  // loads must come from there and not from a cache other transactions fill.
+  TreeCache emptied(std::uint64_t generation) const {
+    return TreeCache(generation, node_keys_, bounded_ ? bounded_->capacity : 0, decoded_);
+  }
+
   // Hands a node this transaction wrote, as `bytes`, to the tree's DecodedNodes (if any): the
   // next transaction that reads those bytes takes it as it is. The cache itself is not changed.
   // The decoded nodes keep a copy of their own, outside the statement's account: the node itself is

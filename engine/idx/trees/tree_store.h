@@ -7,8 +7,8 @@
 // - Write: get_node_mut hands out a private copy (or the node handed back before); set_node takes
 //   it back saying whether it changed; remove_node marks it for deletion; finish writes every
 //   changed node once, in its last version (handing it, with its bytes, to the tree's decoded
-//   nodes), then deletes the removed ones. Nothing reaches the
-//   key-value store before finish, and a store dropped without finish writes nothing.
+//   nodes), then deletes the removed ones. Nothing reaches the key-value store before finish (or
+//   write_out, a finish in the middle of a write), and a store dropped without them writes nothing.
 // Each kind refuses the other's operations (Unreachable naming the operation).
 //
 // The node type N is the tree's own (one instance per node type). A store is used by the one
@@ -149,6 +149,20 @@ class TreeStore {
       if (entry.empty()) continue;
       TRY(tx.del(entry.mapped()));
     }
+    return changed;
+  }
+
+  // finish, in the middle of a write: the changed nodes go into the transaction and the store goes
+  // on holding nothing, over a fresh private cache at `generation` (the tree's next). Its later
+  // loads then read the transaction's own versions of the nodes written, never the ones a cache
+  // shared with other transactions holds; the decoded nodes serve a load only for equal bytes.
+  // Unchanged nodes handed back are let go too (the transaction holds them as they are).
+  Result<bool> write_out(kvs::Transaction& tx, std::uint64_t generation)
+    requires TreeNodeCodec<N>
+  {
+    const bool changed = TRY(finish(tx));
+    nodes_.clear();
+    cache_ = cache_.emptied(generation);
     return changed;
   }
 
