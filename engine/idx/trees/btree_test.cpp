@@ -93,6 +93,29 @@ class BTreeTest : public ::testing::Test {
     return got.value_or(std::nullopt);
   }
 
+  // One sorted run of changes (none: the key leaves) through apply_sorted, in a store of its own,
+  // and the model given the same changes.
+  using SortedChanges = std::map<std::string, std::optional<std::uint64_t>>;
+  Result<void> apply_run(BTree<TrieKeys>& tree, const SortedChanges& run, std::map<std::string, std::uint64_t>& model) {
+    auto at = run.begin();
+    const NextKeyChange next = [&](KeyChange& change) -> Result<bool> {
+      if (at == run.end()) return false;
+      change.key = kb(at->first);
+      change.payload = at->second;
+      ++at;
+      return true;
+    };
+    Result<void> done = in_store<TrieKeys>([&](auto& store) { return tree.apply_sorted(*tx_, store, next); });
+    for (const auto& [k, p] : run) {
+      if (p) {
+        model[k] = *p;
+      } else {
+        model.erase(k);
+      }
+    }
+    return done;
+  }
+
   template <class K>
   BTreeNode<K> node(NodeId id) {
     auto got = TreeStore<BTreeNode<K>>::load(tree_keys(KeySetKind<K>::kind), *tx_, id);
@@ -681,23 +704,8 @@ TEST_F(BTreeModelTest, SortedRunsAgainstAnOrderedMap) {
         for (auto& [k, p] : run) p.reset();
         for (const auto& [k, p] : model) run[k] = std::nullopt;
       }
-      auto at = run.begin();
-      const NextKeyChange next = [&](KeyChange& change) -> Result<bool> {
-        if (at == run.end()) return false;
-        change.key = kb(at->first);
-        change.payload = at->second;
-        ++at;
-        return true;
-      };
-      auto done = in_store<TrieKeys>([&](auto& store) { return tree.apply_sorted(*tx_, store, next); });
+      const Result<void> done = apply_run(tree, run, model);
       ASSERT_TRUE(done.has_value()) << done.error().to_string();
-      for (const auto& [k, p] : run) {
-        if (p) {
-          model[k] = *p;
-        } else {
-          model.erase(k);
-        }
-      }
       check(tree, model);
       if (HasFailure()) return;
     }
@@ -911,26 +919,11 @@ class SortedPostingsTest : public BTreeTest {
     return out;
   }
 
-  using Run = std::map<std::string, std::optional<std::uint64_t>>;
+  using Run = SortedChanges;
 
   void apply(BTree<TrieKeys>& tree, const Run& run) {
-    auto at = run.begin();
-    const NextKeyChange next = [&](KeyChange& change) -> Result<bool> {
-      if (at == run.end()) return false;
-      change.key = kb(at->first);
-      change.payload = at->second;
-      ++at;
-      return true;
-    };
-    auto done = in_store<TrieKeys>([&](auto& store) { return tree.apply_sorted(*tx_, store, next); });
+    const Result<void> done = apply_run(tree, run, model_);
     ASSERT_TRUE(done.has_value()) << done.error().to_string();
-    for (const auto& [k, p] : run) {
-      if (p) {
-        model_[k] = *p;
-      } else {
-        model_.erase(k);
-      }
-    }
     check_now(tree);
   }
 
