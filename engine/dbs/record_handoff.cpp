@@ -82,7 +82,7 @@ void Iterator::pass_unread(const Frame& frame, std::uint64_t n) {
     skipped += n;
     return;
   }
-  for (std::uint64_t i = 0; i < n; ++i) grouping_->add(frame, sql::Value(*count_row_));
+  grouping_->add_repeated(frame, *count_row_, n);
 }
 
 std::optional<std::uint64_t> Iterator::ordered_top(const IterationStatement& stm) const {
