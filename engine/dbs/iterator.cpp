@@ -11,6 +11,7 @@
 #include "engine/dbs/options.h"
 #include "engine/dbs/planner_calls.h"
 #include "engine/dbs/processor.h"
+#include "engine/dbs/unread_records.h"
 #include "engine/eval/limit_process.h"
 #include "engine/kvs/shared_transaction.h"
 #include "engine/sql/value_ops/value_utils.h"
@@ -131,10 +132,15 @@ Result<sql::Value> Iterator::output(const Frame& caller, const IterationStatemen
   if (held) held_.emplace(select->split ? nullptr : &*select->order);
   {
     struct Unhook {
-      GroupFold*& at;
-      ~Unhook() { at = nullptr; }
-    } unhook{grouping_};
+      Iterator& it;
+      ~Unhook() {
+        it.grouping_ = nullptr;
+        it.counting_ = false;
+        it.count_row_.reset();
+      }
+    } unhook{*this};
     grouping_ = fold ? &*fold : nullptr;
+    counting_ = fold && counts_records_only(*select);
     TRY(iterate(in_child, stm));
   }
   if (error) {

@@ -31,6 +31,7 @@
 #include "engine/dbs/statement_view.h"
 #include "engine/err/result.h"
 #include "engine/sql/fwd.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::dbs {
 
@@ -95,6 +96,15 @@ class Iterator {
   // stages hand them on.
   void collect_result(Result<sql::Value> answer, const IterationStatement& stm);
 
+  // How many of a scan's next records may be passed over unread (unread_records.h): those START
+  // still drops from a statement that needs no record before it answers; any number once a
+  // count-only group has the answer its records give (from the first record that took the
+  // pipeline); otherwise none.
+  std::uint64_t unread_quota(const IterationStatement& stm) const;
+  // `n` records passed over unread, in their place: dropped for START as their answers would
+  // be, or filed into the group each as the answer the pipeline gave a record.
+  void pass_unread(const Frame& frame, std::uint64_t n);
+
   // Result stages of a SELECT, run by output on the collected `results` (or the held rows) under
   // the caller's context. SPLIT (iterator_split.cpp): per path, each value becomes one copy per
   // element of the array at the path (none for an empty array), or one copy for any other value
@@ -131,6 +141,10 @@ class Iterator {
   // While output iterates a grouped SELECT without SPLIT: where each answer is folded, in place
   // of `results`.
   GroupFold* grouping_ = nullptr;
+  // While output iterates a count-only group (unread_records.h): the answer every record gives,
+  // once a record has given it.
+  bool counting_ = false;
+  std::optional<sql::Value> count_row_;
 };
 
 }  // namespace tolvane::dbs

@@ -360,6 +360,32 @@ void GroupFold::add(const Frame& frame, sql::Value row) {
   if (pending_.size() >= std::max(kPendingAtLeast, groups_.size()) || pending_bytes_ >= share) merge_pending(frame);
 }
 
+void GroupFold::add_repeated(const Frame& frame, const sql::Value& row, std::uint64_t n) {
+  if (n == 0) return;
+  bool counts = plan_->paths->empty() && !plan_->keeps_first && !plan_->keeps_members && !plan_->items.empty();
+  for (const Plan::Item& item : plan_->items) {
+    if (!counts) break;
+    counts = item.keep == FieldKeep::kCount &&
+             plain_leaf(plan_->bare ? row : sql::value_pick(row, item.path.parts));
+  }
+  if (!counts) {
+    for (std::uint64_t i = 0; i < n; ++i) add(frame, sql::Value(row));
+    return;
+  }
+  // GROUP ALL has one group, made by the first copy if it is not there yet.
+  merge_pending(frame);
+  std::vector<std::int64_t> before;
+  if (!groups_.empty()) {
+    for (const RunningAggregate& r : groups_.front().running) before.push_back(r.count);
+  }
+  add(frame, sql::Value(row));
+  merge_pending(frame);
+  std::vector<RunningAggregate>& running = groups_.front().running;
+  if (before.empty()) before.assign(running.size(), 0);
+  const auto more = static_cast<std::int64_t>(n - 1);
+  for (std::size_t i = 0; i < running.size(); ++i) running[i].count += (running[i].count - before[i]) * more;
+}
+
 void GroupFold::merge_pending(const Frame& frame) {
   if (pending_.empty()) return;
   const Frame no_doc = frame.with_doc(nullptr);

@@ -52,6 +52,10 @@ class GroupFold {
   // Files one projected value. A failing read of a field's value is kept and answered by finish,
   // where the stage over all the values would have answered it.
   void add(const Frame& frame, sql::Value row);
+  // Files `n` copies of `row`, as `n` calls of add would; in one step where every field is a
+  // count over GROUP ALL and the row's counted values are plain (so a copy adds what the first
+  // one added, and nothing of it is kept).
+  void add_repeated(const Frame& frame, const sql::Value& row, std::uint64_t n);
 
   // One value per group, in ascending key order; the first failure in group and field order.
   Result<std::vector<sql::Value>> finish(const Frame& frame);

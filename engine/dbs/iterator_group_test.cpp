@@ -12,6 +12,7 @@
 #include <fmt/ranges.h>
 
 #include "engine/dbs/iterator.h"
+#include "engine/dbs/iterator_group.h"
 #include "engine/sql/ast/field.h"
 #include "engine/sql/ast/idiom.h"
 #include "engine/sql/ast/statement.h"
@@ -240,6 +241,43 @@ TEST(GroupFoldProperty, FoldedAggregatesAnswerAsTheCallOverEachGroupsValues) {
       expect_as_gathered(
           "count() AS c, math::max(v) AS m, time::min(t) AS e, math::sum(v) AS s, math::median(v) AS md",
           "array::len(vs) AS c, math::max(vs) AS m, time::min(ts) AS e, math::sum(vs) AS s, math::median(vs) AS md");
+    }
+  }
+}
+
+// Copies filed in one step answer what as many single files answer: where the step is taken (counts
+// over GROUP ALL of plain values) and where it falls back (another aggregate, a key, a value that
+// computes), with rows filed before and after the copies.
+TEST_F(GroupTest, PropertyRepeatedRowsFoldAsSingleFiles) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> shapes = {
+      {"SELECT count() FROM t GROUP ALL", {"{ count: 1 }", "{ count: 0 }", "{ count: NONE }", "{ }"}},
+      {"SELECT count() AS a, count() AS b FROM t GROUP ALL", {"{ a: 1, b: 1 }", "{ a: 1, b: 0 }", "{ a: 'x' }"}},
+      {"SELECT VALUE count() FROM t GROUP ALL", {"1", "0", "true"}},
+      {"SELECT count(), math::sum(n) FROM t GROUP ALL", {"{ count: 1, 'math::sum': 2 }", "{ count: 1, 'math::sum': 'x' }"}},
+      {"SELECT k, count() FROM t GROUP BY k", {"{ k: 1, count: 1 }", "{ k: 2, count: 1 }"}},
+      {"SELECT count() FROM t GROUP ALL", {"{ count: <future> { 1 } }", "{ count: [1] }"}},
+  };
+  std::mt19937_64 rng(7);
+  for (const auto& [text, rows] : shapes) {
+    const auto s = parse_select(text);
+    for (int round = 0; round < 20; ++round) {
+      GroupFold single(s);
+      GroupFold repeated(s);
+      const dbs::Frame frame(ctx_, opt_, *txn_);
+      for (int step = 0; step < 4; ++step) {
+        const Value row = value(rows[rng() % rows.size()]);
+        const std::uint64_t n = rng() % 600;
+        for (std::uint64_t i = 0; i < n; ++i) single.add(frame, Value(row));
+        if (rng() % 2 == 0) {
+          repeated.add_repeated(frame, row, n);
+        } else {
+          for (std::uint64_t i = 0; i < n; ++i) repeated.add(frame, Value(row));
+        }
+      }
+      const auto shown = [](Result<std::vector<Value>> r) {
+        return r ? sql::display(Value(sql::Array{std::move(*r)})) : r.error().to_string();
+      };
+      EXPECT_EQ(shown(repeated.finish(frame)), shown(single.finish(frame))) << text << " round " << round;
     }
   }
 }

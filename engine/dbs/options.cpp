@@ -10,30 +10,49 @@
 namespace tolvane::dbs {
 
 Options::Options()
-    : capabilities_(std::make_shared<const cnf::Capabilities>(cnf::capabilities_default())),
-      auth_(std::make_shared<const iam::Auth>()) {}
+    : shared_(std::make_shared<const Shared>(Shared{.capabilities = std::make_shared<const cnf::Capabilities>(
+                                                        cnf::capabilities_default()),
+                                                    .auth = std::make_shared<const iam::Auth>()})) {}
 
 Options::Options(std::shared_ptr<const iam::Auth> auth, std::shared_ptr<const cnf::Capabilities> capabilities)
-    : capabilities_(std::move(capabilities)), auth_(std::move(auth)) {}
+    : shared_(std::make_shared<const Shared>(Shared{.capabilities = std::move(capabilities), .auth = std::move(auth)})) {}
+
+Options::Shared& Options::own_shared() {
+  // Made here, never shared yet: changing it changes no other record.
+  auto own = std::make_shared<Shared>(*shared_);
+  Shared& out = *own;
+  shared_ = std::move(own);
+  return out;
+}
+
+void Options::set_ns(SharedName ns) {
+  if (shared_->ns == ns) return;
+  own_shared().ns = std::move(ns);
+}
+
+void Options::set_db(SharedName db) {
+  if (shared_->db == db) return;
+  own_shared().db = std::move(db);
+}
 
 Options Options::with_ns(SharedName ns) && {
-  ns_ = std::move(ns);
+  set_ns(std::move(ns));
   return std::move(*this);
 }
 
 Options Options::with_db(SharedName db) && {
-  db_ = std::move(db);
+  set_db(std::move(db));
   return std::move(*this);
 }
 
 Options Options::with_auth(std::shared_ptr<const iam::Auth> auth) && {
   // An options record always has an actor: a null handle stands for the anonymous one.
-  auth_ = auth ? std::move(auth) : std::make_shared<const iam::Auth>();
+  own_shared().auth = auth ? std::move(auth) : std::make_shared<const iam::Auth>();
   return std::move(*this);
 }
 
 Options Options::with_force(Force force) && {
-  force_ = std::move(force);
+  if (!(shared_->force == force)) own_shared().force = std::move(force);
   return std::move(*this);
 }
 
@@ -57,24 +76,24 @@ Options Options::with_projections(bool projections) const {
 
 Options Options::new_with_force(Force force) const {
   Options copy = *this;
-  copy.force_ = std::move(force);
+  if (!(copy.shared_->force == force)) copy.own_shared().force = std::move(force);
   return copy;
 }
 
 Options Options::with_sender(NotificationSink sender) const {
   Options copy = *this;
-  copy.sender_ = std::move(sender);
+  copy.own_shared().sender = std::move(sender);
   return copy;
 }
 
 Result<std::string_view> Options::ns() const {
-  if (!ns_) return fail(err::NsEmpty{});
-  return std::string_view(*ns_);
+  if (!shared_->ns) return fail(err::NsEmpty{});
+  return std::string_view(*shared_->ns);
 }
 
 Result<std::string_view> Options::db() const {
-  if (!db_) return fail(err::DbEmpty{});
-  return std::string_view(*db_);
+  if (!shared_->db) return fail(err::DbEmpty{});
+  return std::string_view(*shared_->db);
 }
 
 Result<sql::Uuid> Options::id() const {
@@ -92,21 +111,23 @@ Result<Options> Options::dive(std::uint8_t cost) const {
 }
 
 Result<void> Options::is_allowed(iam::Action action, iam::ResourceKind kind, const sql::Base& base) const {
+  const SharedName& ns = shared_->ns;
+  const SharedName& db = shared_->db;
   auto level = std::visit(
       [&](const auto& b) -> Result<iam::Level> {
         using B = std::decay_t<decltype(b)>;
         if constexpr (std::is_same_v<B, sql::Base::Root>) {
           return iam::Level(iam::Level::Root{});
         } else {
-          if (!ns_) return fail(err::NsEmpty{});
+          if (!ns) return fail(err::NsEmpty{});
           if constexpr (std::is_same_v<B, sql::Base::Ns>) {
-            return iam::Level(iam::Level::Namespace{*ns_});
+            return iam::Level(iam::Level::Namespace{*ns});
           } else {
-            if (!db_) return fail(err::DbEmpty{});
+            if (!db) return fail(err::DbEmpty{});
             if constexpr (std::is_same_v<B, sql::Base::Db>) {
-              return iam::Level(iam::Level::Database{*ns_, *db_});
+              return iam::Level(iam::Level::Database{*ns, *db});
             } else {
-              return iam::Level(iam::Level::Scope{*ns_, *db_, b.name.value});
+              return iam::Level(iam::Level::Scope{*ns, *db, b.name.value});
             }
           }
         }
@@ -114,12 +135,14 @@ Result<void> Options::is_allowed(iam::Action action, iam::ResourceKind kind, con
       static_cast<const sql::Base::variant&>(base));
   if (!level) return fail(std::move(level).error());
   const iam::Resource resource{std::string(), kind, std::move(*level)};
-  return iam::check_allowed(*auth_, auth_enabled_, action, resource);
+  return iam::check_allowed(*shared_->auth, auth_enabled_, action, resource);
 }
 
 bool Options::check_perms(iam::Action action) const {
   if (!perms_) return false;
-  const iam::Actor& actor = auth_->actor;
+  const SharedName& ns = shared_->ns;
+  const SharedName& db = shared_->db;
+  const iam::Actor& actor = shared_->auth->actor;
   if (!auth_enabled_ && actor.is_anonymous()) return false;
   const bool covers = std::visit(
       [&](const auto& l) -> bool {
@@ -127,9 +150,9 @@ bool Options::check_perms(iam::Action action) const {
         if constexpr (std::is_same_v<L, iam::Level::Root>) {
           return true;
         } else if constexpr (std::is_same_v<L, iam::Level::Namespace>) {
-          return ns_ && *ns_ == l.ns;
+          return ns && *ns == l.ns;
         } else if constexpr (std::is_same_v<L, iam::Level::Database>) {
-          return ns_ && db_ && *ns_ == l.ns && *db_ == l.db;
+          return ns && db && *ns == l.ns && *db == l.db;
         } else {
           return false;  // No and Scope never cover
         }

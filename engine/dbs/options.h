@@ -8,10 +8,12 @@
 // computation works on a changed copy (with_perms, with_futures, dive, ...), which never changes
 // the record it came from.
 //
-// Ownership: everything that holds storage is shared by reference count: the namespace and
-// database texts, the Auth, the Capabilities, the force lists and the notification sink (a
-// copy: one more sender). So copying only raises counts and releasing a copy only lowers them;
-// the last copy holding a sender closes the notification channel and its receiver sees the end.
+// Ownership: everything that holds storage (the namespace and database texts, the Auth, the
+// Capabilities, the force lists and the notification sink) sits in one immutable part shared by
+// reference count; a change to one of them makes a new part for the record changed (the sink's
+// copy there is one more sender). So copying an Options, as every nested computation and record
+// does, raises one count and releasing it lowers one; the last copy holding a sender closes the
+// notification channel and its receiver sees the end.
 // Threads: immutable once shared; copies may be held and released on any thread.
 #pragma once
 
@@ -53,8 +55,8 @@ class Options {
   Options with_force(Force force) &&;
 
   // --- setters on the executor's and the datastore's own record ---
-  void set_ns(SharedName ns) { ns_ = std::move(ns); }
-  void set_db(SharedName db) { db_ = std::move(db); }
+  void set_ns(SharedName ns);
+  void set_db(SharedName db);
   void set_id(std::optional<sql::Uuid> id) { id_ = id; }
   void set_strict(bool strict) { strict_ = strict; }
   void set_import(bool import) { import_ = import; }
@@ -74,8 +76,8 @@ class Options {
   // statement that skipped its own check fails instead of running against nothing.
   Result<std::string_view> ns() const;
   Result<std::string_view> db() const;
-  const SharedName& selected_ns() const { return ns_; }
-  const SharedName& selected_db() const { return db_; }
+  const SharedName& selected_ns() const { return shared_->ns; }
+  const SharedName& selected_db() const { return shared_->db; }
   // The node id; Unreachable "Options::id" when none is set.
   Result<sql::Uuid> id() const;
 
@@ -95,7 +97,7 @@ class Options {
   // Editor or Owner).
   bool check_perms(iam::Action action) const;
 
-  const Force& force() const { return force_; }
+  const Force& force() const { return shared_->force; }
   bool perms() const { return perms_; }
   bool strict() const { return strict_; }
   bool import() const { return import_; }
@@ -103,9 +105,9 @@ class Options {
   bool projections() const { return projections_; }
   bool auth_enabled() const { return auth_enabled_; }
   bool live() const { return live_; }
-  const std::optional<NotificationSink>& sender() const { return sender_; }
-  const std::shared_ptr<const iam::Auth>& auth() const { return auth_; }
-  const std::shared_ptr<const cnf::Capabilities>& capabilities() const { return capabilities_; }
+  const std::optional<NotificationSink>& sender() const { return shared_->sender; }
+  const std::shared_ptr<const iam::Auth>& auth() const { return shared_->auth; }
+  const std::shared_ptr<const cnf::Capabilities>& capabilities() const { return shared_->capabilities; }
 
  private:
   std::optional<sql::Uuid> id_;
@@ -117,13 +119,19 @@ class Options {
   bool projections_ = false;
   bool auth_enabled_ = true;
   bool live_ = false;
-  // Released from the bottom up: namespace, database, auth, force lists, sender, capabilities.
-  std::shared_ptr<const cnf::Capabilities> capabilities_;
-  std::optional<NotificationSink> sender_;
-  Force force_;
-  std::shared_ptr<const iam::Auth> auth_;
-  SharedName db_;
-  SharedName ns_;
+  // What holds storage; released from the bottom up: namespace, database, auth, force lists,
+  // sender, capabilities.
+  struct Shared {
+    std::shared_ptr<const cnf::Capabilities> capabilities;
+    std::optional<NotificationSink> sender;
+    Force force;
+    std::shared_ptr<const iam::Auth> auth;
+    SharedName db;
+    SharedName ns;
+  };
+  // A part of this record's own to change: a new one where another record shares it.
+  Shared& own_shared();
+  std::shared_ptr<const Shared> shared_;
 };
 
 }  // namespace tolvane::dbs

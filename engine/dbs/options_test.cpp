@@ -281,7 +281,9 @@ TEST(Options, ForceListsAreSharedByCopies) {
   ASSERT_EQ(forced.force().index(), 2u);
   EXPECT_EQ(std::get<Force::Table>(forced.force()).tables, tables);
   const Options copy = forced.with_perms(false);
-  EXPECT_EQ(tables.use_count(), 3);  // here, forced and copy
+  // Here, and in the one part forced and copy share: a copy makes no copy of the list.
+  EXPECT_EQ(tables.use_count(), 2);
+  EXPECT_EQ(std::get<Force::Table>(copy.force()).tables.get(), tables.get());
   EXPECT_EQ(copy.force(), forced.force());
 }
 
@@ -290,12 +292,33 @@ TEST(Options, ARecordWithoutSenderHoldsOnlyAuthAndCapabilities) {
   EXPECT_EQ(opt.auth().use_count(), 1);
   EXPECT_EQ(opt.capabilities().use_count(), 1);
   {
+    // A copy shares the part that holds them: neither is copied nor counted again.
     const Options copy = opt.with_futures(true);
-    EXPECT_EQ(opt.auth().use_count(), 2);
-    EXPECT_EQ(opt.capabilities().use_count(), 2);
+    EXPECT_EQ(copy.auth().get(), opt.auth().get());
+    EXPECT_EQ(copy.capabilities().get(), opt.capabilities().get());
+    EXPECT_EQ(opt.auth().use_count(), 1);
+    EXPECT_EQ(opt.capabilities().use_count(), 1);
   }
   EXPECT_EQ(opt.auth().use_count(), 1);
   EXPECT_EQ(opt.capabilities().use_count(), 1);
+}
+
+// A change on a record's own copy (USE, OPTION, the sender) leaves every record that shared its
+// part as it was.
+TEST(Options, AChangeLeavesTheRecordsThatSharedItsPart) {
+  Options own = Options().with_ns(std::make_shared<const std::string>("n"));
+  const Options kept = own.with_perms(false);
+  own.set_db(std::make_shared<const std::string>("d"));
+  own = std::move(own).with_force(Force::All{});
+  const Options sent = own.with_sender(NotificationSink(std::make_shared<NotificationHold>(8)));
+  EXPECT_EQ(own.db().value(), "d");
+  EXPECT_TRUE(own.force().is_all());
+  EXPECT_FALSE(own.sender().has_value());
+  EXPECT_TRUE(sent.sender().has_value());
+  EXPECT_EQ(kept.ns().value(), "n");
+  EXPECT_FALSE(kept.db().has_value());
+  EXPECT_TRUE(kept.force().is_none());
+  EXPECT_EQ(kept.auth().get(), own.auth().get());
 }
 
 TEST(Options, EveryCopyIsOneSenderAndTheLastClosesTheChannel) {

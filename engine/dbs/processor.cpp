@@ -15,6 +15,7 @@
 #include "engine/dbs/options.h"
 #include "engine/dbs/processor_reads.h"
 #include "engine/dbs/statement_view.h"
+#include "engine/dbs/unread_records.h"
 #include "engine/key/decode.h"
 #include "engine/key/thing.h"
 #include "engine/kvs/catalogue.h"
@@ -161,14 +162,20 @@ std::size_t taken_since(std::int64_t before, std::size_t least) {
 // change the records it has yet to reach.
 Result<void> scan_records_read_only(const Context& ctx, kvs::SharedTransaction& txn, kvs::RangeCursor range,
                                     std::string_view tb, kvs::KeyRef head, const IterationStatement& stm,
-                                    const RecordHandler& each) {
+                                    const RecordHandler& each, const UnreadPass* unread) {
   std::vector<ProcessedRecord> records;
   records.reserve(kScanBatch);
   std::optional<EngineError> undecodable;  // of the pair after the last record read
   std::size_t page_bytes = 0;
   std::optional<kvs::Key> page_end;  // the key after the last record, once the page is full
+  std::uint64_t quota = 0;   // records the page may pass over unread
+  std::uint64_t passed = 0;  // those it passed over, all before its first record read
   auto read = [&](kvs::KeyRef key, kvs::ValRef val) -> Result<void> {
-    if (page_bytes >= kScanPageBytes) {
+    if (records.empty() && passed < quota && passable_record(key, val, head, tb, unread->most_bytes)) {
+      ++passed;
+      return {};
+    }
+    if (page_bytes >= kScanPageBytes || records.size() >= kScanBatch) {
       page_end.emplace(key.begin(), key.end());
       return fail(err::Ignore{});  // ends the page; the next one starts at this key
     }
@@ -196,14 +203,19 @@ Result<void> scan_records_read_only(const Context& ctx, kvs::SharedTransaction& 
     records.clear();
     page_bytes = 0;
     page_end.reset();
+    passed = 0;
+    quota = unread != nullptr ? unread->quota() : 0;
+    // A page that may pass records over visits more of them: they hold nothing.
+    const std::uint32_t pairs = quota > 0 ? kUnreadScanBatch : kScanBatch;
     Result<std::optional<kvs::RangeCursor>> next;
     {
       auto tx = txn.lock();
-      next = tx->scan_in_place(*page, kScanBatch, read);
+      next = tx->scan_in_place(*page, pairs, read);
     }
     if (page_end) next = std::optional<kvs::RangeCursor>(kvs::RangeCursor{std::move(*page_end), page->end});
     if (!next && !undecodable) return fail(std::move(next).error());  // the store's own failure
-    if (records.empty() && !undecodable) return {};
+    if (records.empty() && passed == 0 && !undecodable) return {};
+    if (passed > 0) unread->pass(passed);
     for (ProcessedRecord& record : records) {
       if (ctx.should_stop()) return {};
       TRY(each(std::move(record)));
@@ -311,9 +323,10 @@ Result<void> scan_records_writable(const Context& ctx, kvs::SharedTransaction& t
 }  // namespace
 
 Result<void> scan_records(const Context& ctx, kvs::SharedTransaction& txn, kvs::RangeCursor range, std::string_view tb,
-                          kvs::KeyRef head, const IterationStatement& stm, const RecordHandler& each) {
+                          kvs::KeyRef head, const IterationStatement& stm, const RecordHandler& each,
+                          const UnreadPass* unread) {
   if (txn.lock()->is_writable()) return scan_records_writable(ctx, txn, std::move(range), tb, head, stm, each);
-  return scan_records_read_only(ctx, txn, std::move(range), tb, head, stm, each);
+  return scan_records_read_only(ctx, txn, std::move(range), tb, head, stm, each, unread);
 }
 
 // ---- dispatch ----

@@ -40,6 +40,9 @@ inline constexpr std::size_t kScanPageBytes = 256 * 1024;
 // page is held beside what the statement keeps, and at a small budget a few large records, or
 // fifty records whose ids hold long texts, would fill it.
 inline constexpr std::uint64_t kPageShareOfBudget = 16;
+// The pairs a page of a read-only table scan visits while it may pass records over unread
+// (unread_records.h); it still holds at most kScanBatch records read.
+inline constexpr std::uint32_t kUnreadScanBatch = 1000;
 inline constexpr std::uint32_t kIndexBatch = 50;
 
 class Processor {

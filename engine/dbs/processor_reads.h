@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -69,7 +70,16 @@ Result<void> scan_pages(const Context& ctx, kvs::SharedTransaction& txn, kvs::Ra
 // page and every record. A key or value that does not decode ends the loop with its failure once
 // the records before it went to `each`; the first failure of `each` ends it too.
 using RecordHandler = std::function<Result<void>(ProcessedRecord&& record)>;
+// A read-only scan's way past records it need not read (unread_records.h): how many of the next
+// records may be passed over (asked before each page), and where the count of those passed goes,
+// in their place in key order. A page passes over records only until its first record read.
+struct UnreadPass {
+  std::function<std::uint64_t()> quota;
+  std::function<void(std::uint64_t)> pass;
+  std::size_t most_bytes = 0;  // a record's stored bytes past which it is read
+};
 Result<void> scan_records(const Context& ctx, kvs::SharedTransaction& txn, kvs::RangeCursor range, std::string_view tb,
-                          kvs::KeyRef head, const IterationStatement& stm, const RecordHandler& each);
+                          kvs::KeyRef head, const IterationStatement& stm, const RecordHandler& each,
+                          const UnreadPass* unread = nullptr);
 
 }  // namespace tolvane::dbs

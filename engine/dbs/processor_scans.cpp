@@ -1,12 +1,16 @@
 // The scans of the processor: every record of a table, the records between two bounds, and the
 // records over a record's graph edges.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
 #include "engine/dbs/processor.h"
+#include "engine/dbs/iterator.h"
 #include "engine/dbs/processor_reads.h"
+#include "engine/dbs/unread_records.h"
 #include "engine/key/decode.h"
 #include "engine/key/graph.h"
 #include "engine/key/thing.h"
@@ -42,8 +46,19 @@ Result<void> Processor::process_table(const Frame& frame, const IterationStateme
   const std::string_view db = TRY(frame.opt().db());
   kvs::RangeCursor range{TRY(key::key_thing_prefix(ns, db, table)), TRY(key::key_thing_suffix(ns, db, table))};
   const kvs::Key head = TRY(key::key_thing_head(ns, db, table));
-  return scan_records(frame.ctx(), frame.txn(), std::move(range), table, head, stm,
-                      [&](ProcessedRecord&& record) { return process_record(frame, stm, std::move(record)); });
+  // Records whose answer the statement drops or counts unseen are passed over where they lie.
+  std::optional<UnreadPass> unread;
+  if (filter_ == nullptr && TRY(may_pass_unread(frame, stm, table))) {
+    unread.emplace(UnreadPass{[&] { return iterator_->unread_quota(stm); },
+                              [&](std::uint64_t n) {
+                                note_passed_unread(n);
+                                iterator_->pass_unread(frame, n);
+                              }, unread_record_bytes()});
+  }
+  return scan_records(
+      frame.ctx(), frame.txn(), std::move(range), table, head, stm,
+      [&](ProcessedRecord&& record) { return process_record(frame, stm, std::move(record)); },
+      unread ? &*unread : nullptr);
 }
 
 Result<void> Processor::process_range(const Frame& frame, const IterationStatement& stm, const sql::Range& r) {

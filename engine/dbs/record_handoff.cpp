@@ -35,6 +35,7 @@ Result<void> Processor::process_record(const Frame& frame, const IterationStatem
 void Iterator::process(const Frame& frame, const IterationStatement& stm, ProcessedRecord&& record) {
   Result<sql::Value> answer = pipeline_->process(frame, stm, std::move(record));
   if (grouping_ != nullptr && answer) {
+    if (counting_ && !count_row_) count_row_.emplace(*answer);
     grouping_->add(frame, std::move(*answer));
     return;
   }
@@ -76,6 +77,20 @@ void Iterator::collect_result(Result<sql::Value> answer, const IterationStatemen
     output_order(*stm.select()->order);
     results.resize(static_cast<std::size_t>(*keep));
   }
+}
+
+std::uint64_t Iterator::unread_quota(const IterationStatement& stm) const {
+  if (grouping_ != nullptr) return counting_ && count_row_ ? UINT64_MAX : 0;
+  if (stm.select() == nullptr || stm.needs_all_records() || !start || *start <= skipped) return 0;
+  return *start - skipped;
+}
+
+void Iterator::pass_unread(const Frame& frame, std::uint64_t n) {
+  if (grouping_ == nullptr) {
+    skipped += n;
+    return;
+  }
+  grouping_->add_repeated(frame, *count_row_, n);
 }
 
 std::optional<std::uint64_t> Iterator::ordered_top(const IterationStatement& stm) const {

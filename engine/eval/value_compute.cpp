@@ -162,11 +162,36 @@ Result<Value> subquery_compute(const sql::Subquery& subquery, const dbs::Frame& 
       static_cast<const sql::SubqueryVariant&>(subquery));
 }
 
+namespace {
+
+// The value a parameter at the start of a path names, where it lies, when computing it would only
+// copy it (plain data, as a subquery's $parent record nearly always is): the path then reads
+// the original, not a copy of the whole value made for the one part it reads. Null otherwise
+// (the parameter is computed as ever).
+const Value* borrowed_start(const Value& start, const dbs::Frame& frame) {
+  const auto* param = std::get_if<sql::Param>(&start.variant());
+  if (param == nullptr) return nullptr;
+  const std::string_view name = param->value.value;
+  const Value* held = nullptr;
+  if (name == "this" || name == "self") {
+    if (frame.doc() != nullptr) held = &frame.doc()->value();
+  } else {
+    held = frame.ctx().value(name);
+  }
+  return held != nullptr && computes_to_itself(*held, frame.opt()) ? held : nullptr;
+}
+
+}  // namespace
+
 Result<Value> compute(const sql::Idiom& idiom, const dbs::Frame& frame) {
   using sql::Part;
   const auto& parts = idiom.parts;
   if (!parts.empty()) {
     if (const auto* start = std::get_if<Part::Start>(&parts.front())) {
+      if (const Value* held = borrowed_start(start->value, frame)) {
+        const Value read = TRY(value_get(*held, frame, std::span<const Part>(parts).subspan(1)));
+        return compute(read, frame);
+      }
       const Value from = TRY(compute(start->value, frame));
       const Value read = TRY(value_get(from, frame, std::span<const Part>(parts).subspan(1)));
       return compute(read, frame);

@@ -1,0 +1,198 @@
+// What a record costs on the read roads of a SELECT, beside SQLite doing the same work over the
+// same rows, in one run. Each row's statement runs through the executor in a read transaction of
+// its own; the stores are filled once, outside the timing:
+//
+//   Count_Query      SELECT count() FROM t GROUP ALL                    (t of 100 000 records)
+//   Count_Sqlite     SELECT count(n) FROM t (count(*) counts the table's pages, not its rows)
+//   Start_Query      SELECT * FROM t LIMIT 10 START 50000               (the same t)
+//   Start_Sqlite     SELECT * FROM t LIMIT 10 OFFSET 50000
+//   Subquery_Query   SELECT (SELECT VALUE name FROM u WHERE id = $parent.link) FROM s
+//                    (s of 2 000 records, each linking one of u's 100)
+//   Subquery_Sqlite  SELECT u.name FROM s LEFT JOIN u ON u.id = s.link
+//   GraphStep_Query  SELECT ->e->b FROM a:1                             (40 000 edges out of a:1)
+//   GraphStep_Sqlite SELECT b FROM e WHERE a = 1                        (an index on e.a)
+//   GraphChain_Query SELECT ->e->b->e->c->e->d->e->f->e->g FROM a:2     (five steps: a:2 to 8 000 b,
+//                    each b to one c, and on; 40 000 edges in all)
+//   GraphChain_Sqlite the same five joins over one edge table with an index on its source
+//
+// It ends with "Query / SQLite", the query's real time over SQLite's for each row.
+//
+//   taskset -c 13,14 ./build/bench/record_pipeline_bench
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bench/bench_query_store.h"
+#include "bench/ratio_reporter.h"
+#include "engine/sql/text/display.h"
+
+namespace tolvane::bench {
+namespace {
+
+constexpr std::int64_t kTable = 100'000;
+constexpr std::int64_t kStart = 50'000;
+constexpr std::int64_t kOuter = 2'000;
+constexpr std::int64_t kInner = 100;
+constexpr std::int64_t kFanOut = 40'000;
+constexpr std::int64_t kChainWidth = 8'000;
+
+void must(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "record_pipeline_bench: %s failed\n", what);
+    std::abort();
+  }
+}
+
+// Rows added in FOR statements of 5 000 numbers each, so no statement holds the whole table.
+void fill(BenchQueryStore& f, const std::string& body, std::int64_t from, std::int64_t to) {
+  for (std::int64_t lo = from; lo <= to; lo += 5'000) {
+    std::string numbers;
+    for (std::int64_t i = lo; i <= std::min(to, lo + 4'999); ++i) numbers += fmt::format("{}{}", numbers.empty() ? "" : ",", i);
+    auto r = f.run(fmt::format("FOR $i IN [{}] {{ {}; }}", numbers, body));
+    if (!r) std::fprintf(stderr, "%s\n", r.error().to_string().c_str());
+    must(static_cast<bool>(r), "a fill");
+  }
+}
+
+BenchQueryStore& store() {
+  static BenchQueryStore* f = [] {
+    auto* made = new BenchQueryStore;
+    fill(*made, "CREATE type::thing('t', $i) SET n = $i, name = 'a short name' RETURN NONE", 1,
+         kTable);
+    fill(*made, "CREATE type::thing('u', $i) SET name = 'name ' + <string> $i RETURN NONE", 1, kInner);
+    fill(*made, "CREATE type::thing('s', $i) SET link = type::thing('u', $i - 100 * math::floor(($i - 1) / 100)) RETURN NONE", 1, kOuter);
+    must(static_cast<bool>(made->run("CREATE a:1, a:2 RETURN NONE")), "the graph's sources");
+    fill(*made, "LET $b = type::thing('b', $i); RELATE a:1->e->$b RETURN NONE", 1, kFanOut);
+    fill(*made,
+         "LET $b = type::thing('b', 100000 + $i); LET $c = type::thing('c', $i); LET $d = type::thing('d', $i); "
+         "LET $f = type::thing('f', $i); LET $g = type::thing('g', $i); RELATE a:2->e->$b RETURN NONE; "
+         "RELATE $b->e->$c RETURN NONE; RELATE $c->e->$d RETURN NONE; RELATE $d->e->$f RETURN NONE; "
+         "RELATE $f->e->$g RETURN NONE",
+         1, kChainWidth);
+    return made;
+  }();
+  return *f;
+}
+
+sqlite3* lite() {
+  static sqlite3* db = [] {
+    sqlite3* made = nullptr;
+    must(sqlite3_open(":memory:", &made) == SQLITE_OK, "sqlite open");
+    std::string fill = "CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER, name TEXT);"
+                       "CREATE TABLE u (id INTEGER PRIMARY KEY, name TEXT);"
+                       "CREATE TABLE s (id INTEGER PRIMARY KEY, link INTEGER);"
+                       "CREATE TABLE e (a INTEGER, b INTEGER); CREATE INDEX e_a ON e (a); BEGIN;";
+    for (std::int64_t i = 1; i <= kTable; ++i) fill += fmt::format("INSERT INTO t VALUES ({0}, {0}, 'a short name');", i);
+    for (std::int64_t i = 1; i <= kInner; ++i) fill += fmt::format("INSERT INTO u VALUES ({0}, 'name {0}');", i);
+    for (std::int64_t i = 1; i <= kOuter; ++i) fill += fmt::format("INSERT INTO s VALUES ({}, {});", i, (i - 1) % 100 + 1);
+    // Node numbers: a:1 is 1, a:2 is 2, the others ten million apart per table.
+    for (std::int64_t i = 1; i <= kFanOut; ++i) fill += fmt::format("INSERT INTO e VALUES (1, {});", 10'000'000 + i);
+    for (std::int64_t i = 1; i <= kChainWidth; ++i) {
+      fill += fmt::format("INSERT INTO e VALUES (2, {});", 10'100'000 + i);
+      for (std::int64_t step = 1; step <= 4; ++step) {
+        fill += fmt::format("INSERT INTO e VALUES ({}, {});", (step == 1 ? 10'100'000 : step * 10'000'000) + i,
+                            (step + 1) * 10'000'000 + i);
+      }
+    }
+    fill += "COMMIT;";
+    must(sqlite3_exec(made, fill.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, "the sqlite fill");
+    return made;
+  }();
+  return db;
+}
+
+std::size_t answer_size(const Result<sql::Value>& r) {
+  if (!r) return 0;
+  const auto* rows = std::get_if<sql::Array>(&r->variant());
+  return rows == nullptr ? 0 : rows->values.size();
+}
+
+void query(benchmark::State& state, const char* text, std::size_t rows, std::int64_t items) {
+  BenchQueryStore& f = store();
+  for (auto _ : state) {
+    auto r = f.run(text);
+    if (answer_size(r) != rows) {
+      const std::string why = r ? "the query answered other rows: " + sql::display(*r).substr(0, 200) : r.error().to_string();
+      state.SkipWithError(why.c_str());
+    }
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetItemsProcessed(state.iterations() * items);
+}
+
+// Every row of `text` stepped through, its first column read as SQLite hands it out.
+void sqlite_rows(benchmark::State& state, const char* text, std::int64_t rows, std::int64_t items) {
+  sqlite3* db = lite();
+  sqlite3_stmt* stm = nullptr;
+  must(sqlite3_prepare_v2(db, text, -1, &stm, nullptr) == SQLITE_OK, "a sqlite prepare");
+  for (auto _ : state) {
+    std::int64_t n = 0;
+    while (sqlite3_step(stm) == SQLITE_ROW) {
+      benchmark::DoNotOptimize(sqlite3_column_value(stm, 0));
+      ++n;
+    }
+    sqlite3_reset(stm);
+    if (n != rows) state.SkipWithError("sqlite answered other rows");
+  }
+  sqlite3_finalize(stm);
+  state.SetItemsProcessed(state.iterations() * items);
+}
+
+void Count_Query(benchmark::State& state) { query(state, "SELECT count() FROM t GROUP ALL", 1, kTable); }
+void Count_Sqlite(benchmark::State& state) { sqlite_rows(state, "SELECT count(n) FROM t", 1, kTable); }
+void Start_Query(benchmark::State& state) {
+  query(state, "SELECT * FROM t LIMIT 10 START 50000", 10, kStart);
+}
+void Start_Sqlite(benchmark::State& state) {
+  sqlite_rows(state, "SELECT * FROM t LIMIT 10 OFFSET 50000", 10, kStart);
+}
+void Subquery_Query(benchmark::State& state) {
+  query(state, "SELECT (SELECT VALUE name FROM u WHERE id = $parent.link) FROM s", kOuter, kOuter);
+}
+void Subquery_Sqlite(benchmark::State& state) {
+  sqlite_rows(state, "SELECT u.name FROM s LEFT JOIN u ON u.id = s.link", kOuter, kOuter);
+}
+void GraphStep_Query(benchmark::State& state) { query(state, "SELECT ->e->b FROM a:1", 1, kFanOut); }
+void GraphStep_Sqlite(benchmark::State& state) { sqlite_rows(state, "SELECT b FROM e WHERE a = 1", kFanOut, kFanOut); }
+void GraphChain_Query(benchmark::State& state) {
+  query(state, "SELECT ->e->b->e->c->e->d->e->f->e->g FROM a:2", 1, 5 * kChainWidth);
+}
+void GraphChain_Sqlite(benchmark::State& state) {
+  sqlite_rows(state,
+              "SELECT e5.b FROM e e1 JOIN e e2 ON e2.a = e1.b JOIN e e3 ON e3.a = e2.b JOIN e e4 ON e4.a = e3.b "
+              "JOIN e e5 ON e5.a = e4.b WHERE e1.a = 2",
+              kChainWidth, 5 * kChainWidth);
+}
+
+BENCHMARK(Count_Query)->Unit(benchmark::kMillisecond);
+BENCHMARK(Count_Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(Start_Query)->Unit(benchmark::kMillisecond);
+BENCHMARK(Start_Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(Subquery_Query)->Unit(benchmark::kMillisecond);
+BENCHMARK(Subquery_Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(GraphStep_Query)->Unit(benchmark::kMillisecond);
+BENCHMARK(GraphStep_Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(GraphChain_Query)->Unit(benchmark::kMillisecond);
+BENCHMARK(GraphChain_Sqlite)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tolvane::bench
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  // Both stores filled before the first row, outside every timing.
+  tolvane::bench::store();
+  tolvane::bench::lite();
+  RatioReporter reporter("Query / SQLite", "_Query", {"_Sqlite"});
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_ratios();
+  benchmark::Shutdown();
+  return 0;
+}
