@@ -126,6 +126,8 @@ Result<void> Processor::process_edges_read_only(const Frame& frame, const Iterat
       batch = TRY(tx->scan(*page, kScanBatch));
     }
     if (batch.pairs.empty()) return {};
+    // A page of one edge (a chain's later steps) gains nothing from a shared read: its turn reads it.
+    const bool shared_read = batch.pairs.size() > 1;
     turns.clear();
     keys.clear();
     asked.clear();
@@ -137,6 +139,7 @@ Result<void> Processor::process_edges_read_only(const Frame& frame, const Iterat
         break;  // the turns after a key that does not read are never taken
       }
       turn.thing = sql::Thing{std::string(k->ft), k->fk};
+      if (!shared_read) continue;
       auto record = record_key(frame.opt(), turn.thing->tb, turn.thing->id);
       if (!record) continue;  // its turn reads it and answers the failure
       keys.push_back(std::move(*record));
@@ -155,7 +158,7 @@ Result<void> Processor::process_edges_read_only(const Frame& frame, const Iterat
       turn.value.emplace(decode_record_measured(*val, *turn.thing, &stm, page_bytes));
       return {};
     };
-    {
+    if (!keys.empty()) {
       auto tx = frame.txn().lock();
       TRY(tx->get_many(keys, read));
     }
