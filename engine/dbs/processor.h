@@ -62,6 +62,9 @@ class Processor {
   Result<void> process_table(const Frame& frame, const IterationStatement& stm, const std::string& table);
   Result<void> process_range(const Frame& frame, const IterationStatement& stm, const sql::Range& range);
   Result<void> process_edges(const Frame& frame, const IterationStatement& stm, const sql::Edges& edges);
+  // The records over one range of graph keys in a read-only transaction: each page's records read
+  // in one call of the store.
+  Result<void> process_edges_read_only(const Frame& frame, const IterationStatement& stm, kvs::RangeCursor range);
   // processor_index.cpp: the iterator of the context's query executor, drained.
   Result<void> process_index(const Frame& frame, const IterationStatement& stm, const std::string& table, std::uint16_t iterator_ref);
   // Pulls batches of kIndexBatch hits until one comes back empty or the context is done; hits of

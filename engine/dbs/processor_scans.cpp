@@ -102,11 +102,90 @@ Result<std::vector<kvs::RangeCursor>> edge_scan_ranges(std::string_view ns, std:
   return ranges;
 }
 
+namespace {
+
+// One graph key of a page and what it names: the record reached, or the failure of its key.
+struct EdgeTurn {
+  Result<sql::Thing> thing;
+  std::optional<Result<sql::Value>> value;  // none: read at its turn
+};
+
+}  // namespace
+
+Result<void> Processor::process_edges_read_only(const Frame& frame, const IterationStatement& stm,
+                                                kvs::RangeCursor range) {
+  std::optional<kvs::RangeCursor> page = std::move(range);
+  std::vector<EdgeTurn> turns;
+  std::vector<kvs::Key> keys;
+  std::vector<std::size_t> asked;  // the turn of each key asked for
+  while (page) {
+    if (frame.ctx().should_stop()) return {};
+    kvs::ScanBatch batch;
+    {
+      auto tx = frame.txn().lock();
+      batch = TRY(tx->scan(*page, kScanBatch));
+    }
+    if (batch.pairs.empty()) return {};
+    // A page of one edge (a chain's later steps) gains nothing from a shared read: its turn reads it.
+    const bool shared_read = batch.pairs.size() > 1;
+    turns.clear();
+    keys.clear();
+    asked.clear();
+    for (const kvs::KeyVal& pair : batch.pairs) {
+      EdgeTurn& turn = turns.emplace_back(EdgeTurn{sql::Thing{}, std::nullopt});
+      auto k = key::graph_key_read(pair.first);
+      if (!k) {
+        turn.thing = fail(std::move(k).error());
+        break;  // the turns after a key that does not read are never taken
+      }
+      turn.thing = sql::Thing{std::string(k->ft), k->fk};
+      if (!shared_read) continue;
+      auto record = record_key(frame.opt(), turn.thing->tb, turn.thing->id);
+      if (!record) continue;  // its turn reads it and answers the failure
+      keys.push_back(std::move(*record));
+      asked.push_back(turns.size() - 1);
+    }
+    // The page's records in one read, decoded while they fit a page's bytes; one past that is read
+    // at its turn.
+    std::size_t page_bytes = 0;
+    auto read = [&](std::size_t i, std::optional<kvs::ValRef> val) -> Result<void> {
+      EdgeTurn& turn = turns[asked[i]];
+      if (page_bytes >= kScanPageBytes) return {};
+      if (!val) {
+        turn.value.emplace(sql::Value());
+        return {};
+      }
+      turn.value.emplace(decode_record_measured(*val, *turn.thing, &stm, page_bytes));
+      return {};
+    };
+    if (!keys.empty()) {
+      auto tx = frame.txn().lock();
+      TRY(tx->get_many(keys, read));
+    }
+    for (EdgeTurn& turn : turns) {
+      if (frame.ctx().should_stop()) return {};
+      if (!turn.thing) return fail(std::move(turn.thing).error());
+      sql::Value current = turn.value ? TRY(std::move(*turn.value))
+                                      : TRY(read_record(frame.opt(), frame.txn(), turn.thing->tb, turn.thing->id, &stm));
+      TRY(process_record(frame, stm, ProcessedRecord::of(std::move(current), std::move(*turn.thing))));
+    }
+    page = std::move(batch.next);
+  }
+  return {};
+}
+
 Result<void> Processor::process_edges(const Frame& frame, const IterationStatement& stm, const sql::Edges& e) {
   const std::string_view ns = TRY(frame.opt().ns());
   const std::string_view db = TRY(frame.opt().db());
   std::vector<kvs::RangeCursor> ranges = TRY(edge_scan_ranges(ns, db, e));
+  // A read-only transaction's records cannot change before their turn: a page of them is read in
+  // one call. A writable one reads each record as it stands at its turn.
+  const bool read_only = !frame.txn().lock()->is_writable();
   for (kvs::RangeCursor& range : ranges) {
+    if (read_only) {
+      TRY(process_edges_read_only(frame, stm, std::move(range)));
+      continue;
+    }
     TRY(scan_pages(frame.ctx(), frame.txn(), std::move(range), [&](kvs::KeyVal pair) -> Result<void> {
       const key::KeyGraph k = TRY(key::graph_key_read(pair.first));
       sql::Thing foreign{std::string(k.ft), k.fk};
