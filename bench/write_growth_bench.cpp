@@ -301,34 +301,26 @@ class GrowthReporter : public benchmark::ConsoleReporter {
         {"CountGroups_For/40000", "PlainGroups_For/40000", 0},
         {"FromEntries/32000", "FromEntries/16000", 2.5},
     };
+    // Each ratio of one kind of figure, the medians of the repetitions, the bound beside.
+    const auto print_ratios = [&](const auto& figures) {
+      for (const Ratio& r : kRatios) {
+        const auto a = figures.find(r.ours);
+        const auto b = figures.find(r.floor);
+        if (a == figures.end() || b == figures.end()) continue;
+        const double floor = median(b->second);
+        if (floor <= 0) continue;
+        const double ratio = median(a->second) / floor;
+        if (r.bound > 0) {
+          std::printf("  %-24s vs %-24s %7.2fx  (within %.1fx)\n", r.ours, r.floor, ratio, r.bound);
+        } else {
+          std::printf("  %-24s vs %-24s %7.2fx\n", r.ours, r.floor, ratio);
+        }
+      }
+    };
     std::printf("\nGrowth (real time per operation, the median of the repetitions; the bound beside):\n");
-    for (const Ratio& r : kRatios) {
-      const auto a = times_.find(r.ours);
-      const auto b = times_.find(r.floor);
-      if (a == times_.end() || b == times_.end()) continue;
-      const double floor = median(b->second);
-      if (floor <= 0) continue;
-      const double ratio = median(a->second) / floor;
-      if (r.bound > 0) {
-        std::printf("  %-24s vs %-24s %7.2fx  (within %.1fx)\n", r.ours, r.floor, ratio, r.bound);
-      } else {
-        std::printf("  %-24s vs %-24s %7.2fx\n", r.ours, r.floor, ratio);
-      }
-    }
+    print_ratios(times_);
     std::printf("\nPeak memory (how far the resident high-water mark rose over the statement, the median; the bound beside):\n");
-    for (const Ratio& r : kRatios) {
-      const auto a = peaks_.find(r.ours);
-      const auto b = peaks_.find(r.floor);
-      if (a == peaks_.end() || b == peaks_.end()) continue;
-      const double floor = median(b->second);
-      if (floor <= 0) continue;
-      const double ratio = median(a->second) / floor;
-      if (r.bound > 0) {
-        std::printf("  %-24s vs %-24s %7.2fx  (within %.1fx)\n", r.ours, r.floor, ratio, r.bound);
-      } else {
-        std::printf("  %-24s vs %-24s %7.2fx\n", r.ours, r.floor, ratio);
-      }
-    }
+    print_ratios(peaks_);
   }
 
  private:
