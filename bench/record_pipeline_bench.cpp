@@ -14,6 +14,14 @@
 //   GraphChain_Query SELECT ->e->b->e->c->e->d->e->f->e->g FROM a:2     (five steps: a:2 to 8 000 b,
 //                    each b to one c, and on; 40 000 edges in all)
 //   GraphChain_Sqlite the same five joins over one edge table with an index on its source
+//   BulkUpdate_Query UPDATE wu SET n += 1 WHERE n >= 0 RETURN NONE      (wu of 50 000 records)
+//   BulkUpdate_Sqlite UPDATE wu SET n = n + 1 WHERE n >= 0
+//   BulkDelete_Query DELETE wd RETURN NONE        (wd of 50 000 records, a plain index on n; filled
+//                    again before each run, outside the timing)
+//   BulkDelete_Sqlite DELETE FROM wd WHERE n >= 0 (the WHERE keeps SQLite from truncating the table)
+//   UniqueIndex_Query DEFINE INDEX wi_n ON wi FIELDS n UNIQUE            (wi of 50 000 records; the
+//                    index removed again after each run, outside the timing)
+//   UniqueIndex_Sqlite CREATE UNIQUE INDEX wi_n ON wi (n)
 //
 // It ends with "Query / SQLite", the query's real time over SQLite's for each row.
 //
@@ -42,6 +50,7 @@ constexpr std::int64_t kOuter = 2'000;
 constexpr std::int64_t kInner = 100;
 constexpr std::int64_t kFanOut = 40'000;
 constexpr std::int64_t kChainWidth = 8'000;
+constexpr std::int64_t kBulk = 50'000;
 
 void must(bool ok, const char* what) {
   if (!ok) {
@@ -81,6 +90,23 @@ BenchQueryStore& store() {
   return *f;
 }
 
+// The write rows' tables, in a store of their own filled at the first write row, so a run of the
+// write rows alone (or one under a profiler) fills only these.
+BenchQueryStore& bulk_store() {
+  static BenchQueryStore* f = [] {
+    auto* made = new BenchQueryStore;
+    fill(*made, "CREATE type::thing('wu', $i) SET n = $i, name = 'a short name' RETURN NONE", 1, kBulk);
+    fill(*made, "CREATE type::thing('wi', $i) SET n = $i, name = 'a short name' RETURN NONE", 1, kBulk);
+    must(static_cast<bool>(made->run("DEFINE INDEX wd_n ON wd FIELDS n")), "the delete table's index");
+    return made;
+  }();
+  return *f;
+}
+
+void fill_deleted(BenchQueryStore& f) {
+  fill(f, "CREATE type::thing('wd', $i) SET n = $i, name = 'a short name' RETURN NONE", 1, kBulk);
+}
+
 sqlite3* lite() {
   static sqlite3* db = [] {
     sqlite3* made = nullptr;
@@ -100,6 +126,13 @@ sqlite3* lite() {
         fill += fmt::format("INSERT INTO e VALUES ({}, {});", (step == 1 ? 10'100'000 : step * 10'000'000) + i,
                             (step + 1) * 10'000'000 + i);
       }
+    }
+    fill += "CREATE TABLE wu (id INTEGER PRIMARY KEY, n INTEGER, name TEXT);"
+            "CREATE TABLE wi (id INTEGER PRIMARY KEY, n INTEGER, name TEXT);"
+            "CREATE TABLE wd (id INTEGER PRIMARY KEY, n INTEGER, name TEXT); CREATE INDEX wd_n ON wd (n);";
+    for (std::int64_t i = 1; i <= kBulk; ++i) {
+      fill += fmt::format("INSERT INTO wu VALUES ({0}, {0}, 'a short name');", i);
+      fill += fmt::format("INSERT INTO wi VALUES ({0}, {0}, 'a short name');", i);
     }
     fill += "COMMIT;";
     must(sqlite3_exec(made, fill.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, "the sqlite fill");
@@ -171,6 +204,69 @@ void GraphChain_Sqlite(benchmark::State& state) {
               kChainWidth, 5 * kChainWidth);
 }
 
+// The timed statement of a write row, apart so a profiler can count it alone
+// (callgrind's --toggle-collect='*timed_statement*').
+[[gnu::noinline]] Result<sql::Value> timed_statement(BenchQueryStore& f, const char* text) { return f.run(text); }
+
+// The write rows: `setup` before and `reset` after each run, both outside the timing.
+void bulk_query(benchmark::State& state, const char* text, void (*setup)(BenchQueryStore&),
+                const char* reset) {
+  BenchQueryStore& f = bulk_store();
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (setup != nullptr) setup(f);
+    state.ResumeTiming();
+    auto r = timed_statement(f, text);
+    if (!r) state.SkipWithError(r.error().to_string().c_str());
+    benchmark::DoNotOptimize(r);
+    state.PauseTiming();
+    if (reset != nullptr) must(static_cast<bool>(f.run(reset)), "a write row's reset");
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kBulk);
+}
+
+void bulk_sqlite(benchmark::State& state, const char* text, const char* setup, const char* reset) {
+  sqlite3* db = lite();
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (setup != nullptr) must(sqlite3_exec(db, setup, nullptr, nullptr, nullptr) == SQLITE_OK, "a sqlite setup");
+    state.ResumeTiming();
+    must(sqlite3_exec(db, text, nullptr, nullptr, nullptr) == SQLITE_OK, "a sqlite write");
+    if (sqlite3_changes(db) != kBulk && reset == nullptr) state.SkipWithError("sqlite changed other rows");
+    state.PauseTiming();
+    if (reset != nullptr) must(sqlite3_exec(db, reset, nullptr, nullptr, nullptr) == SQLITE_OK, "a sqlite reset");
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kBulk);
+}
+
+const std::string& sqlite_deleted_fill() {
+  static const std::string text = [] {
+    std::string t = "BEGIN;";
+    for (std::int64_t i = 1; i <= kBulk; ++i) t += fmt::format("INSERT INTO wd VALUES ({0}, {0}, 'a short name');", i);
+    return t + "COMMIT;";
+  }();
+  return text;
+}
+
+void BulkUpdate_Query(benchmark::State& state) {
+  bulk_query(state, "UPDATE wu SET n += 1 WHERE n >= 0 RETURN NONE", nullptr, nullptr);
+}
+void BulkUpdate_Sqlite(benchmark::State& state) {
+  bulk_sqlite(state, "UPDATE wu SET n = n + 1 WHERE n >= 0", nullptr, nullptr);
+}
+void BulkDelete_Query(benchmark::State& state) { bulk_query(state, "DELETE wd RETURN NONE", fill_deleted, nullptr); }
+void BulkDelete_Sqlite(benchmark::State& state) {
+  bulk_sqlite(state, "DELETE FROM wd WHERE n >= 0", sqlite_deleted_fill().c_str(), nullptr);
+}
+void UniqueIndex_Query(benchmark::State& state) {
+  bulk_query(state, "DEFINE INDEX wi_n ON wi FIELDS n UNIQUE", nullptr, "REMOVE INDEX wi_n ON wi");
+}
+void UniqueIndex_Sqlite(benchmark::State& state) {
+  bulk_sqlite(state, "CREATE UNIQUE INDEX wi_n ON wi (n)", nullptr, "DROP INDEX wi_n");
+}
+
 BENCHMARK(Count_Query)->Unit(benchmark::kMillisecond);
 BENCHMARK(Count_Sqlite)->Unit(benchmark::kMillisecond);
 BENCHMARK(Start_Query)->Unit(benchmark::kMillisecond);
@@ -181,15 +277,19 @@ BENCHMARK(GraphStep_Query)->Unit(benchmark::kMillisecond);
 BENCHMARK(GraphStep_Sqlite)->Unit(benchmark::kMillisecond);
 BENCHMARK(GraphChain_Query)->Unit(benchmark::kMillisecond);
 BENCHMARK(GraphChain_Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BulkUpdate_Query)->Unit(benchmark::kMillisecond);
+BENCHMARK(BulkUpdate_Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BulkDelete_Query)->Unit(benchmark::kMillisecond);
+BENCHMARK(BulkDelete_Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(UniqueIndex_Query)->Unit(benchmark::kMillisecond);
+BENCHMARK(UniqueIndex_Sqlite)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tolvane::bench
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  // Both stores filled before the first row, outside every timing.
-  tolvane::bench::store();
-  tolvane::bench::lite();
+  // The stores are filled at the first row that reads them, before its timing begins.
   RatioReporter reporter("Query / SQLite", "_Query", {"_Sqlite"});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_ratios();
