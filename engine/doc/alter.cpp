@@ -23,6 +23,7 @@
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
 #include "engine/doc/document.h"
+#include "engine/doc/reserved_fields.h"
 #include "engine/eval/compute.h"
 #include "engine/eval/computes_to_itself.h"
 #include "engine/eval/paths/path.h"
@@ -939,9 +940,11 @@ Result<void> apply(Document& d, const sql::Data& data, const dbs::Frame& frame) 
 
 Result<void> Document::alter(const Frame& frame, const Stm& stm) {
   if (!id) return fail(err::Unreachable{"the data-clause step met a value without a record id"});
-  sql::value_put_record_id(current.value_mut(), *id);
+  // A record that holds its id already is not copied for it: without a data clause it stays the
+  // record as read.
+  if (!holds_own_id(current.value(), *id)) sql::value_put_record_id(current.value_mut(), *id);
   if (const sql::Data* data = clause(stm)) TRY(apply(*this, *data, frame));
-  sql::value_put_record_id(current.value_mut(), *id);
+  if (!holds_own_id(current.value(), *id)) sql::value_put_record_id(current.value_mut(), *id);
   return {};
 }
 

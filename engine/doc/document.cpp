@@ -1,6 +1,8 @@
 // The document record, its two tests and the definition lookups of its table.
 #include "engine/doc/document.h"
 
+#include <atomic>
+
 #include "engine/dbs/options.h"
 #include "engine/kvs/catalogue.h"
 #include "engine/kvs/shared_transaction.h"
@@ -33,7 +35,20 @@ Document::Document(dbs::ProcessedRecord& record)
 
 bool Document::is_new() const { return std::holds_alternative<sql::Value::None>(initial.value().variant()); }
 
-bool Document::changed() const { return !(initial.value() == current.value()); }
+std::uint64_t DocumentVersion::next_stamp() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+bool Document::changed() const {
+  if (const auto& k = kept_change_; k && k->initial == initial.stamp() && k->current == current.stamp()) {
+    return k->changed;
+  }
+  // Two views of one value (nothing wrote the record) need no walk.
+  const bool answer = &initial.value() != &current.value() && !(initial.value() == current.value());
+  kept_change_ = KeptChange{initial.stamp(), current.stamp(), answer};
+  return answer;
+}
 
 Result<kvs::SharedDef<sql::DefineTableStatement>> Document::table_def(const Opt& opt, Txn& txn) const {
   const std::string_view tb = TRY(table_of(id));

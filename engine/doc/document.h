@@ -54,13 +54,21 @@ class DocumentVersion {
     if (const auto* p = std::get_if<const sql::Value*>(&value_)) return **p;
     return std::get<sql::Value>(value_);
   }
-  // The value to change: the first call makes the owned copy.
+  // The value to change: the first call makes the owned copy. Each call (and each set_value)
+  // gives the version a new stamp, so whatever was judged of the value before is judged again: a
+  // change through a reference taken earlier must take value_mut() again.
   sql::Value& value_mut() {
+    stamp_ = next_stamp();
     if (const auto* p = std::get_if<const sql::Value*>(&value_)) value_ = sql::Value(**p);
     return std::get<sql::Value>(value_);
   }
-  void set_value(sql::Value v) { value_ = std::move(v); }
+  void set_value(sql::Value v) {
+    stamp_ = next_stamp();
+    value_ = std::move(v);
+  }
   bool is_owned() const { return value_.index() == 1; }
+  // Equal stamps: the same value, unchanged in between (stamps are unique in the process).
+  std::uint64_t stamp() const { return stamp_; }
 
   // The version as evaluation sees it (borrowed: the version must outlive the view).
   eval::CurrentDoc cursor() const {
@@ -71,8 +79,11 @@ class DocumentVersion {
   }
 
  private:
+  static std::uint64_t next_stamp();
+
   std::variant<const sql::Value*, sql::Value> value_;
   const std::optional<sql::Thing>* rid_;
+  std::uint64_t stamp_ = next_stamp();
 
  public:
   std::optional<std::uint64_t> doc_id;
@@ -254,6 +265,14 @@ class Document {
     kvs::SharedDef<kvs::TableLists> lists;
   };
   mutable std::optional<KeptLists> kept_lists_;
+  // What changed() answered, for the versions' stamps then: the steps after the data clause ask it
+  // again and again of versions nothing changes any more.
+  struct KeptChange {
+    std::uint64_t initial;
+    std::uint64_t current;
+    bool changed;
+  };
+  mutable std::optional<KeptChange> kept_change_;
 
   // The indexes the index step visits for this record (null: none).
   Result<kvs::SharedDefs<sql::DefineIndexStatement>> index_step_defs(const Frame& frame) const;
