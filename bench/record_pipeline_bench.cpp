@@ -1,6 +1,6 @@
-// What a record costs on the read roads of a SELECT, beside SQLite doing the same work over the
-// same rows, in one run. Each row's statement runs through the executor in a read transaction of
-// its own; the stores are filled once, outside the timing:
+// What a record costs on the read roads of a SELECT and on the bulk write roads, beside SQLite
+// doing the same work over the same rows, in one run. Each row's statement runs through the
+// executor in a transaction of its own; the stores are filled once, outside the timing:
 //
 //   Count_Query      SELECT count() FROM t GROUP ALL                    (t of 100 000 records)
 //   Count_Sqlite     SELECT count(n) FROM t (count(*) counts the table's pages, not its rows)

@@ -59,6 +59,9 @@ Result<void> Document::purge(const Frame& frame, const Stm&) {
   }
   // A record without graph keys has no edge records to delete: skip building and running the
   // nested statement (it would find nothing).
+  // The store is asked once per transaction whether the table has graph keys at all: where it
+  // has none, each record's look below reads only what this transaction wrote.
+  TRY(g->snapshot_hides(TRY(key::key_graph_table_prefix(ns, db, id->tb)), TRY(key::key_graph_table_suffix(ns, db, id->tb))));
   kvs::Key begin = TRY(key::key_graph_prefix(ns, db, id->tb, id->id));
   kvs::Key end = TRY(key::key_graph_suffix(ns, db, id->tb, id->id));
   const kvs::RangeCursor edges{std::move(begin), std::move(end)};

@@ -382,7 +382,15 @@ Result<void> Transaction::delete_range(KeyRef begin, KeyRef end, std::uint32_t b
     if (keys.empty()) break;  // also ends batch 0, whose next is the whole range again
     for (const Key& key : keys) TRY(del(key));
   }
+  // Every key of the range this transaction saw is deleted: its snapshot shows none of them any
+  // more, and later reads there need not ask the store.
+  if (most > 0) TOLVANE_TX_ADAPTER()->note_range_deleted(begin, end);
   return {};
+}
+
+Result<bool> Transaction::snapshot_hides(KeyRef begin, KeyRef end) {
+  auto* adapter = TOLVANE_TX_ADAPTER();
+  return adapter->snapshot_hides(begin, end);
 }
 
 Result<void> Transaction::delete_prefix(KeyRef root, std::uint32_t batch) {

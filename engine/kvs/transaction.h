@@ -102,6 +102,11 @@ class Transaction {
   Result<void> delete_range(KeyRef begin, KeyRef end, std::uint32_t batch);
   // Deletes the encoded root key and every key that continues it with a byte below 0xFF.
   Result<void> delete_prefix(KeyRef root, std::uint32_t batch);
+  // Whether the transaction's snapshot holds no key of [begin, end), its own writes aside (a key
+  // this transaction deleted with delete_range counts as not held). The store is asked once per
+  // range; from then on, while it holds none, reads and scans inside the range look only at this
+  // transaction's own writes. For a check repeated over parts of one range: ask of the whole.
+  Result<bool> snapshot_hides(KeyRef begin, KeyRef end);
   // Deletes `guard`, then what delete_prefix deletes of `root`, the latter as one range that is
   // never read: its cost is that of two keys, whatever it holds. The commit's conflict check
   // covers `guard` and not the range, so the caller proves that every writer of a key continuing

@@ -1,9 +1,11 @@
 // A writable transaction holds one version per key it wrote and the ranges it deleted whole, and
 // reads them over its snapshot: every read road (get, get_many, scans in batches of any size, the
 // conditional writes) answers what a plain model of the snapshot with the transaction's writes
-// over it answers, and a commit stores exactly the model, a cancel nothing.
+// over it answers, also inside the ranges its snapshot hides (where reads skip the store), and a
+// commit stores exactly the model, a cancel nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -149,9 +151,10 @@ TEST(PendingWritesProperty, ReadsOfAWritableTransactionAnswerItsWritesOverItsSna
     for (int round = 0; round < 40; ++round) {
       Transaction tx = Transaction::begin(db, true).value();
       Model seen = store;  // what the transaction must read
+      std::vector<std::pair<Key, Key>> deleted;  // the ranges deleted key by key in this transaction
       for (int op = 0; op < 60; ++op) {
         const Key k = some_key();
-        switch (below(11)) {
+        switch (below(14)) {
           case 0:
           case 1: {
             const Val v = some_value();
@@ -222,6 +225,35 @@ TEST(PendingWritesProperty, ReadsOfAWritableTransactionAnswerItsWritesOverItsSna
             Key end = prefix;
             end.push_back(0xFF);
             seen.erase(seen.lower_bound(prefix), seen.lower_bound(end));
+            break;
+          }
+          case 9: {
+            // A range deleted key by key: the snapshot shows none of it afterwards, so later reads
+            // there answer from the transaction's writes alone.
+            Key begin = some_key(), end = some_key();
+            if (end < begin) std::swap(begin, end);
+            ASSERT_TRUE(tx.delete_range(begin, end, static_cast<std::uint32_t>(below(3) + 1)).has_value());
+            seen.erase(seen.lower_bound(begin), seen.lower_bound(end));
+            deleted.emplace_back(begin, end);
+            break;
+          }
+          case 10: {
+            // Whether the snapshot hides a range (often a key's prefix range, often an empty one):
+            // where it holds none of the range the answer is yes; a yes means it holds none, or
+            // this transaction deleted the range; from then on reads inside it skip the store.
+            Key begin = k, end = k;
+            if (below(2) == 0) {
+              end.push_back(0xFF);
+            } else {
+              end = some_key();
+              if (end < begin) std::swap(begin, end);
+            }
+            const bool hides = tx.snapshot_hides(begin, end).value();
+            const bool holds_none = store.lower_bound(begin) == store.lower_bound(end);
+            const bool was_deleted = std::ranges::any_of(
+                deleted, [&](const auto& d) { return !(begin < d.first) && !(d.second < end); });
+            if (holds_none) ASSERT_TRUE(hides);
+            if (hides) ASSERT_TRUE(holds_none || was_deleted);
             break;
           }
           default: {

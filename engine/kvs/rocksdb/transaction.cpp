@@ -109,10 +109,12 @@ struct Seen {
   }
 };
 
-Result<Seen> seen(const PendingWrites& pending, rocksdb_t* base, const rocksdb_readoptions_t* ro, KeyRef key) {
+Result<Seen> seen(const PendingWrites& pending, const SnapshotRanges& hidden, rocksdb_t* base,
+                  const rocksdb_readoptions_t* ro, KeyRef key) {
   Seen out;
   out.own = pending.find(key);
   if (out.own == nullptr && pending.erased_until(key) != nullptr) return out;  // deleted with its range
+  if (out.own == nullptr && !hidden.empty() && hidden.hides(key)) return out;  // the snapshot shows none there
   if (out.own == nullptr) out.pinned = TRY(read_pinned_snapshot(base, ro, key));
   return out;
 }
@@ -171,7 +173,7 @@ Result<std::optional<Val>> SpeedbTransaction::get(KeyRef key) {
   const rt::OutsideAccount outside;  // the library's own memory is not the statement's
   const auto guard = mutex_.lock();
   if (!txn_) return fail(missing_storage_transaction());
-  const Seen current = TRY(seen(pending_, base_.get(), read_options_.get(), key));
+  const Seen current = TRY(seen(pending_, snapshot_ranges_, base_.get(), read_options_.get(), key));
   const std::optional<ValRef> value = current.value();
   if (!value) return std::optional<Val>();
   const rt::InsideAccount inside;  // the copy is the statement's
@@ -186,7 +188,7 @@ Result<void> SpeedbTransaction::get_many(std::span<const Key> keys, ValueVisitor
   // A writable transaction reads its own writes first, key by key; one key is a plain get.
   if (write_ || keys.size() < 2) {
     for (std::size_t i = 0; i < keys.size(); ++i) {
-      const Seen current = TRY(seen(pending_, base_.get(), read_options_.get(), keys[i]));
+      const Seen current = TRY(seen(pending_, snapshot_ranges_, base_.get(), read_options_.get(), keys[i]));
       const rt::InsideAccount inside;
       TRY(each(i, current.value()));
     }
@@ -238,7 +240,7 @@ Result<void> SpeedbTransaction::put_new(key::KeyCategory category, KeyRef key, V
   const rt::OutsideAccount outside;
   const auto guard = mutex_.lock();
   if (!txn_) return fail(missing_storage_transaction());
-  if (TRY(seen(pending_, base_.get(), read_options_.get(), key)).value()) {
+  if (TRY(seen(pending_, snapshot_ranges_, base_.get(), read_options_.get(), key)).value()) {
     return fail(err::TxKeyAlreadyExistsCategory{category});
   }
   pending_.set(key, val);
@@ -250,7 +252,7 @@ Result<void> SpeedbTransaction::put_if(KeyRef key, ValRef val, std::optional<Val
   const rt::OutsideAccount outside;
   const auto guard = mutex_.lock();
   if (!txn_) return fail(missing_storage_transaction());
-  const Seen current = TRY(seen(pending_, base_.get(), read_options_.get(), key));
+  const Seen current = TRY(seen(pending_, snapshot_ranges_, base_.get(), read_options_.get(), key));
   if (!condition_holds(current.value(), expected)) return fail(err::TxConditionNotMet{});
   pending_.set(key, val);
   return {};
@@ -279,7 +281,7 @@ Result<void> SpeedbTransaction::delete_if(KeyRef key, std::optional<ValRef> expe
   const rt::OutsideAccount outside;
   const auto guard = mutex_.lock();
   if (!txn_) return fail(missing_storage_transaction());
-  const Seen current = TRY(seen(pending_, base_.get(), read_options_.get(), key));
+  const Seen current = TRY(seen(pending_, snapshot_ranges_, base_.get(), read_options_.get(), key));
   if (!condition_holds(current.value(), expected)) return fail(err::TxConditionNotMet{});
   pending_.remove(key);
   return {};
@@ -336,8 +338,10 @@ Result<SpeedbTransaction::ScanStop> SpeedbTransaction::scan(KeyRef begin, KeyRef
   const rt::OutsideAccount outside;
   const auto guard = mutex_.lock();
   if (!txn_) return fail(missing_storage_transaction());
-  OpenScanPtr scan = scan_from(begin, end);
-  rocksdb_iterator_t* it = scan->it.get();
+  // A range the snapshot shows nothing of is read from this transaction's own writes alone.
+  OpenScanPtr scan;
+  if (snapshot_ranges_.empty() || !snapshot_ranges_.hides(begin, end)) scan = scan_from(begin, end);
+  rocksdb_iterator_t* it = scan ? scan->it.get() : nullptr;
   // The transaction's own writes in the range, merged in key order over the snapshot's pairs: a
   // key it wrote hides the snapshot's version, and a key it deleted is passed over.
   auto own = pending_.lower_bound(begin);
@@ -346,7 +350,7 @@ Result<SpeedbTransaction::ScanStop> SpeedbTransaction::scan(KeyRef begin, KeyRef
   while (stop.visited < limit) {
     std::optional<KeyRef> stored_key;
     ValRef stored_val;
-    if (rocksdb_iter_valid(it) != 0) {
+    if (it != nullptr && rocksdb_iter_valid(it) != 0) {
       std::size_t klen = 0, vlen = 0;
       const char* k = rocksdb_iter_key(it, &klen);
       const char* v = rocksdb_iter_value(it, &vlen);
@@ -390,8 +394,9 @@ Result<SpeedbTransaction::ScanStop> SpeedbTransaction::scan(KeyRef begin, KeyRef
         stop.next_begin = std::move(next);
       }
     }
-    if (!own_next) rocksdb_iter_next(it);
+    if (!own_next && it != nullptr) rocksdb_iter_next(it);
   }
+  if (it == nullptr) return stop;
   // An iterator that stopped on a fault is not the end of the range.
   ErrorSlot error;
   rocksdb_iter_get_error(it, error.out());
@@ -402,6 +407,42 @@ Result<SpeedbTransaction::ScanStop> SpeedbTransaction::scan(KeyRef begin, KeyRef
     open_scan_ = std::move(scan);
   }
   return stop;
+}
+
+Result<bool> SpeedbTransaction::snapshot_hides(KeyRef begin, KeyRef end) {
+  TRY(admit(Op::Read));
+  const rt::OutsideAccount outside;
+  const auto guard = mutex_.lock();
+  if (!txn_) return fail(missing_storage_transaction());
+  if (const std::optional<bool> known = snapshot_ranges_.known(begin, end)) return *known;
+  if (!key_less(begin, end)) return true;
+  // One seek of the snapshot, bounded by the range's end.
+  const ReadOptionsPtr bounded(rocksdb_readoptions_create());
+  {
+    const SnapshotPtr snapshot(rocksdb_transaction_get_snapshot(txn_.get()));
+    rocksdb_readoptions_set_snapshot(bounded.get(), snapshot.get());
+  }
+  const Key upper(end.begin(), end.end());
+  rocksdb_readoptions_set_iterate_upper_bound(bounded.get(), chars(upper.data()), upper.size());
+  const IteratorPtr it(rocksdb_create_iterator(base_.get(), bounded.get()));
+  rocksdb_iter_seek(it.get(), chars(begin.data()), begin.size());
+  bool holds = false;
+  if (rocksdb_iter_valid(it.get()) != 0) {
+    std::size_t klen = 0;
+    const char* k = rocksdb_iter_key(it.get(), &klen);
+    holds = k == nullptr || key_less(KeyRef(reinterpret_cast<const std::uint8_t*>(k), klen), end);
+  }
+  ErrorSlot error;
+  rocksdb_iter_get_error(it.get(), error.out());
+  if (error.failed()) return fail(store_error(error.take().get()));
+  snapshot_ranges_.note(begin, end, !holds);
+  return !holds;
+}
+
+void SpeedbTransaction::note_range_deleted(KeyRef begin, KeyRef end) noexcept {
+  const rt::OutsideAccount outside;
+  const auto guard = mutex_.lock();
+  snapshot_ranges_.note(begin, end, true);
 }
 
 Result<void> SpeedbTransaction::commit() {

@@ -37,6 +37,7 @@
 #include "engine/key/category.h"
 #include "engine/key/kv.h"
 #include "engine/kvs/rocksdb/pending_writes.h"
+#include "engine/kvs/rocksdb/snapshot_ranges.h"
 #include "engine/rt/fifo_mutex.h"
 
 struct rocksdb_transaction_t;
@@ -109,6 +110,13 @@ class SpeedbTransaction {
     std::optional<Key> next_begin;
   };
   Result<ScanStop> scan(KeyRef begin, KeyRef end, std::uint32_t limit, PairVisitor each);
+  // Whether the snapshot shows this transaction no key of [begin, end) (snapshot_ranges.h): asked
+  // of the store once per range, after which reads and scans inside a range it holds none of
+  // answer from this transaction's own writes alone. Its own writes are not looked at.
+  Result<bool> snapshot_hides(KeyRef begin, KeyRef end);
+  // Notes that this transaction deleted every key of [begin, end) it saw: the snapshot shows it
+  // none of them from now on. Never fails.
+  void note_range_deleted(KeyRef begin, KeyRef end) noexcept;
   Result<void> commit();
   Result<void> cancel();
 
@@ -143,6 +151,7 @@ class SpeedbTransaction {
     bool answered = false;  // set at commit: the commit writes `guard`
   };
   std::vector<GuardedRoot> guarded_;
+  SnapshotRanges snapshot_ranges_;  // guarded by mutex_, made outside any memory account
   bool done_ = false;
   bool write_;
   CheckLevel check_ = CheckLevel::Warn;
