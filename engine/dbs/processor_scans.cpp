@@ -14,6 +14,8 @@
 #include "engine/key/decode.h"
 #include "engine/key/graph.h"
 #include "engine/key/thing.h"
+#include "engine/kvs/shared_transaction.h"
+#include "engine/kvs/transaction.h"
 
 namespace tolvane::dbs {
 namespace {

@@ -109,6 +109,11 @@ class SpeedbTransaction {
     std::optional<Key> next_begin;
   };
   Result<ScanStop> scan(KeyRef begin, KeyRef end, std::uint32_t limit, PairVisitor each);
+  // Every pair of each of `ranges` in the order given, through one iterator over the snapshot: a
+  // range that begins past where the last one ended is reached by a few steps when it lies near,
+  // by a seek otherwise. Read-only transactions only (a writable one's own writes are not merged
+  // in): Unreachable otherwise.
+  Result<void> scan_ranges(std::span<const RangeCursor> ranges, RangePairVisitor each);
   Result<void> commit();
   Result<void> cancel();
 
