@@ -411,9 +411,12 @@ Result<void> SpeedbTransaction::scan_ranges(std::span<const RangeCursor> ranges,
   const rt::OutsideAccount outside;
   const auto guard = mutex_.lock();
   if (!txn_) return fail(missing_storage_transaction());
-  // A next call costs a small share of a seek: a range that begins within this many keys of where
-  // the iterator stands is stepped to.
-  constexpr int kStepsBeforeSeek = 16;
+  // A next call costs a small share of a seek: a range that begins within a few keys of where the
+  // iterator stands is stepped to. How many steps are tried follows what the last ranges met:
+  // fewer after one that had to be sought all the same, more after one reached.
+  constexpr int kMostSteps = 16;
+  constexpr int kLeastSteps = 2;
+  int steps = kMostSteps;
   const Key* bound = &ranges.front().end;
   for (const RangeCursor& range : ranges) {
     if (key_less(*bound, range.end)) bound = &range.end;
@@ -443,9 +446,10 @@ Result<void> SpeedbTransaction::scan_ranges(std::span<const RangeCursor> ranges,
           placed = true;
           break;
         }
-        if (step == kStepsBeforeSeek) break;
+        if (step == steps) break;
         rocksdb_iter_next(it);
       }
+      steps = placed ? std::min(kMostSteps, steps + 1) : std::max(kLeastSteps, steps / 2);
     }
     if (!placed) rocksdb_iter_seek(it, chars(range.begin.data()), range.begin.size());
     for (; rocksdb_iter_valid(it) != 0; rocksdb_iter_next(it)) {
