@@ -44,7 +44,8 @@ bool document_free_param(const sql::Value& v) {
 
 // A value whose computation reads no document: a record id, a parameter, or fields over one.
 bool document_free(const sql::Value& v) {
-  if (std::holds_alternative<sql::Thing>(v.variant())) return true;
+  // A record id to generate (`u:rand()`) is a new one each time the condition is computed.
+  if (const auto* t = std::get_if<sql::Thing>(&v.variant())) return !std::holds_alternative<sql::Gen>(t->id);
   if (document_free_param(v)) return true;
   const auto* idiom = std::get_if<sql::Idiom>(&v.variant());
   if (idiom == nullptr || idiom->parts.empty()) return false;

@@ -119,6 +119,7 @@ TEST(IdCondition, EveryRecordTakesThePipelineWhereSomethingNeedsIt) {
       {"SELECT VALUE name FROM u WHERE id = <string> n", false},          // X reads the record
       {"SELECT VALUE name FROM u WHERE id = $this.link", false},
       {"SELECT VALUE name FROM u WHERE id = 5", false},                   // X no record id
+      {"SELECT VALUE name FROM u WHERE id = u:rand()", false},            // X new at each record
       {"SELECT VALUE name FROM u WHERE id = $missing", false},
       {"BEGIN; SELECT VALUE name FROM u WHERE id = u:5; COMMIT;", false},  // a transaction that may write
       {"SELECT VALUE name FROM u WITH NOINDEX WHERE id = u:5", false},
