@@ -171,6 +171,7 @@ Result<void> scan_records_read_only(const Context& ctx, kvs::SharedTransaction& 
   std::uint64_t quota = 0;   // records the page may pass over unread
   std::uint64_t passed = 0;  // those it passed over, all before its first record read
   auto read = [&](kvs::KeyRef key, kvs::ValRef val) -> Result<void> {
+    if (unread != nullptr && unread->drops && unread->drops(key, val)) return {};
     if (records.empty() && passed < quota && passable_record(key, val, head, tb, unread->most_bytes)) {
       ++passed;
       return {};
@@ -206,7 +207,7 @@ Result<void> scan_records_read_only(const Context& ctx, kvs::SharedTransaction& 
     passed = 0;
     quota = unread != nullptr ? unread->quota() : 0;
     // A page that may pass records over visits more of them: they hold nothing.
-    const std::uint32_t pairs = quota > 0 ? kUnreadScanBatch : kScanBatch;
+    const std::uint32_t pairs = quota > 0 || (unread != nullptr && unread->drops) ? kUnreadScanBatch : kScanBatch;
     Result<std::optional<kvs::RangeCursor>> next;
     {
       auto tx = txn.lock();

@@ -77,6 +77,9 @@ struct UnreadPass {
   std::function<std::uint64_t()> quota;
   std::function<void(std::uint64_t)> pass;
   std::size_t most_bytes = 0;  // a record's stored bytes past which it is read
+  // Whether the statement's condition drops a scanned pair where it lies (id_condition.h): such a
+  // record is neither read nor passed over, wherever it stands in its page.
+  std::function<bool(kvs::KeyRef, kvs::ValRef)> drops;
 };
 Result<void> scan_records(const Context& ctx, kvs::SharedTransaction& txn, kvs::RangeCursor range, std::string_view tb,
                           kvs::KeyRef head, const IterationStatement& stm, const RecordHandler& each,

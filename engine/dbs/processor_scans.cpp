@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/dbs/frame.h"
+#include "engine/dbs/id_condition.h"
 #include "engine/dbs/options.h"
 #include "engine/dbs/processor.h"
 #include "engine/dbs/iterator.h"
@@ -14,6 +15,8 @@
 #include "engine/key/decode.h"
 #include "engine/key/graph.h"
 #include "engine/key/thing.h"
+#include "engine/kvs/shared_transaction.h"
+#include "engine/kvs/transaction.h"
 
 namespace tolvane::dbs {
 namespace {
@@ -53,7 +56,14 @@ Result<void> Processor::process_table(const Frame& frame, const IterationStateme
                               [&](std::uint64_t n) {
                                 note_passed_unread(n);
                                 iterator_->pass_unread(frame, n);
-                              }, unread_record_bytes()});
+                              }, unread_record_bytes(), {}});
+  }
+  // Records an `id = X` condition drops are dropped where they lie.
+  if (const std::optional<sql::Thing> named = TRY(record_named_by_condition(frame, stm))) {
+    if (!unread) unread.emplace(UnreadPass{[] { return std::uint64_t{0}; }, [](std::uint64_t) {}, 0, {}});
+    unread->drops = [&, named = *named](kvs::KeyRef key, kvs::ValRef val) {
+      return condition_drops_record(named, key, val, head, table);
+    };
   }
   return scan_records(
       frame.ctx(), frame.txn(), std::move(range), table, head, stm,

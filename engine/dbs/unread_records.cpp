@@ -97,6 +97,8 @@ bool passable_record(kvs::KeyRef key, kvs::ValRef val, kvs::KeyRef head, std::st
 std::uint64_t records_passed_unread() { return passed_unread; }
 void note_passed_unread(std::uint64_t n) { passed_unread += n; }
 
+bool every_record_takes_the_pipeline() { return every_record_read; }
+
 PipelineForEveryRecord::PipelineForEveryRecord() : outer_(every_record_read) { every_record_read = true; }
 PipelineForEveryRecord::~PipelineForEveryRecord() { every_record_read = outer_; }
 

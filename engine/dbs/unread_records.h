@@ -57,8 +57,11 @@ bool passable_record(kvs::KeyRef key, kvs::ValRef val, kvs::KeyRef head, std::st
 std::uint64_t records_passed_unread();
 void note_passed_unread(std::uint64_t n);
 
-// While alive, this thread's scans pass no record over unread: every record takes the pipeline,
-// as a test's reference road.
+// Whether a PipelineForEveryRecord is alive on this thread.
+bool every_record_takes_the_pipeline();
+
+// While alive, this thread's scans pass no record over unread (nor drop one by its condition,
+// id_condition.h): every record takes the pipeline, as a test's reference road.
 class PipelineForEveryRecord {
  public:
   PipelineForEveryRecord();

@@ -92,4 +92,22 @@ class ValueVisitor {
   Result<void> (*call_)(void*, std::size_t, std::optional<ValRef>);
 };
 
+// What a walk over several ranges calls for each pair: the place of its range among those asked,
+// then the key and value in the store's memory for the call only. Like PairVisitor it refers to the
+// callable it was made from.
+class RangePairVisitor {
+ public:
+  template <class F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, RangePairVisitor>)
+  RangePairVisitor(F& each)  // NOLINT: made at the call from the callable itself
+      : target_(&each), call_([](void* target, std::size_t range, KeyRef key, ValRef val) -> Result<void> {
+          return (*static_cast<F*>(target))(range, key, val);
+        }) {}
+  Result<void> operator()(std::size_t range, KeyRef key, ValRef val) const { return call_(target_, range, key, val); }
+
+ private:
+  void* target_;
+  Result<void> (*call_)(void*, std::size_t, KeyRef, ValRef);
+};
+
 }  // namespace tolvane::kvs

@@ -337,6 +337,19 @@ Result<std::optional<RangeCursor>> Transaction::scan_in_place(const RangeCursor&
   return std::optional<RangeCursor>(RangeCursor{stop.next_begin ? std::move(*stop.next_begin) : range.begin, range.end});
 }
 
+Result<void> Transaction::scan_ranges(std::span<const RangeCursor> ranges, RangePairVisitor each) {
+  auto* adapter = TOLVANE_TX_ADAPTER();
+  for (const RangeCursor& range : ranges) TRY(meet_held(range.begin, range.end));
+  if (!adapter->writable()) return adapter->scan_ranges(ranges, each);
+  // A transaction with writes of its own merges them into each range's scan.
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
+    auto one = [&](KeyRef key, ValRef val) { return each(i, key, val); };
+    std::optional<RangeCursor> cursor = ranges[i];
+    while (cursor) cursor = TRY(scan_in_place(*cursor, kRangeBatch, one));
+  }
+  return {};
+}
+
 Result<std::vector<KeyVal>> Transaction::get_range(KeyRef begin, KeyRef end, std::uint32_t limit) {
   std::vector<KeyVal> out;
   std::optional<RangeCursor> cursor = RangeCursor{Key(begin.begin(), begin.end()), Key(end.begin(), end.end())};

@@ -94,6 +94,13 @@ class Transaction {
   // scan). The first failure of `each` ends the batch and is the answer. A read-only transaction
   // reads the rest of a range whose batch came back full on from where it stopped.
   Result<std::optional<RangeCursor>> scan_in_place(const RangeCursor& range, std::uint32_t batch, PairVisitor each);
+  // Every pair of each of `ranges`, range by range in the order given, handed to `each` with the
+  // range's place in `ranges`, in place. A read-only transaction walks them all with one iterator
+  // of the store, stepping over the few keys that lie between one range and the next instead of
+  // seeking anew where the next begins past the last one's end (the graph keys of records taken in
+  // key order); a writable one scans each range on its own. The first failure of `each` ends the
+  // walk and is the answer.
+  Result<void> scan_ranges(std::span<const RangeCursor> ranges, RangePairVisitor each);
   // Every pair of the range (at most `limit`), read in batches of 1000.
   Result<std::vector<KeyVal>> get_range(KeyRef begin, KeyRef end, std::uint32_t limit = kNoLimit);
   // Deletes every key of the range, at most `batch` keys per scan (bounded inside however large

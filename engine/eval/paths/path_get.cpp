@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "engine/dbs/frame.h"
+#include "engine/dbs/graph_steps.h"
 #include "engine/dbs/options.h"
 #include "engine/eval/compute.h"
 #include "engine/eval/compute_delegates.h"
@@ -215,6 +216,8 @@ class Reader {
 
   Result<Value> thing(const Thing& t, const Part& step, Path next, Path path) {
     if (const auto* g = std::get_if<Graph>(&step)) {
+      // Graph steps to the end of the path are walked a level at a time where that answers alike.
+      if (auto walked = TRY(dbs::walk_graph_steps(frame_, t, path))) return std::move(*walked);
       const Value reached = value_pick_all(TRY(select(edge_select_statement(t, *g))));
       // A graph step on its own lists the ids of the records reached.
       const Path rest = path.size() == 1 ? Path(id_path().parts) : next;

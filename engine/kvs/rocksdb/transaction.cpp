@@ -445,6 +445,70 @@ void SpeedbTransaction::note_range_deleted(KeyRef begin, KeyRef end) noexcept {
   snapshot_ranges_.note(begin, end, true);
 }
 
+Result<void> SpeedbTransaction::scan_ranges(std::span<const RangeCursor> ranges, RangePairVisitor each) {
+  TRY(admit(Op::Read));
+  if (write_) return fail(err::Unreachable{"a walk over several ranges was asked of a writable transaction"});
+  if (ranges.empty()) return {};
+  const rt::OutsideAccount outside;
+  const auto guard = mutex_.lock();
+  if (!txn_) return fail(missing_storage_transaction());
+  // A next call costs a small share of a seek: a range that begins within a few keys of where the
+  // iterator stands is stepped to. How many steps are tried follows what the last ranges met:
+  // fewer after one that had to be sought all the same, more after one reached.
+  constexpr int kMostSteps = 16;
+  constexpr int kLeastSteps = 2;
+  int steps = kMostSteps;
+  const Key* bound = &ranges.front().end;
+  for (const RangeCursor& range : ranges) {
+    if (key_less(*bound, range.end)) bound = &range.end;
+  }
+  const ReadOptionsPtr options(rocksdb_readoptions_create());
+  {
+    const SnapshotPtr snapshot(rocksdb_transaction_get_snapshot(txn_.get()));
+    rocksdb_readoptions_set_snapshot(options.get(), snapshot.get());
+  }
+  rocksdb_readoptions_set_iterate_upper_bound(options.get(), chars(bound->data()), bound->size());
+  const IteratorPtr iterator(rocksdb_create_iterator(base_.get(), options.get()));
+  rocksdb_iterator_t* it = iterator.get();
+  const auto key_here = [&] {
+    std::size_t klen = 0;
+    const char* k = rocksdb_iter_key(it, &klen);
+    return KeyRef(reinterpret_cast<const std::uint8_t*>(k), klen);
+  };
+  // Once a range is read, the iterator stands on the first key at or past its end.
+  const Key* passed = nullptr;
+  for (std::size_t r = 0; r < ranges.size(); ++r) {
+    const RangeCursor& range = ranges[r];
+    bool placed = false;
+    if (passed != nullptr && !key_less(range.begin, *passed)) {
+      for (int step = 0;; ++step) {
+        // An iterator at its end has nothing left below the bound, which no range passes.
+        if (rocksdb_iter_valid(it) == 0 || !key_less(key_here(), range.begin)) {
+          placed = true;
+          break;
+        }
+        if (step == steps) break;
+        rocksdb_iter_next(it);
+      }
+      steps = placed ? std::min(kMostSteps, steps + 1) : std::max(kLeastSteps, steps / 2);
+    }
+    if (!placed) rocksdb_iter_seek(it, chars(range.begin.data()), range.begin.size());
+    for (; rocksdb_iter_valid(it) != 0; rocksdb_iter_next(it)) {
+      const KeyRef key = key_here();
+      if (!key_less(key, range.end)) break;
+      std::size_t vlen = 0;
+      const char* v = rocksdb_iter_value(it, &vlen);
+      const rt::InsideAccount inside;  // what the visitor makes of the pair is the statement's
+      TRY(each(r, key, ValRef(reinterpret_cast<const std::uint8_t*>(v), vlen)));
+    }
+    ErrorSlot error;
+    rocksdb_iter_get_error(it, error.out());
+    if (error.failed()) return fail(store_error(error.take().get()));
+    passed = &range.end;
+  }
+  return {};
+}
+
 Result<void> SpeedbTransaction::commit() {
   if (done_) return fail(err::TxFinished{});
   if (!write_) return fail(err::TxReadonly{});  // stays open; the caller ends it with cancel

@@ -117,6 +117,11 @@ class SpeedbTransaction {
   // Notes that this transaction deleted every key of [begin, end) it saw: the snapshot shows it
   // none of them from now on. Never fails.
   void note_range_deleted(KeyRef begin, KeyRef end) noexcept;
+  // Every pair of each of `ranges` in the order given, through one iterator over the snapshot: a
+  // range that begins past where the last one ended is reached by a few steps when it lies near,
+  // by a seek otherwise. Read-only transactions only (a writable one's own writes are not merged
+  // in): Unreachable otherwise.
+  Result<void> scan_ranges(std::span<const RangeCursor> ranges, RangePairVisitor each);
   Result<void> commit();
   Result<void> cancel();
 

@@ -12,6 +12,7 @@ thread_local int open_frames = 0;
 
 FrameGuard::FrameGuard() : ok_(open_frames < kMaxPathFrames) { ++open_frames; }
 FrameGuard::~FrameGuard() { --open_frames; }
+int FrameGuard::left() { return kMaxPathFrames - open_frames; }
 
 std::unexpected<EngineError> too_deep() { return fail(err::ComputationDepthExceeded{}); }
 

@@ -44,6 +44,8 @@ class FrameGuard {
   FrameGuard(const FrameGuard&) = delete;
   FrameGuard& operator=(const FrameGuard&) = delete;
   bool ok() const { return ok_; }
+  // How many more frames this thread may open before one fails.
+  static int left();
 
  private:
   bool ok_;

@@ -1,0 +1,210 @@
+// Records an `id = X` condition drops where they lie: where the road is taken (counted in records
+// dropped, not in time), where a permission, another condition, a transaction that writes or a
+// record it cannot read plainly keeps it closed, and a seeded comparison of its answers with the
+// pipeline's for every record (records of every stored kind, ids that are not their key's, a
+// damaged record, a record user, views, events, the budget at 1 MiB).
+#include "engine/dbs/id_condition.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/dbs/unread_records.h"
+#include "engine/iam/types/auth.h"
+#include "engine/key/thing.h"
+#include "engine/kvs/rocksdb/db.h"
+#include "engine/kvs/transaction.h"
+#include "engine/sql/stored/record_bytes.h"
+#include "engine/sql/text/display.h"
+#include "engine/sql/value/value.h"
+#include "testing/query_store.h"
+#include "testing/random_stored_values.h"
+#include "testing/temp_dir.h"
+
+namespace engine_dbs_id_condition_test {
+
+using tolvane::Result;
+using tolvane::sql::Value;
+namespace dbs = tolvane::dbs;
+namespace iam = tolvane::iam;
+namespace sql = tolvane::sql;
+namespace test = tolvane::test;
+
+std::string shown(const std::vector<Result<Value>>& answers) {
+  std::string out;
+  for (const auto& a : answers) out += (a ? sql::display(*a) : "error: " + a.error().to_string()) + "\n";
+  return out;
+}
+
+std::shared_ptr<const iam::Auth> record_user() {
+  iam::Auth a;
+  a.actor.res = iam::Resource{"visitor", iam::ResourceKind::Actor, iam::Level::Scope{"test", "test", "web"}};
+  return std::make_shared<const iam::Auth>(std::move(a));
+}
+
+struct Outcome {
+  std::string answers;
+  std::uint64_t dropped = 0;
+};
+
+Outcome run(test::QueryStore& store, const std::string& text, bool as_user = false) {
+  const std::uint64_t before = dbs::records_dropped_unread();
+  std::string answers = shown(as_user ? store.run_as(text, record_user()) : store.run(text));
+  return {std::move(answers), dbs::records_dropped_unread() - before};
+}
+
+Outcome run_in_pipeline(test::QueryStore& store, const std::string& text, bool as_user = false) {
+  const dbs::PipelineForEveryRecord reference;
+  return run(store, text, as_user);
+}
+
+void must(test::QueryStore& store, const std::string& text) {
+  for (const auto& r : store.run(text)) ASSERT_TRUE(r.has_value()) << r.error().to_string();
+}
+
+// u:1..20 named, s:1..3 linking u:2, u:7 and w:1; u's select permission shows names of even n.
+void fill(test::QueryStore& store) {
+  must(store,
+       "DEFINE TABLE u SCHEMALESS PERMISSIONS FOR select WHERE n != 3;"
+       "FOR $i IN [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20] {"
+       "  CREATE type::thing('u', $i) SET n = $i, name = 'name ' + <string> $i RETURN NONE };"
+       "CREATE s:1 SET link = u:2 RETURN NONE; CREATE s:2 SET link = u:7 RETURN NONE;"
+       "CREATE s:3 SET link = w:1 RETURN NONE;");
+}
+
+TEST(IdCondition, RecordsOtherThanTheOneNamedAreDroppedUnread) {
+  test::QueryStore store;
+  fill(store);
+  struct Case {
+    const char* text;
+    const char* answer;
+    std::uint64_t dropped;
+  };
+  const Case cases[] = {
+      {"SELECT VALUE (SELECT VALUE name FROM u WHERE id = $parent.link) FROM s",
+       "[['name 2'], ['name 7'], []]\n", 58},  // w:1 names no record of u: every one is dropped
+      {"SELECT VALUE name FROM u WHERE id = u:5", "['name 5']\n", 19},
+      {"SELECT VALUE name FROM u WHERE u:5 = id", "['name 5']\n", 19},
+      {"LET $x = { to: u:9 }; SELECT VALUE n FROM u WHERE id = $x.to", "NONE\n[9]\n", 19},
+      {"SELECT count() FROM u WHERE id = u:30 GROUP ALL", "[]\n", 20},
+      {"SELECT VALUE n FROM u, s WHERE id = s:1", "[NONE]\n", 22},
+  };
+  for (const Case& c : cases) {
+    const Outcome got = run(store, c.text);
+    EXPECT_EQ(got.answers, c.answer) << c.text;
+    EXPECT_EQ(got.dropped, c.dropped) << c.text;
+    const Outcome reference = run_in_pipeline(store, c.text);
+    EXPECT_EQ(reference.dropped, 0u) << c.text;
+    EXPECT_EQ(reference.answers, c.answer) << c.text;
+  }
+}
+
+TEST(IdCondition, EveryRecordTakesThePipelineWhereSomethingNeedsIt) {
+  test::QueryStore store;
+  fill(store);
+  struct Case {
+    const char* text;
+    bool as_user;
+  };
+  const Case cases[] = {
+      {"SELECT VALUE name FROM u WHERE id = u:5", true},                  // a record user's permission
+      {"SELECT VALUE name FROM u WHERE id = u:5 AND n > 1", false},       // more than the id
+      {"SELECT VALUE name FROM u WHERE id != u:5", false},
+      {"SELECT VALUE name FROM u WHERE id = <string> n", false},          // X reads the record
+      {"SELECT VALUE name FROM u WHERE id = $this.link", false},
+      {"SELECT VALUE name FROM u WHERE id = 5", false},                   // X no record id
+      {"SELECT VALUE name FROM u WHERE id = u:rand()", false},            // X new at each record
+      {"SELECT VALUE name FROM u WHERE id = $missing", false},
+      {"BEGIN; SELECT VALUE name FROM u WHERE id = u:5; COMMIT;", false},  // a transaction that may write
+      {"SELECT VALUE name FROM u WITH NOINDEX WHERE id = u:5", false},
+      {"SELECT VALUE name FROM u WHERE id = u:5 EXPLAIN", false},
+  };
+  for (const Case& c : cases) {
+    const Outcome reference = run_in_pipeline(store, c.text, c.as_user);
+    const Outcome got = run(store, c.text, c.as_user);
+    EXPECT_EQ(got.dropped, 0u) << c.text;
+    EXPECT_EQ(got.answers, reference.answers) << c.text;
+  }
+}
+
+// Both roads over random records of every stored kind in u (some whose stored id is not their
+// key's, one damaged in some seeds, some holding futures), links of every kind, a view and an
+// event on u, a record user. The suite runs again at 1 MiB.
+TEST(IdCondition, PropertyAgreesWithThePipelineAtOneMebibyte) {
+  const auto text_of = [](test::StoredRng& rng) {
+    static const std::vector<std::string> pieces = {"a", "é", "__", "id", "\"", "x9"};
+    return test::random_pieces(rng, pieces);
+  };
+  const test::StoredValueKinds kinds{.table = "u", .text = text_of};
+  std::uint64_t dropped = 0;
+  for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+    test::StoredRng rng(seed);
+    const test::TempDir dir;
+    auto db = std::shared_ptr<tolvane::kvs::rocksdb::Db>(tolvane::kvs::rocksdb::Db::open(dir.sub("store")).value());
+    test::QueryStore store(db);
+    must(store,
+         "DEFINE TABLE u SCHEMALESS PERMISSIONS FOR select WHERE n != 1;"
+         "DEFINE TABLE named AS SELECT count() AS c FROM u GROUP ALL;"
+         "DEFINE EVENT noted ON u WHEN $event = 'CREATE' THEN (CREATE log SET at = $after.id);"
+         "FOR $i IN [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26] {"
+         "  CREATE type::thing('u', $i) SET n = $i - 4 * math::floor($i / 4), name = 'u ' + <string> $i RETURN NONE };"
+         "CREATE u:⟨x⟩, u:['k', 2] SET n = 2 RETURN NONE; CREATE u:31 SET n = <future> { 2 } RETURN NONE;");
+    {
+      auto tx = tolvane::kvs::Transaction::begin(db, true).value();
+      for (std::int64_t i = 27; i <= 60; ++i) {
+        sql::Object o;
+        for (std::uint64_t n = rng() % 4; n > 0; --n) o.entries.insert_or_assign(text_of(rng), test::random_stored_value(rng, 3, kinds));
+        // Some records hold another record's id, or an id that is no record id.
+        const std::uint64_t pick = rng() % 8;
+        const Value id = pick == 0   ? Value(sql::Thing{"u", sql::Id(static_cast<std::int64_t>(rng() % 40))})
+                         : pick == 1 ? Value(sql::Thing{"u", sql::Id(std::string("7"))})
+                         : pick == 2 ? test::random_stored_value(rng, 1, kinds)
+                                     : Value(sql::Thing{"u", sql::Id(i)});
+        if (pick != 3) o.entries.insert_or_assign("id", id);
+        const auto key = tolvane::key::thing_key_new("test", "test", "u", sql::Id(i)).encode().value();
+        ASSERT_TRUE(tx.set(key, sql::stored::document_to_stored_bytes(Value(std::move(o))).value()).has_value());
+      }
+      if (seed % 3 == 0) {
+        const auto key = tolvane::key::thing_key_new("test", "test", "u", sql::Id(std::int64_t{61})).encode().value();
+        const std::vector<std::uint8_t> damaged = {1, 9, 7, 0xFF};
+        ASSERT_TRUE(tx.set(key, damaged).has_value());
+      }
+      ASSERT_TRUE(tx.commit().has_value());
+    }
+    const std::vector<std::string> links = {"u:3", "u:7", "u:⟨7⟩", "u:⟨x⟩", "u:['k', 2]", "w:1", "'u:3'", "NONE", "u:31",
+                                            "u:45"};
+    std::string outer;
+    for (int i = 1; i <= 12; ++i) outer += fmt::format("CREATE s:{} SET link = {} RETURN NONE;", i, links[rng() % links.size()]);
+    must(store, outer);
+    const std::vector<std::string> queries = {
+        "SELECT (SELECT VALUE name FROM u WHERE id = $parent.link) FROM s",
+        "SELECT (SELECT * FROM u WHERE $parent.link = id) AS found FROM s",
+        fmt::format("SELECT * FROM u WHERE id = u:{}", rng() % 62),
+        fmt::format("SELECT VALUE id FROM u WHERE id = u:{} LIMIT 1 START {}", rng() % 62, rng() % 2),
+        "SELECT count() FROM u WHERE id = u:7 GROUP ALL",
+        fmt::format("LET $to = {{ a: u:{} }}; SELECT n FROM u WHERE id = $to.a", rng() % 62),
+        "SELECT * FROM named WHERE id = named:[]",
+        "SELECT * FROM u, s WHERE id = s:2",
+    };
+    for (const std::string& q : queries) {
+      for (const bool as_user : {false, true}) {
+        const Outcome reference = run_in_pipeline(store, q, as_user);
+        const Outcome got = run(store, q, as_user);
+        dropped += got.dropped;
+        EXPECT_EQ(got.answers, reference.answers) << "seed " << seed << (as_user ? " as a record user: " : ": ") << q;
+        if (as_user) {
+          EXPECT_EQ(got.dropped, 0u) << q;
+        }
+      }
+    }
+  }
+  EXPECT_GT(dropped, 0u);
+}
+
+}  // namespace engine_dbs_id_condition_test
