@@ -6,7 +6,8 @@
 // index's rebuild and write and a change feed, one commit of many records passed over in its
 // change feed (or refused there by its versionstamp), groups of large values, long words under a
 // search index, statements of thousands of records into a search index (whose writers are written
-// out as they pass their share) and the writes that follow a word of thousands of characters.
+// out as they pass their share), the writes that follow a word of thousands of characters, and
+// the diffs of small edits in long texts (inside, far apart, at both ends) and their patches.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -117,6 +118,20 @@ std::string inserted(const std::string& tb, int from, int count) {
   return "INSERT INTO " + tb + " [" + list + "] RETURN NONE";
 }
 
+// A text of `size` characters of numbers and blanks, whose every stretch of a dozen characters
+// stands once.
+std::string numbered_text(std::size_t size) {
+  std::string out;
+  for (int i = 0; out.size() < size; ++i) out += std::to_string(i) + " ";
+  out.resize(size);
+  return out;
+}
+
+// Two small edits far apart: a character replaced at 10,000, words inserted at 60,001.
+constexpr const char* kTwoFarEdits =
+    "SET t = string::slice(t, 0, 10000) + 'X' + string::slice(t, 10001, 50000) + 'new words' + string::slice(t, 60001) "
+    "RETURN DIFF";
+
 struct Case {
   const char* what;
   std::function<std::string()> setup;   // run at the process budget, or at 8 `budget` above 1 MiB
@@ -207,6 +222,29 @@ const std::vector<Case>& cases() {
         "abcdefghijabcdef\n' }]]",
         "[[{ op: 'change', path: '/t', value: '@@ -1,29 +1,26 @@\n abcdefghij\n-abc\n defghijabcdefghi\n' }]]",
         "60006"}},
+      // So do edits far apart, and one at each end: the kept runs between them are cut out.
+      {"RETURN DIFF of two edits far apart and of one at each end of 70,000 characters",
+       [] { return "CREATE dg:1 SET t = string::repeat('abcdefghij', 7000) RETURN NONE;"; },
+       {std::string("UPDATE dg:1 ") + kTwoFarEdits,
+        "UPDATE dg:1 SET t = 'Y' + string::slice(t, 1, string::len(t) - 2) + 'Z' RETURN DIFF", "RETURN string::len(dg:1.t)"},
+       {"[[{ op: 'change', path: '/t', value: '@@ -9985,33 +9985,33 @@\n efghijabcdefghij\n-a\n+X\n bcdefghijabcdefg\n"
+        "@@ -59986,32 +59986,41 @@\n fghijabcdefghija\n+new words\n bcdefghijabcdefg\n' }]]",
+        "[[{ op: 'change', path: '/t', value: '@@ -1,29 +1,29 @@\n-a\n+Y\n bcdefghijabcdefghijabcdefghi\n"
+        "@@ -69981,29 +69981,29 @@\n bcdefghijabcdefghijabcdefghi\n-j\n+Z\n' }]]",
+        "70009"}},
+      // The diff of edits far apart applies back as it came.
+      {"PATCH of its own RETURN DIFF of two edits far apart in 70,000 characters",
+       [] {
+         const std::string text = numbered_text(70000);
+         return "CREATE dp:1 SET t = '" + text + "' RETURN NONE; CREATE dq:1 SET t = '" + text + "' RETURN NONE;";
+       },
+       {std::string("UPDATE dp:1 ") + kTwoFarEdits,
+        "UPDATE dq:1 PATCH [{ op: 'change', path: '/t', value: '@@ -9993,17 +9993,17 @@\\n 20 2221 \\n-2\\n+X\\n 222 "
+        "2223\\n@@ -59994,16 +59994,25 @@\\n 50 11851\\n+new words\\n  11852 1\\n' }] RETURN NONE",
+        "RETURN dq:1.t == dp:1.t"},
+       {"[[{ op: 'change', path: '/t', value: '@@ -9993,17 +9993,17 @@\n 20 2221 \n-2\n+X\n 222 2223\n"
+        "@@ -59994,16 +59994,25 @@\n 50 11851\n+new words\n  11852 1\n' }]]",
+        "[]", "true"}},
       // A patch's change of three characters found at its place costs the hunk, not the text.
       {"PATCH change of three characters on 60,000 characters",
        [] { return "CREATE pt:1 SET t = string::repeat('abcdefghij', 6000) RETURN NONE;"; },
