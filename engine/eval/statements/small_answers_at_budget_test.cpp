@@ -7,7 +7,8 @@
 // change feed (or refused there by its versionstamp), groups of large values, long words under a
 // search index, statements of thousands of records into a search index (whose writers are written
 // out as they pass their share), the writes that follow a word of thousands of characters, and
-// the diffs of small edits in long texts (inside, far apart, at both ends) and their patches.
+// the diffs of small edits in long texts (inside, far apart, at both ends) and their patches, and
+// splits of many records that a group or a sort follows.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -132,6 +133,20 @@ constexpr const char* kTwoFarEdits =
     "SET t = string::slice(t, 0, 10000) + 'X' + string::slice(t, 10001, 50000) + 'new words' + string::slice(t, 60001) "
     "RETURN DIFF";
 
+// Records 1 to `count` of table `tb`, in INSERTs of 200: g, half the number; v, seven times it
+// modulo 1000; k, a pair of it modulo 5 and 3 (which SPLIT k makes two rows of).
+std::string split_rows(const std::string& tb, int count) {
+  std::string out;
+  for (int first = 1; first <= count; first += 200) {
+    std::string list;
+    for (int i = first; i <= count && i < first + 200; ++i) {
+      list += fmt::format("{}{{ id: {}, g: {}, v: {}, k: [{}, {}] }}", i == first ? "" : ", ", i, i / 2, i * 7 % 1000, i % 5, i % 3);
+    }
+    out += "INSERT INTO " + tb + " [" + list + "] RETURN NONE;\n";
+  }
+  return out;
+}
+
 struct Case {
   const char* what;
   std::function<std::string()> setup;   // run at the process budget, or at 8 `budget` above 1 MiB
@@ -252,6 +267,16 @@ const std::vector<Case>& cases() {
         "RETURN NONE",
         "RETURN [string::slice(pt:1.t, 29996, 10), string::len(pt:1.t)]"},
        {"[]", "['ghijXYZdef', 60000]"}},
+      // A split that a group follows folds its rows into the groups as it makes them; a split
+      // that a sort of three fields follows holds each row's fields compared alone beside its
+      // stored form.
+      {"SPLIT then GROUP BY over 1,600 records", [] { return split_rows("sk", 1600); },
+       {"SELECT k, count() AS c, math::max(v) AS m FROM sk SPLIT k GROUP BY k"},
+       {"[{ c: 853, k: 0, m: 998 }, { c: 854, k: 1, m: 997 }, { c: 853, k: 2, m: 999 }, { c: 320, k: 3, m: 996 }, "
+        "{ c: 320, k: 4, m: 998 }]"}},
+      {"SPLIT then ORDER BY three fields over 800 records", [] { return split_rows("so", 800); },
+       {"SELECT k, v, g FROM so SPLIT k ORDER BY v DESC, g, k LIMIT 3"},
+       {"[{ g: 357, k: 0, v: 998 }, { g: 357, k: 4, v: 998 }, { g: 285, k: 1, v: 997 }]"}},
       // A unique index's entry key of a text near the record bound is held once at a time, by a
       // rebuild and an update as by a create.
       {"DEFINE INDEX UNIQUE and UPDATE over a text of 170 kB",
