@@ -94,12 +94,17 @@ class StretchSearch {
     }
     if (shorter == 1) return replaced(a, b);
     if (check_lines && ca > 100 && cb > 100 && !(one_line_of_bytes(a) && one_line_of_bytes(b))) return line_mode(a, b);
-    const IndexedCharacters ia(a);
-    const IndexedCharacters ib(b);
-    const auto at = middle_snake_of(ia, ib, budget_);
-    if (!at) return replaced(a, b);  // as the bisection does
-    const std::size_t xa = ia.byte_of(static_cast<std::size_t>(at->first));
-    const std::size_t yb = ib.byte_of(static_cast<std::size_t>(at->second));
+    // The notes of the characters go before the halves are searched.
+    std::size_t xa = 0;
+    std::size_t yb = 0;
+    {
+      const IndexedCharacters ia(a);
+      const IndexedCharacters ib(b);
+      const auto at = middle_snake_of(ia, ib, budget_);
+      if (!at) return replaced(a, b);  // as the bisection does
+      xa = ia.byte_of(static_cast<std::size_t>(at->first));
+      yb = ib.byte_of(static_cast<std::size_t>(at->second));
+    }
     Diffs diffs = diff(a.substr(0, xa), b.substr(0, yb), false);
     Diffs rest = diff(a.substr(xa), b.substr(yb), false);
     diffs.insert(diffs.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));

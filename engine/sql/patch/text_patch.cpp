@@ -240,6 +240,85 @@ std::optional<std::string> middle_patch(std::string_view before, std::string_vie
   return hunks_text({std::move(hunk)});
 }
 
+// The text the hunks so far leave, as two pieces: the second text up to where the last hunk
+// ended, then the first text from there (a kept run of at least a few characters starts the
+// second piece in both texts, so the pieces read together as each reads alone).
+struct Joined {
+  std::string_view head;
+  std::string_view tail;
+  std::size_t size() const { return head.size() + tail.size(); }
+  std::string bytes(std::size_t from, std::size_t to) const {
+    std::string out;
+    if (from < head.size()) out.append(head.substr(from, std::min(to, head.size()) - from));
+    if (to > head.size()) {
+      const std::size_t at = std::max(from, head.size()) - head.size();
+      out.append(tail.substr(at, to - head.size() - at));
+    }
+    return out;
+  }
+};
+
+// The first (or the last) place where `pattern` stands in the joined text as characters: within
+// either piece, or across the join.
+std::size_t joined_place(const Joined& t, std::string_view pattern, bool last) {
+  const std::size_t h = t.head.size();
+  const auto in_head = [&]() { return last ? last_place(t.head, pattern) : first_place(t.head, pattern); };
+  const auto in_tail = [&]() {
+    const std::size_t at = last ? last_place(t.tail, pattern) : first_place(t.tail, pattern);
+    return at == std::string_view::npos ? at : h + at;
+  };
+  const auto across = [&]() -> std::size_t {
+    if (pattern.size() < 2 || h == 0 || t.tail.empty()) return std::string_view::npos;
+    // The bytes around the join, with a character's length more on each side (where the places'
+    // ends are told).
+    const std::size_t from = h > pattern.size() + 3 ? h - pattern.size() - 3 : 0;
+    const std::string window = t.bytes(from, std::min(t.size(), h + pattern.size() + 3));
+    std::size_t found = std::string_view::npos;
+    for (std::size_t p = window.find(pattern); p != std::string::npos; p = window.find(pattern, p + 1)) {
+      const std::size_t at = from + p;
+      if (at >= h || at + pattern.size() <= h) continue;
+      if ((from > 0 && p < 3) || !starts_character(window, p) || !starts_character(window, p + pattern.size())) continue;
+      found = at;
+      if (!last) break;
+    }
+    return found;
+  };
+  // In the order the places stand: the head's, those across the join, the tail's.
+  std::size_t at = last ? in_tail() : in_head();
+  if (at == std::string_view::npos) at = across();
+  if (at == std::string_view::npos) at = last ? in_head() : in_tail();
+  return at;
+}
+
+// context_of over the joined text: the same widening, its uniqueness asked of the whole joined
+// text, its steps taken in the bytes around the hunk (no context reaches further).
+std::pair<std::string, std::string> joined_context_of(const Joined& t, std::size_t start, std::size_t length,
+                                                      std::size_t characters_of_hunk) {
+  constexpr std::size_t kAround = 256;  // bytes: past the widest context of characters of four bytes
+  const std::size_t from = start > kAround ? start - kAround : 0;
+  const std::size_t to = std::min(t.size(), start + length + kAround);
+  const std::string window = t.bytes(from, to);
+  const std::size_t at = start - from;
+  constexpr std::size_t kWidest = kMatchMaxBits - kPatchMargin - kPatchMargin;
+  const auto around = [&](std::size_t padding) {
+    const std::size_t a = retreat(window, at, padding);
+    const std::size_t b = advance(window, at + length, padding);
+    return std::string_view(window).substr(a, b - a);
+  };
+  std::size_t padding = 0;
+  if (characters_of_hunk < kWidest) {
+    std::string_view pattern = around(0);
+    while (characters(pattern) < kWidest && joined_place(t, pattern, false) != joined_place(t, pattern, true)) {
+      padding += kPatchMargin;
+      pattern = around(padding);
+    }
+  }
+  padding += kPatchMargin;
+  const std::size_t a = retreat(window, at, padding);
+  const std::size_t b = advance(window, at + length, padding);
+  return {window.substr(a, at - a), window.substr(at + length, b - at - length)};
+}
+
 // The characters and the bytes a run of a cut diff stands for: its own, and those of its cuts.
 struct RunSize {
   Index characters = 0;
@@ -266,7 +345,8 @@ RunSize size_of(const Text& run, const std::vector<Cut>& cuts) {
 
 // The hunks of a cut diff, as make_hunks makes them from the whole diff: the same runs and counts,
 // each hunk's context found, from the bytes, in the text the hunks before it leave (the first
-// text, then the second one's start up to where the last hunk ended and the first one's rest).
+// text, then the second one's start up to where the last hunk ended and the first one's rest,
+// read as two pieces).
 // Nothing when a hunk would hold a cut run.
 std::optional<std::string> hunks_of_cut_diffs(std::string_view before, std::string_view after, CutDiffs cut) {
   Diffs& diffs = cut.diffs;
@@ -274,14 +354,13 @@ std::optional<std::string> hunks_of_cut_diffs(std::string_view before, std::stri
   Hunk hunk;
   Index count1 = 0, count2 = 0;
   std::size_t byte1 = 0, byte2 = 0;  // where the runs so far end in the first and the second text
-  std::string prepatch_own;
-  std::string_view prepatch = before;
+  Joined prepatch{before, {}};
   std::size_t prepatch_from1 = 0;  // the byte of the first text where prepatch takes it up again
   std::size_t prepatch_to2 = 0;    // ... after this many bytes of the second text
   std::size_t hunk_byte = 0;       // the hunk's first text's start in prepatch, and its bytes
   std::size_t hunk_bytes = 0;
   const auto add_context = [&]() {
-    const auto [pre, post] = context_of(prepatch, hunk_byte, hunk_bytes, static_cast<std::size_t>(hunk.length1));
+    const auto [pre, post] = joined_context_of(prepatch, hunk_byte, hunk_bytes, static_cast<std::size_t>(hunk.length1));
     Text prefix = decode(pre);
     Text suffix = decode(post);
     hunk.start1 -= len(prefix);
@@ -317,10 +396,7 @@ std::optional<std::string> hunks_of_cut_diffs(std::string_view before, std::stri
       hunks.push_back(std::move(hunk));
       hunk = Hunk();
       if (x + 1 != diffs.size()) {
-        prepatch_own.clear();
-        prepatch_own.append(after.substr(0, byte2));
-        prepatch_own.append(before.substr(byte1));
-        prepatch = prepatch_own;
+        prepatch = Joined{after.substr(0, byte2), before.substr(byte1)};
         prepatch_from1 = byte1;
         prepatch_to2 = byte2;
       }

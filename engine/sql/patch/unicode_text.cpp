@@ -95,12 +95,15 @@ std::size_t retreat(std::string_view s, std::size_t at, std::size_t n) {
 }
 
 IndexedCharacters::IndexedCharacters(std::string_view s) : s_(s) {
+  ascii_ = std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii_) {
+    total_ = s.size();
+    return;
+  }
   for (std::size_t i = 0; i < s.size(); i += decode_one(s, i).bytes) {
     if (total_ % kEvery == 0) notes_.push_back(i);
-    if (static_cast<unsigned char>(s[i]) >= 0x80) ascii_ = false;
     ++total_;
   }
-  if (ascii_) notes_ = {};
 }
 
 std::size_t IndexedCharacters::byte_of(std::size_t i) const {
