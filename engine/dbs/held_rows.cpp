@@ -22,6 +22,17 @@ double order_random_unit() {
   return static_cast<double>(generator() >> 11) * 0x1.0p-53;
 }
 
+namespace {
+
+// The one field an ORDER BY item's path names, where it names nothing else.
+const sql::Ident* one_field(const sql::Order& o) {
+  if (o.order.parts.size() != 1) return nullptr;
+  const auto* f = std::get_if<sql::Part::Field>(&o.order.parts.front());
+  return f != nullptr ? &f->name : nullptr;
+}
+
+}  // namespace
+
 HeldRows::HeldRows(const sql::Orders* orders) : orders_(orders) {}
 HeldRows::HeldRows(HeldRows&&) noexcept = default;
 HeldRows& HeldRows::operator=(HeldRows&&) noexcept = default;
@@ -58,22 +69,62 @@ void HeldRows::compact(Row& row) {
   scratch_.clear();
   if (!sql::stored::value_revisioned_write(value, scratch_)) return;  // held as it is
   // A row is kept stored only when its bytes and the parts its sort compares take less than its
-  // value: a row that is mostly one long text, sorted by it, is held as it came.
+  // value: a row that is mostly one long text, sorted by it, is held as it came. Each part's own
+  // place is not counted: the row keeps a place per ORDER BY item either way.
   const std::uint64_t stored = scratch_.size();
   std::vector<sql::Value> keys(row.keys.begin(), row.keys.end() - 1);
   std::uint64_t keys_held = 0;
+  std::uint32_t bare = 0;
+  std::uint32_t absent = 0;
   if (orders_ != nullptr) {
+    const auto* object = std::get_if<sql::Object>(&value.variant());
     for (std::size_t i = 0; i < orders_->orders.size(); ++i) {
       const sql::Order& o = orders_->orders[i];
       if (o.random) continue;
-      keys[i] = sql::value_compare_key_at_path(value, o.order.parts);
-      keys_held += sql::held_size_up_to(keys[i], 2 * stored);
+      const sql::Ident* field = one_field(o);
+      if (object != nullptr && field != nullptr && i < 32) {
+        bare |= std::uint32_t{1} << i;
+        const auto at = object->entries.find(field->value);
+        if (at == object->entries.end()) {
+          absent |= std::uint32_t{1} << i;
+        } else {
+          keys[i] = at->second;
+        }
+      } else {
+        keys[i] = sql::value_compare_key_at_path(value, o.order.parts);
+      }
+      const std::uint64_t part = sql::held_size_up_to(keys[i], 2 * stored + sizeof(sql::Value));
+      keys_held += part > sizeof(sql::Value) ? part - sizeof(sql::Value) : 0;
     }
   }
   if (!sql::held_size_exceeds(value, stored + keys_held)) return;
   // One block of the row's own size: the scratch buffer grows once and serves every row.
   row.bytes.assign(scratch_.begin(), scratch_.end());
   row.keys = std::move(keys);
+  row.bare = bare;
+  row.absent = absent;
+}
+
+std::partial_ordering HeldRows::compare(const Row& a, const Row& b, std::size_t i, const sql::Order& o) {
+  const std::uint32_t bit = i < 32 ? std::uint32_t{1} << i : 0;
+  const bool bare_a = (a.bare & bit) != 0;
+  const bool bare_b = (b.bare & bit) != 0;
+  if (bare_a && bare_b) {
+    // Two objects along one field: the one that has it goes after; both: their values compared.
+    const bool has_a = (a.absent & bit) == 0;
+    const bool has_b = (b.absent & bit) == 0;
+    if (has_a && has_b) return sql::value_compare_at_path(a.keys[i], b.keys[i], {}, o.collate, o.numeric);
+    return has_a ? std::partial_ordering::greater : has_b ? std::partial_ordering::less : std::partial_ordering::equivalent;
+  }
+  if (!bare_a && !bare_b) return sql::value_compare_at_path(a.key(i), b.key(i), o.order.parts, o.collate, o.numeric);
+  // A bare part beside a whole value: its one-field object again, for this comparison.
+  const auto object_of = [&](const Row& r) {
+    sql::Object out;
+    if ((r.absent & bit) == 0) out.entries.try_emplace(one_field(o)->value, r.keys[i]);
+    return sql::Value(std::move(out));
+  };
+  if (bare_a) return sql::value_compare_at_path(object_of(a), b.key(i), o.order.parts, o.collate, o.numeric);
+  return sql::value_compare_at_path(a.key(i), object_of(b), o.order.parts, o.collate, o.numeric);
 }
 
 void HeldRows::sort() {
@@ -86,9 +137,9 @@ void HeldRows::sort() {
       if (o.random) {
         r = sql::value_partial_cmp(a.keys[i], b.keys[i]);
       } else if (o.direction) {
-        r = sql::value_compare_at_path(a.key(i), b.key(i), o.order.parts, o.collate, o.numeric);
+        r = compare(a, b, i, o);
       } else {
-        r = sql::value_compare_at_path(b.key(i), a.key(i), o.order.parts, o.collate, o.numeric);
+        r = compare(b, a, i, o);
       }
       if (r == std::partial_ordering::less) return true;
       if (r == std::partial_ordering::greater) return false;

@@ -13,7 +13,8 @@
 //   TRY(rows.hand_on(out, 0, rows.size()));
 //
 // A stored row keeps, per ORDER BY item in clause order, the part of its value the item compares
-// (sql::value_compare_key_at_path); a row kept as it came is compared on its value; a RAND() item
+// (sql::value_compare_key_at_path; for a path of one field over an object, that field's value
+// alone); a row kept as it came is compared on its value; a RAND() item
 // keeps the one draw it is sorted by. A value the
 // stored form refuses (nested past what it writes) is held as it is. A row's stored form is its
 // value exactly, so a row handed on is the value added.
@@ -21,6 +22,7 @@
 // Ownership: owns its rows; the orders are borrowed and must outlive it. Threads: one at a time.
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -67,9 +69,16 @@ class HeldRows {
   struct Row {
     std::vector<std::uint8_t> bytes;  // empty: the value is held as it is, as the last key
     std::vector<sql::Value> keys;     // per ORDER BY item: a RAND() draw, or a stored row's part
+    // The items (of the first 32) whose part is the value of the one field their path names in the
+    // row's object, alone (NONE where the object has no such field, marked in `absent`): it
+    // compares as the object of that one field would, without the object.
+    std::uint32_t bare = 0;
+    std::uint32_t absent = 0;
     // What ORDER BY item `i` (not a RAND() one) compares: the value itself, or its part.
     const sql::Value& key(std::size_t i) const { return bytes.empty() ? keys.back() : keys[i]; }
   };
+  // ORDER BY item `i`'s comparison of two rows, ascending.
+  static std::partial_ordering compare(const Row& a, const Row& b, std::size_t i, const sql::Order& o);
   // Whether the statement's memory account holds more than its share of the budget.
   static bool past_share();
   // The row's value written into its stored form, unless it is there or the form refuses it.

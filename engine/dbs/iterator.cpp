@@ -150,14 +150,14 @@ Result<sql::Value> Iterator::output(const Frame& caller, const IterationStatemen
   }
 
   // The stages run under the caller's context: the child may have been stopped by now.
+  // A split that a group follows folds its copies into the groups as it makes them: it holds the
+  // groups' running state, not the copies.
   if (select != nullptr && select->split) {
-    TRY(output_split(frame, *select->split, select->order && !select->group ? &*select->order : nullptr));
+    if (select->group) fold.emplace(*select);
+    TRY(output_split(frame, *select->split, select->order && !select->group ? &*select->order : nullptr,
+                     fold ? &*fold : nullptr));
   }
-  if (fold) {
-    results = TRY(fold->finish(frame));
-  } else if (select != nullptr && select->group) {
-    TRY(output_group(frame, *select));
-  }
+  if (fold) results = TRY(fold->finish(frame));
   if (held_) {
     TRY(hand_on_held());
   } else if (select != nullptr && select->order) {

@@ -114,15 +114,12 @@ class Iterator {
   // never fails. FETCH (iterator_fetch.cpp): per path and value, the record ids along the path are replaced by their
   // records. A failing write or fetch ends the stage with its error.
   // Held rows come out of it held again, with the keys of `sorted_after` when that is given (the
-  // sort that follows), else in `results`.
-  Result<void> output_split(const Frame& frame, const sql::Splits& splits, const sql::Orders* sorted_after = nullptr);
+  // sort that follows), else in `results`; where `grouped` is given (the GROUP stage that
+  // follows), the last path's copies are folded into it as they are made instead.
+  Result<void> output_split(const Frame& frame, const sql::Splits& splits, const sql::Orders* sorted_after = nullptr,
+                            GroupFold* grouped = nullptr);
   void output_order(const sql::Orders& orders);
   Result<void> output_fetch(const Frame& frame, const sql::Fetchs& fetchs);
-  // The GROUP stage (iterator_group.cpp) after SPLIT: `results` (projected values) become one
-  // object per group, groups in ascending key order, aggregate fields folded over the group's
-  // members and the other fields taken from its first member. A failing read, call or write is
-  // the error. Without SPLIT, output folds each answer into its group as it comes instead.
-  Result<void> output_group(const Frame& frame, const sql::SelectStatement& select);
 
  private:
   // How many answers an ordered statement with a LIMIT keeps while it collects: limit plus start,

@@ -1,4 +1,4 @@
-// The GROUP stage: GroupFold (iterator_group.h), and the stage over collected values after SPLIT.
+// The GROUP stage: GroupFold (iterator_group.h).
 #include "engine/dbs/iterator_group.h"
 
 #include <algorithm>
@@ -11,7 +11,6 @@
 #include "engine/cnf/value_budget.h"
 #include "engine/dbs/context.h"
 #include "engine/dbs/frame.h"
-#include "engine/dbs/iterator.h"
 #include "engine/dbs/options.h"
 #include "engine/eval/compute.h"
 #include "engine/eval/computes_to_itself.h"
@@ -474,16 +473,6 @@ Result<std::vector<sql::Value>> GroupFold::finish(const Frame& frame) {
   }
   groups_.clear();
   return out;
-}
-
-Result<void> Iterator::output_group(const Frame& frame, const sql::SelectStatement& select) {
-  std::vector<sql::Value> taken = std::move(results);
-  results.clear();
-  GroupFold fold(select);
-  for (sql::Value& r : taken) fold.add(frame, std::move(r));
-  taken.clear();
-  results = TRY(fold.finish(frame));
-  return {};
 }
 
 }  // namespace tolvane::dbs

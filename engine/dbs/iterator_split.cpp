@@ -6,6 +6,7 @@
 
 #include "engine/dbs/frame.h"
 #include "engine/dbs/iterator.h"
+#include "engine/dbs/iterator_group.h"
 #include "engine/eval/paths/path.h"
 #include "engine/sql/ast/idiom.h"
 #include "engine/sql/ast/split.h"
@@ -34,7 +35,8 @@ Result<void> split_one(const Frame& frame, std::span<const sql::Part> path, sql:
 
 }  // namespace
 
-Result<void> Iterator::output_split(const Frame& frame, const sql::Splits& splits, const sql::Orders* sorted_after) {
+Result<void> Iterator::output_split(const Frame& frame, const sql::Splits& splits, const sql::Orders* sorted_after,
+                                   GroupFold* grouped) {
   // Each path works on what the paths before it gave.
   for (std::size_t p = 0; p < splits.splits.size(); ++p) {
     const std::span<const sql::Part> path = splits.splits[p].value.parts;
@@ -49,6 +51,8 @@ Result<void> Iterator::output_split(const Frame& frame, const sql::Splits& split
       const auto keep = [&](sql::Value c) -> Result<void> {
         if (next) {
           next->add(std::move(c));
+        } else if (grouped != nullptr) {
+          grouped->add(frame, std::move(c));
         } else {
           results.push_back(std::move(c));
         }
@@ -60,8 +64,13 @@ Result<void> Iterator::output_split(const Frame& frame, const sql::Splits& split
     }
     std::vector<sql::Value> taken = std::move(results);
     results.clear();
+    const bool last = p + 1 == splits.splits.size();
     const auto keep = [&](sql::Value c) -> Result<void> {
-      results.push_back(std::move(c));
+      if (last && grouped != nullptr) {
+        grouped->add(frame, std::move(c));
+      } else {
+        results.push_back(std::move(c));
+      }
       return {};
     };
     for (sql::Value& r : taken) TRY(split_one(frame, path, std::move(r), keep));

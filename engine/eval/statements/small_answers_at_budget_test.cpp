@@ -6,7 +6,9 @@
 // index's rebuild and write and a change feed, one commit of many records passed over in its
 // change feed (or refused there by its versionstamp), groups of large values, long words under a
 // search index, statements of thousands of records into a search index (whose writers are written
-// out as they pass their share) and the writes that follow a word of thousands of characters.
+// out as they pass their share), the writes that follow a word of thousands of characters, and
+// the diffs of small edits in long texts (inside, far apart, at both ends) and their patches, and
+// splits of many records that a group or a sort follows.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -117,6 +119,34 @@ std::string inserted(const std::string& tb, int from, int count) {
   return "INSERT INTO " + tb + " [" + list + "] RETURN NONE";
 }
 
+// A text of `size` characters of numbers and blanks, whose every stretch of a dozen characters
+// stands once.
+std::string numbered_text(std::size_t size) {
+  std::string out;
+  for (int i = 0; out.size() < size; ++i) out += std::to_string(i) + " ";
+  out.resize(size);
+  return out;
+}
+
+// Two small edits far apart: a character replaced at 10,000, words inserted at 60,001.
+constexpr const char* kTwoFarEdits =
+    "SET t = string::slice(t, 0, 10000) + 'X' + string::slice(t, 10001, 50000) + 'new words' + string::slice(t, 60001) "
+    "RETURN DIFF";
+
+// Records 1 to `count` of table `tb`, in INSERTs of 200: g, half the number; v, seven times it
+// modulo 1000; k, a pair of it modulo 5 and 3 (which SPLIT k makes two rows of).
+std::string split_rows(const std::string& tb, int count) {
+  std::string out;
+  for (int first = 1; first <= count; first += 200) {
+    std::string list;
+    for (int i = first; i <= count && i < first + 200; ++i) {
+      list += fmt::format("{}{{ id: {}, g: {}, v: {}, k: [{}, {}] }}", i == first ? "" : ", ", i, i / 2, i * 7 % 1000, i % 5, i % 3);
+    }
+    out += "INSERT INTO " + tb + " [" + list + "] RETURN NONE;\n";
+  }
+  return out;
+}
+
 struct Case {
   const char* what;
   std::function<std::string()> setup;   // run at the process budget, or at 8 `budget` above 1 MiB
@@ -207,6 +237,29 @@ const std::vector<Case>& cases() {
         "abcdefghijabcdef\n' }]]",
         "[[{ op: 'change', path: '/t', value: '@@ -1,29 +1,26 @@\n abcdefghij\n-abc\n defghijabcdefghi\n' }]]",
         "60006"}},
+      // So do edits far apart, and one at each end: the kept runs between them are cut out.
+      {"RETURN DIFF of two edits far apart and of one at each end of 70,000 characters",
+       [] { return "CREATE dg:1 SET t = string::repeat('abcdefghij', 7000) RETURN NONE;"; },
+       {std::string("UPDATE dg:1 ") + kTwoFarEdits,
+        "UPDATE dg:1 SET t = 'Y' + string::slice(t, 1, string::len(t) - 2) + 'Z' RETURN DIFF", "RETURN string::len(dg:1.t)"},
+       {"[[{ op: 'change', path: '/t', value: '@@ -9985,33 +9985,33 @@\n efghijabcdefghij\n-a\n+X\n bcdefghijabcdefg\n"
+        "@@ -59986,32 +59986,41 @@\n fghijabcdefghija\n+new words\n bcdefghijabcdefg\n' }]]",
+        "[[{ op: 'change', path: '/t', value: '@@ -1,29 +1,29 @@\n-a\n+Y\n bcdefghijabcdefghijabcdefghi\n"
+        "@@ -69981,29 +69981,29 @@\n bcdefghijabcdefghijabcdefghi\n-j\n+Z\n' }]]",
+        "70009"}},
+      // The diff of edits far apart applies back as it came.
+      {"PATCH of its own RETURN DIFF of two edits far apart in 70,000 characters",
+       [] {
+         const std::string text = numbered_text(70000);
+         return "CREATE dp:1 SET t = '" + text + "' RETURN NONE; CREATE dq:1 SET t = '" + text + "' RETURN NONE;";
+       },
+       {std::string("UPDATE dp:1 ") + kTwoFarEdits,
+        "UPDATE dq:1 PATCH [{ op: 'change', path: '/t', value: '@@ -9993,17 +9993,17 @@\\n 20 2221 \\n-2\\n+X\\n 222 "
+        "2223\\n@@ -59994,16 +59994,25 @@\\n 50 11851\\n+new words\\n  11852 1\\n' }] RETURN NONE",
+        "RETURN dq:1.t == dp:1.t"},
+       {"[[{ op: 'change', path: '/t', value: '@@ -9993,17 +9993,17 @@\n 20 2221 \n-2\n+X\n 222 2223\n"
+        "@@ -59994,16 +59994,25 @@\n 50 11851\n+new words\n  11852 1\n' }]]",
+        "[]", "true"}},
       // A patch's change of three characters found at its place costs the hunk, not the text.
       {"PATCH change of three characters on 60,000 characters",
        [] { return "CREATE pt:1 SET t = string::repeat('abcdefghij', 6000) RETURN NONE;"; },
@@ -214,6 +267,16 @@ const std::vector<Case>& cases() {
         "RETURN NONE",
         "RETURN [string::slice(pt:1.t, 29996, 10), string::len(pt:1.t)]"},
        {"[]", "['ghijXYZdef', 60000]"}},
+      // A split that a group follows folds its rows into the groups as it makes them; a split
+      // that a sort of three fields follows holds each row's fields compared alone beside its
+      // stored form.
+      {"SPLIT then GROUP BY over 1,600 records", [] { return split_rows("sk", 1600); },
+       {"SELECT k, count() AS c, math::max(v) AS m FROM sk SPLIT k GROUP BY k"},
+       {"[{ c: 853, k: 0, m: 998 }, { c: 854, k: 1, m: 997 }, { c: 853, k: 2, m: 999 }, { c: 320, k: 3, m: 996 }, "
+        "{ c: 320, k: 4, m: 998 }]"}},
+      {"SPLIT then ORDER BY three fields over 800 records", [] { return split_rows("so", 800); },
+       {"SELECT k, v, g FROM so SPLIT k ORDER BY v DESC, g, k LIMIT 3"},
+       {"[{ g: 357, k: 0, v: 998 }, { g: 357, k: 4, v: 998 }, { g: 285, k: 1, v: 997 }]"}},
       // A unique index's entry key of a text near the record bound is held once at a time, by a
       // rebuild and an update as by a create.
       {"DEFINE INDEX UNIQUE and UPDATE over a text of 170 kB",

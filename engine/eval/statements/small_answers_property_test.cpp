@@ -6,8 +6,11 @@
 // RELATE with small answers, SELECTs with WHERE, GROUP BY, ORDER BY (of small rows) and FETCH,
 // RETURN DIFF, DEFINE and REMOVE of tables, views and indexes of every kind, SHOW CHANGES and
 // transactions. Between them, drawn from a generator of their own (so the other texts are drawn
-// as ever), statements of many records into a table under a SEARCH index: FOR statements of up to
-// 1,500 creates, UPDATEs and DELETEs over the table, its rebuild, and searches. Every text whose answers' text at the default budget is under an eighth of 1 MiB
+// as ever), statements of many records into tables under a SEARCH index, under an MTREE index and
+// feeding a min/max view: FOR statements of up to 1,500 creates, UPDATEs and DELETEs over the
+// tables, the search index's rebuild, searches, nearest neighbours, the view's groups, and sorts
+// and splits of a table's every record. Every text whose answers' text at the default budget is
+// under an eighth of 1 MiB
 // must answer the same on both (a write's answer is always small, so the twins hold the same
 // records throughout); a failure names its seed and prints the texts run.
 #include <gtest/gtest.h>
@@ -159,7 +162,9 @@ class Draw {
   std::mt19937_64 rng_;
 };
 
-// The statements of many records into table s, under its SEARCH index s_w.
+// The statements of many records: into table s, under its SEARCH index s_w; into table mt, under
+// its MTREE index mt_p; into table src, which feeds the min/max view mm; then searches, nearest
+// neighbours, the view's groups, and sorts and splits of all the records of src.
 class ManyRecords {
  public:
   explicit ManyRecords(std::uint64_t seed) : rng_(seed ^ 0x5eed5) {}
@@ -170,45 +175,96 @@ class ManyRecords {
     return std::string(kWords[below(4)]) + " x" + std::to_string(below(300)) + " " + kWords[below(4)];
   }
 
+  // One FOR statement creating records of `tb`, numbered from the table's next id on, one for each
+  // record of seq up to a drawn count, each SET `fields` (of $i, the seq record, and $k, the id).
+  std::string creates(const std::string& tb, std::size_t& next_id, const std::string& fields) {
+    const std::size_t count = 1 + below(1500);
+    const std::size_t from = next_id;
+    next_id += count;
+    return "FOR $i IN (SELECT VALUE id FROM seq WHERE n <= " + std::to_string(count) + ") { LET $k = $i.n + " +
+           std::to_string(from) + "; CREATE type::thing('" + tb + "', $k) SET " + fields + " RETURN NONE; }";
+  }
+
+  // The tables take turns; each turn draws one of six texts of its table, a third of them
+  // creates.
   std::string text() {
-    switch (below(8)) {
+    const std::size_t kind = below(6);
+    switch (turn_++ % 3) {
       case 0:
+        switch (kind) {
+          case 0:
+          case 1: return creates("s", next_s_, "n = $i.m, w = '" + words() + " ' + $i.x");
+          case 2: return "UPDATE s SET w = w + ' " + words() + "' WHERE n = " + std::to_string(below(5)) + " RETURN NONE";
+          case 3:
+            return "DELETE s WHERE n = " + std::to_string(below(5)) + " AND w @@ 'x" + std::to_string(below(300)) + "' RETURN NONE";
+          case 4: return "REMOVE INDEX s_w ON s; DEFINE INDEX s_w ON s FIELDS w SEARCH ANALYZER words BM25";
+          default:
+            return "SELECT count() AS c, math::sum(n) AS m FROM s WHERE w @@ '" + std::string(below(2) ? "alpha" : "x") +
+                   std::to_string(below(300)) + "' GROUP ALL";
+        }
+      // Points on a lattice, asked for off it, so that no two of the nearest lie at one distance.
       case 1:
-      case 2: {
-        // Records numbered from next_id_ on, one for each record of seq up to `count`.
-        const std::size_t count = 1 + below(1500);
-        const std::size_t from = next_id_;
-        next_id_ += count;
-        return "FOR $i IN (SELECT VALUE id FROM seq WHERE n <= " + std::to_string(count) + ") { CREATE type::thing('s', $i.n + " +
-               std::to_string(from) + ") SET n = $i.m, w = '" + words() + " ' + $i.x RETURN NONE; }";
-      }
-      case 3: return "UPDATE s SET w = w + ' " + words() + "' WHERE n = " + std::to_string(below(5)) + " RETURN NONE";
-      case 4: return "DELETE s WHERE n = " + std::to_string(below(5)) + " AND w @@ 'x" + std::to_string(below(300)) + "' RETURN NONE";
-      case 5: return "REMOVE INDEX s_w ON s; DEFINE INDEX s_w ON s FIELDS w SEARCH ANALYZER words BM25";
+        switch (kind) {
+          case 0:
+          case 1: return creates("mt", next_mt_, "p = [$k, $i.m], n = $i.m");
+          case 2: return "UPDATE mt SET p = [p[0], p[1] + 5] WHERE n = " + std::to_string(below(5)) + " RETURN NONE";
+          case 3:
+            return "DELETE mt WHERE n = " + std::to_string(below(5)) + " AND p[0] < " + std::to_string(below(3000)) + " RETURN NONE";
+          default:
+            return "SELECT meta::id(id) AS i, p FROM mt WHERE p <|" + std::to_string(1 + below(5)) + "|> [" +
+                   std::to_string(below(3000)) + ".37, " + std::to_string(below(9)) + ".11] ORDER BY i";
+        }
+      // Groups of src by g, one for every one to four records; their extremes moved and left by
+      // many records.
       default:
-        return "SELECT count() AS c, math::sum(n) AS m FROM s WHERE w @@ '" + std::string(below(2) ? "alpha" : "x") +
-               std::to_string(below(300)) + "' GROUP ALL";
+        switch (kind) {
+          case 0:
+          case 1:
+            return creates("src", next_src_, "g = math::floor($k / " + std::to_string(1 + below(4)) + "), v = $i.r, k = [$i.m, $i.h]");
+          case 2:
+            return below(2) ? "UPDATE src SET v = 1000 - v WHERE g < " + std::to_string(below(2000)) + " RETURN NONE"
+                            : "DELETE src WHERE v < " + std::to_string(below(200)) + " RETURN NONE";
+          case 3:
+            return "SELECT count() AS c, math::sum(c) AS n, math::min(lo) AS lo, math::max(hi) AS hi, math::sum(lo) AS s, "
+                   "math::sum(hi) AS t FROM mm GROUP ALL";
+          // Sorts: of every record, kept to the first few; of a few groups; of a split slice (a
+          // split holds its rows till the sort has them all).
+          case 4:
+            return below(2) ? "SELECT g, v FROM src ORDER BY v, g LIMIT " + std::to_string(1 + below(4))
+                            : "SELECT math::floor(g / 100) AS b, math::max(v) AS m, count() AS c FROM src GROUP BY b "
+                              "ORDER BY m DESC, b LIMIT 3";
+          default:
+            return below(2) ? "SELECT k, count() AS c, math::max(v) AS m FROM src SPLIT k GROUP BY k"
+                            : "SELECT k, v, g FROM src WHERE g < 200 SPLIT k ORDER BY v DESC, g, k LIMIT 3";
+        }
     }
   }
 
  private:
   std::mt19937_64 rng_;
-  std::size_t next_id_ = 1;
+  std::size_t next_s_ = 1;
+  std::size_t next_mt_ = 1;
+  std::size_t next_src_ = 1;
+  std::size_t turn_ = 0;
 };
 
 const char* const kSchema =
     "DEFINE TABLE r SCHEMALESS CHANGEFEED 1h;"
     "DEFINE ANALYZER words TOKENIZERS blank;"
     "DEFINE INDEX r_n ON r FIELDS n;"
-    "DEFINE INDEX s_w ON s FIELDS w SEARCH ANALYZER words BM25;";
+    "DEFINE INDEX s_w ON s FIELDS w SEARCH ANALYZER words BM25;"
+    "DEFINE INDEX mt_p ON mt FIELDS p MTREE DIMENSION 2;"
+    "DEFINE TABLE mm AS SELECT g, math::min(v) AS lo, math::max(v) AS hi, count() AS c FROM src GROUP BY g;";
 
 // The records whose fields drive ManyRecords's FOR statements (which list no record in their text).
-// Each holds n, its number, m, that modulo 5, and x, one of 300 words.
+// Each holds n, its number, m, that modulo 5, h, modulo 3, r, seven times it modulo 1000, and x,
+// one of 300 words.
 std::string numbers() {
   std::string list;
   for (int i = 1; i <= 1500; ++i) {
     list += (i == 1 ? "" : ", ") + std::string("{ id: ") + std::to_string(i) + ", n: " + std::to_string(i) +
-            ", m: " + std::to_string(i % 5) + ", x: 'x" + std::to_string(i * 7 % 300) + "' }";
+            ", m: " + std::to_string(i % 5) + ", h: " + std::to_string(i % 3) + ", r: " + std::to_string(i * 7 % 1000) +
+            ", x: 'x" + std::to_string(i * 7 % 300) + "' }";
   }
   return "INSERT INTO seq [" + list + "] RETURN NONE;";
 }

@@ -239,6 +239,15 @@ Diffs compute(Text a, Text b, bool check_lines, DiffBudget& budget) {
 
 }  // namespace
 
+Diffs diff_compute(Text a, Text b, bool check_lines, DiffBudget& budget) {
+  return compute(std::move(a), std::move(b), check_lines, budget);
+}
+
+std::optional<std::pair<Index, Index>> middle_snake_of(const IndexedCharacters& a, const IndexedCharacters& b,
+                                                       DiffBudget& budget) {
+  return middle_snake(a, b, budget);
+}
+
 Diffs diff_main(const Text& a, const Text& b, bool check_lines, DiffBudget& budget) {
   if (a == b) {
     if (a.empty()) return {};

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -60,6 +61,13 @@ Diffs diff_main(const Text& a, const Text& b, bool check_lines, DiffBudget& budg
 bool search_finds_no_snake(std::string_view a, std::string_view b, DiffBudget& budget);
 // The same over the characters of any two texts, decoded only as far as the search looks.
 bool search_finds_no_snake_in_characters(std::string_view a, std::string_view b, DiffBudget& budget);
+// The runs of two texts that share no common start or end, as the diff finds them once it has cut
+// those off (the search by the line pass, the bisection or a text within the other).
+Diffs diff_compute(Text a, Text b, bool check_lines, DiffBudget& budget);
+// Where the bisection's middle snake of two texts meets, read from their bytes: the same place,
+// at the same cost in steps, as over the texts decoded; nothing where the search finds none.
+std::optional<std::pair<Index, Index>> middle_snake_of(const IndexedCharacters& a, const IndexedCharacters& b,
+                                                       DiffBudget& budget);
 // The same, taking both texts: the runs are made of them, so the diff holds no more than they do.
 Diffs diff_taking(Text a, Text b, bool check_lines, DiffBudget& budget);
 inline Diffs diff_main(const Text& a, const Text& b, bool check_lines) {

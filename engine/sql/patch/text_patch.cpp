@@ -11,6 +11,7 @@
 #include "engine/sql/patch/hunk.h"
 #include "engine/sql/patch/hunk_apply.h"
 #include "engine/sql/patch/hunk_text.h"
+#include "engine/sql/patch/stretch_diff.h"
 #include "engine/sql/patch/text_match.h"
 #include "engine/sql/patch/text_diff.h"
 #include "engine/sql/patch/unicode_text.h"
@@ -33,6 +34,9 @@ std::string_view text_patch_error_name(TextPatchError error) {
 }
 
 namespace {
+
+// Texts shorter than this (both together, in bytes) are diffed whole: they cost little either way.
+constexpr std::size_t kStretchesFrom = 8192;
 
 // Whether the end of `a` equals the start of `b` over some length cut where characters start in
 // both, of `least` characters or more: rolling hashes of both, each match checked byte by byte,
@@ -236,6 +240,212 @@ std::optional<std::string> middle_patch(std::string_view before, std::string_vie
   return hunks_text({std::move(hunk)});
 }
 
+// The text the hunks so far leave, as two pieces: the second text up to where the last hunk
+// ended, then the first text from there (a kept run of at least a few characters starts the
+// second piece in both texts, so the pieces read together as each reads alone).
+struct Joined {
+  std::string_view head;
+  std::string_view tail;
+  std::size_t size() const { return head.size() + tail.size(); }
+  std::string bytes(std::size_t from, std::size_t to) const {
+    std::string out;
+    if (from < head.size()) out.append(head.substr(from, std::min(to, head.size()) - from));
+    if (to > head.size()) {
+      const std::size_t at = std::max(from, head.size()) - head.size();
+      out.append(tail.substr(at, to - head.size() - at));
+    }
+    return out;
+  }
+};
+
+// The first (or the last) place where `pattern` stands in the joined text as characters: within
+// either piece, or across the join.
+std::size_t joined_place(const Joined& t, std::string_view pattern, bool last) {
+  const std::size_t h = t.head.size();
+  const auto in_head = [&]() { return last ? last_place(t.head, pattern) : first_place(t.head, pattern); };
+  const auto in_tail = [&]() {
+    const std::size_t at = last ? last_place(t.tail, pattern) : first_place(t.tail, pattern);
+    return at == std::string_view::npos ? at : h + at;
+  };
+  const auto across = [&]() -> std::size_t {
+    if (pattern.size() < 2 || h == 0 || t.tail.empty()) return std::string_view::npos;
+    // The bytes around the join, with a character's length more on each side (where the places'
+    // ends are told).
+    const std::size_t from = h > pattern.size() + 3 ? h - pattern.size() - 3 : 0;
+    const std::string window = t.bytes(from, std::min(t.size(), h + pattern.size() + 3));
+    std::size_t found = std::string_view::npos;
+    for (std::size_t p = window.find(pattern); p != std::string::npos; p = window.find(pattern, p + 1)) {
+      const std::size_t at = from + p;
+      if (at >= h || at + pattern.size() <= h) continue;
+      if ((from > 0 && p < 3) || !starts_character(window, p) || !starts_character(window, p + pattern.size())) continue;
+      found = at;
+      if (!last) break;
+    }
+    return found;
+  };
+  // In the order the places stand: the head's, those across the join, the tail's.
+  std::size_t at = last ? in_tail() : in_head();
+  if (at == std::string_view::npos) at = across();
+  if (at == std::string_view::npos) at = last ? in_head() : in_tail();
+  return at;
+}
+
+// context_of over the joined text: the same widening, its uniqueness asked of the whole joined
+// text, its steps taken in the bytes around the hunk (no context reaches further).
+std::pair<std::string, std::string> joined_context_of(const Joined& t, std::size_t start, std::size_t length,
+                                                      std::size_t characters_of_hunk) {
+  constexpr std::size_t kAround = 256;  // bytes: past the widest context of characters of four bytes
+  const std::size_t from = start > kAround ? start - kAround : 0;
+  const std::size_t to = std::min(t.size(), start + length + kAround);
+  const std::string window = t.bytes(from, to);
+  const std::size_t at = start - from;
+  constexpr std::size_t kWidest = kMatchMaxBits - kPatchMargin - kPatchMargin;
+  const auto around = [&](std::size_t padding) {
+    const std::size_t a = retreat(window, at, padding);
+    const std::size_t b = advance(window, at + length, padding);
+    return std::string_view(window).substr(a, b - a);
+  };
+  std::size_t padding = 0;
+  if (characters_of_hunk < kWidest) {
+    std::string_view pattern = around(0);
+    while (characters(pattern) < kWidest && joined_place(t, pattern, false) != joined_place(t, pattern, true)) {
+      padding += kPatchMargin;
+      pattern = around(padding);
+    }
+  }
+  padding += kPatchMargin;
+  const std::size_t a = retreat(window, at, padding);
+  const std::size_t b = advance(window, at + length, padding);
+  return {window.substr(a, at - a), window.substr(at + length, b - at - length)};
+}
+
+// The characters and the bytes a run of a cut diff stands for: its own, and those of its cuts.
+struct RunSize {
+  Index characters = 0;
+  std::size_t bytes = 0;
+};
+
+RunSize size_of(const Text& run, const std::vector<Cut>& cuts) {
+  RunSize out;
+  std::string one;
+  for (const char32_t c : run) {
+    if (is_cut_mark(c)) {
+      const Cut& cut = cuts[c - kCutMark];
+      out.characters += cut.characters;
+      out.bytes += cut.bytes;
+      continue;
+    }
+    one.clear();
+    encode_to(c, one);
+    ++out.characters;
+    out.bytes += one.size();
+  }
+  return out;
+}
+
+// The hunks of a cut diff, as make_hunks makes them from the whole diff: the same runs and counts,
+// each hunk's context found, from the bytes, in the text the hunks before it leave (the first
+// text, then the second one's start up to where the last hunk ended and the first one's rest,
+// read as two pieces).
+// Nothing when a hunk would hold a cut run.
+std::optional<std::string> hunks_of_cut_diffs(std::string_view before, std::string_view after, CutDiffs cut) {
+  Diffs& diffs = cut.diffs;
+  std::vector<Hunk> hunks;
+  Hunk hunk;
+  Index count1 = 0, count2 = 0;
+  std::size_t byte1 = 0, byte2 = 0;  // where the runs so far end in the first and the second text
+  Joined prepatch{before, {}};
+  std::size_t prepatch_from1 = 0;  // the byte of the first text where prepatch takes it up again
+  std::size_t prepatch_to2 = 0;    // ... after this many bytes of the second text
+  std::size_t hunk_byte = 0;       // the hunk's first text's start in prepatch, and its bytes
+  std::size_t hunk_bytes = 0;
+  const auto add_context = [&]() {
+    const auto [pre, post] = joined_context_of(prepatch, hunk_byte, hunk_bytes, static_cast<std::size_t>(hunk.length1));
+    Text prefix = decode(pre);
+    Text suffix = decode(post);
+    hunk.start1 -= len(prefix);
+    hunk.start2 -= len(prefix);
+    hunk.length1 += len(prefix) + len(suffix);
+    hunk.length2 += len(prefix) + len(suffix);
+    if (!prefix.empty()) hunk.diffs.insert(hunk.diffs.begin(), {Op::kEqual, std::move(prefix)});
+    if (!suffix.empty()) hunk.diffs.push_back({Op::kEqual, std::move(suffix)});
+  };
+  for (std::size_t x = 0; x < diffs.size(); ++x) {
+    Diff& d = diffs[x];
+    const Op op = d.op;
+    const RunSize size = size_of(d.text, cut.cuts);
+    const Index length = size.characters;
+    if (hunk.diffs.empty() && op != Op::kEqual) {
+      hunk.start1 = count1;
+      hunk.start2 = count2;
+      hunk_byte = prepatch_to2 + (byte1 - prepatch_from1);
+      hunk_bytes = 0;
+    }
+    const bool joins = op != Op::kEqual || (length <= 2 * kPatchMargin && !hunk.diffs.empty() && x + 1 != diffs.size());
+    if (joins) {
+      if (holds_cut_mark(d.text)) return std::nullopt;
+      if (op != Op::kInsert) {
+        hunk.length1 += length;
+        hunk_bytes += size.bytes;
+      }
+      if (op != Op::kDelete) hunk.length2 += length;
+      hunk.diffs.push_back(std::move(d));  // (runs are read once)
+    }
+    if (op == Op::kEqual && length >= 2 * kPatchMargin && !hunk.diffs.empty()) {
+      add_context();
+      hunks.push_back(std::move(hunk));
+      hunk = Hunk();
+      if (x + 1 != diffs.size()) {
+        prepatch = Joined{after.substr(0, byte2), before.substr(byte1)};
+        prepatch_from1 = byte1;
+        prepatch_to2 = byte2;
+      }
+      count1 = count2;
+    }
+    if (op != Op::kInsert) {
+      count1 += length;
+      byte1 += size.bytes;
+    }
+    if (op != Op::kDelete) {
+      count2 += length;
+      byte2 += size.bytes;
+    }
+  }
+  if (!hunk.diffs.empty()) {
+    add_context();
+    hunks.push_back(std::move(hunk));
+  }
+  return hunks_text(hunks);
+}
+
+// The patch of two long texts made from the stretches around their edits (stretch_diff.h): the
+// runs the diff of the whole texts gives, with each long kept run between the edits cut down to
+// its ends, cleaned up as the whole runs are, then written as hunks whose context is found in the
+// bytes. A cut run's ends are kept longer than any edit may grow (and searched again with longer
+// ends where one may grow past them); nothing when no run was cut (the general road holds no
+// more then), an edit may grow past a few thousand characters, or the clean-ups may have read a
+// cut run past its ends.
+std::optional<std::string> stretches_patch(std::string_view before, std::string_view after,
+                                           const std::function<bool()>& should_stop) {
+  constexpr Index kLongestEdit = 8192;
+  std::size_t keep = 256;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    DiffBudget budget(should_stop);
+    CutDiffs cut = diff_of_stretches(before, after, keep, budget);
+    if (cut.cuts.empty() || cut.unsure) return std::nullopt;
+    const Index longest = std::max(cut.longest_edit, longest_edit_bound(cut.diffs));
+    if (static_cast<Index>(keep) <= longest + 16) {
+      if (longest > kLongestEdit) return std::nullopt;
+      keep = static_cast<std::size_t>(longest) * 2 + 64;
+      continue;
+    }
+    if (cut.diffs.size() > 2) cleanup_semantic(cut.diffs);
+    if (!cut_runs_read_at_their_ends_only(cut.diffs)) return std::nullopt;
+    return hunks_of_cut_diffs(before, after, std::move(cut));
+  }
+  return std::nullopt;
+}
+
 // `text` with the hunks applied, from its bytes, where each hunk in turn finds its text exactly at
 // its own place (as the text stands after the hunks before it): the general road then takes that
 // place at once and writes the hunk's second text over it, so only the hunks are decoded. A first
@@ -292,7 +502,16 @@ std::string text_patch_make(std::string_view before, std::string_view after,
   if (before == after) return "";
   if (auto replaced = replaced_patch(before, after, should_stop)) return std::move(*replaced);
   if (auto middle = middle_patch(before, after, should_stop)) return std::move(*middle);
+  if (before.size() + after.size() >= kStretchesFrom) {
+    if (auto stretches = stretches_patch(before, after, should_stop)) return std::move(*stretches);
+  }
   return text_patch_make_by_characters(before, after, should_stop);
+}
+
+std::optional<std::string> text_patch_make_by_stretches(std::string_view before, std::string_view after,
+                                                        const std::function<bool()>& should_stop) {
+  if (before == after) return "";
+  return stretches_patch(before, after, should_stop);
 }
 
 std::string text_patch_make_by_characters(std::string_view before, std::string_view after,

@@ -18,6 +18,7 @@
 
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,13 @@ std::string text_patch_make(std::string_view before, std::string_view after,
 // and tests compare them.
 std::string text_patch_make_by_characters(std::string_view before, std::string_view after,
                                           const std::function<bool()>& should_stop = {});
+
+// The same patch, made from the stretches around the edits: the long kept runs between them are
+// read from the bytes and held by their ends only, so a few small edits far apart in a long text
+// cost their stretches. Nothing where that road cannot show that its patch is the one the whole
+// texts give (text_patch_make then takes the general road); tests compare the two.
+std::optional<std::string> text_patch_make_by_stretches(std::string_view before, std::string_view after,
+                                                        const std::function<bool()>& should_stop = {});
 
 // `text` with the hunks of `patch` applied; hunks that match nowhere near their place are passed
 // over. Fails only when the patch text cannot be read. Hunks that each find their text exactly at

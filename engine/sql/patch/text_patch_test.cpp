@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -274,6 +275,60 @@ TEST(TextPatch, AnEditInsideLongCommonEndsIsThePatchOfTheWholeTexts) {
     EXPECT_EQ(applied(patch, before), after) << "round " << round << " (seed 4242)";
     if (HasFailure()) return;
   }
+}
+
+// Edits apart in a long text, at both its ends, side by side or many, are made from the stretches
+// around them: the patch is the one made over the whole texts' characters, whatever the texts
+// repeat (runs the clean-ups may slide an edit along, lines, characters of several bytes, bytes
+// that are no UTF-8), equal or empty texts included, and applies (seeded; the seed is printed on
+// failure).
+TEST(TextPatch, EditsApartInALongTextAreThePatchOfTheWholeTexts) {
+  std::mt19937 rng(4545);
+  const std::vector<std::vector<std::string>> alphabets = {
+      {"abcdefghij"}, {"a", "b"}, {"ab", "ab", "c", "d", "e"}, {"the ", "cat ", "sat ", "on ", "mat "},
+      {"a", " ", "\n", "b", "c"}, {"\xC3\xA9", "\xE2\x82\xAC", "x", "\xF0\x9F\x98\x80"}, {"\xA9", "\xC3", "b", "q"},
+      {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "-"}};
+  const auto piece = [&](std::size_t n, const std::vector<std::string>& alphabet) {
+    std::string out;
+    while (out.size() < n) out += alphabet[rng() % alphabet.size()];
+    return out;
+  };
+  std::size_t by_stretches = 0;
+  for (int round = 0; round < 240; ++round) {
+    const std::vector<std::string>& alphabet = alphabets[static_cast<std::size_t>(round) % alphabets.size()];
+    const std::size_t size = round % 20 == 0 ? rng() % 50 : 4000 + rng() % 16000;
+    const std::string before = piece(size, alphabet);
+    std::string after = before;
+    // Edits of up to five characters removed and inserted, of the text's alphabet or another:
+    // none, one at each end, a few far apart, a few side by side, or many.
+    const unsigned kind = static_cast<unsigned>(rng() % 5);
+    const std::size_t edits = kind == 0 ? 0 : kind == 1 ? 2 : kind == 4 ? 10 + rng() % 30 : 2 + rng() % 3;
+    std::size_t near = rng() % (after.size() + 1);
+    for (std::size_t e = 0; e < edits; ++e) {
+      std::size_t at = kind == 1 ? (e == 0 ? 0 : after.size()) : kind == 3 ? near + rng() % 20 : rng() % (after.size() + 1);
+      at = std::min(at, after.size());
+      const std::vector<std::string>& own = rng() % 3 == 0 ? alphabets[rng() % alphabets.size()] : alphabet;
+      std::size_t cut = std::min<std::size_t>(rng() % 6, after.size() - at);
+      if (kind == 1 && e == 1) {  // the last characters
+        cut = std::min<std::size_t>(1 + rng() % 5, after.size());
+        at = after.size() - cut;
+      }
+      after = after.substr(0, at) + piece(rng() % 6, own) + after.substr(at + cut);
+      near = std::min(near, after.size());
+    }
+    const std::string whole = text_patch_make_by_characters(before, after);
+    const std::optional<std::string> stretches = text_patch_make_by_stretches(before, after);
+    if (stretches) {
+      ++by_stretches;
+      EXPECT_EQ(*stretches, whole) << "round " << round << " (seed 4545)";
+    }
+    const std::string patch = text_patch_make(before, after);
+    EXPECT_EQ(patch, whole) << "round " << round << " (seed 4545)";
+    EXPECT_EQ(applied(patch, before), after) << "round " << round << " (seed 4545)";
+    if (HasFailure()) return;
+  }
+  // Most rounds of long texts are made from their stretches.
+  EXPECT_GT(by_stretches, 120u);
 }
 
 // A patch whose hunks each find their text at their own place is applied from the text's bytes;

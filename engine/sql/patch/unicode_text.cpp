@@ -94,6 +94,44 @@ std::size_t retreat(std::string_view s, std::size_t at, std::size_t n) {
   return at;
 }
 
+IndexedCharacters::IndexedCharacters(std::string_view s) : s_(s) {
+  ascii_ = std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii_) {
+    total_ = s.size();
+    return;
+  }
+  for (std::size_t i = 0; i < s.size(); i += decode_one(s, i).bytes) {
+    if (total_ % kEvery == 0) notes_.push_back(i);
+    ++total_;
+  }
+}
+
+std::size_t IndexedCharacters::byte_of(std::size_t i) const {
+  if (i >= total_) return s_.size();
+  if (ascii_) return i;
+  std::size_t at;
+  std::size_t from;
+  if (i >= last_index_ && i - last_index_ < kEvery) {
+    from = last_index_;
+    at = last_byte_;
+  } else if (i < last_index_ && last_index_ - i <= 4) {
+    from = i;
+    at = retreat(s_, last_byte_, last_index_ - i);
+  } else {
+    from = i / kEvery * kEvery;
+    at = notes_[i / kEvery];
+  }
+  for (; from < i; ++from) at += decode_one(s_, at).bytes;
+  last_index_ = i;
+  last_byte_ = at;
+  return at;
+}
+
+char32_t IndexedCharacters::operator[](std::size_t i) const {
+  if (ascii_) return static_cast<unsigned char>(s_[i]);
+  return decode_one(s_, byte_of(i)).cp;
+}
+
 void encode_to(char32_t cp, std::string& out) {
   if (cp >= kRawByte + 0x80 && cp <= kRawByte + 0xFF) {
     out.push_back(static_cast<char>(cp - kRawByte));

@@ -72,6 +72,27 @@ class CharactersOnDemand {
   mutable std::size_t head_end_;
   mutable std::size_t tail_begin_;
 };
+// The characters of a text read by index from its bytes, anywhere in it: the byte of every 64th
+// character is noted once, and a read steps from the nearest note or from the last read, so a
+// search that walks along a long text holds a note per 64 characters, not the text decoded.
+// Not thread-safe (a read moves its place).
+class IndexedCharacters {
+ public:
+  explicit IndexedCharacters(std::string_view s);
+  std::size_t size() const { return total_; }
+  char32_t operator[](std::size_t i) const;
+  // Where character `i` starts (the text's end for i == size()).
+  std::size_t byte_of(std::size_t i) const;
+
+ private:
+  static constexpr std::size_t kEvery = 64;
+  std::string_view s_;
+  bool ascii_ = true;
+  std::size_t total_ = 0;
+  std::vector<std::size_t> notes_;  // the byte of character k * kEvery
+  mutable std::size_t last_index_ = 0;
+  mutable std::size_t last_byte_ = 0;
+};
 void encode_to(char32_t cp, std::string& out);
 std::string encode(const Text& t);
 
