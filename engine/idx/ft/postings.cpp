@@ -136,6 +136,13 @@ Result<BTreeStatistics> Postings::statistics(kvs::Transaction& tx) const {
   return btree_.gather_statistics(tx, store_);
 }
 
+Result<void> Postings::write_out(kvs::Transaction& tx) {
+  TRY(apply_pending(tx));
+  TRY(write_out_trie_tree(tx, btree_, store_, state_key_, wrote_out_));
+  wrote_out_ = false;
+  return {};
+}
+
 Result<void> Postings::finish(kvs::Transaction& tx) {
   TRY(apply_pending(tx));
   TRY(finish_trie_tree(tx, btree_, store_, state_key_, wrote_out_));

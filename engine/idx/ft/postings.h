@@ -13,8 +13,8 @@
 //
 // While the list goes in, the leaves it changes wait in the tree store: once they pass their share
 // of the budget (store_share), the list stops between two leaves, the store writes its nodes into
-// the transaction and goes on over a fresh private cache (TreeStore::write_out), and the rest of
-// the list goes in from there. A list touching every leaf of a large tree so holds a few leaves at
+// the transaction (but those it keeps, up to the cap its owner sets) and goes on over a fresh
+// private cache (TreeStore::write_out), and the rest of the list goes in from there. A list touching every leaf of a large tree so holds a few leaves at
 // once, not the tree. The tree's state is written at finish, as ever; nothing reads the nodes
 // written before then but this writer (a read of the index has the writer finished first).
 #pragma once
@@ -42,8 +42,13 @@ class Postings {
   Result<void> remove_posting(kvs::Transaction& tx, TermId term, DocId doc);
   Result<BTreeStatistics> statistics(kvs::Transaction& tx) const;
   Result<void> finish(kvs::Transaction& tx);
+  // finish, going on afterwards with an empty list and the nodes the store kept.
+  Result<void> write_out(kvs::Transaction& tx);
 
   const TrieTree& btree() const { return btree_; }
+  // What a write-out keeps of the tree's nodes (TreeStore::set_keep_cap), and what it kept.
+  void set_keep_cap(std::size_t bytes) { store_.set_keep_cap(bytes); }
+  std::size_t kept_bytes() const { return store_.kept_bytes(); }
   std::size_t pending_changes() const { return pending_.size(); }
   // How many times the store wrote its nodes out while the list went in, since the writer opened.
   std::size_t store_write_outs() const { return store_write_outs_; }
