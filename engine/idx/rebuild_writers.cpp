@@ -171,8 +171,8 @@ Result<void> RebuildWriters::write_out_near_budget(kvs::SharedTransaction& txn, 
   take_back(*g);
   if (spoiled_) return finish_in(*g);
   ++write_outs_;
-  // A full-text writer writes out and goes on with what its trees keep, half the share at most; an
-  // MTREE writer is finished and let go, the next record opening it anew.
+  // A full-text writer writes out and goes on with what its trees keep, a quarter of the share at
+  // most; an MTREE writer is finished and let go, the next record opening it anew.
   std::vector<Kept> kept = std::move(kept_);
   kept_.clear();
   std::int64_t keeps = 0;
@@ -184,7 +184,7 @@ Result<void> RebuildWriters::write_out_near_budget(kvs::SharedTransaction& txn, 
       }
       continue;
     }
-    k.full_text->set_keep_cap(static_cast<std::size_t>(share / 2));
+    k.full_text->set_keep_cap(static_cast<std::size_t>(share / 4));
     if (auto done = k.full_text->write_out(*g); !done) {
       kept_.clear();
       return finish_failed(std::move(done));

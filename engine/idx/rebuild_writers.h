@@ -7,7 +7,7 @@
 // Nothing is written before finish, except when what the writers hold passes its share of the
 // statement's memory budget after a record (write_out_near_budget): they then write out what
 // they hold. A full-text writer goes on from there with an empty hold but for the tree nodes it
-// keeps (at most half the share, counted as held; the changed ones among them written later), so
+// keeps (at most a quarter of the share, counted as held; the changed ones among them written later), so
 // the next records do not read and decode again the leaves the last ones changed; an MTREE
 // writer is let go and the next record opens it anew. What they hold is what the statement's account grew by since they were last written out
 // (from the least it held since, so memory the statement frees meanwhile is not taken for theirs);
@@ -101,8 +101,8 @@ class RebuildWriters final : public kvs::HeldWrites {
   static constexpr std::int64_t share_of(std::uint64_t limit) { return static_cast<std::int64_t>(limit / 8); }
   static constexpr std::int64_t crowded_share_of(std::uint64_t limit) { return static_cast<std::int64_t>(limit / 32); }
   // What a full-text writer's trees may keep across a write-out, of a budget of `limit` bytes:
-  // half the share in force (set again at each write-out).
-  static constexpr std::int64_t keep_share_of(std::uint64_t limit) { return share_of(limit) / 2; }
+  // a quarter of the share in force (set again at each write-out).
+  static constexpr std::int64_t keep_share_of(std::uint64_t limit) { return share_of(limit) / 4; }
   // How many times the writers were written out near the budget since this was made.
   std::size_t write_outs() const { return write_outs_; }
   // What the writers hold by the measure above (0 when none is kept or no account is open).

@@ -271,11 +271,11 @@ void FullTextIndex::set_keep_cap(std::size_t bytes) {
   // no size and are not kept.
   {
     auto guard = postings_->lock.write();
-    postings_->value.set_keep_cap(bytes / 8 * 5);
+    postings_->value.set_keep_cap(bytes / 2);
   }
   {
     auto guard = doc_ids_->lock.write();
-    doc_ids_->value.set_keep_cap(bytes / 4);
+    doc_ids_->value.set_keep_cap(bytes / 8 * 3);
   }
   auto guard = doc_lengths_->lock.write();
   doc_lengths_->value.set_keep_cap(bytes / 8);

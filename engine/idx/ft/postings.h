@@ -5,9 +5,9 @@
 //
 // A writer's changes wait in a list in the order they came, and go into the tree together, sorted
 // by key (the last change of a pair wins): a leaf's run of keys is changed at one descent instead
-// of one descent a key. That is at finish, or once the list holds kPendingChanges, or once its
-// bytes pass their share of the memory budget of the statement running (pending_share: putting
-// them in takes about three times what they hold, for the sort). Nothing reads a write store's
+// of one descent a key. That is at finish, or once the list's bytes reach their share of the
+// memory budget of the statement running (pending_share: putting them in takes about three times
+// what they hold, for the sort), or kPendingChanges with no budget. Nothing reads a write store's
 // tree (reads go through an index opened to read, after the writer's finish), so nothing but
 // finish needs the list applied.
 //
@@ -53,7 +53,7 @@ class Postings {
   // How many times the store wrote its nodes out while the list went in, since the writer opened.
   std::size_t store_write_outs() const { return store_write_outs_; }
 
-  // How many changes wait before they go into the tree (about 2.5 MiB of them).
+  // How many changes wait before they go into the tree where no budget is open (about 2.5 MiB).
   static constexpr std::size_t kPendingChanges = std::size_t{1} << 16;
   // The most bytes the waiting changes may hold under a statement whose budget is `limit`.
   static constexpr std::size_t pending_share(std::uint64_t limit) { return static_cast<std::size_t>(limit / 32); }
