@@ -170,7 +170,6 @@ Result<void> RebuildWriters::write_out_near_budget(kvs::SharedTransaction& txn, 
   auto g = TRY(txn.lock(cancel));
   take_back(*g);
   if (spoiled_) return finish_in(*g);
-  ++write_outs_;
   // A full-text writer writes out and goes on with what its trees keep, a quarter of the share at
   // most; an MTREE writer is finished and let go, the next record opening it anew.
   std::vector<Kept> kept = std::move(kept_);

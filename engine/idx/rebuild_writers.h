@@ -103,8 +103,6 @@ class RebuildWriters final : public kvs::HeldWrites {
   // What a full-text writer's trees may keep across a write-out, of a budget of `limit` bytes:
   // a quarter of the share in force (set again at each write-out).
   static constexpr std::int64_t keep_share_of(std::uint64_t limit) { return share_of(limit) / 4; }
-  // How many times the writers were written out near the budget since this was made.
-  std::size_t write_outs() const { return write_outs_; }
   // What the writers hold by the measure above (0 when none is kept or no account is open).
   std::int64_t held_bytes() const;
   bool holds_writers() const { return !kept_.empty(); }
@@ -140,7 +138,6 @@ class RebuildWriters final : public kvs::HeldWrites {
   std::optional<std::int64_t> since_;
   std::int64_t carried_ = 0;  // what the writers grew by in earlier statements' accounts
   bool spoiled_ = false;
-  std::size_t write_outs_ = 0;
 };
 
 }  // namespace tolvane::idx

@@ -272,10 +272,10 @@ class TreeStore {
 
   // Keeps of the held nodes and the kept ones what fits the cap and hands back the held nodes it
   // lets go (for their writing): inner nodes first (every descent passes them), then the nodes
-  // kept or held on before (those taken out to change first), then the others held. A node once kept so
-  // stays kept: a write that walks the whole tree again and again (the postings' sorted runs)
-  // finds the same share of it decoded each time, where keeping the last nodes met would keep just
-  // those the next walk meets last. A held node removed since is let go unwritten.
+  // kept or held on before (those taken out to change first), then the others held. A node once
+  // kept so stays kept: a write that walks the whole tree again and again (the postings' sorted
+  // runs) finds the same share of it decoded each time, where keeping the last nodes met would
+  // keep just those the next walk meets last. A held node removed since is let go unwritten.
   std::unordered_map<NodeId, StoredNode<N>> shed() {
     std::unordered_map<NodeId, StoredNode<N>> held = std::move(nodes_);
     nodes_.clear();
