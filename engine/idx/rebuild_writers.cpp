@@ -84,6 +84,9 @@ std::int64_t RebuildWriters::held_bytes() const {
 FullTextIndex& RebuildWriters::keep(const kvs::SharedTransaction& txn, std::string index, FullTextIndex writer) {
   // The first writer kept starts the hold (its opening is a small part of it, left out).
   if (kept_.empty()) start_measure();
+  if (const rt::MemoryAccount* account = rt::MemoryAccount::current()) {
+    writer.set_keep_cap(static_cast<std::size_t>(keep_share_of(account->limit())));
+  }
   Kept& k = kept_.emplace_back(Kept{std::move(index), std::move(writer), std::nullopt});
   txn_ = &txn;
   return *k.full_text;
@@ -162,8 +165,51 @@ Result<void> RebuildWriters::write_out_near_budget(kvs::SharedTransaction& txn, 
   if (!since_ || now < *since_) since_ = now;
   const std::int64_t held = held_bytes();
   const bool crowded = now + carried_ > static_cast<std::int64_t>(account->limit() / 2);
-  if (held <= (crowded ? crowded_share_of(account->limit()) : share_of(account->limit()))) return {};
-  return finish(txn, cancel);
+  const std::int64_t share = crowded ? crowded_share_of(account->limit()) : share_of(account->limit());
+  if (held <= share) return {};
+  auto g = TRY(txn.lock(cancel));
+  take_back(*g);
+  if (spoiled_) return finish_in(*g);
+  // A full-text writer writes out and goes on with what its trees keep, a quarter of the share at
+  // most; an MTREE writer is finished and let go, the next record opening it anew.
+  std::vector<Kept> kept = std::move(kept_);
+  kept_.clear();
+  std::int64_t keeps = 0;
+  for (Kept& k : kept) {
+    if (k.mtree) {
+      if (auto done = k.mtree->finish(*g); !done) {
+        kept_.clear();
+        return finish_failed(std::move(done));
+      }
+      continue;
+    }
+    k.full_text->set_keep_cap(static_cast<std::size_t>(share / 4));
+    if (auto done = k.full_text->write_out(*g); !done) {
+      kept_.clear();
+      return finish_failed(std::move(done));
+    }
+    keeps += static_cast<std::int64_t>(k.full_text->kept_bytes());
+    kept_.push_back(std::move(k));
+  }
+  if (kept_.empty()) {
+    ranges_.clear();
+    carried_ = 0;
+    since_.reset();
+    return {};
+  }
+  // What the trees kept counts as held from here on; what the statement grew by for the rest is
+  // behind it.
+  carried_ = 0;
+  since_ = account->held() - keeps;
+  return {};
+}
+
+Result<void> RebuildWriters::finish_failed(Result<void> failure) {
+  ranges_.clear();
+  carried_ = 0;
+  since_.reset();
+  spoiled_ = true;
+  return failure;
 }
 
 }  // namespace tolvane::idx

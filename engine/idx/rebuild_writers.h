@@ -5,13 +5,15 @@
 // its tree stores, and finish writes each of them once, in its last version.
 //
 // Nothing is written before finish, except when what the writers hold passes its share of the
-// statement's memory budget after a record (write_out_near_budget): they are then finished and let
-// go as a whole, and the next record opens them anew with an empty hold. What they hold is what
-// the statement's account grew by since they were last written out (from the least it held since,
-// so memory the statement frees meanwhile is not taken for theirs); their share is an eighth of
-// the budget, or a thirty-second once the statement holds over half of it for all its work. So a
-// statement of any number of records writes its index out every share's worth of records, each
-// write-out costing what it writes, never once a record.
+// statement's memory budget after a record (write_out_near_budget): they then write out what
+// they hold. A full-text writer goes on from there with an empty hold but for the tree nodes it
+// keeps (at most a quarter of the share, counted as held; the changed ones among them written later), so
+// the next records do not read and decode again the leaves the last ones changed; an MTREE
+// writer is let go and the next record opens it anew. What they hold is what the statement's account grew by since they were last written out
+// (from the least it held since, so memory the statement frees meanwhile is not taken for theirs);
+// their share is an eighth of the budget, or a thirty-second once the statement holds over half
+// of it for all its work. So a statement of any number of records writes its index out every
+// share's worth of records, each write-out costing what it writes, never once a record.
 //
 // A step on a carried writer runs under a StepGuard: a step that ends any other way than done()
 // (an error, a refused allocation unwinding through it) may have left its writer half changed, so
@@ -98,6 +100,9 @@ class RebuildWriters final : public kvs::HeldWrites {
   // once the statement holds over half of it.
   static constexpr std::int64_t share_of(std::uint64_t limit) { return static_cast<std::int64_t>(limit / 8); }
   static constexpr std::int64_t crowded_share_of(std::uint64_t limit) { return static_cast<std::int64_t>(limit / 32); }
+  // What a full-text writer's trees may keep across a write-out, of a budget of `limit` bytes:
+  // a quarter of the share in force (set again at each write-out).
+  static constexpr std::int64_t keep_share_of(std::uint64_t limit) { return share_of(limit) / 4; }
   // What the writers hold by the measure above (0 when none is kept or no account is open).
   std::int64_t held_bytes() const;
   bool holds_writers() const { return !kept_.empty(); }
@@ -121,6 +126,8 @@ class RebuildWriters final : public kvs::HeldWrites {
   Kept* find(std::string_view index);
   // finish through the locked transaction, after the hold has ended.
   Result<void> finish_in(kvs::Transaction& tx);
+  // A write-out near the budget failed, its writers let go: the rebuild is spoiled.
+  Result<void> finish_failed(Result<void> failure);
 
   const kvs::SharedTransaction* txn_ = nullptr;
   kvs::SharedTransaction* held_on_ = nullptr;

@@ -429,5 +429,50 @@ TEST(SmallAnswersAtBudget, SearchesAfterWriteOutsAreARebuildsAtOneMebibyte) {
   EXPECT_NE(written_out.front(), "[]");
 }
 
+// A statement's writers written out at 1 MiB go on over the tree nodes they kept: the same
+// records written again after a write-out in the same statement, a search inside it between
+// its writes, blocks that write the same records twice and are cancelled or committed, and the
+// searches after each: every answer, with its scores, is the one the same statements give at the
+// process budget (where nothing is written out before the statement's end).
+TEST(SmallAnswersAtBudget, WritesAfterKeptWriteOutsAnswerAsAtTheWholeBudgetAtOneMebibyte) {
+  std::vector<std::string> searches;
+  for (const char* word : {"w7", "v3", "u0", "u4", "r1", "s2", "none"}) {
+    searches.push_back(fmt::format(
+        "RETURN SELECT meta::id(id) AS i, search::score(1) AS s FROM wk WHERE t @1@ '{}' ORDER BY i", word));
+  }
+  std::vector<std::string> statements = {
+      // One statement: writes, a search of what it wrote, the same records written again.
+      "FOR $k IN [0, 1, 2] { UPDATE wk SET t = t + ' r' + <string> $k WHERE m3 = $k RETURN NONE; "
+      "CREATE log SET k = $k, hits = array::len(SELECT id FROM wk WHERE t @@ 'r0'); "
+      "UPDATE wk SET t = t + ' s' + <string> $k WHERE m3 = $k AND m5 < 3 RETURN NONE; }",
+      "RETURN SELECT k, hits FROM log ORDER BY k",
+      "BEGIN; UPDATE wk SET t = t + ' u' + <string> m5 WHERE m3 = 0 RETURN NONE; "
+      "UPDATE wk SET t = 'u4 ' + t WHERE m3 = 0 AND m5 = 2 RETURN NONE; DELETE wk WHERE m5 = 1 RETURN NONE; CANCEL;",
+  };
+  statements.insert(statements.end(), searches.begin(), searches.end());
+  statements.push_back(
+      "BEGIN; UPDATE wk SET t = t + ' u' + <string> m5 WHERE m3 = 0 RETURN NONE; "
+      "DELETE wk WHERE m5 = 1 AND m3 = 0 RETURN NONE; UPDATE wk SET t = 'u4 ' + t WHERE m3 = 0 AND m5 = 2 RETURN NONE; "
+      "COMMIT;");
+  statements.insert(statements.end(), searches.begin(), searches.end());
+  std::vector<std::vector<std::string>> given;
+  for (const std::uint64_t budget : {kMiB, kWholeBudget}) {
+    test::QueryStore store;
+    for (const Result<sql::Value>& r : store.run(one_word_index("wk", false) + numbers(3000) + "DEFINE TABLE log;")) {
+      ASSERT_TRUE(r.has_value()) << r.error().to_string();
+    }
+    const std::vector<std::string> filled = each_at(store, budget, {short_records("wk")});
+    ASSERT_FALSE(filled.front().starts_with("error")) << filled.front();
+    given.push_back(each_at(store, budget, statements));
+  }
+  ASSERT_EQ(given[0].size(), statements.size());
+  for (std::size_t i = 0; i < statements.size(); ++i) {
+    // A cancelled block answers that its statements were not run.
+    if (!statements[i].ends_with("CANCEL;")) EXPECT_FALSE(given[1][i].starts_with("error")) << statements[i] << ": " << given[1][i];
+    EXPECT_EQ(given[0][i], given[1][i]) << statements[i];
+  }
+  EXPECT_NE(given[1][3], "[]");
+}
+
 }  // namespace engine_eval_statements_small_answers_at_budget_test
 }  // namespace tolvane::eval

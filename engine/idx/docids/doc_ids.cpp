@@ -63,4 +63,14 @@ Result<void> DocIds::finish(kvs::Transaction& tx) {
   return {};
 }
 
+Result<void> DocIds::write_out(kvs::Transaction& tx) {
+  BState raised = btree_.state();
+  ++raised.generation;
+  if (!TRY(store_.write_out(tx, raised.generation))) return {};
+  btree_ = TRY(TrieTree::from_state(raised));
+  state_.btree = raised;
+  TRY(tx.set(state_key_, state_.to_val()));
+  return {};
+}
+
 }  // namespace tolvane::idx

@@ -44,8 +44,14 @@ class DocIds {
   Result<std::optional<DocId>> remove_doc(kvs::Transaction& tx, KeySpan doc_key);
   Result<BTreeStatistics> statistics(kvs::Transaction& tx) const;
   Result<void> finish(kvs::Transaction& tx);
+  // finish in the middle of a write: the store goes on over a private cache at the raised
+  // generation with what it kept, and the freed ids stay known.
+  Result<void> write_out(kvs::Transaction& tx);
 
   const TrieTree& btree() const { return btree_; }
+  // What a write-out keeps of the tree's nodes (TreeStore::set_keep_cap), and what it kept.
+  void set_keep_cap(std::size_t bytes) { store_.set_keep_cap(bytes); }
+  std::size_t kept_bytes() const { return store_.kept_bytes(); }
   const docids::State& state() const { return state_; }
 
  private:

@@ -33,6 +33,16 @@ Result<void> finish_trie_tree(kvs::Transaction& tx, TrieTree& btree, TrieStore& 
   return {};
 }
 
+Result<void> write_out_trie_tree(kvs::Transaction& tx, TrieTree& btree, TrieStore& store, kvs::KeyRef state_key,
+                                 bool wrote_out) {
+  BState raised = btree.state();
+  ++raised.generation;
+  if (!TRY(store.write_out(tx, raised.generation)) && !wrote_out) return {};
+  btree = TRY(TrieTree::from_state(raised));
+  TRY(tx.set(state_key, TRY(raised.try_to_val())));
+  return {};
+}
+
 Result<DocLengths> DocLengths::open(IndexStoreRegistry& stores, kvs::Transaction& tx,
                                     std::shared_ptr<const key::IndexKeyNames> names, std::uint32_t default_order,
                                     std::uint32_t cache_size, TreeStoreMode mode) {
@@ -63,5 +73,9 @@ Result<BTreeStatistics> DocLengths::statistics(kvs::Transaction& tx) const {
 }
 
 Result<void> DocLengths::finish(kvs::Transaction& tx) { return finish_trie_tree(tx, btree_, store_, state_key_); }
+
+Result<void> DocLengths::write_out(kvs::Transaction& tx) {
+  return write_out_trie_tree(tx, btree_, store_, state_key_);
+}
 
 }  // namespace tolvane::idx

@@ -25,8 +25,13 @@ class DocLengths {
   Result<std::optional<std::uint64_t>> remove_doc_length(kvs::Transaction& tx, DocId id);
   Result<BTreeStatistics> statistics(kvs::Transaction& tx) const;
   Result<void> finish(kvs::Transaction& tx);
+  // finish, going on afterwards (write_out_trie_tree).
+  Result<void> write_out(kvs::Transaction& tx);
 
   const TrieTree& btree() const { return btree_; }
+  // What a write-out keeps of the tree's nodes (TreeStore::set_keep_cap), and what it kept.
+  void set_keep_cap(std::size_t bytes) { store_.set_keep_cap(bytes); }
+  std::size_t kept_bytes() const { return store_.kept_bytes(); }
 
  private:
   DocLengths(kvs::Key state_key, TrieTree btree, TrieStore store)
@@ -50,5 +55,9 @@ Result<std::pair<TrieTree, TrieStore>> open_trie_tree(IndexStoreRegistry& stores
 // raises the tree's generation and writes its BState under `state_key`.
 Result<void> finish_trie_tree(kvs::Transaction& tx, TrieTree& btree, TrieStore& store, kvs::KeyRef state_key,
                               bool wrote_out = false);
+// The same in the middle of a write: the store writes its nodes out and goes on over a private
+// cache at the raised generation, keeping what fits its cap (TreeStore::write_out).
+Result<void> write_out_trie_tree(kvs::Transaction& tx, TrieTree& btree, TrieStore& store, kvs::KeyRef state_key,
+                                 bool wrote_out = false);
 
 }  // namespace tolvane::idx

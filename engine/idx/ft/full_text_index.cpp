@@ -260,23 +260,58 @@ Result<void> full_text_guard_writes(kvs::Transaction& tx, const key::IndexKeyNam
 
 }  // namespace
 
-Result<void> FullTextIndex::finish(kvs::Transaction& tx) {
+Result<void> FullTextIndex::finish(kvs::Transaction& tx) { return write_changes(tx, false); }
+
+Result<void> FullTextIndex::write_out(kvs::Transaction& tx) { return write_changes(tx, true); }
+
+void FullTextIndex::set_keep_cap(std::size_t bytes) {
+  // The postings leaves are what a statement's documents change all over, and the document ids
+  // are looked up in no order (a record id's stored bytes do not sort as the records do); the
+  // lengths, under ids handed out in turn, are walked mostly in order. The terms tree's nodes tell
+  // no size and are not kept.
+  {
+    auto guard = postings_->lock.write();
+    postings_->value.set_keep_cap(bytes / 2);
+  }
+  {
+    auto guard = doc_ids_->lock.write();
+    doc_ids_->value.set_keep_cap(bytes / 8 * 3);
+  }
+  auto guard = doc_lengths_->lock.write();
+  doc_lengths_->value.set_keep_cap(bytes / 8);
+}
+
+std::size_t FullTextIndex::kept_bytes() const {
+  std::size_t total = 0;
+  {
+    auto guard = postings_->lock.read();
+    total += postings_->value.kept_bytes();
+  }
+  {
+    auto guard = doc_ids_->lock.read();
+    total += doc_ids_->value.kept_bytes();
+  }
+  auto guard = doc_lengths_->lock.read();
+  return total + doc_lengths_->value.kept_bytes();
+}
+
+Result<void> FullTextIndex::write_changes(kvs::Transaction& tx, bool going_on) {
   if (state_changed_) TRY(full_text_guard_writes(tx, *names_, state_key_));
   {
     auto guard = doc_ids_->lock.write();
-    TRY(doc_ids_->value.finish(tx));
+    TRY(going_on ? doc_ids_->value.write_out(tx) : doc_ids_->value.finish(tx));
   }
   {
     auto guard = doc_lengths_->lock.write();
-    TRY(doc_lengths_->value.finish(tx));
+    TRY(going_on ? doc_lengths_->value.write_out(tx) : doc_lengths_->value.finish(tx));
   }
   {
     auto guard = postings_->lock.write();
-    TRY(postings_->value.finish(tx));
+    TRY(going_on ? postings_->value.write_out(tx) : postings_->value.finish(tx));
   }
   {
     auto guard = terms_->lock.write();
-    TRY(terms_->value.finish(tx));
+    TRY(going_on ? terms_->value.write_out(tx) : terms_->value.finish(tx));
   }
   TRY(term_docs_.finish(tx));
   TRY(offsets_.finish(tx));

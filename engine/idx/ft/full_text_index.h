@@ -71,6 +71,14 @@ class FullTextIndex {
   Result<void> finish(kvs::SharedTransaction& txn, const rt::Cancellation& cancel);
   // The same through the transaction, locked by the caller.
   Result<void> finish(kvs::Transaction& tx);
+  // finish in the middle of a write (a statement's writer passing its share): everything changed
+  // goes into the transaction and the index goes on writing, its trees over private caches that
+  // keep up to the cap set below of the nodes they held, so that the next documents do not read
+  // and decode again the leaves the last ones changed.
+  Result<void> write_out(kvs::Transaction& tx);
+  // The most bytes of tree nodes a write-out keeps, over all trees (0: none), and what they keep now.
+  void set_keep_cap(std::size_t bytes);
+  std::size_t kept_bytes() const;
 
   Result<FullTextStatistics> statistics(kvs::SharedTransaction& txn, const rt::Cancellation& cancel) const;
 
@@ -123,6 +131,8 @@ class FullTextIndex {
     std::uint64_t length = 0;
     std::vector<ExtractedTerm> terms;
   };
+  // finish or write_out: `going_on` writes the trees out for the index to go on.
+  Result<void> write_changes(kvs::Transaction& tx, bool going_on);
   Result<Extraction> extract_terms(kvs::SharedTransaction& txn, const rt::Cancellation& cancel, Terms& terms,
                                    std::vector<sql::Value> content) const;
 

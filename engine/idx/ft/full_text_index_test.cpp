@@ -534,6 +534,89 @@ TEST_F(FullTextIndexTest, PostingsWrittenOutMidListAgreeWithTheModel) {
   }
 }
 
+// A writer written out in the middle of its changes goes on over the tree nodes it kept, as the
+// transaction holds them: the same records changed again, removed and indexed anew after each
+// write-out (so kept leaves split, merge and lend keys), freed ids handed out again, and a second
+// read of the index inside the transaction, leave the index the model describes; a cancel leaves
+// the committed one, and readers after the commit see the writes. Every cap, from none kept to
+// every node, answers alike; one that keeps nodes keeps within its cap.
+TEST_F(FullTextIndexTest, NodesKeptAcrossWriteOutsAgreeWithTheModel) {
+  struct Case {
+    const char* what;
+    std::size_t cap;
+  };
+  const std::vector<Case> cases = {{"nothing kept", 0}, {"a few nodes kept", 3000}, {"every node kept", 64 << 20}};
+  const std::vector<std::string> vocab = {"ash", "birch", "cedar", "elm", "fir", "oak", "pine", "yew"};
+  const auto text_of = [](const std::vector<std::string>& words) {
+    std::string text;
+    for (const auto& w : words) text += (text.empty() ? "" : " ") + w;
+    return text;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    use_small_index(std::string("body_kept_") + std::to_string(c.cap), false);
+    std::mt19937 rng(41);
+    const auto words_of = [&](std::size_t count) {
+      std::vector<std::string> words;
+      for (std::size_t i = 0; i < count; ++i) words.push_back(vocab[rng() % vocab.size()]);
+      return words;
+    };
+    Model committed;
+    for (std::int64_t n = 1; n <= 60; ++n) {
+      committed[n] = words_of(1 + rng() % 4);
+      ASSERT_TRUE(step_text(thing("post", n), text_of(committed[n])).has_value());
+    }
+    commit_and_reopen();
+    const auto read_all = [&](const Model& model) {
+      auto index = open(TreeStoreMode::Read);
+      ASSERT_TRUE(index.has_value()) << index.error().to_string();
+      expect_matches(*this, *index, model, false);
+    };
+    for (const bool commit : {false, true}) {
+      SCOPED_TRACE(commit ? "committed" : "cancelled");
+      Model model = committed;
+      std::size_t most_kept = 0;
+      std::size_t kept_after = 0;
+      const Result<void> wrote = [&]() -> Result<void> {
+        auto index = TRY(open(TreeStoreMode::Write));
+        index.set_keep_cap(c.cap);
+        for (int round = 0; round < 6; ++round) {
+          // A stretch of the records, each changed, some removed and some back, then written out.
+          const std::int64_t from = 1 + (round % 3) * 20;
+          for (std::int64_t n = from; n < from + 30; ++n) {
+            if (rng() % 5 == 0) {
+              TRY(index.remove_document(*txn_, ctx_.cancellation(), thing("post", n)));
+              model.erase(n);
+            } else {
+              model[n] = words_of(1 + rng() % 4);
+              TRY(index.index_document(*txn_, ctx_.cancellation(), thing("post", n),
+                                       std::vector<Value>{Value(sql::Strand{text_of(model[n])})}));
+            }
+          }
+          TRY(index.write_out(txn_->lock().operator*()));
+          most_kept = std::max(most_kept, index.kept_bytes());
+          kept_after += index.kept_bytes();
+        }
+        return index.finish(*txn_, ctx_.cancellation());
+      }();
+      ASSERT_TRUE(wrote.has_value()) << wrote.error().to_string();
+      EXPECT_LE(most_kept, c.cap);
+      if (c.cap > 0) EXPECT_GT(kept_after, 0u);
+      read_all(model);
+      if (HasFailure()) return;
+      if (commit) {
+        commit_and_reopen();
+        committed = model;
+      } else {
+        ASSERT_TRUE(txn_->lock()->cancel().has_value());
+        txn_ = kvs::Transaction::enclose(kvs::Transaction::begin(db_, true).value());
+      }
+      read_all(committed);
+      if (HasFailure()) return;
+    }
+  }
+}
+
 TEST_F(FullTextIndexTest, RemovingARecordNeverIndexedWritesNothing) {
   ASSERT_TRUE(step_text(thing("post", 1), "oak elm").has_value());
   const auto before = dump();

@@ -31,12 +31,20 @@ Result<Postings> Postings::open(IndexStoreRegistry& stores, kvs::Transaction& tx
 }
 
 Result<void> Postings::hold(kvs::Transaction& tx, Change change) {
+  // Under a budget the list takes its whole share, its room doubling up to that and no further:
+  // each time it goes in, the sorted run walks every leaf it touches, which for a statement of
+  // many records is most of the tree, so the fewer runs the better (a leaf decoded costs what some
+  // three hundred waiting changes hold). Without a budget it holds kPendingChanges.
+  const rt::MemoryAccount* account = rt::MemoryAccount::current();
+  const std::size_t most = account != nullptr
+                               ? std::max<std::size_t>(pending_share(account->limit()) / sizeof(Change), 1)
+                               : kPendingChanges;
+  if (pending_.size() == pending_.capacity() && pending_.capacity() < most) {
+    pending_.reserve(std::min(most, std::max<std::size_t>(2 * pending_.capacity(), 64)));
+  }
   change.order = pending_.size();
   pending_.push_back(change);
-  // The list's room doubles as it grows: at half its share in changes it holds at most its share.
-  const rt::MemoryAccount* account = rt::MemoryAccount::current();
-  const std::size_t most = account != nullptr ? pending_share(account->limit()) / (2 * sizeof(Change)) : kPendingChanges;
-  if (pending_.size() >= std::min(most, kPendingChanges)) TRY(apply_pending(tx));
+  if (pending_.size() >= most) TRY(apply_pending(tx));
   return {};
 }
 
@@ -134,6 +142,13 @@ Result<void> Postings::remove_posting(kvs::Transaction& tx, TermId term, DocId d
 
 Result<BTreeStatistics> Postings::statistics(kvs::Transaction& tx) const {
   return btree_.gather_statistics(tx, store_);
+}
+
+Result<void> Postings::write_out(kvs::Transaction& tx) {
+  TRY(apply_pending(tx));
+  TRY(write_out_trie_tree(tx, btree_, store_, state_key_, wrote_out_));
+  wrote_out_ = false;
+  return {};
 }
 
 Result<void> Postings::finish(kvs::Transaction& tx) {

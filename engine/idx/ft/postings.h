@@ -5,16 +5,16 @@
 //
 // A writer's changes wait in a list in the order they came, and go into the tree together, sorted
 // by key (the last change of a pair wins): a leaf's run of keys is changed at one descent instead
-// of one descent a key. That is at finish, or once the list holds kPendingChanges, or once its
-// bytes pass their share of the memory budget of the statement running (pending_share: putting
-// them in takes about three times what they hold, for the sort). Nothing reads a write store's
+// of one descent a key. That is at finish, or once the list's bytes reach their share of the
+// memory budget of the statement running (pending_share: putting them in takes about three times
+// what they hold, for the sort), or kPendingChanges with no budget. Nothing reads a write store's
 // tree (reads go through an index opened to read, after the writer's finish), so nothing but
 // finish needs the list applied.
 //
 // While the list goes in, the leaves it changes wait in the tree store: once they pass their share
 // of the budget (store_share), the list stops between two leaves, the store writes its nodes into
-// the transaction and goes on over a fresh private cache (TreeStore::write_out), and the rest of
-// the list goes in from there. A list touching every leaf of a large tree so holds a few leaves at
+// the transaction (but those it keeps, up to the cap its owner sets) and goes on over a fresh
+// private cache (TreeStore::write_out), and the rest of the list goes in from there. A list touching every leaf of a large tree so holds a few leaves at
 // once, not the tree. The tree's state is written at finish, as ever; nothing reads the nodes
 // written before then but this writer (a read of the index has the writer finished first).
 #pragma once
@@ -42,13 +42,18 @@ class Postings {
   Result<void> remove_posting(kvs::Transaction& tx, TermId term, DocId doc);
   Result<BTreeStatistics> statistics(kvs::Transaction& tx) const;
   Result<void> finish(kvs::Transaction& tx);
+  // finish, going on afterwards with an empty list and the nodes the store kept.
+  Result<void> write_out(kvs::Transaction& tx);
 
   const TrieTree& btree() const { return btree_; }
+  // What a write-out keeps of the tree's nodes (TreeStore::set_keep_cap), and what it kept.
+  void set_keep_cap(std::size_t bytes) { store_.set_keep_cap(bytes); }
+  std::size_t kept_bytes() const { return store_.kept_bytes(); }
   std::size_t pending_changes() const { return pending_.size(); }
   // How many times the store wrote its nodes out while the list went in, since the writer opened.
   std::size_t store_write_outs() const { return store_write_outs_; }
 
-  // How many changes wait before they go into the tree (about 2.5 MiB of them).
+  // How many changes wait before they go into the tree where no budget is open (about 2.5 MiB).
   static constexpr std::size_t kPendingChanges = std::size_t{1} << 16;
   // The most bytes the waiting changes may hold under a statement whose budget is `limit`.
   static constexpr std::size_t pending_share(std::uint64_t limit) { return static_cast<std::size_t>(limit / 32); }

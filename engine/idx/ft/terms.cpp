@@ -72,4 +72,14 @@ Result<void> Terms::finish(kvs::Transaction& tx) {
   return {};
 }
 
+Result<void> Terms::write_out(kvs::Transaction& tx) {
+  BState raised = btree_.state();
+  ++raised.generation;
+  if (!TRY(store_.write_out(tx, raised.generation))) return {};
+  btree_ = TRY(FstTree::from_state(raised));
+  state_.btree = raised;
+  TRY(tx.set(state_key_, state_.to_val()));
+  return {};
+}
+
 }  // namespace tolvane::idx

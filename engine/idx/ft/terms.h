@@ -37,6 +37,8 @@ class Terms {
   Result<void> remove_term_id(kvs::Transaction& tx, TermId id);
   Result<BTreeStatistics> statistics(kvs::Transaction& tx) const;
   Result<void> finish(kvs::Transaction& tx);
+  // finish in the middle of a write, as DocIds::write_out; the resolved ids stay known.
+  Result<void> write_out(kvs::Transaction& tx);
 
   const FstTree& btree() const { return btree_; }
   const docids::State& state() const { return state_; }

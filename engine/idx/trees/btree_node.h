@@ -70,6 +70,14 @@ struct BTreeNode {
     return in ? &in->children : nullptr;
   }
 
+  // The heap bytes the node holds, where its key set tells its own.
+  std::size_t memory_bytes() const
+    requires requires(const K& k) { k.memory_bytes(); }
+  {
+    const std::vector<NodeId>* list = children();
+    return sizeof(BTreeNode) + keys().memory_bytes() + (list != nullptr ? list->capacity() * sizeof(NodeId) : 0);
+  }
+
   static Result<BTreeNode> try_from_val(kvs::Val val);
   // An FSTKeys set is compiled first (and stays compiled).
   Result<kvs::Val> try_to_val();

@@ -46,9 +46,10 @@ class DecodedNodes {
   }
 
   // Keeps a copy of `node` as the decoding of `bytes` under `key`, in place of what the key held.
-  void remember(kvs::KeyRef key, kvs::ValRef bytes, const SharedNode<N>& given) {
+  void remember(kvs::KeyRef key, kvs::ValRef bytes, const SharedNode<N>& given) { remember(key, bytes, *given); }
+  void remember(kvs::KeyRef key, kvs::ValRef bytes, const StoredNode<N>& given) {
     const rt::OutsideAccount outside;
-    SharedNode<N> node = std::make_shared<const StoredNode<N>>(*given);
+    SharedNode<N> node = std::make_shared<const StoredNode<N>>(given);
     std::string name(key.begin(), key.end());
     kvs::Val copy(bytes.begin(), bytes.end());
     const std::lock_guard lock(mutex_);

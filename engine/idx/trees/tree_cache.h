@@ -81,13 +81,11 @@ class TreeCache {
 
   // Hands a node this transaction wrote, as `bytes`, to the tree's DecodedNodes (if any): the
   // next transaction that reads those bytes takes it as it is. The cache itself is not changed.
-  // The decoded nodes keep a copy of their own, outside the statement's account: the node itself is
-  // released here, within it.
-  void remember_written(StoredNode<N> node, kvs::ValRef bytes) const {
+  // The decoded nodes keep a copy of their own, outside the statement's account; the node stays
+  // the caller's.
+  void remember_written(const StoredNode<N>& node, kvs::ValRef bytes) const {
     if (!decoded_) return;
-    node.size = static_cast<std::uint32_t>(bytes.size());
-    const kvs::Key key = node.key;
-    decoded_->remember(key, bytes, std::make_shared<const StoredNode<N>>(std::move(node)));
+    decoded_->remember(node.key, bytes, node);
   }
 
   // The cached node with this id, else one loaded through `tx` and left out of the cache: a walk

@@ -9,12 +9,19 @@
 //   changed node once, in its last version (handing it, with its bytes, to the tree's decoded
 //   nodes), then deletes the removed ones. Nothing reaches the key-value store before finish (or
 //   write_out, a finish in the middle of a write), and a store dropped without them writes nothing.
+//   A write_out keeps some of the nodes it holds (up to a cap in bytes its owner sets, inner nodes
+//   first): the changed ones stay changed, the others as the transaction holds them, and so do
+//   nodes a walk read (view_node) while the cap has room. A later change or walk takes one without
+//   reading or decoding it again. Only this store writes its tree's nodes while its writer lives
+//   (a read of the index has the writer finished first), so a kept node stays the transaction's
+//   version until the store changes it.
 // Each kind refuses the other's operations (Unreachable naming the operation).
 //
 // The node type N is the tree's own (one instance per node type). A store is used by the one
 // thread that runs its transaction; its cache is shared and synchronises itself.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
@@ -78,14 +85,27 @@ class TreeStore {
   }
 
   // A node to read through a write store, for a walk that changes nothing: the one handed back
-  // earlier in this transaction, else the shared cached one; nothing is copied or recorded. A
-  // node of the former is lent, valid until the store next changes.
+  // earlier in this transaction or kept, else the cached one, of which the store keeps a copy while
+  // its cap has room (a walk in no order over a tree larger than the cache, the document ids of an
+  // UPDATE's records, then decodes each node once, not once a miss). A node of the store's own is
+  // lent, valid until the store next changes.
   Result<SharedNode<N>> view_node(kvs::Transaction& tx, NodeId id) const
     requires TreeNodeCodec<N>
   {
     if (mode_ != TreeStoreMode::Write) return fail(err::Unreachable{"TreeStore::view_node"});
     if (auto held = nodes_.find(id); held != nodes_.end()) return SharedNode<N>(SharedNode<N>(), &held->second);
-    return cache_.get_node(tx, id);
+    if (auto kept = kept_.find(id); kept != kept_.end()) return SharedNode<N>(SharedNode<N>(), &kept->second);
+    SharedNode<N> node = TRY(cache_.get_node(tx, id));
+    if constexpr (kTellsSize) {
+      const std::size_t bytes = node_bytes(*node);
+      if (keep_cap_ > 0 && kept_bytes_ + retained_bytes_ + bytes <= keep_cap_) {
+        auto [at, _] = kept_.emplace(id, *node);
+        kept_bytes_ += bytes;
+        pinned_.insert(id);
+        return SharedNode<N>(SharedNode<N>(), &at->second);
+      }
+    }
+    return node;
   }
 
   // A node of the caller's own to change: the one handed back earlier in this transaction (taken
@@ -99,6 +119,12 @@ class TreeStore {
     if (auto held = nodes_.find(id); held != nodes_.end()) {
       StoredNode<N> node = std::move(held->second);
       nodes_.erase(held);
+      return node;
+    }
+    if (auto kept = kept_.find(id); kept != kept_.end()) {
+      StoredNode<N> node = std::move(kept->second);
+      kept_bytes_ -= std::min(kept_bytes_, node_bytes(node));
+      kept_.erase(kept);
       return node;
     }
     auto shared = TRY(cache_.peek_node(tx, id));
@@ -120,51 +146,60 @@ class TreeStore {
   Result<void> remove_node(NodeId id, kvs::Key node_key) {
     if (mode_ != TreeStoreMode::Write) return fail(err::Unreachable{"TreeStore::remove_node"});
     updated_.erase(id);
+    if (auto kept = kept_.find(id); kept != kept_.end()) {
+      kept_bytes_ -= std::min(kept_bytes_, node_bytes(kept->second));
+      kept_.erase(kept);
+    }
     removed_.insert_or_assign(id, std::move(node_key));
     return {};
   }
 
   // Writes the changed nodes, then deletes the removed ones. True when there was anything to
-  // write or delete. Stops at the first failure, leaving what was done to the transaction.
+  // write or delete. Stops at the first failure, leaving what was done to the transaction. The
+  // store keeps no node afterwards.
   Result<bool> finish(kvs::Transaction& tx)
     requires TreeNodeCodec<N>
   {
-    if (mode_ != TreeStoreMode::Write) return false;
-    const bool changed = !updated_.empty() || !removed_.empty();
-    for (const NodeId id : updated_) {
-      auto held = nodes_.find(id);
-      if (held == nodes_.end()) return fail(err::Unreachable{"TreeTransactionWrite::finish(2)"});
-      StoredNode<N> node = std::move(held->second);
-      nodes_.erase(held);
-      auto val = TRY(node.node.try_to_val());
-      TRY(tx.set(node.key, val));
-      cache_.remember_written(std::move(node), val);
-    }
-    updated_.clear();
-    std::vector<NodeId> ids;
-    ids.reserve(removed_.size());
-    for (const auto& entry : removed_) ids.push_back(entry.first);
-    for (const NodeId id : ids) {
-      auto entry = removed_.extract(id);
-      if (entry.empty()) continue;
-      TRY(tx.del(entry.mapped()));
-    }
+    const bool changed = TRY(write_changed(tx));
+    nodes_.clear();
+    drop_kept();
     return changed;
   }
 
-  // finish, in the middle of a write: the changed nodes go into the transaction and the store goes
-  // on holding nothing, over a fresh private cache at `generation` (the tree's next). Its later
-  // loads then read the transaction's own versions of the nodes written, never the ones a cache
+  // finish, in the middle of a write, to hold less: the store keeps of the nodes it holds (changed
+  // or not, and those it kept before) what fits its cap, inner nodes first, writes into the
+  // transaction the changed ones it lets go, deletes the removed ones, and goes on over a fresh
+  // private cache at `generation` (the tree's next). A changed node it keeps stays changed, to be
+  // written by a later write-out or finish: a node changed again and again is encoded once. Its
+  // later loads read the transaction's own versions of the nodes written, never the ones a cache
   // shared with other transactions holds; the decoded nodes serve a load only for equal bytes.
-  // Unchanged nodes handed back are let go too (the transaction holds them as they are).
+  // True when it wrote or deleted anything.
   Result<bool> write_out(kvs::Transaction& tx, std::uint64_t generation)
     requires TreeNodeCodec<N>
   {
-    const bool changed = TRY(finish(tx));
-    nodes_.clear();
+    if (mode_ != TreeStoreMode::Write) return false;
+    std::unordered_map<NodeId, StoredNode<N>> leaving = shed();
+    bool changed = !removed_.empty();
+    for (auto& [id, node] : leaving) {
+      if (updated_.erase(id) == 0) continue;
+      auto val = TRY(node.node.try_to_val());
+      TRY(tx.set(node.key, val));
+      node.size = static_cast<std::uint32_t>(val.size());
+      cache_.remember_written(node, val);
+      changed = true;
+    }
+    TRY(delete_removed(tx));
     cache_ = cache_.emptied(generation);
     return changed;
   }
+
+  // The most bytes of nodes a write_out keeps (0, the default: none). Only a node type that tells
+  // its size (memory_bytes) is kept.
+  void set_keep_cap(std::size_t bytes) { keep_cap_ = bytes; }
+  std::size_t keep_cap() const { return keep_cap_; }
+  // The bytes of the nodes kept at the last write-out and since, by the nodes' own measure.
+  std::size_t kept_bytes() const { return kept_bytes_ + retained_bytes_; }
+  std::size_t kept_nodes() const { return kept_.size(); }
 
   // What the write kind holds now, for its owner's checks.
   std::size_t held_nodes() const { return nodes_.size(); }
@@ -178,6 +213,114 @@ class TreeStore {
   std::unordered_map<NodeId, StoredNode<N>> nodes_;
   std::unordered_set<NodeId> updated_;
   std::unordered_map<NodeId, kvs::Key> removed_;
+  // Nodes as the transaction holds them, changed by no one since (mutable: a view fills it too).
+  mutable std::unordered_map<NodeId, StoredNode<N>> kept_;
+  mutable std::size_t kept_bytes_ = 0;
+  std::size_t retained_bytes_ = 0;  // of the held nodes a write-out kept
+  mutable std::unordered_set<NodeId> pinned_;  // the ids a write-out kept or held on, or a walk kept since
+  std::size_t keep_cap_ = 0;
+
+  // What a node holds, with its key and its place in a map.
+  static std::size_t node_bytes(const StoredNode<N>& node) {
+    if constexpr (requires(const N& n) { n.memory_bytes(); }) {
+      return node.node.memory_bytes() + node.key.capacity() + sizeof(StoredNode<N>) + 64;
+    } else {
+      return 0;
+    }
+  }
+  static constexpr bool kTellsSize = requires(const N& n) { n.memory_bytes(); };
+
+  // Writes every changed node (each stays held, as written) and deletes the removed ones.
+  Result<bool> write_changed(kvs::Transaction& tx)
+    requires TreeNodeCodec<N>
+  {
+    if (mode_ != TreeStoreMode::Write) return false;
+    const bool changed = !updated_.empty() || !removed_.empty();
+    std::vector<NodeId> written(updated_.begin(), updated_.end());
+    for (const NodeId id : written) {
+      auto held = nodes_.find(id);
+      if (held == nodes_.end()) return fail(err::Unreachable{"TreeTransactionWrite::finish(2)"});
+      StoredNode<N>& node = held->second;
+      auto val = TRY(node.node.try_to_val());
+      TRY(tx.set(node.key, val));
+      node.size = static_cast<std::uint32_t>(val.size());
+      cache_.remember_written(node, val);
+      updated_.erase(id);
+    }
+    TRY(delete_removed(tx));
+    return changed;
+  }
+
+  Result<void> delete_removed(kvs::Transaction& tx) {
+    std::vector<NodeId> ids;
+    ids.reserve(removed_.size());
+    for (const auto& entry : removed_) ids.push_back(entry.first);
+    for (const NodeId id : ids) {
+      auto entry = removed_.extract(id);
+      if (entry.empty()) continue;
+      TRY(tx.del(entry.mapped()));
+    }
+    return {};
+  }
+
+  void drop_kept() {
+    kept_.clear();
+    kept_bytes_ = 0;
+    retained_bytes_ = 0;
+    pinned_.clear();
+  }
+
+  // Keeps of the held nodes and the kept ones what fits the cap and hands back the held nodes it
+  // lets go (for their writing): inner nodes first (every descent passes them), then the nodes
+  // kept or held on before (those taken out to change first), then the others held. A node once
+  // kept so stays kept: a write that walks the whole tree again and again (the postings' sorted
+  // runs) finds the same share of it decoded each time, where keeping the last nodes met would
+  // keep just those the next walk meets last. A held node removed since is let go unwritten.
+  std::unordered_map<NodeId, StoredNode<N>> shed() {
+    std::unordered_map<NodeId, StoredNode<N>> held = std::move(nodes_);
+    nodes_.clear();
+    for (const auto& entry : removed_) held.erase(entry.first);
+    if constexpr (!kTellsSize) {
+      drop_kept();
+      return held;
+    } else {
+      std::unordered_map<NodeId, StoredNode<N>> before = std::move(kept_);
+      const std::unordered_set<NodeId> pinned = std::move(pinned_);
+      drop_kept();
+      if (keep_cap_ == 0) return held;
+      std::unordered_map<NodeId, StoredNode<N>> leaving;
+      std::size_t total = 0;
+      // Held nodes that stay go back among the held (changed or not), kept ones among the kept.
+      const auto take = [&](std::unordered_map<NodeId, StoredNode<N>>& from, bool inner, bool from_held) {
+        for (auto it = from.begin(); it != from.end();) {
+          if (it->second.node.is_internal() != inner) {
+            ++it;
+            continue;
+          }
+          const std::size_t bytes = node_bytes(it->second);
+          if (total + bytes <= keep_cap_) {
+            total += bytes;
+            (from_held ? retained_bytes_ : kept_bytes_) += bytes;
+            pinned_.insert(it->first);
+            (from_held ? nodes_ : kept_).insert_or_assign(it->first, std::move(it->second));
+          } else if (from_held) {
+            leaving.insert_or_assign(it->first, std::move(it->second));
+          }
+          it = from.erase(it);
+        }
+      };
+      take(held, true, true);
+      take(before, true, false);
+      std::unordered_map<NodeId, StoredNode<N>> again;
+      for (const NodeId id : pinned) {
+        if (auto node = held.extract(id)) again.insert(std::move(node));
+      }
+      take(again, false, true);
+      take(before, false, false);
+      take(held, false, true);
+      return leaving;
+    }
+  }
 };
 
 }  // namespace tolvane::idx

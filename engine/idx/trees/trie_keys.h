@@ -30,6 +30,8 @@ class TrieKeys {
 
   std::size_t len() const { return entries_.size(); }
   bool is_empty() const { return entries_.empty(); }
+  // The heap bytes the set holds (its two buffers' room), for an owner that caps what it keeps.
+  std::size_t memory_bytes() const { return bytes_.capacity() + entries_.capacity() * sizeof(Entry); }
 
   std::optional<std::uint64_t> get(KeySpan key) const;
   // The previous payload of the key, if it was present.
