@@ -14,6 +14,13 @@
 //   GraphChain_Query SELECT ->e->b->e->c->e->d->e->f->e->g FROM a:2     (five steps: a:2 to 8 000 b,
 //                    each b to one c, and on; 40 000 edges in all)
 //   GraphChain_Sqlite the same five joins over one edge table with an index on its source
+//   FullText_Query   SELECT id FROM d WHERE body @@ 'alpha'             (d of 100 000 records, a
+//                    SEARCH index on body; 10 000 of them hold alpha)
+//   FullText_Fts5    SELECT rowid FROM d_fts WHERE d_fts MATCH 'alpha'  (an FTS5 table of the same texts)
+//   IndexRead_Query  SELECT id FROM d WHERE k = 3                       (a plain index on k: 5 000)
+//   IndexRead_Sqlite SELECT id FROM d WHERE k = 3                       (an index on d.k)
+//
+// Each group's rows are filled before its first timing (`--benchmark_filter` fills only theirs).
 //
 // It ends with "Query / SQLite", the query's real time over SQLite's for each row.
 //
@@ -42,6 +49,14 @@ constexpr std::int64_t kOuter = 2'000;
 constexpr std::int64_t kInner = 100;
 constexpr std::int64_t kFanOut = 40'000;
 constexpr std::int64_t kChainWidth = 8'000;
+constexpr std::int64_t kDocs = 100'000;
+constexpr std::int64_t kMatched = kDocs / 10;  // every tenth text holds alpha
+constexpr std::int64_t kKeyed = kDocs / 20;    // k = i % 20
+
+// The text of document i: alpha in every tenth, each with words of its own beside it.
+std::string doc_text(std::int64_t i) {
+  return fmt::format("{} word{} and common text {}", i % 10 == 0 ? "alpha" : "beta", i % 97, i % 13);
+}
 
 void must(bool ok, const char* what) {
   if (!ok) {
@@ -61,9 +76,14 @@ void fill(BenchQueryStore& f, const std::string& body, std::int64_t from, std::i
   }
 }
 
+BenchQueryStore& engine() {
+  static BenchQueryStore* f = new BenchQueryStore;
+  return *f;
+}
+
 BenchQueryStore& store() {
   static BenchQueryStore* f = [] {
-    auto* made = new BenchQueryStore;
+    auto* made = &engine();
     fill(*made, "CREATE type::thing('t', $i) SET n = $i, name = 'a short name' RETURN NONE", 1,
          kTable);
     fill(*made, "CREATE type::thing('u', $i) SET name = 'name ' + <string> $i RETURN NONE", 1, kInner);
@@ -81,10 +101,52 @@ BenchQueryStore& store() {
   return *f;
 }
 
-sqlite3* lite() {
+// The documents, their SEARCH index and their plain index, in the same store as the rows above.
+BenchQueryStore& documents() {
+  static BenchQueryStore* f = [] {
+    auto* made = &engine();
+    must(static_cast<bool>(made->run("DEFINE ANALYZER simple TOKENIZERS blank,class FILTERS lowercase;"
+                                     "DEFINE TABLE d SCHEMALESS;"
+                                     "DEFINE INDEX d_body ON d FIELDS body SEARCH ANALYZER simple BM25;"
+                                     "DEFINE INDEX d_k ON d FIELDS k;")),
+         "the documents' indexes");
+    fill(*made,
+         "LET $tenth = <int> ($i - 10 * math::floor($i / 10)); LET $w = <int> ($i - 97 * math::floor($i / 97)); "
+         "LET $c = <int> ($i - 13 * math::floor($i / 13)); "
+         "CREATE type::thing('d', $i) SET k = <int> ($i - 20 * math::floor($i / 20)), "
+         "body = (IF $tenth = 0 { 'alpha' } ELSE { 'beta' }) + ' word' + <string> $w + ' and common text ' + <string> $c "
+         "RETURN NONE",
+         1, kDocs);
+    return made;
+  }();
+  return *f;
+}
+
+sqlite3* lite_db() {
   static sqlite3* db = [] {
     sqlite3* made = nullptr;
     must(sqlite3_open(":memory:", &made) == SQLITE_OK, "sqlite open");
+    return made;
+  }();
+  return db;
+}
+
+sqlite3* lite_documents() {
+  static sqlite3* db = [] {
+    sqlite3* made = lite_db();
+    std::string fill = "CREATE TABLE d (id INTEGER PRIMARY KEY, k INTEGER, body TEXT); CREATE INDEX d_k ON d (k);"
+                       "CREATE VIRTUAL TABLE d_fts USING fts5(body, content='d', content_rowid='id'); BEGIN;";
+    for (std::int64_t i = 1; i <= kDocs; ++i) fill += fmt::format("INSERT INTO d VALUES ({}, {}, '{}');", i, i % 20, doc_text(i));
+    fill += "INSERT INTO d_fts(d_fts) VALUES('rebuild'); COMMIT;";
+    must(sqlite3_exec(made, fill.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, "the sqlite documents");
+    return made;
+  }();
+  return db;
+}
+
+sqlite3* lite() {
+  static sqlite3* db = [] {
+    sqlite3* made = lite_db();
     std::string fill = "CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER, name TEXT);"
                        "CREATE TABLE u (id INTEGER PRIMARY KEY, name TEXT);"
                        "CREATE TABLE s (id INTEGER PRIMARY KEY, link INTEGER);"
@@ -114,8 +176,9 @@ std::size_t answer_size(const Result<sql::Value>& r) {
   return rows == nullptr ? 0 : rows->values.size();
 }
 
-void query(benchmark::State& state, const char* text, std::size_t rows, std::int64_t items) {
-  BenchQueryStore& f = store();
+void query(benchmark::State& state, const char* text, std::size_t rows, std::int64_t items,
+           BenchQueryStore& (*filled)() = store) {
+  BenchQueryStore& f = filled();
   for (auto _ : state) {
     auto r = f.run(text);
     if (answer_size(r) != rows) {
@@ -128,8 +191,9 @@ void query(benchmark::State& state, const char* text, std::size_t rows, std::int
 }
 
 // Every row of `text` stepped through, its first column read as SQLite hands it out.
-void sqlite_rows(benchmark::State& state, const char* text, std::int64_t rows, std::int64_t items) {
-  sqlite3* db = lite();
+void sqlite_rows(benchmark::State& state, const char* text, std::int64_t rows, std::int64_t items,
+                 sqlite3* (*filled)() = lite) {
+  sqlite3* db = filled();
   sqlite3_stmt* stm = nullptr;
   must(sqlite3_prepare_v2(db, text, -1, &stm, nullptr) == SQLITE_OK, "a sqlite prepare");
   for (auto _ : state) {
@@ -171,6 +235,17 @@ void GraphChain_Sqlite(benchmark::State& state) {
               kChainWidth, 5 * kChainWidth);
 }
 
+void FullText_Query(benchmark::State& state) {
+  query(state, "SELECT id FROM d WHERE body @@ 'alpha'", kMatched, kMatched, documents);
+}
+void FullText_Fts5(benchmark::State& state) {
+  sqlite_rows(state, "SELECT rowid FROM d_fts WHERE d_fts MATCH 'alpha'", kMatched, kMatched, lite_documents);
+}
+void IndexRead_Query(benchmark::State& state) { query(state, "SELECT id FROM d WHERE k = 3", kKeyed, kKeyed, documents); }
+void IndexRead_Sqlite(benchmark::State& state) {
+  sqlite_rows(state, "SELECT id FROM d WHERE k = 3", kKeyed, kKeyed, lite_documents);
+}
+
 BENCHMARK(Count_Query)->Unit(benchmark::kMillisecond);
 BENCHMARK(Count_Sqlite)->Unit(benchmark::kMillisecond);
 BENCHMARK(Start_Query)->Unit(benchmark::kMillisecond);
@@ -181,16 +256,17 @@ BENCHMARK(GraphStep_Query)->Unit(benchmark::kMillisecond);
 BENCHMARK(GraphStep_Sqlite)->Unit(benchmark::kMillisecond);
 BENCHMARK(GraphChain_Query)->Unit(benchmark::kMillisecond);
 BENCHMARK(GraphChain_Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(FullText_Query)->Unit(benchmark::kMillisecond);
+BENCHMARK(FullText_Fts5)->Unit(benchmark::kMillisecond);
+BENCHMARK(IndexRead_Query)->Unit(benchmark::kMillisecond);
+BENCHMARK(IndexRead_Sqlite)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tolvane::bench
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  // Both stores filled before the first row, outside every timing.
-  tolvane::bench::store();
-  tolvane::bench::lite();
-  RatioReporter reporter("Query / SQLite", "_Query", {"_Sqlite"});
+  RatioReporter reporter("Query / SQLite", "_Query", {"_Sqlite", "_Fts5"});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_ratios();
   benchmark::Shutdown();
