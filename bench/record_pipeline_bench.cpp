@@ -176,9 +176,9 @@ std::size_t answer_size(const Result<sql::Value>& r) {
   return rows == nullptr ? 0 : rows->values.size();
 }
 
-void query(benchmark::State& state, const char* text, std::size_t rows, std::int64_t items,
-           BenchQueryStore& (*filled)() = store) {
-  BenchQueryStore& f = filled();
+// The store comes filled: under callgrind, `--toggle-collect='*bench*::query(*'` counts the rows'
+// statements alone.
+void query(benchmark::State& state, const char* text, std::size_t rows, std::int64_t items, BenchQueryStore& f) {
   for (auto _ : state) {
     auto r = f.run(text);
     if (answer_size(r) != rows) {
@@ -209,24 +209,24 @@ void sqlite_rows(benchmark::State& state, const char* text, std::int64_t rows, s
   state.SetItemsProcessed(state.iterations() * items);
 }
 
-void Count_Query(benchmark::State& state) { query(state, "SELECT count() FROM t GROUP ALL", 1, kTable); }
+void Count_Query(benchmark::State& state) { query(state, "SELECT count() FROM t GROUP ALL", 1, kTable, store()); }
 void Count_Sqlite(benchmark::State& state) { sqlite_rows(state, "SELECT count(n) FROM t", 1, kTable); }
 void Start_Query(benchmark::State& state) {
-  query(state, "SELECT * FROM t LIMIT 10 START 50000", 10, kStart);
+  query(state, "SELECT * FROM t LIMIT 10 START 50000", 10, kStart, store());
 }
 void Start_Sqlite(benchmark::State& state) {
   sqlite_rows(state, "SELECT * FROM t LIMIT 10 OFFSET 50000", 10, kStart);
 }
 void Subquery_Query(benchmark::State& state) {
-  query(state, "SELECT (SELECT VALUE name FROM u WHERE id = $parent.link) FROM s", kOuter, kOuter);
+  query(state, "SELECT (SELECT VALUE name FROM u WHERE id = $parent.link) FROM s", kOuter, kOuter, store());
 }
 void Subquery_Sqlite(benchmark::State& state) {
   sqlite_rows(state, "SELECT u.name FROM s LEFT JOIN u ON u.id = s.link", kOuter, kOuter);
 }
-void GraphStep_Query(benchmark::State& state) { query(state, "SELECT ->e->b FROM a:1", 1, kFanOut); }
+void GraphStep_Query(benchmark::State& state) { query(state, "SELECT ->e->b FROM a:1", 1, kFanOut, store()); }
 void GraphStep_Sqlite(benchmark::State& state) { sqlite_rows(state, "SELECT b FROM e WHERE a = 1", kFanOut, kFanOut); }
 void GraphChain_Query(benchmark::State& state) {
-  query(state, "SELECT ->e->b->e->c->e->d->e->f->e->g FROM a:2", 1, 5 * kChainWidth);
+  query(state, "SELECT ->e->b->e->c->e->d->e->f->e->g FROM a:2", 1, 5 * kChainWidth, store());
 }
 void GraphChain_Sqlite(benchmark::State& state) {
   sqlite_rows(state,
@@ -236,12 +236,14 @@ void GraphChain_Sqlite(benchmark::State& state) {
 }
 
 void FullText_Query(benchmark::State& state) {
-  query(state, "SELECT id FROM d WHERE body @@ 'alpha'", kMatched, kMatched, documents);
+  query(state, "SELECT id FROM d WHERE body @@ 'alpha'", kMatched, kMatched, documents());
 }
 void FullText_Fts5(benchmark::State& state) {
   sqlite_rows(state, "SELECT rowid FROM d_fts WHERE d_fts MATCH 'alpha'", kMatched, kMatched, lite_documents);
 }
-void IndexRead_Query(benchmark::State& state) { query(state, "SELECT id FROM d WHERE k = 3", kKeyed, kKeyed, documents); }
+void IndexRead_Query(benchmark::State& state) {
+  query(state, "SELECT id FROM d WHERE k = 3", kKeyed, kKeyed, documents());
+}
 void IndexRead_Sqlite(benchmark::State& state) {
   sqlite_rows(state, "SELECT id FROM d WHERE k = 3", kKeyed, kKeyed, lite_documents);
 }
