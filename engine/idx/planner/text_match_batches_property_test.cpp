@@ -53,8 +53,10 @@ std::string words(test::StoredRng& rng) {
 
 TEST(TextMatchBatches, PropertyAnswersAsTheTableScanAtOneMebibyte) {
   const auto text_of = [](test::StoredRng& rng) {
-    static const std::vector<std::string> pieces = {"a", "é", " ", "\"", "名", "x9"};
-    return test::random_pieces(rng, pieces);
+    static const char* const kFragments[] = {"a", "é", " ", "\"", "名", "x9"};
+    std::string out;
+    for (std::uint64_t n = rng() % 4; n > 0; --n) out += kFragments[rng() % std::size(kFragments)];
+    return out;
   };
   const test::StoredValueKinds kinds{.table = "doc", .text = text_of};
   for (std::uint64_t seed = 1; seed <= 4; ++seed) {
