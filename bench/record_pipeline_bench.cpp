@@ -1,6 +1,6 @@
-// What a record costs on the read roads of a SELECT and on the bulk write roads, beside SQLite
-// doing the same work over the same rows, in one run. Each row's statement runs through the
-// executor in a transaction of its own; the stores are filled once, outside the timing:
+// What a record costs on the read roads of a SELECT, beside SQLite doing the same work over the
+// same rows, in one run. Each row's statement runs through the executor in a read transaction of
+// its own; the stores are filled once, outside the timing:
 //
 //   Count_Query      SELECT count() FROM t GROUP ALL                    (t of 100 000 records)
 //   Count_Sqlite     SELECT count(n) FROM t (count(*) counts the table's pages, not its rows)
@@ -22,6 +22,13 @@
 //   UniqueIndex_Query DEFINE INDEX wi_n ON wi FIELDS n UNIQUE            (wi of 50 000 records; the
 //                    index removed again after each run, outside the timing)
 //   UniqueIndex_Sqlite CREATE UNIQUE INDEX wi_n ON wi (n)
+//   FullText_Query   SELECT id FROM d WHERE body @@ 'alpha'             (d of 100 000 records, a
+//                    SEARCH index on body; 10 000 of them hold alpha)
+//   FullText_Fts5    SELECT rowid FROM d_fts WHERE d_fts MATCH 'alpha'  (an FTS5 table of the same texts)
+//   IndexRead_Query  SELECT id FROM d WHERE k = 3                       (a plain index on k: 5 000)
+//   IndexRead_Sqlite SELECT id FROM d WHERE k = 3                       (an index on d.k)
+//
+// Each group's rows are filled before its first timing (`--benchmark_filter` fills only theirs).
 //
 // It ends with "Query / SQLite", the query's real time over SQLite's for each row.
 //
@@ -51,6 +58,14 @@ constexpr std::int64_t kInner = 100;
 constexpr std::int64_t kFanOut = 40'000;
 constexpr std::int64_t kChainWidth = 8'000;
 constexpr std::int64_t kBulk = 50'000;
+constexpr std::int64_t kDocs = 100'000;
+constexpr std::int64_t kMatched = kDocs / 10;  // every tenth text holds alpha
+constexpr std::int64_t kKeyed = kDocs / 20;    // k = i % 20
+
+// The text of document i: alpha in every tenth, each with words of its own beside it.
+std::string doc_text(std::int64_t i) {
+  return fmt::format("{} word{} and common text {}", i % 10 == 0 ? "alpha" : "beta", i % 97, i % 13);
+}
 
 void must(bool ok, const char* what) {
   if (!ok) {
@@ -70,9 +85,14 @@ void fill(BenchQueryStore& f, const std::string& body, std::int64_t from, std::i
   }
 }
 
+BenchQueryStore& engine() {
+  static BenchQueryStore* f = new BenchQueryStore;
+  return *f;
+}
+
 BenchQueryStore& store() {
   static BenchQueryStore* f = [] {
-    auto* made = new BenchQueryStore;
+    auto* made = &engine();
     fill(*made, "CREATE type::thing('t', $i) SET n = $i, name = 'a short name' RETURN NONE", 1,
          kTable);
     fill(*made, "CREATE type::thing('u', $i) SET name = 'name ' + <string> $i RETURN NONE", 1, kInner);
@@ -85,6 +105,27 @@ BenchQueryStore& store() {
          "RELATE $b->e->$c RETURN NONE; RELATE $c->e->$d RETURN NONE; RELATE $d->e->$f RETURN NONE; "
          "RELATE $f->e->$g RETURN NONE",
          1, kChainWidth);
+    return made;
+  }();
+  return *f;
+}
+
+// The documents, their SEARCH index and their plain index, in the same store as the rows above.
+BenchQueryStore& documents() {
+  static BenchQueryStore* f = [] {
+    auto* made = &engine();
+    must(static_cast<bool>(made->run("DEFINE ANALYZER simple TOKENIZERS blank,class FILTERS lowercase;"
+                                     "DEFINE TABLE d SCHEMALESS;"
+                                     "DEFINE INDEX d_body ON d FIELDS body SEARCH ANALYZER simple BM25;"
+                                     "DEFINE INDEX d_k ON d FIELDS k;")),
+         "the documents' indexes");
+    fill(*made,
+         "LET $tenth = <int> ($i - 10 * math::floor($i / 10)); LET $w = <int> ($i - 97 * math::floor($i / 97)); "
+         "LET $c = <int> ($i - 13 * math::floor($i / 13)); "
+         "CREATE type::thing('d', $i) SET k = <int> ($i - 20 * math::floor($i / 20)), "
+         "body = (IF $tenth = 0 { 'alpha' } ELSE { 'beta' }) + ' word' + <string> $w + ' and common text ' + <string> $c "
+         "RETURN NONE",
+         1, kDocs);
     return made;
   }();
   return *f;
@@ -107,10 +148,31 @@ void fill_deleted(BenchQueryStore& f) {
   fill(f, "CREATE type::thing('wd', $i) SET n = $i, name = 'a short name' RETURN NONE", 1, kBulk);
 }
 
-sqlite3* lite() {
+sqlite3* lite_db() {
   static sqlite3* db = [] {
     sqlite3* made = nullptr;
     must(sqlite3_open(":memory:", &made) == SQLITE_OK, "sqlite open");
+    return made;
+  }();
+  return db;
+}
+
+sqlite3* lite_documents() {
+  static sqlite3* db = [] {
+    sqlite3* made = lite_db();
+    std::string fill = "CREATE TABLE d (id INTEGER PRIMARY KEY, k INTEGER, body TEXT); CREATE INDEX d_k ON d (k);"
+                       "CREATE VIRTUAL TABLE d_fts USING fts5(body, content='d', content_rowid='id'); BEGIN;";
+    for (std::int64_t i = 1; i <= kDocs; ++i) fill += fmt::format("INSERT INTO d VALUES ({}, {}, '{}');", i, i % 20, doc_text(i));
+    fill += "INSERT INTO d_fts(d_fts) VALUES('rebuild'); COMMIT;";
+    must(sqlite3_exec(made, fill.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, "the sqlite documents");
+    return made;
+  }();
+  return db;
+}
+
+sqlite3* lite() {
+  static sqlite3* db = [] {
+    sqlite3* made = lite_db();
     std::string fill = "CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER, name TEXT);"
                        "CREATE TABLE u (id INTEGER PRIMARY KEY, name TEXT);"
                        "CREATE TABLE s (id INTEGER PRIMARY KEY, link INTEGER);"
@@ -127,15 +189,26 @@ sqlite3* lite() {
                             (step + 1) * 10'000'000 + i);
       }
     }
-    fill += "CREATE TABLE wu (id INTEGER PRIMARY KEY, n INTEGER, name TEXT);"
-            "CREATE TABLE wi (id INTEGER PRIMARY KEY, n INTEGER, name TEXT);"
-            "CREATE TABLE wd (id INTEGER PRIMARY KEY, n INTEGER, name TEXT); CREATE INDEX wd_n ON wd (n);";
+    fill += "COMMIT;";
+    must(sqlite3_exec(made, fill.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, "the sqlite fill");
+    return made;
+  }();
+  return db;
+}
+
+// SQLite's tables for the write rows, beside the others in one database.
+sqlite3* lite_bulk() {
+  static sqlite3* db = [] {
+    sqlite3* made = lite_db();
+    std::string fill = "CREATE TABLE wu (id INTEGER PRIMARY KEY, n INTEGER, name TEXT);"
+                       "CREATE TABLE wi (id INTEGER PRIMARY KEY, n INTEGER, name TEXT);"
+                       "CREATE TABLE wd (id INTEGER PRIMARY KEY, n INTEGER, name TEXT); CREATE INDEX wd_n ON wd (n); BEGIN;";
     for (std::int64_t i = 1; i <= kBulk; ++i) {
       fill += fmt::format("INSERT INTO wu VALUES ({0}, {0}, 'a short name');", i);
       fill += fmt::format("INSERT INTO wi VALUES ({0}, {0}, 'a short name');", i);
     }
     fill += "COMMIT;";
-    must(sqlite3_exec(made, fill.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, "the sqlite fill");
+    must(sqlite3_exec(made, fill.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, "the sqlite write tables");
     return made;
   }();
   return db;
@@ -147,8 +220,9 @@ std::size_t answer_size(const Result<sql::Value>& r) {
   return rows == nullptr ? 0 : rows->values.size();
 }
 
-void query(benchmark::State& state, const char* text, std::size_t rows, std::int64_t items) {
-  BenchQueryStore& f = store();
+// The store comes filled: under callgrind, `--toggle-collect='*bench*::query(*'` counts the rows'
+// statements alone.
+void query(benchmark::State& state, const char* text, std::size_t rows, std::int64_t items, BenchQueryStore& f) {
   for (auto _ : state) {
     auto r = f.run(text);
     if (answer_size(r) != rows) {
@@ -161,8 +235,9 @@ void query(benchmark::State& state, const char* text, std::size_t rows, std::int
 }
 
 // Every row of `text` stepped through, its first column read as SQLite hands it out.
-void sqlite_rows(benchmark::State& state, const char* text, std::int64_t rows, std::int64_t items) {
-  sqlite3* db = lite();
+void sqlite_rows(benchmark::State& state, const char* text, std::int64_t rows, std::int64_t items,
+                 sqlite3* (*filled)() = lite) {
+  sqlite3* db = filled();
   sqlite3_stmt* stm = nullptr;
   must(sqlite3_prepare_v2(db, text, -1, &stm, nullptr) == SQLITE_OK, "a sqlite prepare");
   for (auto _ : state) {
@@ -178,24 +253,24 @@ void sqlite_rows(benchmark::State& state, const char* text, std::int64_t rows, s
   state.SetItemsProcessed(state.iterations() * items);
 }
 
-void Count_Query(benchmark::State& state) { query(state, "SELECT count() FROM t GROUP ALL", 1, kTable); }
+void Count_Query(benchmark::State& state) { query(state, "SELECT count() FROM t GROUP ALL", 1, kTable, store()); }
 void Count_Sqlite(benchmark::State& state) { sqlite_rows(state, "SELECT count(n) FROM t", 1, kTable); }
 void Start_Query(benchmark::State& state) {
-  query(state, "SELECT * FROM t LIMIT 10 START 50000", 10, kStart);
+  query(state, "SELECT * FROM t LIMIT 10 START 50000", 10, kStart, store());
 }
 void Start_Sqlite(benchmark::State& state) {
   sqlite_rows(state, "SELECT * FROM t LIMIT 10 OFFSET 50000", 10, kStart);
 }
 void Subquery_Query(benchmark::State& state) {
-  query(state, "SELECT (SELECT VALUE name FROM u WHERE id = $parent.link) FROM s", kOuter, kOuter);
+  query(state, "SELECT (SELECT VALUE name FROM u WHERE id = $parent.link) FROM s", kOuter, kOuter, store());
 }
 void Subquery_Sqlite(benchmark::State& state) {
   sqlite_rows(state, "SELECT u.name FROM s LEFT JOIN u ON u.id = s.link", kOuter, kOuter);
 }
-void GraphStep_Query(benchmark::State& state) { query(state, "SELECT ->e->b FROM a:1", 1, kFanOut); }
+void GraphStep_Query(benchmark::State& state) { query(state, "SELECT ->e->b FROM a:1", 1, kFanOut, store()); }
 void GraphStep_Sqlite(benchmark::State& state) { sqlite_rows(state, "SELECT b FROM e WHERE a = 1", kFanOut, kFanOut); }
 void GraphChain_Query(benchmark::State& state) {
-  query(state, "SELECT ->e->b->e->c->e->d->e->f->e->g FROM a:2", 1, 5 * kChainWidth);
+  query(state, "SELECT ->e->b->e->c->e->d->e->f->e->g FROM a:2", 1, 5 * kChainWidth, store());
 }
 void GraphChain_Sqlite(benchmark::State& state) {
   sqlite_rows(state,
@@ -227,7 +302,7 @@ void bulk_query(benchmark::State& state, const char* text, void (*setup)(BenchQu
 }
 
 void bulk_sqlite(benchmark::State& state, const char* text, const char* setup, const char* reset) {
-  sqlite3* db = lite();
+  sqlite3* db = lite_bulk();
   for (auto _ : state) {
     state.PauseTiming();
     if (setup != nullptr) must(sqlite3_exec(db, setup, nullptr, nullptr, nullptr) == SQLITE_OK, "a sqlite setup");
@@ -267,6 +342,19 @@ void UniqueIndex_Sqlite(benchmark::State& state) {
   bulk_sqlite(state, "CREATE UNIQUE INDEX wi_n ON wi (n)", nullptr, "DROP INDEX wi_n");
 }
 
+void FullText_Query(benchmark::State& state) {
+  query(state, "SELECT id FROM d WHERE body @@ 'alpha'", kMatched, kMatched, documents());
+}
+void FullText_Fts5(benchmark::State& state) {
+  sqlite_rows(state, "SELECT rowid FROM d_fts WHERE d_fts MATCH 'alpha'", kMatched, kMatched, lite_documents);
+}
+void IndexRead_Query(benchmark::State& state) {
+  query(state, "SELECT id FROM d WHERE k = 3", kKeyed, kKeyed, documents());
+}
+void IndexRead_Sqlite(benchmark::State& state) {
+  sqlite_rows(state, "SELECT id FROM d WHERE k = 3", kKeyed, kKeyed, lite_documents);
+}
+
 BENCHMARK(Count_Query)->Unit(benchmark::kMillisecond);
 BENCHMARK(Count_Sqlite)->Unit(benchmark::kMillisecond);
 BENCHMARK(Start_Query)->Unit(benchmark::kMillisecond);
@@ -283,6 +371,10 @@ BENCHMARK(BulkDelete_Query)->Unit(benchmark::kMillisecond);
 BENCHMARK(BulkDelete_Sqlite)->Unit(benchmark::kMillisecond);
 BENCHMARK(UniqueIndex_Query)->Unit(benchmark::kMillisecond);
 BENCHMARK(UniqueIndex_Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(FullText_Query)->Unit(benchmark::kMillisecond);
+BENCHMARK(FullText_Fts5)->Unit(benchmark::kMillisecond);
+BENCHMARK(IndexRead_Query)->Unit(benchmark::kMillisecond);
+BENCHMARK(IndexRead_Sqlite)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tolvane::bench
@@ -290,7 +382,7 @@ BENCHMARK(UniqueIndex_Sqlite)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   // The stores are filled at the first row that reads them, before its timing begins.
-  RatioReporter reporter("Query / SQLite", "_Query", {"_Sqlite"});
+  RatioReporter reporter("Query / SQLite", "_Query", {"_Sqlite", "_Fts5"});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_ratios();
   benchmark::Shutdown();

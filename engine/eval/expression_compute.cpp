@@ -64,9 +64,11 @@ std::shared_ptr<idx::QueryExecutor> matches_executor(const dbs::Context& ctx, co
 bool matches_from_own_iterator(const idx::QueryExecutor& executor, std::uint16_t ir, const Expression& expr) {
   const auto& specs = executor.iterator_specs();
   if (ir >= specs.size()) return false;
-  if (const auto* single = std::get_if<idx::IteratorSpec::Single>(&specs[ir])) return *single->exp == expr;
+  if (const auto* single = std::get_if<idx::IteratorSpec::Single>(&specs[ir])) {
+    return single->exp.get() == &expr || *single->exp == expr;
+  }
   const auto& range = std::get<idx::IteratorSpec::Range>(specs[ir]);
-  return std::ranges::any_of(range.expressions, [&](const idx::ExpressionPtr& e) { return *e == expr; });
+  return std::ranges::any_of(range.expressions, [&](const idx::ExpressionPtr& e) { return e.get() == &expr || *e == expr; });
 }
 
 // MATCHES: true for a record its condition's full-text index holds with every search term; false

@@ -114,6 +114,10 @@ inline bool scanned_key_names_record(kvs::KeyRef key, kvs::KeyRef head, std::str
   static_assert(std::is_same_v<std::variant_alternative_t<kNumberId, IdVariant>, std::int64_t>);
   static_assert(std::is_same_v<std::variant_alternative_t<kTextId, IdVariant>, std::string>);
   if (key.size() >= head.size() && std::equal(head.begin(), head.end(), key.begin())) {
+    // A number id, nearly every scanned key: its variant index (four zero bytes) and eight bytes
+    // that are always a number, read in place.
+    const std::uint8_t* id = key.data() + head.size();
+    if (key.size() - head.size() >= 12 && (id[0] | id[1] | id[2] | id[3]) == 0) return true;
     ordered::Reader in(key.subspan(head.size()));
     auto index = in.read_variant_index(static_cast<std::uint32_t>(std::variant_size_v<IdVariant>));
     if (index && *index == kNumberId) return in.read_signed<std::int64_t>().has_value();

@@ -1,5 +1,7 @@
 #include "engine/idx/docids/doc_ids.h"
 
+#include <vector>
+
 #include <utility>
 
 #include "engine/key/index.h"
@@ -40,6 +42,13 @@ Result<std::optional<DocId>> DocIds::get_doc_id(kvs::Transaction& tx, KeySpan do
 
 Result<std::optional<kvs::Val>> DocIds::get_doc_key(kvs::Transaction& tx, DocId id) const {
   return tx.get(TRY(doc_ids_key_of(*names_, id)));
+}
+
+Result<void> DocIds::get_doc_keys(kvs::Transaction& tx, std::span<const DocId> ids, kvs::ValueVisitor each) const {
+  std::vector<kvs::Key> keys;
+  keys.reserve(ids.size());
+  for (const DocId id : ids) keys.push_back(TRY(doc_ids_key_of(*names_, id)));
+  return tx.get_many(keys, each);
 }
 
 Result<std::optional<DocId>> DocIds::remove_doc(kvs::Transaction& tx, KeySpan doc_key) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <variant>
 
 #include "engine/err/result.h"
@@ -41,6 +42,9 @@ class DocIds {
   Result<Resolved> resolve_doc_id(kvs::Transaction& tx, KeySpan doc_key);
   Result<std::optional<DocId>> get_doc_id(kvs::Transaction& tx, KeySpan doc_key) const;
   Result<std::optional<kvs::Val>> get_doc_key(kvs::Transaction& tx, DocId id) const;
+  // The document keys of `ids` in one store call: `each` gets each id's place in `ids` and its key,
+  // nothing for an id without one, in the order of `ids`.
+  Result<void> get_doc_keys(kvs::Transaction& tx, std::span<const DocId> ids, kvs::ValueVisitor each) const;
   Result<std::optional<DocId>> remove_doc(kvs::Transaction& tx, KeySpan doc_key);
   Result<BTreeStatistics> statistics(kvs::Transaction& tx) const;
   Result<void> finish(kvs::Transaction& tx);

@@ -86,6 +86,7 @@ Result<FullTextSearches> FullTextSearches::create(const dbs::Frame& frame, const
     if (const auto ref = std::get<AccessOperator::TextMatch>(access->op).reference) {
       out.match_ref_entries_.insert_or_assign(*ref, entry);
     }
+    out.any_judged_ = out.any_judged_ || judged;
     out.match_entries_.insert_or_assign(exp, std::move(entry));
   }
   return out;
@@ -128,11 +129,13 @@ Result<bool> FullTextSearches::record_matches(kvs::SharedTransaction& txn, const
 }
 
 bool FullTextSearches::judged(const sql::Expression& exp) const {
+  if (!any_judged_) return false;  // asked for every record: no lookup where nothing is judged
   const std::shared_ptr<const FullTextEntry> found = entry(exp);
   return found && found->judged;
 }
 
 bool FullTextSearches::judged_ref(const sql::Value& match_ref) const {
+  if (!any_judged_) return false;
   const std::shared_ptr<const FullTextEntry> found = text_match_entry(match_ref);
   return found && found->judged;
 }

@@ -76,6 +76,7 @@ class FullTextSearches {
   std::unordered_map<std::uint16_t, std::shared_ptr<const FullTextIndex>> ft_indexes_;
   std::unordered_map<std::uint8_t, std::shared_ptr<const FullTextEntry>> match_ref_entries_;
   ExpressionMap<std::shared_ptr<const FullTextEntry>> match_entries_;
+  bool any_judged_ = false;  // whether some entry is judged
   // The value the session reads at the entry's path, analysed; none where it reads nothing there.
   Result<std::optional<ReadableTextMatch>> readable_text(const dbs::Frame& frame, const FullTextEntry& entry) const;
 };

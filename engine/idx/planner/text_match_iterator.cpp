@@ -1,5 +1,7 @@
 #include "engine/idx/planner/text_match_iterator.h"
 
+#include <algorithm>
+#include <span>
 #include <utility>
 
 #include "engine/sql/stored/record_bytes.h"
@@ -27,15 +29,18 @@ Result<std::vector<dbs::IndexHit>> TextMatchIterator::next_batch(kvs::SharedTran
   if (!hits_) return out;
   auto g = txn.lock();
   MatchHits& hits = *hits_;
+  // The keys of as many documents as the batch lacks, read in one store call; a document whose key
+  // is gone leaves room for the next ones.
   while (out.size() < limit && hits.next < hits.ids.size()) {
-    const DocId doc = hits.ids[hits.next++];
-    std::optional<kvs::Val> key;
-    {
-      auto ids_guard = hits.doc_ids->lock.read();
-      key = TRY(hits.doc_ids->value.get_doc_key(*g, doc));
-    }
-    if (!key) continue;
-    out.emplace_back(TRY(sql::stored::thing_from_key_bytes(*key)), doc);
+    const std::size_t take = std::min<std::size_t>(limit - out.size(), hits.ids.size() - hits.next);
+    const std::span<const DocId> docs = std::span<const DocId>(hits.ids).subspan(hits.next, take);
+    hits.next += take;
+    auto hit = [&](std::size_t at, std::optional<kvs::ValRef> key) -> Result<void> {
+      if (key) out.emplace_back(TRY(sql::stored::thing_from_key_bytes(*key)), docs[at]);
+      return {};
+    };
+    auto ids_guard = hits.doc_ids->lock.read();
+    TRY(hits.doc_ids->value.get_doc_keys(*g, docs, hit));
   }
   return out;
 }

@@ -3,7 +3,8 @@
 // document id, each turned back into its record id through the index's document ids. A document
 // whose record key is gone is passed over and does not count towards a batch. Nothing matches
 // when the text has no term, a word is unknown, or the intersection is empty. The transaction's
-// lock is held for a whole batch, the DocIds read lock for one document at a time. One task at a time.
+// lock is held for a whole batch, the DocIds read lock for each store call, which reads the keys
+// of a batch's documents together. One task at a time.
 #pragma once
 
 #include <cstddef>

@@ -112,13 +112,13 @@ bool PlainCursor::skip(unsigned levels) {
   if (!head(h)) return false;
   if (h.kind == PlainKind::Array) {
     for (std::uint64_t i = 0; i < h.count; ++i) {
-      if (!skip(levels - 1)) return false;
+      if (!quick_skip(levels - 1)) return false;
     }
     close();
   } else if (h.kind == PlainKind::Object) {
     std::string_view k;
     for (std::uint64_t i = 0; i < h.count; ++i) {
-      if (!key(k) || !skip(levels - 1)) return false;
+      if (!quick_key(k) || !quick_skip(levels - 1)) return false;
     }
     close();
   }
@@ -132,7 +132,7 @@ bool plain_record_within(std::span<const std::uint8_t> bytes, unsigned levels, s
   if (!c.head(h) || h.kind != PlainKind::Object) return false;
   std::string_view k;
   for (std::uint64_t i = 0; i < h.count; ++i) {
-    if (!c.key(k) || k == refused || !c.skip(levels - 1)) return false;
+    if (!c.quick_key(k) || k == refused || !c.quick_skip(levels - 1)) return false;
   }
   c.close();
   return c.at_end();

@@ -173,6 +173,16 @@ class PlainCursor {
     return head(h);
   }
   bool key(std::string_view& k) { return text(k); }
+  // key() put in place, for the hot loops of a checker.
+  [[gnu::always_inline]] bool quick_key(std::string_view& k) {
+    std::uint64_t n = 0;
+    if (!varint(n) || n > left()) return false;
+    const std::string_view s(reinterpret_cast<const char*>(at_), static_cast<std::size_t>(n));
+    if (!plain_detail::look_at(s.data(), s.size(), left()).ascii && util::utf8_check(s)) return false;
+    k = s;
+    at_ += n;
+    return true;
+  }
   // A key's bytes, their UTF-8 not yet checked: for a reader that compares them with names of its
   // own first, and checks (text_is_plain) only a key that is none of them.
   [[gnu::always_inline]] bool unchecked_key(std::string_view& k) {
@@ -188,6 +198,14 @@ class PlainCursor {
   // One whole value passed over, checked as head() checks it; `levels` is how deep it may nest
   // (the value itself being one level; a Thing's id adds none), so 0 refuses any value.
   bool skip(unsigned levels = ~0u);
+  // skip() with a text, an integer or a record id in the usual layout passed over in place.
+  [[gnu::always_inline]] bool quick_skip(unsigned levels = ~0u) {
+    if (levels == 0) return false;
+    PlainHead h;
+    bool read = false;
+    if (usual_scalar_head(h, read) || usual_thing_head(h, read)) return read;
+    return skip(levels);
+  }
   bool at_end() const { return at_ == end_; }
   std::size_t left() const { return static_cast<std::size_t>(end_ - at_); }
   std::size_t used() const { return static_cast<std::size_t>(at_ - begin_); }
@@ -263,6 +281,36 @@ class PlainCursor {
       return true;
     }
     return false;
+  }
+
+  // A record id in the usual layout (its three levels in hand, each opening with its revision): true
+  // when the head is one, `read` then whether it read whole, as head() reads it; false, nothing
+  // read, for any other head.
+  [[gnu::always_inline]] bool usual_thing_head(PlainHead& h, bool& read) {
+    namespace pd = plain_detail;
+    if (end_ - at_ < 4 || depth_ + 3 > kMaxNesting || at_[0] != pd::kRevision || at_[1] != pd::kThing ||
+        at_[2] != pd::kRevision) {
+      return false;
+    }
+    at_ += 3;
+    read = false;
+    if (!quick_key(h.table) || end_ - at_ < 2 || at_[0] != pd::kRevision) return true;
+    const std::uint8_t id = at_[1];
+    at_ += 2;
+    if (id == pd::kInt) {
+      std::uint64_t v = 0;
+      if (!varint(v)) return true;
+      h.integer = zigzag_decode(v);
+      h.text_id = false;
+    } else if (id == pd::kString) {
+      if (!read_text(h.text, h.text_plain)) return true;
+      h.text_id = true;
+    } else {
+      return true;
+    }
+    h.kind = PlainKind::Thing;
+    read = true;
+    return true;
   }
 
   const std::uint8_t* begin_;
