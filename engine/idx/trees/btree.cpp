@@ -252,6 +252,55 @@ Result<void> BTree<K>::settle_leaf(kvs::Transaction& tx, Store& store, LeafRun r
 }
 
 template <class K>
+Result<bool> BTree<K>::make_room(kvs::Transaction& tx, Store& store, LeafRun& run, const KeyChange& change) {
+  if (!change.payload || run.path.empty()) return false;
+  if (run.upper && btree_key_order(change.key, *run.upper) >= 0) return false;
+  K& keys = run.leaf.node.keys();
+  if (keys.len() < full_size_ || keys.get(change.key)) return false;
+  const std::size_t below = keys.child_position(change.key);  // the leaf's keys below the change
+  const PathStep& step = run.path.back();
+  Stored parent = TRY(store.get_node_mut(tx, step.id));
+  auto* internal = std::get_if<typename Node::Internal>(&parent.node.shape);
+  if (!internal || step.position >= internal->children.size() || internal->children[step.position] != run.leaf.id) {
+    return fail(err::CorruptedIndex{"BTree::make_room"});
+  }
+  const std::size_t least = state_.minimum_degree - 1;
+  const std::size_t fill = std::max(least, full_size_ * 3 / 4);
+  // How many keys a sibling holding `held` takes, of the `movable` ones on its side of the change.
+  const auto takes = [&](std::size_t held, std::size_t movable) {
+    return held < fill ? std::min({fill - held, movable, keys.len() - least}) : std::size_t{0};
+  };
+  if (step.position > 0) {
+    Stored left = TRY(store.get_node_mut(tx, internal->children[step.position - 1]));
+    if (left.node.is_internal()) return fail(err::CorruptedIndex{"BTree::make_room"});
+    const std::size_t moves = takes(left.node.keys().len(), below);
+    for (std::size_t i = 0; i < moves; ++i) TRY(rotate_from_right(*internal, step.position - 1, left, run.leaf));
+    TRY(store.set_node(std::move(left), moves > 0));
+    if (moves > 0) {
+      TRY(store.set_node(std::move(parent), true));
+      return true;
+    }
+  }
+  if (step.position + 1 < internal->children.size()) {
+    Stored right = TRY(store.get_node_mut(tx, internal->children[step.position + 1]));
+    if (right.node.is_internal()) return fail(err::CorruptedIndex{"BTree::make_room"});
+    const std::size_t moves = takes(right.node.keys().len(), keys.len() - below);
+    for (std::size_t i = 0; i < moves; ++i) TRY(rotate_from_left(*internal, step.position, run.leaf, right));
+    TRY(store.set_node(std::move(right), moves > 0));
+    if (moves > 0) {
+      // The leaf's range now ends at the separator its last keys left behind them.
+      std::optional<KeyBytes> separator = internal->keys.key_at(step.position);
+      if (!separator) return fail(err::CorruptedIndex{"BTree::make_room"});
+      run.upper = std::move(separator);
+      TRY(store.set_node(std::move(parent), true));
+      return true;
+    }
+  }
+  TRY(store.set_node(std::move(parent), false));
+  return false;
+}
+
+template <class K>
 Result<void> BTree<K>::apply_sorted(kvs::Transaction& tx, Store& store, const NextKeyChange& next) {
   KeyChange change;
   bool more = TRY(next(change));
@@ -260,7 +309,16 @@ Result<void> BTree<K>::apply_sorted(kvs::Transaction& tx, Store& store, const Ne
     bool applied = false;
     bool changed = false;
     Result<bool> following = true;
-    while (run && fits_leaf(*run, change)) {
+    while (run) {
+      if (!fits_leaf(*run, change)) {
+        Result<bool> room = make_room(tx, store, *run, change);
+        if (!room) {
+          following = std::move(room);
+          break;
+        }
+        if (*room) changed = true;
+        if (!*room || !fits_leaf(*run, change)) break;
+      }
       K& keys = run->leaf.node.keys();
       if (change.payload) {
         if (keys.insert(change.key, *change.payload) != change.payload) changed = true;
@@ -272,8 +330,9 @@ Result<void> BTree<K>::apply_sorted(kvs::Transaction& tx, Store& store, const Ne
       if (!following || !*following) break;
     }
     if (run) TRY(settle_leaf(tx, store, std::move(*run), changed));
+    if (!following) return fail(std::move(following).error());
     if (applied) {
-      more = TRY(std::move(following));
+      more = *following;
       continue;
     }
     // The change in hand needs the tree above its leaf: a split, a merge or a borrow, a key of an

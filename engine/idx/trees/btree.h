@@ -22,9 +22,14 @@
 //   into one leaf costs one descent. A leaf its removals left short of keys is mended once, from
 //   the leaf up, when the run leaves it: merged with a sibling, or refilled from it with as many
 //   keys as even the two out. A root that one-by-one deletion left without keys over its one
-//   child (as delete_key may) gives way to that child when a mend reaches it. So the tree it
-//   leaves may be shaped otherwise than one-by-one calls leave it; insert and delete_key alone
-//   move one key a borrow.
+//   child (as delete_key may) gives way to that child when a mend reaches it. An insert into a
+//   full leaf first moves keys below it off the leaf's front into the left sibling, or keys above
+//   it off the leaf's end into the right one, until that sibling holds three quarters of a full
+//   node, and splits the leaf only where neither sibling has such room: runs adding documents at
+//   the end of a term's keys leave leaves three quarters full, where median splits alone leave a
+//   trail at t - 1 keys, each of which a later removal has to merge. So the tree it leaves may be
+//   shaped otherwise than one-by-one calls leave it; insert and delete_key alone move one key a
+//   borrow.
 //
 // The tree holds only its BState; its owner saves it and guards tree and store with one lock.
 #pragma once
@@ -142,6 +147,12 @@ class BTree {
   // Whether `change` may go straight into the leaf: within its range, an insert leaving it within
   // a node's bounds (an insert into a full leaf, and the last key of a root leaf, take the ordinary road).
   bool fits_leaf(const LeafRun& run, const KeyChange& change) const;
+  // Makes room in the run's full leaf for the insert `change` before the ordinary road would split
+  // it: the left sibling takes keys below the change off the leaf's front through their separator,
+  // else the right sibling keys above it off the leaf's end (the run's upper bound moving down to
+  // the new separator), each until it holds three quarters of a full node. False, nothing changed,
+  // for any other change, a leaf without a sibling that has such room, or no keys on its side.
+  Result<bool> make_room(kvs::Transaction& tx, Store& store, LeafRun& run, const KeyChange& change);
   // Hands back a run's leaf, which its removals may have left below t - 1 keys: from it up its
   // path, a node short of keys merges with a sibling where both fit one node, else borrows from it
   // (a leaf as many keys as even the two out), until a node holds enough or the root is reached;

@@ -770,6 +770,89 @@ TEST_F(BTreeTest, ASortedRunIntoOneLeafChangesThatLeafAlone) {
   for (const std::string& k : keys) EXPECT_EQ(find(tree, k), 7u) << k;
 }
 
+// An insert past the last key of a full leaf first hands keys off the leaf's front to its left
+// sibling, up to three quarters of a full node; a sibling that full, a first child, or an insert
+// anywhere else in the leaf takes the ordinary road: a split at the median.
+TEST_F(BTreeTest, AnAppendPastAFullLeafFillsItsLeftSiblingFirst) {
+  auto tree = fresh_tree(3);  // full at 5 keys, three quarters 3
+  std::map<std::string, std::uint64_t> model;
+  for (const char* k : {"b", "d", "f", "h", "j", "l"}) {
+    insert(tree, k, 1);
+    model[k] = 1;
+  }
+  const NodeId root = *tree.state().root;
+  const std::vector<NodeId> leaves = *node<TrieKeys>(root).children();
+  ASSERT_EQ(leaves.size(), 2u);
+  const auto run = [&](SortedChanges changes) {
+    auto done = apply_run(tree, changes, model);
+    ASSERT_TRUE(done.has_value()) << done.error().to_string();
+    check(tree, model);
+  };
+  const auto keys = [&](NodeId id) { return keys_in<TrieKeys>(id); };
+  using Keys = std::vector<std::string>;
+  run({{"n", 1}, {"p", 1}});
+  EXPECT_EQ(keys(leaves[1]), (Keys{"h", "j", "l", "n", "p"}));
+  run({{"r", 1}});  // the left sibling holds 2: it takes one key through the separator
+  EXPECT_EQ(keys(root), (Keys{"h"}));
+  EXPECT_EQ(keys(leaves[0]), (Keys{"b", "d", "f"}));
+  EXPECT_EQ(keys(leaves[1]), (Keys{"j", "l", "n", "p", "r"}));
+  run({{"t", 1}});  // the sibling holds 3 now: the full leaf splits
+  EXPECT_EQ(keys(root), (Keys{"h", "n"}));
+  EXPECT_EQ(keys(leaves[0]), (Keys{"b", "d", "f"}));
+  EXPECT_EQ(keys(leaves[1]), (Keys{"j", "l"}));
+  run({{"q", 1}, {"s", 1}});
+  run({{"o", 1}});  // into the front of a full leaf: a split, its left sibling left alone
+  EXPECT_EQ(keys(root), (Keys{"h", "n", "r"}));
+  EXPECT_EQ(keys(leaves[1]), (Keys{"j", "l"}));
+  run({{"c", 1}, {"e", 1}});
+  run({{"g", 1}});  // past the end of a full first child, its right sibling taking none above it: a split
+  EXPECT_EQ(keys(root), (Keys{"d", "h", "n", "r"}));
+  EXPECT_EQ(keys(leaves[0]), (Keys{"b", "c"}));
+  const NodeId middle = node<TrieKeys>(root).children()->at(1);
+  run({{"ea", 1}, {"eb", 1}});
+  run({{"fa", 1}});  // inside a full leaf: the left sibling takes what lies below it
+  EXPECT_EQ(keys(root), (Keys{"e", "h", "n", "r"}));
+  EXPECT_EQ(keys(leaves[0]), (Keys{"b", "c", "d"}));
+  EXPECT_EQ(keys(middle), (Keys{"ea", "eb", "f", "fa", "g"}));
+  run({{"eaa", 1}});  // the left one holding 3, the right one takes what lies above
+  EXPECT_EQ(keys(root), (Keys{"e", "g", "n", "r"}));
+  EXPECT_EQ(keys(middle), (Keys{"ea", "eaa", "eb", "f", "fa"}));
+  EXPECT_EQ(keys(leaves[1]), (Keys{"h", "j", "l"}));
+  run({{"ec", 1}});  // neither sibling has room: a split
+  EXPECT_EQ(keys(root), (Keys{"e", "eb", "g", "n", "r"}));
+  EXPECT_EQ(keys(middle), (Keys{"ea", "eaa"}));
+}
+
+// Runs appending at the end of the keys, as new documents come to a term, leave their leaves three
+// quarters full, not the trail at t - 1 keys that median splits alone leave: only the last two may
+// hold fewer. One long run and runs of ten alike.
+TEST_F(BTreeTest, AppendingRunsLeaveLeavesThreeQuartersFull) {
+  for (const std::size_t per_run : {200u, 10u}) {
+    SCOPED_TRACE(per_run);
+    auto tree = fresh_tree(4);  // full at 7 keys, three quarters 5
+    std::map<std::string, std::uint64_t> model;
+    for (std::size_t from = 0; from < 200; from += per_run) {
+      SortedChanges changes;
+      for (std::size_t i = from; i < from + per_run; ++i) changes[fmt::format("k{:03}", i)] = i;
+      auto done = apply_run(tree, changes, model);
+      ASSERT_TRUE(done.has_value()) << done.error().to_string();
+    }
+    check(tree, model);
+    std::vector<std::size_t> sizes;
+    std::function<void(NodeId)> leaves = [&](NodeId id) {
+      const auto n = node<TrieKeys>(id);
+      if (const auto* children = n.children()) {
+        for (const NodeId child : *children) leaves(child);
+      } else {
+        sizes.push_back(n.keys().len());
+      }
+    };
+    leaves(*tree.state().root);
+    ASSERT_GT(sizes.size(), 10u);
+    for (std::size_t i = 0; i + 2 < sizes.size(); ++i) EXPECT_GE(sizes[i], 5u) << "leaf " << i;
+  }
+}
+
 // A key set again to the payload it carries changes no node, whichever road sets it: one insert
 // (of a leaf's key or an inner node's) or a sorted run; a run with one new payload among them
 // changes that key's leaf alone.

@@ -5,7 +5,10 @@
 // store never meets a node of other bytes, so nothing needs dropping for the answers to stay
 // right. It is what lets a committed write hand the nodes it wrote to the next transaction.
 //
-// At most `capacity` nodes (0: every node), least recently used dropped first. Its memory is the
+// At most `capacity` leaves and as many inner nodes (0: every node), least recently used dropped
+// first within each: every write descends through the inner nodes but touches few of the many
+// leaves, so leaves passing through must not push out the nodes every path shares (a node type
+// that tells no inner node from a leaf keeps one list of `capacity`). Its memory is the
 // registry's, not a statement's: taken and released outside the statement's account, so a node is
 // kept as a copy of its own, and the node handed in stays its caller's (released, and credited,
 // where the caller lets go of it). A registry that kept the statement's own node would keep its
@@ -14,6 +17,7 @@
 #pragma once
 
 #include <algorithm>
+#include <concepts>
 #include <cstdint>
 #include <list>
 #include <mutex>
@@ -41,36 +45,44 @@ class DecodedNodes {
     if (found == slots_.end()) return nullptr;
     const Slot& slot = found->second;
     if (slot.bytes.size() != bytes.size() || !std::equal(bytes.begin(), bytes.end(), slot.bytes.begin())) return nullptr;
-    order_.splice(order_.begin(), order_, slot.in_order);
+    std::list<std::string>& order = order_of(slot.inner);
+    order.splice(order.begin(), order, slot.in_order);
     return slot.node;
   }
 
   // Keeps a copy of `node` as the decoding of `bytes` under `key`, in place of what the key held.
-  void remember(kvs::KeyRef key, kvs::ValRef bytes, const SharedNode<N>& given) { remember(key, bytes, *given); }
   void remember(kvs::KeyRef key, kvs::ValRef bytes, const StoredNode<N>& given) {
     const rt::OutsideAccount outside;
-    SharedNode<N> node = std::make_shared<const StoredNode<N>>(given);
+    // A node decoded from `bytes` was loaded at their size, whatever the given copy last noted.
+    auto sized = std::make_shared<StoredNode<N>>(given);
+    sized->size = static_cast<std::uint32_t>(bytes.size());
+    SharedNode<N> node = std::move(sized);
     std::string name(key.begin(), key.end());
     kvs::Val copy(bytes.begin(), bytes.end());
+    const bool inner = is_inner(given.node);
+    std::list<std::string>& order = order_of(inner);
     const std::lock_guard lock(mutex_);
     if (auto found = slots_.find(name); found != slots_.end()) {
-      found->second.bytes = std::move(copy);
-      found->second.node = std::move(node);
-      order_.splice(order_.begin(), order_, found->second.in_order);
-      return;
+      Slot& slot = found->second;
+      slot.bytes = std::move(copy);
+      slot.node = std::move(node);
+      order.splice(order.begin(), order_of(slot.inner), slot.in_order);
+      slot.inner = inner;
+    } else {
+      order.push_front(name);
+      try {
+        slots_.emplace(std::move(name), Slot{std::move(copy), std::move(node), order.begin(), inner});
+      } catch (...) {
+        order.pop_front();
+        throw;
+      }
     }
-    order_.push_front(name);
-    try {
-      slots_.emplace(std::move(name), Slot{std::move(copy), std::move(node), order_.begin()});
-    } catch (...) {
-      order_.pop_front();
-      throw;
-    }
-    while (capacity_ > 0 && order_.size() > capacity_) {
-      slots_.erase(order_.back());
-      order_.pop_back();
+    while (capacity_ > 0 && order.size() > capacity_) {
+      slots_.erase(order.back());
+      order.pop_back();
     }
   }
+  void remember(kvs::KeyRef key, kvs::ValRef bytes, const SharedNode<N>& given) { remember(key, bytes, *given); }
 
   std::size_t len() const {
     const std::lock_guard lock(mutex_);
@@ -82,12 +94,23 @@ class DecodedNodes {
     kvs::Val bytes;
     SharedNode<N> node;
     std::list<std::string>::iterator in_order;
+    bool inner = false;  // in inner_order_, else in order_
   };
+
+  static bool is_inner(const N& node) {
+    if constexpr (requires { { node.is_internal() } -> std::convertible_to<bool>; }) {
+      return node.is_internal();
+    } else {
+      return false;
+    }
+  }
+  std::list<std::string>& order_of(bool inner) { return inner ? inner_order_ : order_; }
 
   std::uint32_t capacity_;
   mutable std::mutex mutex_;
   std::unordered_map<std::string, Slot> slots_;
-  std::list<std::string> order_;  // keys, most recently used first
+  std::list<std::string> order_;        // leaves' keys, most recently used first
+  std::list<std::string> inner_order_;  // inner nodes' keys, the same
 };
 
 }  // namespace tolvane::idx

@@ -88,20 +88,31 @@ class TreeCache {
     decoded_->remember(node.key, bytes, node);
   }
 
+  // A node for a writer to copy and change: the cached one, else one loaded through `tx`, left out
+  // of the cache (a writer's nodes never enter it) but handed to the decoded nodes, so that the
+  // next writer meeting the same bytes (a path's inner nodes, a sibling it leaves unchanged)
+  // decodes nothing. The node is the caller's own.
+  Result<StoredNode<N>> writer_node(kvs::Transaction& tx, NodeId id) const
+    requires TreeNodeCodec<N>
+  {
+    if (SharedNode<N> cached = cached_node(id)) return StoredNode<N>(*cached);
+    if (!decoded_) return load_tree_node<N>(node_keys_, tx, id);
+    auto node_key = TRY(key::tree_node_key(node_keys_, id));
+    auto val = TRY(tx.get(node_key));
+    if (!val) return fail(err::CorruptedIndex{"TreeStore::load"});
+    if (SharedNode<N> kept = decoded_->find(node_key, *val)) return StoredNode<N>(*kept);
+    const auto size = static_cast<std::uint32_t>(val->size());
+    StoredNode<N> node{TRY(N::try_from_val(*val)), id, std::move(node_key), size};
+    decoded_->remember(node.key, *val, node);
+    return node;
+  }
+
   // The cached node with this id, else one loaded through `tx` and left out of the cache: a walk
   // over every node (the tree's statistics) holds one node at a time, not the whole tree.
   Result<SharedNode<N>> peek_node(kvs::Transaction& tx, NodeId id) const
     requires TreeNodeCodec<N>
   {
-    if (bounded_) {
-      const std::lock_guard lock(bounded_->mutex);
-      if (auto found = bounded_->slots.find(id); found != bounded_->slots.end() && found->second.node) {
-        return found->second.node;
-      }
-    } else {
-      const std::shared_lock lock(unbounded_->mutex);
-      if (auto found = unbounded_->nodes.find(id); found != unbounded_->nodes.end()) return found->second;
-    }
+    if (SharedNode<N> cached = cached_node(id)) return cached;
     if (decoded_) {
       // Taken from the decoded nodes when there, but never added to them (a walk over every node).
       auto node_key = TRY(key::tree_node_key(node_keys_, id));
@@ -116,6 +127,20 @@ class TreeCache {
   }
 
  private:
+  // The node this cache holds under `id` now, without touching its order; null when it holds none.
+  SharedNode<N> cached_node(NodeId id) const {
+    if (bounded_) {
+      const std::lock_guard lock(bounded_->mutex);
+      if (auto found = bounded_->slots.find(id); found != bounded_->slots.end() && found->second.node) {
+        return found->second.node;
+      }
+      return nullptr;
+    }
+    const std::shared_lock lock(unbounded_->mutex);
+    if (auto found = unbounded_->nodes.find(id); found != unbounded_->nodes.end()) return found->second;
+    return nullptr;
+  }
+
   struct Unbounded {
     mutable std::shared_mutex mutex;
     std::unordered_map<NodeId, SharedNode<N>> nodes;

@@ -370,6 +370,65 @@ TEST_F(TreeCacheTest, DecodedNodesAreTakenOnlyForTheBytesStored) {
   EXPECT_EQ(decoded->len(), 1u);
 }
 
+// A node a writer loads goes to the decoded nodes too, changed or not: the next writer meeting the
+// same bytes (an inner node on every path, a sibling left as it was) decodes nothing, and never
+// meets it for other bytes. What each writer gets is its own to change.
+TEST_F(TreeCacheTest, AWritersLoadedNodesReachTheNextWriterDecoded) {
+  put(1, {7});
+  const auto decoded = std::make_shared<DecodedNodes<ByteNode>>(8);
+  const auto take = [&](std::vector<std::uint8_t> want, int decodes) {
+    cache_test_loads = 0;
+    auto tx = begin(true);
+    TreeStore<ByteNode> writer(keys_, TreeCache<ByteNode>(1, keys_, 8, decoded), TreeStoreMode::Write);
+    auto node = writer.get_node_mut(tx, 1);
+    ASSERT_TRUE(node.has_value()) << node.error().to_string();
+    EXPECT_EQ(node->node.bytes, want);
+    EXPECT_EQ(node->size, want.size());
+    EXPECT_EQ(cache_test_loads.load(), decodes);
+    node->node.bytes = {0};  // the writer's own copy: changed, never handed back
+    ASSERT_TRUE(writer.set_node(std::move(*node), false).has_value());
+    EXPECT_FALSE(writer.finish(tx).value());
+    ASSERT_TRUE(tx.cancel().has_value());
+  };
+  take({7}, 1);
+  take({7}, 0);
+  put(1, {8});
+  take({8}, 1);
+  take({8}, 0);
+  EXPECT_EQ(decoded->len(), 1u);
+}
+
+// Inner nodes have a room of their own beside the leaves': leaves passing through never push out
+// the nodes every path shares, and each room drops its least recently used past the capacity.
+TEST(DecodedNodes, InnerNodesKeepTheirOwnRoom) {
+  struct TierNode {
+    bool inner = false;
+    int v = 0;
+    bool is_internal() const { return inner; }
+  };
+  DecodedNodes<TierNode> decoded(2);
+  const auto node = [](bool inner, int v) { return StoredNode<TierNode>{TierNode{inner, v}, 0, {}, 0}; };
+  const kvs::Val bytes = {1};
+  decoded.remember(kvs::Key{100}, bytes, node(true, 100));
+  for (std::uint8_t i = 0; i < 6; ++i) decoded.remember(kvs::Key{i}, bytes, node(false, i));
+  EXPECT_EQ(decoded.len(), 3u);
+  ASSERT_NE(decoded.find(kvs::Key{100}, bytes), nullptr);
+  EXPECT_EQ(decoded.find(kvs::Key{3}, bytes), nullptr);
+  EXPECT_EQ(decoded.find(kvs::Key{5}, bytes)->node.v, 5);
+  decoded.remember(kvs::Key{101}, bytes, node(true, 101));
+  ASSERT_NE(decoded.find(kvs::Key{100}, bytes), nullptr);  // 100 used last: 101 goes next
+  decoded.remember(kvs::Key{102}, bytes, node(true, 102));
+  EXPECT_EQ(decoded.find(kvs::Key{101}, bytes), nullptr);
+  EXPECT_EQ(decoded.len(), 4u);
+  // A key whose node turns into a leaf moves to the leaves' room, and out of the inner one.
+  decoded.remember(kvs::Key{100}, bytes, node(false, 7));
+  EXPECT_EQ(decoded.len(), 3u);
+  EXPECT_EQ(decoded.find(kvs::Key{4}, bytes), nullptr);
+  EXPECT_EQ(decoded.find(kvs::Key{100}, bytes)->node.v, 7);
+  EXPECT_EQ(decoded.find(kvs::Key{102}, bytes)->node.v, 102);
+  EXPECT_EQ(decoded.find(kvs::Key{5}, bytes)->node.v, 5);
+}
+
 // At most its capacity, the least recently used dropped first; a key's new bytes replace its old.
 TEST(DecodedNodes, KeepsTheMostRecentlyUsedWithinItsCapacity) {
   DecodedNodes<int> decoded(2);

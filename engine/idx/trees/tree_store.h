@@ -109,9 +109,9 @@ class TreeStore {
   }
 
   // A node of the caller's own to change: the one handed back earlier in this transaction (taken
-  // out of the store), else a copy of the cached one, or of one loaded without entering the cache:
-  // the store keeps the copy from then on, so a writer holds each node it changes once, not a
-  // second time in the cache it shares.
+  // out of the store), else a copy of the cached one, or of one loaded without entering the cache
+  // (TreeCache::writer_node): the store keeps the copy from then on, so a writer holds each node
+  // it changes once, not a second time in the cache it shares.
   Result<StoredNode<N>> get_node_mut(kvs::Transaction& tx, NodeId id)
     requires TreeNodeCodec<N>
   {
@@ -127,8 +127,7 @@ class TreeStore {
       kept_.erase(kept);
       return node;
     }
-    auto shared = TRY(cache_.peek_node(tx, id));
-    return StoredNode<N>(*shared);
+    return cache_.writer_node(tx, id);
   }
 
   // Takes a node back; `updated` says it changed and must be written by finish. A node removed in
