@@ -277,6 +277,12 @@ const std::vector<Case>& cases() {
       {"SPLIT then ORDER BY three fields over 800 records", [] { return split_rows("so", 800); },
        {"SELECT k, v, g FROM so SPLIT k ORDER BY v DESC, g, k LIMIT 3"},
        {"[{ g: 357, k: 0, v: 998 }, { g: 357, k: 4, v: 998 }, { g: 285, k: 1, v: 997 }]"}},
+      // The finished groups of a sort with a LIMIT go through the sort's top rows as they are made:
+      // what is held is the groups' running state and the top rows, ties in the groups' order.
+      {"GROUP BY then ORDER BY LIMIT over 1,501 groups", [] { return split_rows("gt", 3000); },
+       {"SELECT g, math::max(v) AS m FROM gt GROUP BY g ORDER BY m DESC LIMIT 3",
+        "SELECT g, math::max(v) AS m FROM gt GROUP BY g ORDER BY m DESC START 2 LIMIT 2"},
+       {"[{ g: 428, m: 999 }, { g: 928, m: 999 }, { g: 1428, m: 999 }]", "[{ g: 1428, m: 999 }, { g: 357, m: 998 }]"}},
       // A unique index's entry key of a text near the record bound is held once at a time, by a
       // rebuild and an update as by a create.
       {"DEFINE INDEX UNIQUE and UPDATE over a text of 170 kB",
