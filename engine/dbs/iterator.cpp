@@ -157,7 +157,15 @@ Result<sql::Value> Iterator::output(const Frame& caller, const IterationStatemen
     TRY(output_split(frame, *select->split, select->order && !select->group ? &*select->order : nullptr,
                      fold ? &*fold : nullptr));
   }
-  if (fold) results = TRY(fold->finish(frame));
+  if (fold && select->order) {
+    // A sorted group's answers go into the sort's hold as each group is finished: with a LIMIT it
+    // keeps the top rows, not every group's.
+    held_.emplace(&*select->order);
+    const std::optional<std::uint64_t> keep = top_of(*select->order);
+    TRY(fold->finish_each(frame, [&](sql::Value v) { hold(std::move(v), keep); }));
+  } else if (fold) {
+    results = TRY(fold->finish(frame));
+  }
   if (held_) {
     TRY(hand_on_held());
   } else if (select != nullptr && select->order) {

@@ -93,7 +93,8 @@ class Iterator {
   // keeps its top limit plus start values, sorting whenever twice as many are held. While output
   // runs a SELECT that sorts or splits its answers (and does not group them unsplit), they are
   // held in their stored form instead (HeldRows), with the keys of the sort, and decoded as the
-  // stages hand them on.
+  // stages hand them on. A grouped SELECT that sorts hands each group's answer to such a hold as
+  // the group is finished, cut to its top limit plus start rows the same way.
   void collect_result(Result<sql::Value> answer, const IterationStatement& stm);
 
   // How many of a scan's next records may be passed over unread (unread_records.h): those START
@@ -125,6 +126,11 @@ class Iterator {
   // How many answers an ordered statement with a LIMIT keeps while it collects: limit plus start,
   // or nothing when it must hold them all.
   std::optional<std::uint64_t> ordered_top(const IterationStatement& stm) const;
+  // How many rows a sort by `orders` with this LIMIT keeps: limit plus start, or nothing when a
+  // RAND() item (drawn once over every row) or a LIMIT past half the range asks for them all.
+  std::optional<std::uint64_t> top_of(const sql::Orders& orders) const;
+  // Keeps `value` in the held rows, cut to their top `keep` whenever twice as many are held.
+  void hold(sql::Value value, std::optional<std::uint64_t> keep);
   void cancel() const {
     if (cancellation) cancellation->cancel();
   }
@@ -133,7 +139,7 @@ class Iterator {
   Result<void> hand_on_held();
   DocumentPipeline* pipeline_;
   // While output runs a SELECT that sorts or splits its answers: where they are collected, in
-  // place of `results`.
+  // place of `results` (a grouped one's as its groups are finished).
   std::optional<HeldRows> held_;
   // While output iterates a grouped SELECT without SPLIT: where each answer is folded, in place
   // of `results`.

@@ -2,6 +2,7 @@
 #include "engine/dbs/iterator_group.h"
 
 #include <algorithm>
+#include <memory>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -75,6 +76,11 @@ FieldKeep folded_kind(const sql::Function& call) {
   return FieldKeep::kValues;
 }
 
+// Whether a field's share of a group is a running state the group keeps.
+bool folds(FieldKeep keep) {
+  return keep != FieldKeep::kNothing && keep != FieldKeep::kFirst && keep != FieldKeep::kKey && keep != FieldKeep::kMembers;
+}
+
 bool datetime_earlier(const sql::Datetime& a, const sql::Datetime& b) {
   return std::tie(a.secs, a.nanos) < std::tie(b.secs, b.nanos);
 }
@@ -96,10 +102,14 @@ bool plain_leaf(const sql::Value& v) {
 }
 
 struct RunningAggregate {
-  std::optional<EngineError> read_failure;
-  std::optional<EngineError> compute_failure;
-  std::optional<sql::Value> refused;
-  std::optional<EngineError> add_failure;
+  // Rare, so held apart: a group's running state is what many groups hold at once.
+  struct Failures {
+    std::optional<EngineError> read;
+    std::optional<EngineError> compute;
+    std::optional<sql::Value> refused;
+    std::optional<EngineError> add;
+  };
+  std::unique_ptr<Failures> failures;
   std::int64_t count = 0;
   std::uint64_t seen = 0;
   sql::Number sum{std::int64_t{0}};
@@ -108,11 +118,16 @@ struct RunningAggregate {
   std::optional<sql::Datetime> best_time;
   sql::Array values;
 
+  Failures& failed() {
+    if (!failures) failures = std::make_unique<Failures>();
+    return *failures;
+  }
+
   // `v` as the kind the call takes; otherwise nothing, and the first value refused is kept.
   template <class Kind>
   const Kind* taken(sql::Value& v) {
     const auto* kind = std::get_if<Kind>(&v.variant());
-    if (kind == nullptr && !refused) refused = std::move(v);
+    if (kind == nullptr && !(failures && failures->refused)) failed().refused = std::move(v);
     return kind;
   }
 
@@ -121,10 +136,10 @@ struct RunningAggregate {
     if (keep != FieldKeep::kValues && keep != FieldKeep::kMembers && !plain_leaf(v)) {
       // The call computes each element of its argument before it looks at any: an unevaluated
       // one (a future, say) is folded as it computes, and the first that fails is the failure.
-      if (compute_failure) return;
+      if (failures && failures->compute) return;
       Result<sql::Value> computed = eval::compute(v, call_frame);
       if (!computed) {
-        compute_failure = std::move(computed).error();
+        failed().compute = std::move(computed).error();
         return;
       }
       v = std::move(*computed);
@@ -163,12 +178,12 @@ struct RunningAggregate {
   void fold_number(FieldKeep keep, const sql::Number& n) {
     ++seen;
     if (keep == FieldKeep::kSum) {
-      if (add_failure) return;
+      if (failures && failures->add) return;
       auto added = sql::number_try_add(sum, n);
       if (added) {
         sum = std::move(*added);
       } else {
-        add_failure = std::move(added).error();
+        failed().add = std::move(added).error();
       }
     } else if (keep == FieldKeep::kMean) {
       float_sum += sql::number_as_float(n);
@@ -182,25 +197,25 @@ struct RunningAggregate {
 
   // The folded answer; what the call over every value would have answered.
   Result<sql::Value> answer(FieldKeep keep, const sql::Function& call, const Frame& no_doc) {
-    if (read_failure) return fail(std::move(*read_failure));
+    if (failures && failures->read) return fail(std::move(*failures->read));
     if (keep != FieldKeep::kValues) {
       // The call is not made for a folded answer, but it is refused where the call would be.
       const auto& normal = std::get<sql::Function::Normal>(call);
       TRY(capabilities_check_function(no_doc.ctx(), normal.name));
-      if (compute_failure) return fail(std::move(*compute_failure));
+      if (failures && failures->compute) return fail(std::move(*failures->compute));
     }
-    if (refused) {
+    if (failures && failures->refused) {
       // The call over the refused element alone fails as the call over them all does: the
       // element is named in its failure, and nothing before it is.
       sql::Array alone;
-      alone.values.push_back(std::move(*refused));
+      alone.values.push_back(std::move(*failures->refused));
       return eval::compute(sql::Value(sql::function_aggregate(call, sql::Value(std::move(alone)))), no_doc);
     }
     switch (keep) {
       case FieldKeep::kCount:
         return sql::Value(sql::Number(count));
       case FieldKeep::kSum:
-        if (add_failure) return fail(std::move(*add_failure));
+        if (failures && failures->add) return fail(std::move(*failures->add));
         return sql::Value(std::move(sum));
       case FieldKeep::kMean:
         return sql::Value(sql::Number(float_sum / static_cast<double>(seen)));
@@ -233,19 +248,21 @@ struct GroupFold::Plan {
     FieldKeep keep = FieldKeep::kNothing;
     std::size_t key = 0;        // kKey: the GROUP path it is
     bool key_again = false;     // kKey: a later field is the same GROUP path
+    std::size_t slot = 0;       // a folded aggregate's place among the group's running states
   };
   const std::vector<sql::Group>* paths = nullptr;
   bool bare = false;  // a VALUE projection of one expression
   bool keeps_first = false;
   bool keeps_members = false;
   std::vector<Item> items;
+  std::size_t folded = 0;  // the items whose running state each group keeps
 };
 
 struct GroupFold::Group {
   std::vector<sql::Value> key;
   sql::Value first;
   sql::Array members;
-  std::vector<RunningAggregate> running;  // one per item of the plan
+  std::vector<RunningAggregate> running;  // one per folded item of the plan (its slot)
 };
 
 namespace {
@@ -294,6 +311,7 @@ std::unique_ptr<const GroupFold::Plan> group_plan(const sql::SelectStatement& se
         if (!plan->bare && !named) item.keep = FieldKeep::kMembers;
       }
     }
+    if (folds(item.keep)) item.slot = plan->folded++;
     plan->keeps_first = plan->keeps_first || item.keep == FieldKeep::kFirst;
     plan->keeps_members = plan->keeps_members || item.keep == FieldKeep::kMembers;
     plan->items.push_back(std::move(item));
@@ -315,19 +333,16 @@ void file_group_member(const GroupFold::Plan& plan, GroupFold::Group& group, sql
                        const Frame& call_frame) {
   for (std::size_t i = 0; i < plan.items.size(); ++i) {
     const GroupFold::Plan::Item& item = plan.items[i];
-    const FieldKeep keep = item.keep;
-    if (keep == FieldKeep::kNothing || keep == FieldKeep::kFirst || keep == FieldKeep::kKey ||
-        keep == FieldKeep::kMembers)
-      continue;
-    RunningAggregate& running = group.running[i];
+    if (!folds(item.keep)) continue;
+    RunningAggregate& running = group.running[item.slot];
     if (plan.bare) {
       running.fold(item.keep, row, call_frame);
       continue;
     }
-    if (running.read_failure) continue;
+    if (running.failures && running.failures->read) continue;
     Result<sql::Value> v = eval::value_get(row, no_doc, item.path.parts);
     if (!v) {
-      running.read_failure = std::move(v).error();
+      running.failed().read = std::move(v).error();
       continue;
     }
     running.fold(item.keep, std::move(*v), call_frame);
@@ -375,11 +390,11 @@ void GroupFold::add_repeated(const Frame& frame, const sql::Value& row, std::uin
   merge_pending(frame);
   std::vector<std::int64_t> before;
   if (!groups_.empty()) {
-    for (const RunningAggregate& r : groups_.front().running) before.push_back(r.count);
+    for (const RunningAggregate& r : groups_.front()->running) before.push_back(r.count);
   }
   add(frame, sql::Value(row));
   merge_pending(frame);
-  std::vector<RunningAggregate>& running = groups_.front().running;
+  std::vector<RunningAggregate>& running = groups_.front()->running;
   if (before.empty()) before.assign(running.size(), 0);
   const auto more = static_cast<std::int64_t>(n - 1);
   for (std::size_t i = 0; i < running.size(); ++i) running[i].count += (running[i].count - before[i]) * more;
@@ -392,26 +407,26 @@ void GroupFold::merge_pending(const Frame& frame) {
   const Frame call_frame = no_doc.with(call_opt);
   // A stable sort keeps each group's members in delivery order; runs of equal keys are the groups.
   sql::stable_sort_cmp(pending_, [](const Keyed& a, const Keyed& b) { return sql::value_list_key_cmp(a.key, b.key); });
-  std::vector<Group> merged;
+  std::vector<std::unique_ptr<Group>> merged;
   merged.reserve(groups_.size() + pending_.size());
   std::size_t g = 0;
   for (std::size_t lo = 0; lo < pending_.size();) {
     std::size_t hi = lo + 1;
     while (hi < pending_.size() && sql::value_list_key_cmp(pending_[lo].key, pending_[hi].key) == 0) ++hi;
     // The groups before this run's key stay as they are; members filed earlier come first.
-    while (g < groups_.size() && sql::value_list_key_cmp(groups_[g].key, pending_[lo].key) < 0) {
+    while (g < groups_.size() && sql::value_list_key_cmp(groups_[g]->key, pending_[lo].key) < 0) {
       merged.push_back(std::move(groups_[g++]));
     }
-    if (g < groups_.size() && sql::value_list_key_cmp(groups_[g].key, pending_[lo].key) == 0) {
+    if (g < groups_.size() && sql::value_list_key_cmp(groups_[g]->key, pending_[lo].key) == 0) {
       merged.push_back(std::move(groups_[g++]));
     } else {
-      Group fresh;
-      fresh.key = std::move(pending_[lo].key);
-      fresh.running.resize(plan_->items.size());
-      if (plan_->keeps_first) fresh.first = pending_[lo].row;
+      auto fresh = std::make_unique<Group>();
+      fresh->key = std::move(pending_[lo].key);
+      fresh->running.resize(plan_->folded);
+      if (plan_->keeps_first) fresh->first = pending_[lo].row;
       merged.push_back(std::move(fresh));
     }
-    Group& group = merged.back();
+    Group& group = *merged.back();
     for (std::size_t i = lo; i < hi; ++i) {
       file_group_member(*plan_, group, std::move(pending_[i].row), no_doc, call_frame);
     }
@@ -425,18 +440,25 @@ void GroupFold::merge_pending(const Frame& frame) {
 
 Result<std::vector<sql::Value>> GroupFold::finish(const Frame& frame) {
   merge_pending(frame);
-  const Frame no_doc = frame.with_doc(nullptr);
   std::vector<sql::Value> out;
   out.reserve(groups_.size());
-  for (Group& kept : groups_) {
+  TRY(finish_each(frame, [&out](sql::Value v) { out.push_back(std::move(v)); }));
+  return out;
+}
+
+Result<void> GroupFold::finish_each(const Frame& frame, const std::function<void(sql::Value)>& take) {
+  merge_pending(frame);
+  const Frame no_doc = frame.with_doc(nullptr);
+  for (std::unique_ptr<Group>& kept : groups_) {
     // Each group goes once its answer is made: the answers and the groups left are held, not both.
-    Group group = std::move(kept);
+    const std::unique_ptr<Group> owned = std::move(kept);
+    Group& group = *owned;
     if (plan_->bare) {
       const Plan::Item& item = plan_->items.front();
       if (item.call != nullptr) {
-        out.push_back(TRY(group.running.front().answer(item.keep, *item.call, no_doc)));
+        take(TRY(group.running[item.slot].answer(item.keep, *item.call, no_doc)));
       } else {
-        out.push_back(std::move(group.first));
+        take(std::move(group.first));
       }
       continue;
     }
@@ -452,7 +474,7 @@ Result<std::vector<sql::Value>> GroupFold::finish(const Frame& frame) {
         sql::Value x = TRY(eval::value_get(members, no_doc, item.path.parts));
         y = TRY(eval::compute(sql::Value(sql::function_aggregate(*item.call, std::move(x))), no_doc));
       } else if (item.call != nullptr) {
-        y = TRY(group.running[i].answer(item.keep, *item.call, no_doc));
+        y = TRY(group.running[item.slot].answer(item.keep, *item.call, no_doc));
       } else if (item.keep == FieldKeep::kKey) {
         // Plain data (a projected value nearly always is) answers as it is; anything else is
         // computed, as reading the field computes what it reads.
@@ -469,10 +491,10 @@ Result<std::vector<sql::Value>> GroupFold::finish(const Frame& frame) {
       }
       TRY(eval::value_set(object, frame, item.path.parts, std::move(y)));
     }
-    out.push_back(std::move(object));
+    take(std::move(object));
   }
   groups_.clear();
-  return out;
+  return {};
 }
 
 }  // namespace tolvane::dbs

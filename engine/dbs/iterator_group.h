@@ -31,6 +31,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -59,6 +60,9 @@ class GroupFold {
 
   // One value per group, in ascending key order; the first failure in group and field order.
   Result<std::vector<sql::Value>> finish(const Frame& frame);
+  // The same values handed to `take` one at a time, each as its group is finished and let go of,
+  // so that what follows (a sort's top rows) need not hold them all.
+  Result<void> finish_each(const Frame& frame, const std::function<void(sql::Value)>& take);
 
   struct Plan;
   struct Group;
@@ -71,7 +75,7 @@ class GroupFold {
   void merge_pending(const Frame& frame);
 
   std::unique_ptr<const Plan> plan_;
-  std::vector<Group> groups_;
+  std::vector<std::unique_ptr<Group>> groups_;  // each apart: a merge moves pointers, not states
   std::vector<Keyed> pending_;
   std::uint64_t pending_bytes_ = 0;  // what the pending values hold, about
 };

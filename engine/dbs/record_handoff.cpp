@@ -65,11 +65,7 @@ void Iterator::collect_result(Result<sql::Value> answer, const IterationStatemen
   const std::optional<std::uint64_t> keep = ordered_top(stm);
   if (keep && *keep == 0) return;
   if (held_) {
-    held_->add(std::move(*answer));
-    if (keep && held_->size() >= 2 * *keep) {
-      held_->sort();
-      held_->keep_first(static_cast<std::size_t>(*keep));
-    }
+    hold(std::move(*answer), keep);
     return;
   }
   results.push_back(std::move(*answer));
@@ -93,10 +89,24 @@ void Iterator::pass_unread(const Frame& frame, std::uint64_t n) {
   grouping_->add_repeated(frame, *count_row_, n);
 }
 
+void Iterator::hold(sql::Value value, std::optional<std::uint64_t> keep) {
+  if (keep && *keep == 0) return;
+  held_->add(std::move(value));
+  if (keep && held_->size() >= 2 * *keep) {
+    held_->sort();
+    held_->keep_first(static_cast<std::size_t>(*keep));
+  }
+}
+
 std::optional<std::uint64_t> Iterator::ordered_top(const IterationStatement& stm) const {
   const sql::SelectStatement* select = stm.select();
-  if (select == nullptr || !select->order || select->group || select->split || !limit) return std::nullopt;
-  for (const sql::Order& o : select->order->orders) {
+  if (select == nullptr || !select->order || select->group || select->split) return std::nullopt;
+  return top_of(*select->order);
+}
+
+std::optional<std::uint64_t> Iterator::top_of(const sql::Orders& orders) const {
+  if (!limit) return std::nullopt;
+  for (const sql::Order& o : orders.orders) {
     if (o.random) return std::nullopt;  // draws are made once, over every value
   }
   const std::uint64_t s = start.value_or(0);

@@ -7,8 +7,9 @@
 // change feed (or refused there by its versionstamp), groups of large values, long words under a
 // search index, statements of thousands of records into a search index (whose writers are written
 // out as they pass their share), the writes that follow a word of thousands of characters, and
-// the diffs of small edits in long texts (inside, far apart, at both ends) and their patches, and
-// splits of many records that a group or a sort follows.
+// the diffs of small edits in long texts (inside, far apart, at both ends) and their patches (of
+// hunks longer than a match pattern too), splits of many records that a group or a sort follows,
+// and sorts of many groups kept to a few.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -260,6 +261,20 @@ const std::vector<Case>& cases() {
        {"[[{ op: 'change', path: '/t', value: '@@ -9993,17 +9993,17 @@\n 20 2221 \n-2\n+X\n 222 2223\n"
         "@@ -59994,16 +59994,25 @@\n 50 11851\n+new words\n  11852 1\n' }]]",
         "[]", "true"}},
+      // So does the diff of edits far apart whose hunk is longer than a match pattern: it is
+      // applied in chunks of one from the bytes, as over the characters.
+      {"PATCH of its own RETURN DIFF of hunks of 33 characters in 70,000 characters",
+       [] {
+         return "CREATE dh:1 SET t = string::repeat('abcdefghij', 7000) RETURN NONE;"
+                "CREATE di:1 SET t = string::repeat('abcdefghij', 7000) RETURN NONE;";
+       },
+       {std::string("UPDATE dh:1 ") + kTwoFarEdits,
+        "UPDATE di:1 PATCH [{ op: 'change', path: '/t', value: '@@ -9985,33 +9985,33 @@\\n efghijabcdefghij\\n-a\\n+X\\n "
+        "bcdefghijabcdefg\\n@@ -59986,32 +59986,41 @@\\n fghijabcdefghija\\n+new words\\n bcdefghijabcdefg\\n' }] RETURN NONE",
+        "RETURN di:1.t == dh:1.t"},
+       {"[[{ op: 'change', path: '/t', value: '@@ -9985,33 +9985,33 @@\n efghijabcdefghij\n-a\n+X\n bcdefghijabcdefg\n"
+        "@@ -59986,32 +59986,41 @@\n fghijabcdefghija\n+new words\n bcdefghijabcdefg\n' }]]",
+        "[]", "true"}},
       // A patch's change of three characters found at its place costs the hunk, not the text.
       {"PATCH change of three characters on 60,000 characters",
        [] { return "CREATE pt:1 SET t = string::repeat('abcdefghij', 6000) RETURN NONE;"; },
@@ -277,6 +292,12 @@ const std::vector<Case>& cases() {
       {"SPLIT then ORDER BY three fields over 800 records", [] { return split_rows("so", 800); },
        {"SELECT k, v, g FROM so SPLIT k ORDER BY v DESC, g, k LIMIT 3"},
        {"[{ g: 357, k: 0, v: 998 }, { g: 357, k: 4, v: 998 }, { g: 285, k: 1, v: 997 }]"}},
+      // The finished groups of a sort with a LIMIT go through the sort's top rows as they are made:
+      // what is held is the groups' running state and the top rows, ties in the groups' order.
+      {"GROUP BY then ORDER BY LIMIT over 1,501 groups", [] { return split_rows("gt", 3000); },
+       {"SELECT g, math::max(v) AS m FROM gt GROUP BY g ORDER BY m DESC LIMIT 3",
+        "SELECT g, math::max(v) AS m FROM gt GROUP BY g ORDER BY m DESC START 2 LIMIT 2"},
+       {"[{ g: 428, m: 999 }, { g: 928, m: 999 }, { g: 1428, m: 999 }]", "[{ g: 1428, m: 999 }, { g: 357, m: 998 }]"}},
       // A unique index's entry key of a text near the record bound is held once at a time, by a
       // rebuild and an update as by a create.
       {"DEFINE INDEX UNIQUE and UPDATE over a text of 170 kB",

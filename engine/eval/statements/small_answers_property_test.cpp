@@ -8,10 +8,9 @@
 // transactions. Between them, drawn from a generator of their own (so the other texts are drawn
 // as ever), statements of many records into tables under a SEARCH index, under an MTREE index and
 // feeding a min/max view: FOR statements of up to 1,500 creates, UPDATEs and DELETEs over the
-// tables, the search index's rebuild, searches, nearest neighbours, the view's groups, and sorts
-// and splits of a table's every record. Every text whose answers' text at the default budget is
-// under an eighth of 1 MiB
-// must answer the same on both (a write's answer is always small, so the twins hold the same
+// tables, the search index's rebuild, searches, nearest neighbours, the view's groups, sorts of up
+// to 1,500 groups kept to a few, and sorts and splits of a table's every record. Every text whose
+// answers' text at the default budget is under an eighth of 1 MiB must answer the same on both (a write's answer is always small, so the twins hold the same
 // records throughout); a failure names its seed and prints the texts run.
 #include <gtest/gtest.h>
 
@@ -227,12 +226,20 @@ class ManyRecords {
           case 3:
             return "SELECT count() AS c, math::sum(c) AS n, math::min(lo) AS lo, math::max(hi) AS hi, math::sum(lo) AS s, "
                    "math::sum(hi) AS t FROM mm GROUP ALL";
-          // Sorts: of every record, kept to the first few; of a few groups; of a split slice (a
-          // split holds its rows till the sort has them all).
+          // Sorts: of every record, kept to the first few; of a few groups; of up to 1,500 groups of
+          // one to four records, kept to the first few, ties in the groups' order; of a split slice
+          // (a split holds its rows till the sort has them all).
           case 4:
-            return below(2) ? "SELECT g, v FROM src ORDER BY v, g LIMIT " + std::to_string(1 + below(4))
-                            : "SELECT math::floor(g / 100) AS b, math::max(v) AS m, count() AS c FROM src GROUP BY b "
-                              "ORDER BY m DESC, b LIMIT 3";
+            switch (below(3)) {
+              case 0: return "SELECT g, v FROM src ORDER BY v, g LIMIT " + std::to_string(1 + below(4));
+              case 1:
+                return "SELECT math::floor(g / 100) AS b, math::max(v) AS m, count() AS c FROM src GROUP BY b "
+                       "ORDER BY m DESC, b LIMIT 3";
+              default:
+                return "SELECT g, math::max(v) AS m, count() AS c FROM src WHERE g < " + std::to_string(below(1500)) +
+                       " GROUP BY g ORDER BY m DESC" + (below(2) ? " START " + std::to_string(below(3)) : std::string()) +
+                       " LIMIT " + std::to_string(1 + below(4));
+            }
           default:
             return below(2) ? "SELECT k, count() AS c, math::max(v) AS m FROM src SPLIT k GROUP BY k"
                             : "SELECT k, v, g FROM src WHERE g < 200 SPLIT k ORDER BY v DESC, g, k LIMIT 3";

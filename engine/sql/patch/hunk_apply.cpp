@@ -139,11 +139,17 @@ void split_max(std::vector<Hunk>& hunks) {
     *tolvane_text_result_;                                              \
   })
 
+Text pad_and_chunk(std::vector<Hunk>& hunks) {
+  if (hunks.empty()) return {};
+  Text padding = add_padding(hunks);
+  split_max(hunks);
+  return padding;
+}
+
 std::expected<Text, TextPatchError> apply_hunks(std::vector<Hunk> hunks, Text text) {
   if (hunks.empty()) return text;
-  const Text padding = add_padding(hunks);
+  const Text padding = pad_and_chunk(hunks);
   text = padding + text + padding;
-  split_max(hunks);
   Index delta = 0;
   for (const Hunk& h : hunks) {
     const Index expected_loc = h.start2 + delta;

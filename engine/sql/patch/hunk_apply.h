@@ -17,4 +17,9 @@ namespace tolvane::sql::text_patch_detail {
 // `text` with the hunks applied; fails only when a match pattern is too long.
 std::expected<Text, TextPatchError> apply_hunks(std::vector<Hunk> hunks, Text text);
 
+// The hunks as apply_hunks matches them, in place: placed in the text padded at both ends with the
+// returned padding (characters 1 to kPatchMargin), and those longer than a match pattern cut into
+// chunks that fit (a long deletion stays whole). Nothing is done to no hunks.
+Text pad_and_chunk(std::vector<Hunk>& hunks);
+
 }  // namespace tolvane::sql::text_patch_detail

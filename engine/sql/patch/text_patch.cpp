@@ -446,52 +446,89 @@ std::optional<std::string> stretches_patch(std::string_view before, std::string_
   return std::nullopt;
 }
 
-// `text` with the hunks applied, from its bytes, where each hunk in turn finds its text exactly at
-// its own place (as the text stands after the hunks before it): the general road then takes that
-// place at once and writes the hunk's second text over it, so only the hunks are decoded. A first
-// hunk whose outer context is shorter than the padding the general road adds takes that padding
-// as the rest of its context, which stands exactly at its place only where the hunk starts the
-// text; so does a last hunk's only where it ends the text. Nothing where another case holds: a
-// hunk matched elsewhere or fuzzily, one too long for a match pattern (cut into chunks) with its
-// padding, a short outer context anywhere but at the text's end, or a text no longer than a
-// pattern (the general road then).
-std::optional<std::string> exact_hunks_applied(const std::vector<Hunk>& hunks, std::string_view text) {
-  if (hunks.empty() || characters(text) <= static_cast<std::size_t>(kMatchMaxBits)) return std::nullopt;
-  // The padding the general road adds to the first and the last hunk's outer context.
-  const auto padding = [](const Diffs& diffs, bool front) -> Index {
-    const Diff* d = diffs.empty() ? nullptr : front ? &diffs.front() : &diffs.back();
-    const Index context = d != nullptr && d->op == Op::kEqual ? len(d->text) : 0;
-    return context >= kPatchMargin ? 0 : kPatchMargin - context;
-  };
-  const Index front_padding = padding(hunks.front().diffs, true);
-  const Index back_padding = padding(hunks.back().diffs, false);
-  if (front_padding > 0 && hunks.front().start2 != 0) return std::nullopt;
-  std::string out;
-  Index out_characters = 0;  // the characters of `out`: the text's start as the hunks so far leave it
-  std::size_t rest = 0;      // the byte of `text` where what is not yet in `out` starts
-  for (std::size_t i = 0; i < hunks.size(); ++i) {
-    const Hunk& h = hunks[i];
-    const Index padded = (i == 0 ? front_padding : 0) + (i + 1 == hunks.size() ? back_padding : 0);
+// The text a patch is applied to, read from its bytes in order, as the general road pads it: the
+// characters given back by the hunks applied before, then the text's bytes, then the padding.
+class PaddedReader {
+ public:
+  PaddedReader(std::string_view text, std::string padding) : text_(text), padding_(std::move(padding)) {}
+
+  // Characters given back to be read again before the rest (they were written last).
+  void give_back(std::string bytes) { back_ = std::move(bytes) + back_.substr(back_at_); back_at_ = 0; }
+
+  // Appends the next `n` characters to `into`; false where fewer are left.
+  bool take(std::size_t n, std::string& into) {
+    n = take_from(back_, back_at_, n, into);
+    n = take_from(text_, text_at_, n, into);
+    n = take_from(padding_, padding_at_, n, into);
+    return n == 0;
+  }
+  // Appends all that is left.
+  void take_rest(std::string& into) {
+    into.append(back_, back_at_);
+    into.append(text_.substr(text_at_));
+    into.append(padding_, padding_at_);
+  }
+
+ private:
+  static std::size_t take_from(std::string_view from, std::size_t& at, std::size_t n, std::string& into) {
+    const std::size_t to = advance(from, at, n);
+    const std::size_t taken = characters(from.substr(at, to - at));
+    into.append(from.substr(at, to - at));
+    at = to;
+    return n - taken;
+  }
+
+  std::string_view text_;
+  std::string padding_;
+  std::string back_;
+  std::size_t text_at_ = 0;
+  std::size_t padding_at_ = 0;
+  std::size_t back_at_ = 0;
+};
+
+// `text` with the hunks applied, from its bytes, where each hunk, padded and cut into chunks as the
+// general road does (hunk_apply.h), finds its text exactly at its own place, as the text stands
+// after the chunks before it: the general road then takes that place at once and writes the
+// chunk's second text over it, so only the chunks are decoded. A chunk may start a little before
+// where the one before it ended (its context is that one's last characters): those are read again.
+// Nothing where another case holds: a chunk matched elsewhere or fuzzily, one longer than a match
+// pattern (a long deletion) or of no first text, or a text no longer than a pattern (the general
+// road then).
+std::optional<std::string> exact_hunks_applied(const std::vector<Hunk>& given, std::string_view text) {
+  if (given.empty() || characters(text) <= static_cast<std::size_t>(kMatchMaxBits)) return std::nullopt;
+  std::vector<Hunk> hunks = given;
+  const std::string padding = encode(pad_and_chunk(hunks));
+  PaddedReader reader(text, padding);
+  std::string out = padding;
+  Index out_characters = kPatchMargin;  // the characters of `out`: the text's start as the chunks so far leave it
+  std::string place;
+  for (const Hunk& h : hunks) {
     const Text text1 = text1_of(h.diffs);
-    if (h.length1 + padded > kMatchMaxBits || len(text1) + padded > kMatchMaxBits || text1.empty() ||
-        h.start2 < out_characters) {
-      return std::nullopt;
+    if (len(text1) > kMatchMaxBits || text1.empty() || h.start2 < 0) return std::nullopt;
+    if (h.start2 < out_characters) {
+      // Read again what the chunk before wrote of its place: only its context, never far back.
+      const auto back = static_cast<std::size_t>(out_characters - h.start2);
+      if (back > static_cast<std::size_t>(kMatchMaxBits)) return std::nullopt;
+      const std::size_t from = retreat(out, out.size(), back);
+      if (characters(std::string_view(out).substr(from)) != back) return std::nullopt;
+      reader.give_back(out.substr(from));
+      out.resize(from);
+      out_characters = h.start2;
     }
-    const std::size_t skip = static_cast<std::size_t>(h.start2 - out_characters);
-    const std::size_t at = advance(text, rest, skip);
-    const std::size_t end = advance(text, at, text1.size());
-    // (the place's characters decoded alone read as they do in the whole text: it starts one)
-    if (characters(text.substr(rest, at - rest)) != skip || decode(text.substr(at, end - at)) != text1) {
-      return std::nullopt;
-    }
-    if (i + 1 == hunks.size() && back_padding > 0 && end != text.size()) return std::nullopt;
-    out.append(text.substr(rest, at - rest));
+    if (!reader.take(static_cast<std::size_t>(h.start2 - out_characters), out)) return std::nullopt;
+    place.clear();
+    if (!reader.take(text1.size(), place) || decode(place) != text1) return std::nullopt;
     const Text text2 = text2_of(h.diffs);
     out += encode(text2);
     out_characters = h.start2 + len(text2);
-    rest = end;
   }
-  out.append(text.substr(rest));
+  reader.take_rest(out);
+  // The padding off both ends, as the general road cuts it.
+  const std::size_t from = advance(out, 0, static_cast<std::size_t>(kPatchMargin));
+  const std::size_t to = retreat(out, out.size(), static_cast<std::size_t>(kPatchMargin));
+  if (to < from) return std::nullopt;
+  out.erase(to);
+  out.erase(0, from);
   return out;
 }
 

@@ -50,7 +50,8 @@ std::optional<std::string> text_patch_make_by_stretches(std::string_view before,
 
 // `text` with the hunks of `patch` applied; hunks that match nowhere near their place are passed
 // over. Fails only when the patch text cannot be read. Hunks that each find their text exactly at
-// their place are applied from the text's bytes, decoding only the hunks.
+// their place (a hunk longer than a match pattern: each of the chunks it is cut into) are applied
+// from the text's bytes, decoding only the hunks.
 std::expected<std::string, TextPatchError> text_patch_apply(std::string_view patch, std::string_view text);
 
 // The same, always over the whole text decoded into characters: the two agree, and tests compare

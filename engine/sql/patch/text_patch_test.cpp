@@ -406,5 +406,51 @@ TEST(TextPatch, HunksAtTheTextsEndsAppliedFromTheBytesAreTheHunksAppliedOverTheC
   }
 }
 
+// A hunk longer than a match pattern is cut into chunks by the general road, and applied from the
+// bytes chunk by chunk, each chunk's context read again from the one before it: long edits (a few
+// of 20 to 150 characters replaced, inserted or deleted, some at the text's very ends) give the
+// text the general road gives, on the patch's own text and on one edited apart from it (seeded).
+TEST(TextPatch, LongHunksAppliedFromTheBytesAreTheHunksAppliedOverTheCharacters) {
+  std::mt19937 rng(4545);
+  const std::vector<std::vector<std::string>> alphabets = {
+      {"a", "b", "c", "d", "e", "f", "g", "h"}, {"\xC3\xA9", "\xE2\x82\xAC", "x", "y", "z"}, {"\x01", "\x02", "\x03", "\x04", "a"}};
+  const auto piece = [&](std::size_t n, const std::vector<std::string>& alphabet) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += alphabet[rng() % alphabet.size()];
+    return out;
+  };
+  const auto edited = [&](const std::string& text, const std::vector<std::string>& alphabet, std::size_t longest) {
+    std::string out = text;
+    const int edits = 1 + static_cast<int>(rng() % 3);
+    for (int e = 0; e < edits; ++e) {
+      std::size_t at = out.empty() ? 0 : rng() % out.size();
+      if (rng() % 4 == 0) at = rng() % 2 ? 0 : out.size();
+      const std::size_t cut = std::min<std::size_t>(rng() % 3 == 0 ? 0 : rng() % longest, out.size() - at);
+      out = out.substr(0, at) + piece(rng() % 3 == 0 ? 0 : rng() % longest, alphabet) + out.substr(at + cut);
+    }
+    return out;
+  };
+  std::size_t long_hunks = 0;
+  for (int round = 0; round < 300; ++round) {
+    const std::vector<std::string>& alphabet = alphabets[static_cast<std::size_t>(round) % alphabets.size()];
+    const std::string before = piece(200 + rng() % 3000, alphabet);
+    const std::string after = edited(before, alphabet, 20 + rng() % 130);
+    const std::string patch = text_patch_make(before, after);
+    for (std::size_t at = patch.find("@@ -"); at != std::string::npos; at = patch.find("@@ -", at + 1)) {
+      const std::size_t comma = patch.find(',', at);
+      if (comma != std::string::npos && comma < patch.find(' ', at + 3) && std::stoul(patch.substr(comma + 1)) > 32) ++long_hunks;
+    }
+    for (const std::string& text : {before, edited(before, alphabet, 8)}) {
+      const auto fast = text_patch_apply(patch, text);
+      const auto whole = text_patch_apply_by_characters(patch, text);
+      ASSERT_EQ(fast.has_value(), whole.has_value()) << "round " << round << " (seed 4545)";
+      if (fast) EXPECT_EQ(*fast, *whole) << "round " << round << " (seed 4545)";
+    }
+    EXPECT_EQ(text_patch_apply(patch, before).value_or("(failed)"), after) << "round " << round << " (seed 4545)";
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(long_hunks, 100u);
+}
+
 }  // namespace engine_sql_patch_text_patch_test
 }  // namespace tolvane::sql
