@@ -6,6 +6,8 @@
 #include "engine/dbs/context.h"
 #include "engine/dbs/executor.h"
 #include "engine/dbs/options.h"
+#include "engine/iam/types/auth.h"
+#include "engine/sql/text/display.h"
 #include "engine/kvs/rocksdb/db.h"
 #include "engine/kvs/transaction.h"
 #include "engine/sql/ast/query.h"
@@ -67,6 +69,18 @@ Result<sql::Value> QueryStore::last(std::string_view text) {
   auto answers = run(text);
   if (answers.empty()) return sql::Value(sql::Value::None{});
   return std::move(answers.back());
+}
+
+std::string shown_answers(const std::vector<Result<sql::Value>>& answers) {
+  std::string out;
+  for (const auto& a : answers) out += (a ? sql::display(*a) : "error: " + a.error().to_string()) + "\n";
+  return out;
+}
+
+std::shared_ptr<const iam::Auth> web_record_user() {
+  iam::Auth a;
+  a.actor.res = iam::Resource{"visitor", iam::ResourceKind::Actor, iam::Level::Scope{"test", "test", "web"}};
+  return std::make_shared<const iam::Auth>(std::move(a));
 }
 
 }  // namespace tolvane::test

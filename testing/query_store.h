@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -47,5 +48,12 @@ class QueryStore {
   std::optional<TempDir> dir_;
   std::shared_ptr<kvs::rocksdb::Db> db_;
 };
+
+// Each answer of `answers` on a line of its own, a failure as "error: " and its text: two runs
+// compare as their lines.
+std::string shown_answers(const std::vector<Result<sql::Value>>& answers);
+// A record user of the scope "web" of namespace and database "test", signed in as "visitor":
+// every permission is judged for it.
+std::shared_ptr<const iam::Auth> web_record_user();
 
 }  // namespace tolvane::test

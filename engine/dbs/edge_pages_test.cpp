@@ -21,12 +21,6 @@ using tolvane::Result;
 using tolvane::sql::Value;
 namespace test = tolvane::test;
 
-std::string shown(const std::vector<Result<Value>>& answers) {
-  std::string out;
-  for (const auto& a : answers) out += (a ? tolvane::sql::display(*a) : "error: " + a.error().to_string()) + "\n";
-  return out;
-}
-
 TEST(EdgePages, PropertyReadOnlyPagesAnswerAsRecordsReadAtTheirTurn) {
   for (std::uint64_t seed = 1; seed <= 4; ++seed) {
     std::mt19937_64 rng(seed);
@@ -56,9 +50,9 @@ TEST(EdgePages, PropertyReadOnlyPagesAnswerAsRecordsReadAtTheirTurn) {
         "SELECT array::len(->e.big) FROM a:1",
     };
     for (const std::string& q : queries) {
-      const std::string paged = shown(store.run(q));
+      const std::string paged = test::shown_answers(store.run(q));
       const std::vector<Result<Value>> in_block = store.run("BEGIN; " + q + "; COMMIT;");
-      EXPECT_EQ(paged, shown(in_block)) << "seed " << seed << ": " << q;
+      EXPECT_EQ(paged, test::shown_answers(in_block)) << "seed " << seed << ": " << q;
     }
   }
 }

@@ -56,13 +56,6 @@ const char* table_name(int t) {
 
 using Twin = test::StoreTwin;
 
-std::shared_ptr<const tolvane::iam::Auth> record_user() {
-  tolvane::iam::Auth a;
-  a.actor.res = tolvane::iam::Resource{"visitor", tolvane::iam::ResourceKind::Actor,
-                                       tolvane::iam::Level::Scope{"test", "test", "web"}};
-  return std::make_shared<const tolvane::iam::Auth>(std::move(a));
-}
-
 std::string printable(const kvs::Key& k) {
   std::string out;
   for (std::uint8_t c : k) {
@@ -310,7 +303,7 @@ TEST(ParallelProperty, ParallelStatementsAnswerAndStoreWhatTheirSequencesDo) {
       const bool as_user = draws.chance(25);
       log += (as_user ? "-- as a record user\n" : "") + text + " PARALLEL;\n";
       const auto run = [&](Twin& twin, const std::string& t) {
-        return as_user ? twin.store.run_as(t, record_user()) : twin.store.run(t);
+        return as_user ? twin.store.run_as(t, test::web_record_user()) : twin.store.run(t);
       };
       const auto ours = run(parallel, text + " PARALLEL;");
       const auto theirs = run(sequential, text + ";");

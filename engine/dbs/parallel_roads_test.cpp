@@ -47,20 +47,8 @@ std::string with_nested(std::string text) {
   return text;
 }
 
-std::string shown(const std::vector<Result<Value>>& answers) {
-  std::string out;
-  for (const auto& a : answers) out += (a ? tolvane::sql::display(*a) : "error: " + a.error().to_string()) + "\n";
-  return out;
-}
-
-std::shared_ptr<const iam::Auth> record_user() {
-  iam::Auth a;
-  a.actor.res = iam::Resource{"visitor", iam::ResourceKind::Actor, iam::Level::Scope{"test", "test", "web"}};
-  return std::make_shared<const iam::Auth>(std::move(a));
-}
-
 std::vector<Result<Value>> run(test::QueryStore& store, const Road& road, const std::string& text) {
-  return road.as_record_user ? store.run_as(text, record_user()) : store.run(text);
+  return road.as_record_user ? store.run_as(text, test::web_record_user()) : store.run(text);
 }
 
 const std::vector<Road>& roads() {
@@ -122,12 +110,12 @@ TEST_P(ParallelRoads, AnswerAndStoreWhatTheSequenceDoes) {
   for (test::QueryStore* store : {&parallel, &sequential}) {
     for (const auto& answer : store->run(road.setup)) ASSERT_TRUE(answer.has_value()) << answer.error().to_string();
   }
-  const std::string ours = shown(run(parallel, road, road.statement + " PARALLEL;"));
-  const std::string theirs = shown(run(sequential, road, road.statement + ";"));
+  const std::string ours = test::shown_answers(run(parallel, road, road.statement + " PARALLEL;"));
+  const std::string theirs = test::shown_answers(run(sequential, road, road.statement + ";"));
   EXPECT_EQ(ours, theirs) << "the answers differ";
-  const std::string expected = shown(sequential.run(road.read_back));
+  const std::string expected = test::shown_answers(sequential.run(road.read_back));
   EXPECT_EQ(expected, road.expected) << "the road no longer writes what it shares in sequence";
-  EXPECT_EQ(shown(parallel.run(road.read_back)), expected) << "the stored records differ";
+  EXPECT_EQ(test::shown_answers(parallel.run(road.read_back)), expected) << "the stored records differ";
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, ParallelRoads, ::testing::ValuesIn(roads()),

@@ -34,18 +34,6 @@ namespace iam = tolvane::iam;
 namespace sql = tolvane::sql;
 namespace test = tolvane::test;
 
-std::string shown(const std::vector<Result<Value>>& answers) {
-  std::string out;
-  for (const auto& a : answers) out += (a ? sql::display(*a) : "error: " + a.error().to_string()) + "\n";
-  return out;
-}
-
-std::shared_ptr<const iam::Auth> record_user() {
-  iam::Auth a;
-  a.actor.res = iam::Resource{"visitor", iam::ResourceKind::Actor, iam::Level::Scope{"test", "test", "web"}};
-  return std::make_shared<const iam::Auth>(std::move(a));
-}
-
 // The answers of `text` and the records its run passed over unread.
 struct Outcome {
   std::string answers;
@@ -54,7 +42,7 @@ struct Outcome {
 
 Outcome run(test::QueryStore& store, const std::string& text, bool as_user = false) {
   const std::uint64_t before = dbs::records_passed_unread();
-  std::string answers = shown(as_user ? store.run_as(text, record_user()) : store.run(text));
+  std::string answers = test::shown_answers(as_user ? store.run_as(text, test::web_record_user()) : store.run(text));
   return {std::move(answers), dbs::records_passed_unread() - before};
 }
 

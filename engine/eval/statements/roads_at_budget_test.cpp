@@ -29,12 +29,6 @@ std::string at(test::QueryStore& store, std::uint64_t budget, const std::string&
 }
 
 // A signed-in record user of scope "web", whose permissions are judged.
-std::shared_ptr<const iam::Auth> record_user() {
-  iam::Auth a;
-  a.actor.res = iam::Resource{"visitor", iam::ResourceKind::Actor, iam::Level::Scope{"test", "test", "web"}};
-  return std::make_shared<const iam::Auth>(std::move(a));
-}
-
 std::string run(test::QueryStore& store, const std::string& text) {
   const Result<sql::Value> r = store.last(text);
   return r ? sql::display(*r) : "error: " + r.error().to_string();
@@ -201,7 +195,7 @@ TEST(RoadsAtSmallBudgets, AStoredParameterAddedToIsJudgedAsItsRead) {
             "['abc', 'cab', 'abab', 22, 22, NONE]");
   // A record user may not view a parameter defined with PERMISSIONS NONE, added to or not.
   const auto as_user = [&](const char* text) {
-    const Result<sql::Value> r = store.run_as(text, record_user()).back();
+    const Result<sql::Value> r = store.run_as(text, tolvane::test::web_record_user()).back();
     return r ? sql::display(*r) : "error: " + r.error().to_string();
   };
   EXPECT_EQ(as_user("RETURN $hidden"), "error: You don't have permission to view the $hidden parameter");

@@ -32,18 +32,6 @@ namespace iam = tolvane::iam;
 namespace sql = tolvane::sql;
 namespace test = tolvane::test;
 
-std::string shown(const std::vector<Result<Value>>& answers) {
-  std::string out;
-  for (const auto& a : answers) out += (a ? sql::display(*a) : "error: " + a.error().to_string()) + "\n";
-  return out;
-}
-
-std::shared_ptr<const iam::Auth> record_user() {
-  iam::Auth a;
-  a.actor.res = iam::Resource{"visitor", iam::ResourceKind::Actor, iam::Level::Scope{"test", "test", "web"}};
-  return std::make_shared<const iam::Auth>(std::move(a));
-}
-
 std::string words(test::StoredRng& rng) {
   static const char* const kWords[] = {"alpha", "beta", "gamma", "Alpha", "delta"};
   std::string out;
@@ -103,7 +91,7 @@ TEST(TextMatchBatches, PropertyAnswersAsTheTableScanAtOneMebibyte) {
     ASSERT_TRUE(store.last(fmt::format("CREATE doc:500 SET body = '{}', open = true RETURN NONE", words(rng))).has_value());
 
     // The index road is the one taken.
-    ASSERT_NE(shown(store.run("SELECT * FROM doc WHERE body @@ 'alpha' EXPLAIN")).find("doc_body"), std::string::npos);
+    ASSERT_NE(test::shown_answers(store.run("SELECT * FROM doc WHERE body @@ 'alpha' EXPLAIN")).find("doc_body"), std::string::npos);
     // Its matches fill more than one batch (of 50).
     const Result<Value> matches = store.last("SELECT VALUE count() FROM doc WHERE body @@ 'alpha' GROUP ALL");
     ASSERT_TRUE(matches.has_value());
@@ -130,7 +118,7 @@ TEST(TextMatchBatches, PropertyAnswersAsTheTableScanAtOneMebibyte) {
         for (const bool as_user : {false, true}) {
           const auto run = [&](const char* with) {
             const std::string text = fmt::format(fmt::runtime(shape), with, where);
-            return shown(as_user ? store.run_as(text, record_user()) : store.run(text));
+            return test::shown_answers(as_user ? store.run_as(text, test::web_record_user()) : store.run(text));
           };
           EXPECT_EQ(run(""), run("WITH NOINDEX"))
               << "seed " << seed << (as_user ? " as a record user: " : ": ") << shape << " / " << where;
