@@ -153,40 +153,7 @@ class StretchSearch {
     note_longest_edit(diffs);
     cleanup_semantic(diffs);
     if (!cut_runs_read_at_their_ends_only(diffs)) out_.unsure = true;
-    diffs.push_back({Op::kEqual, Text()});
-    std::size_t pointer = 0;
-    std::size_t count_delete = 0;
-    std::size_t count_insert = 0;
-    Text text_delete;
-    Text text_insert;
-    while (pointer < diffs.size()) {
-      switch (diffs[pointer].op) {
-        case Op::kInsert:
-          ++count_insert;
-          text_insert += diffs[pointer].text;
-          break;
-        case Op::kDelete:
-          ++count_delete;
-          text_delete += diffs[pointer].text;
-          break;
-        case Op::kEqual:
-          if (count_delete >= 1 && count_insert >= 1) {
-            Diffs sub_diffs = diff_main(text_delete, text_insert, false, budget_);
-            const std::size_t first = pointer - count_delete - count_insert;
-            diffs.erase(diffs.begin() + static_cast<std::ptrdiff_t>(first), diffs.begin() + static_cast<std::ptrdiff_t>(pointer));
-            diffs.insert(diffs.begin() + static_cast<std::ptrdiff_t>(first), std::make_move_iterator(sub_diffs.begin()),
-                         std::make_move_iterator(sub_diffs.end()));
-            pointer = first + sub_diffs.size();
-          }
-          count_insert = 0;
-          count_delete = 0;
-          text_delete.clear();
-          text_insert.clear();
-          break;
-      }
-      ++pointer;
-    }
-    diffs.pop_back();
+    rediff_edit_runs(diffs, budget_);
     return diffs;
   }
 

@@ -173,7 +173,39 @@ Diffs line_mode(const Text& a, const Text& b, DiffBudget& budget) {
     d.text = std::move(text);
   }
   cleanup_semantic(diffs);
-  // Each run of deletions and insertions is compared again character by character.
+  rediff_edit_runs(diffs, budget);
+  return diffs;
+}
+
+Diffs compute(Text a, Text b, bool check_lines, DiffBudget& budget) {
+  if (a.empty()) return {{Op::kInsert, std::move(b)}};
+  if (b.empty()) return {{Op::kDelete, std::move(a)}};
+  const bool a_longer = a.size() > b.size();
+  const Text& long_text = a_longer ? a : b;
+  const Text& short_text = a_longer ? b : a;
+  // One text within the other, when looking costs what the budget allows (a search may take the
+  // product of the lengths); else the bisection finds it as well.
+  const double look = static_cast<double>(long_text.size()) * static_cast<double>(short_text.size());
+  if (look <= static_cast<double>(budget.left())) {
+    budget.take(static_cast<std::int64_t>(long_text.size()));
+    const Index i = find(long_text, short_text);
+    if (i != -1) {
+      const Op outer = a_longer ? Op::kDelete : Op::kInsert;
+      return {{outer, sub(long_text, 0, i)}, {Op::kEqual, short_text}, {outer, sub(long_text, i + len(short_text))}};
+    }
+  }
+  if (short_text.size() == 1) return replaced(std::move(a), std::move(b));
+  // Without a time limit the half-match shortcut is not taken: the diff stays minimal. Texts of
+  // one line each go to the bisection at once, as the line pass would send them.
+  if (check_lines && a.size() > 100 && b.size() > 100 && !(one_line(a) && one_line(b))) {
+    return line_mode(a, b, budget);
+  }
+  return bisect(std::move(a), std::move(b), budget);
+}
+
+}  // namespace
+
+void rediff_edit_runs(Diffs& diffs, DiffBudget& budget) {
   diffs.push_back({Op::kEqual, Text()});
   std::size_t pointer = 0;
   std::size_t count_delete = 0;
@@ -208,36 +240,7 @@ Diffs line_mode(const Text& a, const Text& b, DiffBudget& budget) {
     ++pointer;
   }
   diffs.pop_back();
-  return diffs;
 }
-
-Diffs compute(Text a, Text b, bool check_lines, DiffBudget& budget) {
-  if (a.empty()) return {{Op::kInsert, std::move(b)}};
-  if (b.empty()) return {{Op::kDelete, std::move(a)}};
-  const bool a_longer = a.size() > b.size();
-  const Text& long_text = a_longer ? a : b;
-  const Text& short_text = a_longer ? b : a;
-  // One text within the other, when looking costs what the budget allows (a search may take the
-  // product of the lengths); else the bisection finds it as well.
-  const double look = static_cast<double>(long_text.size()) * static_cast<double>(short_text.size());
-  if (look <= static_cast<double>(budget.left())) {
-    budget.take(static_cast<std::int64_t>(long_text.size()));
-    const Index i = find(long_text, short_text);
-    if (i != -1) {
-      const Op outer = a_longer ? Op::kDelete : Op::kInsert;
-      return {{outer, sub(long_text, 0, i)}, {Op::kEqual, short_text}, {outer, sub(long_text, i + len(short_text))}};
-    }
-  }
-  if (short_text.size() == 1) return replaced(std::move(a), std::move(b));
-  // Without a time limit the half-match shortcut is not taken: the diff stays minimal. Texts of
-  // one line each go to the bisection at once, as the line pass would send them.
-  if (check_lines && a.size() > 100 && b.size() > 100 && !(one_line(a) && one_line(b))) {
-    return line_mode(a, b, budget);
-  }
-  return bisect(std::move(a), std::move(b), budget);
-}
-
-}  // namespace
 
 Diffs diff_compute(Text a, Text b, bool check_lines, DiffBudget& budget) {
   return compute(std::move(a), std::move(b), check_lines, budget);

@@ -64,6 +64,9 @@ bool search_finds_no_snake_in_characters(std::string_view a, std::string_view b,
 // The runs of two texts that share no common start or end, as the diff finds them once it has cut
 // those off (the search by the line pass, the bisection or a text within the other).
 Diffs diff_compute(Text a, Text b, bool check_lines, DiffBudget& budget);
+// Each run of deletions and insertions between two kept stretches of `diffs`, compared again
+// character by character in its place (the last step of a diff made line by line).
+void rediff_edit_runs(Diffs& diffs, DiffBudget& budget);
 // Where the bisection's middle snake of two texts meets, read from their bytes: the same place,
 // at the same cost in steps, as over the texts decoded; nothing where the search finds none.
 std::optional<std::pair<Index, Index>> middle_snake_of(const IndexedCharacters& a, const IndexedCharacters& b,
