@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/cnf/value_budget.h"
 #include "engine/dbs/force.h"
 #include "engine/err/within_memory.h"
 #include "engine/key/decode.h"
@@ -225,6 +226,9 @@ struct ManyGroupsCase {
 // road writes the groups it holds out once they pass their share, and a group touched again after
 // that reads back what was written. Each view then holds its query run afresh.
 TEST(TableViewGroupsAtOneMebibyte, OneStatementFeedingManyGroupsAnswersAndHoldsTheQuery) {
+  // Its statements run under a budget of their own; a run with the process's budget at 1 MiB
+  // would only repeat this one.
+  if (cnf::value_budget() != cnf::kValueBudgetDefault) GTEST_SKIP() << "runs at the process's default budget";
   constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
   constexpr const char* kExtremes = "math::min(n) AS lo, math::max(n) AS hi";
   constexpr const char* kCount = "count() AS k";

@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 
+#include "engine/cnf/value_budget.h"
 #include "engine/err/within_memory.h"
 #include "engine/sql/text/display.h"
 #include "testing/query_store.h"
@@ -239,6 +240,9 @@ TEST(TableViewsProperty, AWholeTableDeleteLeavesEveryViewAsItsQueryOnEitherRoad)
 // every view holds its query run afresh. Compared a slice of groups at a time, so that the
 // comparison itself stays small at 1 MiB.
 TEST(TableViewsProperty, StatementsOfManyGroupsAtOneMebibyteLeaveEveryViewAsItsQuery) {
+  // Its statements run under a budget of their own; a run with the process's budget at 1 MiB
+  // would only repeat this one.
+  if (cnf::value_budget() != cnf::kValueBudgetDefault) GTEST_SKIP() << "runs at the process's default budget";
   constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
   constexpr const char* kFields = "count() AS k, math::sum(n) AS total, math::min(x) AS xlo, math::max(x) AS xhi";
   const int rounds = property_rounds();

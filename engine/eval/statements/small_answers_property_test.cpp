@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/cnf/value_budget.h"
 #include "engine/err/within_memory.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/value/value.h"
@@ -283,6 +284,8 @@ std::size_t shown_size(const std::vector<std::string>& shown) {
 }
 
 TEST(SmallAnswersProperty, EverySmallAnswerAtOneMebibyteIsTheAnswerAtTheDefaultBudget) {
+  // It compares against the process's default budget, which a run at 1 MiB does not have.
+  if (cnf::value_budget() != cnf::kValueBudgetDefault) GTEST_SKIP() << "runs at the process's default budget";
   for (const std::uint64_t seed : test::index_property_seeds(161, 3)) {
     Draw draw(seed);
     ManyRecords many(seed);
