@@ -25,7 +25,8 @@
 // some slack for the trees' depth). The single statements' 20 000 over 10 000, and the 200 single
 // UPDATEs' and DELETEs' 80 000 over 10 000, stand each beside its bound and the plain table's own.
 //
-// With --benchmark_repetitions=N every ratio is taken between the rows' medians.
+// With --benchmark_repetitions=N every ratio is taken between the rows' medians. Under callgrind
+// with --instr-atstart=no only the timed work is counted (the fill and the count are not).
 //
 //   taskset -c 13,14 ./build/bench/full_text_writes_bench --benchmark_repetitions=3
 #include <benchmark/benchmark.h>
@@ -43,6 +44,13 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 #include "bench/bench_query_store.h"
 #include "bench/process_memory.h"
@@ -185,7 +193,10 @@ void runs(benchmark::State& state, const char* name, bool indexed, std::int64_t 
     std::ofstream("/proc/self/clear_refs") << "5";
     const auto start = std::chrono::steady_clock::now();
     state.ResumeTiming();
-    if (!timed(*store, f)) return;
+    CALLGRIND_START_INSTRUMENTATION;
+    const bool done = timed(*store, f);
+    CALLGRIND_STOP_INSTRUMENTATION;
+    if (!done) return;
     state.PauseTiming();
     f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     f.peak_mib = mib(status_kib("VmHWM"));
@@ -352,10 +363,10 @@ BENCHMARK(UpdateWhere_Plain)->Apply(update_where_sizes)->Iterations(1)->Unit(ben
 BENCHMARK(UpdateWhere_Search)->Apply(update_where_sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Delete_Plain)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Delete_Search)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(SingleUpdate_Plain)->Arg(10'000)->Arg(80'000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(SingleUpdate_Search)->Arg(10'000)->Arg(80'000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(SingleDelete_Plain)->Arg(10'000)->Arg(80'000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(SingleDelete_Search)->Arg(10'000)->Arg(80'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SingleUpdate_Plain)->Arg(10'000)->Arg(20'000)->Arg(40'000)->Arg(80'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SingleUpdate_Search)->Arg(10'000)->Arg(20'000)->Arg(40'000)->Arg(80'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SingleDelete_Plain)->Arg(10'000)->Arg(20'000)->Arg(40'000)->Arg(80'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SingleDelete_Search)->Arg(10'000)->Arg(20'000)->Arg(40'000)->Arg(80'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void print_growth() {
   const auto& all = figures();

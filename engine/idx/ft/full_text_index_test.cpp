@@ -25,6 +25,7 @@
 #include "engine/key/index.h"
 #include "engine/kvs/definitions_from_kv.h"
 #include "engine/kvs/write_watch.h"
+#include "engine/rt/memory_account.h"
 #include "engine/sql/ast/statement.h"
 #include "engine/sql/stored/record_bytes.h"
 #include "engine/sql/text/display.h"
@@ -913,6 +914,31 @@ TEST_F(FullTextIndexTest, HitsAreTheDocumentsOfEveryTerm) {
   TextMatchIterator it(stale);
   EXPECT_EQ(it.next_batch(*txn_, 4).value().size(), 4u);
   EXPECT_TRUE(it.next_batch(*txn_, 4).value().empty());
+}
+
+// A writer's term sets are held against the statement's account: a change of a large stored set
+// holds its bytes there (they were decoded into memory the account never saw), and what finish
+// writes is what the decoded set writes.
+TEST_F(FullTextIndexTest, HeldTermSetsCountAgainstTheStatement) {
+  DocIdBitmap many;
+  for (std::uint64_t id = 0; id < 120'000; id += 2) many.insert(id);
+  const std::vector<std::uint8_t> stored = many.to_stored();
+  const auto list_key = key::index_term_doc_list_key(*names_, 5).value();
+  put_raw(list_key, stored);
+  TermDocs docs(names_);
+  std::int64_t held = 0;
+  {
+    auto g = txn_->lock();
+    const rt::MemoryAccount account(std::uint64_t{1} << 40);
+    ASSERT_TRUE(docs.set_doc(*g, 5, 7).has_value());
+    EXPECT_EQ(docs.remove_doc(*g, 5, 0).value(), many.len());
+    held = account.held();
+  }
+  EXPECT_GE(held, static_cast<std::int64_t>(stored.size())) << stored.size();
+  ASSERT_TRUE(docs.finish(*txn_->lock()).has_value());
+  many.insert(7);
+  many.remove(0);
+  EXPECT_EQ(txn_->lock()->get(list_key).value(), many.to_stored());
 }
 
 }  // namespace engine_idx_ft_full_text_index_test

@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "engine/err/engine_error.h"
+#include "engine/idx/trees/stored_id_set_edit.h"
+
 namespace tolvane::idx {
 
 Result<std::optional<DocIdBitmap>> TermDocs::stored_docs(kvs::Transaction& tx, TermId term) const {
@@ -11,45 +14,76 @@ Result<std::optional<DocIdBitmap>> TermDocs::stored_docs(kvs::Transaction& tx, T
 }
 
 Result<std::optional<DocIdBitmap>> TermDocs::get_docs(kvs::Transaction& tx, TermId term) const {
-  if (auto held = held_.find(term); held != held_.end()) {
-    if (held->second.docs.is_empty()) return std::nullopt;
-    return held->second.docs;
+  if (auto found = held_.find(term); found != held_.end()) {
+    const Held& held = found->second;
+    if (!held.docs) return TRY(DocIdBitmap::from_stored(held.stored));
+    if (held.docs->is_empty()) return std::nullopt;
+    return *held.docs;
   }
   return stored_docs(tx, term);
 }
 
-Result<void> TermDocs::set_doc(kvs::Transaction& tx, TermId term, DocId doc) {
-  if (auto held = held_.find(term); held != held_.end()) {
-    if (held->second.docs.insert(doc)) held->second.changed = true;
-    return {};
+Result<TermDocs::Held*> TermDocs::held(kvs::Transaction& tx, TermId term) {
+  if (auto found = held_.find(term); found != held_.end()) return &found->second;
+  Held held;
+  auto stored = TRY(tx.get(TRY(key::index_term_doc_list_key(*names_, term))));
+  if (stored && stored_set_editable(*stored)) {
+    held.stored = std::move(*stored);
+  } else {
+    held.docs = stored ? TRY(DocIdBitmap::from_stored(*stored)) : DocIdBitmap();
   }
-  DocIdBitmap docs = TRY(stored_docs(tx, term)).value_or(DocIdBitmap());
-  const bool changed = docs.insert(doc);
-  held_.emplace(term, Held{std::move(docs), changed});
+  return &held_.emplace(term, std::move(held)).first->second;
+}
+
+Result<DocIdBitmap*> TermDocs::decoded(Held& held) {
+  if (!held.docs) {
+    held.docs = TRY(DocIdBitmap::from_stored(held.stored));
+    held.stored = {};
+  }
+  return &*held.docs;
+}
+
+Result<void> TermDocs::set_doc(kvs::Transaction& tx, TermId term, DocId doc) {
+  Held& held = *TRY(this->held(tx, term));
+  if (!held.docs) {
+    const StoredSetEdit edit = stored_set_insert(held.stored, doc);
+    if (edit != StoredSetEdit::Unfit) {
+      if (edit == StoredSetEdit::Changed) held.changed = true;
+      return {};
+    }
+  }
+  if (TRY(decoded(held))->insert(doc)) held.changed = true;
   return {};
 }
 
 Result<std::uint64_t> TermDocs::remove_doc(kvs::Transaction& tx, TermId term, DocId doc) {
-  if (auto held = held_.find(term); held != held_.end()) {
-    if (held->second.docs.remove(doc)) held->second.changed = true;
-    return held->second.docs.len();
+  Held& held = *TRY(this->held(tx, term));
+  if (!held.docs) {
+    const StoredSetEdit edit = stored_set_remove(held.stored, doc);
+    if (edit != StoredSetEdit::Unfit) {
+      if (edit == StoredSetEdit::Changed) held.changed = true;
+      // Edited bytes keep the layout the count is read from.
+      if (auto left = stored_set_len(held.stored)) return *left;
+      return fail(err::Unreachable{"TermDocs::remove_doc"});
+    }
   }
-  DocIdBitmap docs = TRY(stored_docs(tx, term)).value_or(DocIdBitmap());
-  const bool changed = docs.remove(doc);
-  const std::uint64_t left = docs.len();
-  held_.emplace(term, Held{std::move(docs), changed});
-  return left;
+  DocIdBitmap& docs = *TRY(decoded(held));
+  if (docs.remove(doc)) held.changed = true;
+  return docs.len();
 }
 
 Result<void> TermDocs::finish(kvs::Transaction& tx) {
   while (!held_.empty()) {
     auto entry = held_.extract(held_.begin());
-    if (!entry.mapped().changed) continue;
+    Held& held = entry.mapped();
+    if (!held.changed) continue;
     const kvs::Key key = TRY(key::index_term_doc_list_key(*names_, entry.key()));
-    if (entry.mapped().docs.is_empty()) {
+    if (!held.docs) {
+      TRY(tx.set(key, held.stored));
+    } else if (held.docs->is_empty()) {
       TRY(tx.del(key));
     } else {
-      TRY(tx.set(key, entry.mapped().docs.to_stored()));
+      TRY(tx.set(key, held.docs->to_stored()));
     }
   }
   return {};

@@ -5,13 +5,18 @@
 // or not, so a later change of the same term reads nothing; finish writes each changed set once,
 // in its last form (an emptied one is deleted), and nothing else. So an index kept open across many
 // documents (a statement, a rebuild) reads and writes a term's set once, not once for each document
-// holding the term.
+// holding the term. A set is kept as its stored bytes, each change made on the one container it
+// touches (stored_id_set_edit), while the edits can keep them what the decoded set would write;
+// else, or for a set new to the index, it is decoded and kept so from then on. A single write then
+// costs a few bytes' change of each of its terms' sets, not a decode and an encode of every
+// container of them.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "engine/err/result.h"
 #include "engine/idx/ft/postings.h"
@@ -36,9 +41,15 @@ class TermDocs {
 
   std::shared_ptr<const key::IndexKeyNames> names_;
   struct Held {
-    DocIdBitmap docs;
+    std::vector<std::uint8_t> stored;  // the set's stored form, edited in place, while `docs` is none
+    std::optional<DocIdBitmap> docs;
     bool changed = false;  // written (an empty set deleted) by finish
   };
+  // The term's set as this writer holds it, read from the store the first time: as bytes where
+  // they take the edits, else decoded.
+  Result<Held*> held(kvs::Transaction& tx, TermId term);
+  // The held set decoded, for a change its bytes cannot take.
+  static Result<DocIdBitmap*> decoded(Held& held);
   std::map<TermId, Held> held_;
 };
 

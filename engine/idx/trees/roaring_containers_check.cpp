@@ -33,14 +33,40 @@ bool array_ascending(const std::uint8_t* values, std::size_t cardinality) {
 }
 
 // The set bits of 1 024 words, whatever their byte order: a word's count does not depend on it.
-bool bitmap_counts(const std::uint8_t* words, std::size_t cardinality) {
+std::size_t bitmap_bits(const std::uint8_t* words) {
   std::size_t set = 0;
   for (std::size_t i = 0; i < kBitmapBytes; i += 8) {
     std::uint64_t word = 0;
     std::memcpy(&word, words + i, 8);
     set += static_cast<std::size_t>(std::popcount(word));
   }
-  return set == cardinality;
+  return set;
+}
+
+#if defined(__x86_64__)
+// The same through the processor's POPCNT, one instruction a word where the portable count takes
+// a dozen: every write that changes a term's set checks the set first.
+__attribute__((target("popcnt"))) std::size_t bitmap_bits_popcnt(const std::uint8_t* words) {
+  std::size_t set = 0;
+  for (std::size_t i = 0; i < kBitmapBytes; i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, words + i, 8);
+    set += static_cast<std::size_t>(__builtin_popcountll(word));
+  }
+  return set;
+}
+
+const bool kPopcntHardware = [] {
+  __builtin_cpu_init();  // a static initializer may run before the runtime's own
+  return __builtin_cpu_supports("popcnt") != 0;
+}();
+#endif
+
+bool bitmap_counts(const std::uint8_t* words, std::size_t cardinality) {
+#if defined(__x86_64__)
+  if (kPopcntHardware) return bitmap_bits_popcnt(words) == cardinality;
+#endif
+  return bitmap_bits(words) == cardinality;
 }
 
 // Runs of (start, length − 1), each beginning after the one before ends, none past 65 535.
