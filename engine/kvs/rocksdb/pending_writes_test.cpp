@@ -2,7 +2,8 @@
 // reads them over its snapshot: every read road (get, get_many, scans in batches of any size, the
 // conditional writes) answers what a plain model of the snapshot with the transaction's writes
 // over it answers, also inside the ranges its snapshot hides (where reads skip the store), and a
-// commit stores exactly the model, a cancel nothing.
+// commit stores exactly the model, a cancel nothing; a read-only transaction after it reads the
+// model, a range in batches as well.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -292,6 +293,18 @@ TEST(PendingWritesProperty, ReadsOfAWritableTransactionAnswerItsWritesOverItsSna
         ASSERT_EQ(got.has_value(), it != store.end()) << "round " << round;
         if (got) ASSERT_EQ(*got, it->second);
       }
+      // And a range in batches, each going on with the iterator the batch before left.
+      Key begin = some_key(), end = some_key();
+      if (end < begin) std::swap(begin, end);
+      const std::uint32_t batch = static_cast<std::uint32_t>(below(4) + 1);
+      std::vector<KeyVal> got;
+      for (std::optional<RangeCursor> cursor = RangeCursor{begin, end}; cursor;) {
+        ScanBatch b = after.scan(*cursor, batch).value();
+        for (auto& p : b.pairs) got.push_back(std::move(p));
+        cursor = std::move(b.next);
+      }
+      const std::vector<KeyVal> want(store.lower_bound(begin), store.lower_bound(end));
+      ASSERT_EQ(got, want) << "round " << round;
       (void)after.cancel();
     }
   }

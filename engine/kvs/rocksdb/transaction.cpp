@@ -26,6 +26,11 @@ struct rocksdb_transaction_t {
 struct rocksdb_t {
   rocksdb::DB* rep;
 };
+// Likewise the iterator's: a scan steps it through its C++ interface, a call a step fewer for
+// each pair than through the C functions.
+struct rocksdb_iterator_t {
+  rocksdb::Iterator* rep;
+};
 
 namespace tolvane::kvs::rocksdb {
 
@@ -342,12 +347,31 @@ Result<SpeedbTransaction::ScanStop> SpeedbTransaction::scan(KeyRef begin, KeyRef
   OpenScanPtr scan;
   if (snapshot_ranges_.empty() || !snapshot_ranges_.hides(begin, end)) scan = scan_from(begin, end);
   rocksdb_iterator_t* it = scan ? scan->it.get() : nullptr;
+  ScanStop stop;
+  // With no writes of its own there is nothing to merge: the pairs go over as the iterator reads
+  // them, each in the range (the seek placed it at `begin`, the upper bound ends it before `end`).
+  if (it != nullptr && pending_.empty()) {
+    ::rocksdb::Iterator& store = *it->rep;
+    for (; stop.visited < limit && store.Valid(); store.Next()) {
+      const ::rocksdb::Slice k = store.key();
+      const ::rocksdb::Slice v = store.value();
+      const KeyRef key(reinterpret_cast<const std::uint8_t*>(k.data()), k.size());
+      const rt::InsideAccount inside;  // what the visitor makes of the pair is the statement's
+      TRY(each(key, ValRef(reinterpret_cast<const std::uint8_t*>(v.data()), v.size())));
+      if (++stop.visited == limit) {
+        Key next;
+        next.reserve(key.size() + 1);
+        next.assign(key.begin(), key.end());
+        next.push_back(0x00);
+        stop.next_begin = std::move(next);
+      }
+    }
+  }
   // The transaction's own writes in the range, merged in key order over the snapshot's pairs: a
   // key it wrote hides the snapshot's version, and a key it deleted is passed over.
   auto own = pending_.lower_bound(begin);
   const auto own_end = pending_.lower_bound(end);
-  ScanStop stop;
-  while (stop.visited < limit) {
+  while (!pending_.empty() && stop.visited < limit) {
     std::optional<KeyRef> stored_key;
     ValRef stored_val;
     if (it != nullptr && rocksdb_iter_valid(it) != 0) {

@@ -217,7 +217,7 @@ class PlainCursor {
     return true;
   }
   // A count or length below 251, nearly all of them, is its one byte; a number below 2^16 (a
-  // port) its three.
+  // port) its three, one below 2^32 (a count of records, their ids) its five.
   [[gnu::always_inline]] bool varint(std::uint64_t& v) {
     if (at_ != end_ && *at_ <= kOneByteVarint) [[likely]] {
       v = *at_++;
@@ -226,6 +226,12 @@ class PlainCursor {
     if (end_ - at_ >= 3 && *at_ == kVarint16) {
       v = static_cast<std::uint64_t>(at_[1]) | (static_cast<std::uint64_t>(at_[2]) << 8);
       at_ += 3;
+      return true;
+    }
+    if (end_ - at_ >= 5 && *at_ == kVarint32) {
+      v = static_cast<std::uint64_t>(at_[1]) | (static_cast<std::uint64_t>(at_[2]) << 8) |
+          (static_cast<std::uint64_t>(at_[3]) << 16) | (static_cast<std::uint64_t>(at_[4]) << 24);
+      at_ += 5;
       return true;
     }
     return wide_varint(v);

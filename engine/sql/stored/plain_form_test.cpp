@@ -290,6 +290,13 @@ TEST(PlainForm, ReadsTheLongerFormsOfCountsAndLengths) {
   EXPECT_TRUE(read && whole && h.kind == PlainKind::Array && h.count == 1);
   head_of({0x01, 0x08, 0x01, 0xFB, 0x01}, read, whole);
   EXPECT_FALSE(read);  // a two-byte count cut short
+  // Four bytes: an integer past 2^16 (200 000, zigzag), and a longer form of a small one.
+  h = head_of({0x01, 0x03, 0x01, 0x00, 0xFC, 0x80, 0x1A, 0x06, 0x00}, read, whole);
+  EXPECT_TRUE(read && whole && h.kind == PlainKind::Int && h.integer == 200'000);
+  h = head_of({0x01, 0x03, 0x01, 0x00, 0xFC, 0x0A, 0x00, 0x00, 0x00}, read, whole);
+  EXPECT_TRUE(read && whole && h.integer == 5);
+  head_of({0x01, 0x03, 0x01, 0x00, 0xFC, 0x80, 0x1A, 0x06}, read, whole);
+  EXPECT_FALSE(read);  // a four-byte integer cut short
   head_of({0x01, 0x04, 0x01}, read, whole);
   EXPECT_FALSE(read);  // no length at all
   head_of({0x01, 0x03, 0x01, 0x00}, read, whole);
