@@ -167,13 +167,14 @@ Result<void> index_step_update(const dbs::Frame& frame, const sql::DefineIndexSt
 }
 
 // The full-text step: the new values replace what the index held for the record; without new
-// values (a deleted record) its document goes. A rebuild's records share one writer (`carried`),
-// finished once after the last of them; so do the records a statement writes (the context's
-// writers, written out at its end or before anything reads the index). A write outside both opens
-// and finishes its own.
+// values (a deleted record) its document goes. `old_values`, when given, are what the index took
+// of the record before: the terms they share with the new ones, as often, keep their postings
+// untouched. A rebuild's records share one writer (`carried`), finished once after the last of
+// them; so do the records a statement writes (the context's writers, written out at its end or
+// before anything reads the index). A write outside both opens and finishes its own.
 Result<void> index_step_full_text(const dbs::Frame& frame, const sql::DefineIndexStatement& ix,
-                                  const sql::SearchParams& params, const sql::Thing& rid, ColumnValues new_values,
-                                  idx::RebuildWriters* carried) {
+                                  const sql::SearchParams& params, const sql::Thing& rid, ColumnValues old_values,
+                                  ColumnValues new_values, idx::RebuildWriters* carried) {
   const std::string_view ns = TRY(frame.opt().ns());
   const std::string_view db = TRY(frame.opt().db());
   kvs::SharedTransaction& txn = frame.txn();
@@ -183,7 +184,7 @@ Result<void> index_step_full_text(const dbs::Frame& frame, const sql::DefineInde
                                     params, idx::TreeStoreMode::Write);
   };
   auto step = [&](idx::FullTextIndex& index) -> Result<void> {
-    if (new_values) return index.index_document(txn, cancel, rid, std::move(*new_values));
+    if (new_values) return index.index_document(txn, cancel, rid, std::move(*new_values), std::move(old_values));
     return index.remove_document(txn, cancel, rid);
   };
   if (carried == nullptr) carried = frame.ctx().statement_writers();
@@ -261,7 +262,10 @@ Result<void> index_step_change(const dbs::Frame& frame, const sql::DefineIndexSt
   ColumnValues new_values = new_version ? TRY(index_step_columns(frame, ix, *new_version)) : std::nullopt;
   if (!forced && old_values == new_values) return {};
   if (const auto* params = std::get_if<sql::SearchParams>(&ix.index)) {
-    return index_step_full_text(frame, ix, *params, rid, std::move(new_values), carried);
+    // A forced step (a rebuild) sets every posting: what the index holds may not be what the old
+    // values give.
+    ColumnValues previous = forced ? std::nullopt : std::move(old_values);
+    return index_step_full_text(frame, ix, *params, rid, std::move(previous), std::move(new_values), carried);
   }
   return index_step_mtree(frame, ix, std::get<sql::MTreeParams>(ix.index), rid, old_values, new_values, carried);
 }

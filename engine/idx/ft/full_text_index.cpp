@@ -86,10 +86,9 @@ Result<FullTextIndex> FullTextIndex::open(IndexStoreRegistry& stores, kvs::Share
   return index;
 }
 
-Result<FullTextIndex::Extraction> FullTextIndex::extract_terms(kvs::SharedTransaction& txn,
-                                                               const rt::Cancellation& cancel, Terms& terms,
-                                                               std::vector<sql::Value> content) const {
-  std::vector<Tokens> texts;
+Result<FullTextIndex::Counted> FullTextIndex::count_terms(std::vector<sql::Value> content, bool with_offsets) const {
+  Counted out;
+  std::vector<Tokens>& texts = out.tokens;
   for (sql::Value& value : content) TRY(analyzer_.collect_value_tokens(std::move(value), texts));
   // Every token's term, a view into `texts` (which no longer grows), with its occurrence; sorted
   // by term, each term's occurrences stay in text order. One list for the document, not a node a term.
@@ -113,31 +112,54 @@ Result<FullTextIndex::Extraction> FullTextIndex::extract_terms(kvs::SharedTransa
   std::sort(occurrences.begin(), occurrences.end(), [](const Occurrence& a, const Occurrence& b) {
     return a.term != b.term ? a.term < b.term : a.order < b.order;
   });
-  Extraction out;
   out.length = occurrences.size();
-  struct Seen {
-    std::string_view term;
-    std::uint64_t frequency = 0;
-    OffsetRecords offsets;
-  };
-  std::vector<Seen> table;
   for (const Occurrence& o : occurrences) {
-    if (table.empty() || table.back().term != o.term) table.push_back(Seen{o.term, 0, {}});
-    Seen& seen = table.back();
+    if (out.terms.empty() || out.terms.back().text != o.term) out.terms.push_back(CountedTerm{o.term, 0, {}});
+    CountedTerm& seen = out.terms.back();
     ++seen.frequency;
-    if (highlighting_) seen.offsets.list.push_back(o.offset);
-  }
-  out.terms.reserve(table.size());
-  auto g = TRY(txn.lock(cancel));
-  for (Seen& seen : table) {
-    const TermId id = TRY(terms.resolve_term_id(*g, seen.term));
-    out.terms.push_back(ExtractedTerm{id, seen.frequency, std::move(seen.offsets)});
+    if (with_offsets) seen.offsets.list.push_back(o.offset);
   }
   return out;
 }
 
+Result<FullTextIndex::Extraction> FullTextIndex::extract_terms(kvs::SharedTransaction& txn,
+                                                               const rt::Cancellation& cancel, Terms& terms,
+                                                               std::vector<sql::Value> content) const {
+  Counted counted = TRY(count_terms(std::move(content), highlighting_));
+  Extraction out;
+  out.length = counted.length;
+  out.terms.reserve(counted.terms.size());
+  auto g = TRY(txn.lock(cancel));
+  for (CountedTerm& seen : counted.terms) {
+    const TermId id = TRY(terms.resolve_term_id(*g, seen.text));
+    out.terms.push_back(ExtractedTerm{id, seen.frequency, std::move(seen.offsets), seen.text});
+  }
+  out.tokens = std::move(counted.tokens);
+  return out;
+}
+
+std::vector<bool> FullTextIndex::unchanged_postings(const Counted& previous, const Extraction& extraction,
+                                                   std::uint64_t stored_length, const DocIdBitmap& stored_terms) {
+  // The previous values stand for what is stored only if they give its length and number of terms,
+  // and the terms they share with the new ones are those the stored list shares with them: values
+  // analysed otherwise than when they were indexed (another analyzer since) take the road that
+  // sets every posting.
+  if (previous.length != stored_length || previous.terms.size() != stored_terms.len()) return {};
+  std::vector<bool> unchanged(extraction.terms.size(), false);
+  std::size_t at = 0;  // both lists go by text
+  for (std::size_t i = 0; i < extraction.terms.size(); ++i) {
+    const ExtractedTerm& term = extraction.terms[i];
+    while (at < previous.terms.size() && previous.terms[at].text < term.text) ++at;
+    const bool held_before = at < previous.terms.size() && previous.terms[at].text == term.text;
+    if (held_before != stored_terms.contains(term.id)) return {};
+    unchanged[i] = held_before && previous.terms[at].frequency == term.frequency;
+  }
+  return unchanged;
+}
+
 Result<void> FullTextIndex::index_document(kvs::SharedTransaction& txn, const rt::Cancellation& cancel,
-                                           const sql::Thing& rid, std::vector<sql::Value> content) {
+                                           const sql::Thing& rid, std::vector<sql::Value> content,
+                                           std::optional<std::vector<sql::Value>> previous) {
   const kvs::Val doc_key = TRY(sql::stored::thing_key_bytes(rid));
   // Set before the first change: whatever this document's step leaves changed is written with the state.
   state_changed_ = true;
@@ -151,12 +173,17 @@ Result<void> FullTextIndex::index_document(kvs::SharedTransaction& txn, const rt
   auto terms_guard = terms_->lock.write();
   Terms& terms = terms_->value;
   Extraction extraction = TRY(extract_terms(txn, cancel, terms, std::move(content)));
+  // What the record held before, analysed as the new values are, outside the transaction's lock.
+  std::optional<Counted> before;
+  if (previous && !resolved.is_new) before = TRY(count_terms(std::move(*previous), false));
   auto g = TRY(txn.lock(cancel));
   kvs::Transaction& tx = *g;
   auto lengths_guard = doc_lengths_->lock.write();
   DocLengths& lengths = doc_lengths_->value;
+  std::optional<std::uint64_t> old_length;
   if (!resolved.is_new) {
-    if (auto old = TRY(lengths.get_doc_length_mut(tx, doc))) full_text_lower(state_.total_doc_length, *old);
+    old_length = TRY(lengths.get_doc_length_mut(tx, doc));
+    if (old_length) full_text_lower(state_.total_doc_length, *old_length);
   }
   TRY(lengths.set_doc_length(tx, doc, extraction.length));
   const kvs::Key term_list_key = TRY(key::index_term_list_key(*names_, doc));
@@ -166,14 +193,18 @@ Result<void> FullTextIndex::index_document(kvs::SharedTransaction& txn, const rt
   if (!resolved.is_new) {
     if (auto stored = TRY(tx.get(term_list_key))) old_terms = TRY(DocIdBitmap::from_stored(*stored));
   }
+  const std::vector<bool> unchanged = before && old_terms && old_length
+                                          ? unchanged_postings(*before, extraction, *old_length, *old_terms)
+                                          : std::vector<bool>();
   auto postings_guard = postings_->lock.write();
   Postings& postings = postings_->value;
   DocIdBitmap new_terms;
   bool terms_changed = !old_terms;
-  for (const ExtractedTerm& term : extraction.terms) {
-    TRY(postings.update_posting(tx, term.id, doc, term.frequency));
+  for (std::size_t i = 0; i < extraction.terms.size(); ++i) {
+    const ExtractedTerm& term = extraction.terms[i];
     // A term the document held before has the document in its set already.
     const bool kept = old_terms && old_terms->remove(term.id);
+    if (unchanged.empty() || !unchanged[i]) TRY(postings.update_posting(tx, term.id, doc, term.frequency));
     if (!kept) {
       TRY(term_docs_.set_doc(tx, term.id, doc));
       terms_changed = true;

@@ -62,9 +62,14 @@ class FullTextIndex {
                                     const rt::Cancellation& cancel, std::shared_ptr<const key::IndexKeyNames> names,
                                     const sql::SearchParams& params, TreeStoreMode mode);
 
-  // Indexes the record's values, replacing what the index held for it.
+  // Indexes the record's values, replacing what the index held for it. `previous`, when given, is
+  // what the record held when the index last took it: a term it holds as often as before keeps its
+  // posting untouched (an UPDATE changing a few words writes only theirs), provided the previous
+  // values still analyse to the stored length, number of terms and shared terms
+  // (unchanged_postings); else every posting is set.
   Result<void> index_document(kvs::SharedTransaction& txn, const rt::Cancellation& cancel, const sql::Thing& rid,
-                              std::vector<sql::Value> content);
+                              std::vector<sql::Value> content,
+                              std::optional<std::vector<sql::Value>> previous = std::nullopt);
   // Takes the record's document out of the index; a record without one changes nothing.
   Result<void> remove_document(kvs::SharedTransaction& txn, const rt::Cancellation& cancel, const sql::Thing& rid);
   // Writes the changed trees and, when it changed, the index state.
@@ -121,18 +126,38 @@ class FullTextIndex {
         state_(state), doc_ids_(std::move(doc_ids)), doc_lengths_(std::move(doc_lengths)),
         postings_(std::move(postings)), terms_(std::move(terms)), term_docs_(names_), offsets_(names_) {}
 
+  // A document's distinct terms by text, in text order, with their frequencies and (with
+  // highlights) occurrences; the texts view `tokens`.
+  struct CountedTerm {
+    std::string_view text;
+    std::uint64_t frequency = 0;
+    OffsetRecords offsets;
+  };
+  struct Counted {
+    std::vector<Tokens> tokens;
+    std::uint64_t length = 0;
+    std::vector<CountedTerm> terms;
+  };
   // One distinct term of a document: its id, frequency and (with highlights) occurrences.
   struct ExtractedTerm {
     TermId id = 0;
     std::uint64_t frequency = 0;
     OffsetRecords offsets;
+    std::string_view text;  // into the extraction's tokens
   };
   struct Extraction {
+    std::vector<Tokens> tokens;
     std::uint64_t length = 0;
     std::vector<ExtractedTerm> terms;
   };
   // finish or write_out: `going_on` writes the trees out for the index to go on.
   Result<void> write_changes(kvs::Transaction& tx, bool going_on);
+  Result<Counted> count_terms(std::vector<sql::Value> content, bool with_offsets) const;
+  // For each term of `extraction`, whether the record's stored posting already carries its
+  // frequency, judged from `previous`, the record's values when the index took it; empty (set
+  // every posting) when `previous` does not agree with the stored length and term list.
+  static std::vector<bool> unchanged_postings(const Counted& previous, const Extraction& extraction,
+                                              std::uint64_t stored_length, const DocIdBitmap& stored_terms);
   Result<Extraction> extract_terms(kvs::SharedTransaction& txn, const rt::Cancellation& cancel, Terms& terms,
                                    std::vector<sql::Value> content) const;
 

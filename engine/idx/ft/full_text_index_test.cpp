@@ -309,6 +309,97 @@ TEST_F(FullTextIndexTest, TheSameTextAgainWritesOnlyTheState) {
   expect_matches(*this, *index, model, false);
 }
 
+// A step given the record's previous text sets only the postings whose frequency changes, where
+// the previous text analyses to what the index stored of the record; else every posting, as
+// without it. The waiting list of the postings tree tells which were set.
+TEST_F(FullTextIndexTest, APreviousTextLeavesTheUnchangedPostingsUnset) {
+  use_small_index("previous", false);
+  struct Case {
+    std::string indexed;
+    std::optional<std::string> previous;
+    std::string text;
+    std::size_t postings_changed;
+  };
+  const std::vector<Case> cases = {
+      {"ash birch cedar", std::nullopt, "ash birch elm", 4},        // no previous: every posting, and cedar's removal
+      {"ash birch cedar", "ash birch cedar", "ash birch elm", 2},   // elm set, cedar removed
+      {"ash birch cedar", "ash birch cedar", "ash birch cedar", 0},
+      {"ash ash birch", "ash ash birch", "ash birch birch", 2},     // the same terms, other frequencies
+      {"ash birch", "ash birch", "birch ash oak", 1},               // order does not count
+      {"ash birch cedar", "ash birch", "ash birch elm", 4},         // another length: not what was stored
+      {"ash birch cedar", "ash ash birch", "ash birch elm", 4},     // another number of terms
+      {"ash birch", "ash elm", "ash elm oak", 4},                   // a shared term the stored list lacks
+      {"ash birch", "ash elm", "ash birch", 2},                     // a stored term the previous text lacks
+      {"ash birch", "ash birch", "", 2},                            // every term goes
+  };
+  std::int64_t n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.indexed + " / " + c.previous.value_or("(none)") + " -> " + c.text);
+    const sql::Thing rid = thing("post", ++n);
+    ASSERT_TRUE(step_text(rid, c.indexed).has_value());
+    commit_and_reopen();
+    auto index = open(TreeStoreMode::Write);
+    ASSERT_TRUE(index.has_value());
+    std::optional<std::vector<Value>> previous;
+    if (c.previous) previous = std::vector<Value>{Value(sql::Strand{*c.previous})};
+    auto r = index->index_document(*txn_, ctx_.cancellation(), rid, {Value(sql::Strand{c.text})}, std::move(previous));
+    ASSERT_TRUE(r.has_value()) << r.error().to_string();
+    EXPECT_EQ(index->postings()->value.pending_changes(), c.postings_changed);
+    ASSERT_TRUE(index->finish(*txn_, ctx_.cancellation()).has_value());
+    commit_and_reopen();
+  }
+  // Whatever road each step took, the index holds the last texts.
+  auto index = open(TreeStoreMode::Read);
+  ASSERT_TRUE(index.has_value());
+  Model model;
+  n = 0;
+  for (const Case& c : cases) {
+    std::istringstream words(c.text);
+    auto& listed = model[++n];
+    for (std::string w; words >> w;) listed.push_back(w);
+  }
+  expect_matches(*this, *index, model, false);
+}
+
+// Random rewrites, each given the text the record held before, agree with the model after every
+// step, through writers kept across many documents and written out between them.
+TEST_F(FullTextIndexTest, RewritesGivenThePreviousTextAgreeWithTheModel) {
+  for (const bool highlights : {false, true}) {
+    SCOPED_TRACE(highlights ? "with highlights" : "without highlights");
+    use_small_index(highlights ? "prev_hl" : "prev", highlights);
+    const std::vector<std::string> vocab = {"ash", "birch", "cedar", "elm", "fir", "oak", "pine", "yew"};
+    std::mt19937 rng(highlights ? 23 : 19);
+    Model model;
+    std::map<std::int64_t, std::string> texts;
+    for (int round = 0; round < 40; ++round) {
+      auto index = open(TreeStoreMode::Write);
+      ASSERT_TRUE(index.has_value()) << index.error().to_string();
+      for (int doc = 0; doc < 8; ++doc) {
+        const std::int64_t n = static_cast<std::int64_t>(rng() % 16);
+        std::vector<std::string> words;
+        const std::size_t len = rng() % 6;
+        for (std::size_t i = 0; i < len; ++i) words.push_back(vocab[rng() % vocab.size()]);
+        std::string text;
+        for (const auto& w : words) text += (text.empty() ? "" : " ") + w;
+        std::optional<std::vector<Value>> previous;
+        if (auto held = texts.find(n); held != texts.end()) previous = std::vector<Value>{Value(sql::Strand{held->second})};
+        auto r = index->index_document(*txn_, ctx_.cancellation(), thing("post", n), {Value(sql::Strand{text})},
+                                       std::move(previous));
+        ASSERT_TRUE(r.has_value()) << r.error().to_string();
+        model[n] = words;
+        texts[n] = text;
+        if (rng() % 3 == 0) ASSERT_TRUE(index->write_out(*txn_->lock()).has_value());
+      }
+      ASSERT_TRUE(index->finish(*txn_, ctx_.cancellation()).has_value());
+      if (round % 10 == 9) commit_and_reopen();
+      auto read = open(TreeStoreMode::Read);
+      ASSERT_TRUE(read.has_value()) << read.error().to_string();
+      expect_matches(*this, *read, model, highlights);
+      if (HasFatalFailure() || HasFailure()) return;
+    }
+  }
+}
+
 // Two transactions writing one index, each a record of its own: the one committing later is
 // refused (on the index state, which both wrote), and the index holds the first one's writes whole.
 TEST_F(FullTextIndexTest, TwoWritersOfOneIndexConflict) {

@@ -270,7 +270,9 @@ Result<bool> BTree<K>::make_room(kvs::Transaction& tx, Store& store, LeafRun& ru
   const auto takes = [&](std::size_t held, std::size_t movable) {
     return held < fill ? std::min({fill - held, movable, keys.len() - least}) : std::size_t{0};
   };
-  if (step.position > 0) {
+  // A sibling is read only when keys on its side of the change could go to it: an append at the
+  // leaf's end (a term's next documents) leaves the right one unread.
+  if (step.position > 0 && below > 0) {
     Stored left = TRY(store.get_node_mut(tx, internal->children[step.position - 1]));
     if (left.node.is_internal()) return fail(err::CorruptedIndex{"BTree::make_room"});
     const std::size_t moves = takes(left.node.keys().len(), below);
@@ -281,7 +283,7 @@ Result<bool> BTree<K>::make_room(kvs::Transaction& tx, Store& store, LeafRun& ru
       return true;
     }
   }
-  if (step.position + 1 < internal->children.size()) {
+  if (step.position + 1 < internal->children.size() && below < keys.len()) {
     Stored right = TRY(store.get_node_mut(tx, internal->children[step.position + 1]));
     if (right.node.is_internal()) return fail(err::CorruptedIndex{"BTree::make_room"});
     const std::size_t moves = takes(right.node.keys().len(), keys.len() - below);

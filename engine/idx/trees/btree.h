@@ -151,7 +151,8 @@ class BTree {
   // it: the left sibling takes keys below the change off the leaf's front through their separator,
   // else the right sibling keys above it off the leaf's end (the run's upper bound moving down to
   // the new separator), each until it holds three quarters of a full node. False, nothing changed,
-  // for any other change, a leaf without a sibling that has such room, or no keys on its side.
+  // for any other change, a leaf without a sibling that has such room, or no keys on its side (a
+  // sibling with no keys on its side to take is not read).
   Result<bool> make_room(kvs::Transaction& tx, Store& store, LeafRun& run, const KeyChange& change);
   // Hands back a run's leaf, which its removals may have left below t - 1 keys: from it up its
   // path, a node short of keys merges with a sibling where both fit one node, else borrows from it
