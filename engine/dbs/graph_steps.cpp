@@ -48,7 +48,7 @@ constexpr int kFramesMargin = 8;
 // few dozen times its bytes at most, and each record its row and id besides.
 constexpr std::uint64_t kHeldPerStoredByte = 32;
 constexpr std::uint64_t kHeldPerRecord = 256;
-// The records of a level read in one walk of the store's iterator at a time.
+// The records of a level read in one call of the store at a time.
 constexpr std::size_t kReadBatch = 1024;
 
 // Whether every part is a graph step that the walk answers as the nested SELECT does: one without
@@ -169,8 +169,9 @@ class Walk {
 
   // Drops the records of `things` that are not stored; false where a stored one is not plain data
   // naming itself, or the records read pass the walk's room. A batch's records are read in key
-  // order through one walk of the store's iterator, each key a range of its own: a stretch of keys
-  // with no record among them (records never stored) costs one seek, not one read a key.
+  // order in one call of the store, after one look for the first record at or past the first key:
+  // the keys before it name no stored record, so a stretch of records never stored (a step's
+  // targets that were only related) costs that one look, not a read a key.
   Result<bool> stored_of(std::vector<sql::Thing>& things) {
     std::vector<bool> kept(things.size(), false);
     for (std::size_t from = 0; from < things.size(); from += kReadBatch) {
@@ -185,32 +186,33 @@ class Walk {
       std::iota(order_.begin(), order_.end(), std::size_t{0});
       std::ranges::sort(order_, [&](std::size_t a, std::size_t b) { return keys_[a] < keys_[b]; });
       // A record reached twice is read once.
-      sorted_.clear();
+      sorted_keys_.clear();
       read_of_.assign(keys_.size(), 0);
       named_.clear();
       for (std::size_t i : order_) {
-        if (sorted_.empty() || sorted_.back().begin != keys_[i]) {
-          kvs::Key end = keys_[i];
-          end.push_back(0x00);  // the smallest key after it
-          sorted_.push_back(kvs::RangeCursor{std::move(keys_[i]), std::move(end)});
+        if (sorted_keys_.empty() || sorted_keys_.back() != keys_[i]) {
+          sorted_keys_.push_back(keys_[i]);
           named_.push_back(from + i);
         }
-        read_of_[i] = sorted_.size() - 1;
+        read_of_[i] = sorted_keys_.size() - 1;
       }
-      sizes_.assign(sorted_.size(), kAbsent);
+      sizes_.assign(sorted_keys_.size(), kAbsent);
+      const std::size_t first = TRY(first_stored(sorted_keys_));
       bool plain = true;
-      auto read = [&](std::size_t range, kvs::KeyRef, kvs::ValRef val) -> Result<void> {
-        if (val.size() > room_ || !st::plain_record_naming(val, things[named_[range]])) {
+      auto read = [&](std::size_t at, std::optional<kvs::ValRef> val) -> Result<void> {
+        if (!val) return {};
+        const std::size_t u = first + at;
+        if (val->size() > room_ || !st::plain_record_naming(*val, things[named_[u]])) {
           plain = false;
           return fail(err::Ignore{});
         }
-        sizes_[range] = val.size();
+        sizes_[u] = val->size();
         return {};
       };
       Result<void> done;
-      {
+      if (first < sorted_keys_.size()) {
         auto tx = frame_.txn().lock();
-        done = tx->scan_ranges(sorted_, read);
+        done = tx->get_many(std::span<const kvs::Key>(sorted_keys_).subspan(first), read);
       }
       if (!plain) return false;
       TRY(std::move(done));
@@ -234,6 +236,21 @@ class Walk {
     return true;
   }
 
+  // The place in `sorted` (keys in order) of the first key not below the first stored key at or
+  // past sorted.front(): every key before it names no stored record.
+  Result<std::size_t> first_stored(const std::vector<kvs::Key>& sorted) {
+    kvs::Key end = sorted.back();
+    end.push_back(0x00);  // the smallest key after the last
+    kvs::ScanBatch look;
+    {
+      auto tx = frame_.txn().lock();
+      look = TRY(tx->scan(kvs::RangeCursor{sorted.front(), std::move(end)}, 1));
+    }
+    if (look.pairs.empty()) return sorted.size();
+    const kvs::Key& stored = look.pairs.front().first;
+    return static_cast<std::size_t>(std::ranges::lower_bound(sorted, stored) - sorted.begin());
+  }
+
   static constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
 
   const Frame& frame_;
@@ -246,6 +263,7 @@ class Walk {
   std::vector<std::size_t> order_;
   std::vector<kvs::RangeCursor> sorted_;
   std::vector<std::string_view> sorted_tables_;
+  std::vector<kvs::Key> sorted_keys_;  // a batch's record keys in order, each once
   std::vector<std::size_t> named_;  // of each sorted record key: a place in the level naming it
   std::vector<std::size_t> sizes_;  // of each sorted record key: its stored bytes, or kAbsent
   std::vector<std::size_t> read_of_;

@@ -1,7 +1,6 @@
 // Graph steps walked a level at a time: a path that ends in graph steps (`->e->b` from a record
 // id) reads, for each step, the edge keys of every record the step before reached in one walk of
-// the store and the records they name in walks of their keys in order, instead of one nested
-// SELECT per record.
+// the store and the records they name in batched reads, instead of one nested SELECT per record.
 //
 // The walk answers only where it is proven to answer what the nested SELECTs answer (the rule is
 // built positive): steps without a condition; a read-only transaction; a namespace and database
