@@ -17,11 +17,14 @@
 #include "engine/dbs/processor_reads.h"
 #include "engine/iam/types/action.h"
 #include "engine/key/decode.h"
+#include "engine/key/ordered/reader.h"
+#include "engine/key/ordered/value_codec.h"
 #include "engine/kvs/shared_transaction.h"
 #include "engine/kvs/transaction.h"
 #include "engine/rt/memory_account.h"
 #include "engine/sql/ast/idiom.h"
 #include "engine/sql/stored/plain_form.h"
+#include "engine/sql/stored/plain_record_id.h"
 #include "engine/sql/value/edges.h"
 #include "engine/sql/value/value.h"
 #include "engine/sql/value_ops/path_walk.h"
@@ -56,38 +59,6 @@ bool walkable(std::span<const sql::Part> steps) {
     const auto* g = std::get_if<sql::Graph>(&p);
     return g != nullptr && !g->cond;
   });
-}
-
-bool same_id(const st::PlainHead& h, const sql::Id& id) {
-  if (h.text_id) {
-    const auto* s = std::get_if<std::string>(&id);
-    return s != nullptr && *s == h.text;
-  }
-  const auto* n = std::get_if<std::int64_t>(&id);
-  return n != nullptr && *n == h.integer;
-}
-
-// Whether `bytes` are one plain object nesting within the stored form's levels whose `id` entry is
-// `thing`: SELECT * answers it as it is stored (the edge marker cut), and the next step goes on
-// from `thing`.
-bool plain_record_of(kvs::ValRef bytes, const sql::Thing& thing) {
-  st::PlainCursor c(bytes);
-  st::PlainHead h;
-  if (!c.head(h) || h.kind != st::PlainKind::Object) return false;
-  bool named = false;
-  std::string_view k;
-  for (std::uint64_t i = 0; i < h.count; ++i) {
-    if (!c.key(k)) return false;
-    if (k == "id") {
-      st::PlainHead id;
-      if (!c.head(id) || id.kind != st::PlainKind::Thing || id.table != thing.tb || !same_id(id, thing.id)) return false;
-      named = true;
-    } else if (!c.skip(st::kStoredFormLevels - 1)) {
-      return false;
-    }
-  }
-  c.close();
-  return named && c.at_end();
 }
 
 // Whether the nested road has the room the walk assumes: depth, path frames and a selection.
@@ -125,32 +96,42 @@ class Walk {
   // so one walk of the store's iterator steps from one to the next.
   Result<bool> edges_of(const sql::Graph& step, const std::vector<sql::Thing>& sources, std::vector<sql::Thing>& out) {
     ranges_.clear();
+    tables_.clear();
+    // A step naming its tables reads one range per table (two for both directions), in list order.
+    const std::size_t per_table = step.dir == sql::Dir::Both ? 2 : 1;
     for (const sql::Thing& s : sources) {
       // A key that cannot be written is the nested road's failure to give, in its turn.
       auto own = edge_scan_ranges(ns_, db_, sql::Edges{step.dir, s, step.what});
       if (!own) return false;
-      for (kvs::RangeCursor& r : *own) ranges_.push_back(std::move(r));
+      for (std::size_t j = 0; j < own->size(); ++j) {
+        ranges_.push_back(std::move((*own)[j]));
+        tables_.push_back(step.what.tables.empty() ? std::string_view() : std::string_view(step.what.tables[j / per_table].value));
+      }
     }
     order_.resize(ranges_.size());
     std::iota(order_.begin(), order_.end(), std::size_t{0});
     std::ranges::stable_sort(order_, [&](std::size_t a, std::size_t b) { return ranges_[a].begin < ranges_[b].begin; });
     // A range asked twice (a record reached twice) is read once.
     sorted_.clear();
+    sorted_tables_.clear();
     read_of_.assign(ranges_.size(), 0);
     for (std::size_t i : order_) {
-      if (sorted_.empty() || !(sorted_.back() == ranges_[i])) sorted_.push_back(ranges_[i]);
+      if (sorted_.empty() || !(sorted_.back() == ranges_[i])) {
+        sorted_.push_back(ranges_[i]);
+        sorted_tables_.push_back(tables_[i]);
+      }
       read_of_[i] = sorted_.size() - 1;
     }
     found_.clear();
     firsts_.assign(sorted_.size() + 1, 0);
     bool decoded = true;
     auto each = [&](std::size_t range, kvs::KeyRef key, kvs::ValRef) -> Result<void> {
-      auto k = key::graph_key_read(key);
-      if (!k) {
+      std::optional<sql::Thing> foreign = foreign_of(range, key);
+      if (!foreign) {
         decoded = false;
         return fail(err::Ignore{});
       }
-      found_.push_back(sql::Thing{std::string(k->ft), std::move(k->fk)});
+      found_.push_back(std::move(*foreign));
       ++firsts_[range + 1];
       return {};
     };
@@ -169,8 +150,28 @@ class Walk {
     return !frame_.ctx().should_stop();
   }
 
+  // The record the edge key `key` of the sorted range `range` names. A range of one table,
+  // [P 0x00, P 0xFF) with P ending in the table's name, holds only keys that begin with P, so
+  // what follows P is the foreign id alone; a range of every table decodes the whole key.
+  std::optional<sql::Thing> foreign_of(std::size_t range, kvs::KeyRef key) const {
+    const std::string_view table = sorted_tables_[range];
+    if (table.empty()) {
+      auto k = key::graph_key_read(key);
+      if (!k) return std::nullopt;
+      return sql::Thing{std::string(k->ft), std::move(k->fk)};
+    }
+    const std::size_t head = sorted_[range].begin.size() - 1;
+    key::ordered::Reader in(key.subspan(head));
+    auto id = key::ordered::id_ordered_read(in);
+    if (!id || !in.empty()) return std::nullopt;
+    return sql::Thing{std::string(table), std::move(*id)};
+  }
+
   // Drops the records of `things` that are not stored; false where a stored one is not plain data
-  // naming itself, or the records read pass the walk's room.
+  // naming itself, or the records read pass the walk's room. A batch's records are read in key
+  // order in one call of the store, after one look for the first record at or past the first key:
+  // the keys before it name no stored record, so a stretch of records never stored (a step's
+  // targets that were only related) costs that one look, not a read a key.
   Result<bool> stored_of(std::vector<sql::Thing>& things) {
     std::vector<bool> kept(things.size(), false);
     for (std::size_t from = 0; from < things.size(); from += kReadBatch) {
@@ -181,24 +182,48 @@ class Walk {
         if (!key) return false;
         keys_.push_back(std::move(*key));
       }
+      order_.resize(keys_.size());
+      std::iota(order_.begin(), order_.end(), std::size_t{0});
+      std::ranges::sort(order_, [&](std::size_t a, std::size_t b) { return keys_[a] < keys_[b]; });
+      // A record reached twice is read once.
+      sorted_keys_.clear();
+      read_of_.assign(keys_.size(), 0);
+      named_.clear();
+      for (std::size_t i : order_) {
+        if (sorted_keys_.empty() || sorted_keys_.back() != keys_[i]) {
+          sorted_keys_.push_back(keys_[i]);
+          named_.push_back(from + i);
+        }
+        read_of_[i] = sorted_keys_.size() - 1;
+      }
+      sizes_.assign(sorted_keys_.size(), kAbsent);
+      const std::size_t first = TRY(first_stored(sorted_keys_));
       bool plain = true;
       auto read = [&](std::size_t at, std::optional<kvs::ValRef> val) -> Result<void> {
         if (!val) return {};
-        held_ += val->size() * kHeldPerStoredByte + kHeldPerRecord;
-        if (held_ > room_ || !plain_record_of(*val, things[from + at])) {
+        const std::size_t u = first + at;
+        if (val->size() > room_ || !st::plain_record_naming(*val, things[named_[u]])) {
           plain = false;
           return fail(err::Ignore{});
         }
-        kept[from + at] = true;
+        sizes_[u] = val->size();
         return {};
       };
       Result<void> done;
-      {
+      if (first < sorted_keys_.size()) {
         auto tx = frame_.txn().lock();
-        done = tx->get_many(keys_, read);
+        done = tx->get_many(std::span<const kvs::Key>(sorted_keys_).subspan(first), read);
       }
       if (!plain) return false;
       TRY(std::move(done));
+      // What the nested road holds: each record as often as it is reached.
+      for (std::size_t i = 0; i < keys_.size(); ++i) {
+        const std::size_t size = sizes_[read_of_[i]];
+        if (size == kAbsent) continue;
+        held_ += size * kHeldPerStoredByte + kHeldPerRecord;
+        if (held_ > room_) return false;
+        kept[from + i] = true;
+      }
       if (frame_.ctx().should_stop()) return false;
     }
     std::size_t n = 0;
@@ -211,14 +236,36 @@ class Walk {
     return true;
   }
 
+  // The place in `sorted` (keys in order) of the first key not below the first stored key at or
+  // past sorted.front(): every key before it names no stored record.
+  Result<std::size_t> first_stored(const std::vector<kvs::Key>& sorted) {
+    kvs::Key end = sorted.back();
+    end.push_back(0x00);  // the smallest key after the last
+    kvs::ScanBatch look;
+    {
+      auto tx = frame_.txn().lock();
+      look = TRY(tx->scan(kvs::RangeCursor{sorted.front(), std::move(end)}, 1));
+    }
+    if (look.pairs.empty()) return sorted.size();
+    const kvs::Key& stored = look.pairs.front().first;
+    return static_cast<std::size_t>(std::ranges::lower_bound(sorted, stored) - sorted.begin());
+  }
+
+  static constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
+
   const Frame& frame_;
   std::string_view ns_;
   std::string_view db_;
   std::uint64_t room_;
   std::uint64_t held_ = 0;
   std::vector<kvs::RangeCursor> ranges_;
+  std::vector<std::string_view> tables_;  // of each range: its foreign table, or empty for every table
   std::vector<std::size_t> order_;
   std::vector<kvs::RangeCursor> sorted_;
+  std::vector<std::string_view> sorted_tables_;
+  std::vector<kvs::Key> sorted_keys_;  // a batch's record keys in order, each once
+  std::vector<std::size_t> named_;  // of each sorted record key: a place in the level naming it
+  std::vector<std::size_t> sizes_;  // of each sorted record key: its stored bytes, or kAbsent
   std::vector<std::size_t> read_of_;
   std::vector<sql::Thing> found_;
   std::vector<std::size_t> firsts_;

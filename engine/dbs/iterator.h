@@ -97,6 +97,10 @@ class Iterator {
   // the group is finished, cut to its top limit plus start rows the same way.
   void collect_result(Result<sql::Value> answer, const IterationStatement& stm);
 
+  // Whether each record goes to the engine's own document pipeline (not a test's stand-in): a
+  // road that answers a record without it answers what that pipeline would.
+  bool takes_default_pipeline() const { return pipeline_ == &default_document_pipeline(); }
+
   // How many of a scan's next records may be passed over unread (unread_records.h): those START
   // still drops from a statement that needs no record before it answers; any number once a
   // count-only group has the answer its records give (from the first record that took the

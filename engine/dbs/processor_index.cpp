@@ -7,6 +7,8 @@
 
 #include "engine/dbs/context.h"
 #include "engine/dbs/frame.h"
+#include "engine/dbs/iterator.h"
+#include "engine/dbs/matched_ids.h"
 #include "engine/dbs/options.h"
 #include "engine/dbs/processor.h"
 #include "engine/dbs/processor_reads.h"
@@ -34,6 +36,10 @@ struct BatchRecords {
   std::vector<ProcessedRecord> records;
   std::vector<kvs::Key> keys;
   std::optional<EngineError> failed;
+  // Where the statement's records may be answered by their ids (matched_ids.h): whether each one
+  // is, left undecoded.
+  bool by_id = false;
+  std::vector<bool> answered;
 };
 
 BatchRecords batch_records(const Frame& frame, const std::string& table, std::uint16_t iterator_ref,
@@ -41,6 +47,7 @@ BatchRecords batch_records(const Frame& frame, const std::string& table, std::ui
   BatchRecords out;
   out.keys.reserve(batch.size());
   out.records.reserve(batch.size());
+  out.answered.assign(batch.size(), false);
   std::optional<RecordKeys> record_keys;  // made at the first hit on the table
   for (auto& [thing, doc_id] : batch) {
     if (thing.tb != table) continue;
@@ -81,6 +88,10 @@ Result<std::size_t> read_records(const IterationStatement& stm, kvs::SharedTrans
       return fail(err::Ignore{});  // ends this read; the next one starts at this record
     }
     if (!val) return {};
+    if (b.by_id && answered_by_id(*val, *b.records[i].thing)) {
+      b.answered[i] = true;
+      return {};
+    }
     auto value = decode_record_measured(*val, *b.records[i].thing, &stm, bytes);
     if (!value) {
       stopped = true;
@@ -106,6 +117,8 @@ Result<std::size_t> read_records(const IterationStatement& stm, kvs::SharedTrans
 
 Result<void> Processor::drain_index_iterator(const Frame& frame, const IterationStatement& stm, const std::string& table,
                                              std::uint16_t iterator_ref, IndexIterator& index) {
+  const bool by_id = filter_ == nullptr && iterator_->takes_default_pipeline() &&
+                     TRY(answers_matched_ids(frame, stm, table, iterator_ref));
   while (true) {
     std::vector<IndexHit> batch = TRY(index.next_batch(frame.txn(), kIndexBatch));
     if (batch.empty() || frame.ctx().should_stop()) return {};
@@ -113,10 +126,15 @@ Result<void> Processor::drain_index_iterator(const Frame& frame, const Iteration
     // records are read together; a writable one reads each record right before its turn.
     if (!frame.txn().lock()->is_writable()) {
       BatchRecords read = batch_records(frame, table, iterator_ref, batch);
+      read.by_id = by_id;
       for (std::size_t from = 0; from < read.records.size();) {
         const std::size_t end = TRY(read_records(stm, frame.txn(), read, from));
         for (; from < end; ++from) {
           if (frame.ctx().should_stop()) return {};
+          if (read.answered[from]) {
+            iterator_->collect_result(matched_id_answer(stm, std::move(*read.records[from].thing)), stm);
+            continue;
+          }
           // Taken out of the batch, so it is let go once processed: the pipeline reads a record
           // without consuming it, and the batch would otherwise keep every record it answered.
           ProcessedRecord record = std::move(read.records[from]);

@@ -96,8 +96,7 @@ Result<std::vector<kvs::RangeCursor>> edge_scan_ranges(std::string_view ns, std:
     return ranges;
   }
   const auto add = [&](sql::Dir dir, std::string_view ft) -> Result<void> {
-    ranges.push_back({TRY(key::key_graph_ft_prefix(ns, db, tb, id, dir, ft)),
-                      TRY(key::key_graph_ft_suffix(ns, db, tb, id, dir, ft))});
+    ranges.push_back(TRY(key::key_graph_ft_range(ns, db, tb, id, dir, ft)));
     return {};
   };
   for (const sql::Table& t : e.what.tables) {

@@ -61,7 +61,8 @@ void note_passed_unread(std::uint64_t n);
 bool every_record_takes_the_pipeline();
 
 // While alive, this thread's scans pass no record over unread (nor drop one by its condition,
-// id_condition.h): every record takes the pipeline, as a test's reference road.
+// id_condition.h, nor answer one by its id, matched_ids.h): every record takes the pipeline, as a
+// test's reference road.
 class PipelineForEveryRecord {
  public:
   PipelineForEveryRecord();

@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "engine/dbs/context.h"
 #include "engine/dbs/force.h"
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"

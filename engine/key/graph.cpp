@@ -46,6 +46,14 @@ Result<Key> key_graph_ft_suffix(std::string_view ns, std::string_view db, std::s
   return edges_of(ns, db, tb, id).dir(dir).name(ft).byte(kRangeEnd).finish();
 }
 
+Result<kvs::RangeCursor> key_graph_ft_range(std::string_view ns, std::string_view db, std::string_view tb,
+                                       const sql::Id& id, sql::Dir dir, std::string_view ft) {
+  Key begin = TRY(key_graph_ft_prefix(ns, db, tb, id, dir, ft));
+  Key end = begin;
+  end.back() = kRangeEnd;
+  return kvs::RangeCursor{std::move(begin), std::move(end)};
+}
+
 Result<Key> KeyGraph::encode() const { return encode_key(*this); }
 
 }  // namespace tolvane::key

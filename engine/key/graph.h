@@ -18,6 +18,7 @@
 
 #include "engine/key/category.h"
 #include "engine/key/field_table.h"
+#include "engine/key/kv.h"
 #include "engine/sql/value/thing.h"
 
 namespace tolvane::key {
@@ -56,5 +57,8 @@ Result<Key> key_graph_ft_prefix(std::string_view ns, std::string_view db, std::s
                                 sql::Dir dir, std::string_view ft);
 Result<Key> key_graph_ft_suffix(std::string_view ns, std::string_view db, std::string_view tb, const sql::Id& id,
                                 sql::Dir dir, std::string_view ft);
+// Both bounds of the range d to table ft: the key written once, its copy ending in the end byte.
+Result<kvs::RangeCursor> key_graph_ft_range(std::string_view ns, std::string_view db, std::string_view tb,
+                                       const sql::Id& id, sql::Dir dir, std::string_view ft);
 
 }  // namespace tolvane::key

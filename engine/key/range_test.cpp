@@ -181,6 +181,21 @@ TEST(KeyRanges, BoundBytes) {
   }
 }
 
+// The range of one direction to one table, written at once, has the bounds written apart.
+TEST(KeyRanges, EdgeTableRangeIsItsTwoBounds) {
+  const sql::Id ids[] = {sql::Id{std::int64_t{1}}, sql::Id{std::string("k")}, sql::Id{std::int64_t{-7}}};
+  for (const sql::Id& id : ids) {
+    for (const sql::Dir dir : {sql::Dir::In, sql::Dir::Out}) {
+      for (const std::string_view ft : {"likes", "", "a"}) {
+        const Result<kvs::RangeCursor> range = key_graph_ft_range("n", "d", "p", id, dir, ft);
+        ASSERT_TRUE(range.has_value());
+        EXPECT_EQ(range->begin, key_graph_ft_prefix("n", "d", "p", id, dir, ft).value());
+        EXPECT_EQ(range->end, key_graph_ft_suffix("n", "d", "p", id, dir, ft).value());
+      }
+    }
+  }
+}
+
 // An empty name is its terminator alone: its keys lie in its own ranges, out of every other
 // name's, and its definition key is its listing's start key (which the range holds).
 TEST(KeyRanges, EmptyNamesKeepTheirKeysApart) {

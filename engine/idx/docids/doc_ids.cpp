@@ -1,8 +1,9 @@
 #include "engine/idx/docids/doc_ids.h"
 
-#include <vector>
-
+#include <cstddef>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "engine/key/index.h"
 
@@ -45,9 +46,16 @@ Result<std::optional<kvs::Val>> DocIds::get_doc_key(kvs::Transaction& tx, DocId 
 }
 
 Result<void> DocIds::get_doc_keys(kvs::Transaction& tx, std::span<const DocId> ids, kvs::ValueVisitor each) const {
+  if (ids.empty()) return {};
+  // The id is the key's last field, eight bytes big-endian: the index's head is written once.
+  const kvs::Key first = TRY(doc_ids_key_of(*names_, ids.front()));
+  const std::size_t head = first.size() - sizeof(DocId);
   std::vector<kvs::Key> keys;
   keys.reserve(ids.size());
-  for (const DocId id : ids) keys.push_back(TRY(doc_ids_key_of(*names_, id)));
+  for (const DocId id : ids) {
+    kvs::Key& key = keys.emplace_back(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(head));
+    for (int shift = 56; shift >= 0; shift -= 8) key.push_back(static_cast<std::uint8_t>(id >> shift));
+  }
   return tx.get_many(keys, each);
 }
 
