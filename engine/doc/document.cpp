@@ -71,7 +71,7 @@ Result<kvs::SharedDef<sql::DefineTableStatement>> Document::cached_table(kvs::Tr
   if (const auto& k = kept_table_; k && k->tx == &tx && k->changes == changes && k->ns == ns && k->db == db) {
     return k->def;
   }
-  auto found = kvs::catalogue::get_cached<kvs::def::Table>(tx, ns, db, tb);
+  auto found = kvs::catalogue::table_cached(tx, ns, db, tb);
   if (!found) return found;
   // The lookup itself may have replaced an entry of another kind under the table's key.
   kept_table_ = KeptTable{&tx, tx.cache().changes(), std::string(ns), std::string(db), *found};

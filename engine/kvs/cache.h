@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -76,6 +77,30 @@ class DefinitionCache {
   // nothing. While it stays the same, every entry the cache held is still the one it answers, so a
   // handle taken from it earlier is what a lookup under the same key would answer now.
   std::uint64_t changes() const { return changes_; }
+
+  // The table whose definition and listings kvs::catalogue answered last (table_cached,
+  // table_lists), kept by its names: the records of one statement ask for the same table's again
+  // and again, and find them without building and hashing their keys. The definition holds while
+  // changes() stays what it was when kept, the listings while the cache shares its store's (they
+  // are kept only then); a clear drops both. Kept and released outside any memory account, as
+  // the entries are.
+  struct LastTable {
+    std::string ns, db, tb;
+    std::uint64_t changes = 0;  // changes() when `def` was kept
+    std::optional<SharedDef<sql::DefineTableStatement>> def;
+    std::optional<SharedDef<TableLists>> lists;
+    bool of(std::string_view n, std::string_view d, std::string_view t) const { return tb == t && db == d && ns == n; }
+  };
+  const SharedDef<sql::DefineTableStatement>* last_table_def(std::string_view ns, std::string_view db,
+                                                             std::string_view tb) const {
+    return last_.def && last_.changes == changes_ && last_.of(ns, db, tb) ? &*last_.def : nullptr;
+  }
+  const SharedDef<TableLists>* last_table_lists(std::string_view ns, std::string_view db, std::string_view tb) const {
+    return last_.lists && shared_ != nullptr && last_.of(ns, db, tb) ? &*last_.lists : nullptr;
+  }
+  void keep_table_def(std::string_view ns, std::string_view db, std::string_view tb,
+                      SharedDef<sql::DefineTableStatement> def);
+  void keep_table_lists(std::string_view ns, std::string_view db, std::string_view tb, SharedDef<TableLists> lists);
 
   std::size_t size() const {
     settle();
@@ -120,6 +145,9 @@ class DefinitionCache {
   std::uint64_t generation_ = 0;
   std::uint64_t changes_ = 0;
   mutable bool spread_pending_ = false;
+  LastTable last_;
+  // last_ for these names: kept as they are, or emptied and named anew.
+  LastTable& last_for(std::string_view ns, std::string_view db, std::string_view tb);
 };
 
 // The cache operations under their usual names.
