@@ -9,6 +9,8 @@
 #include "engine/sql/ast/statements/define/field.h"
 #include "engine/sql/ast/statements/define/index.h"
 #include "engine/sql/ast/statements/define/table.h"
+#include "engine/sql/value/number.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::doc {
 namespace {
@@ -23,6 +25,41 @@ DocumentWork work_of(dbs::RecordValue& value) {
 Result<std::string_view> table_of(const std::optional<sql::Thing>& id) {
   if (!id) return fail(err::Unreachable{"a table definition was asked for a value without a record id"});
   return std::string_view(id->tb);
+}
+
+// Whether two records differ in a field both hold at their top, of one plain kind in one and a
+// kind or plain value apart in the other: found so, they are unequal as the whole walk would find
+// them (it compares each field's kind, then a number as a number and a text as a text), and the
+// walk is spared. False says nothing: the walk decides.
+bool differ_at_top(const sql::Value& a, const sql::Value& b) {
+  const auto* oa = std::get_if<sql::Object>(&a.variant());
+  const auto* ob = std::get_if<sql::Object>(&b.variant());
+  if (oa == nullptr || ob == nullptr) return false;
+  auto ia = oa->entries.begin();
+  auto ib = ob->entries.begin();
+  while (ia != oa->entries.end() && ib != ob->entries.end()) {
+    if (ia->first < ib->first) {
+      ++ia;
+      continue;
+    }
+    if (ib->first < ia->first) {
+      ++ib;
+      continue;
+    }
+    const sql::Value& va = ia->second;
+    const sql::Value& vb = ib->second;
+    if (va.variant().index() != vb.variant().index()) return true;
+    if (const auto* na = std::get_if<sql::Number>(&va.variant())) {
+      if (!sql::number_eq(*na, std::get<sql::Number>(vb.variant()))) return true;
+    } else if (const auto* sa = std::get_if<sql::Strand>(&va.variant())) {
+      if (sa->value != std::get<sql::Strand>(vb.variant()).value) return true;
+    } else if (const auto* ba = std::get_if<bool>(&va.variant())) {
+      if (*ba != std::get<bool>(vb.variant())) return true;
+    }
+    ++ia;
+    ++ib;
+  }
+  return false;
 }
 
 }  // namespace
@@ -45,7 +82,8 @@ bool Document::changed() const {
     return k->changed;
   }
   // Two views of one value (nothing wrote the record) need no walk.
-  const bool answer = &initial.value() != &current.value() && !(initial.value() == current.value());
+  const bool answer = &initial.value() != &current.value() &&
+                      (differ_at_top(initial.value(), current.value()) || !(initial.value() == current.value()));
   kept_change_ = KeptChange{initial.stamp(), current.stamp(), answer};
   return answer;
 }
