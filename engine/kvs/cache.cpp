@@ -119,10 +119,27 @@ std::optional<CacheEntry> DefinitionCache::remove(KeyRef key) {
   return out;
 }
 
-DefinitionCache::LastTable& DefinitionCache::last_for(std::string_view ns, std::string_view db, std::string_view tb) {
-  if (last_.of(ns, db, tb)) return last_;
-  last_ = LastTable{std::string(ns), std::string(db), std::string(tb), 0, std::nullopt, std::nullopt};
+DefinitionCache::LastTable& DefinitionCache::last_for(std::string_view ns, std::string_view db,
+                                                      std::optional<std::string_view> tb) {
+  if (!last_.in(ns, db)) {
+    last_ = LastTable{};
+    last_.ns = std::string(ns);
+    last_.db = std::string(db);
+  }
+  if (tb && !last_.of(ns, db, *tb)) {
+    last_.tb = std::string(*tb);
+    last_.def.reset();
+    last_.lists.reset();
+  }
   return last_;
+}
+
+void DefinitionCache::keep_database_def(std::string_view ns, std::string_view db,
+                                        SharedDef<sql::DefineDatabaseStatement> def) {
+  const rt::OutsideAccount outside;
+  LastTable& last = last_for(ns, db, std::nullopt);
+  last.database = std::move(def);
+  last.database_changes = changes_;
 }
 
 void DefinitionCache::keep_table_def(std::string_view ns, std::string_view db, std::string_view tb,
@@ -130,7 +147,7 @@ void DefinitionCache::keep_table_def(std::string_view ns, std::string_view db, s
   const rt::OutsideAccount outside;  // kept beyond the statement, as the entries are
   LastTable& last = last_for(ns, db, tb);
   last.def = std::move(def);
-  last.changes = changes_;
+  last.table_changes = changes_;
 }
 
 void DefinitionCache::keep_table_lists(std::string_view ns, std::string_view db, std::string_view tb,

@@ -79,28 +79,36 @@ class DefinitionCache {
   std::uint64_t changes() const { return changes_; }
 
   // The table whose definition and listings kvs::catalogue answered last (table_cached,
-  // table_lists), kept by its names: the records of one statement ask for the same table's again
-  // and again, and find them without building and hashing their keys. The definition holds while
-  // changes() stays what it was when kept, the listings while the cache shares its store's (they
-  // are kept only then); a clear drops both. Kept and released outside any memory account, as
-  // the entries are.
+  // table_lists), and its database's definition (database_cached), kept by their names: the
+  // records of one statement ask for the same table's again and again, and find them without
+  // building and hashing their keys. A definition holds while changes() stays what it was when
+  // kept, the listings while the cache shares its store's (they are kept only then); a clear drops
+  // them all. Kept and released outside any memory account, as the entries are.
   struct LastTable {
-    std::string ns, db, tb;
-    std::uint64_t changes = 0;  // changes() when `def` was kept
+    std::string ns, db;
+    std::optional<std::string> tb;  // none: only the database is kept
+    std::uint64_t table_changes = 0;  // changes() when `def` was kept
     std::optional<SharedDef<sql::DefineTableStatement>> def;
     std::optional<SharedDef<TableLists>> lists;
-    bool of(std::string_view n, std::string_view d, std::string_view t) const { return tb == t && db == d && ns == n; }
+    std::uint64_t database_changes = 0;  // changes() when `database` was kept
+    std::optional<SharedDef<sql::DefineDatabaseStatement>> database;
+    bool in(std::string_view n, std::string_view d) const { return db == d && ns == n; }
+    bool of(std::string_view n, std::string_view d, std::string_view t) const { return tb && *tb == t && in(n, d); }
   };
   const SharedDef<sql::DefineTableStatement>* last_table_def(std::string_view ns, std::string_view db,
                                                              std::string_view tb) const {
-    return last_.def && last_.changes == changes_ && last_.of(ns, db, tb) ? &*last_.def : nullptr;
+    return last_.def && last_.table_changes == changes_ && last_.of(ns, db, tb) ? &*last_.def : nullptr;
   }
   const SharedDef<TableLists>* last_table_lists(std::string_view ns, std::string_view db, std::string_view tb) const {
     return last_.lists && shared_ != nullptr && last_.of(ns, db, tb) ? &*last_.lists : nullptr;
   }
+  const SharedDef<sql::DefineDatabaseStatement>* last_database_def(std::string_view ns, std::string_view db) const {
+    return last_.database && last_.database_changes == changes_ && last_.in(ns, db) ? &*last_.database : nullptr;
+  }
   void keep_table_def(std::string_view ns, std::string_view db, std::string_view tb,
                       SharedDef<sql::DefineTableStatement> def);
   void keep_table_lists(std::string_view ns, std::string_view db, std::string_view tb, SharedDef<TableLists> lists);
+  void keep_database_def(std::string_view ns, std::string_view db, SharedDef<sql::DefineDatabaseStatement> def);
 
   std::size_t size() const {
     settle();
@@ -146,8 +154,9 @@ class DefinitionCache {
   std::uint64_t changes_ = 0;
   mutable bool spread_pending_ = false;
   LastTable last_;
-  // last_ for these names: kept as they are, or emptied and named anew.
-  LastTable& last_for(std::string_view ns, std::string_view db, std::string_view tb);
+  // last_ for these names: kept as they are (the database's answer while the database is the
+  // same), or emptied and named anew.
+  LastTable& last_for(std::string_view ns, std::string_view db, std::optional<std::string_view> tb);
 };
 
 // The cache operations under their usual names.

@@ -78,6 +78,14 @@ std::optional<SharedDef<TableLists>> catalogue::table_lists(Transaction& tx, std
   return *std::move(got);
 }
 
+Result<SharedDef<sql::DefineDatabaseStatement>> catalogue::database_cached(Transaction& tx, std::string_view ns,
+                                                                           std::string_view db) {
+  if (const auto* last = tx.cache().last_database_def(ns, db)) return *last;
+  auto found = get_cached<def::Database>(tx, ns, db);
+  if (found) tx.cache().keep_database_def(ns, db, *found);
+  return found;
+}
+
 Result<SharedDef<sql::DefineTableStatement>> catalogue::table_cached(Transaction& tx, std::string_view ns,
                                                                      std::string_view db, std::string_view tb) {
   if (const auto* last = tx.cache().last_table_def(ns, db, tb)) return *last;

@@ -191,6 +191,10 @@ std::optional<SharedDef<TableLists>> table_lists(Transaction& tx, std::string_vi
 Result<SharedDef<sql::DefineTableStatement>> table_cached(Transaction& tx, std::string_view ns, std::string_view db,
                                                           std::string_view tb);
 
+// The database's definition as get_cached<def::Database> answers it, kept likewise.
+Result<SharedDef<sql::DefineDatabaseStatement>> database_cached(Transaction& tx, std::string_view ns,
+                                                                std::string_view db);
+
 // The list of kind K in a set of table_lists.
 template <class K>
 const SharedDefs<typename K::Def>& pick(const TableLists& all) {

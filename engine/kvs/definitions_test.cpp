@@ -220,13 +220,20 @@ TEST_F(DefsTest, ACachedLookupReadsTheStoreOncePerTransaction) {
 TEST_F(DefsTest, TheLastTableAskedIsAnsweredAgainOnlyWhileItsAnswerStands) {
   const Key person = key_of(key::DatabaseTable{"test", "app", "person"});
   const Key field = key_of(key::TableField{"test", "app", "person", "f"});
+  const Key app = key_of(key::DatabaseAlias{"test", "app"});
   seed({{person, bytes(tb_def("person"))},
         {key_of(key::DatabaseTable{"test", "app", "other"}), bytes(tb_def("other"))},
-        {field, bytes(sql::DefineFieldStatement{})}});
+        {field, bytes(sql::DefineFieldStatement{})},
+        {app, bytes(db_def("app"))}});
   Transaction tx = begin(true);
   const auto table = [&](std::string_view tb) { return kvs::catalogue::table_cached(tx, "test", "app", tb).value(); };
   const auto first = table("person");
+  const auto database = kvs::catalogue::database_cached(tx, "test", "app").value();
   EXPECT_EQ(table("person").get(), first.get());
+  EXPECT_EQ(kvs::catalogue::database_cached(tx, "test", "app")->get(), database.get());
+  const auto replaced_database = std::make_shared<const sql::DefineDatabaseStatement>(db_def("app"));
+  tx_cache_set(tx.cache(), app, entry::DatabaseDef{replaced_database});
+  EXPECT_EQ(kvs::catalogue::database_cached(tx, "test", "app")->get(), replaced_database.get());
   EXPECT_EQ(table("other")->name.value, "other");  // another table's names answer that table
   EXPECT_EQ(table("person").get(), first.get());
   EXPECT_EQ(kvs::catalogue::table_cached(tx, "test", "App", "person").error().kind(), Kind::TbNotFound);
