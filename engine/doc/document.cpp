@@ -105,24 +105,13 @@ Result<kvs::SharedDef<sql::DefineTableStatement>> Document::table_def(const Opt&
 Result<kvs::SharedDef<sql::DefineTableStatement>> Document::cached_table(kvs::Transaction& tx, std::string_view ns,
                                                                          std::string_view db) const {
   const std::string_view tb = TRY(table_of(id));
-  const std::uint64_t changes = tx.cache().changes();
-  if (const auto& k = kept_table_; k && k->tx == &tx && k->changes == changes && k->ns == ns && k->db == db) {
-    return k->def;
-  }
-  auto found = kvs::catalogue::table_cached(tx, ns, db, tb);
-  if (!found) return found;
-  // The lookup itself may have replaced an entry of another kind under the table's key.
-  kept_table_ = KeptTable{&tx, tx.cache().changes(), std::string(ns), std::string(db), *found};
-  return found;
+  return kvs::catalogue::table_cached(tx, ns, db, tb);
 }
 
 std::optional<kvs::SharedDef<kvs::TableLists>> Document::table_lists(kvs::Transaction& tx, std::string_view ns,
                                                                      std::string_view db) const {
-  if (!id || !tx.cache().sharing()) return std::nullopt;
-  if (const auto& k = kept_lists_; k && k->tx == &tx && k->ns == ns && k->db == db) return k->lists;
-  auto found = kvs::catalogue::table_lists(tx, ns, db, id->tb);
-  if (found) kept_lists_ = KeptLists{&tx, std::string(ns), std::string(db), *found};
-  return found;
+  if (!id) return std::nullopt;
+  return kvs::catalogue::table_lists(tx, ns, db, id->tb);
 }
 
 namespace {
