@@ -68,7 +68,8 @@ Document::Document(dbs::ProcessedRecord& record)
     : initial(record.value.current(), record.thing, record.doc_id, record.iterator_ref),
       current(record.value.current(), record.thing, record.doc_id, record.iterator_ref),
       work(work_of(record.value)),
-      id(record.thing) {}
+      id(record.thing),
+      read_key(record.key) {}
 
 bool Document::is_new() const { return std::holds_alternative<sql::Value::None>(initial.value().variant()); }
 

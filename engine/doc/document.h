@@ -243,6 +243,8 @@ class Document {
   DocumentWork work;
   // Borrowed from the record, like the versions' values: the record outlives the document.
   const std::optional<sql::Thing>& id;
+  // The record key of `id` as the scan read it, where it did (dbs::ProcessedRecord::key).
+  const std::optional<kvs::Key>& read_key;
   // The record's value when its owner gives it up after this document: the output step may move
   // it into the output instead of copying it, while `current` still views it.
   sql::Value* spare = nullptr;

@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -92,8 +93,12 @@ class DefinitionCache {
     std::optional<SharedDef<TableLists>> lists;
     std::uint64_t database_changes = 0;  // changes() when `database` was kept
     std::optional<SharedDef<sql::DefineDatabaseStatement>> database;
-    bool in(std::string_view n, std::string_view d) const { return db == d && ns == n; }
-    bool of(std::string_view n, std::string_view d, std::string_view t) const { return tb && *tb == t && in(n, d); }
+    // Asked for every step of every record: the lengths first, then the bytes.
+    static bool same(const std::string& a, std::string_view b) {
+      return a.size() == b.size() && (b.empty() || std::memcmp(a.data(), b.data(), b.size()) == 0);
+    }
+    bool in(std::string_view n, std::string_view d) const { return same(db, d) && same(ns, n); }
+    bool of(std::string_view n, std::string_view d, std::string_view t) const { return tb && same(*tb, t) && in(n, d); }
   };
   const SharedDef<sql::DefineTableStatement>* last_table_def(std::string_view ns, std::string_view db,
                                                              std::string_view tb) const {
