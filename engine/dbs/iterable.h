@@ -19,6 +19,7 @@
 #include <string>
 #include <variant>
 
+#include "engine/key/kv.h"
 #include "engine/sql/arm.h"
 #include "engine/sql/value/edges.h"
 #include "engine/sql/value/mock.h"
@@ -130,6 +131,9 @@ struct ProcessedRecord {
   RecordValue value;
   std::optional<sql::Thing> thing;
   std::optional<std::uint16_t> iterator_ref;
+  // The record key the scan read the record under, where it read one: the key of `thing`, which
+  // the steps that write or delete the record use instead of building it again.
+  std::optional<kvs::Key> key;
   bool operator==(const ProcessedRecord&) const = default;
 };
 

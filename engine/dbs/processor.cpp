@@ -310,6 +310,7 @@ Result<void> scan_records_writable(const Context& ctx, kvs::SharedTransaction& t
       ProcessedRecord processed;
       std::get<sql::Value>(processed.value) = std::move(*record.value);
       processed.thing.emplace(std::move(record.thing));
+      processed.key.emplace(std::move(record.key));
       TRY(each(std::move(processed)));
     }
     if (undecodable) {

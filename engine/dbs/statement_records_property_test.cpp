@@ -1,14 +1,15 @@
 // Property: a statement over many records answers and stores what the same statement does run
 // one record at a time, each record as it stands when its turn comes. Two twin stores get the
 // same random table `t` (records of small and of large texts, so that a page holds some records
-// with their values and some as keys only, over several pages), an index on k and, drawn per
+// with their values and some as keys only, over several pages), an index on k, one on k and g
+// (whose entries are computed, not read in place) and, drawn per
 // seed, events that change another record of the table (through a nested scan), delete one (by
 // id or through a nested scan), change one when a record is deleted, and log what every turn saw,
 // a grouped view over the table and a field whose VALUE counts the record's writes. Then random
 // UPDATE and DELETE statements over the whole table and over a range of it run whole on the first
 // store and, on the second, record by record over the ids the table held before the statement
 // (a record gone by its turn is passed over). The answers, joined, must be equal and the stores
-// equal key for key. Last, DEFINE INDEX rebuilds over the first store (its forced UPDATE runs the
+// equal key for key, and the index on k must answer what a scan does. Last, DEFINE INDEX rebuilds over the first store (its forced UPDATE runs the
 // VALUE clause and fires the events) against a plain UPDATE of each record on the second: the
 // records, the view and the log must be equal, and the new index must answer what a scan does.
 // The seeds and the budget: testing/property_tests.md.
@@ -81,7 +82,9 @@ class Draws {
   bool chance(int percent) { return below(100) < percent; }
 
   std::string schema() {
-    std::string out = "CREATE tally:1 SET seen = [] RETURN NONE; DEFINE INDEX t_k ON t FIELDS k;\n";
+    // t_k's entries are read where the value lies in the record; t_kg's, of two columns, computed.
+    std::string out =
+        "CREATE tally:1 SET seen = [] RETURN NONE; DEFINE INDEX t_k ON t FIELDS k; DEFINE INDEX t_kg ON t FIELDS k, g;\n";
     if (chance(80)) {
       out +=
           "DEFINE EVENT touch ON t WHEN $event = 'UPDATE' AND $before.n != $after.n AND $after.k = 1 THEN "
@@ -212,6 +215,12 @@ TEST(StatementRecordsProperty, AStatementOverManyRecordsDoesWhatItsRecordsOneAtA
       }
       expect_same_answer(ours, theirs, fmt::format("statement {}\n{}", s, log));
       ASSERT_EQ(whole.pairs() == single.pairs(), true) << "the stores differ after statement " << s << "\n" << log;
+      // Both roads remove a record's old entries: each must leave what a scan answers.
+      for (int k = 0; k < 5; ++k) {
+        const std::string indexed = fmt::format("SELECT VALUE id FROM t WITH INDEX t_k WHERE k = {}", k);
+        const std::string scanned = fmt::format("SELECT VALUE id FROM t WITH NOINDEX WHERE k = {}", k);
+        EXPECT_EQ(answer_form(whole.store.last(indexed)), answer_form(whole.store.last(scanned))) << indexed << "\n" << log;
+      }
       // The events' log was compared with the stores: it starts afresh for the next statement, so
       // each event rewrites a short log rather than every event's before it.
       for (Twin* twin : {&whole, &single}) {

@@ -439,7 +439,7 @@ std::optional<sql::Value> hidden_residue(const HiddenTree* node, const sql::Valu
 // The places a change names, when the value merged is reached through objects alone from the
 // record (none below an array element, whose positions the change counts on the readable copy).
 struct NamedPlaces {
-  const std::vector<sql::Idiom>* named = nullptr;
+  std::optional<std::span<const sql::Idiom>> named;
   std::vector<sql::Part> here;  // the path of the value merged
 };
 
@@ -589,7 +589,7 @@ bool covers(std::span<const sql::Part> outer, std::span<const sql::Part> inner) 
 // what the change made of them.
 Result<sql::Value> hidden_entry(const dbs::Frame& frame, const NamedPlaces& at, const sql::Value& stored,
                                 const sql::Value* written) {
-  if (at.named == nullptr) return written != nullptr ? *written : stored;
+  if (!at.named) return written != nullptr ? *written : stored;
   if (written != nullptr &&
       std::ranges::any_of(*at.named, [&](const sql::Idiom& n) { return covers(n.parts, at.here); })) {
     return *written;
@@ -660,7 +660,7 @@ Result<sql::Value> hidden_merge(const dbs::Frame& frame, const MergeRules& rules
 // readable copy (see hidden_merge_array). Nothing hidden is removed by a change that could not
 // see it (SET to NONE and UNSET still remove what they name). What it answers is what is stored.
 template <class Change>
-Result<void> change_readable(Document& d, const dbs::Frame& frame, bool unseen, const std::vector<sql::Idiom>& named,
+Result<void> change_readable(Document& d, const dbs::Frame& frame, bool unseen, std::span<const sql::Idiom> named,
                              const MergeRules& rules, Change change) {
   const auto defs = TRY(d.field_defs(frame.opt(), frame.txn()));
   const std::vector<sql::Idiom> hidden = unseen ? every_field_but_the_id(d.current.value())
@@ -673,7 +673,7 @@ Result<void> change_readable(Document& d, const dbs::Frame& frame, bool unseen, 
   TRY(change(changed));
   HiddenTree tree;
   for (const sql::Idiom& path : hidden) hidden_tree_add(tree, d.current.value(), path.parts);
-  NamedPlaces at{&named, {}};
+  NamedPlaces at{named, {}};
   sql::Value merged = TRY(hidden_merge(frame, rules, at, &tree, d.current.value(), readable, changed));
   d.current.set_value(std::move(merged));
   return {};
@@ -713,7 +713,7 @@ Result<void> write_place(Document& d, const dbs::Frame& frame, bool unseen, cons
     d.current.set_value(std::move(stored));
     return {};
   }
-  return change_readable(d, frame, unseen, {path}, MergeRules{.keeps_last = removes},
+  return change_readable(d, frame, unseen, std::span(&path, 1), MergeRules{.keeps_last = removes},
                          [&](sql::Value& record) { return write(record, path.parts); });
 }
 
@@ -767,7 +767,7 @@ Result<void> move_readable(Document& d, const dbs::Frame& frame, bool unseen, co
   // The readable copy after the move: where the value now stands in it.
   sql::Value changed = readable;
   TRY(apply_move(changed));
-  TRY(change_readable(d, frame, unseen, {mv.path}, MergeRules{.reorders = true}, apply_move));
+  TRY(change_readable(d, frame, unseen, std::span(&mv.path, 1), MergeRules{.reorders = true}, apply_move));
   if (std::holds_alternative<sql::Value::None>(carried.variant()) || carried == seen) return {};
   const auto parent_of = [](const sql::Idiom& i) {
     return std::span<const sql::Part>(i.parts.data(), i.parts.empty() ? 0 : i.parts.size() - 1);
@@ -883,7 +883,7 @@ Result<void> assign(Document& d, const std::vector<sql::Assignment>& items, cons
     if (compound == eval::value_extend) {
       // +?= first drops the later repeats of the readable elements, then adds at the end: made in
       // two steps, each element dropped is the one the session reads as a repeat.
-      TRY(change_readable(d, frame, unseen, {path}, MergeRules{}, [&](sql::Value& record) -> Result<void> {
+      TRY(change_readable(d, frame, unseen, std::span(&path, 1), MergeRules{}, [&](sql::Value& record) -> Result<void> {
         sql::Value current = TRY(eval::value_get(record, frame.with_doc(nullptr), path.parts));
         auto* a = std::get_if<sql::Array>(&current.variant());
         if (a == nullptr) return {};
@@ -891,7 +891,7 @@ Result<void> assign(Document& d, const std::vector<sql::Assignment>& items, cons
       }));
     }
     const MergeRules rules{.keeps_last = std::holds_alternative<sql::Operator::Dec>(op)};
-    TRY(change_readable(d, frame, unseen, {path}, rules, [&](sql::Value& record) {
+    TRY(change_readable(d, frame, unseen, std::span(&path, 1), rules, [&](sql::Value& record) {
       return compound(record, frame, path.parts, std::move(v));
     }));
   }

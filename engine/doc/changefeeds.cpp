@@ -29,7 +29,7 @@ Result<void> Document::changefeeds(const Frame& frame, const Stm&) {
   if (!tb && !tb.error().is<err::TbNotFound>()) return fail(std::move(tb).error());
   bool keeps = tb && (*tb)->changefeed.has_value();
   if (!keeps) {
-    auto database = kvs::catalogue::get_cached<kvs::def::Database>(*g, ns, db);
+    auto database = kvs::catalogue::database_cached(*g, ns, db);
     if (!database && !database.error().is<err::DbNotFound>()) return fail(std::move(database).error());
     keeps = database && (*database)->changefeed.has_value();
   }

@@ -9,6 +9,8 @@
 #include "engine/sql/ast/statements/define/field.h"
 #include "engine/sql/ast/statements/define/index.h"
 #include "engine/sql/ast/statements/define/table.h"
+#include "engine/sql/value/number.h"
+#include "engine/sql/value/value.h"
 
 namespace tolvane::doc {
 namespace {
@@ -25,13 +27,49 @@ Result<std::string_view> table_of(const std::optional<sql::Thing>& id) {
   return std::string_view(id->tb);
 }
 
+// Whether two records differ in a field both hold at their top, of one plain kind in one and a
+// kind or plain value apart in the other: found so, they are unequal as the whole walk would find
+// them (it compares each field's kind, then a number as a number and a text as a text), and the
+// walk is spared. False says nothing: the walk decides.
+bool differ_at_top(const sql::Value& a, const sql::Value& b) {
+  const auto* oa = std::get_if<sql::Object>(&a.variant());
+  const auto* ob = std::get_if<sql::Object>(&b.variant());
+  if (oa == nullptr || ob == nullptr) return false;
+  auto ia = oa->entries.begin();
+  auto ib = ob->entries.begin();
+  while (ia != oa->entries.end() && ib != ob->entries.end()) {
+    if (ia->first < ib->first) {
+      ++ia;
+      continue;
+    }
+    if (ib->first < ia->first) {
+      ++ib;
+      continue;
+    }
+    const sql::Value& va = ia->second;
+    const sql::Value& vb = ib->second;
+    if (va.variant().index() != vb.variant().index()) return true;
+    if (const auto* na = std::get_if<sql::Number>(&va.variant())) {
+      if (!sql::number_eq(*na, std::get<sql::Number>(vb.variant()))) return true;
+    } else if (const auto* sa = std::get_if<sql::Strand>(&va.variant())) {
+      if (sa->value != std::get<sql::Strand>(vb.variant()).value) return true;
+    } else if (const auto* ba = std::get_if<bool>(&va.variant())) {
+      if (*ba != std::get<bool>(vb.variant())) return true;
+    }
+    ++ia;
+    ++ib;
+  }
+  return false;
+}
+
 }  // namespace
 
 Document::Document(dbs::ProcessedRecord& record)
     : initial(record.value.current(), record.thing, record.doc_id, record.iterator_ref),
       current(record.value.current(), record.thing, record.doc_id, record.iterator_ref),
       work(work_of(record.value)),
-      id(record.thing) {}
+      id(record.thing),
+      read_key(record.key) {}
 
 bool Document::is_new() const { return std::holds_alternative<sql::Value::None>(initial.value().variant()); }
 
@@ -45,7 +83,8 @@ bool Document::changed() const {
     return k->changed;
   }
   // Two views of one value (nothing wrote the record) need no walk.
-  const bool answer = &initial.value() != &current.value() && !(initial.value() == current.value());
+  const bool answer = &initial.value() != &current.value() &&
+                      (differ_at_top(initial.value(), current.value()) || !(initial.value() == current.value()));
   kept_change_ = KeptChange{initial.stamp(), current.stamp(), answer};
   return answer;
 }
@@ -67,24 +106,13 @@ Result<kvs::SharedDef<sql::DefineTableStatement>> Document::table_def(const Opt&
 Result<kvs::SharedDef<sql::DefineTableStatement>> Document::cached_table(kvs::Transaction& tx, std::string_view ns,
                                                                          std::string_view db) const {
   const std::string_view tb = TRY(table_of(id));
-  const std::uint64_t changes = tx.cache().changes();
-  if (const auto& k = kept_table_; k && k->tx == &tx && k->changes == changes && k->ns == ns && k->db == db) {
-    return k->def;
-  }
-  auto found = kvs::catalogue::get_cached<kvs::def::Table>(tx, ns, db, tb);
-  if (!found) return found;
-  // The lookup itself may have replaced an entry of another kind under the table's key.
-  kept_table_ = KeptTable{&tx, tx.cache().changes(), std::string(ns), std::string(db), *found};
-  return found;
+  return kvs::catalogue::table_cached(tx, ns, db, tb);
 }
 
 std::optional<kvs::SharedDef<kvs::TableLists>> Document::table_lists(kvs::Transaction& tx, std::string_view ns,
                                                                      std::string_view db) const {
-  if (!id || !tx.cache().sharing()) return std::nullopt;
-  if (const auto& k = kept_lists_; k && k->tx == &tx && k->ns == ns && k->db == db) return k->lists;
-  auto found = kvs::catalogue::table_lists(tx, ns, db, id->tb);
-  if (found) kept_lists_ = KeptLists{&tx, std::string(ns), std::string(db), *found};
-  return found;
+  if (!id) return std::nullopt;
+  return kvs::catalogue::table_lists(tx, ns, db, id->tb);
 }
 
 namespace {

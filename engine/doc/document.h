@@ -137,13 +137,13 @@ class Document {
   // needs the right to edit tables at database level.
   Result<kvs::SharedDef<sql::DefineTableStatement>> table_def(const Opt& opt, Txn& txn) const;
   // The table's definition as the transaction's cache answers it (the caller holds the lock; not
-  // defined: TbNotFound, nothing created). The answer is kept for the document's later steps while
-  // the cache has replaced, removed and cleared nothing since, so they look it up once.
+  // defined: TbNotFound, nothing created). The cache keeps the answer for the later steps and
+  // records while it has replaced, removed and cleared nothing since (kvs::catalogue::table_cached).
   Result<kvs::SharedDef<sql::DefineTableStatement>> cached_table(kvs::Transaction& tx, std::string_view ns,
                                                                  std::string_view db) const;
   // The table's fields, indexes, events, views and live queries as kvs::catalogue::table_lists
-  // answers them (the caller holds the lock), kept for the document's later steps while the
-  // transaction's cache shares its store's: there the answer cannot change.
+  // answers them (the caller holds the lock), kept by the cache for the later steps and records
+  // while it shares its store's: there the answer cannot change.
   std::optional<kvs::SharedDef<kvs::TableLists>> table_lists(kvs::Transaction& tx, std::string_view ns,
                                                              std::string_view db) const;
   Result<kvs::SharedDefs<sql::DefineTableStatement>> foreign_table_defs(const Opt& opt, Txn& txn) const;
@@ -243,28 +243,13 @@ class Document {
   DocumentWork work;
   // Borrowed from the record, like the versions' values: the record outlives the document.
   const std::optional<sql::Thing>& id;
+  // The record key of `id` as the scan read it, where it did (dbs::ProcessedRecord::key).
+  const std::optional<kvs::Key>& read_key;
   // The record's value when its owner gives it up after this document: the output step may move
   // it into the output instead of copying it, while `current` still views it.
   sql::Value* spare = nullptr;
 
  private:
-  // The table definition cached_table answered, with what it was answered for.
-  struct KeptTable {
-    const kvs::Transaction* tx;
-    std::uint64_t changes;  // the cache's change count then
-    std::string ns;
-    std::string db;
-    kvs::SharedDef<sql::DefineTableStatement> def;
-  };
-  mutable std::optional<KeptTable> kept_table_;
-  // The set table_lists answered, with what it was answered for.
-  struct KeptLists {
-    const kvs::Transaction* tx;
-    std::string ns;
-    std::string db;
-    kvs::SharedDef<kvs::TableLists> lists;
-  };
-  mutable std::optional<KeptLists> kept_lists_;
   // What changed() answered, for the versions' stamps then: the steps after the data clause ask it
   // again and again of versions nothing changes any more.
   struct KeptChange {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,34 @@ TEST_F(DocumentTest, TheTablesListingsAnswerAsTheCatalogueListsThem) {
 }
 
 // ---- CREATE ----
+
+// changed() against the whole walk's equality, over random pairs of records whose fields are
+// numbers of each kind, texts, booleans, nested values or missing: the shortcut for a plain top
+// field that differs must answer as the walk does.
+TEST_F(DocumentTest, ChangedAnswersAsTheWalkOverRandomPairsOfRecords) {
+  const std::vector<const char*> values = {"1",     "1.0",   "1dec", "2",         "'1'",  "'a'", "true",
+                                           "false", "NULL",  "[1]",  "{ a: 1 }",  "{ a: 1.0 }", "t:1"};
+  const std::vector<const char*> fields = {"n", "s", "x"};
+  std::mt19937_64 rng(20261229);
+  const auto draw = [&] {
+    std::string out = "{ id: t:1";
+    for (const char* f : fields) {
+      const std::size_t pick = std::uniform_int_distribution<std::size_t>(0, values.size())(rng);
+      if (pick < values.size()) out += std::string(", ") + f + ": " + values[pick];
+    }
+    return out + " }";
+  };
+  const sql::Thing t{"t", sql::Id(std::int64_t{1})};
+  for (int i = 0; i < 400; ++i) {
+    const std::string before = draw();
+    const std::string after = draw();
+    auto rec = dbs::ProcessedRecord::of(literal(before), t);
+    Document doc(rec);
+    const Value changed_to = literal(after);
+    doc.current.set_value(changed_to);
+    EXPECT_EQ(doc.changed(), !(doc.initial.value() == changed_to)) << before << " -> " << after;
+  }
+}
 
 TEST_F(DocumentTest, CreateWithoutDataStoresOnlyTheId) {
   EXPECT_EQ(run_text<sql::CreateStatement>("CREATE person:1", thing("person", 1)), "{ id: person:1 }");

@@ -122,9 +122,10 @@ Result<void> index_step_each_entry(const sql::DefineIndexStatement& ix, EntryVal
   return {};
 }
 
-// Removes the entries of `old_values` and writes those of `new_values` for record `rid`.
+// Removes the entries of `old_values` and writes those of `new_values` for record `rid`;
+// `old_stored`: the old values are those of the record as stored.
 Result<void> index_step_update(const dbs::Frame& frame, const sql::DefineIndexStatement& ix, const sql::Thing& rid,
-                               EntryColumns old_values, EntryColumns new_values) {
+                               EntryColumns old_values, bool old_stored, EntryColumns new_values) {
   const bool unique = std::holds_alternative<sql::Index::Uniq>(ix.index);
   const std::string_view ns = TRY(frame.opt().ns());
   const std::string_view db = TRY(frame.opt().db());
@@ -132,8 +133,15 @@ Result<void> index_step_update(const dbs::Frame& frame, const sql::DefineIndexSt
   const kvs::Val own = TRY(idx::index_entry_value(rid));
   auto g = TRY(frame.txn().lock(frame.ctx().cancellation()));
   if (old_values) {
+    // A plain entry's key holds the record's id, and a value read where it lies in the stored
+    // record is the one the entry was written for when the record was stored: the entry is there,
+    // the record's own, and goes without being read first. A unique entry may be another record's,
+    // a computed value (through a link, say) may have moved since its entry was written, and the
+    // entries of a record never stored may not all have been written.
+    const bool own_entry = !unique && old_stored && old_values->in_place != nullptr;
     TRY(index_step_each_entry(ix, std::move(*old_values), [&](std::span<const sql::Value> fd) -> Result<void> {
       const kvs::Key k = TRY(idx::index_entry_key(ns, db, ix, fd, id));
+      if (own_entry) return g->del(k);
       // An entry that is gone, or held by another record, is not ours to remove.
       auto removed = g->delete_if(k, kvs::ValRef(own));
       if (!removed && !removed.error().is<err::TxConditionNotMet>()) return removed;
@@ -249,14 +257,15 @@ bool index_step_plain(const sql::DefineIndexStatement& ix) {
 
 // One index's change for one record: the one version and the other of a record as the step sees
 // them (none for a record created or deleted); unchanged values change nothing unless `forced`.
+// `old_stored`: the old version is the record as stored.
 Result<void> index_step_change(const dbs::Frame& frame, const sql::DefineIndexStatement& ix, const sql::Thing& rid,
-                               const DocumentVersion* old_version, const DocumentVersion* new_version, bool forced,
-                               idx::RebuildWriters* carried) {
+                               const DocumentVersion* old_version, bool old_stored,
+                               const DocumentVersion* new_version, bool forced, idx::RebuildWriters* carried) {
   if (index_step_plain(ix)) {
     EntryColumns old_values = old_version ? TRY(index_step_entry_columns(frame, ix, *old_version)) : std::nullopt;
     EntryColumns new_values = new_version ? TRY(index_step_entry_columns(frame, ix, *new_version)) : std::nullopt;
     if (!forced && old_values == new_values) return {};
-    return index_step_update(frame, ix, rid, std::move(old_values), std::move(new_values));
+    return index_step_update(frame, ix, rid, std::move(old_values), old_stored, std::move(new_values));
   }
   ColumnValues old_values = old_version ? TRY(index_step_columns(frame, ix, *old_version)) : std::nullopt;
   ColumnValues new_values = new_version ? TRY(index_step_columns(frame, ix, *new_version)) : std::nullopt;
@@ -319,7 +328,7 @@ Result<void> Document::index(const Frame& frame, const Stm&) {
   // The rebuild's own indexes share its writers; another table's records open their own.
   idx::RebuildWriters* carried = targeted && defs == forced->indexes ? forced->writers.get() : nullptr;
   for (const sql::DefineIndexStatement& ix : *defs) {
-    auto changed = index_step_change(frame, ix, *id, &initial, &current, targeted, carried);
+    auto changed = index_step_change(frame, ix, *id, &initial, true, &current, targeted, carried);
     if (!changed) return fail(TRY(index_step_conflict_for_session(frame, ix, std::move(changed).error())));
   }
   return {};
@@ -337,7 +346,7 @@ Result<void> Document::unindex(const Frame& frame) {
       std::holds_alternative<sql::Value::Null>(written.variant()))
     return {};
   for (const sql::DefineIndexStatement& ix : *defs) {
-    TRY(index_step_change(frame, ix, *id, &current, nullptr, true, nullptr));
+    TRY(index_step_change(frame, ix, *id, &current, false, nullptr, true, nullptr));
   }
   return {};
 }

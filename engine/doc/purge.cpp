@@ -36,8 +36,9 @@ Result<void> Document::purge(const Frame& frame, const Stm&) {
   const std::string_view ns = TRY(opt.ns());
   const std::string_view db = TRY(opt.db());
   auto g = TRY(frame.txn().lock(frame.ctx().cancellation()));
-  const kvs::Key record_key = TRY(key::thing_key_new(ns, db, id->tb, id->id).encode());
-  TRY(g->del(record_key));
+  kvs::Key made;
+  if (!read_key) made = TRY(key::thing_key_new(ns, db, id->tb, id->id).encode());
+  TRY(g->del(read_key ? kvs::KeyRef(*read_key) : kvs::KeyRef(made)));
   const sql::Value marker = sql::value_pick(initial.value(), edge_marker_path().parts);
   const sql::Value in = sql::value_pick(initial.value(), edge_in_path().parts);
   const sql::Value out = sql::value_pick(initial.value(), edge_out_path().parts);

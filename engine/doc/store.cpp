@@ -53,7 +53,9 @@ Result<void> Document::store(const Frame& frame, const Stm& stm) {
     return fail(record_too_large(*id, limit, budget));
   }
   auto g = TRY(txn.lock(frame.ctx().cancellation()));
-  const kvs::Key key = TRY(key::thing_key_new(ns, db, id->tb, id->id).encode());
+  kvs::Key made;
+  if (!read_key) made = TRY(key::thing_key_new(ns, db, id->tb, id->id).encode());
+  const kvs::KeyRef key = read_key ? kvs::KeyRef(*read_key) : kvs::KeyRef(made);
   if (!stm.is_create()) return g->set(key, val);
   auto put = g->put_new(key::KeyCategory::Thing, key, val);
   if (!put && put.error().is<err::TxKeyAlreadyExistsCategory>()) return fail(err::RecordExists{sql::display(*id)});

@@ -1,5 +1,6 @@
 #include "engine/eval/plain_condition.h"
 
+#include <compare>
 #include <variant>
 
 #include "engine/cnf/max_computation_depth.h"
@@ -7,6 +8,7 @@
 #include "engine/dbs/options.h"
 #include "engine/eval/current_doc.h"
 #include "engine/sql/ast/expression.h"
+#include "engine/sql/value_ops/compare.h"
 #include "engine/sql/value_ops/operate.h"
 #include "engine/sql/value_ops/path_walk.h"
 
@@ -26,6 +28,21 @@ bool scalar(const sql::Value& v) {
       v.variant());
 }
 
+// An ordering operator as the general road applies it (expression_compute.cpp): NONE or NULL on
+// either side holds, an unordered pair does not.
+bool ordering_holds(const sql::Operator& o, const sql::Value& l, const sql::Value& r) {
+  const auto none_or_null = [](const sql::Value& v) {
+    return std::holds_alternative<sql::Value::None>(v.variant()) || std::holds_alternative<sql::Value::Null>(v.variant());
+  };
+  if (none_or_null(l) || none_or_null(r)) return true;
+  const std::partial_ordering c = sql::value_partial_cmp(l, r);
+  if (c == std::partial_ordering::unordered) return false;
+  if (std::holds_alternative<sql::Operator::LessThan>(o)) return c < 0;
+  if (std::holds_alternative<sql::Operator::LessThanOrEqual>(o)) return c <= 0;
+  if (std::holds_alternative<sql::Operator::MoreThan>(o)) return c > 0;
+  return c >= 0;
+}
+
 // The general road computes the condition (one level), its left side (a second) and the field's
 // value read there (a third when it is not plain); within these levels it cannot run out.
 constexpr unsigned kLevels = 3;
@@ -38,7 +55,11 @@ std::optional<bool> plain_condition_holds(const sql::Value& cond, const dbs::Fra
   const auto* b = std::get_if<sql::Expression::Binary>(&**boxed);
   if (b == nullptr) return std::nullopt;
   const bool equal = std::holds_alternative<sql::Operator::Equal>(b->o);
-  if (!equal && !std::holds_alternative<sql::Operator::NotEqual>(b->o)) return std::nullopt;
+  const bool ordered = std::holds_alternative<sql::Operator::LessThan>(b->o) ||
+                       std::holds_alternative<sql::Operator::LessThanOrEqual>(b->o) ||
+                       std::holds_alternative<sql::Operator::MoreThan>(b->o) ||
+                       std::holds_alternative<sql::Operator::MoreThanOrEqual>(b->o);
+  if (!equal && !ordered && !std::holds_alternative<sql::Operator::NotEqual>(b->o)) return std::nullopt;
   const auto* idiom = std::get_if<sql::Idiom>(&b->l.variant());
   if (idiom == nullptr || idiom->parts.size() != 1 || !scalar(b->r)) return std::nullopt;
   const auto* field = std::get_if<sql::Part::Field>(&idiom->parts.front());
@@ -55,6 +76,7 @@ std::optional<bool> plain_condition_holds(const sql::Value& cond, const dbs::Fra
   const auto found = object->entries.find(field->name.value);
   const sql::Value& value = found == object->entries.end() ? kNone : found->second;
   if (!scalar(value)) return std::nullopt;
+  if (ordered) return ordering_holds(b->o, value, b->r);
   const bool same = sql::value_equal(value, b->r);
   return equal ? same : !same;
 }

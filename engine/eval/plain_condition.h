@@ -1,4 +1,5 @@
-// plain_condition: the truth of the commonest WHERE shape, `field = value` (or `!=`), read
+// plain_condition: the truth of the commonest WHERE shapes, `field = value` (or `!=`, `<`, `<=`,
+// `>`, `>=`), read
 // straight from the document instead of through the general evaluation, which for this shape
 // copies the options at each level, walks the path and copies both sides before comparing them.
 //

@@ -119,6 +119,44 @@ std::optional<CacheEntry> DefinitionCache::remove(KeyRef key) {
   return out;
 }
 
+DefinitionCache::LastTable& DefinitionCache::last_for(std::string_view ns, std::string_view db,
+                                                      std::optional<std::string_view> tb) {
+  if (!last_.in(ns, db)) {
+    last_ = LastTable{};
+    last_.ns = std::string(ns);
+    last_.db = std::string(db);
+  }
+  if (tb && !last_.of(ns, db, *tb)) {
+    last_.tb = std::string(*tb);
+    last_.def.reset();
+    last_.lists.reset();
+  }
+  return last_;
+}
+
+void DefinitionCache::keep_database_def(std::string_view ns, std::string_view db,
+                                        SharedDef<sql::DefineDatabaseStatement> def) {
+  const rt::OutsideAccount outside;
+  LastTable& last = last_for(ns, db, std::nullopt);
+  last.database = std::move(def);
+  last.database_changes = changes_;
+}
+
+void DefinitionCache::keep_table_def(std::string_view ns, std::string_view db, std::string_view tb,
+                                     SharedDef<sql::DefineTableStatement> def) {
+  const rt::OutsideAccount outside;  // kept beyond the statement, as the entries are
+  LastTable& last = last_for(ns, db, tb);
+  last.def = std::move(def);
+  last.table_changes = changes_;
+}
+
+void DefinitionCache::keep_table_lists(std::string_view ns, std::string_view db, std::string_view tb,
+                                       SharedDef<TableLists> lists) {
+  if (shared_ == nullptr) return;
+  const rt::OutsideAccount outside;
+  last_for(ns, db, tb).lists = std::move(lists);
+}
+
 void DefinitionCache::clear() {
   shared_ = nullptr;
   spread_pending_ = false;
@@ -126,12 +164,14 @@ void DefinitionCache::clear() {
     const rt::OutsideAccount outside;  // what the cache kept, released where it was taken
     short_.clear();
     map_.clear();
+    last_ = LastTable{};
   }
   ++changes_;
 }
 
 DefinitionCache::~DefinitionCache() {
   const rt::OutsideAccount outside;
+  last_ = LastTable{};
   short_.clear();
   map_.clear();
 }

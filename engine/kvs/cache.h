@@ -32,8 +32,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -76,6 +78,42 @@ class DefinitionCache {
   // nothing. While it stays the same, every entry the cache held is still the one it answers, so a
   // handle taken from it earlier is what a lookup under the same key would answer now.
   std::uint64_t changes() const { return changes_; }
+
+  // The table whose definition and listings kvs::catalogue answered last (table_cached,
+  // table_lists), and its database's definition (database_cached), kept by their names: the
+  // records of one statement ask for the same table's again and again, and find them without
+  // building and hashing their keys. A definition holds while changes() stays what it was when
+  // kept, the listings while the cache shares its store's (they are kept only then); a clear drops
+  // them all. Kept and released outside any memory account, as the entries are.
+  struct LastTable {
+    std::string ns, db;
+    std::optional<std::string> tb;  // none: only the database is kept
+    std::uint64_t table_changes = 0;  // changes() when `def` was kept
+    std::optional<SharedDef<sql::DefineTableStatement>> def;
+    std::optional<SharedDef<TableLists>> lists;
+    std::uint64_t database_changes = 0;  // changes() when `database` was kept
+    std::optional<SharedDef<sql::DefineDatabaseStatement>> database;
+    // Asked for every step of every record: the lengths first, then the bytes.
+    static bool same(const std::string& a, std::string_view b) {
+      return a.size() == b.size() && (b.empty() || std::memcmp(a.data(), b.data(), b.size()) == 0);
+    }
+    bool in(std::string_view n, std::string_view d) const { return same(db, d) && same(ns, n); }
+    bool of(std::string_view n, std::string_view d, std::string_view t) const { return tb && same(*tb, t) && in(n, d); }
+  };
+  const SharedDef<sql::DefineTableStatement>* last_table_def(std::string_view ns, std::string_view db,
+                                                             std::string_view tb) const {
+    return last_.def && last_.table_changes == changes_ && last_.of(ns, db, tb) ? &*last_.def : nullptr;
+  }
+  const SharedDef<TableLists>* last_table_lists(std::string_view ns, std::string_view db, std::string_view tb) const {
+    return last_.lists && shared_ != nullptr && last_.of(ns, db, tb) ? &*last_.lists : nullptr;
+  }
+  const SharedDef<sql::DefineDatabaseStatement>* last_database_def(std::string_view ns, std::string_view db) const {
+    return last_.database && last_.database_changes == changes_ && last_.in(ns, db) ? &*last_.database : nullptr;
+  }
+  void keep_table_def(std::string_view ns, std::string_view db, std::string_view tb,
+                      SharedDef<sql::DefineTableStatement> def);
+  void keep_table_lists(std::string_view ns, std::string_view db, std::string_view tb, SharedDef<TableLists> lists);
+  void keep_database_def(std::string_view ns, std::string_view db, SharedDef<sql::DefineDatabaseStatement> def);
 
   std::size_t size() const {
     settle();
@@ -120,6 +158,10 @@ class DefinitionCache {
   std::uint64_t generation_ = 0;
   std::uint64_t changes_ = 0;
   mutable bool spread_pending_ = false;
+  LastTable last_;
+  // last_ for these names: kept as they are (the database's answer while the database is the
+  // same), or emptied and named anew.
+  LastTable& last_for(std::string_view ns, std::string_view db, std::optional<std::string_view> tb);
 };
 
 // The cache operations under their usual names.

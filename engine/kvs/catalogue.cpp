@@ -65,6 +65,7 @@ std::optional<SharedDef<TableLists>> catalogue::table_lists(Transaction& tx, std
                                                              std::string_view db, std::string_view tb) {
   DefinitionCache& cache = tx.cache();
   if (!cache.sharing()) return std::nullopt;
+  if (const SharedDef<TableLists>* last = cache.last_table_lists(ns, db, tb)) return *last;
   auto fields = listing_key<def::Field>(ns, db, tb);
   if (!fields) return std::nullopt;
   Key key;
@@ -73,7 +74,25 @@ std::optional<SharedDef<TableLists>> catalogue::table_lists(Transaction& tx, std
   key.insert(key.end(), fields->begin(), fields->end());
   auto got = kvs::detail::read_through<entry::TableListings>(cache, std::move(key), [&] { return list_table(tx, ns, db, tb); });
   if (!got) return std::nullopt;
+  cache.keep_table_lists(ns, db, tb, *got);
   return *std::move(got);
+}
+
+Result<SharedDef<sql::DefineDatabaseStatement>> catalogue::database_cached(Transaction& tx, std::string_view ns,
+                                                                           std::string_view db) {
+  if (const auto* last = tx.cache().last_database_def(ns, db)) return *last;
+  auto found = get_cached<def::Database>(tx, ns, db);
+  if (found) tx.cache().keep_database_def(ns, db, *found);
+  return found;
+}
+
+Result<SharedDef<sql::DefineTableStatement>> catalogue::table_cached(Transaction& tx, std::string_view ns,
+                                                                     std::string_view db, std::string_view tb) {
+  if (const auto* last = tx.cache().last_table_def(ns, db, tb)) return *last;
+  auto found = get_cached<def::Table>(tx, ns, db, tb);
+  // Kept after the lookup, which may itself have replaced an entry (of another kind) under the key.
+  if (found) tx.cache().keep_table_def(ns, db, tb, *found);
+  return found;
 }
 
 Result<void> catalogue::check_target_defined(Transaction& tx, std::string_view ns, std::string_view db,

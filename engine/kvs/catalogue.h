@@ -185,6 +185,16 @@ Result<void> list_each(Transaction& tx, Each&& each, const S&... owner) {
 std::optional<SharedDef<TableLists>> table_lists(Transaction& tx, std::string_view ns, std::string_view db,
                                                  std::string_view tb);
 
+// The table's definition as get_cached<def::Table> answers it, kept for the next ask of the same
+// names while the transaction's cache changes nothing (DefinitionCache::last_table_def): the
+// records of a statement ask for their table's again and again.
+Result<SharedDef<sql::DefineTableStatement>> table_cached(Transaction& tx, std::string_view ns, std::string_view db,
+                                                          std::string_view tb);
+
+// The database's definition as get_cached<def::Database> answers it, kept likewise.
+Result<SharedDef<sql::DefineDatabaseStatement>> database_cached(Transaction& tx, std::string_view ns,
+                                                                std::string_view db);
+
 // The list of kind K in a set of table_lists.
 template <class K>
 const SharedDefs<typename K::Def>& pick(const TableLists& all) {

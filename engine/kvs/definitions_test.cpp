@@ -215,6 +215,49 @@ TEST_F(DefsTest, ACachedLookupReadsTheStoreOncePerTransaction) {
   }
 }
 
+// The last table asked is answered by its names alone, and only while what it was answered from
+// stands: a replaced or removed cache entry, a clear, or the end of the sharing asks again.
+TEST_F(DefsTest, TheLastTableAskedIsAnsweredAgainOnlyWhileItsAnswerStands) {
+  const Key person = key_of(key::DatabaseTable{"test", "app", "person"});
+  const Key field = key_of(key::TableField{"test", "app", "person", "f"});
+  const Key app = key_of(key::DatabaseAlias{"test", "app"});
+  seed({{person, bytes(tb_def("person"))},
+        {key_of(key::DatabaseTable{"test", "app", "other"}), bytes(tb_def("other"))},
+        {field, bytes(sql::DefineFieldStatement{})},
+        {app, bytes(db_def("app"))}});
+  Transaction tx = begin(true);
+  const auto table = [&](std::string_view tb) { return kvs::catalogue::table_cached(tx, "test", "app", tb).value(); };
+  const auto first = table("person");
+  const auto database = kvs::catalogue::database_cached(tx, "test", "app").value();
+  EXPECT_EQ(table("person").get(), first.get());
+  EXPECT_EQ(kvs::catalogue::database_cached(tx, "test", "app")->get(), database.get());
+  const auto replaced_database = std::make_shared<const sql::DefineDatabaseStatement>(db_def("app"));
+  tx_cache_set(tx.cache(), app, entry::DatabaseDef{replaced_database});
+  EXPECT_EQ(kvs::catalogue::database_cached(tx, "test", "app")->get(), replaced_database.get());
+  EXPECT_EQ(table("other")->name.value, "other");  // another table's names answer that table
+  EXPECT_EQ(table("person").get(), first.get());
+  EXPECT_EQ(kvs::catalogue::table_cached(tx, "test", "App", "person").error().kind(), Kind::TbNotFound);
+  // A replaced entry under the table's key is what the next ask answers.
+  const auto replaced = std::make_shared<const sql::DefineTableStatement>(tb_def("person"));
+  tx_cache_set(tx.cache(), person, entry::TableDef{replaced});
+  EXPECT_EQ(table("person").get(), replaced.get());
+  // After a clear the store is read again.
+  ASSERT_TRUE(tx.del(person).has_value());
+  tx.cache().clear();
+  EXPECT_EQ(kvs::catalogue::table_cached(tx, "test", "app", "person").error().kind(), Kind::TbNotFound);
+
+  // The listings: the same set while the cache shares its store's, none once a definition is written.
+  Transaction reader = begin(true);
+  const auto lists = kvs::catalogue::table_lists(reader, "test", "app", "person");
+  ASSERT_TRUE(lists.has_value());
+  EXPECT_EQ((*lists)->fields->size(), 1u);
+  EXPECT_EQ(kvs::catalogue::table_lists(reader, "test", "app", "person")->get(), lists->get());
+  ASSERT_TRUE(reader.set(field, bytes(sql::DefineFieldStatement{})).has_value());
+  EXPECT_FALSE(kvs::catalogue::table_lists(reader, "test", "app", "person").has_value());
+  ASSERT_TRUE(reader.cancel().has_value());
+  ASSERT_TRUE(tx.cancel().has_value());
+}
+
 TEST_F(DefsTest, AMissingDefinitionIsNotCached) {
   for (auto& c : cached_cases()) {
     SCOPED_TRACE(c.name);

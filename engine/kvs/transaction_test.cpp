@@ -408,6 +408,53 @@ TEST_F(TxTest, ACommitAfterAConflictingCommitFailsAndEndsTheTransaction) {
   EXPECT_TRUE(sink.events().empty());  // a failed commit counts as ended: no drop warning
 }
 
+// A commit that no other came between writes what it holds in one batch of its own, the library's
+// per-key check aside; one that another came between takes the checked road. Both must leave the
+// same store: the sets, the deletes, a guarded range and a key written into it after it went.
+TEST_F(TxTest, ACommitWritesTheSameWhetherOrNotAnotherCameBetween) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> between;  // keys another transaction sets and commits in between
+    bool commits;
+  };
+  const std::vector<Case> cases = {
+      {"nothing in between", {}, true},
+      {"another's commit of other keys in between", {"other"}, true},
+      {"another's commit of a key of ours in between", {"a"}, false},
+      {"another's commit of a key of ours it deletes", {"b"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    seed({{"a", "0"}, {"b", "0"}, {"g", "0"}, {"r/1", "0"}, {"r/2", "0"}});
+    Transaction first = begin(true);
+    ASSERT_TRUE(first.set(b("a"), b("first")).has_value());
+    ASSERT_TRUE(first.del(b("b")).has_value());
+    ASSERT_TRUE(first.delete_prefix_guarded_by(b("g"), b("r/")).has_value());
+    ASSERT_TRUE(first.set(b("r/2"), b("again")).has_value());
+    if (!c.between.empty()) {
+      Transaction second = begin(true);
+      for (const std::string& k : c.between) ASSERT_TRUE(second.set(b(k), b("second")).has_value());
+      ASSERT_TRUE(second.commit().has_value());
+    }
+    const auto done = first.commit();
+    ASSERT_EQ(done.has_value(), c.commits);
+    if (c.commits) {
+      EXPECT_EQ(committed("a"), "first");
+      EXPECT_EQ(committed("b"), std::nullopt);
+      EXPECT_EQ(committed("g"), std::nullopt);
+      EXPECT_EQ(committed("r/1"), std::nullopt);
+      EXPECT_EQ(committed("r/2"), "again");
+    } else {
+      EXPECT_EQ(done.error().kind(), Kind::Tx);
+      EXPECT_EQ(committed("r/1"), "0");
+      EXPECT_EQ(committed("r/2"), "0");
+    }
+    Transaction wipe = begin(true);
+    ASSERT_TRUE(wipe.delete_range(b("a"), b("z"), 1000).has_value());
+    ASSERT_TRUE(wipe.commit().has_value());
+  }
+}
+
 // Keys under a guarded root leave their check to the guard only while the commit writes the
 // guard: each case has "first" begin, "second" write and commit in between, then "first" commit.
 TEST_F(TxTest, GuardedWritesConflictOnTheirGuardAndOnlyWhileItIsWritten) {

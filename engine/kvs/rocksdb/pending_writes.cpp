@@ -21,6 +21,13 @@ void PendingWrites::remove(KeyRef key) { put_version(key, std::nullopt); }
 
 void PendingWrites::put_version(KeyRef key, Version version) {
   const std::size_t added = version ? version->size() : 0;
+  // A statement writes its records mostly in key order, one after another: a key past the last
+  // one held goes in after it, without a search from the root.
+  if (!map_.empty() && KeyLess{}(std::prev(map_.end())->first, key)) {
+    map_.emplace_hint(map_.end(), Key(key.begin(), key.end()), std::move(version));
+    payload_bytes_ += key.size() + added;
+    return;
+  }
   const auto it = map_.lower_bound(key);
   if (it != map_.end() && std::ranges::equal(it->first, key)) {
     // The version before goes; the move cannot fail.

@@ -99,6 +99,41 @@ Result<void> commit_beyond_history(::rocksdb::DB& store, const ::rocksdb::Snapsh
   return {};
 }
 
+// The writes of `pending` as one batch in key order, the deleted ranges first (so that a key
+// written after its range was deleted stands).
+Result<void> batch_of(const PendingWrites& pending, ::rocksdb::WriteBatch& batch) {
+  for (const auto& [begin, end] : pending.ranges()) {
+    const ::rocksdb::Status added = batch.DeleteRange(slice(begin), slice(end));
+    if (!added.ok()) return fail(library_failure(added));
+  }
+  for (const auto& [key, version] : pending) {
+    const ::rocksdb::Status added = version ? batch.Put(slice(key), slice(*version)) : batch.Delete(slice(key));
+    if (!added.ok()) return fail(library_failure(added));
+  }
+  return {};
+}
+
+// A commit that nothing can have come between: when no other commit wrote since this
+// transaction's snapshot (the store's last sequence is the snapshot's), no key of it can conflict,
+// so the writes go in as one batch without the library's per-key tracking and check. The gate is
+// held alone from the test to the write, so no other commit comes between them; every commit
+// passes the gate. Nothing when another commit wrote since: the caller commits as usual.
+std::optional<Result<void>> commit_unchallenged(::rocksdb::DB& store, const ::rocksdb::Snapshot* snapshot,
+                                                const PendingWrites& pending, std::shared_mutex& gate) {
+  if (snapshot == nullptr) return std::nullopt;
+  const ::rocksdb::SequenceNumber at = snapshot->GetSequenceNumber();
+  if (store.GetLatestSequenceNumber() != at) return std::nullopt;  // asked again below, under the gate
+  const std::unique_lock held(gate);
+  if (store.GetLatestSequenceNumber() != at) return std::nullopt;
+  ::rocksdb::WriteBatch batch;
+  if (auto made = batch_of(pending, batch); !made) return made;
+  ::rocksdb::WriteOptions options;
+  options.sync = false;  // as every commit: it does not wait for the disk
+  const ::rocksdb::Status written = store.Write(options, &batch);
+  if (!written.ok()) return Result<void>(fail(library_failure(written)));
+  return Result<void>();
+}
+
 // A key's value as a transaction sees it: its own version when it wrote the key, else the
 // snapshot's, pinned in the library's memory.
 struct Seen {
@@ -545,9 +580,16 @@ Result<void> SpeedbTransaction::commit() {
   const PendingWrites pending = std::move(pending_);
   pending_.clear();
   if (!txn) return fail(missing_storage_transaction());
+  ::rocksdb::Transaction& library = *txn->rep;
+  std::optional<Db::RangeWrite> ranges;
+  if (!pending.ranges().empty()) ranges.emplace(*db_);
+  if (!pending.empty()) {
+    if (auto written = commit_unchallenged(*base_->rep, library.GetSnapshot(), pending, db_->commit_gate())) {
+      return *written;
+    }
+  }
   // The writes go to the library transaction only now, one version per key, so its conflict check
   // covers each key written since the snapshot.
-  ::rocksdb::Transaction& library = *txn->rep;
   // Nothing reads through the library transaction (reads go to the snapshot and `pending`), and
   // each key comes once: its batch needs no index of the keys, which cost a search of every key
   // added, only the keys its conflict check tracks.

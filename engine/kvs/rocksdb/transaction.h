@@ -17,7 +17,9 @@
 // the transaction, one version per key (pending_writes.h), and go to the store at commit, which
 // refuses the transaction when another one committed a change to a key it wrote after that
 // snapshot. Only such a true conflict refuses it: where the library's check cannot reach back to
-// the snapshot, the keys are checked against the store itself.
+// the snapshot, the keys are checked against the store itself, and where no other commit came
+// since the snapshot (the store's last sequence is still the snapshot's, asked under the commit
+// gate held alone) nothing can conflict, and the writes go in as one batch with no check.
 //
 // Release: an open writable transaction reports "A transaction was dropped without being
 // committed or cancelled" once (at the level of `check`), then its library transaction is
