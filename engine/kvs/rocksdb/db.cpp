@@ -1,13 +1,11 @@
 #include "engine/kvs/rocksdb/db.h"
 
-#include <atomic>
 #include <memory>
 #include <vector>
 
 #include <rocksdb/cache.h>
 #include <rocksdb/db.h>
 #include <rocksdb/options.h>
-#include <rocksdb/slice_transform.h>
 #include <rocksdb/transaction_log.h>
 #include <rocksdb/table.h>
 #include <rocksdb/utilities/optimistic_transaction_db.h>
@@ -32,28 +30,8 @@ struct rocksdb_column_family_handle_t {
 namespace tolvane::kvs::rocksdb {
 namespace {
 
-// Where the next key goes into a write buffer: a commit's keys come in key order
-// (kvs/rocksdb/pending_writes.h), each into a buffer that often holds an older version of it,
-// which lies between one key and the next, so the buffer's own guess (just after the last key)
-// missed for every key and each insert searched the skip list from its top. One hint for every
-// key (an empty prefix), kept from insert to insert and mended from the bottom level up, finds the
-// place a few steps on instead. The library keeps the hints of a buffer's keys and of its deleted
-// ranges in one map, and a range must never take a key's: while any write holding a range is on
-// its way (Db::RangeWrite), and while the open reads back the log, no key is in the hint's domain
-// and every insert searches as before.
-class InsertHint final : public ::rocksdb::SliceTransform {
- public:
-  explicit InsertHint(std::shared_ptr<std::atomic<int>> paused) : paused_(std::move(paused)) {}
-  const char* Name() const override { return "tolvane.InsertHint"; }
-  ::rocksdb::Slice Transform(const ::rocksdb::Slice& key) const override { return {key.data(), 0}; }
-  bool InDomain(const ::rocksdb::Slice&) const override { return paused_->load() == 0; }
-
- private:
-  std::shared_ptr<std::atomic<int>> paused_;
-};
-
 // The store options in the order the store opening sets them.
-::rocksdb::Options store_options(const std::shared_ptr<std::atomic<int>>& hint_paused) {
+::rocksdb::Options store_options() {
   ::rocksdb::Options o;
   // Set first: the background parallelism below sizes the thread pools of this environment (the
   // library's default one, which it forwards to).
@@ -81,7 +59,6 @@ class InsertHint final : public ::rocksdb::SliceTransform {
   // search of the buffer's skip list. The filter lives in memory only; table files are unchanged.
   o.memtable_prefix_bloom_size_ratio = storage_memtable_bloom_ratio();
   o.memtable_whole_key_filtering = true;
-  o.memtable_insert_with_hint_prefix_extractor = std::make_shared<InsertHint>(hint_paused);
   o.compression_per_level = {::rocksdb::kNoCompression, ::rocksdb::kNoCompression, ::rocksdb::kLZ4HCCompression,
                              ::rocksdb::kLZ4HCCompression, ::rocksdb::kLZ4HCCompression};
   // Reads that miss the block cache go back to the files (and decompress) for every block; a
@@ -113,9 +90,7 @@ Result<std::shared_ptr<Db>> Db::open(std::string_view directory) {
   if (directory.find('\0') != std::string_view::npos)
     return fail(err::Ds{"The datastore path contains a NUL byte"});
   std::string path(directory);
-  // Paused while the open reads back the log, whose batches may delete ranges.
-  auto hint_paused = std::make_shared<std::atomic<int>>(1);
-  const ::rocksdb::Options options = store_options(hint_paused);
+  const ::rocksdb::Options options = store_options();
   const std::vector<::rocksdb::ColumnFamilyDescriptor> families = {
       ::rocksdb::ColumnFamilyDescriptor(::rocksdb::kDefaultColumnFamilyName, ::rocksdb::ColumnFamilyOptions(options))};
   std::vector<::rocksdb::ColumnFamilyHandle*> handles;
@@ -128,10 +103,8 @@ Result<std::shared_ptr<Db>> Db::open(std::string_view directory) {
     delete db;
     return fail(store_open_error(path, status.ToString().c_str()));
   }
-  --*hint_paused;
   return std::shared_ptr<Db>(new Db(new rocksdb_optimistictransactiondb_t{db},
-                                    new rocksdb_column_family_handle_t{db->DefaultColumnFamily()}, std::move(path),
-                                    std::move(hint_paused)));
+                                    new rocksdb_column_family_handle_t{db->DefaultColumnFamily()}, std::move(path)));
 }
 
 Db::~Db() {

@@ -7,7 +7,6 @@
 // their own.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <shared_mutex>
@@ -56,25 +55,10 @@ class Db {
   // itself (the library's check could not reach back to its snapshot), so that no other commit
   // comes between that check and its write.
   std::shared_mutex& commit_gate() const { return commit_gate_; }
-  // Held by every write that deletes a range, from before it is handed to the store until the
-  // store is done with it: meanwhile no key goes into the write buffers by the insert hint, which
-  // the library shares between the buffer's keys and its deleted ranges, so that a range never
-  // takes a key's hint. Never fails.
-  class RangeWrite {
-   public:
-    explicit RangeWrite(const Db& db) : paused_(*db.hint_paused_) { ++paused_; }
-    ~RangeWrite() { --paused_; }
-    RangeWrite(const RangeWrite&) = delete;
-    RangeWrite& operator=(const RangeWrite&) = delete;
-
-   private:
-    std::atomic<int>& paused_;
-  };
 
  private:
-  Db(rocksdb_optimistictransactiondb_t* db, rocksdb_column_family_handle_t* default_family, std::string path,
-     std::shared_ptr<std::atomic<int>> hint_paused)
-      : db_(db), default_family_(default_family), path_(std::move(path)), hint_paused_(std::move(hint_paused)) {}
+  Db(rocksdb_optimistictransactiondb_t* db, rocksdb_column_family_handle_t* default_family, std::string path)
+      : db_(db), default_family_(default_family), path_(std::move(path)) {}
 
   rocksdb_optimistictransactiondb_t* db_;
   rocksdb_column_family_handle_t* default_family_;  // the wrapper is ours, the family the store's
@@ -83,8 +67,6 @@ class Db {
   mutable LiveQueryCounts live_query_counts_;
   mutable StoredLinkProofs link_proofs_;
   mutable std::shared_mutex commit_gate_;
-  // Above 0 while the insert hint is not used (db.cpp); the store's options hold it too.
-  std::shared_ptr<std::atomic<int>> hint_paused_;
 };
 
 }  // namespace tolvane::kvs::rocksdb

@@ -581,8 +581,6 @@ Result<void> SpeedbTransaction::commit() {
   pending_.clear();
   if (!txn) return fail(missing_storage_transaction());
   ::rocksdb::Transaction& library = *txn->rep;
-  std::optional<Db::RangeWrite> ranges;
-  if (!pending.ranges().empty()) ranges.emplace(*db_);
   if (!pending.empty()) {
     if (auto written = commit_unchallenged(*base_->rep, library.GetSnapshot(), pending, db_->commit_gate())) {
       return *written;
