@@ -97,16 +97,7 @@ Result<bool> answers_matched_ids(const Frame& frame, const IterationStatement& s
   const auto* single = std::get_if<idx::IteratorSpec::Single>(&executor->iterator_specs()[iterator_ref]);
   if (single == nullptr || !single->exp || !(single->exp.get() == match || *single->exp == *match)) return false;
   if (executor->text_search().judged(*match)) return false;
-  const std::string_view ns = TRY(opt.ns());
-  const std::string_view db = TRY(opt.db());
-  auto tx = frame.txn().lock();
-  if (tx->is_writable()) return false;
-  auto def = kvs::catalogue::get_cached<kvs::def::Table>(*tx, ns, db, table);
-  if (!def) {
-    if (def.error().is<err::TbNotFound>()) return false;
-    return fail(std::move(def).error());
-  }
-  return !(*def)->view;
+  return read_only_over_stored_table(frame, table);
 }
 
 bool answered_by_id(kvs::ValRef val, const sql::Thing& thing) {

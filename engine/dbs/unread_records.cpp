@@ -73,6 +73,11 @@ Result<bool> may_pass_unread(const Frame& frame, const IterationStatement& stm, 
   const Options& opt = frame.opt();
   if (!opt.selected_ns() || !opt.selected_db() || opt.check_perms(iam::Action::View)) return false;
   if (opt.depth() + kDepthMargin + sql::stored::kStoredFormLevels > cnf::max_computation_depth()) return false;
+  return read_only_over_stored_table(frame, table);
+}
+
+Result<bool> read_only_over_stored_table(const Frame& frame, std::string_view table) {
+  const Options& opt = frame.opt();
   const std::string_view ns = TRY(opt.ns());
   const std::string_view db = TRY(opt.db());
   auto tx = frame.txn().lock();

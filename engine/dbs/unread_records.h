@@ -44,6 +44,10 @@ bool projects_record_alone(const sql::SelectStatement& select);
 // statement's own shape: a caller also asks the iterator how many it may pass).
 Result<bool> may_pass_unread(const Frame& frame, const IterationStatement& stm, std::string_view table);
 
+// Whether the frame's transaction only reads and `table` is a defined table that is no view: what
+// every road that answers a record from its stored bytes alone asks of where it reads.
+Result<bool> read_only_over_stored_table(const Frame& frame, std::string_view table);
+
 // The stored bytes past which a record is read even where it could be passed over: what the
 // pipeline would hold of it might reach the statement's budget, which then answers.
 std::size_t unread_record_bytes();

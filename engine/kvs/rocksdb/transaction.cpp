@@ -99,6 +99,15 @@ Result<void> commit_beyond_history(::rocksdb::DB& store, const ::rocksdb::Snapsh
   return {};
 }
 
+// Where a scan's next page begins after a page that ended at `key`: the least key past it.
+Key key_after(KeyRef key) {
+  Key next;
+  next.reserve(key.size() + 1);
+  next.assign(key.begin(), key.end());
+  next.push_back(0x00);
+  return next;
+}
+
 // The writes of `pending` as one batch in key order, the deleted ranges first (so that a key
 // written after its range was deleted stands).
 Result<void> batch_of(const PendingWrites& pending, ::rocksdb::WriteBatch& batch) {
@@ -393,13 +402,7 @@ Result<SpeedbTransaction::ScanStop> SpeedbTransaction::scan(KeyRef begin, KeyRef
       const KeyRef key(reinterpret_cast<const std::uint8_t*>(k.data()), k.size());
       const rt::InsideAccount inside;  // what the visitor makes of the pair is the statement's
       TRY(each(key, ValRef(reinterpret_cast<const std::uint8_t*>(v.data()), v.size())));
-      if (++stop.visited == limit) {
-        Key next;
-        next.reserve(key.size() + 1);
-        next.assign(key.begin(), key.end());
-        next.push_back(0x00);
-        stop.next_begin = std::move(next);
-      }
+      if (++stop.visited == limit) stop.next_begin = key_after(key);
     }
   }
   // The transaction's own writes in the range, merged in key order over the snapshot's pairs: a
@@ -445,13 +448,7 @@ Result<SpeedbTransaction::ScanStop> SpeedbTransaction::scan(KeyRef begin, KeyRef
     {
       const rt::InsideAccount inside;  // what the visitor makes of the pair is the statement's
       TRY(each(key, val));
-      if (++stop.visited == limit) {
-        Key next;
-        next.reserve(key.size() + 1);
-        next.assign(key.begin(), key.end());
-        next.push_back(0x00);
-        stop.next_begin = std::move(next);
-      }
+      if (++stop.visited == limit) stop.next_begin = key_after(key);
     }
     if (!own_next && it != nullptr) rocksdb_iter_next(it);
   }
