@@ -11,8 +11,10 @@
 //   Subquery_Sqlite  SELECT u.name FROM s LEFT JOIN u ON u.id = s.link
 //   GraphStep_Query  SELECT ->e->b FROM a:1                             (40 000 edges out of a:1)
 //   GraphStep_Sqlite SELECT b FROM e WHERE a = 1                        (an index on e.a)
-//   GraphChain_Query SELECT ->e->b->e->c->e->d->e->f->e->g FROM a:2     (five steps: a:2 to 8 000 b,
-//                    each b to one c, and on; 40 000 edges in all)
+//   GraphChain_Query SELECT ->e->b->e->c->e->h->e->f->e->g FROM a:2     (five levels, 40 000 edges:
+//                    a:2 to b:100001..108000 by 8 000 edges, each b:100000+i to c:i, c:i to h:i,
+//                    h:i to f:i, f:i to g:i; every level's 8 000 records are stored, so the walk
+//                    reaches all 8 000 g; h, not d, so the chain keeps out of the documents' table)
 //   GraphChain_Sqlite the same five joins over one edge table with an index on its source
 //   BulkUpdate_Query UPDATE wu SET n += 1 WHERE n >= 0 RETURN NONE      (wu of 50 000 records)
 //   BulkUpdate_Sqlite UPDATE wu SET n = n + 1 WHERE n >= 0
@@ -85,6 +87,23 @@ void fill(BenchQueryStore& f, const std::string& body, std::int64_t from, std::i
   }
 }
 
+constexpr const char* kChain = "SELECT ->e->b->e->c->e->h->e->f->e->g FROM a:2";
+
+// The records the chain's last step reaches: its one row's field, an object of one entry a step
+// down to the last step's ids.
+std::size_t chain_reached(BenchQueryStore& f) {
+  auto r = f.run(kChain);
+  const auto* rows = r ? std::get_if<sql::Array>(&r->variant()) : nullptr;
+  if (rows == nullptr || rows->values.size() != 1) return 0;
+  const sql::Value* at = &rows->values.front();
+  while (const auto* step = std::get_if<sql::Object>(&at->variant())) {
+    if (step->entries.size() != 1) return 0;
+    at = &step->entries.begin()->second;
+  }
+  const auto* ids = std::get_if<sql::Array>(&at->variant());
+  return ids == nullptr ? 0 : ids->values.size();
+}
+
 BenchQueryStore& engine() {
   static BenchQueryStore* f = new BenchQueryStore;
   return *f;
@@ -100,11 +119,16 @@ BenchQueryStore& store() {
     must(static_cast<bool>(made->run("CREATE a:1, a:2 RETURN NONE")), "the graph's sources");
     fill(*made, "LET $b = type::thing('b', $i); RELATE a:1->e->$b RETURN NONE", 1, kFanOut);
     fill(*made,
-         "LET $b = type::thing('b', 100000 + $i); LET $c = type::thing('c', $i); LET $d = type::thing('d', $i); "
-         "LET $f = type::thing('f', $i); LET $g = type::thing('g', $i); RELATE a:2->e->$b RETURN NONE; "
-         "RELATE $b->e->$c RETURN NONE; RELATE $c->e->$d RETURN NONE; RELATE $d->e->$f RETURN NONE; "
+         "LET $b = type::thing('b', 100000 + $i); LET $c = type::thing('c', $i); LET $h = type::thing('h', $i); "
+         "LET $f = type::thing('f', $i); LET $g = type::thing('g', $i); "
+         "CREATE $b, $c, $h, $f, $g SET n = $i RETURN NONE; RELATE a:2->e->$b RETURN NONE; "
+         "RELATE $b->e->$c RETURN NONE; RELATE $c->e->$h RETURN NONE; RELATE $h->e->$f RETURN NONE; "
          "RELATE $f->e->$g RETURN NONE",
          1, kChainWidth);
+    if (const std::size_t reached = chain_reached(*made); reached != static_cast<std::size_t>(kChainWidth)) {
+      std::fprintf(stderr, "record_pipeline_bench: the chain reached %zu records of its fifth level\n", reached);
+      std::abort();
+    }
     return made;
   }();
   return *f;
@@ -270,7 +294,7 @@ void Subquery_Sqlite(benchmark::State& state) {
 void GraphStep_Query(benchmark::State& state) { query(state, "SELECT ->e->b FROM a:1", 1, kFanOut, store()); }
 void GraphStep_Sqlite(benchmark::State& state) { sqlite_rows(state, "SELECT b FROM e WHERE a = 1", kFanOut, kFanOut); }
 void GraphChain_Query(benchmark::State& state) {
-  query(state, "SELECT ->e->b->e->c->e->d->e->f->e->g FROM a:2", 1, 5 * kChainWidth, store());
+  query(state, kChain, 1, 5 * kChainWidth, store());
 }
 void GraphChain_Sqlite(benchmark::State& state) {
   sqlite_rows(state,
