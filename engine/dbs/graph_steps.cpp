@@ -45,7 +45,9 @@ constexpr unsigned kDepthMargin = 8;
 constexpr int kFramesPerStep = 4;
 constexpr int kFramesMargin = 8;
 // What the nested road may hold of a record read, by its stored bytes: decoded, plain data takes a
-// few dozen times its bytes at most, and each record its row and id besides.
+// few dozen times its bytes at most, and each record its row and id besides. It holds a level's
+// records while it makes the next level's from them and lets the level before go, so the walk
+// measures two levels at a time against its room, not every level it passed.
 constexpr std::uint64_t kHeldPerStoredByte = 32;
 constexpr std::uint64_t kHeldPerRecord = 256;
 // The records of a level read in one call of the store at a time.
@@ -86,6 +88,7 @@ class Walk {
   // not answer.
   Result<bool> step(const sql::Graph& step, const std::vector<sql::Thing>& sources, std::vector<sql::Thing>& reached) {
     reached.clear();
+    held_before_ = std::exchange(held_, 0);
     if (!TRY(edges_of(step, sources, reached))) return false;
     return stored_of(reached);
   }
@@ -221,7 +224,7 @@ class Walk {
         const std::size_t size = sizes_[read_of_[i]];
         if (size == kAbsent) continue;
         held_ += size * kHeldPerStoredByte + kHeldPerRecord;
-        if (held_ > room_) return false;
+        if (held_before_ + held_ > room_) return false;
         kept[from + i] = true;
       }
       if (frame_.ctx().should_stop()) return false;
@@ -257,7 +260,8 @@ class Walk {
   std::string_view ns_;
   std::string_view db_;
   std::uint64_t room_;
-  std::uint64_t held_ = 0;
+  std::uint64_t held_ = 0;         // of this level's records
+  std::uint64_t held_before_ = 0;  // of the level before's
   std::vector<kvs::RangeCursor> ranges_;
   std::vector<std::string_view> tables_;  // of each range: its foreign table, or empty for every table
   std::vector<std::size_t> order_;

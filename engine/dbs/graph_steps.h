@@ -7,7 +7,7 @@
 // selected; permissions not checked for the session; no planner asking for distinct records;
 // depth and path frames left for the nested road; every record reached decoding to plain data (no
 // future, nesting within the stored form's levels) whose `id` is the record id its key names; and
-// what the nested road would hold of the records read well within the statement's budget.
+// what the nested road would hold of any two adjacent levels' records well within the statement's budget.
 // Anything else, a key that does not decode, or a context that is done, answers nothing: the
 // caller then takes the nested road, which gives the answer or the failure.
 //
