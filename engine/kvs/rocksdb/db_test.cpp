@@ -16,8 +16,10 @@
 #include <rocksdb/db.h>
 #include <rocksdb/env.h>
 #include <rocksdb/file_system.h>
+#include <rocksdb/filter_policy.h>
 #include <rocksdb/options.h>
 #include <rocksdb/perf_level.h>
+#include <rocksdb/table.h>
 #include <rocksdb/utilities/options_util.h>
 
 #include "engine/err/conversions.h"
@@ -47,6 +49,8 @@ TEST(StoreTuning, SettingsHaveTheirFixedValues) {
   EXPECT_EQ(storage_occ_lock_buckets(), 1024u);
   EXPECT_EQ(storage_block_cache_size(), 134217728u);
   EXPECT_EQ(storage_memtable_bloom_ratio(), 0.01);
+  EXPECT_EQ(storage_table_filter_bits_per_key(), 10.0);
+  EXPECT_FALSE(storage_last_level_filters());
   EXPECT_TRUE(storage_mmap_reads());
   EXPECT_FALSE(storage_preallocate_files());
   EXPECT_TRUE(storage_background_file_removal());
@@ -269,11 +273,17 @@ TEST(StoreOpen, WritesAWholeOptionsRecord) {
   ASSERT_EQ(families.size(), 1u);
   EXPECT_EQ(families[0].options.write_buffer_size, storage_write_buffer_size());
   EXPECT_EQ(families[0].options.min_blob_size, storage_min_blob_size());
+  EXPECT_TRUE(read_back.allow_mmap_reads);
+  EXPECT_TRUE(families[0].options.optimize_filters_for_hits);
+  const auto* table = families[0].options.table_factory->GetOptions<::rocksdb::BlockBasedTableOptions>();
+  ASSERT_NE(table, nullptr);
+  ASSERT_NE(table->filter_policy, nullptr);
+  EXPECT_STREQ(table->filter_policy->CompatibilityName(), "rocksdb.BuiltinBloomFilter");
 }
 
 // A store whose table files were written with the library's default blocks (binary search only,
-// before the blocks carried a hash index) reads the same through the store's open, by key and by
-// range, also beside files written after it.
+// before the blocks carried a hash index, and no key filter) reads the same through the store's
+// open, by key and by range, also beside files written after it (with both).
 TEST(StoreOpen, ReadsTableFilesWrittenWithoutTheBlockHashIndex) {
   test::TempDir dir;
   const std::string path = dir.sub("older");
