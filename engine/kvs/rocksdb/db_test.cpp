@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -320,6 +321,54 @@ TEST(StoreOpen, ReadsTableFilesWrittenWithoutTheBlockHashIndex) {
     for (int i = 0; i < 500; ++i) EXPECT_EQ(all[static_cast<std::size_t>(i)].first, bytes(key_of(i)));
     (void)tx.cancel();
   }
+}
+
+// Keys spread over many table files (each open's writes flushed by its close into a file of their
+// own, the first ones compacted into a level below), some set again or deleted in later files: a
+// read of each key, present or not, answers what a model of every write holds. The files above
+// the last level answer through their key filters, the last level's without one.
+TEST(StoreOpen, ReadsEveryKeyAcrossFilteredTableFilesAsWritten) {
+  test::TempDir dir;
+  const std::string path = dir.sub("store");
+  std::mt19937 draw(20261229);
+  std::map<int, std::string> model;
+  const auto key_of = [](int i) {
+    const std::string text = "f" + std::to_string(100000 + i);
+    return Key(text.begin(), text.end());
+  };
+  constexpr int kKeys = 4000;
+  for (int round = 0; round < 8; ++round) {
+    auto db = Db::open(path);
+    ASSERT_TRUE(db.has_value()) << db.error().to_string();
+    Transaction tx = Transaction::begin(*db, true).value();
+    for (int n = 0; n < 600; ++n) {
+      const int i = static_cast<int>(draw() % kKeys);
+      if (draw() % 5 == 0) {
+        ASSERT_TRUE(tx.del(key_of(i)).has_value());
+        model.erase(i);
+      } else {
+        const std::string value = "r" + std::to_string(round) + "." + std::to_string(n);
+        ASSERT_TRUE(tx.set(key_of(i), Key(value.begin(), value.end())).has_value());
+        model[i] = value;
+      }
+    }
+    ASSERT_TRUE(tx.commit().has_value());
+  }
+  auto db = Db::open(path);
+  ASSERT_TRUE(db.has_value()) << db.error().to_string();
+  Transaction tx = Transaction::begin(*db, false).value();
+  for (int i = 0; i < kKeys; ++i) {
+    const auto got = tx.get(key_of(i));
+    ASSERT_TRUE(got.has_value()) << i;
+    const auto want = model.find(i);
+    if (want == model.end()) {
+      EXPECT_FALSE(got->has_value()) << i;
+    } else {
+      ASSERT_TRUE(got->has_value()) << i;
+      EXPECT_EQ(std::string((*got)->begin(), (*got)->end()), want->second) << i;
+    }
+  }
+  (void)tx.cancel();
 }
 
 // Bytes of the write-ahead log files in a store's directory.
