@@ -5,6 +5,7 @@
 
 #include <rocksdb/cache.h>
 #include <rocksdb/db.h>
+#include <rocksdb/filter_policy.h>
 #include <rocksdb/options.h>
 #include <rocksdb/transaction_log.h>
 #include <rocksdb/table.h>
@@ -70,6 +71,11 @@ namespace {
   // its hash instead of a binary search. Only blocks written from now on carry the hash; blocks
   // without it are read as before.
   table.data_block_index_type = ::rocksdb::BlockBasedTableOptions::kDataBlockBinaryAndHash;
+  // A read of a key that a file does not hold (a key in a later level probes every earlier file
+  // whose range covers it) asks the file's key filter instead of seeking its index and data block.
+  // Files written before the filter read as before, without one.
+  table.filter_policy.reset(::rocksdb::NewBloomFilterPolicy(storage_table_filter_bits_per_key()));
+  o.optimize_filters_for_hits = !storage_last_level_filters();
   o.table_factory.reset(::rocksdb::NewBlockBasedTableFactory(table));
   return o;
 }

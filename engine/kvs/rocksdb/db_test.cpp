@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,8 +17,10 @@
 #include <rocksdb/db.h>
 #include <rocksdb/env.h>
 #include <rocksdb/file_system.h>
+#include <rocksdb/filter_policy.h>
 #include <rocksdb/options.h>
 #include <rocksdb/perf_level.h>
+#include <rocksdb/table.h>
 #include <rocksdb/utilities/options_util.h>
 
 #include "engine/err/conversions.h"
@@ -47,6 +50,8 @@ TEST(StoreTuning, SettingsHaveTheirFixedValues) {
   EXPECT_EQ(storage_occ_lock_buckets(), 1024u);
   EXPECT_EQ(storage_block_cache_size(), 134217728u);
   EXPECT_EQ(storage_memtable_bloom_ratio(), 0.01);
+  EXPECT_EQ(storage_table_filter_bits_per_key(), 10.0);
+  EXPECT_FALSE(storage_last_level_filters());
   EXPECT_TRUE(storage_mmap_reads());
   EXPECT_FALSE(storage_preallocate_files());
   EXPECT_TRUE(storage_background_file_removal());
@@ -269,11 +274,17 @@ TEST(StoreOpen, WritesAWholeOptionsRecord) {
   ASSERT_EQ(families.size(), 1u);
   EXPECT_EQ(families[0].options.write_buffer_size, storage_write_buffer_size());
   EXPECT_EQ(families[0].options.min_blob_size, storage_min_blob_size());
+  EXPECT_TRUE(read_back.allow_mmap_reads);
+  EXPECT_TRUE(families[0].options.optimize_filters_for_hits);
+  const auto* table = families[0].options.table_factory->GetOptions<::rocksdb::BlockBasedTableOptions>();
+  ASSERT_NE(table, nullptr);
+  ASSERT_NE(table->filter_policy, nullptr);
+  EXPECT_STREQ(table->filter_policy->CompatibilityName(), "rocksdb.BuiltinBloomFilter");
 }
 
 // A store whose table files were written with the library's default blocks (binary search only,
-// before the blocks carried a hash index) reads the same through the store's open, by key and by
-// range, also beside files written after it.
+// before the blocks carried a hash index, and no key filter) reads the same through the store's
+// open, by key and by range, also beside files written after it (with both).
 TEST(StoreOpen, ReadsTableFilesWrittenWithoutTheBlockHashIndex) {
   test::TempDir dir;
   const std::string path = dir.sub("older");
@@ -310,6 +321,54 @@ TEST(StoreOpen, ReadsTableFilesWrittenWithoutTheBlockHashIndex) {
     for (int i = 0; i < 500; ++i) EXPECT_EQ(all[static_cast<std::size_t>(i)].first, bytes(key_of(i)));
     (void)tx.cancel();
   }
+}
+
+// Keys spread over many table files (each open's writes flushed by its close into a file of their
+// own, the first ones compacted into a level below), some set again or deleted in later files: a
+// read of each key, present or not, answers what a model of every write holds. The files above
+// the last level answer through their key filters, the last level's without one.
+TEST(StoreOpen, ReadsEveryKeyAcrossFilteredTableFilesAsWritten) {
+  test::TempDir dir;
+  const std::string path = dir.sub("store");
+  std::mt19937 draw(20261229);
+  std::map<int, std::string> model;
+  const auto key_of = [](int i) {
+    const std::string text = "f" + std::to_string(100000 + i);
+    return Key(text.begin(), text.end());
+  };
+  constexpr int kKeys = 4000;
+  for (int round = 0; round < 8; ++round) {
+    auto db = Db::open(path);
+    ASSERT_TRUE(db.has_value()) << db.error().to_string();
+    Transaction tx = Transaction::begin(*db, true).value();
+    for (int n = 0; n < 600; ++n) {
+      const int i = static_cast<int>(draw() % kKeys);
+      if (draw() % 5 == 0) {
+        ASSERT_TRUE(tx.del(key_of(i)).has_value());
+        model.erase(i);
+      } else {
+        const std::string value = "r" + std::to_string(round) + "." + std::to_string(n);
+        ASSERT_TRUE(tx.set(key_of(i), Key(value.begin(), value.end())).has_value());
+        model[i] = value;
+      }
+    }
+    ASSERT_TRUE(tx.commit().has_value());
+  }
+  auto db = Db::open(path);
+  ASSERT_TRUE(db.has_value()) << db.error().to_string();
+  Transaction tx = Transaction::begin(*db, false).value();
+  for (int i = 0; i < kKeys; ++i) {
+    const auto got = tx.get(key_of(i));
+    ASSERT_TRUE(got.has_value()) << i;
+    const auto want = model.find(i);
+    if (want == model.end()) {
+      EXPECT_FALSE(got->has_value()) << i;
+    } else {
+      ASSERT_TRUE(got->has_value()) << i;
+      EXPECT_EQ(std::string((*got)->begin(), (*got)->end()), want->second) << i;
+    }
+  }
+  (void)tx.cancel();
 }
 
 // Bytes of the write-ahead log files in a store's directory.

@@ -63,6 +63,16 @@ Result<PinnedPtr> read_pinned_snapshot(rocksdb_t* db, const rocksdb_readoptions_
 
 EngineError library_failure(const ::rocksdb::Status& status) { return store_error(status.ToString().c_str()); }
 
+// The bytes a batch of `pending`'s writes takes at most: its header, and for each write its tag, two
+// lengths and its bytes. Reserved up front, the batch is written into place instead of copied
+// over again each time it outgrows its buffer (a write of a few 8 KiB term sets copied itself
+// about as many bytes again as it held).
+std::size_t batch_bytes(const PendingWrites& pending) {
+  constexpr std::size_t kHeader = 12;  // sequence number and count
+  constexpr std::size_t kPerWrite = 1 + 2 * 5;  // tag, two lengths of up to five bytes
+  return kHeader + pending.payload_bytes() + kPerWrite * (pending.size() + pending.ranges().size());
+}
+
 // The library checks a commit's keys against its write buffers alone, and when they no longer
 // reach back to the transaction's snapshot (after a recovery's flush, or more commits of others
 // than the buffers keep) it cannot tell whether another transaction wrote them and answers
@@ -76,7 +86,7 @@ Result<void> commit_beyond_history(::rocksdb::DB& store, const ::rocksdb::Snapsh
   at_snapshot.snapshot = snapshot;
   const ::rocksdb::ReadOptions latest;
   ::rocksdb::ColumnFamilyHandle* family = store.DefaultColumnFamily();
-  ::rocksdb::WriteBatch batch;
+  ::rocksdb::WriteBatch batch(batch_bytes(pending));
   // The ranges first, so that a key written after its range was deleted stands (as in commit).
   for (const auto& [begin, end] : pending.ranges()) {
     const ::rocksdb::Status added = batch.DeleteRange(slice(begin), slice(end));
@@ -134,7 +144,7 @@ std::optional<Result<void>> commit_unchallenged(::rocksdb::DB& store, const ::ro
   if (store.GetLatestSequenceNumber() != at) return std::nullopt;  // asked again below, under the gate
   const std::unique_lock held(gate);
   if (store.GetLatestSequenceNumber() != at) return std::nullopt;
-  ::rocksdb::WriteBatch batch;
+  ::rocksdb::WriteBatch batch(batch_bytes(pending));
   if (auto made = batch_of(pending, batch); !made) return made;
   ::rocksdb::WriteOptions options;
   options.sync = false;  // as every commit: it does not wait for the disk

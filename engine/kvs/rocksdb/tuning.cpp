@@ -47,6 +47,16 @@ double storage_memtable_bloom_ratio() { return 0.01; }
 // two thirds of an open here).
 std::int32_t storage_file_opening_threads() { return 1; }
 
+// A single write reads its keys where they lie; once a table outgrows the write buffers most lie in
+// the table files, and a key in a later level was looked for in each earlier file that covers it
+// (its index block seeked, a data block read and searched) before it was found: about 1.4 file
+// lookups a read. A filter answers those misses at a probe each, about 1% of them wrongly.
+double storage_table_filter_bits_per_key() { return 10; }
+// A key read from the last level is almost always there (the reads of records and index entries
+// that exist), so its filter would only be probed and found to hold it: the last level's files,
+// most of the table's keys, are written without one, which spares their memory and their probes.
+bool storage_last_level_filters() { return false; }
+
 // Read through a system call, every record of a blob file (a value from 4096 bytes on) took one of
 // its own: a fresh app's first save, whose delete reads yesterday's rooms, made about a thousand of
 // them. Mapped, the same reads are page faults over whole stretches of the file. A read error of

@@ -23,6 +23,8 @@ std::uint32_t storage_occ_lock_buckets();             // 1024 commit-time lock b
 std::uint64_t storage_block_cache_size();             // 128 MiB of cached table blocks at most
 double storage_memtable_bloom_ratio();                // a write buffer's key filter: 1% of its size
 std::int32_t storage_file_opening_threads();          // 1 thread opens the table files at open
+double storage_table_filter_bits_per_key();           // a table file's key filter: 10 bits a key
+bool storage_last_level_filters();                    // the last level's files carry a filter: no
 bool storage_mmap_reads();                            // table and blob files read through a mapping: on
 bool storage_preallocate_files();                     // room for log, manifest and table files ahead: off
 bool storage_background_file_removal();               // obsolete files removed off the caller's thread: on
