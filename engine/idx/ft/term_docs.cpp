@@ -31,6 +31,7 @@ Result<TermDocs::Held*> TermDocs::held(kvs::Transaction& tx, TermId term) {
     held.stored = std::move(*stored);
   } else {
     held.docs = stored ? TRY(DocIdBitmap::from_stored(*stored)) : DocIdBitmap();
+    held.docs_bytes = stored ? stored->size() : 0;
   }
   return &held_.emplace(term, std::move(held)).first->second;
 }
@@ -38,6 +39,7 @@ Result<TermDocs::Held*> TermDocs::held(kvs::Transaction& tx, TermId term) {
 Result<DocIdBitmap*> TermDocs::decoded(Held& held) {
   if (!held.docs) {
     held.docs = TRY(DocIdBitmap::from_stored(held.stored));
+    held.docs_bytes = held.stored.size();
     held.stored = {};
   }
   return &*held.docs;
@@ -84,9 +86,10 @@ Result<std::size_t> TermDocs::write_held(kvs::Transaction& tx, TermId term, Held
     if (changed) TRY(tx.del(key));
     return 0;
   }
-  if (!changed) return held.docs->to_stored().size();
+  if (!changed) return held.docs_bytes;
   const std::vector<std::uint8_t> stored = held.docs->to_stored();
   TRY(tx.set(key, stored));
+  held.docs_bytes = stored.size();
   return stored.size();
 }
 

@@ -50,6 +50,7 @@ class TermDocs {
   struct Held {
     std::vector<std::uint8_t> stored;  // the set's stored form, edited in place, while `docs` is none
     std::optional<DocIdBitmap> docs;
+    std::size_t docs_bytes = 0;  // the stored size of `docs` when last read or written
     bool changed = false;  // written (an empty set deleted) by finish
   };
   // The term's set as this writer holds it, read from the store the first time: as bytes where
