@@ -86,6 +86,7 @@ FullTextIndex& RebuildWriters::keep(const kvs::SharedTransaction& txn, std::stri
   if (kept_.empty()) start_measure();
   if (const rt::MemoryAccount* account = rt::MemoryAccount::current()) {
     writer.set_keep_cap(static_cast<std::size_t>(keep_share_of(account->limit())));
+    writer.set_term_sets_cap(static_cast<std::size_t>(term_sets_share_of(account->limit())));
   }
   Kept& k = kept_.emplace_back(Kept{std::move(index), std::move(writer), std::nullopt});
   txn_ = &txn;
@@ -115,6 +116,7 @@ Result<void> RebuildWriters::finish_in(kvs::Transaction& tx) {
   kept_.clear();
   ranges_.clear();
   carried_ = 0;
+  left_held_ = 0;
   since_.reset();
   if (spoiled_) return fail(err::Unreachable{"RebuildWriters::finish after a failed step"});
   for (Kept& k : kept) {
@@ -166,12 +168,16 @@ Result<void> RebuildWriters::write_out_near_budget(kvs::SharedTransaction& txn, 
   const std::int64_t held = held_bytes();
   const bool crowded = now + carried_ > static_cast<std::int64_t>(account->limit() / 2);
   const std::int64_t share = crowded ? crowded_share_of(account->limit()) : share_of(account->limit());
-  if (held <= share) return {};
+  // The share is what the writers may grow by past what the last write-out left them (kept nodes
+  // and term sets, waiting postings, each within a share of its own): so each write-out frees a
+  // share's worth, however much of it they carry over.
+  if (held - left_held_ <= share) return {};
   auto g = TRY(txn.lock(cancel));
   take_back(*g);
   if (spoiled_) return finish_in(*g);
   // A full-text writer writes out and goes on with what its trees keep, a quarter of the share at
-  // most; an MTREE writer is finished and let go, the next record opening it anew.
+  // most, the term sets it keeps and its postings' waiting list; an MTREE writer is finished and
+  // let go, the next record opening it anew.
   std::vector<Kept> kept = std::move(kept_);
   kept_.clear();
   std::int64_t keeps = 0;
@@ -188,18 +194,20 @@ Result<void> RebuildWriters::write_out_near_budget(kvs::SharedTransaction& txn, 
       kept_.clear();
       return finish_failed(std::move(done));
     }
-    keeps += static_cast<std::int64_t>(k.full_text->kept_bytes());
+    keeps += static_cast<std::int64_t>(k.full_text->kept_bytes() + k.full_text->carried_bytes());
     kept_.push_back(std::move(k));
   }
   if (kept_.empty()) {
     ranges_.clear();
     carried_ = 0;
+    left_held_ = 0;
     since_.reset();
     return {};
   }
-  // What the trees kept counts as held from here on; what the statement grew by for the rest is
-  // behind it.
+  // What the writers kept and the postings still wait with count as held from here on; what the
+  // statement grew by for the rest is behind it.
   carried_ = 0;
+  left_held_ = keeps;
   since_ = account->held() - keeps;
   return {};
 }
@@ -207,6 +215,7 @@ Result<void> RebuildWriters::write_out_near_budget(kvs::SharedTransaction& txn, 
 Result<void> RebuildWriters::finish_failed(Result<void> failure) {
   ranges_.clear();
   carried_ = 0;
+  left_held_ = 0;
   since_.reset();
   spoiled_ = true;
   return failure;

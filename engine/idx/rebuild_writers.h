@@ -8,12 +8,15 @@
 // statement's memory budget after a record (write_out_near_budget): they then write out what
 // they hold. A full-text writer goes on from there with an empty hold but for the tree nodes it
 // keeps (at most a quarter of the share, counted as held; the changed ones among them written later), so
-// the next records do not read and decode again the leaves the last ones changed; an MTREE
+// the next records do not read and decode again the leaves the last ones changed, its term sets
+// up to a sixteenth of the budget (written, counted as held), and its postings' waiting list
+// (within its own share, counted as held), which goes in only once full; an MTREE
 // writer is let go and the next record opens it anew. What they hold is what the statement's account grew by since they were last written out
 // (from the least it held since, so memory the statement frees meanwhile is not taken for theirs);
-// their share is an eighth of the budget, or a thirty-second once the statement holds over half
-// of it for all its work. So a statement of any number of records writes its index out every
-// share's worth of records, each write-out costing what it writes, never once a record.
+// they may grow by their share past what the last write-out left them: an eighth of the budget,
+// or a thirty-second once the statement holds over half of it for all its work. So a statement
+// of any number of records writes its index out every share's worth of records, each write-out
+// freeing a share and costing what it writes, never once a record.
 //
 // A step on a carried writer runs under a StepGuard: a step that ends any other way than done()
 // (an error, a refused allocation unwinding through it) may have left its writer half changed, so
@@ -103,6 +106,8 @@ class RebuildWriters final : public kvs::HeldWrites {
   // What a full-text writer's trees may keep across a write-out, of a budget of `limit` bytes:
   // a quarter of the share in force (set again at each write-out).
   static constexpr std::int64_t keep_share_of(std::uint64_t limit) { return share_of(limit) / 4; }
+  // The stored bytes of term sets a full-text writer may keep across a write-out.
+  static constexpr std::int64_t term_sets_share_of(std::uint64_t limit) { return static_cast<std::int64_t>(limit / 16); }
   // What the writers hold by the measure above (0 when none is kept or no account is open).
   std::int64_t held_bytes() const;
   bool holds_writers() const { return !kept_.empty(); }
@@ -137,6 +142,7 @@ class RebuildWriters final : public kvs::HeldWrites {
   void start_measure();
   std::optional<std::int64_t> since_;
   std::int64_t carried_ = 0;  // what the writers grew by in earlier statements' accounts
+  std::int64_t left_held_ = 0;  // what the last write-out left them holding
   bool spoiled_ = false;
 };
 

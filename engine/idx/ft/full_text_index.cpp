@@ -326,6 +326,11 @@ std::size_t FullTextIndex::kept_bytes() const {
   return total + doc_lengths_->value.kept_bytes();
 }
 
+std::size_t FullTextIndex::carried_bytes() const {
+  auto guard = postings_->lock.read();
+  return postings_->value.pending_bytes() + term_docs_.kept_bytes();
+}
+
 Result<void> FullTextIndex::write_changes(kvs::Transaction& tx, bool going_on) {
   if (state_changed_) TRY(full_text_guard_writes(tx, *names_, state_key_));
   {
@@ -344,7 +349,7 @@ Result<void> FullTextIndex::write_changes(kvs::Transaction& tx, bool going_on) {
     auto guard = terms_->lock.write();
     TRY(going_on ? terms_->value.write_out(tx) : terms_->value.finish(tx));
   }
-  TRY(term_docs_.finish(tx));
+  TRY(going_on ? term_docs_.write_out(tx, term_sets_cap_) : term_docs_.finish(tx));
   TRY(offsets_.finish(tx));
   if (state_changed_) {
     TRY(tx.set(state_key_, state_.encode()));

@@ -77,13 +77,19 @@ class FullTextIndex {
   // The same through the transaction, locked by the caller.
   Result<void> finish(kvs::Transaction& tx);
   // finish in the middle of a write (a statement's writer passing its share): everything changed
-  // goes into the transaction and the index goes on writing, its trees over private caches that
-  // keep up to the cap set below of the nodes they held, so that the next documents do not read
-  // and decode again the leaves the last ones changed.
+  // goes into the transaction but the postings' waiting list (which goes in once full), and the
+  // index goes on writing, its trees over private caches that keep up to the cap set below of the
+  // nodes they held, and its term sets up to theirs, so that the next documents do not read and
+  // decode again the leaves and sets the last ones changed.
   Result<void> write_out(kvs::Transaction& tx);
   // The most bytes of tree nodes a write-out keeps, over all trees (0: none), and what they keep now.
   void set_keep_cap(std::size_t bytes);
   std::size_t kept_bytes() const;
+  // The most stored bytes of term sets a write-out keeps (0, the default: none).
+  void set_term_sets_cap(std::size_t bytes) { term_sets_cap_ = bytes; }
+  // What a write-out leaves held beside the kept nodes: the postings' waiting list and the term
+  // sets it kept.
+  std::size_t carried_bytes() const;
 
   Result<FullTextStatistics> statistics(kvs::SharedTransaction& txn, const rt::Cancellation& cancel) const;
 
@@ -173,6 +179,7 @@ class FullTextIndex {
   std::shared_ptr<Guarded<Postings>> postings_;
   std::shared_ptr<Guarded<Terms>> terms_;
   TermDocs term_docs_;
+  std::size_t term_sets_cap_ = 0;
   Offsets offsets_;
 };
 

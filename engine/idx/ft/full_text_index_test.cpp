@@ -21,6 +21,7 @@
 #include "engine/idx/ft/bm25_scorer.h"
 #include "engine/idx/ft/full_text_index.h"
 #include "engine/idx/planner/text_match_iterator.h"
+#include "engine/idx/rebuild_writers.h"
 #include "engine/key/database.h"
 #include "engine/key/index.h"
 #include "engine/kvs/definitions_from_kv.h"
@@ -1030,6 +1031,78 @@ TEST_F(FullTextIndexTest, HeldTermSetsCountAgainstTheStatement) {
   many.insert(7);
   many.remove(0);
   EXPECT_EQ(txn_->lock()->get(list_key).value(), many.to_stored());
+}
+
+
+// A statement's writer kept across its records, under budgets small and large, with the statement
+// holding little else or (ballast) over half its budget: after every record what the writer holds
+// stays within what a write-out leaves it (kept nodes and term sets, the postings' waiting list,
+// each within its own share) and the share it may grow by past that, plus one record's growth;
+// it writes out again and again, its waiting list never past its share, and the index it leaves
+// is the model's.
+TEST_F(FullTextIndexTest, StatementWritersHoldWithinTheirSharesAndWriteOut) {
+  struct Case {
+    const char* what;
+    std::uint64_t limit;
+    bool crowded;
+  };
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  const std::vector<Case> cases = {
+      {"1 MiB", kMiB, false},
+      {"4 MiB", 4 * kMiB, false},
+      {"4 MiB, crowded", 4 * kMiB, true},
+      {"16 MiB, crowded", 16 * kMiB, true}};
+  const std::vector<std::string> vocab = {"ash", "birch", "cedar", "elm", "fir", "oak", "pine", "yew"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    use_small_index(std::string("body_held_") + std::to_string(c.limit) + (c.crowded ? "_crowded" : ""), false);
+    std::mt19937 rng(53);
+    Model model;
+    std::int64_t most_held = 0;
+    std::size_t write_outs = 0;
+    std::size_t most_waiting = 0;
+    const Result<void> wrote = err::within_budget(c.limit, [&]() -> Result<void> {
+      const std::vector<std::uint8_t> ballast(c.crowded ? c.limit / 2 + (16 << 10) : 0, 1);
+      RebuildWriters writers;
+      const std::string kept_as = RebuildWriters::identity("test", "test", "post", names_->ix);
+      std::int64_t last = 0;
+      for (std::int64_t n = 1; n <= 3000; ++n) {
+        std::vector<std::string>& words = model[n];
+        for (std::size_t i = 0, count = 3 + rng() % 6; i < count; ++i) words.push_back(vocab[rng() % vocab.size()]);
+        std::string text;
+        for (const auto& w : words) text += (text.empty() ? "" : " ") + w;
+        RebuildWriters::StepGuard guard(writers);
+        FullTextIndex* index = writers.full_text(kept_as);
+        if (index == nullptr) index = &writers.keep(*txn_, kept_as, TRY(open(TreeStoreMode::Write)));
+        TRY(index->index_document(*txn_, ctx_.cancellation(), thing("post", n),
+                                  std::vector<Value>{Value(sql::Strand{std::move(text)})}));
+        guard.done();
+        TRY(writers.write_out_near_budget(*txn_, ctx_.cancellation()));
+        const std::int64_t held = writers.held_bytes();
+        if (held < last) ++write_outs;
+        last = held;
+        most_held = std::max(most_held, held);
+        // A write-out moves the writer: asked for again.
+        if (const FullTextIndex* kept = writers.full_text(kept_as)) {
+          most_waiting = std::max(most_waiting, kept->postings()->value.pending_bytes());
+        }
+      }
+      return writers.finish(*txn_, ctx_.cancellation());
+    });
+    ASSERT_TRUE(wrote.has_value()) << wrote.error().to_string();
+    const std::int64_t share =
+        c.crowded ? RebuildWriters::crowded_share_of(c.limit) : RebuildWriters::share_of(c.limit);
+    const std::int64_t left = RebuildWriters::keep_share_of(c.limit) + RebuildWriters::term_sets_share_of(c.limit) +
+                              static_cast<std::int64_t>(Postings::pending_share(c.limit));
+    constexpr std::int64_t kOneRecord = 16 << 10;
+    EXPECT_LE(most_held, left + share + kOneRecord);
+    EXPECT_GE(write_outs, 4u);
+    EXPECT_LE(most_waiting, Postings::pending_share(c.limit));
+    auto index = open(TreeStoreMode::Read);
+    ASSERT_TRUE(index.has_value()) << index.error().to_string();
+    expect_matches(*this, *index, model, false);
+    if (HasFailure()) return;
+  }
 }
 
 }  // namespace engine_idx_ft_full_text_index_test

@@ -145,7 +145,8 @@ Result<BTreeStatistics> Postings::statistics(kvs::Transaction& tx) const {
 }
 
 Result<void> Postings::write_out(kvs::Transaction& tx) {
-  TRY(apply_pending(tx));
+  // The waiting list stays: put in before it is full, its sorted run would still take a leaf of
+  // every term it touches, for fewer changes.
   TRY(write_out_trie_tree(tx, btree_, store_, state_key_, wrote_out_));
   wrote_out_ = false;
   return {};

@@ -9,7 +9,7 @@
 // memory budget of the statement running (pending_share: putting them in takes about three times
 // what they hold, for the sort), or kPendingChanges with no budget. Nothing reads a write store's
 // tree (reads go through an index opened to read, after the writer's finish), so nothing but
-// finish needs the list applied.
+// finish needs the list applied: a write-out in the middle of a write (write_out) leaves it waiting.
 //
 // While the list goes in, the leaves it changes wait in the tree store: once they pass their share
 // of the budget (store_share), the list stops between two leaves, the store writes its nodes into
@@ -42,7 +42,8 @@ class Postings {
   Result<void> remove_posting(kvs::Transaction& tx, TermId term, DocId doc);
   Result<BTreeStatistics> statistics(kvs::Transaction& tx) const;
   Result<void> finish(kvs::Transaction& tx);
-  // finish, going on afterwards with an empty list and the nodes the store kept.
+  // Writes out the store's changed nodes, going on with the nodes it kept and the waiting list,
+  // which goes in only once full (or at finish).
   Result<void> write_out(kvs::Transaction& tx);
 
   const TrieTree& btree() const { return btree_; }
@@ -50,6 +51,8 @@ class Postings {
   void set_keep_cap(std::size_t bytes) { store_.set_keep_cap(bytes); }
   std::size_t kept_bytes() const { return store_.kept_bytes(); }
   std::size_t pending_changes() const { return pending_.size(); }
+  // The bytes the waiting list takes, room not yet used included.
+  std::size_t pending_bytes() const { return pending_.capacity() * sizeof(Change); }
   // How many times the store wrote its nodes out while the list went in, since the writer opened.
   std::size_t store_write_outs() const { return store_write_outs_; }
 

@@ -31,6 +31,7 @@ Result<TermDocs::Held*> TermDocs::held(kvs::Transaction& tx, TermId term) {
     held.stored = std::move(*stored);
   } else {
     held.docs = stored ? TRY(DocIdBitmap::from_stored(*stored)) : DocIdBitmap();
+    held.docs_bytes = stored ? stored->size() : 0;
   }
   return &held_.emplace(term, std::move(held)).first->second;
 }
@@ -38,6 +39,7 @@ Result<TermDocs::Held*> TermDocs::held(kvs::Transaction& tx, TermId term) {
 Result<DocIdBitmap*> TermDocs::decoded(Held& held) {
   if (!held.docs) {
     held.docs = TRY(DocIdBitmap::from_stored(held.stored));
+    held.docs_bytes = held.stored.size();
     held.stored = {};
   }
   return &*held.docs;
@@ -72,18 +74,43 @@ Result<std::uint64_t> TermDocs::remove_doc(kvs::Transaction& tx, TermId term, Do
   return docs.len();
 }
 
+Result<std::size_t> TermDocs::write_held(kvs::Transaction& tx, TermId term, Held& held) {
+  const kvs::Key key = TRY(key::index_term_doc_list_key(*names_, term));
+  const bool changed = held.changed;
+  held.changed = false;
+  if (!held.docs) {
+    if (changed) TRY(tx.set(key, held.stored));
+    return held.stored.size();
+  }
+  if (held.docs->is_empty()) {
+    if (changed) TRY(tx.del(key));
+    return 0;
+  }
+  if (!changed) return held.docs_bytes;
+  const std::vector<std::uint8_t> stored = held.docs->to_stored();
+  TRY(tx.set(key, stored));
+  held.docs_bytes = stored.size();
+  return stored.size();
+}
+
 Result<void> TermDocs::finish(kvs::Transaction& tx) {
+  kept_bytes_ = 0;
   while (!held_.empty()) {
     auto entry = held_.extract(held_.begin());
-    Held& held = entry.mapped();
-    if (!held.changed) continue;
-    const kvs::Key key = TRY(key::index_term_doc_list_key(*names_, entry.key()));
-    if (!held.docs) {
-      TRY(tx.set(key, held.stored));
-    } else if (held.docs->is_empty()) {
-      TRY(tx.del(key));
+    TRY(write_held(tx, entry.key(), entry.mapped()));
+  }
+  return {};
+}
+
+Result<void> TermDocs::write_out(kvs::Transaction& tx, std::size_t keep_bytes) {
+  kept_bytes_ = 0;
+  for (auto it = held_.begin(); it != held_.end();) {
+    const std::size_t bytes = TRY(write_held(tx, it->first, it->second));
+    if (kept_bytes_ + bytes <= keep_bytes) {
+      kept_bytes_ += bytes;
+      ++it;
     } else {
-      TRY(tx.set(key, held.docs->to_stored()));
+      it = held_.erase(it);
     }
   }
   return {};

@@ -9,7 +9,8 @@
 // touches (stored_id_set_edit), while the edits can keep them what the decoded set would write;
 // else, or for a set new to the index, it is decoded and kept so from then on. A single write then
 // costs a few bytes' change of each of its terms' sets, not a decode and an encode of every
-// container of them.
+// container of them. A write-out in the middle of a write (write_out) keeps some of the sets it
+// wrote, up to a cap, for the next documents.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,12 @@ class TermDocs {
   // Writes the changed sets, deletes the emptied ones, and keeps none of them. Stops at the first
   // failure, leaving what was done to the transaction.
   Result<void> finish(kvs::Transaction& tx);
+  // finish in the middle of a write, keeping of the sets (in term order) up to `keep_bytes` of
+  // their stored bytes, as written: a set is read whole, so a writer letting all of them go would
+  // have its next documents read every one of them again, each write-out costing the whole index.
+  Result<void> write_out(kvs::Transaction& tx, std::size_t keep_bytes);
+  // The stored bytes of the sets the last write-out kept.
+  std::size_t kept_bytes() const { return kept_bytes_; }
 
  private:
   Result<std::optional<DocIdBitmap>> stored_docs(kvs::Transaction& tx, TermId term) const;
@@ -43,6 +50,7 @@ class TermDocs {
   struct Held {
     std::vector<std::uint8_t> stored;  // the set's stored form, edited in place, while `docs` is none
     std::optional<DocIdBitmap> docs;
+    std::size_t docs_bytes = 0;  // the stored size of `docs` when last read or written
     bool changed = false;  // written (an empty set deleted) by finish
   };
   // The term's set as this writer holds it, read from the store the first time: as bytes where
@@ -50,7 +58,11 @@ class TermDocs {
   Result<Held*> held(kvs::Transaction& tx, TermId term);
   // The held set decoded, for a change its bytes cannot take.
   static Result<DocIdBitmap*> decoded(Held& held);
+  // Writes `held` under `term` if it changed and marks it unchanged; hands back its stored bytes'
+  // size (0 for a set deleted).
+  Result<std::size_t> write_held(kvs::Transaction& tx, TermId term, Held& held);
   std::map<TermId, Held> held_;
+  std::size_t kept_bytes_ = 0;
 };
 
 }  // namespace tolvane::idx
