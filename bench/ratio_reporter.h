@@ -42,6 +42,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
     return n % 2 == 1 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
   }
 
+  // One row's time over another's, where a floor is measured against a floor of its own.
+  void print_ratio(const std::string& row, const std::string& floor) const {
+    const auto ours = times_.find(row);
+    const auto theirs = times_.find(floor);
+    if (ours == times_.end() || theirs == times_.end() || median(theirs->second) <= 0) return;
+    std::printf("  %-24s vs %-16s %8.2fx\n", row.c_str(), floor.c_str(), median(ours->second) / median(theirs->second));
+  }
+
   void print_ratios() const {
     std::printf("\n%s (real time per operation, the median of the repetitions):\n", title_.c_str());
     for (const auto& [name, runs] : times_) {

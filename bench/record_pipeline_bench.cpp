@@ -6,6 +6,8 @@
 //   Count_Sqlite     SELECT count(n) FROM t (count(*) counts the table's pages, not its rows)
 //   Start_Query      SELECT * FROM t LIMIT 10 START 50000               (the same t)
 //   Start_Sqlite     SELECT * FROM t LIMIT 10 OFFSET 50000
+//   Start_Store      the store's own scan of t's first 50 010 records, in a read transaction (the
+//                    pairs START passes over, read where they lie: the floor the store sets)
 //   Subquery_Query   SELECT (SELECT VALUE name FROM u WHERE id = $parent.link) FROM s
 //                    (s of 2 000 records, each linking one of u's 100)
 //   Subquery_Sqlite  SELECT u.name FROM s LEFT JOIN u ON u.id = s.link
@@ -32,7 +34,8 @@
 //
 // Each group's rows are filled before its first timing (`--benchmark_filter` fills only theirs).
 //
-// It ends with "Query / SQLite", the query's real time over SQLite's for each row.
+// It ends with "Query / SQLite", the query's real time over SQLite's for each row (and over the
+// store's own scan for START), then the store's scan over SQLite's OFFSET.
 //
 //   taskset -c 13,14 ./build/bench/record_pipeline_bench
 #include <benchmark/benchmark.h>
@@ -48,6 +51,8 @@
 
 #include "bench/bench_query_store.h"
 #include "bench/ratio_reporter.h"
+#include "engine/key/thing.h"
+#include "engine/kvs/transaction.h"
 #include "engine/sql/text/display.h"
 
 namespace tolvane::bench {
@@ -285,6 +290,30 @@ void Start_Query(benchmark::State& state) {
 void Start_Sqlite(benchmark::State& state) {
   sqlite_rows(state, "SELECT * FROM t LIMIT 10 OFFSET 50000", 10, kStart);
 }
+// The pairs a START of kStart and a LIMIT of 10 reads, stepped through by the store alone: each
+// key and value touched, nothing decoded.
+void Start_Store(benchmark::State& state) {
+  BenchQueryStore& f = store();
+  const kvs::Key begin = key::key_thing_prefix(kBenchNs, kBenchDb, "t").value();
+  const kvs::Key end = key::key_thing_suffix(kBenchNs, kBenchDb, "t").value();
+  const auto pairs = static_cast<std::uint32_t>(kStart + 10);
+  for (auto _ : state) {
+    kvs::Transaction tx = kvs::Transaction::begin(f.db, false).value();
+    std::size_t n = 0;
+    std::size_t bytes = 0;
+    auto each = [&](kvs::KeyRef k, kvs::ValRef v) -> Result<void> {
+      ++n;
+      bytes += k.size() + v.size();
+      return {};
+    };
+    if (!tx.scan_in_place(kvs::RangeCursor{begin, end}, pairs, each) || n != pairs) {
+      state.SkipWithError("the store's scan read other pairs");
+    }
+    benchmark::DoNotOptimize(bytes);
+    (void)tx.cancel();
+  }
+  state.SetItemsProcessed(state.iterations() * kStart);
+}
 void Subquery_Query(benchmark::State& state) {
   query(state, "SELECT (SELECT VALUE name FROM u WHERE id = $parent.link) FROM s", kOuter, kOuter, store());
 }
@@ -383,6 +412,7 @@ BENCHMARK(Count_Query)->Unit(benchmark::kMillisecond);
 BENCHMARK(Count_Sqlite)->Unit(benchmark::kMillisecond);
 BENCHMARK(Start_Query)->Unit(benchmark::kMillisecond);
 BENCHMARK(Start_Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(Start_Store)->Unit(benchmark::kMillisecond);
 BENCHMARK(Subquery_Query)->Unit(benchmark::kMillisecond);
 BENCHMARK(Subquery_Sqlite)->Unit(benchmark::kMillisecond);
 BENCHMARK(GraphStep_Query)->Unit(benchmark::kMillisecond);
@@ -406,9 +436,10 @@ BENCHMARK(IndexRead_Sqlite)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   // The stores are filled at the first row that reads them, before its timing begins.
-  RatioReporter reporter("Query / SQLite", "_Query", {"_Sqlite", "_Fts5"});
+  RatioReporter reporter("Query / SQLite", "_Query", {"_Sqlite", "_Fts5", "_Store"});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_ratios();
+  reporter.print_ratio("Start_Store", "Start_Sqlite");
   benchmark::Shutdown();
   return 0;
 }
