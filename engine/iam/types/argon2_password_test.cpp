@@ -122,8 +122,19 @@ bool huge_pages_on_request() {
   return text.str().find("[never]") == std::string::npos && !text.str().empty();
 }
 
+// The kernel's count of huge-page faults it served with small pages instead (no huge page free,
+// memory too fragmented to compact), machine-wide; -1 where it keeps none.
+long huge_page_fallbacks() {
+  std::ifstream vmstat("/proc/vmstat");
+  for (std::string name, value; vmstat >> name >> value;) {
+    if (name == "thp_fault_fallback") return std::stol(value);
+  }
+  return -1;
+}
+
 // A hash at the generation settings writes its 19 MiB through huge pages where the kernel offers
-// them (4 KiB pages took about 4 900 faults), and every hash gives back all it mapped.
+// them (4 KiB pages took about 4 900 faults), and every hash gives back all it mapped. Where the
+// kernel had no huge page free for the hash, it fell back to small pages whatever was asked of it.
 TEST(Argon2Password, WorkingMemoryIsMappedInHugePagesAndGivenBack) {
   ASSERT_TRUE(argon2id_phc("warm", std::nullopt).has_value());
   const long before = mapped_kib();
@@ -133,10 +144,14 @@ TEST(Argon2Password, WorkingMemoryIsMappedInHugePagesAndGivenBack) {
   if (!huge_pages_on_request()) GTEST_SKIP() << "the kernel offers no huge pages";
   rusage start{};
   rusage end{};
+  const long fallbacks_before = huge_page_fallbacks();
   ASSERT_EQ(getrusage(RUSAGE_THREAD, &start), 0);
   ASSERT_TRUE(argon2id_phc("room_north", std::nullopt).has_value());
   ASSERT_EQ(getrusage(RUSAGE_THREAD, &end), 0);
-  EXPECT_LT(end.ru_minflt - start.ru_minflt, 1000);
+  const long faults = end.ru_minflt - start.ru_minflt;
+  if (faults >= 1000 && huge_page_fallbacks() > fallbacks_before)
+    GTEST_SKIP() << "the kernel had no huge page free for the hash (" << faults << " faults)";
+  EXPECT_LT(faults, 1000);
 }
 
 // A hash of `m` KiB and `t` passes of a fixed password, as a PHC string.
