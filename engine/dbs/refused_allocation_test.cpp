@@ -440,9 +440,9 @@ TEST(RefusedAllocation, RefusalsOnTheMidStatementWriteOutLeaveTheStoreAsItWas) {
   // record's number and r, so every round writes every record into both indexes.
   const auto update = [](std::uint64_t round) {
     const std::string r = std::to_string(round);
-    return Step{"UPDATE doc SET body = 'w' + <string>fn::mod(n * 3 + " + r + ", 40) + ' w' + <string>fn::mod(n * 7 + 5 * " +
-                r + ", 40) + ' v' + <string>fn::mod(n * 11 + " + r + ", 37) + ' r' + <string>fn::mod(n + " + r +
-                ", 97), k = fn::mod(n + " + r + ", 13) RETURN NONE"};
+    return Step{"UPDATE doc SET body = 'w' + <string>fn::mod(n * 3 + " + r + ", 40) + ' w' + " +
+                "<string>fn::mod(n * 7 + 5 * " + r + ", 40) + ' v' + <string>fn::mod(n * 11 + " + r + ", 37) + " +
+                "' r' + <string>fn::mod(n + " + r + ", 97), k = fn::mod(n + " + r + ", 13) RETURN NONE"};
   };
   // What a later statement reads through either index, after round r.
   const auto reads = [](std::uint64_t round) {
@@ -451,11 +451,11 @@ TEST(RefusedAllocation, RefusalsOnTheMidStatementWriteOutLeaveTheStoreAsItWas) {
                 std::to_string(round % 13) + " ORDER BY id"};
   };
   // Where a statement's writers write out shapes the full-text index's trees (the records at which
-  // its account passes their share: a node found decoded in one store's registry and decoded anew
-  // in another's makes the account grow by other amounts), not what they hold. Two stores hold the
-  // same when their dumps are equal, or else when every key and value outside that index is and a
-  // search of each of its terms answers the same records, scores and highlights, the trees of both
-  // sound by ANALYZE's count.
+  // its account passes their share; a node found decoded in one store's registry and decoded anew
+  // in another's makes it grow by other amounts), not what they hold. A store written without a
+  // budget holds the same as one written within it when every key and value outside that index is
+  // the same and a search of each of its terms answers the same records, scores and highlights,
+  // the trees of both sound by ANALYZE's count.
   std::string every_term = "SELECT VALUE id FROM doc WHERE body @1@ 'seed'";
   for (const auto& [word, count] : {std::pair{"w", 40}, std::pair{"v", 37}, std::pair{"r", 97}}) {
     for (int i = 0; i < count; ++i) {
@@ -527,12 +527,16 @@ TEST(RefusedAllocation, RefusalsOnTheMidStatementWriteOutLeaveTheStoreAsItWas) {
       ASSERT_TRUE(same_store(before, refused.dump(), true))
           << "the store changed under a refused statement, " << at << "\nanswered: " << cut.answer;
       expect_sound_indexes(refused, at, {kAnalyze});
+      // The same read of the store that saw no refusal: their caches then differ by what the
+      // refused statement left behind alone, and their writers write out at the same records.
+      expect_sound_indexes(fresh, at, {kAnalyze});
     }
     const Run again = cut.refusal ? run_within(refused, step, kBudget, 0) : cut;
     const Run expected = run_within(fresh, step, kBudget, 0);
     EXPECT_FALSE(again.refusal);
     EXPECT_EQ(again.answer, expected.answer) << "after a refusal " << at;
-    expect_same_content(refused, fresh, "after a refusal " + at);
+    EXPECT_TRUE(same_store(fresh.dump(), refused.dump(), true))
+        << "the store differs from a fresh one's after a refusal " << at;
     EXPECT_EQ(refused.run(reads(round)), fresh.run(reads(round))) << "after a refusal " << at;
     watchdog.answered("the statement again after a refusal " + at);
     if (HasFailure() || !cut.refusal) break;
