@@ -122,19 +122,19 @@ const std::vector<Step>& corpus() {
       {"SELECT * FROM imp ORDER BY id"},
       {"DELETE knows"},
       // A whole-table delete whose view's groups go whole, after a write the view's groups hold.
-      {"DEFINE TABLE span AS SELECT g, math::min(v) AS lo, math::max(v) AS hi FROM reading GROUP BY g; "
-       "FOR $i IN [1, 2, 3] { CREATE type::thing('reading', $i) SET g = $i % 2, v = $i; }"},
+      {"DEFINE TABLE span AS SELECT g, math::min(v) AS lo, math::max(v) AS hi FROM reading GROUP BY g"},
+      {"FOR $i IN [1, 2, 3] { CREATE type::thing('reading', $i) SET g = $i - 2 * math::floor($i / 2), v = $i; }"},
       {"BEGIN; CREATE reading:4 SET g = 1, v = 0; DELETE reading; COMMIT"},
       {"SELECT * FROM span"},
       // A full-text index whose trees are of the least order, so that its writes split, merge and
       // borrow through several levels: records written in one statement, most of them deleted in
       // one, one more alone, then the rest.
       {"DEFINE INDEX note_ft ON note FIELDS body SEARCH ANALYZER simple BM25 DOC_IDS_ORDER 2 DOC_LENGTHS_ORDER 2 "
-       "POSTINGS_ORDER 2 TERMS_ORDER 2 HIGHLIGHTS; "
-       "FOR $n IN [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14] { CREATE type::thing('note', $n) "
-       "SET body = 'smoke w' + <string>($n % 4) + ' n' + <string>$n; }"},
+       "POSTINGS_ORDER 2 TERMS_ORDER 2 HIGHLIGHTS"},
+      {"FOR $n IN [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14] { CREATE type::thing('note', $n) "
+       "SET body = 'smoke w' + <string>($n - 4 * math::floor($n / 4)) + ' n' + <string>$n; }"},
       {"DELETE note WHERE meta::id(id) > 3"},
-      {"DELETE note:2; SELECT id, search::score(1) AS s FROM note WHERE body @1@ 'smoke' ORDER BY id"},
+      {"BEGIN; DELETE note:2; SELECT id, search::score(1) AS s FROM note WHERE body @1@ 'smoke' ORDER BY id; COMMIT"},
       {"DELETE note"},
       {"REMOVE TABLE item"},
   };
