@@ -11,15 +11,20 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
+#include <limits>
 #include <optional>
 #include <random>
 #include <regex>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/dbs/database_import.h"
 #include "engine/dbs/datastore.h"
 #include "engine/dbs/response.h"
+#include "engine/idx/rebuild_writers.h"
 #include "engine/kvs/rocksdb/db.h"
 #include "engine/rt/memory_account.h"
 #include "engine/sql/text/display.h"
@@ -117,19 +122,19 @@ const std::vector<Step>& corpus() {
       {"SELECT * FROM imp ORDER BY id"},
       {"DELETE knows"},
       // A whole-table delete whose view's groups go whole, after a write the view's groups hold.
-      {"DEFINE TABLE span AS SELECT g, math::min(v) AS lo, math::max(v) AS hi FROM reading GROUP BY g; "
-       "FOR $i IN [1, 2, 3] { CREATE type::thing('reading', $i) SET g = $i % 2, v = $i; }"},
+      {"DEFINE TABLE span AS SELECT g, math::min(v) AS lo, math::max(v) AS hi FROM reading GROUP BY g"},
+      {"FOR $i IN [1, 2, 3] { CREATE type::thing('reading', $i) SET g = $i - 2 * math::floor($i / 2), v = $i; }"},
       {"BEGIN; CREATE reading:4 SET g = 1, v = 0; DELETE reading; COMMIT"},
       {"SELECT * FROM span"},
       // A full-text index whose trees are of the least order, so that its writes split, merge and
       // borrow through several levels: records written in one statement, most of them deleted in
       // one, one more alone, then the rest.
       {"DEFINE INDEX note_ft ON note FIELDS body SEARCH ANALYZER simple BM25 DOC_IDS_ORDER 2 DOC_LENGTHS_ORDER 2 "
-       "POSTINGS_ORDER 2 TERMS_ORDER 2 HIGHLIGHTS; "
-       "FOR $n IN [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14] { CREATE type::thing('note', $n) "
-       "SET body = 'smoke w' + <string>($n % 4) + ' n' + <string>$n; }"},
+       "POSTINGS_ORDER 2 TERMS_ORDER 2 HIGHLIGHTS"},
+      {"FOR $n IN [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14] { CREATE type::thing('note', $n) "
+       "SET body = 'smoke w' + <string>($n - 4 * math::floor($n / 4)) + ' n' + <string>$n; }"},
       {"DELETE note WHERE meta::id(id) > 3"},
-      {"DELETE note:2; SELECT id, search::score(1) AS s FROM note WHERE body @1@ 'smoke' ORDER BY id"},
+      {"BEGIN; DELETE note:2; SELECT id, search::score(1) AS s FROM note WHERE body @1@ 'smoke' ORDER BY id; COMMIT"},
       {"DELETE note"},
       {"REMOVE TABLE item"},
   };
@@ -204,14 +209,17 @@ class Store {
 
 // Every tree of each full-text index of the corpus proves sound as ANALYZE counts it; an index
 // not defined yet, or removed, answers that it does not exist.
-void expect_sound_indexes(Store& store, const std::string& after) {
-  for (const char* query : {"ANALYZE INDEX bio_ft ON person", "ANALYZE INDEX note_ft ON note"}) {
+void expect_sound_indexes(Store& store, const std::string& after,
+                          std::initializer_list<const char*> queries = {"ANALYZE INDEX bio_ft ON person",
+                                                                        "ANALYZE INDEX note_ft ON note"}) {
+  for (const char* query : queries) {
     const std::string answer = store.run(Step{query});
     const bool absent = answer.find("does not exist") != std::string::npos;
     EXPECT_TRUE(absent || (answer.find("error: ") == std::string::npos && answer.find("failed: ") == std::string::npos))
         << query << " after " << after << "\n" << answer;
   }
 }
+
 
 // Whether two dumps hold the same keys with the same values; keys and values holding a live
 // query's id (new in each store) only need the same sizes.
@@ -379,5 +387,164 @@ TEST(RefusedAllocation, ALiveQueryThatCannotBeJudgedIsToldItMissedTheChange) {
   EXPECT_GE(told, 1u);
 }
 
+
+
+// The keys and values of `all` but those whose keys hold `part` (an index's).
+std::vector<kvs::KeyVal> without_keys_holding(const std::vector<kvs::KeyVal>& all, std::string_view part) {
+  std::vector<kvs::KeyVal> out;
+  for (const auto& kv : all) {
+    const std::string_view key(reinterpret_cast<const char*>(kv.first.data()), kv.first.size());
+    if (key.find(part) == std::string_view::npos) out.push_back(kv);
+  }
+  return out;
+}
+
+// The writers' write-out in the middle of a statement: one UPDATE of every record of a table with
+// a SEARCH index and a plain index, under a small budget at which its full-text writer writes out
+// what it holds several times and goes on with the nodes, term sets and waiting postings it keeps.
+// Each round changes every record's text and key, and refuses one allocation of the statement: the
+// statement answers an error and the store holds exactly what it held before; then the same
+// statement again, without the refusal, answers and leaves the store, and a search and a lookup
+// after it answer, as in a store that never saw a refusal, so nothing a refusal left behind (the
+// trees' decoded nodes, the index and definition caches) can make a later statement wrong. Every
+// N up to a small bound is refused, then a seeded sample (TOLVANE_REFUSAL_SEED) whose steps grow
+// with N up to a cap, so that the late allocations, among which most write-outs fall, are sampled
+// about as densely as the early ones.
+TEST(RefusedAllocation, RefusalsOnTheMidStatementWriteOutLeaveTheStoreAsItWas) {
+  constexpr std::uint64_t kBudget = 256 << 10;
+  constexpr int kRecords = 180;
+  constexpr std::uint64_t kEvery = 8;
+  constexpr std::uint64_t kLateSteps = 10;  // the cap on a step: the statement's allocations over this
+  constexpr const char* kAnalyze = "ANALYZE INDEX body_ft ON doc";
+  const std::uint64_t seed = env_number("TOLVANE_REFUSAL_SEED", std::random_device{}());
+  SCOPED_TRACE("TOLVANE_REFUSAL_SEED=" + std::to_string(seed));
+  std::mt19937_64 rng(seed);
+  test::TempDir dir;
+  const kvs::NodeId node = sql::uuid_v4();
+  Store refused(dir, "refused", node);        // meets the refusals
+  Store fresh(dir, "fresh", node);            // never does
+  Store unbudgeted(dir, "unbudgeted", node);  // writes its first round without a budget
+  std::string fill = "FOR $n IN [";
+  for (int i = 1; i <= kRecords; ++i) fill += (i > 1 ? ", " : "") + std::to_string(i);
+  fill += "] { CREATE type::thing('doc', $n) SET n = $n, k = 0, body = 'seed'; }";
+  for (const Step& step :
+       {Step{"DEFINE ANALYZER simple TOKENIZERS blank FILTERS lowercase"},
+        Step{"DEFINE FUNCTION fn::mod($x: number, $m: number) { RETURN $x - $m * math::floor($x / $m); }"},
+        Step{"DEFINE INDEX body_ft ON doc FIELDS body SEARCH ANALYZER simple BM25 HIGHLIGHTS"},
+        Step{"DEFINE INDEX k_ix ON doc FIELDS k"}, Step{fill}}) {
+    const std::string answer = refused.run(step);
+    ASSERT_EQ(fresh.run(step), answer) << step.text;
+    ASSERT_EQ(unbudgeted.run(step), answer) << step.text;
+  }
+  // Round r's statement: four words of each record's text and its key, each a function of the
+  // record's number and r, so every round writes every record into both indexes.
+  const auto update = [](std::uint64_t round) {
+    const std::string r = std::to_string(round);
+    return Step{"UPDATE doc SET body = 'w' + <string>fn::mod(n * 3 + " + r + ", 40) + ' w' + " +
+                "<string>fn::mod(n * 7 + 5 * " + r + ", 40) + ' v' + <string>fn::mod(n * 11 + " + r + ", 37) + " +
+                "' r' + <string>fn::mod(n + " + r + ", 97), k = fn::mod(n + " + r + ", 13) RETURN NONE"};
+  };
+  // What a later statement reads through either index, after round r.
+  const auto reads = [](std::uint64_t round) {
+    return Step{"SELECT id, search::score(1) AS s, search::highlight('<', '>', 1) AS h FROM doc WHERE body @1@ 'w" +
+                std::to_string(round % 40) + "' ORDER BY id; SELECT VALUE id FROM doc WHERE k = " +
+                std::to_string(round % 13) + " ORDER BY id"};
+  };
+  // Where a statement's writers write out shapes the full-text index's trees (the records at which
+  // its account passes their share; a node found decoded in one store's registry and decoded anew
+  // in another's makes it grow by other amounts), not what they hold. A store written without a
+  // budget holds the same as one written within it when every key and value outside that index is
+  // the same and a search of each of its terms answers the same records, scores and highlights,
+  // the trees of both sound by ANALYZE's count.
+  std::string every_term = "SELECT VALUE id FROM doc WHERE body @1@ 'seed'";
+  for (const auto& [word, count] : {std::pair{"w", 40}, std::pair{"v", 37}, std::pair{"r", 97}}) {
+    for (int i = 0; i < count; ++i) {
+      every_term += std::string("; SELECT id, search::score(1) AS s, search::highlight('<', '>', 1) AS h FROM doc ") +
+                    "WHERE body @1@ '" + word + std::to_string(i) + "' ORDER BY id";
+    }
+  }
+  const auto expect_same_content = [&](Store& a, Store& b, const std::string& after) {
+    const std::vector<kvs::KeyVal> in_a = a.dump();
+    const std::vector<kvs::KeyVal> in_b = b.dump();
+    if (same_store(in_a, in_b, true)) return;
+    constexpr std::string_view kIndexKeys{"*doc\0+body_ft\0", 14};
+    EXPECT_TRUE(same_store(without_keys_holding(in_a, kIndexKeys), without_keys_holding(in_b, kIndexKeys), true))
+        << "the stores differ outside the full-text index " << after;
+    EXPECT_EQ(a.run({every_term}), b.run({every_term})) << after;
+    expect_sound_indexes(a, after, {kAnalyze});
+    expect_sound_indexes(b, after, {kAnalyze});
+  };
+  // Runs `step` on `store` under an account of `limit` bytes that refuses its n-th allocation
+  // (0: none) and counts them.
+  struct Run {
+    std::string answer;
+    bool refusal = false;
+    std::uint64_t allocations = 0;
+    std::int64_t peak = 0;
+  };
+  const auto run_within = [](Store& store, const Step& step, std::uint64_t limit, std::uint64_t n) {
+    Run out;
+    rt::MemoryAccount account(limit);
+    account.refuse_nth(n == 0 ? std::numeric_limits<std::uint64_t>::max() : n);
+    out.answer = store.run(step);
+    out.refusal = account.refused_nth();
+    out.allocations = account.counted();
+    out.peak = account.peak();
+    return out;
+  };
+
+  // Round 0 proves the road is taken: without a budget the writers hold every changed node to the
+  // statement's end, past the budget and by several of their shares past what the statement held
+  // within it; within it the statement completes, so they wrote out, at least once a share's worth
+  // (the larger share, which they may grow by between write-outs) of that difference.
+  const Step first = update(0);
+  const Run whole = run_within(unbudgeted, first, std::uint64_t{1} << 40, 0);
+  const Run within = run_within(refused, first, kBudget, 0);
+  ASSERT_FALSE(within.refusal);
+  ASSERT_EQ(within.answer, "[]\n");
+  ASSERT_EQ(whole.answer, within.answer);
+  ASSERT_EQ(run_within(fresh, first, kBudget, 0).answer, within.answer);
+  ASSERT_TRUE(same_store(fresh.dump(), refused.dump(), true)) << "two stores wrote the same statement differently";
+  const std::int64_t share = idx::RebuildWriters::share_of(kBudget);
+  EXPECT_GT(whole.peak, static_cast<std::int64_t>(kBudget));
+  EXPECT_GE((whole.peak - within.peak) / share, 3) << "peaks " << whole.peak << " and " << within.peak;
+  expect_same_content(refused, unbudgeted, "the first round");
+  if (HasFailure()) return;
+
+  test::Watchdog watchdog;
+  const std::uint64_t cap = std::max<std::uint64_t>(within.allocations / kLateSteps, 1);
+  std::uint64_t refusals = 0;
+  std::uint64_t n = 1;
+  for (std::uint64_t round = 1;; ++round) {
+    const Step step = update(round);
+    const std::string at = "refused at allocation " + std::to_string(n) + " of round " + std::to_string(round);
+    const std::vector<kvs::KeyVal> before = refused.dump();
+    const Run cut = run_within(refused, step, kBudget, n);
+    watchdog.answered(step.text + " " + at);
+    if (cut.refusal) {
+      ++refusals;
+      EXPECT_TRUE(cut.answer.starts_with("error: ") || cut.answer.starts_with("failed: ")) << at << ": " << cut.answer;
+      ASSERT_TRUE(same_store(before, refused.dump(), true))
+          << "the store changed under a refused statement, " << at << "\nanswered: " << cut.answer;
+      expect_sound_indexes(refused, at, {kAnalyze});
+      // The same read of the store that saw no refusal: their caches then differ by what the
+      // refused statement left behind alone, and their writers write out at the same records.
+      expect_sound_indexes(fresh, at, {kAnalyze});
+    }
+    const Run again = cut.refusal ? run_within(refused, step, kBudget, 0) : cut;
+    const Run expected = run_within(fresh, step, kBudget, 0);
+    EXPECT_FALSE(again.refusal);
+    EXPECT_EQ(again.answer, expected.answer) << "after a refusal " << at;
+    EXPECT_TRUE(same_store(fresh.dump(), refused.dump(), true))
+        << "the store differs from a fresh one's after a refusal " << at;
+    EXPECT_EQ(refused.run(reads(round)), fresh.run(reads(round))) << "after a refusal " << at;
+    watchdog.answered("the statement again after a refusal " + at);
+    if (HasFailure() || !cut.refusal) break;
+    n += n < kEvery ? 1 : 1 + rng() % std::min(n + 1, cap);
+  }
+  EXPECT_GT(refusals, kEvery);
+}
+
 }  // namespace engine_dbs_refused_allocation_test
 }  // namespace tolvane::dbs
+
