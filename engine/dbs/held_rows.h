@@ -28,6 +28,8 @@
 #include <vector>
 
 #include "engine/err/result.h"
+#include "engine/sql/ast/order.h"
+#include "engine/sql/value/value.h"
 #include "engine/sql/fwd.h"
 
 namespace tolvane::dbs {

@@ -18,7 +18,9 @@
 #include "engine/util/log.h"
 
 namespace tolvane::dbs {
+// Named inside the anonymous namespace: the sources of a folder are compiled together.
 namespace {
+namespace iteration {
 
 constexpr std::string_view kTarget = "dbs::iterator";
 
@@ -47,6 +49,7 @@ sql::Value answer(std::vector<sql::Value>& results, std::optional<Explanation> e
   return sql::Value(std::move(out));
 }
 
+}  // namespace iteration
 }  // namespace
 
 Iterator Iterator::stage_copy() const {
@@ -81,14 +84,14 @@ Result<void> Iterator::iterate(const Frame& frame, const IterationStatement& stm
   std::vector<Iterable> items = std::move(iterables);
   iterables.clear();
   for (Iterable& item : items) {
-    if (!TRY(runs_in_stage(item, ctx))) continue;
+    if (!TRY(iteration::runs_in_stage(item, ctx))) continue;
     TRY(processor.process(frame.with(deeper), stm, std::move(item)));
   }
   return {};
 }
 
 Result<sql::Value> Iterator::output(const Frame& caller, const IterationStatement& stm) {
-  if (log::enabled(log::Level::Trace)) log::trace(kTarget, "Iterating: {}", stm.text());
+  if (log::enabled(log::Level::Trace)) log::trace(iteration::kTarget, "Iterating: {}", stm.text());
   // The iteration reads no current document: the records it processes are the documents.
   const Frame frame = caller.with_doc(nullptr);
   const Context& ctx = frame.ctx();
@@ -106,7 +109,7 @@ Result<sql::Value> Iterator::output(const Frame& caller, const IterationStatemen
   }
   auto [iterate_records, explanation] =
       TRY(Explanation::build(ctx, select != nullptr ? select->explain : std::nullopt, iterables));
-  if (!iterate_records) return answer(results, std::move(explanation));
+  if (!iterate_records) return iteration::answer(results, std::move(explanation));
 
   // Only the statement that owns the planner walks its stages: a statement nested in one of its
   // records (a subquery of the WHERE, say) runs under the stage it finds.
@@ -182,7 +185,7 @@ Result<sql::Value> Iterator::output(const Frame& caller, const IterationStatemen
   } else if (select != nullptr && select->fetch) {
     TRY(output_fetch(frame, *select->fetch));
   }
-  return answer(results, std::move(explanation));
+  return iteration::answer(results, std::move(explanation));
 }
 
 Result<void> Iterator::hand_on_held() {

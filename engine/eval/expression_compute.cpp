@@ -28,7 +28,9 @@
 #include "engine/sql/value_ops/operate.h"
 
 namespace tolvane::eval {
+// Named inside the anonymous namespace: the sources of a folder are compiled together.
 namespace {
+namespace binary_ops {
 
 using namespace sql;  // the operators and value operations this dispatch names
 using Op = Operator;
@@ -312,9 +314,12 @@ Result<Value> knn_binary(const Expression& expr, const Expression::Binary& e, co
   return Value(TRY(executor->record_in_knn(frame, *doc->rid, expr)));
 }
 
+}  // namespace binary_ops
 }  // namespace
 
-Result<Value> expression_compute(const Expression& expr, const dbs::Frame& frame) {
+Result<sql::Value> expression_compute(const sql::Expression& expr, const dbs::Frame& frame) {
+  using namespace sql;
+  using namespace binary_ops;
   if (const auto* u = std::get_if<Expression::Unary>(&expr)) return unary(*u, frame);
   const auto& b = std::get<Expression::Binary>(expr);
   if (std::holds_alternative<Op::Matches>(b.o)) return matches_compute(expr, b, frame);

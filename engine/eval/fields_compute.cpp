@@ -28,7 +28,9 @@
 #include "engine/syn/frame/entries.h"
 
 namespace tolvane::eval {
+// Named inside the anonymous namespace: the sources of a folder are compiled together.
 namespace {
+namespace projection {
 
 using namespace sql;  // the syntax-tree types a projection walks
 
@@ -180,9 +182,12 @@ Result<void> Projection::computed_name(const Function& call, const std::vector<V
   return set(name, std::move(r));
 }
 
+}  // namespace projection
 }  // namespace
 
-Result<Value> fields_compute(const Fields& fields, const dbs::Frame& caller, bool group) {
+Result<sql::Value> fields_compute(const sql::Fields& fields, const dbs::Frame& caller, bool group) {
+  using namespace sql;
+  using namespace projection;
   const CurrentDoc none = CurrentDoc::owned(Value());
   const CurrentDoc& current = caller.doc() != nullptr ? *caller.doc() : none;
   const dbs::Options futures = caller.opt().with_futures(true);

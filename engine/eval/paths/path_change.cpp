@@ -13,7 +13,9 @@
 #include "engine/sql/value_ops/array_uniq.h"
 
 namespace tolvane::eval {
+// Named inside the anonymous namespace: the sources of a folder are compiled together.
 namespace {
+namespace change_ops {
 
 using namespace sql;  // the numbers and arrays the changes combine
 
@@ -34,10 +36,13 @@ Value one_element(Value v) {
   return Value(std::move(a));
 }
 
+}  // namespace change_ops
 }  // namespace
 
 Result<void> value_increment(sql::Value& target, const dbs::Frame& frame, std::span<const sql::Part> path,
                              sql::Value operand) {
+  using namespace sql;
+  using namespace change_ops;
   Value current = TRY(value_get(target, frame.with_doc(nullptr), path));
   const auto* v_num = std::get_if<Number>(&operand.variant());
   if (const auto* c = std::get_if<Number>(&current.variant())) {
@@ -61,6 +66,8 @@ Result<void> value_increment(sql::Value& target, const dbs::Frame& frame, std::s
 
 Result<void> value_decrement(sql::Value& target, const dbs::Frame& frame, std::span<const sql::Part> path,
                              sql::Value operand) {
+  using namespace sql;
+  using namespace change_ops;
   Value current = TRY(value_get(target, frame.with_doc(nullptr), path));
   const auto* v_num = std::get_if<Number>(&operand.variant());
   if (const auto* c = std::get_if<Number>(&current.variant())) {
@@ -83,6 +90,8 @@ Result<void> value_decrement(sql::Value& target, const dbs::Frame& frame, std::s
 
 Result<void> value_extend(sql::Value& target, const dbs::Frame& frame, std::span<const sql::Part> path,
                           sql::Value operand) {
+  using namespace sql;
+  using namespace change_ops;
   Value current = TRY(value_get(target, frame.with_doc(nullptr), path));
   if (auto* c = std::get_if<Array>(&current.variant())) {
     return value_set(target, frame, path, Value(array_uniq(array_added(std::move(*c), std::move(operand)))));

@@ -12,7 +12,9 @@
 #include "engine/sql/value_ops/path_walk.h"
 
 namespace tolvane::eval {
+// Named inside the anonymous namespace: the sources of a folder are compiled together.
 namespace {
+namespace del_walk {
 
 using namespace sql;  // the values and parts a path walk meets
 using namespace sql::path_detail;
@@ -147,10 +149,11 @@ class Deleter {
   dbs::Frame frame_;
 };
 
+}  // namespace del_walk
 }  // namespace
 
 Result<void> value_del(sql::Value& target, const dbs::Frame& frame, std::span<const sql::Part> path) {
-  return Deleter(frame).del(target, path);
+  return del_walk::Deleter(frame).del(target, path);
 }
 
 }  // namespace tolvane::eval

@@ -12,7 +12,9 @@
 #include "engine/sql/value_ops/path_walk.h"
 
 namespace tolvane::eval {
+// Named inside the anonymous namespace: the sources of a folder are compiled together.
 namespace {
+namespace fetch_walk {
 
 using namespace sql;  // the values and parts a path walk meets
 using namespace sql::path_detail;
@@ -124,10 +126,11 @@ class Fetcher {
   dbs::Frame frame_;
 };
 
+}  // namespace fetch_walk
 }  // namespace
 
 Result<void> value_fetch(sql::Value& target, const dbs::Frame& frame, std::span<const sql::Part> path) {
-  return Fetcher(frame).fetch(target, path);
+  return fetch_walk::Fetcher(frame).fetch(target, path);
 }
 
 }  // namespace tolvane::eval

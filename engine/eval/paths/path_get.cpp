@@ -23,7 +23,9 @@
 #include "engine/sql/value_ops/path_walk.h"
 
 namespace tolvane::eval {
+// Named inside the anonymous namespace: the sources of a folder are compiled together.
 namespace {
+namespace get_walk {
 
 using namespace sql;  // the values and parts a path read walks
 using namespace sql::path_detail;
@@ -230,10 +232,11 @@ class Reader {
   dbs::Frame frame_;
 };
 
+}  // namespace get_walk
 }  // namespace
 
 Result<sql::Value> value_get(const sql::Value& value, const dbs::Frame& frame, std::span<const sql::Part> path) {
-  return Reader(frame).get(value, frame.doc(), path);
+  return get_walk::Reader(frame).get(value, frame.doc(), path);
 }
 
 }  // namespace tolvane::eval

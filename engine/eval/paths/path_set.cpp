@@ -10,7 +10,9 @@
 #include "engine/sql/value_ops/path_walk.h"
 
 namespace tolvane::eval {
+// Named inside the anonymous namespace: the sources of a folder are compiled together.
 namespace {
+namespace set_walk {
 
 using namespace sql;  // the values and parts a path walk meets
 using namespace sql::path_detail;
@@ -132,10 +134,11 @@ class Writer {
   dbs::Frame frame_;
 };
 
+}  // namespace set_walk
 }  // namespace
 
 Result<void> value_set(sql::Value& target, const dbs::Frame& frame, std::span<const sql::Part> path, sql::Value v) {
-  return Writer(frame).set(target, path, std::move(v));
+  return set_walk::Writer(frame).set(target, path, std::move(v));
 }
 
 }  // namespace tolvane::eval

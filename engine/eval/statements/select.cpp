@@ -21,7 +21,9 @@
 #include "engine/sql/value/mock_iter.h"
 
 namespace tolvane::eval {
+// Named inside the anonymous namespace: the sources of a folder are compiled together.
 namespace {
+namespace select_targets {
 
 using namespace sql;  // the targets a SELECT turns into work items
 
@@ -99,9 +101,13 @@ class Targets {
   const dbs::Frame& frame_;
 };
 
+}  // namespace select_targets
 }  // namespace
 
-Result<Value> select_compute(const SelectStatement& s, const dbs::Frame& caller, dbs::DocumentPipeline& pipeline) {
+Result<sql::Value> select_compute(const sql::SelectStatement& s, const dbs::Frame& caller,
+                                  dbs::DocumentPipeline& pipeline) {
+  using namespace sql;
+  using namespace select_targets;
   TRY(check_selection(caller.opt()));
   dbs::Iterator it(pipeline);
   const dbs::IterationStatement stm(s);
@@ -129,7 +135,9 @@ Result<Value> select_compute(const SelectStatement& s, const dbs::Frame& caller,
   return only_output(std::move(out), s.only, OnlyRule::AtMostOne);
 }
 
-Result<Value> statement_compute(const SelectStatement& s, const dbs::Frame& frame) {
+Result<sql::Value> statement_compute(const sql::SelectStatement& s, const dbs::Frame& frame) {
+  using namespace sql;
+  using namespace select_targets;
   if (s.stored_form) {
     TRY(check_selection(frame.opt()));
     if (auto stored = TRY(select_stored_records(s, frame))) return std::move(*stored);

@@ -12,7 +12,9 @@
 #include "engine/syn/lex/space.h"
 
 namespace tolvane::syn {
+// Named inside the anonymous namespace: the sources of a folder are compiled together.
 namespace {
+namespace field_clauses {
 
 constexpr std::string_view kFieldClauses = "one of FLEX(IBLE), TYPE, VALUE, ASSERT, DEFAULT, or COMMENT";
 
@@ -22,6 +24,7 @@ Outcome<sql::Value> expression_clause(Input in, std::string_view keyword) {
   return cut(binary_expression(at));
 }
 
+}  // namespace field_clauses
 }  // namespace
 
 Outcome<sql::DefineFieldStatement> define_field(Input in) {
@@ -48,9 +51,9 @@ Outcome<sql::DefineFieldStatement> define_field(Input in) {
     (void)head;
     return cut(kind_descriptor(at2));
   };
-  auto value = [](Input i) { return expression_clause(i, "VALUE"); };
-  auto assert_ = [](Input i) { return expression_clause(i, "ASSERT"); };
-  auto default_ = [](Input i) { return expression_clause(i, "DEFAULT"); };
+  auto value = [](Input i) { return field_clauses::expression_clause(i, "VALUE"); };
+  auto assert_ = [](Input i) { return field_clauses::expression_clause(i, "ASSERT"); };
+  auto default_ = [](Input i) { return field_clauses::expression_clause(i, "DEFAULT"); };
   auto comment = [](Input i) { return comment_clause(i, false); };
   auto permissions = [](Input i) -> Outcome<sql::Permissions> {
     auto [at2, lead] = PARSE(required_space(i));
@@ -67,7 +70,7 @@ Outcome<sql::DefineFieldStatement> define_field(Input in) {
          loop.take(permissions, [&](sql::Permissions p) { out.permissions = std::move(p); })) {
   }
   if (loop.fault) return pass(std::move(*loop.fault));
-  auto [rest, end] = PARSE(cut(definition_end(loop.pos, kFieldClauses)));
+  auto [rest, end] = PARSE(cut(definition_end(loop.pos, field_clauses::kFieldClauses)));
   (void)end;
   return success(rest, std::move(out));
 }

@@ -13,7 +13,9 @@
 #include "engine/syn/lex/space.h"
 
 namespace tolvane::syn {
+// Named inside the anonymous namespace: the sources of a folder are compiled together.
 namespace {
+namespace scope_clauses {
 
 Outcome<sql::Value> expression_clause(Input in, std::string_view keyword) {
   auto [at, head] = PARSE(clause_keyword(in, keyword));
@@ -21,6 +23,7 @@ Outcome<sql::Value> expression_clause(Input in, std::string_view keyword) {
   return cut(binary_expression(at));
 }
 
+}  // namespace scope_clauses
 }  // namespace
 
 Outcome<sql::DefineScopeStatement> define_scope(Input in) {
@@ -36,8 +39,8 @@ Outcome<sql::DefineScopeStatement> define_scope(Input in) {
     (void)head;
     return cut(duration_literal(at2));
   };
-  auto signup = [](Input i) { return expression_clause(i, "SIGNUP"); };
-  auto signin = [](Input i) { return expression_clause(i, "SIGNIN"); };
+  auto signup = [](Input i) { return scope_clauses::expression_clause(i, "SIGNUP"); };
+  auto signin = [](Input i) { return scope_clauses::expression_clause(i, "SIGNIN"); };
   auto comment = [](Input i) { return comment_clause(i, true); };
   ClauseLoop loop{pos, std::nullopt};
   while (loop.take(session, [&](sql::Duration d) { out.session = d; }) ||

@@ -24,7 +24,9 @@
 #include "engine/syn/literal/number_literal.h"
 
 namespace tolvane::syn {
+// Named inside the anonymous namespace: the sources of a folder are compiled together.
 namespace {
+namespace index_kind_parts {
 
 constexpr std::uint32_t kDefaultOrder = 100;
 constexpr std::uint32_t kDefaultCache = 100;
@@ -190,9 +192,12 @@ Outcome<sql::Scoring> bm25_with_parameters(Input in) {
   return success_assigned(close->rest, sql::Scoring{sql::Scoring::Bm{k1, bv}});
 }
 
+}  // namespace index_kind_parts
 }  // namespace
 
-Outcome<sql::Index> index_kind(Input in) { return alt(in, unique_kind, search_kind, mtree_kind); }
+Outcome<sql::Index> index_kind(Input in) {
+  return alt(in, index_kind_parts::unique_kind, index_kind_parts::search_kind, index_kind_parts::mtree_kind);
+}
 
 Outcome<sql::Idioms> index_columns(Input in) {
   auto [rest, idioms] = PARSE(separated_list1(in, local_idiom, comma_sep));
@@ -208,35 +213,36 @@ Outcome<sql::Scoring> scoring_clause(Input in) {
   auto bm25 = [](Input i) -> Outcome<sql::Scoring> {
     auto [rest, kw] = PARSE(word_no_case(i, "BM25"));
     (void)kw;
-    return success_assigned(rest, sql::Scoring{sql::Scoring::Bm{kDefaultK1, kDefaultB}});
+    return success_assigned(rest,
+                            sql::Scoring{sql::Scoring::Bm{index_kind_parts::kDefaultK1, index_kind_parts::kDefaultB}});
   };
-  return alt(in, vs, bm25_with_parameters, bm25);
+  return alt(in, vs, index_kind_parts::bm25_with_parameters, bm25);
 }
 
 Outcome<float> float32_number(Input in) {
   std::size_t n = 0;
   if (n < in.size() && (in[n] == '+' || in[n] == '-')) ++n;
-  const std::size_t whole = digits_at(in, n);
+  const std::size_t whole = index_kind_parts::digits_at(in, n);
   if (whole > 0) {
     n += whole;
     if (n < in.size() && in[n] == '.') {
       ++n;
-      n += digits_at(in, n);
+      n += index_kind_parts::digits_at(in, n);
     }
   } else {
     if (n >= in.size() || in[n] != '.') return plain(in.substr(n));
-    const std::size_t frac = digits_at(in, n + 1);
+    const std::size_t frac = index_kind_parts::digits_at(in, n + 1);
     if (frac == 0) return plain(in.substr(n + 1));
     n += 1 + frac;
   }
   if (n < in.size() && (in[n] == 'e' || in[n] == 'E')) {
     ++n;
     if (n < in.size() && (in[n] == '+' || in[n] == '-')) ++n;
-    const std::size_t exp = digits_at(in, n);
+    const std::size_t exp = index_kind_parts::digits_at(in, n);
     if (exp == 0) return failure(ParseError::Plain{in.substr(n)});
     n += exp;
   }
-  return success(in.substr(n), nearest_float(in.substr(0, n)));
+  return success(in.substr(n), index_kind_parts::nearest_float(in.substr(0, n)));
 }
 
 Outcome<sql::Distance> mtree_distance(Input in) {
@@ -262,7 +268,7 @@ Outcome<sql::VectorType> vector_type_keyword(Input in) {
 }
 
 Outcome<std::uint32_t> keyword_number(Input in, std::string_view keyword) {
-  auto [at, h] = PARSE(keyword_then_space(optional_space(in), keyword));
+  auto [at, h] = PARSE(index_kind_parts::keyword_then_space(optional_space(in), keyword));
   (void)h;
   return cut(unsigned_integer32(at));
 }

@@ -17,7 +17,9 @@
 #include "engine/syn/literal/thing_literal.h"
 
 namespace tolvane::syn {
+// Named inside the anonymous namespace: the sources of a folder are compiled together.
 namespace {
+namespace array_forms {
 
 constexpr QuotedForm kSingle = single_quoted_form("r'");
 constexpr QuotedForm kDouble = double_quoted_form("r\"");
@@ -47,6 +49,7 @@ Outcome<sql::Tables> table_group(Input in) {
   return success(close->rest, std::move(tables));
 }
 
+}  // namespace array_forms
 }  // namespace
 
 Outcome<sql::Array> array_literal_of(Input in, ValueRule element) {
@@ -84,9 +87,9 @@ Outcome<std::vector<sql::Value>> json_array_of(Input in, ValueRule element) {
 Outcome<std::vector<sql::Value>> json_array(Input in) { return json_array_of(in, json_value); }
 
 Outcome<sql::Edges> edges_literal(Input in) {
-  auto [after_from, from] = PARSE(expect_as("a thing", prefixed_record_id(in)));
+  auto [after_from, from] = PARSE(expect_as("a thing", array_forms::prefixed_record_id(in)));
   auto [after_dir, dir] = PARSE(direction(after_from));
-  auto [rest, what] = PARSE(alt(after_dir, any_table, one_table, table_group));
+  auto [rest, what] = PARSE(alt(after_dir, array_forms::any_table, array_forms::one_table, array_forms::table_group));
   return success(rest, sql::Edges{dir, std::move(from), std::move(what)});
 }
 

@@ -5,7 +5,9 @@
 #include "engine/syn/frame/grammar.h"
 
 namespace tolvane::syn {
+// Named inside the anonymous namespace: the sources of a folder are compiled together.
 namespace {
+namespace datetime_forms {
 
 constexpr QuotedForm kSingle = single_quoted_form("d'");
 constexpr QuotedForm kDouble = double_quoted_form("d\"");
@@ -38,17 +40,23 @@ Outcome<sql::Datetime> from_text_result(Input in, const sql::DtResult<sql::Datet
   return success(in.substr(r->end), r->value);
 }
 
+}  // namespace datetime_forms
 }  // namespace
 
-Outcome<sql::Datetime> datetime_raw(Input in) { return from_text_result(in, sql::datetime_text_with_time(in, 0)); }
+Outcome<sql::Datetime> datetime_raw(Input in) {
+  return datetime_forms::from_text_result(in, sql::datetime_text_with_time(in, 0));
+}
 
-Outcome<sql::Datetime> datetime_text(Input in) { return from_text_result(in, sql::datetime_text(in, 0)); }
+Outcome<sql::Datetime> datetime_text(Input in) {
+  return datetime_forms::from_text_result(in, sql::datetime_text(in, 0));
+}
 
 Outcome<sql::Datetime> quoted_datetime(Input in, const QuotedForm& form) { return quoted_value(in, form, datetime_raw); }
 
 Outcome<sql::Datetime> datetime_literal(Input in) {
   return alt(
-      in, [](Input i) { return quoted_datetime(i, kSingle); }, [](Input i) { return quoted_datetime(i, kDouble); });
+      in, [](Input i) { return quoted_datetime(i, datetime_forms::kSingle); },
+      [](Input i) { return quoted_datetime(i, datetime_forms::kDouble); });
 }
 
 }  // namespace tolvane::syn

@@ -14,7 +14,9 @@
 #include "engine/syn/lex/space.h"
 
 namespace tolvane::syn {
+// Named inside the anonymous namespace: the sources of a folder are compiled together.
 namespace {
+namespace geometry_forms {
 
 using sql::geo::Line;
 using sql::geo::Point;
@@ -201,6 +203,7 @@ Outcome<double> special_coordinate(Input in) {
   return plain(in);
 }
 
+}  // namespace geometry_forms
 }  // namespace
 
 Outcome<Unit> geo_key(Input in, std::string_view key) {
@@ -225,21 +228,21 @@ Outcome<double> coordinate(Input in) {
   std::size_t pos = 0;
   if (!in.empty() && (in[0] == '+' || in[0] == '-')) pos = 1;
   const std::size_t start = pos;
-  const std::size_t whole = digits_at(in, pos);
+  const std::size_t whole = geometry_forms::digits_at(in, pos);
   pos += whole;
   std::size_t fraction = 0;
   if (pos < in.size() && in[pos] == '.') {
-    fraction = digits_at(in, pos + 1);
+    fraction = geometry_forms::digits_at(in, pos + 1);
     if (whole > 0 || fraction > 0) pos += 1 + fraction;
   }
   if (whole == 0 && fraction == 0) {
-    if (start == 0) return special_coordinate(in);
+    if (start == 0) return geometry_forms::special_coordinate(in);
     return plain(in);
   }
   if (pos < in.size() && (in[pos] == 'e' || in[pos] == 'E')) {
     std::size_t exp = pos + 1;
     if (exp < in.size() && (in[exp] == '+' || in[exp] == '-')) ++exp;
-    const std::size_t exp_digits = digits_at(in, exp);
+    const std::size_t exp_digits = geometry_forms::digits_at(in, exp);
     if (exp_digits == 0) return failure(ParseError::Plain{in.substr(exp)});
     pos = exp + exp_digits;
   }
@@ -260,7 +263,7 @@ Outcome<double> coordinate(Input in) {
   return success(in.substr(pos), value);
 }
 
-Outcome<Point> point_coordinates(Input in) {
+Outcome<sql::geo::Point> point_coordinates(Input in) {
   if (!in.starts_with('[')) return plain(in);
   auto [after_x, x] = PARSE(coordinate(optional_space(in.substr(1))));
   Input at = optional_space(after_x);
@@ -268,40 +271,42 @@ Outcome<Point> point_coordinates(Input in) {
   auto [after_y, y] = PARSE(coordinate(optional_space(at.substr(1))));
   at = optional_space(after_y);
   if (!at.starts_with(']')) return plain(at);
-  return success(at.substr(1), Point{x, y});
+  return success(at.substr(1), sql::geo::Point{x, y});
 }
 
-Outcome<Line> line_coordinates(Input in) {
-  auto item = [](Input i) -> Outcome<Point> {
+Outcome<sql::geo::Line> line_coordinates(Input in) {
+  auto item = [](Input i) -> Outcome<sql::geo::Point> {
     auto [rest, p] = PARSE(point_coordinates(i));
     return success(optional_space(rest), p);
   };
-  auto [rest, points] = PARSE(bracketed_list(in, item));
-  return success(rest, Line{std::move(points)});
+  auto [rest, points] = PARSE(geometry_forms::bracketed_list(in, item));
+  return success(rest, sql::geo::Line{std::move(points)});
 }
 
-Outcome<Line> line_coords_item(Input in) {
+Outcome<sql::geo::Line> line_coords_item(Input in) {
   auto [rest, line] = PARSE(line_coordinates(in));
   return success(optional_space(rest), std::move(line));
 }
 
-Outcome<Polygon> polygon_coordinates(Input in) {
-  auto [rest, rings] = PARSE(bracketed_list(in, line_coords_item, true));
-  Polygon p;
+Outcome<sql::geo::Polygon> polygon_coordinates(Input in) {
+  auto [rest, rings] = PARSE(geometry_forms::bracketed_list(in, line_coords_item, true));
+  sql::geo::Polygon p;
   p.exterior = std::move(rings.front());
   for (std::size_t i = 1; i < rings.size(); ++i) p.interiors.push_back(std::move(rings[i]));
   return success(rest, std::move(p));
 }
 
-Outcome<Polygon> polygon_coords_item(Input in) {
+Outcome<sql::geo::Polygon> polygon_coords_item(Input in) {
   auto [rest, polygon] = PARSE(polygon_coordinates(in));
   return success(optional_space(rest), std::move(polygon));
 }
 
-Outcome<sql::Geometry> multipolygon_object(Input in) { return typed_object(in, "MultiPolygon", multipolygon_content); }
+Outcome<sql::Geometry> multipolygon_object(Input in) {
+  return geometry_forms::typed_object(in, "MultiPolygon", geometry_forms::multipolygon_content);
+}
 
 Outcome<sql::Geometry> geometry_literal(Input in) {
-  return with_depth(in, [](Input i) { return alt(i, bare_point, object_form); });
+  return with_depth(in, [](Input i) { return alt(i, geometry_forms::bare_point, geometry_forms::object_form); });
 }
 
 }  // namespace tolvane::syn

@@ -12,7 +12,9 @@
 #include "engine/syn/lex/literal_ending.h"
 
 namespace tolvane::syn {
+// Named inside the anonymous namespace: the sources of a folder are compiled together.
 namespace {
+namespace number_forms {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -130,41 +132,42 @@ enum class Suffix : std::uint8_t { None, Float, Decimal };
 constexpr std::array<ChoiceRow<int>, 2> kSuffixes = {{{"f", 1}, {"dec", 2}}};
 constexpr std::array<ChoiceRow<int>, 2> kSigns = {{{"-", 0}, {"+", 1}}};
 
+}  // namespace number_forms
 }  // namespace
 
-Outcome<int> number_suffix(Input in) { return tag_choice<int>(in, kSuffixes); }
+Outcome<int> number_suffix(Input in) { return tag_choice<int>(in, number_forms::kSuffixes); }
 
-Outcome<int> number_sign(Input in) { return tag_choice<int>(in, kSigns); }
+Outcome<int> number_sign(Input in) { return tag_choice<int>(in, number_forms::kSigns); }
 
 Outcome<sql::Number> number_literal(Input in) {
-  auto [after_text, shape] = PARSE(number_shape(in));
+  auto [after_text, shape] = PARSE(number_forms::number_shape(in));
   const Input text = in.substr(0, shape.length);
-  Suffix suffix = Suffix::None;
+  number_forms::Suffix suffix = number_forms::Suffix::None;
   Input rest = after_text;
   if (auto s = number_suffix(rest); s.has_value()) {
-    suffix = s->value == 1 ? Suffix::Float : Suffix::Decimal;
+    suffix = s->value == 1 ? number_forms::Suffix::Float : number_forms::Suffix::Decimal;
     rest = s->rest;
   }
   auto ending = number_ending(rest);
   if (!ending.has_value()) return pass(std::move(ending).error());
 
-  if (suffix == Suffix::Decimal) {
+  if (suffix == number_forms::Suffix::Decimal) {
     auto d = shape.exponent ? sql::Decimal::from_scientific(text) : sql::Decimal::from_str(text);
     if (!d.has_value()) return failure(ParseError::BadDecimal{text, d.error()});
     return success(rest, sql::Number(*d));
   }
-  if (suffix == Suffix::Float || shape.fractional || shape.exponent) {
-    auto f = to_f64(text);
+  if (suffix == number_forms::Suffix::Float || shape.fractional || shape.exponent) {
+    auto f = number_forms::to_f64(text);
     if (!f.has_value()) return failure(ParseError::BadFloat{text, f.error()});
     return success(rest, sql::Number(*f));
   }
-  auto i = to_i64(text);
+  auto i = number_forms::to_i64(text);
   if (!i.has_value()) return failure(ParseError::BadInteger{text, i.error()});
   return success(rest, sql::Number(*i));
 }
 
 Outcome<std::uint64_t> unsigned_integer(Input in) {
-  const std::size_t n = digits_from(in, 0);
+  const std::size_t n = number_forms::digits_from(in, 0);
   if (n == 0) return plain(in);
   std::uint64_t v = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -178,9 +181,9 @@ Outcome<std::uint64_t> unsigned_integer(Input in) {
 Outcome<std::int64_t> signed_integer(Input in) {
   // The sign stays in the text handed to to_i64, so the most negative value is reachable.
   const std::size_t at = number_sign(in).has_value() ? 1 : 0;
-  const std::size_t n = digits_from(in, at);
+  const std::size_t n = number_forms::digits_from(in, at);
   if (n == 0) return plain(in);
-  auto v = to_i64(in.substr(0, at + n));
+  auto v = number_forms::to_i64(in.substr(0, at + n));
   if (!v.has_value()) return plain(in);
   return success(in.substr(at + n), *v);
 }

@@ -15,7 +15,9 @@
 #include "engine/syn/literal/number_literal.h"
 
 namespace tolvane::syn {
+// Named inside the anonymous namespace: the sources of a folder are compiled together.
 namespace {
+namespace thing_forms_parts {
 
 constexpr QuotedForm kSingle = single_quoted_form("r'");
 constexpr QuotedForm kDouble = double_quoted_form("r\"");
@@ -57,17 +59,20 @@ Outcome<sql::Id> array_key(Input in) {
   return id_success(rest, std::move(array));
 }
 
+}  // namespace thing_forms_parts
 }  // namespace
 
 Outcome<sql::Id> record_id_key(Input in) {
-  return alt(in, integer_key, plus_ident_key, dash_ident_key, object_key, array_key);
+  return alt(in, thing_forms_parts::integer_key, thing_forms_parts::plus_ident_key, thing_forms_parts::dash_ident_key,
+             thing_forms_parts::object_key, thing_forms_parts::array_key);
 }
 
 Outcome<sql::Id> id_generator(Input in) {
   static constexpr std::array<ChoiceRow<sql::Gen>, 3> kGenerators = {
       {{"rand()", sql::Gen::Rand}, {"ulid()", sql::Gen::Ulid}, {"uuid()", sql::Gen::Uuid}}};
   // Generator words first, in exact case; anything else is a literal key.
-  if (auto gen = tag_choice<sql::Gen>(in, kGenerators); gen.has_value()) return id_success(gen->rest, gen->value);
+  if (auto gen = tag_choice<sql::Gen>(in, kGenerators); gen.has_value())
+    return thing_forms_parts::id_success(gen->rest, gen->value);
   return record_id_key(in);
 }
 
@@ -88,8 +93,8 @@ Outcome<sql::Thing> quoted_record_id(Input in, const QuotedForm& form) {
 
 Outcome<sql::Thing> thing_forms(Input in) {
   return alt(
-      in, record_id, [](Input i) { return quoted_record_id(i, kSingle); },
-      [](Input i) { return quoted_record_id(i, kDouble); });
+      in, record_id, [](Input i) { return quoted_record_id(i, thing_forms_parts::kSingle); },
+      [](Input i) { return quoted_record_id(i, thing_forms_parts::kDouble); });
 }
 
 Outcome<sql::Thing> thing_literal(Input in) { return expect_as("a thing", thing_forms(in)); }

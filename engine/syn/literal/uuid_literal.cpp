@@ -5,11 +5,14 @@
 #include "engine/syn/frame/combinators.h"
 
 namespace tolvane::syn {
+// Named inside the anonymous namespace: the sources of a folder are compiled together.
 namespace {
+namespace uuid_forms {
 
 constexpr QuotedForm kSingle = single_quoted_form("u'");
 constexpr QuotedForm kDouble = double_quoted_form("u\"");
 
+}  // namespace uuid_forms
 }  // namespace
 
 Outcome<sql::Uuid> uuid_raw(Input in) {
@@ -22,7 +25,8 @@ Outcome<sql::Uuid> quoted_uuid(Input in, const QuotedForm& form) { return quoted
 
 Outcome<sql::Uuid> uuid_literal(Input in) {
   return alt(
-      in, [](Input i) { return quoted_uuid(i, kSingle); }, [](Input i) { return quoted_uuid(i, kDouble); });
+      in, [](Input i) { return quoted_uuid(i, uuid_forms::kSingle); },
+      [](Input i) { return quoted_uuid(i, uuid_forms::kDouble); });
 }
 
 }  // namespace tolvane::syn
