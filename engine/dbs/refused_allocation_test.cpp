@@ -207,6 +207,14 @@ class Store {
   std::optional<NotificationReceiver> notifications_;
 };
 
+// The two stores a refusal test compares: one that meets the refusals, one that never does.
+struct RefusedAndFresh {
+  test::TempDir dir;
+  kvs::NodeId node = sql::uuid_v4();
+  Store refused{dir, "refused", node};
+  Store fresh{dir, "fresh", node};
+};
+
 // Every tree of each full-text index of the corpus proves sound as ANALYZE counts it; an index
 // not defined yet, or removed, answers that it does not exist.
 void expect_sound_indexes(Store& store, const std::string& after,
@@ -219,7 +227,6 @@ void expect_sound_indexes(Store& store, const std::string& after,
         << query << " after " << after << "\n" << answer;
   }
 }
-
 
 // Whether two dumps hold the same keys with the same values; keys and values holding a live
 // query's id (new in each store) only need the same sizes.
@@ -240,10 +247,9 @@ TEST(RefusedAllocation, EveryRefusalLeavesTheStoreAsItWasAndTheNextStatementAnsw
   const std::uint64_t seed = env_number("TOLVANE_REFUSAL_SEED", std::random_device{}());
   SCOPED_TRACE("TOLVANE_REFUSAL_SEED=" + std::to_string(seed));
   std::mt19937_64 rng(seed);
-  test::TempDir dir;
-  const kvs::NodeId node = sql::uuid_v4();
-  Store refused(dir, "refused", node);  // meets the refusals
-  Store fresh(dir, "fresh", node);      // never does
+  RefusedAndFresh stores;
+  Store& refused = stores.refused;
+  Store& fresh = stores.fresh;
   test::Watchdog watchdog;
   bool live_seen = false;
   std::uint64_t refusals = 0;
@@ -387,8 +393,6 @@ TEST(RefusedAllocation, ALiveQueryThatCannotBeJudgedIsToldItMissedTheChange) {
   EXPECT_GE(told, 1u);
 }
 
-
-
 // The keys and values of `all` but those whose keys hold `part` (an index's).
 std::vector<kvs::KeyVal> without_keys_holding(const std::vector<kvs::KeyVal>& all, std::string_view part) {
   std::vector<kvs::KeyVal> out;
@@ -419,11 +423,10 @@ TEST(RefusedAllocation, RefusalsOnTheMidStatementWriteOutLeaveTheStoreAsItWas) {
   const std::uint64_t seed = env_number("TOLVANE_REFUSAL_SEED", std::random_device{}());
   SCOPED_TRACE("TOLVANE_REFUSAL_SEED=" + std::to_string(seed));
   std::mt19937_64 rng(seed);
-  test::TempDir dir;
-  const kvs::NodeId node = sql::uuid_v4();
-  Store refused(dir, "refused", node);        // meets the refusals
-  Store fresh(dir, "fresh", node);            // never does
-  Store unbudgeted(dir, "unbudgeted", node);  // writes its first round without a budget
+  RefusedAndFresh stores;
+  Store& refused = stores.refused;
+  Store& fresh = stores.fresh;
+  Store unbudgeted(stores.dir, "unbudgeted", stores.node);  // writes its first round without a budget
   std::string fill = "FOR $n IN [";
   for (int i = 1; i <= kRecords; ++i) fill += (i > 1 ? ", " : "") + std::to_string(i);
   fill += "] { CREATE type::thing('doc', $n) SET n = $n, k = 0, body = 'seed'; }";
@@ -547,4 +550,3 @@ TEST(RefusedAllocation, RefusalsOnTheMidStatementWriteOutLeaveTheStoreAsItWas) {
 
 }  // namespace engine_dbs_refused_allocation_test
 }  // namespace tolvane::dbs
-
