@@ -93,6 +93,37 @@ TEST(IdCondition, RecordsOtherThanTheOneNamedAreDroppedUnread) {
   }
 }
 
+// Past the first page of the scan: a page whose every pair the condition dropped is not the end
+// of the table.
+TEST(IdCondition, RecordsPastTheFirstPageAreFound) {
+  test::QueryStore store;
+  must(store, "CREATE |t:1..2500| SET n = 1 RETURN NONE; CREATE s:1 SET link = t:1001 RETURN NONE;"
+              "CREATE s:2 SET link = t:2500 RETURN NONE; CREATE s:3 SET link = t:999 RETURN NONE;");
+  struct Case {
+    const char* text;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"SELECT id FROM t WHERE id = t:1001", "[{ id: t:1001 }]\n"},
+      {"SELECT id FROM t WHERE id = t:999", "[{ id: t:999 }]\n"},
+      {"SELECT count() FROM t WHERE id = t:2400 GROUP ALL", "[{ count: 1 }]\n"},
+      {"SELECT VALUE id FROM t WHERE id = t:2400 LIMIT 1", "[t:2400]\n"},
+      {"SELECT VALUE id FROM t WHERE t:1001 = id", "[t:1001]\n"},
+      {"LET $x = t:1001; SELECT VALUE id FROM t WHERE id = $x", "NONE\n[t:1001]\n"},
+      {"SELECT VALUE (SELECT VALUE id FROM t WHERE id = $parent.link) FROM s", "[[t:1001], [t:2500], [t:999]]\n"},
+      {"SELECT VALUE id FROM t WHERE id = t:2501", "[]\n"},
+  };
+  for (const Case& c : cases) {
+    const Outcome got = run(store, c.text);
+    EXPECT_EQ(got.answers, c.answer) << c.text;
+    EXPECT_GT(got.dropped, 0u) << c.text;
+    const std::string block = std::string("BEGIN; CREATE w:1; ") + c.text + "; COMMIT;";
+    const Outcome in_block = run(store, block);
+    EXPECT_NE(in_block.answers.find(c.answer), std::string::npos) << block << " answered " << in_block.answers;
+    must(store, "DELETE w");
+  }
+}
+
 TEST(IdCondition, EveryRecordTakesThePipelineWhereSomethingNeedsIt) {
   test::QueryStore store;
   fill(store);

@@ -215,7 +215,8 @@ Result<void> scan_records_read_only(const Context& ctx, kvs::SharedTransaction& 
     }
     if (page_end) next = std::optional<kvs::RangeCursor>(kvs::RangeCursor{std::move(*page_end), page->end});
     if (!next && !undecodable) return fail(std::move(next).error());  // the store's own failure
-    if (records.empty() && passed == 0 && !undecodable) return {};
+    // A page may hold no record to hand on where the condition dropped every pair it visited:
+    // only the store's own end of the range ends the scan.
     if (passed > 0) unread->pass(passed);
     for (ProcessedRecord& record : records) {
       if (ctx.should_stop()) return {};
