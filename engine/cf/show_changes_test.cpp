@@ -134,6 +134,17 @@ TEST_F(ShowChangesTest, ASetPastWhatAStatementHoldsIsRefusedByNameAtOneMebibyte)
             std::vector<std::string>{"[{ changes: [{ update: { id: cam_a:301, v: 1 } }], versionstamp: 196608 }]"});
 }
 
+// A reader resumes from the counter of the last set it saw plus one; the versionstamp it was shown
+// is that counter times 65,536, past every set when given to SINCE.
+TEST_F(ShowChangesTest, AReaderResumesAfterTheCounterOfTheLastSetItSaw) {
+  run("CREATE cam_a:1 SET v = 1;");
+  run("CREATE cam_a:2 SET v = 2;");
+  EXPECT_EQ(sets_shown(run("SHOW CHANGES FOR TABLE cam_a SINCE 0;")), "1 at 65536, 1 at 131072");
+  EXPECT_EQ(run("SHOW CHANGES FOR TABLE cam_a SINCE 65536;"), std::vector<std::string>{"[]"});
+  EXPECT_EQ(sets_shown(run("SHOW CHANGES FOR TABLE cam_a SINCE 2;")), "1 at 131072");
+  EXPECT_EQ(run("SHOW CHANGES FOR TABLE cam_a SINCE 3;"), std::vector<std::string>{"[]"});
+}
+
 TEST_F(ShowChangesTest, NeedsASelectedDatabase) {
   iam::Session session;
   session.ns = "app";
