@@ -1,5 +1,6 @@
 #include "engine/dbs/database_import.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -85,6 +86,14 @@ std::optional<std::size_t> mark_before_a_statement(std::string_view text, const 
   return std::nullopt;
 }
 
+// Whether the line at `line_start` is read as a comment, or as space and comments: from it only
+// those lead to a statement or to the end of the file, which from a line of a quoted text (written
+// with its line breaks as they are) they never do.
+bool read_as_comment(std::string_view text, const std::vector<std::size_t>& starts, std::size_t line_start) {
+  const std::size_t after = text.size() - syn::optional_space(text.substr(line_start)).size();
+  return after == text.size() || std::ranges::binary_search(starts, after);
+}
+
 // The warning for a user the file defines with a password hash no sign-in will check (one of more
 // work than a new hash, as an earlier build took, or no hash the check reads): it imports as it
 // is, and that user cannot sign in until its password is defined again.
@@ -117,10 +126,19 @@ bool export_cut_short(std::string_view text) { return promises_end_mark(text) &&
 
 std::optional<std::string> export_mark_misplaced(std::string_view text) {
   if (!export_cut_short(text)) return std::nullopt;
+  // A file that parses tells which mark lines are read as comments; a line of a quoted text that
+  // reads as the mark is no mark. One that does not parse is judged by its lines alone.
+  std::vector<std::size_t> starts;
+  const bool parsed = [&] {
+    const syn::StoredDepth deep;
+    return syn::query_to_end_noting_starts(text, starts).has_value();
+  }();
   std::size_t number = 0;
   for (std::size_t at = 0; at < text.size();) {
+    const std::size_t line_start = at;
     const std::string_view line = next_line(text, at);
     ++number;
+    if (parsed && !read_as_comment(text, starts, line_start)) continue;
     if (line == kExportEndMark) {
       return "Line " + std::to_string(number) +
              ": statements follow the end mark of the export, so the file is not an export as written; nothing was "

@@ -35,6 +35,7 @@
 #include "engine/sql/value/error_payloads.h"
 #include "engine/sql/value_ops/path.h"
 #include "engine/sql/value_ops/array_uniq.h"
+#include "engine/sql/value_ops/compare.h"
 #include "engine/sql/value_ops/path_walk.h"
 #include "engine/util/box.h"
 
@@ -473,7 +474,7 @@ Result<sql::Array> hidden_merge_array(const dbs::Frame& frame, const MergeRules&
   const auto is_subsequence = [](std::span<const sql::Value> small, std::span<const sql::Value> big) {
     std::size_t k = 0;
     for (const sql::Value& v : big) {
-      if (k < small.size() && v == small[k]) ++k;
+      if (k < small.size() && sql::value_same(v, small[k])) ++k;
     }
     return k == small.size();
   };
@@ -484,7 +485,7 @@ Result<sql::Array> hidden_merge_array(const dbs::Frame& frame, const MergeRules&
     if (rules.keeps_last) {
       std::size_t k = c.size();
       for (std::size_t j = r.size(); j-- > 0 && k > 0;) {
-        if (r[j] == c[k - 1]) {
+        if (sql::value_same(r[j], c[k - 1])) {
           kept[j] = true;
           --k;
         }
@@ -492,7 +493,7 @@ Result<sql::Array> hidden_merge_array(const dbs::Frame& frame, const MergeRules&
     } else {
       std::size_t k = 0;
       for (std::size_t j = 0; j < r.size() && k < c.size(); ++j) {
-        if (r[j] == c[k]) {
+        if (sql::value_same(r[j], c[k])) {
           kept[j] = true;
           ++k;
         }
@@ -508,9 +509,9 @@ Result<sql::Array> hidden_merge_array(const dbs::Frame& frame, const MergeRules&
     return out;
   }
   std::size_t front = 0;
-  while (front < r.size() && front < c.size() && r[front] == c[front]) ++front;
+  while (front < r.size() && front < c.size() && sql::value_same(r[front], c[front])) ++front;
   std::size_t back = 0;
-  while (back < r.size() - front && back < c.size() - front && r[r.size() - 1 - back] == c[c.size() - 1 - back]) ++back;
+  while (back < r.size() - front && back < c.size() - front && sql::value_same(r[r.size() - 1 - back], c[c.size() - 1 - back])) ++back;
   const std::size_t r_end = r.size() - back;
   const std::size_t c_end = c.size() - back;
   const std::size_t end_point = back > 0 ? at[r_end] : stored.values.size();
@@ -528,7 +529,7 @@ Result<sql::Array> hidden_merge_array(const dbs::Frame& frame, const MergeRules&
     if (!rules.reorders) return std::nullopt;
     for (std::size_t j = front; j < r_end; ++j) {
       const HiddenTree* child = hidden_child(node.elements, at[j]);
-      if (carried[j] || child == nullptr || child->hidden || !(r[j] == v)) continue;
+      if (carried[j] || child == nullptr || child->hidden || !sql::value_same(r[j], v)) continue;
       carried[j] = true;
       return stored.values[at[j]];
     }
@@ -537,7 +538,7 @@ Result<sql::Array> hidden_merge_array(const dbs::Frame& frame, const MergeRules&
   const auto made = [&](const sql::Value& v) { return moved_here(v).value_or(v); };
   if (rm.size() == cm.size()) {
     for (std::size_t j = front; j < r_end; ++j) {
-      if (!(r[j] == c[j])) {
+      if (!sql::value_same(r[j], c[j])) {
         if (auto moved = moved_here(c[j])) {
           instead[at[j]] = std::move(*moved);
           continue;
@@ -550,13 +551,13 @@ Result<sql::Array> hidden_merge_array(const dbs::Frame& frame, const MergeRules&
   } else if (cm.size() < rm.size() && is_subsequence(cm, rm)) {
     std::size_t k = 0;
     for (std::size_t j = front; j < r_end; ++j) {
-      if (k < cm.size() && r[j] == cm[k]) ++k;
+      if (k < cm.size() && sql::value_same(r[j], cm[k])) ++k;
       else removed(j);
     }
   } else if (rm.size() < cm.size() && is_subsequence(rm, cm)) {
     std::size_t k = 0;
     for (std::size_t j = front; j < r_end; ++j) {
-      while (!(cm[k] == r[j])) before[at[j]].push_back(cm[k++]);
+      while (!sql::value_same(cm[k], r[j])) before[at[j]].push_back(cm[k++]);
       ++k;
     }
     for (; k < cm.size(); ++k) before[end_point].push_back(cm[k]);
@@ -612,7 +613,7 @@ Result<sql::Value> hidden_merge(const dbs::Frame& frame, const MergeRules& rules
                                 const HiddenTree* node, const sql::Value& stored, const sql::Value& readable,
                                 const sql::Value& changed) {
   if (node == nullptr) return changed;
-  if (changed == readable) return stored;
+  if (sql::value_same(changed, readable)) return stored;
   if (std::holds_alternative<sql::Value::None>(changed.variant())) {
     return hidden_residue(node, stored).value_or(sql::Value(sql::Value::None{}));
   }

@@ -11,6 +11,7 @@
 #include "engine/sql/ast/statements/define/table.h"
 #include "engine/sql/value/number.h"
 #include "engine/sql/value/value.h"
+#include "engine/sql/value_ops/compare.h"
 
 namespace tolvane::doc {
 namespace {
@@ -28,9 +29,9 @@ Result<std::string_view> table_of(const std::optional<sql::Thing>& id) {
 }
 
 // Whether two records differ in a field both hold at their top, of one plain kind in one and a
-// kind or plain value apart in the other: found so, they are unequal as the whole walk would find
-// them (it compares each field's kind, then a number as a number and a text as a text), and the
-// walk is spared. False says nothing: the walk decides.
+// kind or plain value apart in the other: found so, they differ as the whole walk would find them
+// (unequal numbers are never one stored number either), and the walk is spared. False says
+// nothing: the walk decides.
 bool differ_at_top(const sql::Value& a, const sql::Value& b) {
   const auto* oa = std::get_if<sql::Object>(&a.variant());
   const auto* ob = std::get_if<sql::Object>(&b.variant());
@@ -84,7 +85,8 @@ bool Document::changed() const {
   }
   // Two views of one value (nothing wrote the record) need no walk.
   const bool answer = &initial.value() != &current.value() &&
-                      (differ_at_top(initial.value(), current.value()) || !(initial.value() == current.value()));
+                      (differ_at_top(initial.value(), current.value()) ||
+                       sql::document_changed(initial.value(), current.value()));
   kept_change_ = KeptChange{initial.stamp(), current.stamp(), answer};
   return answer;
 }

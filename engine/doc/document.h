@@ -130,7 +130,7 @@ class Document {
 
   // ---- tests ----
   bool is_new() const;   // the record was not stored before this statement
-  bool changed() const;  // current differs from initial (value equality)
+  bool changed() const;  // current would not be stored as initial is (sql::document_changed)
 
   // ---- definitions of the record's table (need `id` and a selected namespace and database) ----
   // Created with its namespace and database on first use unless the options are strict; creating

@@ -37,11 +37,22 @@
 #include "engine/kvs/shared_transaction.h"
 #include "engine/sql/ast/statements/define/index.h"
 #include "engine/sql/ast/statements/define/table.h"
+#include "engine/sql/value_ops/compare.h"
 
 namespace tolvane::doc {
 namespace {
 
 using ColumnValues = std::optional<std::vector<sql::Value>>;
+
+// Entries are kept by what would be stored: a number turned into an equal one of another kind has
+// its entry keyed anew, as the record holding it now is.
+bool index_step_same(std::span<const sql::Value> a, std::span<const sql::Value> b) {
+  return std::ranges::equal(a, b, sql::value_same);
+}
+bool index_step_same(const ColumnValues& a, const ColumnValues& b) {
+  if (!a || !b) return !a && !b;
+  return index_step_same(std::span<const sql::Value>(*a), std::span<const sql::Value>(*b));
+}
 
 Result<ColumnValues> index_step_columns(const dbs::Frame& frame, const sql::DefineIndexStatement& ix,
                                         const DocumentVersion& version) {
@@ -70,7 +81,6 @@ struct EntryValues {
   std::span<const sql::Value> values() const {
     return in_place != nullptr ? std::span<const sql::Value>(in_place, 1) : std::span<const sql::Value>(computed);
   }
-  bool operator==(const EntryValues& other) const { return std::ranges::equal(values(), other.values()); }
 };
 using EntryColumns = std::optional<EntryValues>;
 
@@ -264,12 +274,14 @@ Result<void> index_step_change(const dbs::Frame& frame, const sql::DefineIndexSt
   if (index_step_plain(ix)) {
     EntryColumns old_values = old_version ? TRY(index_step_entry_columns(frame, ix, *old_version)) : std::nullopt;
     EntryColumns new_values = new_version ? TRY(index_step_entry_columns(frame, ix, *new_version)) : std::nullopt;
-    if (!forced && old_values == new_values) return {};
+    const bool same = old_values && new_values ? index_step_same(old_values->values(), new_values->values())
+                                               : !old_values && !new_values;
+    if (!forced && same) return {};
     return index_step_update(frame, ix, rid, std::move(old_values), old_stored, std::move(new_values));
   }
   ColumnValues old_values = old_version ? TRY(index_step_columns(frame, ix, *old_version)) : std::nullopt;
   ColumnValues new_values = new_version ? TRY(index_step_columns(frame, ix, *new_version)) : std::nullopt;
-  if (!forced && old_values == new_values) return {};
+  if (!forced && index_step_same(old_values, new_values)) return {};
   if (const auto* params = std::get_if<sql::SearchParams>(&ix.index)) {
     // A forced step (a rebuild) sets every posting: what the index holds may not be what the old
     // values give.

@@ -13,6 +13,7 @@
 #include "engine/sql/stored/record_bytes.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/value_ops/built_size.h"
+#include "engine/sql/value_ops/compare.h"
 #include "engine/sql/value_ops/path.h"
 
 namespace tolvane::doc {
@@ -121,7 +122,7 @@ Result<void> ViewGroupWrites::write_group(kvs::Transaction& tx, const kvs::Key& 
   // A group whose entries were written has its record written too, even unchanged: the record is
   // the key whose conflict check guards the entries (a whole-table delete removes them as ranges,
   // view_groups_emptied.h).
-  if (g.record == g.stored && g.entries.empty()) return {};
+  if (sql::value_same(g.record, g.stored) && g.entries.empty()) return {};
   // As the store step measures a record against its share of the statement's budget.
   const std::uint64_t budget = cnf::statement_value_budget();
   const std::uint64_t limit = cnf::record_size_limit(budget);

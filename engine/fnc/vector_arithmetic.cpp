@@ -1,9 +1,9 @@
 // The vector:: arithmetic built-ins over arrays of numbers. Elements keep their number kind where
 // the operation allows it (Int with Int stays an Int); an Int result that would overflow fails
 // with the arithmetic's own error rather than wrapping. Division by a zero or NaN quantity gives
-// NaN for that place only.
+// NaN for that place only. The angle, the projection and the normalised vector are ratios: where
+// the exact kind passes its range on the way, they are computed as Floats (vector_support.h).
 #include <cmath>
-#include <limits>
 #include <utility>
 
 #include "engine/fnc/args.h"
@@ -82,32 +82,29 @@ Result<Value> vector_normalize(std::string_view name, Args args) {
   const Number m(vector_magnitude_of(a));
   std::vector<Number> out;
   out.reserve(a.size());
-  for (const Number& x : a) out.push_back(TRY(guarded_div(x, m)));
+  for (const Number& x : a) out.push_back(TRY(vector_quotient_past_range(x, sql::number_as_float(m))));
   return vector_numbers_value(std::move(out));
 }
 
 Result<Value> vector_project(std::string_view name, Args args) {
   auto [a, b] = TRY(two_vectors(name, std::move(args)));
   TRY(same_dimension(name, a, b));
-  const Number d = TRY(vector_dot_product(a, b));
+  const Number d = TRY(vector_dot_past_range(a, b));
   double s = 0.0;
   for (const Number& y : b) s += sql::number_as_float(y) * sql::number_as_float(y);
-  Number k(std::numeric_limits<double>::quiet_NaN());
-  if (!is_float_nan(d) && !std::isnan(s) && s != 0.0) k = TRY(sql::number_div(d, Number(s)));
+  const Number k = TRY(vector_quotient_past_range(d, s));
   std::vector<Number> out;
   out.reserve(b.size());
-  for (const Number& y : b) out.push_back(TRY(sql::number_try_mul(k, y)));
+  for (const Number& y : b) out.push_back(TRY(vector_product_past_range(k, y)));
   return vector_numbers_value(std::move(out));
 }
 
 Result<Value> vector_angle(std::string_view name, Args args) {
   auto [a, b] = TRY(two_vectors(name, std::move(args)));
   TRY(same_dimension(name, a, b));
-  const Number d = TRY(vector_dot_product(a, b));
-  const Number m = TRY(sql::number_try_mul(Number(vector_magnitude_of(a)), Number(vector_magnitude_of(b))));
-  double x = std::numeric_limits<double>::quiet_NaN();
-  if (!is_float_nan(d) && !is_float_nan(m) && !is_zero(m)) x = sql::number_as_float(TRY(sql::number_div(d, m)));
-  return Value(Number(std::acos(x)));
+  const Number d = TRY(vector_dot_past_range(a, b));
+  const double m = vector_magnitude_of(a) * vector_magnitude_of(b);
+  return Value(Number(std::acos(sql::number_as_float(TRY(vector_quotient_past_range(d, m))))));
 }
 
 }  // namespace tolvane::fnc

@@ -2,9 +2,11 @@
 // number kinds, the argument and dimension errors, and the degenerate inputs that give NaN.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "engine/dbs/frame.h"
 #include "engine/eval/compute.h"
@@ -155,6 +157,11 @@ TEST_F(VectorBuiltinTest, CosineAnswersPastTheNumberRangeAsTheOperatorDoes) {
       {"[1000000000000000dec, 3000000000]", "[1000000000000000dec, 4000000000]", 1.0},
       {"[1, 2]", "[2, 1]", 0.8},
       {"[1.5dec, 2dec]", "[2dec, 1.5dec]", 0.96},
+      // The product of the lengths passes the decimal range, or falls below its last place.
+      {"[1e15dec, 1dec]", "[1dec, 1e15dec]", 2e-15},
+      {"[0.00000000000001dec, 0.00000000000002dec]", "[0.00000000000002dec, 0.00000000000001dec]", 0.8},
+      {"[0.0000000000000000000001dec, 0.0000000000000000000001dec]",
+       "[0.0000000000000000000001dec, 0.0000000000000000000001dec]", 1.0},
   };
   const sql::Distance cosine{sql::Distance::Cosine{}};
   for (const CosineCase& c : cases) {
@@ -172,6 +179,61 @@ TEST_F(VectorBuiltinTest, CosineAnswersPastTheNumberRangeAsTheOperatorDoes) {
     auto distance = vector_distance(ctx_, cosine, std::move(*a), std::move(*b));
     ASSERT_TRUE(distance.has_value()) << text << ": " << distance.error().to_string();
     EXPECT_NEAR(sql::number_as_float(*distance), 1.0 - sql::number_as_float(*s), 1e-12) << text;
+  }
+}
+
+// The angle, the projection and the normalised vector are ratios as the cosine is: where the
+// integers or decimals pass their kind's range on the way, they are computed as Floats and
+// answer, where they failed before; within the range the number arithmetic stands.
+TEST_F(VectorBuiltinTest, RatiosAnswerPastTheNumberRange) {
+  struct RatioCase {
+    const char* text;
+    std::vector<double> expected;  // one number, or the elements
+    bool as_float;                 // whether the answer is a Float (else of the elements' kind)
+  };
+  const double right_angle = std::acos(2e-15);
+  const RatioCase cases[] = {
+      {"vector::angle([3000000000, 4000000000], [3000000000, 4000000000])", {0.0}, true},
+      {"vector::angle([3000000000, 4000000000], [4000000000, 3000000000])", {std::acos(0.96)}, true},
+      {"vector::angle([1e15dec, 1dec], [1dec, 1e15dec])", {right_angle}, true},
+      {"vector::angle([0.00000000000001dec, 0.00000000000002dec], [0.00000000000002dec, 0.00000000000001dec])",
+       {std::acos(0.8)}, true},
+      {"vector::project([3000000000, 4000000000], [3000000000, 4000000000])", {3e9, 4e9}, true},
+      // The factor is a Float; the elements are its products with the decimals.
+      {"vector::project([1e15dec, 1e15dec], [1e15dec, 0dec])", {1e15, 0.0}, false},
+      {"vector::project([0.0000000000000000000001dec, 0.0000000000000000000001dec], "
+       "[0.0000000000000000000001dec, 0.0000000000000000000001dec])",
+       {1e-22, 1e-22}, false},
+      {"vector::project([0.00000000000001dec, 0.00000000000002dec], [0.00000000000002dec, 0.00000000000001dec])",
+       {1.6e-14, 0.8e-14}, false},
+      {"vector::normalize([70000000000000000000000000000dec, 70000000000000000000000000000dec])",
+       {std::sqrt(0.5), std::sqrt(0.5)}, true},
+      {"vector::normalize([0.0000000000000000000000000001dec, 0.0000000000000000000000000001dec])",
+       {std::sqrt(0.5), std::sqrt(0.5)}, true},
+      {"vector::normalize([0.0000000000000000000000000003dec, 0.0000000000000000000000000004dec])", {0.6, 0.8}, false},
+      {"vector::normalize([3dec, 4dec])", {0.6, 0.8}, false},
+      {"vector::project([1dec, 2dec], [3dec, 4dec])", {1.32, 1.76}, false},
+      {"vector::angle([1dec, 0dec], [0dec, 1dec])", {std::acos(0.0)}, true},
+  };
+  for (const RatioCase& c : cases) {
+    auto q = syn::parse_query(c.text);
+    ASSERT_TRUE(q.has_value()) << c.text;
+    auto r = eval::compute(std::get<Value>(q->value.statements[0]), dbs::Frame(ctx_, opt_, *txn_));
+    ASSERT_TRUE(r.has_value()) << c.text << ": " << r.error().to_string();
+    std::vector<sql::Number> got;
+    if (const auto* n = std::get_if<sql::Number>(&r->variant())) got.push_back(*n);
+    if (const auto* a = std::get_if<sql::Array>(&r->variant())) {
+      for (const Value& v : a->values) got.push_back(std::get<sql::Number>(v.variant()));
+    }
+    ASSERT_EQ(got.size(), c.expected.size()) << c.text << ": " << sql::display(*r);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(std::holds_alternative<double>(got[i]), c.as_float) << c.text << ": " << sql::display(*r);
+      EXPECT_NEAR(sql::number_as_float(got[i]), c.expected[i], 1e-9 * std::max(1.0, std::fabs(c.expected[i])))
+          << c.text << ": " << sql::display(*r);
+      if (c.expected[i] != 0.0 && std::fabs(c.expected[i]) < 1.0) {
+        EXPECT_NEAR(sql::number_as_float(got[i]) / c.expected[i], 1.0, 1e-9) << c.text << ": " << sql::display(*r);
+      }
+    }
   }
 }
 

@@ -2,8 +2,8 @@
 // taken in the number arithmetic and read as doubles; the Hamming distance is an Int and the
 // Manhattan distance keeps the element kind (an Int result past 64 bits is the Float it would be,
 // never wrapped, as the nearest-neighbour operator reads it; so is a Decimal one past the decimal
-// range). The cosine similarity's dot product takes products and sums past their range the same
-// way. Degenerate inputs give NaN rather than errors.
+// range). The cosine similarity's dot product and quotient take products, sums and quotients past
+// their range the same way (vector_support.h). Degenerate inputs give NaN rather than errors.
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -63,30 +63,6 @@ Result<Number> element_sum(const Number& a, const Number& b) {
   std::int64_t s = 0;
   if (!__builtin_add_overflow(*x, *y, &s)) return Number(s);
   return Number(static_cast<double>(static_cast<__int128>(*x) + static_cast<__int128>(*y)));
-}
-
-// a * b in the number arithmetic; two integers whose product passes 64 bits give the Float
-// product (exact in 128 bits, then rounded once), and so do decimals whose product passes the
-// decimal range.
-Result<Number> element_product(const Number& a, const Number& b) {
-  const auto* x = std::get_if<std::int64_t>(&a);
-  const auto* y = std::get_if<std::int64_t>(&b);
-  if (x == nullptr || y == nullptr) {
-    auto p = sql::number_try_mul(a, b);
-    if (!p && decimal_in(a, b)) return Number(sql::number_as_float(a) * sql::number_as_float(b));
-    return p;
-  }
-  std::int64_t p = 0;
-  if (!__builtin_mul_overflow(*x, *y, &p)) return Number(p);
-  return Number(static_cast<double>(static_cast<__int128>(*x) * static_cast<__int128>(*y)));
-}
-
-// The dot product from the Int 0 in the number arithmetic, each product and sum past its kind's
-// range taken as the Float it is, as the distances take theirs.
-Result<Number> dot_product_past_range(const NumberVector& a, const NumberVector& b) {
-  Number acc(std::int64_t{0});
-  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) acc = TRY(element_sum(acc, TRY(element_product(a[i], b[i]))));
-  return acc;
 }
 
 // The absolute value in the number's own kind (the least integer's as a Float).
@@ -180,11 +156,11 @@ Result<Value> vector_similarity_cosine(std::string_view name, Args args) {
   if (length_a == 0 || length_b == 0) return Value(Number(kVectorNaN));
   // Products and sums past their range are Floats: the nearest-neighbour operator's cosine over
   // the same vectors answers, and so does this.
-  const Number dot = TRY(dot_product_past_range(a, b));
+  const Number dot = TRY(vector_dot_past_range(a, b));
   const double product = sql::number_as_float(m);
   if (std::isfinite(product) && product >= std::numeric_limits<double>::min() &&
       std::isfinite(sql::number_as_float(dot))) {
-    return Value(TRY(sql::number_div(dot, m)));
+    return Value(TRY(vector_quotient_past_range(dot, product)));
   }
   // The product of the lengths, or of the elements, overflows or underflows: each element is
   // taken over its vector's length first, so vectors of any magnitude keep their angle.

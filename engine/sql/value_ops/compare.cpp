@@ -99,12 +99,23 @@ const Id* bound_id(const Bound& b) {
   return nullptr;
 }
 
+// One kind and one representation: what the stored form tells apart.
+bool number_same(const Number& a, const Number& b) {
+  if (a.index() != b.index()) return false;
+  if (const auto* ia = std::get_if<std::int64_t>(&a)) return *ia == std::get<std::int64_t>(b);
+  if (const auto* fa = std::get_if<double>(&a)) {
+    return std::bit_cast<std::uint64_t>(*fa) == std::bit_cast<std::uint64_t>(std::get<double>(b));
+  }
+  return std::get<Decimal>(a).to_bytes() == std::get<Decimal>(b).to_bytes();
+}
+
 }  // namespace
 
 template <Mode M>
 template <class T>
 void Walker<M>::walk_inner(const T& a, const T& b) {
   constexpr bool kCmp = M == Mode::kCmp;
+  constexpr bool kSame = M == Mode::kSame;
   if constexpr (std::is_same_v<T, bool> || std::is_integral_v<T> || std::is_enum_v<T>) {
     leaf(kCmp ? to_po(a, b) : eq_po(a == b));
   } else if constexpr (std::is_same_v<T, float>) {
@@ -112,7 +123,11 @@ void Walker<M>::walk_inner(const T& a, const T& b) {
     leaf(kCmp ? PO(std::strong_order(a, b))
               : eq_po(std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b)));
   } else if constexpr (std::is_same_v<T, double>) {
-    leaf(kCmp ? a <=> b : eq_po(a == b));
+    if constexpr (kSame) {
+      leaf(eq_po(std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b)));
+    } else {
+      leaf(kCmp ? a <=> b : eq_po(a == b));
+    }
   } else if constexpr (std::is_same_v<T, std::string>) {
     if constexpr (kCmp) {
       leaf(std::string_view(a) <=> std::string_view(b));
@@ -120,7 +135,11 @@ void Walker<M>::walk_inner(const T& a, const T& b) {
       leaf(eq_po(a == b));
     }
   } else if constexpr (std::is_same_v<T, Number>) {
-    leaf(kCmp ? number_partial_cmp(a, b) : eq_po(number_eq(a, b)));
+    if constexpr (kSame) {
+      leaf(eq_po(number_same(a, b)));
+    } else {
+      leaf(kCmp ? number_partial_cmp(a, b) : eq_po(number_eq(a, b)));
+    }
   } else if constexpr (std::is_same_v<T, Regex>) {
     walk_inner(a.pattern(), b.pattern());
   } else if constexpr (std::is_same_v<T, Value>) {
@@ -292,9 +311,14 @@ std::weak_ordering value_list_key_cmp(std::span<const Value> a, std::span<const 
   return a.size() <=> b.size();
 }
 
-bool document_changed(const Value& initial, const Value& current) {
-  return !value_eq(current, initial);
+bool value_same(const Value& a, const Value& b) {
+  if (a.index() != b.index()) return false;
+  value_ops::Walker<value_ops::Mode::kSame> w;
+  if (value_ops::is_leaf_variant(a.index())) return w.compare_flat(a, b) == 0;
+  return w.compare(a, b) == 0;
 }
+
+bool document_changed(const Value& initial, const Value& current) { return !value_same(current, initial); }
 
 bool id_eq(const Id& a, const Id& b) { return eq(a, b); }
 PO id_partial_cmp(const Id& a, const Id& b) { return cmp(a, b); }

@@ -40,7 +40,13 @@ void value_hash(const Value& v, Hasher& hasher);
 // ordering, an unordered pair counting as equal, then the shorter list first.
 std::weak_ordering value_list_key_cmp(std::span<const Value> a, std::span<const Value> b);
 
-// The pipeline's test: a document changed when its current value is not equal to its initial one.
+// Equality of what would be stored: as value_eq, but a number equals only a number of its own
+// kind and representation (1, 1f, 1dec and 1.0dec are four values; 0f and -0f two), and so do
+// geometry coordinates (by their bits).
+bool value_same(const Value& a, const Value& b);
+
+// The pipeline's test: a document changed when its current value would not be stored as its
+// initial one is (value_same), so what a write answers is what a later read gets.
 bool document_changed(const Value& initial, const Value& current);
 
 // ---- Value parts --------------------------------------------------------------------------------

@@ -531,9 +531,42 @@ TEST(ValueCompare, GroupKeysTreatUnorderedAsEqual) {
 
 TEST(ValueCompare, DocumentChanged) {
   const Value before = obj({{"a", I(1)}, {"b", S("x")}});
-  EXPECT_FALSE(document_changed(before, obj({{"b", S("x")}, {"a", F(1.0)}})));
+  // An equal number of another kind is stored apart: the record changed.
+  EXPECT_TRUE(document_changed(before, obj({{"b", S("x")}, {"a", F(1.0)}})));
+  EXPECT_FALSE(document_changed(before, obj({{"b", S("x")}, {"a", I(1)}})));
   EXPECT_TRUE(document_changed(before, obj({{"a", I(2)}, {"b", S("x")}})));
   EXPECT_TRUE(document_changed(Value(), Value(Value::Null{})));
+}
+
+// What would be stored: numbers meet within their kind and representation only, at any depth;
+// everything else as equality has it.
+TEST(ValueCompare, SameAsStored) {
+  struct Case {
+    const char* what;
+    Value a;
+    Value b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"int and float", I(1), F(1.0), false},
+      {"int and decimal", I(1), D("1"), false},
+      {"float and decimal", F(1.0), D("1"), false},
+      {"decimals of two scales", D("1"), D("1.00"), false},
+      {"zeros of two signs", F(0.0), F(-0.0), false},
+      {"one int", I(7), I(7), true},
+      {"one float", F(1.5), F(1.5), true},
+      {"one NaN", F(std::nan("")), F(std::nan("")), true},
+      {"one decimal", D("1.50"), D("1.50"), true},
+      {"in an array", arr({I(1), F(2.0)}), arr({I(1), D("2")}), false},
+      {"in an object", obj({{"a", arr({F(1.0)})}}), obj({{"a", arr({I(1)})}}), false},
+      {"one nested value", obj({{"a", arr({F(1.0), S("x")})}}), obj({{"a", arr({F(1.0), S("x")})}}), true},
+      {"texts", S("x"), S("y"), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(value_same(c.a, c.b), c.same) << c.what;
+    EXPECT_EQ(value_same(c.b, c.a), c.same) << c.what;
+    EXPECT_EQ(document_changed(c.a, c.b), !c.same) << c.what;
+  }
 }
 
 TEST(ValueHashSet, KeepsNoEqualDuplicates) {

@@ -22,7 +22,9 @@
 
 namespace tolvane::sql::value_ops {
 
-enum class Mode : std::uint8_t { kEq, kCmp };
+// kSame: equality of the stored form, where numbers meet only within their kind and by their
+// exact representation (a float by its bits, a decimal by its digits and scale).
+enum class Mode : std::uint8_t { kEq, kCmp, kSame };
 
 using PO = std::partial_ordering;
 
@@ -77,7 +79,7 @@ class Walker {
   void leaf(PO r) {
     if (stopped_ || r == 0) return;
     stopped_ = true;
-    if (M == Mode::kEq || layer_.empty()) {
+    if (M != Mode::kCmp || layer_.empty()) {
       done_ = true;
       result_ = r;
       return;
@@ -104,7 +106,7 @@ class Walker {
   // Lists: lengths first for equality (cheap), elements then lengths for ordering.
   template <class C>
   void walk_list(const C& a, const C& b) {
-    if constexpr (M == Mode::kEq) {
+    if constexpr (M != Mode::kCmp) {
       if (a.size() != b.size()) return leaf(PO::unordered);
     }
     auto ia = a.begin();

@@ -35,7 +35,8 @@ Outcome<Argument> function_argument(Input in) {
   auto [after_name, name] = PARSE(ident(after_dollar));
   auto [after_colon, c] = PARSE(tag(optional_space(after_name), ":"));
   (void)c;
-  auto [rest, kind] = PARSE(kind_descriptor(optional_space(after_colon)));
+  // After the colon only a kind may stand: a word that is none is pointed at.
+  auto [rest, kind] = PARSE(cut(kind_descriptor(optional_space(after_colon))));
   return success(rest, Argument{std::move(name), std::move(kind)});
 }
 

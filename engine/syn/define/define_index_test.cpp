@@ -328,10 +328,12 @@ TEST(DefineFunction, Statements) {
       {"FUNCTION fn::x($a: int | stringy) {}", "fail Failed to parse query at line 1 column 26"},
   };
   for (const Case& c : cases) EXPECT_EQ(line(define_statement, c.text, function_summary), c.expected) << c.text;
-  // Everything up to the block stays recoverable; a foreign clause after it fails where it stands.
+  // Everything up to the block stays recoverable but a missing or bad kind after an argument's
+  // colon, which fails where it stands, as a foreign clause after the block does.
   struct Miss {
     std::string text;
     std::string message;
+    bool fails = false;
   };
   const std::vector<Miss> misses = {
       {"FUNCTION FN::x() {}", "Failed to parse query at line 1 column 10"},
@@ -343,16 +345,16 @@ TEST(DefineFunction, Statements) {
       {"FUNCTION fn::x($ a: int) {}", "Failed to parse query at line 1 column 17 expected an identifier"},
       {"FUNCTION fn::x(a: int) {}", "Failed to parse query at line 1 column 16"},
       {"FUNCTION fn::x($a int) {}", "Failed to parse query at line 1 column 19"},
-      {"FUNCTION fn::x($a:) {}", "Failed to parse query at line 1 column 19"},
+      {"FUNCTION fn::x($a:) {}", "Failed to parse query at line 1 column 19", true},
       // A type name is a whole word: a longer one is pointed at from its start.
-      {"FUNCTION fn::x($a: intx) {}", "Failed to parse query at line 1 column 20"},
+      {"FUNCTION fn::x($a: intx) {}", "Failed to parse query at line 1 column 20", true},
       {"FUNCTION fn::x()", "Failed to parse query at line 1 column 17"},
       {"FUNCTIONS fn::x() {}", "Failed to parse query at line 1 column 9"},
   };
   for (const Miss& m : misses) {
     auto r = define_function(m.text);
     ASSERT_FALSE(r.has_value()) << m.text;
-    EXPECT_TRUE(r.error().is_recoverable()) << m.text;
+    EXPECT_EQ(r.error().is_recoverable(), !m.fails) << m.text;
     EXPECT_EQ(test::error_message(r.error().error, m.text), m.message) << m.text;
   }
   {

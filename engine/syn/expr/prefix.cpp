@@ -34,7 +34,8 @@ Outcome<std::pair<sql::Operator, sql::Value>> unary_prefix(Input in) {
 Outcome<sql::Value> future_literal(Input in) {
   auto [after_lt, lt] = PARSE(tag(in, "<"));
   (void)lt;
-  auto [after_word, word] = PARSE(tag(optional_space(after_lt), "future"));
+  // A whole word: "<futures>" is a cast to a kind of that name, and refused as one.
+  auto [after_word, word] = PARSE(exact_word(optional_space(after_lt), "future"));
   (void)word;
   auto [after_gt, gt] = PARSE(close_delimiter(in, after_word, [](Input i) { return tag(optional_space(i), ">"); }));
   (void)gt;

@@ -74,11 +74,9 @@ struct ElementPart {
 Outcome<std::optional<ElementPart>> element_part(Input in) {
   if (!in.starts_with('<')) return success(in, std::optional<ElementPart>());
   const Input opened = in;
-  auto inner = kind_descriptor(optional_space(in.substr(1)));
-  if (!inner.has_value()) {
-    if (inner.error().is_failure()) return pass(std::move(inner).error());
-    return success(in, std::optional<ElementPart>());
-  }
+  // After the "<" only a kind may stand: a word that is none is pointed at.
+  auto inner = cut(kind_descriptor(optional_space(in.substr(1))));
+  if (!inner.has_value()) return pass(std::move(inner).error());
   Input at = optional_space(inner->rest);
   std::optional<std::uint64_t> max;
   if (at.starts_with(',')) {

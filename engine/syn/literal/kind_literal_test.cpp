@@ -71,7 +71,8 @@ TEST(KindLiteral, Table) {
                 {"set<int, x>", unclosed_at(8)},
                 {"set<int, 18446744073709551616>", unclosed_at(8)},
                 {"set<int, 18446744073709551615>", "ok set<int, 18446744073709551615> | "},
-                {"set<nonsense>", "ok set<any> | <nonsense>"},
+                // After the "<" only a kind may stand: the word that is none is pointed at.
+                {"set<nonsense>", "fail Failed to parse query at line 1 column 5"},
                 {"set<option<int>>", "ok set<option<int>> | "},
                 {"set<any, 3>", "ok set<any, 3> | "},
                 // Array.
@@ -83,7 +84,7 @@ TEST(KindLiteral, Table) {
                 {"array<int|float, 5>", "ok array<either(int, float), 5> | "},
                 {"array<int", unclosed_at(10)},
                 {"array<int, x>", unclosed_at(10)},
-                {"array<>", "ok array<any> | <>"},
+                {"array<>", "fail Failed to parse query at line 1 column 7"},
                 {"array x", "ok array<any> |  x"},
                 {"set<array<option<int>>>", "ok set<array<option<int>>> | "},
                 // Record.

@@ -444,6 +444,17 @@ TEST(StatementAlternatives, WordsBesideNamesMatchWholeWords) {
       {"DEFINE ANALYZER a FILTERS snowballs(english);", nullptr, "snowballs"},
       {"DEFINE ANALYZER a FILTERS snowball(englishx);", nullptr, "englishx"},
       {"DEFINE ANALYZER a FILTERS snowball(eng2);", nullptr, "eng2"},
+      {"SELECT * FROM t WITH INDEX i, j;", nullptr, nullptr},
+      {"SELECT * FROM t WITH INDEXES i;", nullptr, "INDEXES"},
+      {"RETURN <future> { 1 };", nullptr, nullptr},
+      {"RETURN <futures> { 1 };", nullptr, "futures"},
+      {"DEFINE FIELD f ON t TYPE set<intx>;", nullptr, "intx"},
+      {"DEFINE FIELD f ON t TYPE array<intx, 3>;", nullptr, "intx"},
+      {"DEFINE FIELD f ON t TYPE array<set<intx>>;", nullptr, "intx"},
+      {"RETURN <set<intx>>[1];", nullptr, "intx"},
+      {"DEFINE FUNCTION fn::f($a: intx) { RETURN $a; };", nullptr, "intx"},
+      {"DEFINE FUNCTION fn::f($a: int, $b: option<stringy>) { RETURN $a; };", nullptr, "stringy"},
+      {"DEFINE FUNCTION fn::f($a: int, $b: array<stringy>) { RETURN $a; };", nullptr, "stringy"},
   };
   for (const Case& c : cases) {
     const std::string text(c.text);

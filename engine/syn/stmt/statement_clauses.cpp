@@ -249,8 +249,11 @@ Outcome<sql::With> with_clause(Input in) {
   auto [after, w] = PARSE(word_spaced(in, "WITH"));
   (void)w;
   if (auto no = word_no_case(after, "NOINDEX"); no.has_value()) return success(no->rest, sql::With(sql::With::NoIndex{}));
-  auto [names_at, idx] = PARSE(cut(word_spaced(after, "INDEX")));
+  // A whole word: "INDEXES" is pointed at from its start.
+  auto [index_at, idx] = PARSE(cut(word_no_case(after, "INDEX")));
   (void)idx;
+  auto [names_at, space] = PARSE(cut(required_space(index_at)));
+  (void)space;
   auto [rest, names] = PARSE(committed_list(names_at, index_name));
   return success(rest, sql::With(sql::With::Index{std::move(names)}));
 }
