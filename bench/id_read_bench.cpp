@@ -159,6 +159,13 @@ class GrowthReporter : public RatioReporter {
     RatioReporter::ReportRuns(runs);
   }
   void print_growth() const {
+    std::printf("\nThe subquery over SQLite's at each size:\n");
+    for (const std::int64_t n : kSizes) {
+      const auto ours = per_record_.find(fmt::format("IdSubquery_Query/{}", n));
+      const auto theirs = per_record_.find(fmt::format("IdSubquery_Sqlite/{}", n));
+      if (ours == per_record_.end() || theirs == per_record_.end()) continue;
+      std::printf("  %5lld outer records  %8.2fx\n", static_cast<long long>(n), median(ours->second) / median(theirs->second));
+    }
     std::printf("\nThe subquery per outer record, at each doubling (flat is 1.00x):\n");
     for (const char* method : {"IdSubquery_Query", "IdSubquery_Sqlite"}) {
       for (std::size_t i = 1; i < std::size(kSizes); ++i) {
