@@ -10,7 +10,9 @@
 // or text id. Even then a record is dropped only where its key names a record of the table and its
 // bytes are one plain object whose `id` is a record id of another table, or of the same kind of id
 // with another value; every other record (the one X names, a damaged one, one holding a future or
-// no plain id) takes the pipeline, which gives its answer or its failure.
+// no plain id) takes the pipeline, which gives its answer or its failure. Over a defined table
+// that is no view the scan is not made at all: the one record X can name is read by its key
+// (id_read.h).
 //
 // Statement-local: plain functions over the statement and its frame.
 #pragma once

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/dbs/id_read.h"
+#include "engine/dbs/scan_page_sizes.h"
 #include "engine/dbs/unread_records.h"
 #include "engine/iam/types/auth.h"
 #include "engine/key/thing.h"
@@ -23,6 +25,7 @@
 #include "engine/sql/stored/record_bytes.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/value/value.h"
+#include "testing/page_turns.h"
 #include "testing/query_store.h"
 #include "testing/random_stored_values.h"
 #include "testing/temp_dir.h"
@@ -41,7 +44,10 @@ struct Outcome {
   std::uint64_t dropped = 0;
 };
 
+// The scan's road: a record named by its id is found by scanning the table (id_read.h reads its
+// key instead where it may).
 Outcome run(test::QueryStore& store, const std::string& text, bool as_user = false) {
+  const dbs::ScanForNamedRecord scan;
   const std::uint64_t before = dbs::records_dropped_unread();
   std::string answers = test::shown_answers(as_user ? store.run_as(text, test::web_record_user()) : store.run(text));
   return {std::move(answers), dbs::records_dropped_unread() - before};
@@ -122,6 +128,113 @@ TEST(IdCondition, RecordsPastTheFirstPageAreFound) {
     EXPECT_NE(in_block.answers.find(c.answer), std::string::npos) << block << " answered " << in_block.answers;
     must(store, "DELETE w");
   }
+}
+
+// The drops at every table size where the scan's pages turn (0, 1, a page less one, a page, a page
+// more, several pages), at shrunk page sizes and at the shipping ones: t:1..n, some records holding
+// a future (read, not dropped) and in some rounds one damaged record. Every answer and failure is
+// the pipeline's, the writable road's in a block, and what the test wrote; every plain record but
+// the one named is dropped, on whichever page it lies.
+TEST(IdCondition, PropertyAgreesAtEveryPageTurn) {
+  struct Round {
+    dbs::ScanPageSizes sizes;
+    std::uint64_t seeds;
+  };
+  const dbs::ScanPageSizes shipping = dbs::scan_page_sizes();
+  const Round rounds[] = {{{3, 7, 2048, 16}, 4}, {{2, 5, 256, 64}, 2}, {shipping, 1}};
+  std::uint64_t tables = 0;
+  for (const Round& round : rounds) {
+    for (std::uint64_t seed = 1; seed <= round.seeds; ++seed) {
+      test::StoredRng rng(seed * 7919 + round.sizes.unread_pairs);
+      const dbs::ShrunkScanPages shrunk(round.sizes);
+      for (const std::int64_t n : round.seeds > 1 ? test::page_turn_counts({round.sizes.unread_pairs, round.sizes.records}, rng)
+                                                          : test::page_turn_counts({round.sizes.unread_pairs}, rng)) {
+        ++tables;
+        const test::TempDir dir;
+        auto db = std::shared_ptr<tolvane::kvs::rocksdb::Db>(tolvane::kvs::rocksdb::Db::open(dir.sub("store")).value());
+        test::QueryStore store(db);
+        must(store, "DEFINE TABLE t SCHEMALESS PERMISSIONS FULL; DEFINE TABLE s SCHEMALESS;");
+        if (n > 0) must(store, fmt::format("CREATE |t:1..{}| SET n = 1 RETURN NONE", n));
+        std::vector<bool> plain(static_cast<std::size_t>(n) + 1, true);
+        std::string futures;
+        for (std::int64_t k = 1; k <= n; ++k) {
+          if (rng() % 9 != 0) continue;
+          plain[static_cast<std::size_t>(k)] = false;
+          futures += fmt::format("UPDATE t:{} SET f = <future> {{ 1 + 1 }} RETURN NONE;", k);
+        }
+        if (!futures.empty()) must(store, futures);
+        std::int64_t damaged = 0;
+        if (n > 0 && rng() % 4 == 0) {
+          damaged = 1 + static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(n));
+          plain[static_cast<std::size_t>(damaged)] = false;
+          auto tx = tolvane::kvs::Transaction::begin(db, true).value();
+          const auto key = tolvane::key::thing_key_new("test", "test", "t", sql::Id(damaged)).encode().value();
+          ASSERT_TRUE(tx.set(key, std::vector<std::uint8_t>{1, 9, 7, 0xFF}).has_value());
+          ASSERT_TRUE(tx.commit().has_value());
+        }
+        const std::int64_t plains = std::count(plain.begin() + 1, plain.end(), true);
+        // Ids at the turns, one drawn, ones no record holds, and one of another table.
+        std::vector<std::int64_t> ids = {1, n, static_cast<std::int64_t>(round.sizes.unread_pairs),
+                                         static_cast<std::int64_t>(round.sizes.unread_pairs) + 1, n + 1, 0};
+        if (n > 0) ids.push_back(1 + static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(n)));
+        std::string links;
+        for (std::size_t i = 0; i < ids.size(); ++i) links += fmt::format("CREATE s:{} SET link = t:{} RETURN NONE;", i + 1, ids[i]);
+        must(store, links + fmt::format("CREATE s:{} SET link = s:1 RETURN NONE;", ids.size() + 1));
+        const auto held = [&](std::int64_t id) { return id >= 1 && id <= n; };
+        for (const std::int64_t id : ids) {
+          const std::string x = fmt::format("t:{}", id);
+          const std::string found = held(id) ? fmt::format("[{}]", x) : "[]";
+          struct Case {
+            std::string text;
+            std::string answer;  // none where the scan meets the damaged record first
+            bool stops_at_match;  // LIMIT 1: the scan ends at the record named
+          };
+          const Case cases[] = {
+              {fmt::format("SELECT VALUE id FROM t WHERE id = {}", x), found + "\n", false},
+              {fmt::format("SELECT count() FROM t WHERE id = {} GROUP ALL", x), held(id) ? "[{ count: 1 }]\n" : "[]\n", false},
+              {fmt::format("SELECT VALUE id FROM t WHERE {} = id LIMIT 1", x), found + "\n", true},
+              {fmt::format("LET $x = {}; SELECT VALUE id FROM t WHERE id = $x", x), "NONE\n" + found + "\n", false},
+          };
+          for (const Case& c : cases) {
+            const std::string where = fmt::format("{} pairs a page, {} records, seed {}: {}", round.sizes.unread_pairs, n, seed, c.text);
+            const Outcome got = run(store, c.text);
+            const Outcome reference = run_in_pipeline(store, c.text);
+            EXPECT_EQ(got.answers, reference.answers) << where;
+            EXPECT_TRUE(test::block_agrees(test::answers_in_block(store, c.text), got.answers)) << where;
+            const bool fails = damaged != 0 && !(c.stops_at_match && held(id) && id < damaged);
+            if (fails) {
+              EXPECT_NE(got.answers.find("error: "), std::string::npos) << where << " answered " << got.answers;
+              continue;
+            }
+            EXPECT_EQ(got.answers, c.answer) << where;
+            // Every plain record other than the one named is dropped unread (LIMIT 1 stops at it).
+            const std::int64_t before = std::count(plain.begin() + 1, plain.begin() + 1 + std::clamp<std::int64_t>(id, 0, n), true);
+            const std::int64_t others = plains - (held(id) && plain[static_cast<std::size_t>(id)] ? 1 : 0);
+            if (!c.stops_at_match || !held(id)) {
+              EXPECT_EQ(got.dropped, static_cast<std::uint64_t>(others)) << where;
+            } else {
+              EXPECT_GE(got.dropped, static_cast<std::uint64_t>(before - (plain[static_cast<std::size_t>(id)] ? 1 : 0))) << where;
+            }
+          }
+        }
+        // Every record of s names its own: the one linked, or none of t.
+        const std::string sub = "SELECT VALUE (SELECT VALUE id FROM t WHERE id = $parent.link) FROM s";
+        std::string expected = "[";
+        for (std::size_t i = 0; i <= ids.size(); ++i) {
+          expected += i == 0 ? "" : ", ";
+          expected += i < ids.size() && held(ids[i]) ? fmt::format("[t:{}]", ids[i]) : "[]";
+        }
+        expected += "]\n";
+        const Outcome got = run(store, sub);
+        EXPECT_EQ(got.answers, run_in_pipeline(store, sub).answers) << n << " records";
+        EXPECT_TRUE(test::block_agrees(test::answers_in_block(store, sub), got.answers)) << n << " records";
+        if (damaged == 0) {
+          EXPECT_EQ(got.answers, expected) << n << " records";
+        }
+      }
+    }
+  }
+  EXPECT_GT(tables, 30u);
 }
 
 TEST(IdCondition, EveryRecordTakesThePipelineWhereSomethingNeedsIt) {

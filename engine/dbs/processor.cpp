@@ -14,6 +14,7 @@
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
 #include "engine/dbs/processor_reads.h"
+#include "engine/dbs/scan_page_sizes.h"
 #include "engine/dbs/statement_view.h"
 #include "engine/dbs/unread_records.h"
 #include "engine/key/decode.h"
@@ -106,13 +107,14 @@ Result<sql::Value> read_record(const Options& opt, kvs::SharedTransaction& txn, 
 
 Result<void> scan_pages(const Context& ctx, kvs::SharedTransaction& txn, kvs::RangeCursor range,
                         const PairHandler& each) {
+  const std::uint32_t pairs = scan_page_sizes().records;
   std::optional<kvs::RangeCursor> page = std::move(range);
   while (page) {
     if (ctx.should_stop()) return {};
     kvs::ScanBatch batch;
     {
       auto tx = txn.lock();
-      batch = TRY(tx->scan(*page, kScanBatch));
+      batch = TRY(tx->scan(*page, pairs));
     }
     if (batch.pairs.empty()) return {};
     for (auto& pair : batch.pairs) {
@@ -163,8 +165,9 @@ std::size_t taken_since(std::int64_t before, std::size_t least) {
 Result<void> scan_records_read_only(const Context& ctx, kvs::SharedTransaction& txn, kvs::RangeCursor range,
                                     std::string_view tb, kvs::KeyRef head, const IterationStatement& stm,
                                     const RecordHandler& each, const UnreadPass* unread) {
+  const ScanPageSizes sizes = scan_page_sizes();
   std::vector<ProcessedRecord> records;
-  records.reserve(kScanBatch);
+  records.reserve(sizes.records);
   std::optional<EngineError> undecodable;  // of the pair after the last record read
   std::size_t page_bytes = 0;
   std::optional<kvs::Key> page_end;  // the key after the last record, once the page is full
@@ -176,7 +179,7 @@ Result<void> scan_records_read_only(const Context& ctx, kvs::SharedTransaction& 
       ++passed;
       return {};
     }
-    if (page_bytes >= kScanPageBytes || records.size() >= kScanBatch) {
+    if (page_bytes >= sizes.bytes || records.size() >= sizes.records) {
       page_end.emplace(key.begin(), key.end());
       return fail(err::Ignore{});  // ends the page; the next one starts at this key
     }
@@ -207,7 +210,7 @@ Result<void> scan_records_read_only(const Context& ctx, kvs::SharedTransaction& 
     passed = 0;
     quota = unread != nullptr ? unread->quota() : 0;
     // A page that may pass records over visits more of them: they hold nothing.
-    const std::uint32_t pairs = quota > 0 || (unread != nullptr && unread->drops) ? kUnreadScanBatch : kScanBatch;
+    const std::uint32_t pairs = quota > 0 || (unread != nullptr && unread->drops) ? sizes.unread_pairs : sizes.records;
     Result<std::optional<kvs::RangeCursor>> next;
     {
       auto tx = txn.lock();
@@ -246,11 +249,12 @@ Result<void> scan_records_writable(const Context& ctx, kvs::SharedTransaction& t
     sql::Thing thing;
     std::optional<sql::Value> value;  // none: read at its turn
   };
+  const ScanPageSizes sizes = scan_page_sizes();
   std::vector<PageRecord> records;
-  records.reserve(kScanBatch);
+  records.reserve(sizes.records);
   std::optional<EngineError> undecodable;  // of the pair after the last record read
   const std::size_t value_bytes =
-      static_cast<std::size_t>(std::min<std::uint64_t>(kScanPageBytes, cnf::statement_value_budget() / kPageShareOfBudget));
+      static_cast<std::size_t>(std::min<std::uint64_t>(sizes.bytes, cnf::statement_value_budget() / sizes.share_of_budget));
   std::size_t page_bytes = 0;  // what the page holds: its keys, ids and values
   std::optional<kvs::Key> page_end;  // the key after the last record, once the page is full
   auto read = [&](kvs::KeyRef key, kvs::ValRef val) -> Result<void> {
@@ -292,7 +296,7 @@ Result<void> scan_records_writable(const Context& ctx, kvs::SharedTransaction& t
     Result<std::optional<kvs::RangeCursor>> next;
     {
       auto tx = txn.lock();
-      next = tx->scan_in_place(*page, kScanBatch, read);
+      next = tx->scan_in_place(*page, sizes.records, read);
       watch.forget_noted();  // the page holds what was written before it was read
     }
     if (page_end) next = std::optional<kvs::RangeCursor>(kvs::RangeCursor{std::move(*page_end), page->end});

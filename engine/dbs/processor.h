@@ -29,6 +29,16 @@
 
 namespace tolvane::dbs {
 
+// The shipping page sizes; a scan reads them through scan_page_sizes() (scan_page_sizes.h), which a
+// test may shrink.
+//
+// A read-only table scan has two fast roads beside the pipeline, each taken only where proven to
+// answer as it would: records a START drops or a count-only group counts are passed over where
+// they lie (unread_records.h), and with a WHERE of `id = X` alone every record plainly not X is
+// dropped where it lies (id_condition.h), or, over a defined table that is no view, X's one record
+// is read by its key and nothing is scanned (id_read.h). A scan of either road turns its pages at
+// kUnreadScanBatch pairs and still reads at most kScanBatch records, or kScanPageBytes of them, a
+// page; only the store's end of the range ends the scan.
 inline constexpr std::uint32_t kScanBatch = 50;
 // A page of a table scan also ends once its records pass this, each counted by its stored bytes
 // or by what it took in memory once decoded, whichever is more: the records of a page are decoded

@@ -7,6 +7,7 @@
 
 #include "engine/dbs/frame.h"
 #include "engine/dbs/id_condition.h"
+#include "engine/dbs/id_read.h"
 #include "engine/dbs/options.h"
 #include "engine/dbs/processor.h"
 #include "engine/dbs/iterator.h"
@@ -58,8 +59,17 @@ Result<void> Processor::process_table(const Frame& frame, const IterationStateme
                                 iterator_->pass_unread(frame, n);
                               }, unread_record_bytes(), {}});
   }
-  // Records an `id = X` condition drops are dropped where they lie.
+  // Records an `id = X` condition drops are dropped where they lie, or never reached where the one
+  // record it can keep is read by its key.
   if (const std::optional<sql::Thing> named = TRY(record_named_by_condition(frame, stm))) {
+    if (TRY(reads_named_record(frame, table))) {
+      note_scan_read_by_id();
+      if (named->tb != table || frame.ctx().should_stop()) return {};
+      const kvs::Key key = TRY(record_key(frame.opt(), table, named->id));
+      std::optional<sql::Value> value = TRY(read_stored_record(frame.txn(), key, *named, &stm));
+      if (!value) return {};
+      return process_record(frame, stm, ProcessedRecord::of(std::move(*value), *named));
+    }
     if (!unread) unread.emplace(UnreadPass{[] { return std::uint64_t{0}; }, [](std::uint64_t) {}, 0, {}});
     unread->drops = [&, named = *named](kvs::KeyRef key, kvs::ValRef val) {
       return condition_drops_record(named, key, val, head, table);

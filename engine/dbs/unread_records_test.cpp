@@ -10,10 +10,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "engine/dbs/scan_page_sizes.h"
 #include "engine/iam/types/auth.h"
 #include "engine/key/thing.h"
 #include "engine/kvs/rocksdb/db.h"
@@ -21,6 +23,7 @@
 #include "engine/sql/stored/record_bytes.h"
 #include "engine/sql/text/display.h"
 #include "engine/sql/value/value.h"
+#include "testing/page_turns.h"
 #include "testing/query_store.h"
 #include "testing/random_stored_values.h"
 #include "testing/temp_dir.h"
@@ -90,6 +93,104 @@ TEST(UnreadRecords, CountAndStartPassRecordsOverWhereNothingNeedsThem) {
     EXPECT_EQ(got.answers, c.answer) << c.text;
     EXPECT_EQ(got.passed, c.passed) << c.text;
   }
+}
+
+// Count and START at every table size where the scan's pages turn: the first page (read, its
+// record giving the count's answer), the pages that pass records over (their quota asked afresh
+// for each), and the turns between, at shrunk page sizes and at the shipping ones. t:1..n, in some
+// tables a record holding a future (read, not passed over) and in some one damaged record. Every
+// answer and failure is the pipeline's, the writable road's in a block, and what the test wrote;
+// in a table of plain records exactly the records START drops, or all but the first page's for a
+// count, are passed over.
+TEST(UnreadRecords, PropertyAgreesAtEveryPageTurn) {
+  struct Round {
+    dbs::ScanPageSizes sizes;
+    std::uint64_t seeds;
+  };
+  const dbs::ScanPageSizes shipping = dbs::scan_page_sizes();
+  const Round rounds[] = {{{3, 7, 2048, 16}, 4}, {{2, 5, 256, 64}, 2}, {shipping, 1}};
+  std::uint64_t tables = 0;
+  for (const Round& round : rounds) {
+    const std::uint64_t first = round.sizes.records;
+    const std::uint64_t pairs = round.sizes.unread_pairs;
+    for (std::uint64_t seed = 1; seed <= round.seeds; ++seed) {
+      test::StoredRng rng(seed * 104729 + pairs);
+      const dbs::ShrunkScanPages shrunk(round.sizes);
+      for (const std::int64_t n : round.seeds > 1 ? test::page_turn_counts({first, pairs, first + pairs}, rng)
+                                                                       : test::page_turn_counts({first + pairs}, rng)) {
+        ++tables;
+        const test::TempDir dir;
+        auto db = std::shared_ptr<tolvane::kvs::rocksdb::Db>(tolvane::kvs::rocksdb::Db::open(dir.sub("store")).value());
+        test::QueryStore store(db);
+        ASSERT_TRUE(store.last("DEFINE TABLE t SCHEMALESS PERMISSIONS FULL;").has_value());
+        if (n > 0) ASSERT_TRUE(store.last(fmt::format("CREATE |t:1..{}| SET n = 1 RETURN NONE", n)).has_value());
+        const std::uint64_t kind = n > 0 ? rng() % 4 : 0;  // 0, 1: plain; 2: a future; 3: a damaged record
+        const std::int64_t at = n > 0 ? 1 + static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(n)) : 0;
+        if (kind == 2) ASSERT_TRUE(store.last(fmt::format("UPDATE t:{} SET n = <future> {{ 1 }} RETURN NONE", at)).has_value());
+        if (kind == 3) {
+          auto tx = tolvane::kvs::Transaction::begin(db, true).value();
+          const auto key = tolvane::key::thing_key_new("test", "test", "t", sql::Id(at)).encode().value();
+          ASSERT_TRUE(tx.set(key, std::vector<std::uint8_t>{1, 9, 7, 0xFF}).has_value());
+          ASSERT_TRUE(tx.commit().has_value());
+        }
+        const bool plain = kind < 2;
+        const std::string counted = n > 0 ? fmt::format("[{{ count: {} }}]\n", n) : "[]\n";
+        const std::uint64_t counted_unread = static_cast<std::uint64_t>(n) > first ? static_cast<std::uint64_t>(n) - first : 0;
+        struct Case {
+          std::string text;
+          std::string answer;
+          std::uint64_t passed;  // in a table of plain records
+          std::optional<std::int64_t> reach;  // the last record the answer needs, none for every record
+          bool counts = false;
+        };
+        std::vector<Case> cases = {
+            {"SELECT count() FROM t GROUP ALL", counted, counted_unread, std::nullopt, true},
+            {"SELECT count() AS a, count() AS b FROM t GROUP ALL",
+             n > 0 ? fmt::format("[{{ a: {0}, b: {0} }}]\n", n) : "[]\n", counted_unread, std::nullopt, true},
+            {"SELECT VALUE count() FROM t GROUP ALL", n > 0 ? fmt::format("[{}]\n", n) : "[]\n", counted_unread, std::nullopt, true},
+        };
+        std::vector<std::int64_t> starts = {0, 1, static_cast<std::int64_t>(pairs) - 1, static_cast<std::int64_t>(pairs),
+                                            static_cast<std::int64_t>(pairs) + 1, static_cast<std::int64_t>(pairs + first),
+                                            n - 1, n, n + 1};
+        starts.push_back(static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(n + 2)));
+        for (const std::int64_t start : starts) {
+          if (start < 0) continue;
+          const std::int64_t limit = 1 + static_cast<std::int64_t>(rng() % 4);
+          std::string ids;
+          for (std::int64_t k = start + 1; k <= std::min(n, start + limit); ++k) ids += fmt::format("{}t:{}", ids.empty() ? "" : ", ", k);
+          std::string all;
+          for (std::int64_t k = start + 1; k <= n; ++k) all += fmt::format("{}t:{}", all.empty() ? "" : ", ", k);
+          const auto passed = static_cast<std::uint64_t>(std::min(start, n));
+          cases.push_back({fmt::format("SELECT VALUE id FROM t LIMIT {} START {}", limit, start), "[" + ids + "]\n", passed,
+                           start + limit});
+          cases.push_back({fmt::format("SELECT VALUE id FROM t START {}", start), "[" + all + "]\n", passed, std::nullopt});
+        }
+        for (const Case& c : cases) {
+          const std::string where = fmt::format("{} + {} pairs a page, {} records (kind {} at {}): {}", first, pairs, n, kind, at, c.text);
+          const Outcome got = run(store, c.text);
+          const Outcome reference = run_in_pipeline(store, c.text);
+          EXPECT_EQ(got.answers, reference.answers) << where;
+          EXPECT_EQ(reference.passed, 0u) << where;
+          EXPECT_TRUE(test::block_agrees(test::answers_in_block(store, c.text), got.answers)) << where;
+          if (kind == 3 && (!c.reach || at <= *c.reach)) {
+            EXPECT_TRUE(got.answers.starts_with("error: ")) << where << " answered " << got.answers;
+            continue;
+          }
+          // A future is computed where the record is read; its value is the one the test wrote.
+          EXPECT_EQ(got.answers, c.answer) << where;
+          // A page of small bytes may end before its records do: the count's first page then
+          // reads fewer than its records, at least one, and the rest are passed over.
+          if (plain && (!c.counts || round.sizes.bytes >= 2048 || n <= 1)) {
+            EXPECT_EQ(got.passed, c.passed) << where;
+          } else if (plain) {
+            EXPECT_GE(got.passed, c.passed) << where;
+            EXPECT_LT(got.passed, static_cast<std::uint64_t>(n)) << where;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(tables, 30u);
 }
 
 TEST(UnreadRecords, EveryRecordTakesThePipelineWhereSomethingNeedsIt) {
