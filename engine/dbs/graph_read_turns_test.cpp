@@ -2,8 +2,8 @@
 // read-only transaction's page of a record's edges (its edges and its records' bytes), the level
 // walk's records read in one call and its sources taken in one part. Seeded graphs whose records
 // have 0, 1, a turn less one, a turn, a turn more and several turns of edges, on levels of as many
-// records, with edges whose record is gone, targets never stored, records large beside a page and
-// records whose future fails; every answer and failure is compared with the nested road (one
+// records, with edges whose record is gone, targets never stored, records and edges large beside a page
+// and records whose future fails; every answer and failure is compared with the nested road (one
 // SELECT per record), with the same statement in a transaction beside a write, and with the graph
 // the test wrote. The suite runs again at 1 MiB.
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@ namespace test = tolvane::test;
 // Each turn apart from the others, so that a count drawn lands on either side of every one.
 constexpr dbs::GraphReadSizes kSmall{
     .edges_per_page = 4,
-    .edge_page_bytes = 2048,
+    .edge_page_bytes = 1024,
     .records_per_call = 5,
     .sources_per_part = 3,
 };
@@ -144,7 +144,8 @@ TEST(GraphReadTurns, PropertyReadsAgreeWithTheNestedRoadAtEveryTurnAtOneMebibyte
     }
     const auto relate = [&](const std::string& from, const char* table, const std::string& to) {
       const std::string e = fmt::format("{}:{}", table, ++edge_id);
-      fill += fmt::format("RELATE {}->{}->{} SET w = {} RETURN NONE;", from, e, to, rng() % 5);
+      fill += fmt::format("RELATE {}->{}->{} SET w = {}{} RETURN NONE;", from, e, to, rng() % 5,
+                          rng() % 3 == 0 ? ", big = string::repeat('y', 700)" : "");
       graph.out[from].push_back({e, to});
       graph.out[e].push_back({e, to});
       graph.stored.insert(e);
@@ -213,6 +214,7 @@ TEST(GraphReadTurns, PropertyReadsAgreeWithTheNestedRoadAtEveryTurnAtOneMebibyte
     // The pages of one record's edges, and the walk from the far end back.
     const std::string paged[] = {
         "SELECT id, w FROM a:1->e",
+        "SELECT id, string::len(big) AS big FROM a:1->e",
         "SELECT VALUE out FROM a:1->e",
         "SELECT * FROM b:1->f",
         "SELECT count() FROM a:1->e GROUP ALL",
