@@ -11,6 +11,7 @@
 #include "engine/cnf/value_budget.h"
 #include "engine/dbs/context.h"
 #include "engine/dbs/frame.h"
+#include "engine/dbs/graph_read_sizes.h"
 #include "engine/dbs/options.h"
 #include "engine/dbs/planner_calls.h"
 #include "engine/dbs/processor.h"
@@ -44,15 +45,6 @@ constexpr unsigned kDepthMargin = 8;
 // and its id.
 constexpr int kFramesPerStep = 4;
 constexpr int kFramesMargin = 8;
-// What the nested road may hold of a record read, by its stored bytes: decoded, plain data takes a
-// few dozen times its bytes at most, and each record its row and id besides. It holds a level's
-// records while it makes the next level's from them and lets the level before go, so the walk
-// measures two levels at a time against its room, not every level it passed.
-constexpr std::uint64_t kHeldPerStoredByte = 32;
-constexpr std::uint64_t kHeldPerRecord = 256;
-// The records of a level read in one call of the store at a time.
-constexpr std::size_t kReadBatch = 1024;
-
 // Whether every part is a graph step that the walk answers as the nested SELECT does: one without
 // a condition (the other clauses of a step play no part in a path's read).
 bool walkable(std::span<const sql::Part> steps) {
@@ -70,7 +62,8 @@ bool nested_road_has_room(const Options& opt, std::size_t steps) {
   return sql::path_detail::FrameGuard::left() >= kFramesPerStep * static_cast<int>(steps) + kFramesMargin;
 }
 
-// The memory the walk lets the records it reads stand for: half of what the statement has left.
+// The memory a part of a level may take for its edges' ranges, and the largest record the walk
+// vouches for: half of what the statement has left.
 std::uint64_t room_for_records() {
   const rt::MemoryAccount* account = rt::MemoryAccount::current();
   const std::uint64_t budget = cnf::statement_value_budget();
@@ -82,31 +75,46 @@ std::uint64_t room_for_records() {
 class Walk {
  public:
   Walk(const Frame& frame, std::string_view ns, std::string_view db)
-      : frame_(frame), ns_(ns), db_(db), room_(room_for_records()) {}
+      : frame_(frame), ns_(ns), db_(db), sizes_(graph_read_sizes()) {}
 
   // The records `step` reaches from each of `sources`, in their order; false where the walk does
-  // not answer.
+  // not answer. The sources are taken in parts, each part's edges read in one walk of the store
+  // and its records in calls of records_per_call, so a wide level costs an edge what a narrow one
+  // does and holds no more than a part besides the ids it reached.
   Result<bool> step(const sql::Graph& step, const std::vector<sql::Thing>& sources, std::vector<sql::Thing>& reached) {
     reached.clear();
-    held_before_ = std::exchange(held_, 0);
-    if (!TRY(edges_of(step, sources, reached))) return false;
-    return stored_of(reached);
+    for (std::size_t from = 0; from < sources.size();) {
+      room_ = room_for_records();
+      part_.clear();
+      const std::optional<std::size_t> to = TRY(edges_of(step, sources, from, part_));
+      if (!to || !TRY(stored_of(part_))) return false;
+      reached.insert(reached.end(), std::make_move_iterator(part_.begin()), std::make_move_iterator(part_.end()));
+      from = *to;
+    }
+    return true;
   }
 
  private:
-  // The foreign records of the edge keys of every source, in the nested road's order: source by
-  // source, each one's ranges in turn, each range in key order. The ranges are read in key order,
-  // so one walk of the store's iterator steps from one to the next.
-  Result<bool> edges_of(const sql::Graph& step, const std::vector<sql::Thing>& sources, std::vector<sql::Thing>& out) {
+  // The foreign records of the edge keys of a part of the sources from `from` on, in the nested
+  // road's order: source by source, each one's ranges in turn, each range in key order; and where
+  // the part ends. A part ends at sources_per_part sources, or once its ranges' keys (held twice,
+  // as asked and in key order) pass the room. The ranges are read in key order, so one walk of the
+  // store's iterator steps from one to the next. Nothing where the walk does not answer.
+  Result<std::optional<std::size_t>> edges_of(const sql::Graph& step, const std::vector<sql::Thing>& sources,
+                                              std::size_t from, std::vector<sql::Thing>& out) {
     ranges_.clear();
     tables_.clear();
     // A step naming its tables reads one range per table (two for both directions), in list order.
     const std::size_t per_table = step.dir == sql::Dir::Both ? 2 : 1;
-    for (const sql::Thing& s : sources) {
+    std::uint64_t range_bytes = 0;
+    std::size_t to = from;
+    for (; to < sources.size(); ++to) {
+      if (to > from && (to - from >= sizes_.sources_per_part || range_bytes > room_)) break;
       // A key that cannot be written is the nested road's failure to give, in its turn.
-      auto own = edge_scan_ranges(ns_, db_, sql::Edges{step.dir, s, step.what});
-      if (!own) return false;
+      auto own = edge_scan_ranges(ns_, db_, sql::Edges{step.dir, sources[to], step.what});
+      if (!own) return std::nullopt;
       for (std::size_t j = 0; j < own->size(); ++j) {
+        range_bytes += 2 * ((*own)[j].begin.size() + (*own)[j].end.size()) + 2 * sizeof(kvs::RangeCursor);
         ranges_.push_back(std::move((*own)[j]));
         tables_.push_back(step.what.tables.empty() ? std::string_view() : std::string_view(step.what.tables[j / per_table].value));
       }
@@ -143,14 +151,15 @@ class Walk {
       auto tx = frame_.txn().lock();
       scanned = tx->scan_ranges(sorted_, each);
     }
-    if (!decoded) return false;
+    if (!decoded) return std::nullopt;
     TRY(std::move(scanned));
     for (std::size_t u = 1; u < firsts_.size(); ++u) firsts_[u] += firsts_[u - 1];
     for (std::size_t i = 0; i < ranges_.size(); ++i) {
       const std::size_t u = read_of_[i];
       for (std::size_t f = firsts_[u]; f < firsts_[u + 1]; ++f) out.push_back(found_[f]);
     }
-    return !frame_.ctx().should_stop();
+    if (frame_.ctx().should_stop()) return std::nullopt;
+    return to;
   }
 
   // The record the edge key `key` of the sorted range `range` names. A range of one table,
@@ -171,14 +180,15 @@ class Walk {
   }
 
   // Drops the records of `things` that are not stored; false where a stored one is not plain data
-  // naming itself, or the records read pass the walk's room. A batch's records are read in key
+  // naming itself, or alone passes the walk's room. A batch's records are read in key
   // order in one call of the store, after one look for the first record at or past the first key:
   // the keys before it name no stored record, so a stretch of records never stored (a step's
   // targets that were only related) costs that one look, not a read a key.
   Result<bool> stored_of(std::vector<sql::Thing>& things) {
     std::vector<bool> kept(things.size(), false);
-    for (std::size_t from = 0; from < things.size(); from += kReadBatch) {
-      const std::size_t to = std::min(things.size(), from + kReadBatch);
+    const std::size_t per_call = std::max<std::size_t>(1, sizes_.records_per_call);
+    for (std::size_t from = 0; from < things.size(); from += per_call) {
+      const std::size_t to = std::min(things.size(), from + per_call);
       keys_.clear();
       for (std::size_t i = from; i < to; ++i) {
         auto key = record_key(frame_.opt(), things[i].tb, things[i].id);
@@ -199,7 +209,7 @@ class Walk {
         }
         read_of_[i] = sorted_keys_.size() - 1;
       }
-      sizes_.assign(sorted_keys_.size(), kAbsent);
+      stored_.assign(sorted_keys_.size(), false);
       const std::size_t first = TRY(first_stored(sorted_keys_));
       bool plain = true;
       auto read = [&](std::size_t at, std::optional<kvs::ValRef> val) -> Result<void> {
@@ -209,7 +219,7 @@ class Walk {
           plain = false;
           return fail(err::Ignore{});
         }
-        sizes_[u] = val->size();
+        stored_[u] = true;
         return {};
       };
       Result<void> done;
@@ -219,14 +229,7 @@ class Walk {
       }
       if (!plain) return false;
       TRY(std::move(done));
-      // What the nested road holds: each record as often as it is reached.
-      for (std::size_t i = 0; i < keys_.size(); ++i) {
-        const std::size_t size = sizes_[read_of_[i]];
-        if (size == kAbsent) continue;
-        held_ += size * kHeldPerStoredByte + kHeldPerRecord;
-        if (held_before_ + held_ > room_) return false;
-        kept[from + i] = true;
-      }
+      for (std::size_t i = 0; i < keys_.size(); ++i) kept[from + i] = stored_[read_of_[i]];
       if (frame_.ctx().should_stop()) return false;
     }
     std::size_t n = 0;
@@ -254,14 +257,12 @@ class Walk {
     return static_cast<std::size_t>(std::ranges::lower_bound(sorted, stored) - sorted.begin());
   }
 
-  static constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
-
   const Frame& frame_;
   std::string_view ns_;
   std::string_view db_;
-  std::uint64_t room_;
-  std::uint64_t held_ = 0;         // of this level's records
-  std::uint64_t held_before_ = 0;  // of the level before's
+  const GraphReadSizes& sizes_;
+  std::uint64_t room_ = 0;
+  std::vector<sql::Thing> part_;  // the records a part of a level reached
   std::vector<kvs::RangeCursor> ranges_;
   std::vector<std::string_view> tables_;  // of each range: its foreign table, or empty for every table
   std::vector<std::size_t> order_;
@@ -269,7 +270,7 @@ class Walk {
   std::vector<std::string_view> sorted_tables_;
   std::vector<kvs::Key> sorted_keys_;  // a batch's record keys in order, each once
   std::vector<std::size_t> named_;  // of each sorted record key: a place in the level naming it
-  std::vector<std::size_t> sizes_;  // of each sorted record key: its stored bytes, or kAbsent
+  std::vector<bool> stored_;  // of each sorted record key: whether its record is stored
   std::vector<std::size_t> read_of_;
   std::vector<sql::Thing> found_;
   std::vector<std::size_t> firsts_;

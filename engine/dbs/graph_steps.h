@@ -1,14 +1,17 @@
 // Graph steps walked a level at a time: a path that ends in graph steps (`->e->b` from a record
-// id) reads, for each step, the edge keys of every record the step before reached in one walk of
-// the store and the records they name in batched reads, instead of one nested SELECT per record.
+// id) reads, for each step, the edge keys of the records the step before reached in walks of the
+// store and the records they name in batched reads, instead of one nested SELECT per record. A
+// level is taken in parts (graph_read_sizes.h), each part's ranges within half of what the
+// statement has left, so a level of any width costs an edge what a narrow one does.
 //
 // The walk answers only where it is proven to answer what the nested SELECTs answer (the rule is
 // built positive): steps without a condition; a read-only transaction; a namespace and database
 // selected; permissions not checked for the session; no planner asking for distinct records;
 // depth and path frames left for the nested road; every record reached decoding to plain data (no
-// future, nesting within the stored form's levels) whose `id` is the record id its key names; and
-// what the nested road would hold of any two adjacent levels' records well within the statement's budget.
-// Anything else, a key that does not decode, or a context that is done, answers nothing: the
+// future, nesting within the stored form's levels, within half of what the statement has left)
+// whose `id` is the record id its key names. The walk holds the ids of two levels and a part's
+// keys, where the nested road holds a level's whole records: at a budget the nested road's
+// records would pass, the walk still answers. Anything else, a key that does not decode, or a context that is done, answers nothing: the
 // caller then takes the nested road, which gives the answer or the failure.
 //
 // The answer is the one the nested road gives: the ids of the records reached by the last step,

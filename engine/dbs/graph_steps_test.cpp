@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/cnf/value_budget.h"
 #include "engine/iam/types/auth.h"
 #include "engine/key/thing.h"
 #include "engine/kvs/rocksdb/db.h"
@@ -128,10 +127,9 @@ TEST(GraphSteps, NestedSelectsAnswerWhereSomethingNeedsTheRecord) {
   EXPECT_NE(run(store, "SELECT VALUE ->e->d FROM c:1").answers.find("not here"), std::string::npos);
 }
 
-// A chain whose levels together pass the walk's room at 1 MiB while any two of them fit is walked
-// at once: the nested road holds a level's records only while it makes the next; a level that
-// alone passes the room is not, and its records walk the step after it on their own.
-TEST(GraphSteps, WalkMeasuresTwoLevelsAtATimeAtOneMebibyte) {
+// A chain whose levels together pass half of 1 MiB as the nested road holds them, and a level that
+// alone passes it, are walked at once: the walk takes a level in parts and holds ids, not records.
+TEST(GraphSteps, WalkTakesWideLevelsInPartsAtOneMebibyte) {
   test::QueryStore store;
   std::string fill = "CREATE a:1, a:2 RETURN NONE;";
   const char* tables[] = {"b", "c", "d", "g"};
@@ -146,7 +144,6 @@ TEST(GraphSteps, WalkMeasuresTwoLevelsAtATimeAtOneMebibyte) {
     fill += fmt::format("CREATE h:{0} SET t = string::repeat('x', 200) RETURN NONE; RELATE a:2->e->h:{0} RETURN NONE;", i);
   }
   must(store, fill);
-  const bool one_mebibyte = tolvane::cnf::value_budget() <= (std::uint64_t{1} << 20);
   const Outcome chain = run(store, "SELECT VALUE ->e->b->e->c->e->d->e->g FROM a:1");
   EXPECT_EQ(chain.answers, run_nested(store, "SELECT VALUE ->e->b->e->c->e->d->e->g FROM a:1").answers);
   EXPECT_EQ(std::ranges::count(chain.answers, ','), 19) << chain.answers;
@@ -154,11 +151,7 @@ TEST(GraphSteps, WalkMeasuresTwoLevelsAtATimeAtOneMebibyte) {
   const Outcome wide = run(store, "SELECT VALUE ->e->h FROM a:2");
   EXPECT_EQ(wide.answers, run_nested(store, "SELECT VALUE ->e->h FROM a:2").answers);
   EXPECT_EQ(std::ranges::count(wide.answers, ','), 119) << wide.answers.substr(0, 200);
-  if (one_mebibyte) {
-    EXPECT_GT(wide.walks, 1u);  // the edges walk on one by one
-  } else {
-    EXPECT_EQ(wide.walks, 1u);
-  }
+  EXPECT_EQ(wide.walks, 1u);
 }
 
 // Both roads over random graphs: sources a, edges e and f (some with a field large beside a page,

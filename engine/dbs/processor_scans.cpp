@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/dbs/frame.h"
+#include "engine/dbs/graph_read_sizes.h"
 #include "engine/dbs/id_condition.h"
 #include "engine/dbs/id_read.h"
 #include "engine/dbs/options.h"
@@ -137,12 +138,13 @@ Result<void> Processor::process_edges_read_only(const Frame& frame, const Iterat
   std::vector<EdgeTurn> turns;
   std::vector<kvs::Key> keys;
   std::vector<std::size_t> asked;  // the turn of each key asked for
+  const GraphReadSizes& sizes = graph_read_sizes();
   while (page) {
     if (frame.ctx().should_stop()) return {};
     kvs::ScanBatch batch;
     {
       auto tx = frame.txn().lock();
-      batch = TRY(tx->scan(*page, kScanBatch));
+      batch = TRY(tx->scan(*page, sizes.edges_per_page));
     }
     if (batch.pairs.empty()) return {};
     // A page of one edge (a chain's later steps) gains nothing from a shared read: its turn reads it.
@@ -169,7 +171,7 @@ Result<void> Processor::process_edges_read_only(const Frame& frame, const Iterat
     std::size_t page_bytes = 0;
     auto read = [&](std::size_t i, std::optional<kvs::ValRef> val) -> Result<void> {
       EdgeTurn& turn = turns[asked[i]];
-      if (page_bytes >= kScanPageBytes) return {};
+      if (page_bytes >= sizes.edge_page_bytes) return {};
       if (!val) {
         turn.value.emplace(sql::Value());
         return {};
