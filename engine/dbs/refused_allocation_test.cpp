@@ -548,5 +548,123 @@ TEST(RefusedAllocation, RefusalsOnTheMidStatementWriteOutLeaveTheStoreAsItWas) {
   EXPECT_GT(refusals, kEvery);
 }
 
+// The same for removals from an MTREE index: one UPDATE moving every vector of a table (each
+// record's old vector leaves the tree, its new one joins it) under a small budget at which its
+// writer writes out several times. Each round refuses one allocation of the statement, which then
+// answers an error and leaves the store exactly as it was; the statement again without the refusal
+// answers and leaves the store, and nearest-neighbour searches after it answer, as a store that
+// never saw a refusal does. The first round proves the write-outs happen: without a budget the
+// statement holds more than its budget, within it the statement completes.
+TEST(RefusedAllocation, RefusalsOnTheMTreeRemovalsWriteOutLeaveTheStoreAsItWas) {
+  constexpr std::uint64_t kBudget = 256 << 10;
+  constexpr int kRecords = 600;
+  constexpr std::uint64_t kEvery = 8;
+  constexpr std::uint64_t kLateSteps = 10;
+  const std::uint64_t seed = env_number("TOLVANE_REFUSAL_SEED", std::random_device{}());
+  SCOPED_TRACE("TOLVANE_REFUSAL_SEED=" + std::to_string(seed));
+  std::mt19937_64 rng(seed);
+  RefusedAndFresh stores;
+  Store& refused = stores.refused;
+  Store& fresh = stores.fresh;
+  Store unbudgeted(stores.dir, "unbudgeted", stores.node);
+  std::string fill = "FOR $n IN [";
+  for (int i = 1; i <= kRecords; ++i) fill += (i > 1 ? ", " : "") + std::to_string(i);
+  fill += "] { CREATE type::thing('doc', $n) SET n = $n, vec = [fn::mod($n * 7, 101), fn::mod($n * 13, 97), fn::mod($n, 89)] RETURN NONE; }";
+  for (const Step& step :
+       {Step{"DEFINE FUNCTION fn::mod($x: number, $m: number) { RETURN $x - $m * math::floor($x / $m); }"},
+        Step{"DEFINE INDEX mt ON doc FIELDS vec MTREE DIMENSION 3 DIST EUCLIDEAN CAPACITY 4"}, Step{fill}}) {
+    const std::string answer = refused.run(step);
+    ASSERT_EQ(answer.find("error"), std::string::npos) << step.text << ": " << answer;
+    ASSERT_EQ(fresh.run(step), answer) << step.text;
+    ASSERT_EQ(unbudgeted.run(step), answer) << step.text;
+  }
+  // Round r moves every record's vector to a point of its number and r.
+  const auto update = [](std::uint64_t round) {
+    const std::string r = std::to_string(round);
+    return Step{"UPDATE doc SET vec = [fn::mod(n * 7 + " + r + " * 31, 101) + 0.25, fn::mod(n * 13 + " + r +
+                " * 17, 97), fn::mod(n + " + r + " * 5, 89) + 0.5] RETURN NONE"};
+  };
+  // Searches off the lattice the points lie on, so that no two of the nearest are at one distance.
+  const auto reads = [](std::uint64_t round) {
+    std::string text;
+    for (int q = 0; q < 4; ++q) {
+      text += "SELECT VALUE n FROM doc WHERE vec <|" + std::to_string(1 + (round + q) % 6) + "|> [" +
+              std::to_string((round * 37 + q * 29) % 101) + ".13, " + std::to_string((round * 11 + q * 43) % 97) +
+              ".31, " + std::to_string((round * 5 + q * 17) % 89) + ".07] ORDER BY n;";
+    }
+    return Step{text};
+  };
+  // Where a statement's writer writes out raises the tree's generation in its state record as
+  // often; the rest of the store and the searches are the same.
+  const auto expect_same_content = [&](Store& a, Store& b, const std::string& after) {
+    const std::vector<kvs::KeyVal> in_a = a.dump();
+    const std::vector<kvs::KeyVal> in_b = b.dump();
+    if (same_store(in_a, in_b, true)) return;
+    constexpr std::string_view kIndexKeys{"*doc\0+mt\0", 9};
+    EXPECT_TRUE(same_store(without_keys_holding(in_a, kIndexKeys), without_keys_holding(in_b, kIndexKeys), true))
+        << "the stores differ outside the MTREE index " << after;
+    for (std::uint64_t r = 0; r < 6; ++r) EXPECT_EQ(a.run(reads(r)), b.run(reads(r))) << after;
+  };
+  struct Run {
+    std::string answer;
+    bool refusal = false;
+    std::uint64_t allocations = 0;
+    std::int64_t peak = 0;
+  };
+  const auto run_within = [](Store& store, const Step& step, std::uint64_t limit, std::uint64_t n) {
+    Run out;
+    rt::MemoryAccount account(limit);
+    account.refuse_nth(n == 0 ? std::numeric_limits<std::uint64_t>::max() : n);
+    out.answer = store.run(step);
+    out.refusal = account.refused_nth();
+    out.allocations = account.counted();
+    out.peak = account.peak();
+    return out;
+  };
+
+  const Step first = update(0);
+  const Run whole = run_within(unbudgeted, first, std::uint64_t{1} << 40, 0);
+  const Run within = run_within(refused, first, kBudget, 0);
+  ASSERT_FALSE(within.refusal);
+  ASSERT_EQ(within.answer, "[]\n");
+  ASSERT_EQ(whole.answer, within.answer);
+  ASSERT_EQ(run_within(fresh, first, kBudget, 0).answer, within.answer);
+  expect_same_content(fresh, refused, "the first round in two stores");
+  EXPECT_GT(whole.peak, static_cast<std::int64_t>(kBudget));
+  EXPECT_LT(within.peak, static_cast<std::int64_t>(kBudget));
+  expect_same_content(refused, unbudgeted, "the first round");
+  if (HasFailure()) return;
+
+  test::Watchdog watchdog;
+  const std::uint64_t cap = std::max<std::uint64_t>(within.allocations / kLateSteps, 1);
+  std::uint64_t refusals = 0;
+  std::uint64_t n = 1;
+  for (std::uint64_t round = 1;; ++round) {
+    const Step step = update(round);
+    const std::string at = "refused at allocation " + std::to_string(n) + " of round " + std::to_string(round);
+    const std::vector<kvs::KeyVal> before = refused.dump();
+    const Run cut = run_within(refused, step, kBudget, n);
+    watchdog.answered(step.text + " " + at);
+    // A refusal a part of the statement answers for itself lets the statement complete: it then
+    // answers, and leaves the store, as the statement without the refusal.
+    const bool failed = cut.answer.starts_with("error: ") || cut.answer.starts_with("failed: ");
+    if (cut.refusal && failed) {
+      ++refusals;
+      ASSERT_TRUE(same_store(before, refused.dump(), true))
+          << "the store changed under a refused statement, " << at << "\nanswered: " << cut.answer;
+    }
+    const Run again = cut.refusal && failed ? run_within(refused, step, kBudget, 0) : cut;
+    const Run expected = run_within(fresh, step, kBudget, 0);
+    EXPECT_FALSE(again.refusal);
+    EXPECT_EQ(again.answer, expected.answer) << "after a refusal " << at;
+    expect_same_content(refused, fresh, "after a refusal " + at);
+    EXPECT_EQ(refused.run(reads(round)), fresh.run(reads(round))) << "after a refusal " << at;
+    watchdog.answered("the statement again after a refusal " + at);
+    if (HasFailure() || !cut.refusal) break;
+    n += n < kEvery ? 1 : 1 + rng() % std::min(n + 1, cap);
+  }
+  EXPECT_GT(refusals, kEvery);
+}
+
 }  // namespace engine_dbs_refused_allocation_test
 }  // namespace tolvane::dbs

@@ -1,5 +1,6 @@
 #include "engine/idx/mtree_handle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -57,11 +58,19 @@ Result<void> MTreeHandle::remove_record(kvs::Transaction& tx, const sql::Thing& 
   const kvs::Val doc_key = TRY(sql::stored::thing_key_bytes(rid));
   const auto doc = TRY(doc_ids_->remove_doc(tx, doc_key));
   if (!doc) return {};
+  // Each insertion of a vector under the doc id left it in one leaf, and a removal ending at the
+  // first holder takes one of them: a vector the record holds more than once may lie in as many
+  // leaves, so its later removals look through every ball.
+  std::vector<VectorHandle> taken;
   for (const sql::Value& value : values) {
     const VectorHandle object = TRY(record_vector(value));
     // Never admitted (add_record refuses it), so not looked for.
     if (!object->finite()) continue;
-    TRY(mtree_.delete_object(tx, store_, object, *doc));
+    const bool again = std::any_of(taken.begin(), taken.end(),
+                                   [&](const VectorHandle& t) { return vector_compare(*t, *object) == 0; });
+    TRY(mtree_.delete_object(tx, store_, object, *doc,
+                             again ? MTree::DeleteReach::EveryBall : MTree::DeleteReach::FirstHolder));
+    if (!again) taken.push_back(object);
   }
   return {};
 }

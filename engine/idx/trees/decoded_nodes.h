@@ -10,7 +10,7 @@
 // leaves, so leaves passing through must not push out the nodes every path shares (a node type
 // that tells no inner node from a leaf keeps one list of `capacity`). Its memory is the
 // registry's, not a statement's: taken and released outside the statement's account, so a node is
-// kept as a copy of its own, and the node handed in stays its caller's (released, and credited,
+// kept as a copy of its own (parts shared with the caller's node copied too), and the node handed in stays its caller's (released, and credited,
 // where the caller lets go of it). A registry that kept the statement's own node would keep its
 // charge too, past its release: a long write that hands many nodes over would hold more and more
 // of its budget for nodes that left it. Thread-safe.
@@ -54,7 +54,15 @@ class DecodedNodes {
   void remember(kvs::KeyRef key, kvs::ValRef bytes, const StoredNode<N>& given) {
     const rt::OutsideAccount outside;
     // A node decoded from `bytes` was loaded at their size, whatever the given copy last noted.
-    auto sized = std::make_shared<StoredNode<N>>(given);
+    // A node type whose parts are shared (the M-tree's vectors) hands over a copy with parts of
+    // its own, taken here outside the account: kept parts of the statement's would stay charged to it.
+    auto sized = [&] {
+      if constexpr (requires(const N& n) { { n.detached() } -> std::same_as<N>; }) {
+        return std::make_shared<StoredNode<N>>(StoredNode<N>{given.node.detached(), given.id, given.key, given.size});
+      } else {
+        return std::make_shared<StoredNode<N>>(given);
+      }
+    }();
     sized->size = static_cast<std::uint32_t>(bytes.size());
     SharedNode<N> node = std::move(sized);
     std::string name(key.begin(), key.end());

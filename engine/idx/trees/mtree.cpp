@@ -262,12 +262,18 @@ Result<SplitOutcome> MTree::split_full_node(MTreeStore& store, StoredNode<MTreeN
 
 // ---- deletion ----
 
+Result<void> MTree::give_back(MTreeStore& store, StoredNode<MTreeNode> node, bool updated) {
+  if (updated) return store.set_node(std::move(node), true);
+  return store.give_back_unchanged(std::move(node));
+}
+
 Result<bool> MTree::delete_object(kvs::Transaction& tx, MTreeStore& store, const VectorHandle& object,
-                                  std::uint64_t doc) {
+                                  std::uint64_t doc, DeleteReach reach) {
   bool removed = false;
   if (!state_.root) return removed;
   auto root = TRY(store.get_node_mut(tx, *state_.root));
-  DeleteOutcome out = TRY(delete_below(tx, store, std::move(root), nullptr, object, doc, removed, 0));
+  const Deleting deleting{object, doc, reach};
+  DeleteOutcome out = TRY(delete_below(tx, store, std::move(root), nullptr, deleting, removed, 0));
   auto* under = std::get_if<Underfull>(&out);
   if (under == nullptr) return removed;
   StoredNode<MTreeNode>& node = under->node;
@@ -291,28 +297,28 @@ Result<bool> MTree::delete_object(kvs::Transaction& tx, MTreeStore& store, const
     state_.root.reset();
     return removed;
   }
-  TRY(store.set_node(std::move(node), under->updated));
+  TRY(give_back(store, std::move(node), under->updated));
   return removed;
 }
 
 Result<MTree::DeleteOutcome> MTree::delete_below(kvs::Transaction& tx, MTreeStore& store, StoredNode<MTreeNode> node,
-                                                 const VectorHandle& parent, const VectorHandle& object,
-                                                 std::uint64_t doc, bool& removed, unsigned depth) {
+                                                 const VectorHandle& parent, const Deleting& deleting, bool& removed,
+                                                 unsigned depth) {
   if (depth > kMTreeMaxDepth) return fail(err::CorruptedIndex{"MTree::delete"});
-  if (node.node.is_leaf()) return delete_in_leaf(store, std::move(node), parent, object, doc, removed);
-  return delete_in_internal(tx, store, std::move(node), parent, object, doc, removed, depth);
+  if (node.node.is_leaf()) return delete_in_leaf(store, std::move(node), parent, deleting, removed);
+  return delete_in_internal(tx, store, std::move(node), parent, deleting, removed, depth);
 }
 
 Result<MTree::DeleteOutcome> MTree::delete_in_leaf(MTreeStore& store, StoredNode<MTreeNode> node,
-                                                   const VectorHandle& parent, const VectorHandle& object,
-                                                   std::uint64_t doc, bool& removed) {
+                                                   const VectorHandle& parent, const Deleting& deleting,
+                                                   bool& removed) {
   auto& entries = std::get<MTreeNode::Leaf>(node.node.shape).entries;
-  auto found = entries.find(object);
+  auto found = entries.find(deleting.object);
   if (found == entries.end()) {
-    TRY(store.set_node(std::move(node), false));
+    TRY(give_back(store, std::move(node), false));
     return DeleteOutcome{NotFound{}};
   }
-  if (found->second.docs.remove(doc)) removed = true;
+  if (found->second.docs.remove(deleting.doc)) removed = true;
   if (!found->second.docs.is_empty()) {
     TRY(store.set_node(std::move(node), true));
     return DeleteOutcome{DocRemoved{}};
@@ -326,19 +332,30 @@ Result<MTree::DeleteOutcome> MTree::delete_in_leaf(MTreeStore& store, StoredNode
 
 Result<MTree::DeleteOutcome> MTree::delete_in_internal(kvs::Transaction& tx, MTreeStore& store,
                                                        StoredNode<MTreeNode> node, const VectorHandle& parent,
-                                                       const VectorHandle& object, std::uint64_t doc, bool& removed,
-                                                       unsigned depth) {
+                                                       const Deleting& deleting, bool& removed, unsigned depth) {
   auto& entries = std::get<MTreeNode::Internal>(node.node.shape).entries;
-  std::vector<MTreeNode::InternalMap::iterator> candidates;
+  struct Candidate {
+    double distance;
+    MTreeNode::InternalMap::iterator at;
+  };
+  std::vector<Candidate> candidates;
   for (auto at = entries.begin(); at != entries.end(); ++at) {
-    const double d = TRY(distance_between(at->first, object));
-    if (at->second.radius >= d) candidates.push_back(at);
+    const double d = TRY(distance_between(at->first, deleting.object));
+    if (at->second.radius >= d) candidates.push_back({d, at});
+  }
+  // The nearest ball first: where an insertion of the object went down, so the search for its
+  // one holder mostly ends on the first path instead of reading every ball that overlaps it.
+  const bool first_holder = deleting.reach == DeleteReach::FirstHolder;
+  if (first_holder) {
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
   }
   bool updated = false;
-  for (const auto at : candidates) {
+  for (const Candidate& candidate : candidates) {
+    const auto at = candidate.at;
     auto child = TRY(store.get_node_mut(tx, at->second.node));
     const VectorHandle routing = at->first;
-    DeleteOutcome below = TRY(delete_below(tx, store, std::move(child), routing, object, doc, removed, depth + 1));
+    DeleteOutcome below = TRY(delete_below(tx, store, std::move(child), routing, deleting, removed, depth + 1));
     if (const auto* changed = std::get_if<RadiusChanged>(&below)) {
       if (changed->radius > at->second.radius) {
         at->second.radius = changed->radius;
@@ -350,10 +367,11 @@ Result<MTree::DeleteOutcome> MTree::delete_in_internal(kvs::Transaction& tx, MTr
         break;
       }
     }
+    if (first_holder && removed) break;
   }
   if (entries.size() < minimum_) return DeleteOutcome{Underfull{std::move(node), updated}};
   const double r = internal_covering_radius(entries);
-  TRY(store.set_node(std::move(node), updated));
+  TRY(give_back(store, std::move(node), updated));
   return DeleteOutcome{RadiusChanged{r}};
 }
 
@@ -378,7 +396,7 @@ Result<bool> MTree::repair_underfull_child(kvs::Transaction& tx, MTreeStore& sto
       TRY(store.remove_node(child.id, std::move(child.key)));
       return true;
     }
-    TRY(store.set_node(std::move(child), child_updated));
+    TRY(give_back(store, std::move(child), child_updated));
     return false;
   }
   auto sibling_node = TRY(store.get_node_mut(tx, sibling->second.node));

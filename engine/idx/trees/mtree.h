@@ -12,9 +12,12 @@
 //   doc ids by distance, each once, and a delete visits every ball that holds the object, so
 //   neither tells the two apart.
 // - delete_object: takes a doc id from an object (the object goes with its last id), following
-//   every child whose ball holds the object; a node left below `minimum` (half the capacity,
+//   the children whose ball holds the object: every one (EveryBall), or, nearest first, until the
+//   doc id is taken (FirstHolder: one insertion of an object under a doc id leaves it in one leaf,
+//   so a removal for each insertion finds each); a node left below `minimum` (half the capacity,
 //   rounded up) moves into its nearest sibling, or, when both would not fit in one node, the two
-//   are pooled and split again. An internal root left with one child gives way to it.
+//   are pooled and split again. An internal root left with one child gives way to it. The nodes
+//   it reads and leaves unchanged go back to the store unheld: a removal holds what it changes.
 // - knn: best-first search from the root by lower bound, into KnnCandidates.
 //
 // Every radius and bound that reaches past one distance (a routing entry's radius over the
@@ -68,8 +71,10 @@ class MTree {
   std::uint16_t minimum() const { return minimum_; }
 
   Result<void> insert(kvs::Transaction& tx, MTreeStore& store, const VectorHandle& object, std::uint64_t doc);
+  enum class DeleteReach : std::uint8_t { EveryBall, FirstHolder };
   // Whether the doc id was held by the object.
-  Result<bool> delete_object(kvs::Transaction& tx, MTreeStore& store, const VectorHandle& object, std::uint64_t doc);
+  Result<bool> delete_object(kvs::Transaction& tx, MTreeStore& store, const VectorHandle& object, std::uint64_t doc,
+                             DeleteReach reach = DeleteReach::EveryBall);
   // The doc ids nearest to `query` (store opened for reading), see KnnCandidates.
   Result<std::vector<std::uint64_t>> knn(kvs::Transaction& tx, const MTreeStore& store, const VectorHandle& query,
                                          std::uint64_t k) const;
@@ -103,6 +108,11 @@ class MTree {
     bool updated = false;
   };
   using DeleteOutcome = std::variant<NotFound, DocRemoved, RadiusChanged, Underfull>;
+  struct Deleting {
+    const VectorHandle& object;
+    std::uint64_t doc;
+    DeleteReach reach;
+  };
 
   Result<InsertOutcome> insert_below(kvs::Transaction& tx, MTreeStore& store, StoredNode<MTreeNode> node,
                                      const VectorHandle& parent, const VectorHandle& object, std::uint64_t doc,
@@ -113,13 +123,15 @@ class MTree {
                                            const VectorHandle& parent, const VectorHandle& object, std::uint64_t doc,
                                            unsigned depth);
   Result<DeleteOutcome> delete_below(kvs::Transaction& tx, MTreeStore& store, StoredNode<MTreeNode> node,
-                                     const VectorHandle& parent, const VectorHandle& object, std::uint64_t doc,
-                                     bool& removed, unsigned depth);
+                                     const VectorHandle& parent, const Deleting& deleting, bool& removed,
+                                     unsigned depth);
   Result<DeleteOutcome> delete_in_leaf(MTreeStore& store, StoredNode<MTreeNode> node, const VectorHandle& parent,
-                                       const VectorHandle& object, std::uint64_t doc, bool& removed);
+                                       const Deleting& deleting, bool& removed);
   Result<DeleteOutcome> delete_in_internal(kvs::Transaction& tx, MTreeStore& store, StoredNode<MTreeNode> node,
-                                           const VectorHandle& parent, const VectorHandle& object, std::uint64_t doc,
-                                           bool& removed, unsigned depth);
+                                           const VectorHandle& parent, const Deleting& deleting, bool& removed,
+                                           unsigned depth);
+  // A node read for change goes back held when changed, else unheld (TreeStore::give_back_unchanged).
+  static Result<void> give_back(MTreeStore& store, StoredNode<MTreeNode> node, bool updated);
   // True when it changed `entries` (the child was merged or redistributed).
   Result<bool> repair_underfull_child(kvs::Transaction& tx, MTreeStore& store, MTreeNode::InternalMap& entries,
                                       const VectorHandle& parent, StoredNode<MTreeNode> child, bool child_updated,

@@ -124,4 +124,18 @@ bool operator==(const MTreeNode& a, const MTreeNode& b) {
   return mtree_maps_equal(std::get<MTreeNode::Internal>(a.shape).entries, std::get<MTreeNode::Internal>(b.shape).entries);
 }
 
+MTreeNode MTreeNode::detached() const {
+  const auto own = [](const VectorHandle& v) { return std::make_shared<const Vector>(*v); };
+  if (const auto* leaf = std::get_if<Leaf>(&shape)) {
+    Leaf copy;
+    for (const auto& [object, props] : leaf->entries) copy.entries.emplace_hint(copy.entries.end(), own(object), props);
+    return MTreeNode{std::move(copy)};
+  }
+  Internal copy;
+  for (const auto& [routing, props] : std::get<Internal>(shape).entries) {
+    copy.entries.emplace_hint(copy.entries.end(), own(routing), props);
+  }
+  return MTreeNode{std::move(copy)};
+}
+
 }  // namespace tolvane::idx

@@ -69,6 +69,10 @@ struct MTreeNode {
   // kind is Unreachable "MTreeNode::merge" and leaves this node as it was.
   Result<void> merge(MTreeNode other);
 
+  // A copy holding vectors of its own, none shared with this node: what outlives the statement
+  // that decoded this node (the tree's decoded nodes) must not keep that statement's vectors.
+  MTreeNode detached() const;
+
   static Result<MTreeNode> try_from_val(kvs::Val val);
   Result<kvs::Val> try_to_val() const;
 

@@ -141,6 +141,19 @@ class TreeStore {
     return {};
   }
 
+  // Takes back a node its caller read for change and left as it was. One this store changed
+  // before stays held, changed; any other is let go, being the version its cache and transaction
+  // hold: a write that reads many nodes to change a few (a removal looking through every ball
+  // that may hold its object) then holds the few, not all it read.
+  Result<void> give_back_unchanged(StoredNode<N> node) {
+    if (mode_ != TreeStoreMode::Write) return fail(err::Unreachable{"TreeStore::set_node"});
+    if (removed_.contains(node.id)) return fail(err::Unreachable{"TreeTransactionWrite::set_node(2)"});
+    if (!updated_.contains(node.id)) return {};
+    const NodeId id = node.id;
+    nodes_.insert_or_assign(id, std::move(node));
+    return {};
+  }
+
   // Marks node `id` for deletion under `node_key`; a node handed back before stays unwritten.
   Result<void> remove_node(NodeId id, kvs::Key node_key) {
     if (mode_ != TreeStoreMode::Write) return fail(err::Unreachable{"TreeStore::remove_node"});
