@@ -14,6 +14,11 @@
 //   SingleUpdate_* 200 UPDATE statements of one record's text each (new seeded words), records
 //                spread over the table, the table filled untimed
 //   SingleDelete_* 200 DELETE statements of one record each, spread the same way
+//   OwnWords_*   one FOR of CREATEs whose records each hold a word of their own (their number)
+//                beside seven shared ones, 200 000 and 400 000 under the process's budget, 50 000
+//                and 100 000 under 64 MiB (second argument)
+//   OwnWordsRebuild_* DEFINE INDEX over such records, 125 000 to 1 000 000 (the plain row counts
+//                the records instead)
 //
 // Each iteration starts on a store of its own. Beside the time each row reports `peak_MiB`, the
 // process's resident high-water mark during the timed work (reset before it through
@@ -278,6 +283,48 @@ void update_where(benchmark::State& state, const char* name, bool indexed) {
       state.range(1));
 }
 
+// One FOR statement of CREATEs whose records each hold a word of their own (their number) among
+// shared ones, under the process's budget or one of state.range(1) MiB.
+std::string own_words_statement(std::int64_t records) {
+  std::string text = "FOR $i IN [";
+  for (std::int64_t i = 0; i < records; ++i) text += fmt::format("{}{}", i == 0 ? "" : ",", i);
+  return text + "] { CREATE type::thing('note', $i) SET text = 'camera ' + <string> $i + ' room hall north smoke fire alarm' "
+                "RETURN NONE; };";
+}
+
+void own_words(benchmark::State& state, const char* name, bool indexed) {
+  const std::int64_t records = state.range(0);
+  const std::uint64_t budget = static_cast<std::uint64_t>(state.range(1)) << 20;
+  const std::string text = own_words_statement(records);
+  runs(
+      state, name, indexed, records, kNothing,
+      [&](bench::BenchQueryStore& store, Figures&) {
+        if (budget == 0) return answered(store.run(text), state, "for");
+        return answered(err::within_budget(budget, [&] { return store.run(text); }), state, "for");
+      },
+      state.range(1));
+}
+
+// The index's rebuild (DEFINE INDEX) over records each holding a word of their own, filled untimed
+// without the index; the plain row times the same records' count instead.
+void own_words_rebuild(benchmark::State& state, const char* name, bool indexed) {
+  const std::int64_t records = state.range(0);
+  std::string fill;
+  for (std::int64_t from = 0; from < records; from += 100'000) {
+    std::string list;
+    for (std::int64_t i = from; i < std::min(records, from + 100'000); ++i) list += fmt::format("{}{}", i == from ? "" : ",", i);
+    fill += "FOR $i IN [" + list +
+            "] { CREATE type::thing('note', $i) SET text = 'camera ' + <string> $i + ' room hall north smoke fire alarm' "
+            "RETURN NONE; };\n";
+  }
+  runs(
+      state, name, false, records, [&](bench::BenchQueryStore& store) { return answered(store.run(fill), state, "fill"); },
+      [&](bench::BenchQueryStore& store, Figures&) {
+        if (!indexed) return answered(store.run("SELECT VALUE count() FROM note GROUP ALL"), state, "count");
+        return answered(store.run(kSearchIndex), state, "rebuild");
+      });
+}
+
 void erase(benchmark::State& state, const char* name, bool indexed) {
   const std::int64_t records = state.range(0);
   const std::string fill = notes_statement(records, 29);
@@ -342,6 +389,22 @@ void SingleDelete_Search(benchmark::State& state) { single_deletes(state, "Singl
 void SingleDelete_Plain(benchmark::State& state) { single_deletes(state, "SingleDelete_Plain", false); }
 
 // The one statement of every size, each twice the one before from 50 000 on.
+void OwnWords_Search(benchmark::State& state) { own_words(state, "OwnWords_Search", true); }
+void OwnWords_Plain(benchmark::State& state) { own_words(state, "OwnWords_Plain", false); }
+void OwnWordsRebuild_Search(benchmark::State& state) { own_words_rebuild(state, "OwnWordsRebuild_Search", true); }
+void OwnWordsRebuild_Plain(benchmark::State& state) { own_words_rebuild(state, "OwnWordsRebuild_Plain", false); }
+
+// Records of words of their own: 200 000 and 400 000 under the process's budget, 50 000 and
+// 100 000 under 64 MiB.
+void own_words_sizes(benchmark::internal::Benchmark* b) {
+  for (const std::int64_t n : {200'000, 400'000}) b->Args({n, 0});
+  for (const std::int64_t n : {50'000, 100'000}) b->Args({n, 64});
+}
+// The rebuild at each doubling up to 1 000 000.
+void own_words_rebuild_sizes(benchmark::internal::Benchmark* b) {
+  for (const std::int64_t n : {125'000, 250'000, 500'000, 1'000'000}) b->Args({n, 0});
+}
+
 void statement_sizes(benchmark::internal::Benchmark* b) {
   for (const std::int64_t n : {10'000, 20'000, 50'000, 100'000, 200'000, 400'000}) b->Arg(n);
 }
@@ -353,6 +416,10 @@ void update_where_sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(Statement_Plain)->Apply(statement_sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Statement_Search)->Apply(statement_sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(OwnWords_Plain)->Apply(own_words_sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(OwnWords_Search)->Apply(own_words_sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(OwnWordsRebuild_Plain)->Apply(own_words_rebuild_sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(OwnWordsRebuild_Search)->Apply(own_words_rebuild_sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Single_Plain)->Arg(10'000)->Arg(20'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Single_Search)->Arg(10'000)->Arg(20'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Transaction_Plain)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -393,6 +460,15 @@ void print_growth() {
       growth(name, std::string("32000") + budget, std::string("16000") + budget, "32000 vs 16000" + at);
       growth(name, std::string("40000") + budget, std::string("20000") + budget, "40000 vs 20000" + at);
     }
+  }
+  for (const char* name : {"OwnWords_Plain", "OwnWords_Search"}) {
+    growth(name, "400000", "200000", "400000 vs 200000 (default)");
+    growth(name, "100000/64", "50000/64", "100000 vs 50000 (64 MiB)");
+  }
+  for (const char* name : {"OwnWordsRebuild_Plain", "OwnWordsRebuild_Search"}) {
+    growth(name, "250000", "125000", "250000 vs 125000");
+    growth(name, "500000", "250000", "500000 vs 250000");
+    growth(name, "1000000", "500000", "1000000 vs 500000");
   }
   // Each growth beside the bound it must stay within; the plain table's is the floor beside it.
   struct Growth {

@@ -1,6 +1,7 @@
 #include "engine/idx/rebuild_writers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "engine/err/engine_error.h"
@@ -34,7 +35,21 @@ Result<void> add_ranges(std::string_view index, std::vector<kvs::HeldWrites::Ran
   return {};
 }
 
+// ShareForTests's setting: records a write-out (0: off) and the bytes kept across one.
+std::atomic<std::size_t> test_records{0};
+std::atomic<std::size_t> test_keep_bytes{0};
+
 }  // namespace
+
+RebuildWriters::ShareForTests::ShareForTests(std::size_t records, std::size_t keep_bytes) {
+  test_keep_bytes.store(keep_bytes);
+  test_records.store(records);
+}
+
+RebuildWriters::ShareForTests::~ShareForTests() {
+  test_records.store(0);
+  test_keep_bytes.store(0);
+}
 
 RebuildWriters::~RebuildWriters() {
   if (held_on_ != nullptr) held_on_->lock()->release_writes(*this);
@@ -84,9 +99,16 @@ std::int64_t RebuildWriters::held_bytes() const {
 FullTextIndex& RebuildWriters::keep(const kvs::SharedTransaction& txn, std::string index, FullTextIndex writer) {
   // The first writer kept starts the hold (its opening is a small part of it, left out).
   if (kept_.empty()) start_measure();
-  if (const rt::MemoryAccount* account = rt::MemoryAccount::current()) {
+  if (test_records.load() > 0) {
+    const std::size_t keep = test_keep_bytes.load();
+    writer.set_keep_cap(keep);
+    writer.set_term_sets_cap(keep);
+    // A cap of 0 would bound nothing: one byte lets each id go as soon as the next one comes.
+    writer.set_term_ids_cap(std::max<std::size_t>(keep, 1));
+  } else if (const rt::MemoryAccount* account = rt::MemoryAccount::current()) {
     writer.set_keep_cap(static_cast<std::size_t>(keep_share_of(account->limit())));
     writer.set_term_sets_cap(static_cast<std::size_t>(term_sets_share_of(account->limit())));
+    writer.set_term_ids_cap(static_cast<std::size_t>(term_ids_share_of(account->limit())));
   }
   Kept& k = kept_.emplace_back(Kept{std::move(index), std::move(writer), std::nullopt});
   txn_ = &txn;
@@ -117,6 +139,7 @@ Result<void> RebuildWriters::finish_in(kvs::Transaction& tx) {
   ranges_.clear();
   carried_ = 0;
   left_held_ = 0;
+  steps_ = 0;
   since_.reset();
   if (spoiled_) return fail(err::Unreachable{"RebuildWriters::finish after a failed step"});
   for (Kept& k : kept) {
@@ -167,11 +190,17 @@ Result<void> RebuildWriters::write_out_near_budget(kvs::SharedTransaction& txn, 
   if (!since_ || now < *since_) since_ = now;
   const std::int64_t held = held_bytes();
   const bool crowded = now + carried_ > static_cast<std::int64_t>(account->limit() / 2);
-  const std::int64_t share = crowded ? crowded_share_of(account->limit()) : share_of(account->limit());
-  // The share is what the writers may grow by past what the last write-out left them (kept nodes
-  // and term sets, waiting postings, each within a share of its own): so each write-out frees a
-  // share's worth, however much of it they carry over.
-  if (held - left_held_ <= share) return {};
+  std::int64_t share = crowded ? crowded_share_of(account->limit()) : share_of(account->limit());
+  if (const std::size_t records = test_records.load(); records > 0) {
+    if (++steps_ < records) return {};
+    share = static_cast<std::int64_t>(test_keep_bytes.load());
+  } else if (held - left_held_ <= share) {
+    // The share is what the writers may grow by past what the last write-out left them (kept
+    // nodes and term sets, waiting postings, each within a share of its own): so each write-out
+    // frees a share's worth, however much of it they carry over.
+    return {};
+  }
+  steps_ = 0;
   auto g = TRY(txn.lock(cancel));
   take_back(*g);
   if (spoiled_) return finish_in(*g);
@@ -189,7 +218,7 @@ Result<void> RebuildWriters::write_out_near_budget(kvs::SharedTransaction& txn, 
       }
       continue;
     }
-    k.full_text->set_keep_cap(static_cast<std::size_t>(share / 4));
+    k.full_text->set_keep_cap(static_cast<std::size_t>(test_records.load() > 0 ? share : share / 4));
     if (auto done = k.full_text->write_out(*g); !done) {
       kept_.clear();
       return finish_failed(std::move(done));

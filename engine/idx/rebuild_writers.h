@@ -9,7 +9,8 @@
 // they hold. A full-text writer goes on from there with an empty hold but for the tree nodes it
 // keeps (at most a quarter of the share, counted as held; the changed ones among them written later), so
 // the next records do not read and decode again the leaves the last ones changed, its term sets
-// up to a sixteenth of the budget (written, counted as held), and its postings' waiting list
+// up to a sixteenth of the budget (written, counted as held), the term ids it resolved (up to a
+// sixty-fourth, counted as held), and its postings' waiting list
 // (within its own share, counted as held), which goes in only once full; an MTREE
 // writer is let go and the next record opens it anew. What they hold is what the statement's account grew by since they were last written out
 // (from the least it held since, so memory the statement frees meanwhile is not taken for theirs);
@@ -106,8 +107,21 @@ class RebuildWriters final : public kvs::HeldWrites {
   // What a full-text writer's trees may keep across a write-out, of a budget of `limit` bytes:
   // a quarter of the share in force (set again at each write-out).
   static constexpr std::int64_t keep_share_of(std::uint64_t limit) { return share_of(limit) / 4; }
-  // The stored bytes of term sets a full-text writer may keep across a write-out.
+  // What the term sets a full-text writer keeps across a write-out may hold.
   static constexpr std::int64_t term_sets_share_of(std::uint64_t limit) { return static_cast<std::int64_t>(limit / 16); }
+  // What the term ids a full-text writer resolved may hold.
+  static constexpr std::int64_t term_ids_share_of(std::uint64_t limit) { return static_cast<std::int64_t>(limit / 64); }
+  // Tests only: while one lives, the writers write out after every `records` records' steps
+  // instead of at their share of the budget, and a full-text writer keeps at most `keep_bytes` of
+  // tree nodes, term sets and term ids each across a write-out; so that a test reaches many
+  // write-outs with few records. Not nested; the shipping shares otherwise.
+  class ShareForTests {
+   public:
+    ShareForTests(std::size_t records, std::size_t keep_bytes);
+    ~ShareForTests();
+    ShareForTests(const ShareForTests&) = delete;
+    ShareForTests& operator=(const ShareForTests&) = delete;
+  };
   // What the writers hold by the measure above (0 when none is kept or no account is open).
   std::int64_t held_bytes() const;
   bool holds_writers() const { return !kept_.empty(); }
@@ -143,6 +157,7 @@ class RebuildWriters final : public kvs::HeldWrites {
   std::optional<std::int64_t> since_;
   std::int64_t carried_ = 0;  // what the writers grew by in earlier statements' accounts
   std::int64_t left_held_ = 0;  // what the last write-out left them holding
+  std::size_t steps_ = 0;  // records' steps since the last write-out, for ShareForTests
   bool spoiled_ = false;
 };
 

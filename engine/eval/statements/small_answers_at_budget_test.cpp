@@ -148,6 +148,28 @@ std::string split_rows(const std::string& tb, int count) {
   return out;
 }
 
+// 300 words of record `r`'s own, of seven characters and a blank each ("n12z034"), quoted.
+std::string own_words(int r) {
+  std::string words = "'";
+  for (int j = 0; j < 300; ++j) words += fmt::format("{}n{}z{:03}", j == 0 ? "" : " ", r, j);
+  return words + "'";
+}
+
+// Records `from` to `from + count - 1` of table `tb`, each CREATEd with field t: `words` of its number.
+std::string worded_records(const std::string& tb, int from, int count, std::string (*words)(int)) {
+  std::string out;
+  for (int r = from; r < from + count; ++r) {
+    out += fmt::format("CREATE {}:{} SET t = {} RETURN NONE;\n", tb, r, words(r));
+  }
+  return out;
+}
+
+// Each record of table `from` as a record of `tb` of the same id and text, through one FOR statement.
+std::string copied_records(const std::string& from, const std::string& tb) {
+  return "FOR $i IN (SELECT VALUE id FROM " + from + ") { CREATE type::thing('" + tb +
+         "', meta::id($i)) SET t = $i.t RETURN NONE; }";
+}
+
 struct Case {
   const char* what;
   std::function<std::string()> setup;   // run at the process budget, or at 8 `budget` above 1 MiB
@@ -384,6 +406,37 @@ const std::vector<Case>& cases() {
         "UPDATE gf:2 SET t = 'other words' RETURN NONE", "DELETE gf:1",
         "RETURN [array::len(SELECT id FROM gf WHERE t @@ 'words'), array::len(SELECT id FROM gf WHERE t @@ 'short')]"},
        {"[]", "[]", "[]", "[]", "[1, 0]"}},
+      // A statement's writers bound the term ids they keep by their share: records of words of their
+      // own, 300 each, through a rebuild and a FOR; and one record of new words under a terms tree
+      // of small order.
+      {"DEFINE INDEX SEARCH over 20 records of 300 words of their own",
+       [] { return one_word_index("na", true) + worded_records("na", 1, 20, own_words); },
+       {"DEFINE INDEX na_t ON na FIELDS t SEARCH ANALYZER blank BM25",
+        "RETURN [array::len(SELECT id FROM na WHERE t @@ 'n1z000'), array::len(SELECT id FROM na WHERE t @@ 'n20z299')]"},
+       {"NONE", "[1, 1]"}},
+      {"FOR of 60 CREATEs of 300 words of their own under a SEARCH index",
+       [] { return one_word_index("nb", false) + worded_records("nbs", 1, 60, own_words); },
+       {copied_records("nbs", "nb"),
+        "RETURN [array::len(SELECT id FROM nb WHERE t @@ 'n1z000'), array::len(SELECT id FROM nb WHERE t @@ 'n60z299')]"},
+       {"NONE", "[1, 1]"}},
+      {"CREATE of 300 new words at TERMS_ORDER 2",
+       [] { return std::string("DEFINE ANALYZER blank TOKENIZERS blank;\n") +
+                   "DEFINE INDEX nd2_t ON nd2 FIELDS t SEARCH ANALYZER blank BM25 TERMS_ORDER 2;"; },
+       {"CREATE nd2:1 SET t = " + own_words(1) + " RETURN NONE",
+        "RETURN [array::len(SELECT id FROM nd2 WHERE t @@ 'n1z000'), array::len(SELECT id FROM nd2 WHERE t @@ 'n1z299')]"},
+       {"[]", "[1, 1]"}},
+      {"CREATE of 300 new words at TERMS_ORDER 3",
+       [] { return std::string("DEFINE ANALYZER blank TOKENIZERS blank;\n") +
+                   "DEFINE INDEX nd3_t ON nd3 FIELDS t SEARCH ANALYZER blank BM25 TERMS_ORDER 3;"; },
+       {"CREATE nd3:1 SET t = " + own_words(1) + " RETURN NONE",
+        "RETURN [array::len(SELECT id FROM nd3 WHERE t @@ 'n1z000'), array::len(SELECT id FROM nd3 WHERE t @@ 'n1z299')]"},
+       {"[]", "[1, 1]"}},
+      {"CREATE of 300 new words at TERMS_ORDER 4",
+       [] { return std::string("DEFINE ANALYZER blank TOKENIZERS blank;\n") +
+                   "DEFINE INDEX nd4_t ON nd4 FIELDS t SEARCH ANALYZER blank BM25 TERMS_ORDER 4;"; },
+       {"CREATE nd4:1 SET t = " + own_words(1) + " RETURN NONE",
+        "RETURN [array::len(SELECT id FROM nd4 WHERE t @@ 'n1z000'), array::len(SELECT id FROM nd4 WHERE t @@ 'n1z299')]"},
+       {"[]", "[1, 1]"}},
       // A slice of a parameter of 1 MiB holds the text once: its argument's copy becomes the answer.
       {"string::slice of a 1 MiB parameter at 2 MiB",
        [] { return "DEFINE PARAM $m VALUE string::repeat('m', 1048575) + 'z'; RETURN 1;"; },

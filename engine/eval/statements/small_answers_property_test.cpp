@@ -312,5 +312,111 @@ TEST(SmallAnswersProperty, EverySmallAnswerAtOneMebibyteIsTheAnswerAtTheDefaultB
   }
 }
 
+
+// Full-text writes whose records bring many new words, under an index of small tree orders drawn
+// for the seed: FOR statements of up to 400 creates of records of 120 words each, new to the index
+// in every statement (a batch number rewrites them), UPDATEs turning every word of a share of the
+// records into new ones, DELETEs, the index's rebuild, and searches with counts and scores.
+class ManyNewWords {
+ public:
+  explicit ManyNewWords(std::uint64_t seed) : rng_(seed ^ 0x3e3e) {}
+
+  std::size_t below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+
+  // The index's orders, drawn once for the seed: 2 to 4, or the default.
+  std::string index() {
+    if (index_.empty()) {
+      index_ = "DEFINE INDEX nw_t ON nw FIELDS t SEARCH ANALYZER nwa BM25";
+      for (const char* tree : {"DOC_IDS_ORDER", "DOC_LENGTHS_ORDER", "POSTINGS_ORDER", "TERMS_ORDER"}) {
+        if (const std::size_t order = below(4); order < 3) index_ += " " + std::string(tree) + " " + std::to_string(order + 2);
+      }
+    }
+    return index_;
+  }
+  std::string schema() { return "DEFINE ANALYZER nwa TOKENIZERS blank,class FILTERS lowercase; " + index() + ";"; }
+
+  // The records that feed the creates: n, m (n modulo 5), and t, 120 words of the record's own
+  // ("q12k7") beside two shared ones.
+  static std::string feed() {
+    std::string out;
+    for (int first = 1; first <= 400; first += 50) {
+      std::string list;
+      for (int i = first; i < first + 50; ++i) {
+        std::string t = i % 2 ? "alpha" : "beta";
+        for (int j = 0; j < 120; ++j) t += " q" + std::to_string(i) + "k" + std::to_string(j);
+        list += (i == first ? "" : ", ") + std::string("{ id: ") + std::to_string(i) + ", n: " + std::to_string(i) +
+                ", m: " + std::to_string(i % 5) + ", t: '" + t + " gamma' }";
+      }
+      out += "INSERT INTO nws [" + list + "] RETURN NONE;";
+    }
+    return out;
+  }
+
+  // A word some record may hold: of a batch's record, or shared.
+  std::string word() {
+    if (below(3) == 0) return below(2) ? "alpha" : "gamma";
+    return "q" + std::to_string(1 + below(400)) + "k" + std::to_string(batch_ == 0 ? 0 : below(batch_ + 1)) + "x" +
+           std::to_string(below(120));
+  }
+
+  std::string text() {
+    switch (below(7)) {
+      case 0:
+      case 1: {
+        const std::size_t count = 1 + below(400);
+        const std::size_t from = next_;
+        next_ += count;
+        ++batch_;
+        return "FOR $i IN (SELECT VALUE id FROM nws WHERE n <= " + std::to_string(count) + ") { CREATE type::thing('nw', $i.n + " +
+               std::to_string(from) + ") SET n = $i.m, t = string::replace($i.t, 'k', 'k" + std::to_string(batch_) +
+               "x') RETURN NONE; }";
+      }
+      case 2:
+        ++batch_;
+        return "UPDATE nw SET t = string::replace(t, 'x', 'x" + std::to_string(batch_) + "y') WHERE n = " +
+               std::to_string(below(5)) + " RETURN NONE";
+      case 3: return "DELETE nw WHERE n = " + std::to_string(below(5)) + " AND t @@ 'alpha' RETURN NONE";
+      case 4: return "REMOVE INDEX nw_t ON nw; " + index();
+      case 5:
+        return "SELECT count() AS c, math::sum(n) AS m FROM nw WHERE t @@ '" + word() + "' GROUP ALL";
+      default:
+        return "SELECT meta::id(id) AS i, search::score(1) AS s FROM nw WHERE t @1@ '" + word() + " gamma' ORDER BY s DESC, i LIMIT 4";
+    }
+  }
+
+ private:
+  std::mt19937_64 rng_;
+  std::string index_;
+  std::size_t next_ = 1;
+  std::size_t batch_ = 0;
+};
+
+TEST(SmallAnswersProperty, FullTextManyNewWords) {
+  if (cnf::value_budget() != cnf::kValueBudgetDefault) GTEST_SKIP() << "runs at the process's default budget";
+  for (const std::uint64_t seed : test::index_property_seeds(185, 3)) {
+    ManyNewWords many(seed);
+    test::QueryStore small;
+    test::QueryStore whole;
+    const std::string setup = many.schema() + ManyNewWords::feed();
+    answers(small, setup, std::nullopt);
+    answers(whole, setup, std::nullopt);
+    std::ostringstream ran;
+    ran << many.index() << ";\n";
+    std::size_t compared = 0;
+    for (int step = 0; step < 24; ++step) {
+      const std::string text = many.text();
+      ran << text << ";\n";
+      const std::vector<std::string> at_whole = answers(whole, text, std::nullopt);
+      const std::vector<std::string> at_small = answers(small, text, kSmallBudget);
+      if (shown_size(at_whole) >= kSmallAnswer) continue;
+      ++compared;
+      ASSERT_EQ(at_small, at_whole) << "seed " << seed << " (TOLVANE_PROPERTY_SEED=" << seed << " repeats it), step "
+                                    << step << ", after:\n"
+                                    << ran.str();
+    }
+    EXPECT_GT(compared, 20u) << "seed " << seed;
+  }
+}
+
 }  // namespace engine_eval_statements_small_answers_property_test
 }  // namespace tolvane::eval

@@ -326,9 +326,19 @@ std::size_t FullTextIndex::kept_bytes() const {
   return total + doc_lengths_->value.kept_bytes();
 }
 
+void FullTextIndex::set_term_ids_cap(std::size_t bytes) {
+  auto guard = terms_->lock.write();
+  terms_->value.set_resolved_cap(bytes);
+}
+
 std::size_t FullTextIndex::carried_bytes() const {
+  std::size_t total = term_docs_.kept_bytes();
+  {
+    auto guard = terms_->lock.read();
+    total += terms_->value.resolved_bytes();
+  }
   auto guard = postings_->lock.read();
-  return postings_->value.pending_bytes() + term_docs_.kept_bytes();
+  return total + postings_->value.pending_bytes();
 }
 
 Result<void> FullTextIndex::write_changes(kvs::Transaction& tx, bool going_on) {

@@ -85,10 +85,12 @@ class FullTextIndex {
   // The most bytes of tree nodes a write-out keeps, over all trees (0: none), and what they keep now.
   void set_keep_cap(std::size_t bytes);
   std::size_t kept_bytes() const;
-  // The most stored bytes of term sets a write-out keeps (0, the default: none).
+  // The most bytes of term sets a write-out keeps (0, the default: none).
   void set_term_sets_cap(std::size_t bytes) { term_sets_cap_ = bytes; }
-  // What a write-out leaves held beside the kept nodes: the postings' waiting list and the term
-  // sets it kept.
+  // The most bytes the term ids the writer resolved may hold (0, the default: no bound).
+  void set_term_ids_cap(std::size_t bytes);
+  // What a write-out leaves held beside the kept nodes: the postings' waiting list, the term
+  // sets it kept and the term ids resolved.
   std::size_t carried_bytes() const;
 
   Result<FullTextStatistics> statistics(kvs::SharedTransaction& txn, const rt::Cancellation& cancel) const;

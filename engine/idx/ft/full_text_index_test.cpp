@@ -1093,6 +1093,7 @@ TEST_F(FullTextIndexTest, StatementWritersHoldWithinTheirSharesAndWriteOut) {
     const std::int64_t share =
         c.crowded ? RebuildWriters::crowded_share_of(c.limit) : RebuildWriters::share_of(c.limit);
     const std::int64_t left = RebuildWriters::keep_share_of(c.limit) + RebuildWriters::term_sets_share_of(c.limit) +
+                              RebuildWriters::term_ids_share_of(c.limit) +
                               static_cast<std::int64_t>(Postings::pending_share(c.limit));
     constexpr std::int64_t kOneRecord = 16 << 10;
     EXPECT_LE(most_held, left + share + kOneRecord);

@@ -1,5 +1,6 @@
 #include "engine/idx/ft/term_docs.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/err/engine_error.h"
@@ -24,8 +25,20 @@ Result<std::optional<DocIdBitmap>> TermDocs::get_docs(kvs::Transaction& tx, Term
 }
 
 Result<TermDocs::Held*> TermDocs::held(kvs::Transaction& tx, TermId term) {
-  if (auto found = held_.find(term); found != held_.end()) return &found->second;
+  if (auto found = held_.find(term); found != held_.end()) {
+    Held& known = found->second;
+    if (!known.met) {
+      met_.push_back(term);
+      known.met = true;
+      known.again = true;
+      kept_bytes_ -= std::min(kept_bytes_, known.counted);
+      known.counted = 0;
+    }
+    return &known;
+  }
+  if (met_.size() == met_.capacity()) met_.reserve(std::max<std::size_t>(64, 2 * met_.capacity()));
   Held held;
+  held.met = true;
   auto stored = TRY(tx.get(TRY(key::index_term_doc_list_key(*names_, term))));
   if (stored && stored_set_editable(*stored)) {
     held.stored = std::move(*stored);
@@ -33,7 +46,9 @@ Result<TermDocs::Held*> TermDocs::held(kvs::Transaction& tx, TermId term) {
     held.docs = stored ? TRY(DocIdBitmap::from_stored(*stored)) : DocIdBitmap();
     held.docs_bytes = stored ? stored->size() : 0;
   }
-  return &held_.emplace(term, std::move(held)).first->second;
+  Held& added = held_.emplace(term, std::move(held)).first->second;
+  met_.push_back(term);  // room was made above
+  return &added;
 }
 
 Result<DocIdBitmap*> TermDocs::decoded(Held& held) {
@@ -87,14 +102,22 @@ Result<std::size_t> TermDocs::write_held(kvs::Transaction& tx, TermId term, Held
     return 0;
   }
   if (!changed) return held.docs_bytes;
-  const std::vector<std::uint8_t> stored = held.docs->to_stored();
+  std::vector<std::uint8_t> stored = held.docs->to_stored();
   TRY(tx.set(key, stored));
   held.docs_bytes = stored.size();
-  return stored.size();
+  // Held on as the bytes just written where the edits take them: smaller than the decoded set,
+  // and what a write-out keeps.
+  if (stored_set_editable(stored)) {
+    held.stored = std::move(stored);
+    held.docs.reset();
+  }
+  return held.docs_bytes;
 }
 
 Result<void> TermDocs::finish(kvs::Transaction& tx) {
   kept_bytes_ = 0;
+  met_.clear();
+  kept_order_.clear();
   while (!held_.empty()) {
     auto entry = held_.extract(held_.begin());
     TRY(write_held(tx, entry.key(), entry.mapped()));
@@ -102,18 +125,67 @@ Result<void> TermDocs::finish(kvs::Transaction& tx) {
   return {};
 }
 
+std::size_t TermDocs::kept_cost(const Held& held) {
+  // A map node with its links, and a place in kept_order_.
+  constexpr std::size_t kPlace = sizeof(std::pair<const TermId, Held>) + 4 * sizeof(void*) + sizeof(TermId);
+  return held.stored.capacity() + kPlace;
+}
+
 Result<void> TermDocs::write_out(kvs::Transaction& tx, std::size_t keep_bytes) {
-  kept_bytes_ = 0;
-  for (auto it = held_.begin(); it != held_.end();) {
-    const std::size_t bytes = TRY(write_held(tx, it->first, it->second));
-    if (kept_bytes_ + bytes <= keep_bytes) {
-      kept_bytes_ += bytes;
-      ++it;
-    } else {
-      it = held_.erase(it);
+  // Taken first: a failure below leaves the sets not yet written among the held, and finish (or
+  // a later write-out) writes them.
+  std::vector<TermId> met = std::move(met_);
+  met_.clear();
+  for (std::size_t i = 0; i < met.size(); ++i) {
+    auto it = held_.find(met[i]);
+    if (it == held_.end()) continue;
+    Held& held = it->second;
+    if (auto wrote = write_held(tx, it->first, held); !wrote) {
+      met_.assign(met.begin() + static_cast<std::ptrdiff_t>(i), met.end());
+      return fail(std::move(wrote).error());
+    }
+    held.met = false;
+    // A set is kept as its stored bytes, which the next edits take and which tell what it holds;
+    // one still decoded (emptied, read unchanged, or of bytes the edits do not take) is let go.
+    if (held.docs) {
+      held_.erase(it);
+      continue;
+    }
+    // A copy, not shrink_to_fit, which would swallow a refused allocation.
+    if (held.stored.capacity() > held.stored.size()) held.stored = std::vector<std::uint8_t>(held.stored.begin(), held.stored.end());
+    held.counted = kept_cost(held);
+    kept_bytes_ += held.counted;
+    if (!held.queued) {
+      kept_order_.push_back(it->first);
+      held.queued = true;
     }
   }
+  let_go(keep_bytes);
   return {};
+}
+
+void TermDocs::let_go(std::size_t keep_bytes) {
+  // Each pass over a kept set either lets it go or spends its second chance: at most two passes
+  // over each set kept, in all, for each time it was met.
+  while (kept_bytes_ > keep_bytes && !kept_order_.empty()) {
+    const TermId term = kept_order_.front();
+    kept_order_.pop_front();
+    auto it = held_.find(term);
+    if (it == held_.end()) continue;
+    Held& held = it->second;
+    if (held.met) {
+      // Met since: kept again (and queued again) by the next write-out.
+      held.queued = false;
+      continue;
+    }
+    if (held.again) {
+      held.again = false;
+      kept_order_.push_back(term);
+      continue;
+    }
+    kept_bytes_ -= std::min(kept_bytes_, held.counted);
+    held_.erase(it);
+  }
 }
 
 }  // namespace tolvane::idx

@@ -9,11 +9,14 @@
 // touches (stored_id_set_edit), while the edits can keep them what the decoded set would write;
 // else, or for a set new to the index, it is decoded and kept so from then on. A single write then
 // costs a few bytes' change of each of its terms' sets, not a decode and an encode of every
-// container of them. A write-out in the middle of a write (write_out) keeps some of the sets it
-// wrote, up to a cap, for the next documents.
+// container of them. A write-out in the middle of a write (write_out) writes only the sets met
+// since the last one and keeps of the sets it wrote, up to a cap on what they hold, those met
+// most lately (a second chance for one met again), for the next documents: so each write-out
+// costs what changed since the last, however many sets the writer has met.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,12 +39,14 @@ class TermDocs {
   // Writes the changed sets, deletes the emptied ones, and keeps none of them. Stops at the first
   // failure, leaving what was done to the transaction.
   Result<void> finish(kvs::Transaction& tx);
-  // finish in the middle of a write, keeping of the sets (in term order) up to `keep_bytes` of
-  // their stored bytes, as written: a set is read whole, so a writer letting all of them go would
-  // have its next documents read every one of them again, each write-out costing the whole index.
+  // finish in the middle of a write for the sets met since the last one, keeping of all the sets
+  // written up to `keep_bytes` of what they hold, in stored form: a set is read whole, so a writer
+  // letting all of them go would have its next documents read every one of them again.
   Result<void> write_out(kvs::Transaction& tx, std::size_t keep_bytes);
-  // The stored bytes of the sets the last write-out kept.
+  // What the sets kept at the last write-out hold, with their place in the writer (a set met since
+  // counts again at the next write-out).
   std::size_t kept_bytes() const { return kept_bytes_; }
+  std::size_t held_sets() const { return held_.size(); }
 
  private:
   Result<std::optional<DocIdBitmap>> stored_docs(kvs::Transaction& tx, TermId term) const;
@@ -52,6 +57,10 @@ class TermDocs {
     std::optional<DocIdBitmap> docs;
     std::size_t docs_bytes = 0;  // the stored size of `docs` when last read or written
     bool changed = false;  // written (an empty set deleted) by finish
+    bool met = false;  // in met_: read or changed since the last write-out
+    bool again = false;  // met again while kept: a second chance before it is let go
+    bool queued = false;  // in kept_order_
+    std::size_t counted = 0;  // what it adds to kept_bytes_ (0 while met)
   };
   // The term's set as this writer holds it, read from the store the first time: as bytes where
   // they take the edits, else decoded.
@@ -61,7 +70,13 @@ class TermDocs {
   // Writes `held` under `term` if it changed and marks it unchanged; hands back its stored bytes'
   // size (0 for a set deleted).
   Result<std::size_t> write_held(kvs::Transaction& tx, TermId term, Held& held);
+  // What a kept set holds: its bytes and its place in held_ and in kept_order_.
+  static std::size_t kept_cost(const Held& held);
+  // Lets go of kept sets, the least lately met first, until they hold at most `keep_bytes`.
+  void let_go(std::size_t keep_bytes);
   std::map<TermId, Held> held_;
+  std::vector<TermId> met_;  // the sets met since the last write-out, each once
+  std::deque<TermId> kept_order_;  // the sets a write-out kept, the earliest kept first
   std::size_t kept_bytes_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "engine/idx/ft/terms.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/key/index.h"
@@ -29,17 +30,34 @@ Result<Terms> Terms::open(IndexStoreRegistry& stores, kvs::Transaction& tx,
   return Terms(std::move(names), std::move(state_key), std::move(state), std::move(btree), std::move(store));
 }
 
+std::size_t Terms::resolved_cost(std::string_view term) {
+  // The node (text, id, link, hash) and its bucket, and the text's own room past the inline one.
+  constexpr std::size_t kNode = sizeof(std::string) + sizeof(TermId) + 3 * sizeof(void*);
+  return kNode + (term.size() >= sizeof(std::string) / 2 ? term.size() + 1 : 0);
+}
+
+void Terms::remember(std::string_view term, TermId id) {
+  const std::size_t cost = resolved_cost(term);
+  if (resolved_cap_ > 0 && resolved_bytes_ + cost > resolved_cap_) {
+    // All at once: a cache of its cap's size costs one clear, each term found again one lookup.
+    resolved_ = {};
+    resolved_bytes_ = 0;
+  }
+  resolved_.emplace(std::string(term), id);
+  resolved_bytes_ += cost;
+}
+
 Result<TermId> Terms::resolve_term_id(kvs::Transaction& tx, std::string_view term) {
   if (auto known = resolved_.find(term); known != resolved_.end()) return known->second;
   const KeyBytes key = terms_bytes_of(term);
   if (auto found = TRY(btree_.search_mut(tx, store_, key))) {
-    resolved_.emplace(std::string(term), *found);
+    remember(term, *found);
     return *found;
   }
   const TermId id = state_.allocate_id();
   TRY(tx.set(TRY(terms_key_of(*names_, id)), key));
   TRY(btree_.insert(tx, store_, key, id));
-  resolved_.emplace(std::string(term), id);
+  remember(term, id);
   return id;
 }
 
@@ -52,7 +70,10 @@ Result<void> Terms::remove_term_id(kvs::Transaction& tx, TermId id) {
   auto term = TRY(tx.get(key));
   if (!term) return {};
   const std::string_view text(reinterpret_cast<const char*>(term->data()), term->size());
-  if (auto known = resolved_.find(text); known != resolved_.end()) resolved_.erase(known);
+  if (auto known = resolved_.find(text); known != resolved_.end()) {
+    resolved_bytes_ -= std::min(resolved_bytes_, resolved_cost(text));
+    resolved_.erase(known);
+  }
   (void)TRY(btree_.delete_key(tx, store_, std::move(*term)));
   TRY(tx.del(key));
   state_.free_id(id);

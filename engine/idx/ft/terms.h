@@ -4,9 +4,11 @@
 // Freed ids are reused smallest first. finish writes the changed nodes and, only when there were
 // any, the raised generation with the free ids and the next id.
 //
-// A writer keeps the id of every term it resolved (found or added) until it is dropped, and
-// forgets a term it removes: an index kept open across many documents (a statement, a rebuild)
-// looks a term up in the tree once, not once for each document holding it.
+// A writer keeps the ids of the terms it resolved (found or added), and forgets a term it removes:
+// an index kept open across many documents (a statement, a rebuild) looks a term up in the tree
+// once, not once for each document holding it. What they hold is bounded by a cap its owner sets:
+// once past it they are let go together and the tree answers again, so texts that bring new words
+// with every document hold no more than the cap.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +41,10 @@ class Terms {
   Result<void> finish(kvs::Transaction& tx);
   // finish in the middle of a write, as DocIds::write_out; the resolved ids stay known.
   Result<void> write_out(kvs::Transaction& tx);
+  // The most bytes the resolved ids may hold (0, the default: no bound), and what they hold.
+  void set_resolved_cap(std::size_t bytes) { resolved_cap_ = bytes; }
+  std::size_t resolved_bytes() const { return resolved_bytes_; }
+  std::size_t resolved_count() const { return resolved_.size(); }
 
   const FstTree& btree() const { return btree_; }
   const docids::State& state() const { return state_; }
@@ -59,7 +65,13 @@ class Terms {
   docids::State state_;  // its btree part is kept in btree_ between open and finish
   FstTree btree_;
   FstStore store_;
+  // Keeps `id` as the id of `term`, letting go of all those kept first when they hold their cap.
+  void remember(std::string_view term, TermId id);
+  static std::size_t resolved_cost(std::string_view term);
+
   std::unordered_map<std::string, TermId, TextHash, std::equal_to<>> resolved_;
+  std::size_t resolved_bytes_ = 0;
+  std::size_t resolved_cap_ = 0;
 };
 
 }  // namespace tolvane::idx

@@ -223,6 +223,9 @@ std::vector<std::uint8_t> FstBuilder::finish() && {
   fst_put(out_, count_, 8);
   fst_put(out_, root, 8);
   fst_put(out_, util::crc32c_mask(util::crc32c(out_)), 4);
+  // The room reserved up front is far more than a small node's map: a tree of many small nodes
+  // would hold it with each. (A copy, not shrink_to_fit, which would swallow a refused allocation.)
+  if (out_.capacity() > out_.size() + out_.size() / 4) return std::vector<std::uint8_t>(out_.begin(), out_.end());
   return std::move(out_);
 }
 
