@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -146,5 +147,8 @@ struct Value : ValueVariant {
 };
 
 static_assert(std::variant_size_v<ValueVariant> == Value::kVariantCount);
+// Asked here, while the statements a Subquery holds are not yet complete: asked first where they
+// are, GCC weighs Value's conversion through Subquery's variant, which asks this again and fails.
+static_assert(std::is_constructible_v<Value, Value&>);
 
 }  // namespace tolvane::sql
