@@ -321,6 +321,27 @@ const std::vector<Case>& cases() {
         "RETURN [string::slice(pe:1.t, 0, 3), string::slice(pe:1.t, -3), string::len(pe:1.t)]"},
        {"[[{ op: 'change', path: '/t', value: '@@ -1,29 +1,29 @@\n-a\n+X\n bcdefghijabcdefghijabcdefghi\n' }]]", "[]", "[]",
         "['Ybc', 'hiZ', 60000]"}},
+      // A patch of three characters without context, over a text of one repeated character and
+      // over a varied one, at the start, the middle and the end: each is matched near its place
+      // holding the text once and the states of that neighbourhood, and its hunk applied in place.
+      // (Without context the middle hunk matches nowhere well enough and is passed over.)
+      {"PATCH change of three characters over 60,000 of one character and of ten",
+       [] {
+         return "CREATE h:1 SET s = string::repeat('y', 60000) RETURN NONE;"
+                "CREATE h:2 SET s = string::repeat('abcdefghij', 6000) RETURN NONE;";
+       },
+       {"UPDATE h:1 PATCH [{op: 'change', path: '/s', value: '@@ -1,3 +1,3 @@\\n-yyy\\n+zzz\\n'}] RETURN NONE",
+        "UPDATE h:1 PATCH [{op: 'change', path: '/s', value: '@@ -30001,3 +30001,3 @@\\n-yyy\\n+zzz\\n'}] RETURN NONE",
+        "UPDATE h:1 PATCH [{op: 'change', path: '/s', value: '@@ -59998,3 +59998,3 @@\\n-yyy\\n+zzz\\n'}] RETURN NONE",
+        "RETURN [string::slice(h:1.s, 0, 5), string::slice(h:1.s, 29998, 6), string::slice(h:1.s, -5), "
+        "string::len(h:1.s), string::len(string::replace(h:1.s, 'z', ''))]",
+        "UPDATE h:2 PATCH [{op: 'change', path: '/s', value: '@@ -1,3 +1,3 @@\\n-abc\\n+zzz\\n'}] RETURN NONE",
+        "UPDATE h:2 PATCH [{op: 'change', path: '/s', value: '@@ -30001,3 +30001,3 @@\\n-abc\\n+zzz\\n'}] RETURN NONE",
+        "UPDATE h:2 PATCH [{op: 'change', path: '/s', value: '@@ -59998,3 +59998,3 @@\\n-hij\\n+zzz\\n'}] RETURN NONE",
+        "RETURN [string::slice(h:2.s, 0, 5), string::slice(h:2.s, 29998, 6), string::slice(h:2.s, -5), "
+        "string::len(h:2.s), string::len(string::replace(h:2.s, 'z', ''))]"},
+       {"[]", "[]", "[]", "['zzzyy', 'yyyyyy', 'yyzzz', 60000, 59994]", "[]", "[]", "[]",
+        "['zzzde', 'ijabcd', 'fgzzz', 60000, 59994]"}},
       // A search index's terms are compiled by a builder holding a few words per byte of a term.
       {"CREATE of one word of 4,125 characters under a SEARCH index", [] { return one_word_index("fa", false); },
        {"CREATE fa:1 SET t = string::repeat('a', 4125) RETURN NONE",
