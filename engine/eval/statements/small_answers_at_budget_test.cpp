@@ -446,6 +446,45 @@ TEST(SmallAnswersAtBudget, EachCaseAnswersAtOneMebibyte) {
   }
 }
 
+// A record user's read of a table open to all holds what root's same read holds: records of 50 to
+// 100 kB texts beside small ones, read in a page past a START, answer at 1 MiB for both, alike.
+TEST(SmallAnswersAtBudget, ARecordUsersReadOfLongRecordsAnswersAsRootsAtOneMebibyte) {
+  test::QueryStore store;
+  std::string make = "DEFINE TABLE r SCHEMALESS PERMISSIONS FULL;\n";
+  for (int i = 1; i <= 60; ++i) {
+    const int size = i % 3 == 0 ? 50000 + 1100 * (i % 40) : 20;
+    make += fmt::format("CREATE r:{} SET n = {}, t = string::repeat('{}', {}) RETURN NONE;\n", i, i,
+                        static_cast<char>('a' + i % 26), size);
+  }
+  for (const Result<sql::Value>& r : store.run(make)) ASSERT_TRUE(r.has_value()) << r.error().to_string();
+  const std::vector<std::string> reads = {
+      "SELECT * FROM r LIMIT 33 START 12", "SELECT n, string::len(t) AS l FROM r LIMIT 33 START 12",
+      "SELECT * FROM r WHERE string::len(t) > 1000 LIMIT 3 START 4", "SELECT * FROM r:10..=40 LIMIT 5 START 20"};
+  for (const std::string& read : reads) {
+    const Result<sql::Value> root = err::within_budget(kMiB, [&] { return store.last(read); });
+    const Result<sql::Value> user =
+        err::within_budget(kMiB, [&] {
+          std::vector<Result<sql::Value>> all = store.run_as(read, test::web_record_user());
+          return std::move(all.back());
+        });
+    ASSERT_TRUE(root.has_value()) << read << ": " << root.error().to_string();
+    ASSERT_TRUE(user.has_value()) << read << ": " << user.error().to_string();
+    EXPECT_EQ(sql::display(*user), sql::display(*root)) << read;
+  }
+  // Where a field may be hidden the record is judged as stored beside its output: the field stays
+  // hidden from the record user, and shown to root.
+  for (const Result<sql::Value>& r :
+       store.run("DEFINE FIELD secret ON r PERMISSIONS FOR select NONE; UPDATE r:3 SET secret = 'k' RETURN NONE;")) {
+    ASSERT_TRUE(r.has_value()) << r.error().to_string();
+  }
+  const std::string read = "SELECT * FROM r:3..=4";
+  const std::string text = "string::repeat('d', 53300)";
+  EXPECT_EQ(sql::display(*store.last(read)), sql::display(*store.last("RETURN [{ id: r:3, n: 3, secret: 'k', t: " + text +
+                                                                      " }, { id: r:4, n: 4, t: 'eeeeeeeeeeeeeeeeeeee' }]")));
+  EXPECT_EQ(sql::display(*store.run_as(read, test::web_record_user()).back()),
+            sql::display(*store.last("RETURN [{ id: r:3, n: 3, t: " + text + " }, { id: r:4, n: 4, t: 'eeeeeeeeeeeeeeeeeeee' }]")));
+}
+
 // The index a statement's writers wrote out in many steps at 1 MiB (a FOR of creates, an UPDATE of
 // a third of the records and a DELETE of another) answers every search, with its scores, as the
 // index a rebuild of the same records writes at the process budget.
