@@ -8,8 +8,9 @@
 // search index, statements of thousands of records into a search index (whose writers are written
 // out as they pass their share), the writes that follow a word of thousands of characters, and
 // the diffs of small edits in long texts (inside, far apart, at both ends) and their patches (of
-// hunks longer than a match pattern too), splits of many records that a group or a sort follows,
-// and sorts of many groups kept to a few.
+// hunks longer than a match pattern too, and of hunks without context over a text of one repeated
+// character), splits of many records that a group or a sort follows, and sorts of many groups kept
+// to a few; a record user's reads of long records hold what root's hold.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
