@@ -235,6 +235,8 @@ class Document {
                                                    const kvs::SharedDefs<sql::DefineFieldStatement>& defs,
                                                    const DocumentVersion& judged, const sql::Value& out) const;
   Result<void> hide_unreadable_fields(const Frame& frame, const DocumentVersion& judged, sql::Value& out) const;
+  // Whether a field's select permission may hide a part of a record (none but FULL ones).
+  static bool any_field_restricted(const kvs::SharedDefs<sql::DefineFieldStatement>& defs);
   Result<void> hide_unreadable_fields(const Frame& frame, const kvs::SharedDefs<sql::DefineFieldStatement>& defs,
                                       const DocumentVersion& judged, sql::Value& out) const;
 

@@ -115,14 +115,19 @@ Result<sql::Value> Document::pluck(const Frame& frame, const Stm& stm) {
 
 Result<sql::Value> Document::pluck_record(const Frame& frame, const sql::SelectStatement& s) {
   // The record is its own projection: no evaluation, and no copy when nothing reads it later.
+  // A field is judged against the record as stored, which must then stay beside the output; where
+  // no field may be hidden the record moves out whole, for a session judged as for root.
   const bool judged = id && frame.opt().check_perms(iam::Action::View);
-  const bool take = !judged && spare != nullptr && !current.is_owned() && &current.value() == spare;
+  kvs::SharedDefs<sql::DefineFieldStatement> defs;
+  if (judged) defs = TRY(field_defs(frame.opt(), frame.txn()));
+  const bool hides = judged && any_field_restricted(defs);
+  const bool take = !hides && spare != nullptr && !current.is_owned() && &current.value() == spare;
   sql::Value out = take ? std::move(*spare) : sql::Value(current.value());
   if (take) spare = nullptr;
-  if (judged || s.omit) {
+  if (hides || s.omit) {
     const dbs::Options fopt = frame.opt().with_futures(true);
     const Frame futures = frame.with(fopt);
-    TRY(hide_unreadable_fields(futures, current, out));
+    if (hides) TRY(hide_unreadable_fields(futures, defs, current, out));
     if (s.omit) {
       for (const sql::Idiom& path : s.omit->idioms) TRY(eval::value_del(out, futures, path.parts));
     }

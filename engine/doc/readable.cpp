@@ -26,14 +26,14 @@ bool judged_for_viewing(const Document& doc, const dbs::Frame& frame) {
   return doc.id && frame.opt().check_perms(iam::Action::View);
 }
 
-bool any_field_restricted(const FieldDefs& defs) {
+}  // namespace
+
+bool Document::any_field_restricted(const FieldDefs& defs) {
   for (const sql::DefineFieldStatement& def : *defs) {
     if (!std::holds_alternative<sql::Permission::Full>(def.permissions.select)) return true;
   }
   return false;
 }
-
-}  // namespace
 
 Result<std::vector<sql::Idiom>> Document::unreadable_paths(const Frame& frame, const FieldDefs& defs,
                                                            const DocumentVersion& judged,

@@ -331,6 +331,40 @@ test('a sign-in the cloud cannot answer says so, in a toast inside the window', 
   await closeToasts(app.page)
 })
 
+// Two copies on a profile of their own, started one after the other before either signed in:
+// neither has opened the store yet, so both show the sign-in page. The first to sign in opens it;
+// the second's sign-in is refused because the first holds it, and its window then shows the
+// notice it shows at start, in place of the sign-in page, with no toast beside it.
+test('of two copies started before either signed in, the second to sign in says that the other holds the store', async () => {
+  const data = join(work, 'data-pair')
+  let first = null
+  let second = null
+  try {
+    first = await startApp(display, { data })
+    second = await startApp(display, { data })
+    for (const copy of [first, second]) {
+      assert.equal(await copy.page.evaluate(() => document.querySelector('[data-page=store-held]') === null), true)
+    }
+    await signIn(first.page, 'operator', 'secret')
+    await first.page.waitForFunction(() => location.pathname === '/watching', { timeout: 20000 })
+    await signIn(second.page, 'operator', 'secret')
+    await waitShown(second.page, '[data-page=store-held]', { timeout: 20000 })
+    const shown = await second.page.evaluate(() => ({
+      texts: [...document.querySelectorAll('[data-page=store-held] p')].map((p) => p.textContent.trim()),
+      signIn: document.querySelector('input, button') !== null,
+      toasts: document.querySelectorAll('.Vue-Toastification__toast').length,
+    }))
+    const texts = [uz, ru, en].map((table) => table.errors['store-held'])
+    assert.deepEqual({ ...shown, texts: [...shown.texts].sort() }, { texts: [...texts].sort(), signIn: false, toasts: 0 })
+    await second.page.screenshot({ path: join(shots, 'tolvane-desktop-store-held-at-sign-in.png') })
+    // The first copy keeps its store.
+    assert.equal((await invoke(first.page, 'get_rooms')).ok, true)
+  } finally {
+    if (second) await stopApp(second)
+    if (first) await stopApp(first)
+  }
+})
+
 test('Hide silences the alarm in the window; a detection after it sounds again', async () => {
   // A device that really pushes detections, for this sign-in only.
   const dev = await startDevice({ id: 'dev_1', cameras: ['cam_1'] })

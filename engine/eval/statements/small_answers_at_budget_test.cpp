@@ -8,8 +8,9 @@
 // search index, statements of thousands of records into a search index (whose writers are written
 // out as they pass their share), the writes that follow a word of thousands of characters, and
 // the diffs of small edits in long texts (inside, far apart, at both ends) and their patches (of
-// hunks longer than a match pattern too), splits of many records that a group or a sort follows,
-// and sorts of many groups kept to a few.
+// hunks longer than a match pattern too, and of hunks without context over a text of one repeated
+// character), splits of many records that a group or a sort follows, and sorts of many groups kept
+// to a few; a record user's reads of long records hold what root's hold.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -343,6 +344,27 @@ const std::vector<Case>& cases() {
         "RETURN [string::slice(pe:1.t, 0, 3), string::slice(pe:1.t, -3), string::len(pe:1.t)]"},
        {"[[{ op: 'change', path: '/t', value: '@@ -1,29 +1,29 @@\n-a\n+X\n bcdefghijabcdefghijabcdefghi\n' }]]", "[]", "[]",
         "['Ybc', 'hiZ', 60000]"}},
+      // A patch of three characters without context, over a text of one repeated character and
+      // over a varied one, at the start, the middle and the end: each is matched near its place
+      // holding the text once and the states of that neighbourhood, and its hunk applied in place.
+      // (Without context the middle hunk matches nowhere well enough and is passed over.)
+      {"PATCH change of three characters over 60,000 of one character and of ten",
+       [] {
+         return "CREATE h:1 SET s = string::repeat('y', 60000) RETURN NONE;"
+                "CREATE h:2 SET s = string::repeat('abcdefghij', 6000) RETURN NONE;";
+       },
+       {"UPDATE h:1 PATCH [{op: 'change', path: '/s', value: '@@ -1,3 +1,3 @@\\n-yyy\\n+zzz\\n'}] RETURN NONE",
+        "UPDATE h:1 PATCH [{op: 'change', path: '/s', value: '@@ -30001,3 +30001,3 @@\\n-yyy\\n+zzz\\n'}] RETURN NONE",
+        "UPDATE h:1 PATCH [{op: 'change', path: '/s', value: '@@ -59998,3 +59998,3 @@\\n-yyy\\n+zzz\\n'}] RETURN NONE",
+        "RETURN [string::slice(h:1.s, 0, 5), string::slice(h:1.s, 29998, 6), string::slice(h:1.s, -5), "
+        "string::len(h:1.s), string::len(string::replace(h:1.s, 'z', ''))]",
+        "UPDATE h:2 PATCH [{op: 'change', path: '/s', value: '@@ -1,3 +1,3 @@\\n-abc\\n+zzz\\n'}] RETURN NONE",
+        "UPDATE h:2 PATCH [{op: 'change', path: '/s', value: '@@ -30001,3 +30001,3 @@\\n-abc\\n+zzz\\n'}] RETURN NONE",
+        "UPDATE h:2 PATCH [{op: 'change', path: '/s', value: '@@ -59998,3 +59998,3 @@\\n-hij\\n+zzz\\n'}] RETURN NONE",
+        "RETURN [string::slice(h:2.s, 0, 5), string::slice(h:2.s, 29998, 6), string::slice(h:2.s, -5), "
+        "string::len(h:2.s), string::len(string::replace(h:2.s, 'z', ''))]"},
+       {"[]", "[]", "[]", "['zzzyy', 'yyyyyy', 'yyzzz', 60000, 59994]", "[]", "[]", "[]",
+        "['zzzde', 'ijabcd', 'fgzzz', 60000, 59994]"}},
       // A search index's terms are compiled by a builder holding a few words per byte of a term.
       {"CREATE of one word of 4,125 characters under a SEARCH index", [] { return one_word_index("fa", false); },
        {"CREATE fa:1 SET t = string::repeat('a', 4125) RETURN NONE",
@@ -476,6 +498,45 @@ TEST(SmallAnswersAtBudget, EachCaseAnswersAtOneMebibyte) {
       EXPECT_EQ(shown, start_only ? want.substr(0, want.size() - 3) : want) << c.what << ": " << c.statements[i];
     }
   }
+}
+
+// A record user's read of a table open to all holds what root's same read holds: records of 50 to
+// 100 kB texts beside small ones, read in a page past a START, answer at 1 MiB for both, alike.
+TEST(SmallAnswersAtBudget, ARecordUsersReadOfLongRecordsAnswersAsRootsAtOneMebibyte) {
+  test::QueryStore store;
+  std::string make = "DEFINE TABLE r SCHEMALESS PERMISSIONS FULL;\n";
+  for (int i = 1; i <= 60; ++i) {
+    const int size = i % 3 == 0 ? 50000 + 1100 * (i % 40) : 20;
+    make += fmt::format("CREATE r:{} SET n = {}, t = string::repeat('{}', {}) RETURN NONE;\n", i, i,
+                        static_cast<char>('a' + i % 26), size);
+  }
+  for (const Result<sql::Value>& r : store.run(make)) ASSERT_TRUE(r.has_value()) << r.error().to_string();
+  const std::vector<std::string> reads = {
+      "SELECT * FROM r LIMIT 33 START 12", "SELECT n, string::len(t) AS l FROM r LIMIT 33 START 12",
+      "SELECT * FROM r WHERE string::len(t) > 1000 LIMIT 3 START 4", "SELECT * FROM r:10..=40 LIMIT 5 START 20"};
+  for (const std::string& read : reads) {
+    const Result<sql::Value> root = err::within_budget(kMiB, [&] { return store.last(read); });
+    const Result<sql::Value> user =
+        err::within_budget(kMiB, [&] {
+          std::vector<Result<sql::Value>> all = store.run_as(read, test::web_record_user());
+          return std::move(all.back());
+        });
+    ASSERT_TRUE(root.has_value()) << read << ": " << root.error().to_string();
+    ASSERT_TRUE(user.has_value()) << read << ": " << user.error().to_string();
+    EXPECT_EQ(sql::display(*user), sql::display(*root)) << read;
+  }
+  // Where a field may be hidden the record is judged as stored beside its output: the field stays
+  // hidden from the record user, and shown to root.
+  for (const Result<sql::Value>& r :
+       store.run("DEFINE FIELD secret ON r PERMISSIONS FOR select NONE; UPDATE r:3 SET secret = 'k' RETURN NONE;")) {
+    ASSERT_TRUE(r.has_value()) << r.error().to_string();
+  }
+  const std::string read = "SELECT * FROM r:3..=4";
+  const std::string text = "string::repeat('d', 53300)";
+  EXPECT_EQ(sql::display(*store.last(read)), sql::display(*store.last("RETURN [{ id: r:3, n: 3, secret: 'k', t: " + text +
+                                                                      " }, { id: r:4, n: 4, t: 'eeeeeeeeeeeeeeeeeeee' }]")));
+  EXPECT_EQ(sql::display(*store.run_as(read, test::web_record_user()).back()),
+            sql::display(*store.last("RETURN [{ id: r:3, n: 3, t: " + text + " }, { id: r:4, n: 4, t: 'eeeeeeeeeeeeeeeeeeee' }]")));
 }
 
 // The index a statement's writers wrote out in many steps at 1 MiB (a FOR of creates, an UPDATE of

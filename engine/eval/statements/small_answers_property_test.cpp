@@ -418,5 +418,100 @@ TEST(SmallAnswersProperty, FullTextManyNewWords) {
   }
 }
 
+// A scope's record user reads and writes a table open to all (PERMISSIONS FULL) at 1 MiB as root
+// does at 1 MiB: twin stores take the same seeded texts, one run as the record user, the other as
+// root, each under an account of 1 MiB. Records of 50 to 100 kB texts lie beside small ones; the
+// reads take pages of them (START and LIMIT, a range, a condition, an order) whose answers reach
+// most of the budget, the writes create, change, merge, patch and delete them with small answers.
+// Wherever root's texts answer, the record user's answer the same.
+class RecordUserDraw {
+ public:
+  explicit RecordUserDraw(std::uint64_t seed) : rng_(seed ^ 0x7ec0dd) {}
+
+  std::size_t below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+  std::string number(std::size_t n) { return std::to_string(below(n)); }
+
+  // Mostly 50 to 100 kB, often a few characters.
+  std::string text() {
+    const std::size_t size = below(3) == 0 ? 1 + below(40) : 50000 + below(50000);
+    return "string::repeat('" + std::string(1, static_cast<char>('a' + below(4))) + "', " + std::to_string(size) + ")";
+  }
+  std::string id() { return "r:" + std::to_string(1 + below(40)); }
+  std::string output() {
+    static const char* const kForms[] = {" RETURN NONE", " RETURN n", " RETURN string::len(v) AS l"};
+    return kForms[below(3)];
+  }
+
+  std::string write() {
+    switch (below(7)) {
+      case 0:
+      case 1: return "CREATE " + id() + " SET v = " + text() + ", n = " + number(4) + output();
+      case 2: return "UPDATE " + id() + " SET v = " + text() + output();
+      case 3: return "UPDATE " + id() + " MERGE { n: " + number(4) + ", w: 'x" + number(9) + "' }" + output();
+      case 4: return "UPDATE " + id() + " PATCH [{ op: 'replace', path: '/n', value: " + number(4) + " }]" + output();
+      case 5: return "INSERT INTO r { id: " + std::to_string(41 + below(10)) + ", v: " + text() + ", n: 1 }" + output();
+      default: return "DELETE " + id() + " RETURN NONE";
+    }
+  }
+  std::string read() {
+    const std::string page = " LIMIT " + std::to_string(1 + below(40)) + (below(3) ? " START " + number(20) : "");
+    switch (below(6)) {
+      case 0:
+      case 1: return "SELECT * FROM r" + page;
+      case 2: return "SELECT * FROM r WHERE n = " + number(4) + page;
+      case 3: return "SELECT * FROM r:" + std::to_string(1 + below(20)) + "..=" + std::to_string(20 + below(30)) + page;
+      case 4: return "SELECT n, v FROM r ORDER BY n" + page;
+      default: return "SELECT VALUE v FROM r" + page;
+    }
+  }
+  std::string text_of_round() { return below(2) ? read() : write(); }
+
+ private:
+  std::mt19937_64 rng_;
+};
+
+TEST(SmallAnswersProperty, RecordUsers) {
+  const auto run = [](test::QueryStore& store, const std::string& text, bool as_user) {
+    const auto go = [&]() -> Result<std::vector<Result<sql::Value>>> {
+      return as_user ? store.run_as(text, test::web_record_user()) : store.run(text);
+    };
+    const Result<std::vector<Result<sql::Value>>> ran = err::within_budget(kSmallBudget, go);
+    if (!ran) return std::vector<std::string>{"error: " + ran.error().to_string()};
+    std::vector<std::string> shown;
+    for (const Result<sql::Value>& r : *ran) shown.push_back(r ? sql::display(*r) : "error: " + r.error().to_string());
+    return shown;
+  };
+  const std::string refused = "error: " + EngineError(err::TxValueTooLarge{}).to_string();
+  for (const std::uint64_t seed : test::index_property_seeds(185, 3)) {
+    RecordUserDraw draw(seed);
+    test::QueryStore as_user;
+    test::QueryStore as_root;
+    const std::string schema = "DEFINE TABLE r SCHEMALESS PERMISSIONS FULL;";
+    answers(as_user, schema, std::nullopt);
+    answers(as_root, schema, std::nullopt);
+    std::ostringstream ran;
+    std::size_t compared = 0;
+    std::size_t large = 0;
+    for (int step = 0; step < 80; ++step) {
+      const bool write = step < 20 || draw.below(2) == 0;
+      const std::string text = write ? draw.write() : draw.read();
+      ran << text << ";\n";
+      const std::vector<std::string> root = run(as_root, text, false);
+      const std::vector<std::string> user = run(as_user, text, true);
+      const bool root_refused = std::find(root.begin(), root.end(), refused) != root.end();
+      // The writes' records fit the bound: root answers them, so the twins keep the same records.
+      ASSERT_TRUE(!write || !root_refused) << "seed " << seed << ", step " << step << ": " << text;
+      if (root_refused) continue;
+      ++compared;
+      if (shown_size(root) > kSmallBudget / 4) ++large;
+      ASSERT_EQ(user, root) << "seed " << seed << " (TOLVANE_PROPERTY_SEED=" << seed << " repeats it), step " << step
+                            << ", after:\n"
+                            << ran.str();
+    }
+    EXPECT_GT(compared, 50u) << "seed " << seed;
+    EXPECT_GT(large, 3u) << "seed " << seed << ": reads of a quarter of the budget or more";
+  }
+}
+
 }  // namespace engine_eval_statements_small_answers_property_test
 }  // namespace tolvane::eval

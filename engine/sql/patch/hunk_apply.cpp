@@ -1,5 +1,6 @@
 #include "engine/sql/patch/hunk_apply.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 
@@ -146,10 +147,28 @@ Text pad_and_chunk(std::vector<Hunk>& hunks) {
   return padding;
 }
 
-std::expected<Text, TextPatchError> apply_hunks(std::vector<Hunk> hunks, Text text) {
-  if (hunks.empty()) return text;
+std::expected<Text, TextPatchError> apply_hunks(std::vector<Hunk> hunks, std::string_view bytes) {
+  if (hunks.empty()) return decode(bytes);
   const Text padding = pad_and_chunk(hunks);
-  text = padding + text + padding;
+  // The text is decoded once into room for the padding and every insertion, and edited there in
+  // place: it is held once, never copied whole around an edit.
+  std::size_t room = bytes.size() + 2 * padding.size();  // (no more characters than bytes)
+  for (const Hunk& h : hunks) {
+    for (const Diff& d : h.diffs) {
+      if (d.op == Op::kInsert) room += d.text.size();
+    }
+  }
+  Text text;
+  text.reserve(room);
+  text = padding;
+  decode_to(bytes, text);
+  text += padding;
+  // The characters [from, to) of the text, both clamped to it, replaced by `by`.
+  const auto replace = [&](Index from, Index to, const Text& by) {
+    from = std::clamp<Index>(from, 0, len(text));
+    to = std::clamp<Index>(to, from, len(text));
+    text.replace(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from), by);
+  };
   Index delta = 0;
   for (const Hunk& h : hunks) {
     const Index expected_loc = h.start2 + delta;
@@ -174,7 +193,7 @@ std::expected<Text, TextPatchError> apply_hunks(std::vector<Hunk> hunks, Text te
     const Text text2 = end_loc == -1 ? sub(text, start_loc, start_loc + len(text1))
                                      : sub(text, start_loc, end_loc + kMatchMaxBits);
     if (text1 == text2) {
-      text = sub(text, 0, start_loc) + text2_of(h.diffs) + sub(text, start_loc + len(text1));
+      replace(start_loc, start_loc + len(text1), text2_of(h.diffs));
       continue;
     }
     // An imperfect match: map the hunk's edits onto what was found.
@@ -189,14 +208,18 @@ std::expected<Text, TextPatchError> apply_hunks(std::vector<Hunk> hunks, Text te
     for (const Diff& d : h.diffs) {
       if (d.op != Op::kEqual) index2 = x_index(diffs, index1);
       if (d.op == Op::kInsert) {
-        text = sub(text, 0, start_loc + index2) + d.text + sub(text, start_loc + index2);
+        replace(start_loc + index2, start_loc + index2, d.text);
       } else if (d.op == Op::kDelete) {
-        text = sub(text, 0, start_loc + index2) + sub(text, start_loc + x_index(diffs, index1 + len(d.text)));
+        replace(start_loc + index2, start_loc + x_index(diffs, index1 + len(d.text)), Text());
       }
       if (d.op != Op::kDelete) index1 += len(d.text);
     }
   }
-  return sub(text, len(padding), len(text) - len(padding));
+  // The padding cut off both ends, as far as the text still holds it.
+  const Index from = std::min(len(padding), len(text));
+  text.erase(static_cast<std::size_t>(std::max(from, len(text) - len(padding))));
+  text.erase(0, static_cast<std::size_t>(from));
+  return text;
 }
 
 #undef TRY_TEXT

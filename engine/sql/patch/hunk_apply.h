@@ -6,6 +6,7 @@
 #pragma once
 
 #include <expected>
+#include <string_view>
 #include <vector>
 
 #include "engine/sql/patch/hunk.h"
@@ -14,8 +15,9 @@
 
 namespace tolvane::sql::text_patch_detail {
 
-// `text` with the hunks applied; fails only when a match pattern is too long.
-std::expected<Text, TextPatchError> apply_hunks(std::vector<Hunk> hunks, Text text);
+// The text of `bytes` with the hunks applied; fails only when a match pattern is too long. The
+// decoded text is held once.
+std::expected<Text, TextPatchError> apply_hunks(std::vector<Hunk> hunks, std::string_view bytes);
 
 // The hunks as apply_hunks matches them, in place: placed in the text padded at both ends with the
 // returned padding (characters 1 to kPatchMargin), and those longer than a match pattern cut into

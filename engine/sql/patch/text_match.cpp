@@ -19,6 +19,24 @@ double bitap_score(Index errors, Index x, Index loc, Index pattern_length) {
   return accuracy + static_cast<double>(proximity) / static_cast<double>(kMatchDistance);
 }
 
+// One round of the bitap search's states, over the places [first, first + size) of the text (and
+// one past): a round reads only the places within its reach of the expected place, so it holds
+// those, not the text up to them. A place outside reads as no match.
+class BitapRow {
+ public:
+  BitapRow() = default;
+  BitapRow(Index first, Index last) : first_(first), states_(static_cast<std::size_t>(last - first + 1), 0) {}
+  std::uint64_t operator[](Index j) const {
+    const Index at = j - first_;
+    return at < 0 || at >= static_cast<Index>(states_.size()) ? 0 : states_[static_cast<std::size_t>(at)];
+  }
+  std::uint64_t& at(Index j) { return states_[static_cast<std::size_t>(j - first_)]; }
+
+ private:
+  Index first_ = 0;
+  std::vector<std::uint64_t> states_;
+};
+
 std::expected<Index, TextPatchError> match_bitap(const Text& text, const Text& pattern, Index loc) {
   const Index m = len(pattern);
   if (m > kMatchMaxBits) return std::unexpected(TextPatchError::kPatternTooLong);
@@ -34,7 +52,7 @@ std::expected<Index, TextPatchError> match_bitap(const Text& text, const Text& p
   const std::uint64_t match_mask = std::uint64_t{1} << (m - 1);
   best = -1;
   Index bin_max = m + len(text);
-  std::vector<std::uint64_t> last_rd;
+  BitapRow last_rd;
   for (Index d = 0; d < m; ++d) {
     Index bin_min = 0;
     Index bin_mid = bin_max;
@@ -46,21 +64,23 @@ std::expected<Index, TextPatchError> match_bitap(const Text& text, const Text& p
     bin_max = bin_mid;
     Index start = std::max<Index>(1, loc - bin_mid + 1);
     const Index finish = std::min(loc + bin_mid, len(text)) + m;
-    std::vector<std::uint64_t> rd(static_cast<std::size_t>(finish + 2), 0);
-    rd[static_cast<std::size_t>(finish + 1)] = (std::uint64_t{1} << d) - 1;
+    // A match past the expected place moves the start to its mirror before it, which lies no
+    // further back than the round's reach and the pattern.
+    BitapRow rd(std::max<Index>(1, std::min(start, loc - bin_mid - m + 1)), finish + 1);
+    rd.at(finish + 1) = (std::uint64_t{1} << d) - 1;
     for (Index j = finish; j >= start; --j) {
       std::uint64_t char_match = 0;
       if (j - 1 < len(text)) {
         const auto it = alphabet.find(text[static_cast<std::size_t>(j - 1)]);
         if (it != alphabet.end()) char_match = it->second;
       }
-      const auto uj = static_cast<std::size_t>(j);
+      std::uint64_t& here = rd.at(j);
       if (d == 0) {
-        rd[uj] = ((rd[uj + 1] << 1) | 1) & char_match;
+        here = ((rd[j + 1] << 1) | 1) & char_match;
       } else {
-        rd[uj] = (((rd[uj + 1] << 1) | 1) & char_match) | (((last_rd[uj + 1] | last_rd[uj]) << 1) | 1) | last_rd[uj + 1];
+        here = (((rd[j + 1] << 1) | 1) & char_match) | (((last_rd[j + 1] | last_rd[j]) << 1) | 1) | last_rd[j + 1];
       }
-      if ((rd[uj] & match_mask) != 0) {
+      if ((here & match_mask) != 0) {
         const double score = bitap_score(d, j - 1, loc, m);
         if (score <= threshold) {
           threshold = score;

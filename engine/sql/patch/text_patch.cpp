@@ -565,7 +565,7 @@ std::string text_patch_make_by_characters(std::string_view before, std::string_v
 std::expected<std::string, TextPatchError> text_patch_apply_by_characters(std::string_view patch, std::string_view text) {
   auto hunks = read_hunks(patch);
   if (!hunks) return std::unexpected(hunks.error());
-  auto out = apply_hunks(std::move(*hunks), decode(text));
+  auto out = apply_hunks(std::move(*hunks), text);
   if (!out) return std::unexpected(out.error());
   return encode(*out);
 }
@@ -574,7 +574,7 @@ std::expected<std::string, TextPatchError> text_patch_apply(std::string_view pat
   auto hunks = read_hunks(patch);
   if (!hunks) return std::unexpected(hunks.error());
   if (auto exact = exact_hunks_applied(*hunks, text)) return std::move(*exact);
-  auto out = apply_hunks(std::move(*hunks), decode(text));
+  auto out = apply_hunks(std::move(*hunks), text);
   if (!out) return std::unexpected(out.error());
   return encode(*out);
 }

@@ -43,13 +43,17 @@ Decoded decode_one(std::string_view s, std::size_t i) {
 Text decode(std::string_view s) {
   Text out;
   out.reserve(s.size());
+  decode_to(s, out);
+  return out;
+}
+
+void decode_to(std::string_view s, Text& out) {
   std::size_t i = 0;
   while (i < s.size()) {
     const Decoded d = decode_one(s, i);
     out.push_back(d.cp);
     i += d.bytes;
   }
-  return out;
 }
 
 namespace {

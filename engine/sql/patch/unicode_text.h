@@ -17,6 +17,8 @@ using Text = std::u32string;
 using Index = std::int64_t;  // signed: hunk starts may be moved before the text's start
 
 Text decode(std::string_view s);
+// The characters of `s` appended to `out`.
+void decode_to(std::string_view s, Text& out);
 
 // The character that starts at byte `i` (< s.size()) of `s`, as decode reads it, and its bytes.
 struct Decoded {

@@ -6,6 +6,8 @@ import App from '@/App.vue'
 import { createTranslations } from '@/bootstrap.js'
 import { messages } from '@/locales/index.js'
 import { SETTINGS_GLOBAL } from '@/settings.js'
+import { BRIDGE_GLOBAL, invoke } from '@/bridge/invoke.js'
+import { forgetStoreHeldRefusal } from '@/bridge/store-held.js'
 
 // A page whose set-up waits until the test lets it go.
 function gatedPage(name) {
@@ -26,6 +28,8 @@ let wrapper
 afterEach(() => {
   wrapper?.unmount()
   delete globalThis[SETTINGS_GLOBAL]
+  delete globalThis[BRIDGE_GLOBAL]
+  forgetStoreHeldRefusal()
 })
 
 describe('App shell', () => {
@@ -119,5 +123,29 @@ describe('App shell', () => {
     await flushPromises()
     expect(wrapper.find('[data-page="store-held"]').exists()).toBe(false)
     expect(wrapper.find('[data-page="auth"]').exists()).toBe(true)
+  })
+  // Two copies started before either opened the store both show their pages: the one whose
+  // command is refused because the other holds it shows the notice from then on, in place of the
+  // page it was on, as it would have at start. Another refusal leaves the page.
+  it('shows the notice in place of the page once a command is refused for the held store', async () => {
+    globalThis[SETTINGS_GLOBAL] = {}
+    let refusal = 'command check_auth failed: Db(Tx)'
+    globalThis[BRIDGE_GLOBAL] = { invoke: () => Promise.reject(refusal) }
+    const i18n = createTranslations({ getItem: () => 'en' })
+    const router = createRouter({ history: createMemoryHistory(), routes: [{ path: '/', component: plain('auth') }] })
+    wrapper = mount(App, { global: { plugins: [router, i18n] } })
+    await router.push('/')
+    await flushPromises()
+    await invoke('check_auth').catch(() => {})
+    await flushPromises()
+    expect(wrapper.find('[data-page="auth"]').exists()).toBe(true)
+    expect(wrapper.find('[data-page="store-held"]').exists()).toBe(false)
+    refusal = 'command check_auth failed: Db(Tx { reason: "The store is held by another process of the app: close it" })'
+    await invoke('check_auth').catch(() => {})
+    await flushPromises()
+    const notice = wrapper.find('[data-page="store-held"]')
+    expect(notice.exists()).toBe(true)
+    expect(notice.find('p').text()).toBe(messages.en.errors['store-held'])
+    expect(wrapper.find('[data-page="auth"]').exists()).toBe(false)
   })
 })

@@ -4,6 +4,8 @@ import { flushPromises, mount } from '@vue/test-utils'
 import { createMemoryHistory, createRouter } from 'vue-router'
 import { createTranslations } from '@/bootstrap.js'
 import AuthPage from '@/pages/auth.vue'
+import { TOKEN_KEY } from '@/api/cloud.js'
+import { forgetStoreHeldRefusal, storeHeldRefused } from '@/bridge/store-held.js'
 import { installFakeXhr, uninstallFakeXhr } from '../stand-ins/fake-xhr.js'
 import { installFakeBridge, uninstallFakeBridge } from '../stand-ins/fake-bridge.js'
 import { makeCounts, makeDevice, makeRoom, makeUser } from '../stand-ins/fixtures.js'
@@ -104,6 +106,7 @@ afterEach(() => {
   wrapper?.unmount()
   uninstallFakeXhr()
   uninstallFakeBridge()
+  forgetStoreHeldRefusal()
   delete navigator.onLine
 })
 
@@ -378,6 +381,26 @@ describe('offline sign-in', () => {
     await signIn()
     expect(toasts.map((t) => t.text)).toEqual(['The command failed'])
     expect(button().text()).toBe('Login')
+  })
+
+  // The window's notice says that another copy holds the local database, in place of this page:
+  // no toast beside it, and no token left behind.
+  it.each([
+    ['check_auth', false],
+    ['save_user', true],
+  ])('shows no toast when %s is refused because another copy holds the store', async (command, isOnline) => {
+    setOnline(isOnline)
+    wire.route(cloud())
+    bridge.override(command, () =>
+      Promise.reject(`command ${command} failed: Db(Tx { reason: "The store is held by another process of the app: x" })`),
+    )
+    await mountPage()
+    await signIn()
+    expect(commands()).toEqual([command])
+    expect(toasts).toEqual([])
+    expect(localStorage.getItem(TOKEN_KEY)).toBeNull()
+    expect(storeHeldRefused.value).toBe(true)
+    expect(router.currentRoute.value.path).toBe('/auth')
   })
 
   it('works after an online sign-in wrote the local copy', async () => {
