@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/cnf/write_out_share.h"
 #include "engine/err/engine_error.h"
 #include "engine/key/index.h"
 #include "engine/key/table.h"
@@ -167,11 +168,13 @@ Result<void> RebuildWriters::write_out_near_budget(kvs::SharedTransaction& txn, 
   if (!since_ || now < *since_) since_ = now;
   const std::int64_t held = held_bytes();
   const bool crowded = now + carried_ > static_cast<std::int64_t>(account->limit() / 2);
-  const std::int64_t share = crowded ? crowded_share_of(account->limit()) : share_of(account->limit());
+  const std::int64_t share = static_cast<std::int64_t>(cnf::write_out_share(
+      static_cast<std::uint64_t>(crowded ? crowded_share_of(account->limit()) : share_of(account->limit()))));
   // The share is what the writers may grow by past what the last write-out left them (kept nodes
   // and term sets, waiting postings, each within a share of its own): so each write-out frees a
   // share's worth, however much of it they carry over.
   if (held - left_held_ <= share) return {};
+  cnf::count_write_out();
   auto g = TRY(txn.lock(cancel));
   take_back(*g);
   if (spoiled_) return finish_in(*g);
