@@ -59,10 +59,8 @@ const View kViews[] = {
     {"by_g_ev", kTiedAggregates, "g", ""},
 };
 
-std::string view_query(const View& v, bool for_definition, std::string_view table = "t") {
-  const std::string text = fmt::format("SELECT {}, {} FROM {}{} GROUP BY {}", v.group, v.fields, table, v.where, v.group);
-  // The fresh answer in the view's order (by the group's values), without the view's ids.
-  return for_definition ? text : fmt::format("{} ORDER BY {}", text, v.group);
+std::string view_query(const View& v, std::string_view table = "t") {
+  return fmt::format("SELECT {}, {} FROM {}{} GROUP BY {}", v.group, v.fields, table, v.where, v.group);
 }
 
 bool view_has(const View& v, const char* field) {
@@ -83,7 +81,7 @@ std::string view_read(const View& v) {
 // refuse the group's sum, mean and extremes of n; the view adds 0 to the sum for it and leaves it
 // out of the others, so the sum is compared with the sum of n or 0.
 std::string view_fresh(const View& v, std::string_view table = "t") {
-  std::string fields = fmt::format("count() AS k, math::sum(n ?? 0) AS total, time::min(d) AS first, time::max(d) AS last");
+  std::string fields = "count() AS k, math::sum(n ?? 0) AS total, time::min(d) AS first, time::max(d) AS last";
   if (view_has(v, "xlo")) fields += ", math::min(x) AS xlo, math::max(x) AS xhi";
   return fmt::format("SELECT {}, {} FROM {}{} GROUP BY {} ORDER BY {}", v.group, fields, table, v.where, v.group, v.group);
 }
@@ -133,7 +131,7 @@ TEST(TableViewsProperty, EveryViewHoldsItsQueryRunAfreshAfterEveryWrite) {
     for (int id = 0; id < 12; ++id) fill += "CREATE " + record(id) + ";";
     ASSERT_EQ(shown(store.last(fill)).rfind("error", 0), std::string::npos);
     for (const View& v : kViews) {
-      const auto defined = store.last(fmt::format("DEFINE TABLE {} AS {}", v.name, view_query(v, true)));
+      const auto defined = store.last(fmt::format("DEFINE TABLE {} AS {}", v.name, view_query(v)));
       ASSERT_TRUE(defined.has_value()) << defined.error().to_string();
     }
     const auto evented = store.last("DEFINE EVENT touched ON by_g_ev THEN (UPDATE touches:one SET n += 1)");
@@ -220,7 +218,7 @@ TEST(TableViewsProperty, AWholeTableDeleteLeavesEveryViewAsItsQueryOnEitherRoad)
     for (int id = 0; id < 12; ++id) fill += "CREATE " + record(id) + ";";
     ASSERT_EQ(shown(store.last(fill)).rfind("error", 0), std::string::npos);
     for (const View& v : views) {
-      const auto defined = store.last(fmt::format("DEFINE TABLE {} AS {}", v.name, view_query(v, true, "u")));
+      const auto defined = store.last(fmt::format("DEFINE TABLE {} AS {}", v.name, view_query(v, "u")));
       ASSERT_TRUE(defined.has_value()) << defined.error().to_string();
     }
     bool plain = false, two = false;
