@@ -152,7 +152,7 @@ TEST(TableViewsProperty, EveryViewHoldsItsQueryRunAfreshAfterEveryWrite) {
         case 1: write = "CREATE " + record(id); break;
         case 2: write = "UPSERT " + record(id); break;
         case 3:
-          write = pick(4) == 0 ? fmt::format("UPDATE t:{} UNSET n", id)
+          write = pick(4) == 0 ? fmt::format("UPDATE t UNSET n WHERE id = t:{}", id)
                                : fmt::format("UPDATE t SET n = {}, x = {} WHERE id = t:{}", pick(9) - 2, tied(), id);
           break;
         case 4: write = fmt::format("DELETE t:{}", id); break;
