@@ -16,7 +16,8 @@
 // entry of the group (view_extremes.h), so when the leaving version held the extreme, the next one
 // is read from the group's entries. A group made before the entries were kept bears no mark of
 // them, and its extreme is taken again from the source records the group holds, read through the
-// view's own query. An absent (NONE or NULL) value contributes to no min, max or mean.
+// view's own query. An absent (NONE or NULL) value contributes to no min, max or mean, and 0 to
+// a sum.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -101,6 +102,13 @@ sql::Idiom view_total_path(const sql::Idiom& name) {
 }
 
 sql::Value view_int(std::int64_t n) { return sql::Value(sql::Number(n)); }
+
+// What a record adds to a count or a sum: an absent value adds 0, so that a sum stays a number
+// (0 while no record of the group holds one) rather than becoming a list of the values.
+sql::Value view_summand(const sql::Function::Normal& call, sql::Value v) {
+  if (call.name == "math::sum" && view_absent(v)) return view_int(0);
+  return v;
+}
 
 sql::Value view_binary(sql::Value l, sql::Operator o, sql::Value r) {
   return sql::Value(sql::Expression(sql::Expression::Binary{std::move(l), std::move(o), std::move(r)}));
@@ -295,7 +303,7 @@ Result<void> update_grouped_view_by_statement(const dbs::Frame& frame, const sql
     }
     sql::Value v = TRY(view_aggregate_input(frame, single->expr, *call, version));
     if (call->name == "count" || call->name == "math::sum") {
-      items.emplace_back(name, step, std::move(v));
+      items.emplace_back(name, step, view_summand(*call, std::move(v)));
       continue;
     }
     // The field's entries are named by its text (the field refers to it).
@@ -547,7 +555,7 @@ Result<void> view_group_change(const dbs::Frame& frame, const ViewExtremeNames& 
     }
     const sql::Function::Normal& call = *field.call;
     if (call.name == "count" || call.name == "math::sum") {
-      TRY(view_assign(record, frame, name, step, std::move(v)));
+      TRY(view_assign(record, frame, name, step, view_summand(call, std::move(v))));
       continue;
     }
     ViewExtremeField ef = view_extreme_field(names, def, field.text, call);

@@ -290,5 +290,60 @@ TEST_F(TableViewTest, AViewOfAViewFollowsTheFirst) {
   EXPECT_EQ(records("sizes"), "{ __: { c: 1 }, id: sizes:[3], n: 3, rooms: 1 }");
 }
 
+// Records of a group without the field, or with it NONE or NULL, beside records that hold it
+// (where the query refuses the group): each aggregate of the view holds its fold over the records
+// that hold the field, a sum 0 and the others NONE while none does; on the direct road and on the
+// UPDATE road alike, and when the view is defined over them, as records join and leave. The sum
+// is a number, never a list of them.
+TEST_F(TableViewTest, RecordsWithoutTheFieldAddNothingToAnyAggregate) {
+  constexpr const char* kFields =
+      "count() AS c, count(n) AS cn, math::sum(n) AS s, math::mean(n) AS m, math::min(n) AS lo, math::max(n) AS hi";
+  constexpr const char* kRead = "SELECT g, c, cn, s, m, lo, hi FROM vs ORDER BY g";
+  struct Case {
+    const char* what;
+    const char* changes;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"one record without the field, then one with it", "CREATE t:1 SET g = 1; CREATE t:2 SET g = 1, n = 3",
+       "[{ c: 2, cn: 1, g: 1, hi: 3, lo: 3, m: 3f, s: 3 }]"},
+      {"one with it, then one without", "CREATE t:1 SET g = 1, n = 3; CREATE t:2 SET g = 1",
+       "[{ c: 2, cn: 1, g: 1, hi: 3, lo: 3, m: 3f, s: 3 }]"},
+      {"the field NONE or NULL", "CREATE t:1 SET g = 1, n = NONE; CREATE t:2 SET g = 1, n = 3; CREATE t:3 SET g = 1, n = NULL",
+       "[{ c: 3, cn: 1, g: 1, hi: 3, lo: 3, m: 3f, s: 3 }]"},
+      {"the record without it leaves", "CREATE t:1 SET g = 1; CREATE t:2 SET g = 1, n = 3; DELETE t:1",
+       "[{ c: 1, cn: 1, g: 1, hi: 3, lo: 3, m: 3f, s: 3 }]"},
+      {"the record with it leaves", "CREATE t:1 SET g = 1; CREATE t:2 SET g = 1, n = 3; DELETE t:2",
+       "[{ c: 1, cn: 0, g: 1, hi: NONE, lo: NONE, m: NONE, s: 0 }]"},
+      {"no record holds it", "CREATE t:1 SET g = 1; CREATE t:2 SET g = 1",
+       "[{ c: 2, cn: 0, g: 1, hi: NONE, lo: NONE, m: NONE, s: 0 }]"},
+      {"records lose the field and get it back",
+       "CREATE t:1 SET g = 1, n = 2; CREATE t:2 SET g = 1, n = 3; UPDATE t:2 UNSET n; UPDATE t:1 UNSET n; "
+       "UPDATE t:2 SET n = 5",
+       "[{ c: 2, cn: 1, g: 1, hi: 5, lo: 5, m: 5f, s: 5 }]"},
+      {"moves between groups", "CREATE t:1 SET g = 1; CREATE t:2 SET g = 2, n = 4; UPDATE t SET g = 3 - g",
+       "[{ c: 1, cn: 1, g: 1, hi: 4, lo: 4, m: 4f, s: 4 }, { c: 1, cn: 0, g: 2, hi: NONE, lo: NONE, m: NONE, s: 0 }]"},
+      {"many in one statement",
+       "CREATE |t:1..20| SET g = 1; UPDATE t SET n = 2 WHERE meta::id(id) > 15; DELETE t WHERE meta::id(id) > 18",
+       "[{ c: 18, cn: 3, g: 1, hi: 2, lo: 2, m: 2f, s: 6 }]"},
+  };
+  for (const char* road : {"direct", "update", "defined after"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(fmt::format("{}, {}", road, c.what));
+      const std::string define = fmt::format("DEFINE TABLE vs AS SELECT g, {} FROM t GROUP BY g", kFields);
+      if (road != std::string_view("defined after")) ASSERT_EQ(answer(define), "NONE");
+      if (road == std::string_view("update")) {
+        ASSERT_EQ(answer("DEFINE EVENT touched ON vs THEN (UPDATE touches:one SET n += 1)"), "NONE");
+      }
+      ASSERT_TRUE(run(c.changes).has_value()) << answer(c.changes);
+      if (road == std::string_view("defined after")) ASSERT_EQ(answer(define), "NONE");
+      EXPECT_EQ(answer(kRead), c.expected);
+      EXPECT_EQ(records("vs").find("s: ["), std::string::npos) << records("vs");
+      ASSERT_TRUE(txn_->lock()->cancel().has_value());
+      txn_ = kvs::Transaction::enclose(kvs::Transaction::begin(db_, true).value());
+    }
+  }
+}
+
 }  // namespace engine_doc_table_test
 }  // namespace tolvane::test

@@ -1,7 +1,8 @@
 // Grouped views of every aggregate a view keeps, under random writes of one record and of many,
 // some cancelled: after each write every view holds what its own query answers run afresh over
 // the source table. The writes take extremes away often (records leave from both ends of a group,
-// equal values are common), so each min and max is found again many times.
+// equal values are common), so each min and max is found again many times. Some records lack the
+// field the sum, mean and extremes read, or hold NONE there.
 //
 //   TOLVANE_PROPERTY_SEED=S build/engine/engine_tests --gtest_filter='TableViewsProperty.*'
 #include <gtest/gtest.h>
@@ -58,19 +59,45 @@ const View kViews[] = {
     {"by_g_ev", kTiedAggregates, "g", ""},
 };
 
-std::string view_query(const View& v, bool for_definition, std::string_view table = "t") {
-  const std::string text = fmt::format("SELECT {}, {} FROM {}{} GROUP BY {}", v.group, v.fields, table, v.where, v.group);
-  // The fresh answer in the view's order (by the group's values), without the view's ids.
-  return for_definition ? text : fmt::format("{} ORDER BY {}", text, v.group);
+std::string view_query(const View& v, std::string_view table = "t") {
+  return fmt::format("SELECT {}, {} FROM {}{} GROUP BY {}", v.group, v.fields, table, v.where, v.group);
 }
 
+bool view_has(const View& v, const char* field) {
+  return std::string(v.fields).find(fmt::format(" AS {}", field)) != std::string::npos;
+}
+
+// The view's fields but the mean and extremes of n, which a record may lack.
 std::string view_read(const View& v) {
   const std::string head = fmt::format("{}, ", v.group);
   std::string names;
-  for (const char* f : {"k", "total", "avg", "lo", "hi", "first", "last", "xlo", "xhi"}) {
-    if (std::string(v.fields).find(fmt::format(" AS {}", f)) != std::string::npos) names += fmt::format(", {}", f);
+  for (const char* f : {"k", "total", "first", "last", "xlo", "xhi"}) {
+    if (view_has(v, f)) names += fmt::format(", {}", f);
   }
   return fmt::format("SELECT {}{} FROM {} ORDER BY {}", head, names.substr(2), v.name, v.group);
+}
+
+// The query answer view_read must equal. A record without n (or with NONE there) makes the query
+// refuse the group's sum, mean and extremes of n; the view adds 0 to the sum for it and leaves it
+// out of the others, so the sum is compared with the sum of n or 0.
+std::string view_fresh(const View& v, std::string_view table = "t") {
+  std::string fields = "count() AS k, math::sum(n ?? 0) AS total, time::min(d) AS first, time::max(d) AS last";
+  if (view_has(v, "xlo")) fields += ", math::min(x) AS xlo, math::max(x) AS xhi";
+  return fmt::format("SELECT {}, {} FROM {}{} GROUP BY {} ORDER BY {}", v.group, fields, table, v.where, v.group, v.group);
+}
+
+// The mean and extremes of n: of the groups that hold one, as the query over the records that
+// hold one answers. A group none of whose records hold one holds none of them.
+std::string view_read_n(const View& v) {
+  return fmt::format("SELECT {}, avg, lo, hi FROM {} WHERE avg != NONE OR lo != NONE OR hi != NONE ORDER BY {}", v.group,
+                     v.name, v.group);
+}
+std::string view_fresh_n(const View& v, std::string_view table = "t") {
+  const std::string where = *v.where == '\0' ? std::string() : fmt::format(" AND {}", std::string_view(v.where).substr(7));
+  return fmt::format(
+      "SELECT {}, math::mean(n) AS avg, math::min(n) AS lo, math::max(n) AS hi FROM {} WHERE type::is::number(n){} "
+      "GROUP BY {} ORDER BY {}",
+      v.group, table, where, v.group, v.group);
 }
 
 TEST(TableViewsProperty, EveryViewHoldsItsQueryRunAfreshAfterEveryWrite) {
@@ -88,9 +115,15 @@ TEST(TableViewsProperty, EveryViewHoldsItsQueryRunAfreshAfterEveryWrite) {
       if (n == 0 && pick(4) == 0) return std::string("-0f");
       return fmt::format("{}{}", n, kKinds[pick(4)]);
     };
+    // A number, mostly; sometimes NONE, or no n at all.
+    const auto number = [&]() {
+      const int n = pick(9) - 2;
+      const int absent = pick(6);
+      return absent == 0 ? std::string(", n = NONE") : absent == 1 ? std::string() : fmt::format(", n = {}", n);
+    };
     const auto record = [&](int id) {
-      return fmt::format("t:{} SET g = {}, h = {}, n = {}, d = d'2024-01-{:02}T00:00:{:02}Z', x = {}", id, pick(3), pick(2),
-                         pick(9) - 2, 1 + pick(5), pick(3), tied());
+      return fmt::format("t:{} SET g = {}, h = {}{}, d = d'2024-01-{:02}T00:00:{:02}Z', x = {}", id, pick(3), pick(2),
+                         number(), 1 + pick(5), pick(3), tied());
     };
     QueryStore store;
     // Some records before the views, which their definitions take in; the rest after.
@@ -98,7 +131,7 @@ TEST(TableViewsProperty, EveryViewHoldsItsQueryRunAfreshAfterEveryWrite) {
     for (int id = 0; id < 12; ++id) fill += "CREATE " + record(id) + ";";
     ASSERT_EQ(shown(store.last(fill)).rfind("error", 0), std::string::npos);
     for (const View& v : kViews) {
-      const auto defined = store.last(fmt::format("DEFINE TABLE {} AS {}", v.name, view_query(v, true)));
+      const auto defined = store.last(fmt::format("DEFINE TABLE {} AS {}", v.name, view_query(v)));
       ASSERT_TRUE(defined.has_value()) << defined.error().to_string();
     }
     const auto evented = store.last("DEFINE EVENT touched ON by_g_ev THEN (UPDATE touches:one SET n += 1)");
@@ -106,8 +139,9 @@ TEST(TableViewsProperty, EveryViewHoldsItsQueryRunAfreshAfterEveryWrite) {
     // A source record with h = 1 reads the view in the middle of its statement: what the statement
     // kept of the view is written out first, and the read agrees with the query run then.
     const auto looked = store.last(fmt::format(
-        "DEFINE EVENT look ON t WHEN $after.h = 1 OR $before.h = 1 THEN (UPDATE seen:last SET held = ({}), fresh = ({}))",
-        view_read(kViews[0]), view_query(kViews[0], false)));
+        "DEFINE EVENT look ON t WHEN $after.h = 1 OR $before.h = 1 THEN (UPDATE seen:last SET held = [({}), ({})], "
+        "fresh = [({}), ({})])",
+        view_read(kViews[0]), view_read_n(kViews[0]), view_fresh(kViews[0]), view_fresh_n(kViews[0])));
     ASSERT_TRUE(looked.has_value()) << looked.error().to_string();
     std::string log;
     for (int step = 0; step < 60; ++step) {
@@ -117,7 +151,10 @@ TEST(TableViewsProperty, EveryViewHoldsItsQueryRunAfreshAfterEveryWrite) {
         case 0:
         case 1: write = "CREATE " + record(id); break;
         case 2: write = "UPSERT " + record(id); break;
-        case 3: write = fmt::format("UPDATE t SET n = {}, x = {} WHERE id = t:{}", pick(9) - 2, tied(), id); break;
+        case 3:
+          write = pick(4) == 0 ? fmt::format("UPDATE t UNSET n WHERE id = t:{}", id)
+                               : fmt::format("UPDATE t SET n = {}, x = {} WHERE id = t:{}", pick(9) - 2, tied(), id);
+          break;
         case 4: write = fmt::format("DELETE t:{}", id); break;
         case 5: write = fmt::format("DELETE t WHERE n {} {}", pick(2) ? "<=" : ">=", pick(9) - 2); break;
         case 6: write = fmt::format("UPDATE t SET n += {}, g = {} WHERE g = {}", pick(3) - 1, pick(3), pick(3)); break;
@@ -140,9 +177,8 @@ TEST(TableViewsProperty, EveryViewHoldsItsQueryRunAfreshAfterEveryWrite) {
       (void)store.run(write);  // a CREATE of a stored id fails, which changes nothing
       log += write + ";\n";
       for (const View& v : kViews) {
-        const std::string held = shown(store.last(view_read(v)));
-        const std::string fresh = shown(store.last(view_query(v, false)));
-        ASSERT_EQ(held, fresh) << v.name << " after:\n" << log;
+        ASSERT_EQ(shown(store.last(view_read(v))), shown(store.last(view_fresh(v)))) << v.name << " after:\n" << log;
+        ASSERT_EQ(shown(store.last(view_read_n(v))), shown(store.last(view_fresh_n(v)))) << v.name << " after:\n" << log;
       }
       ASSERT_EQ(shown(store.last("RETURN seen:last.held")), shown(store.last("RETURN seen:last.fresh")))
           << "read inside the statement, after:\n" << log;
@@ -182,7 +218,7 @@ TEST(TableViewsProperty, AWholeTableDeleteLeavesEveryViewAsItsQueryOnEitherRoad)
     for (int id = 0; id < 12; ++id) fill += "CREATE " + record(id) + ";";
     ASSERT_EQ(shown(store.last(fill)).rfind("error", 0), std::string::npos);
     for (const View& v : views) {
-      const auto defined = store.last(fmt::format("DEFINE TABLE {} AS {}", v.name, view_query(v, true, "u")));
+      const auto defined = store.last(fmt::format("DEFINE TABLE {} AS {}", v.name, view_query(v, "u")));
       ASSERT_TRUE(defined.has_value()) << defined.error().to_string();
     }
     bool plain = false, two = false;
@@ -225,9 +261,8 @@ TEST(TableViewsProperty, AWholeTableDeleteLeavesEveryViewAsItsQueryOnEitherRoad)
       (void)store.run(write);  // a CREATE of a stored id fails, which changes nothing
       log += write + ";\n";
       for (const View& v : views) {
-        const std::string held = shown(store.last(view_read(v)));
-        const std::string fresh = shown(store.last(view_query(v, false, "u")));
-        ASSERT_EQ(held, fresh) << v.name << " after:\n" << log;
+        ASSERT_EQ(shown(store.last(view_read(v))), shown(store.last(view_fresh(v, "u")))) << v.name << " after:\n" << log;
+        ASSERT_EQ(shown(store.last(view_read_n(v))), shown(store.last(view_fresh_n(v, "u")))) << v.name << " after:\n" << log;
       }
       if (plain) ASSERT_EQ(shown(store.last(kPlainRead)), shown(store.last(kPlainFresh))) << "u_plain after:\n" << log;
       if (two) ASSERT_EQ(shown(store.last(kTwoRead)), shown(store.last(kTwoFresh))) << "u_two after:\n" << log;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/cnf/value_budget.h"
+#include "engine/cnf/write_out_share.h"
 #include "engine/dbs/processor_reads.h"
 #include "engine/doc/view_extremes.h"
 #include "engine/fnc/builtins.h"
@@ -103,7 +104,8 @@ Result<void> ViewGroupWrites::changed(Group& g) {
   held_bytes_ = held_bytes_ - was + g.counted;
   const rt::MemoryAccount* account = rt::MemoryAccount::current();
   const bool statement_near = account != nullptr && account->held() > static_cast<std::int64_t>(account->limit() / 2);
-  if (held_bytes_ <= budget / kShareOfBudget && !statement_near) return {};
+  if (held_bytes_ <= cnf::write_out_share(budget / kShareOfBudget) && !statement_near) return {};
+  cnf::count_write_out();
   return finish(true);
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "engine/cnf/value_budget.h"
 #include "engine/dbs/context.h"
 #include "engine/dbs/force.h"
 #include "engine/dbs/frame.h"
@@ -25,6 +26,7 @@
 #include "engine/sql/ast/view.h"
 #include "engine/sql/stored/record_bytes.h"
 #include "engine/sql/text/display.h"
+#include "engine/sql/value_ops/built_size.h"
 #include "engine/sql/value_ops/compare.h"
 #include "engine/sql/value_ops/path.h"
 
@@ -32,6 +34,23 @@ namespace tolvane::doc {
 namespace {
 
 constexpr std::uint32_t kRecordBatch = 1000;
+
+// The most the groups learnt may hold: this share of the statement's budget. Past it the delete
+// leaves them for the record-by-record road, which holds a group only while it changes it.
+constexpr std::uint64_t kGroupsShareOfBudget = 8;
+// A node of a std::map besides its pair: three links and its colour, rounded up.
+constexpr std::uint64_t kTallyNodeBytes = 48;
+
+// What the groups learnt hold in memory, counted as they grow, against their share.
+struct GroupsHeld {
+  std::uint64_t bytes = 0;
+  std::uint64_t limit = 0;
+  // Counts `n` more; false once past the share.
+  bool add(std::uint64_t n) {
+    bytes += n;
+    return bytes <= limit;
+  }
+};
 
 // A field of the record itself, by its name: read from the record alone (a longer path may
 // follow a record link into another table).
@@ -141,8 +160,9 @@ std::optional<ViewTally> view_tally(const sql::DefineTableStatement& def, std::s
 
 // Counts the record in its group of each view it matches; false where a WHERE or a group value
 // fails on it (the ordinary road then gives that failure).
+// False too once the groups learnt pass their share (`held`).
 Result<bool> tally_record(const dbs::Frame& frame, const sql::Value& record, std::optional<sql::Thing> rid,
-                          std::vector<ViewTally>& tallies) {
+                          std::vector<ViewTally>& tallies, GroupsHeld& held) {
   const eval::CurrentDoc doc = eval::CurrentDoc::borrowed(record, std::move(rid));
   const dbs::Frame on = frame.with_doc(&doc);
   for (ViewTally& tally : tallies) {
@@ -161,7 +181,11 @@ Result<bool> tally_record(const dbs::Frame& frame, const sql::Value& record, std
     }
     std::vector<std::uint8_t> bytes = TRY(sql::stored::document_to_stored_bytes(sql::Value(key)));
     auto at = tally.groups.find(bytes);
-    if (at == tally.groups.end()) at = tally.groups.emplace(std::move(bytes), ViewTally::Leaving{std::move(key), 0}).first;
+    if (at == tally.groups.end()) {
+      const std::uint64_t size = kTallyNodeBytes + sizeof(*at) + bytes.size() + sql::held_size_up_to(sql::Value(key), held.limit);
+      if (!held.add(size)) return false;
+      at = tally.groups.emplace(std::move(bytes), ViewTally::Leaving{std::move(key), 0}).first;
+    }
     ++at->second.count;
   }
   return true;
@@ -210,6 +234,7 @@ Result<std::optional<ViewGroupsEmptied>> view_groups_emptied(const dbs::Frame& f
   std::vector<Read> batch;
   batch.reserve(kRecordBatch);
   bool unread = false;
+  GroupsHeld held{0, cnf::statement_value_budget() / kGroupsShareOfBudget};
   // Each batch is decoded under the transaction's lock and computed on outside it.
   auto take = [&](kvs::KeyRef key, kvs::ValRef val) -> Result<void> {
     auto thing = key::thing_of_scanned_key(key, head, tb);
@@ -232,7 +257,7 @@ Result<std::optional<ViewGroupsEmptied>> view_groups_emptied(const dbs::Frame& f
     }
     if (batch.empty()) break;
     for (Read& read : batch)
-      if (!TRY(tally_record(inner, read.record, std::move(read.rid), tallies))) return std::nullopt;
+      if (!TRY(tally_record(inner, read.record, std::move(read.rid), tallies, held))) return std::nullopt;
   }
   ViewGroupsEmptied emptied;
   auto tx = TRY(frame.txn().lock(frame.ctx().cancellation()));
@@ -246,6 +271,11 @@ Result<std::optional<ViewGroupsEmptied>> view_groups_emptied(const dbs::Frame& f
     std::map<kvs::Key, Named> leaving_records;
     for (const auto& [bytes, leaving] : tally.groups) {
       kvs::Key record = TRY(key::thing_key_new(ns, db, view, sql::Id(leaving.key)).encode());
+      // Its place by the record, and the group it makes below with its entries' heads.
+      const std::uint64_t heads = tally.extremes.size() * (sizeof(kvs::Key) + 2 * record.size());
+      if (!held.add(2 * (kTallyNodeBytes + sizeof(kvs::Key) + sizeof(Named) + record.size() + sizeof(void*)) +
+                    sizeof(ViewGroupsEmptied::Group) + heads))
+        return std::nullopt;
       Named& named = leaving_records[std::move(record)];
       named.leaving += leaving.count;
       named.groups.push_back(&leaving.key);

@@ -19,7 +19,10 @@
 //   math::max, time::min and time::max of them: then computing them before the deletes, or not at
 //   all, sees what the record-by-record road sees and fails nowhere it would not;
 // - every group counter a whole number (or absent, or at most 1), and no WHERE or GROUP BY that
-//   fails on a record.
+//   fails on a record;
+// - groups few enough to hold: what is learnt of them is counted as it grows, and past an eighth
+//   of the statement's budget the delete takes the ordinary road, which holds a group only while
+//   it changes it.
 //
 // The caller proves the rest: that the view tables themselves run nothing per record.
 #pragma once

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <utility>
 
+#include "engine/cnf/write_out_share.h"
 #include "engine/err/engine_error.h"
 #include "engine/key/index.h"
 #include "engine/key/table.h"
@@ -190,7 +191,8 @@ Result<void> RebuildWriters::write_out_near_budget(kvs::SharedTransaction& txn, 
   if (!since_ || now < *since_) since_ = now;
   const std::int64_t held = held_bytes();
   const bool crowded = now + carried_ > static_cast<std::int64_t>(account->limit() / 2);
-  std::int64_t share = crowded ? crowded_share_of(account->limit()) : share_of(account->limit());
+  std::int64_t share = static_cast<std::int64_t>(cnf::write_out_share(
+      static_cast<std::uint64_t>(crowded ? crowded_share_of(account->limit()) : share_of(account->limit()))));
   if (const std::size_t records = test_records.load(); records > 0) {
     if (++steps_ < records) return {};
     share = static_cast<std::int64_t>(test_keep_bytes.load());
@@ -201,6 +203,7 @@ Result<void> RebuildWriters::write_out_near_budget(kvs::SharedTransaction& txn, 
     return {};
   }
   steps_ = 0;
+  cnf::count_write_out();
   auto g = TRY(txn.lock(cancel));
   take_back(*g);
   if (spoiled_) return finish_in(*g);

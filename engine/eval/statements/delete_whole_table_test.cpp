@@ -2,8 +2,13 @@
 // with the same answers and the same stored state, wherever something does.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <cstdint>
 #include <string>
 
+#include "engine/cnf/value_budget.h"
+#include "engine/err/within_memory.h"
 #include "engine/eval/statements/delete_whole_table.h"
 #include "engine/sql/ast/statements/delete.h"
 #include "testing/pipeline_fixture.h"
@@ -176,6 +181,52 @@ TEST_F(DeleteWholeTableTest, ALaterCreateOfTheSameIdsSucceeds) {
   ASSERT_EQ(last("DELETE person"), "[]");
   EXPECT_EQ(last("CREATE person:a SET n = 5"), "[{ id: person:a, n: 5 }]");
   EXPECT_EQ(last("SELECT * FROM person"), "[{ id: person:a, n: 5 }]");
+}
+
+// At 1 MiB a whole-table DELETE under a min/max or a count view of 1,500 groups of one record each
+// cannot hold what it learns of its groups: it leaves them to the record-by-record road and
+// answers, as `DELETE t WHERE true` does, emptying the view. A few groups still go whole.
+TEST_F(DeleteWholeTableTest, GroupsTooManyToHoldAtTheBudgetTakeTheRecordByRecordRoad) {
+  // Its statements run under a budget of their own.
+  if (cnf::value_budget() != cnf::kValueBudgetDefault) GTEST_SKIP() << "runs at the process's default budget";
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  struct Case {
+    const char* view;  // the projection of v over t, grouped by g
+    const char* names;  // its fields
+    int groups;
+    bool by_range;
+  };
+  const Case cases[] = {
+      {"math::min(n) AS lo, math::max(n) AS hi", "lo, hi", 1500, false},
+      {"count() AS k", "k", 1500, false},
+      {"math::min(n) AS lo, math::max(n) AS hi", "lo, hi", 20, true},
+      {"count() AS k", "k", 20, true},
+  };
+  for (const Case& c : cases) {
+    for (const char* statement : {"DELETE t", "DELETE t WHERE true"}) {
+      SCOPED_TRACE(fmt::format("{} in {} groups, {}", c.view, c.groups, statement));
+      fresh();
+      ASSERT_EQ(last(fmt::format("DEFINE TABLE v AS SELECT g, {} FROM t GROUP BY g", c.view)), "NONE");
+      ASSERT_EQ(last(fmt::format("CREATE |t:1..{}| SET n = 0 RETURN NONE; UPDATE t SET g = meta::id(id), "
+                                 "n = meta::id(id) RETURN NONE",
+                                 c.groups)),
+                "[]");
+      ASSERT_EQ(last("SELECT count() AS n FROM v GROUP ALL"), fmt::format("[{{ n: {} }}]", c.groups));
+      if (statement == std::string_view("DELETE t")) {
+        const Result<bool> taken = err::within_budget(kMiB, [&]() -> Result<bool> { return removes_range(statement); });
+        ASSERT_TRUE(taken.has_value()) << taken.error().to_string();
+        EXPECT_EQ(*taken, c.by_range);
+      }
+      const Result<std::string> done = err::within_budget(kMiB, [&]() -> Result<std::string> { return last(statement); });
+      ASSERT_TRUE(done.has_value()) << done.error().to_string();
+      EXPECT_EQ(*done, "[]");
+      EXPECT_EQ(last("SELECT count() AS n FROM t GROUP ALL"), "[]");
+      EXPECT_EQ(last("SELECT * FROM v LIMIT 1"), "[]");
+      // Nothing of the groups is left: a group made again holds its new record alone.
+      EXPECT_EQ(last(fmt::format("CREATE t:1 SET g = 1, n = 7; SELECT g, {} FROM v", c.names)),
+                std::string_view(c.names) == "k" ? "[{ g: 1, k: 1 }]" : "[{ g: 1, hi: 7, lo: 7 }]");
+    }
+  }
 }
 
 }  // namespace engine_eval_statements_delete_whole_table_test

@@ -11,7 +11,8 @@
 // tables, the search index's rebuild, searches, nearest neighbours, the view's groups, sorts of up
 // to 1,500 groups kept to a few, and sorts and splits of a table's every record. Every text whose
 // answers' text at the default budget is under an eighth of 1 MiB must answer the same on both (a write's answer is always small, so the twins hold the same
-// records throughout); a failure names its seed and prints the texts run.
+// records throughout); a failure names its seed and prints the texts run. Min/max and count views
+// under whole-table DELETEs are drawn apart, by a test of their own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -510,6 +511,80 @@ TEST(SmallAnswersProperty, RecordUsers) {
     }
     EXPECT_GT(compared, 50u) << "seed " << seed;
     EXPECT_GT(large, 3u) << "seed " << seed << ": reads of a quarter of the budget or more";
+  }
+}
+
+// The statements of a table wd feeding a min/max view wd_mm and a count view wd_c, which a
+// whole-table DELETE may empty whole or, where it cannot hold their groups, record by record:
+// creates of 0, 1, a few, hundreds or 1,500 records in as many groups or in groups of up to four,
+// moves between groups, whole-table DELETEs (alone, in a block, after a write of the same
+// statement) and the same by a WHERE, and reads of the views kept small.
+class WholeTableDeletes {
+ public:
+  explicit WholeTableDeletes(std::uint64_t seed) : rng_(seed ^ 0xde1e7e) {}
+
+  std::size_t below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+
+  static constexpr const char* kSchema =
+      "DEFINE TABLE wd_mm AS SELECT g, math::min(v) AS lo, math::max(v) AS hi FROM wd GROUP BY g;"
+      "DEFINE TABLE wd_c AS SELECT g, count() AS c FROM wd GROUP BY g;";
+
+  std::string creates() {
+    static const std::size_t kCounts[] = {0, 1, 2, 150, 299, 300, 301, 700, 1500};
+    const std::size_t count = below(3) == 0 ? below(1501) : kCounts[below(9)];
+    const std::size_t from = next_id_;
+    next_id_ += count;
+    const std::string per = std::to_string(1 + below(4));
+    return "FOR $i IN (SELECT VALUE id FROM seq WHERE n <= " + std::to_string(count) + ") { LET $k = $i.n + " +
+           std::to_string(from) + "; CREATE type::thing('wd', $k) SET g = " +
+           (below(2) ? std::string("$k") : "math::floor($k / " + per + ")") + ", v = $i.r RETURN NONE; }";
+  }
+
+  std::string text() {
+    switch (below(9)) {
+      case 0:
+      case 1: return creates();
+      case 2: return "DELETE wd";
+      case 3: return "BEGIN; " + creates() + "; DELETE wd; COMMIT";
+      case 4: return "UPDATE wd SET g = g + " + std::to_string(1 + below(3)) + " WHERE v < " + std::to_string(below(1000)) +
+                     " RETURN NONE";
+      case 5: return below(2) ? "DELETE wd WHERE true" : "DELETE wd WHERE v < " + std::to_string(below(1000));
+      case 6: return "FOR $p IN [1, 2] { IF $p = 2 { DELETE wd; } ELSE { UPDATE wd SET v = 1000 - v RETURN NONE; }; }";
+      default:
+        return "SELECT count() AS c, math::min(lo) AS lo, math::max(hi) AS hi, math::sum(hi) AS s FROM wd_mm GROUP ALL; "
+               "SELECT count() AS n, math::sum(c) AS c FROM wd_c GROUP ALL; SELECT count() AS n FROM wd GROUP ALL";
+    }
+  }
+
+ private:
+  std::mt19937_64 rng_;
+  std::size_t next_id_ = 1;
+};
+
+TEST(SmallAnswersProperty, ViewsUnderWholeTableDelete) {
+  // It compares against the process's default budget, which a run at 1 MiB does not have.
+  if (cnf::value_budget() != cnf::kValueBudgetDefault) GTEST_SKIP() << "runs at the process's default budget";
+  for (const std::uint64_t seed : test::index_property_seeds(185, 3)) {
+    WholeTableDeletes draw(seed);
+    test::QueryStore small;
+    test::QueryStore whole;
+    answers(small, std::string(WholeTableDeletes::kSchema) + numbers(), std::nullopt);
+    answers(whole, std::string(WholeTableDeletes::kSchema) + numbers(), std::nullopt);
+    std::ostringstream ran;
+    for (int step = 0; step < 30; ++step) {
+      // Every third text reads the views, so each write is checked soon after.
+      const std::string text =
+          step % 3 == 2 ? "SELECT count() AS c, math::min(lo) AS lo, math::max(hi) AS hi, math::sum(hi) AS s FROM wd_mm "
+                          "GROUP ALL; SELECT count() AS n, math::sum(c) AS c FROM wd_c GROUP ALL; "
+                          "SELECT count() AS n FROM wd GROUP ALL"
+                        : draw.text();
+      ran << text << ";\n";
+      const std::vector<std::string> at_whole = answers(whole, text, std::nullopt);
+      const std::vector<std::string> at_small = answers(small, text, kSmallBudget);
+      ASSERT_EQ(at_small, at_whole) << "seed " << seed << " (TOLVANE_PROPERTY_SEED=" << seed << " repeats it), step "
+                                    << step << ", after:\n"
+                                    << ran.str();
+    }
   }
 }
 
