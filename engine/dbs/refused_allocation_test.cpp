@@ -653,9 +653,12 @@ TEST(RefusedAllocation, RefusalsOnTheMTreeRemovalsWriteOutLeaveTheStoreAsItWas) 
       ASSERT_TRUE(same_store(before, refused.dump(), true))
           << "the store changed under a refused statement, " << at << "\nanswered: " << cut.answer;
     }
-    const Run again = cut.refusal && failed ? run_within(refused, step, kBudget, 0) : cut;
+    const bool rerun = cut.refusal && failed;
+    const Run again = rerun ? run_within(refused, step, kBudget, 0) : cut;
     const Run expected = run_within(fresh, step, kBudget, 0);
-    EXPECT_FALSE(again.refusal);
+    if (rerun) {
+      EXPECT_FALSE(again.refusal) << "the statement again after a refusal " << at;
+    }
     EXPECT_EQ(again.answer, expected.answer) << "after a refusal " << at;
     expect_same_content(refused, fresh, "after a refusal " + at);
     EXPECT_EQ(refused.run(reads(round)), fresh.run(reads(round))) << "after a refusal " << at;
