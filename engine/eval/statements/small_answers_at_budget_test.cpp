@@ -8,8 +8,8 @@
 // search index, statements of thousands of records into a search index (whose writers are written
 // out as they pass their share), the writes that follow a word of thousands of characters, and
 // the diffs of small edits in long texts (inside, far apart, at both ends) and their patches (of
-// hunks longer than a match pattern too), splits of many records that a group or a sort follows,
-// and sorts of many groups kept to a few.
+// hunks longer than a match pattern too), splits of many records that a group, a sort or a LIMIT
+// follows, and sorts of many groups kept to a few.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -142,6 +142,21 @@ std::string split_rows(const std::string& tb, int count) {
     std::string list;
     for (int i = first; i <= count && i < first + 200; ++i) {
       list += fmt::format("{}{{ id: {}, g: {}, v: {}, k: [{}, {}] }}", i == first ? "" : ", ", i, i / 2, i * 7 % 1000, i % 5, i % 3);
+    }
+    out += "INSERT INTO " + tb + " [" + list + "] RETURN NONE;\n";
+  }
+  return out;
+}
+
+// Records 1 to `count` of table `tb`, in INSERTs of 200: k, the record's number; arr, the list 0 to 9
+// (which SPLIT arr makes ten rows of).
+std::string ten_each(const std::string& tb, int count) {
+  std::string out;
+  for (int first = 1; first <= count; first += 200) {
+    std::string list;
+    for (int i = first; i <= count && i < first + 200; ++i) {
+      list += fmt::format("{}{{ id: {}, k: {}, arr: [0, 1, 2, 3, 4, 5, 6, 7, 8, 9] }}",
+                          i == first ? "" : ", ", i, i);
     }
     out += "INSERT INTO " + tb + " [" + list + "] RETURN NONE;\n";
   }
@@ -292,6 +307,16 @@ const std::vector<Case>& cases() {
       {"SPLIT then ORDER BY three fields over 800 records", [] { return split_rows("so", 800); },
        {"SELECT k, v, g FROM so SPLIT k ORDER BY v DESC, g, k LIMIT 3"},
        {"[{ g: 357, k: 0, v: 998 }, { g: 357, k: 4, v: 998 }, { g: 285, k: 1, v: 997 }]"}},
+      // A split with a LIMIT keeps its first rows past START as it makes them, and one that a sort
+      // follows its top rows: neither holds every copy it makes.
+      {"SPLIT with LIMIT, START and ORDER BY over 1,500 records of ten", [] { return ten_each("sl", 1500); },
+       {"SELECT k, arr FROM sl SPLIT arr LIMIT 5", "SELECT k, arr FROM sl SPLIT arr START 12 LIMIT 2",
+        "SELECT k, arr FROM sl SPLIT arr ORDER BY k LIMIT 5", "SELECT k, arr FROM sl SPLIT arr ORDER BY k DESC, arr START 3 LIMIT 2",
+        "SELECT k, arr FROM sl SPLIT arr LIMIT 0"},
+       {"[{ arr: 0, k: 1 }, { arr: 1, k: 1 }, { arr: 2, k: 1 }, { arr: 3, k: 1 }, { arr: 4, k: 1 }]",
+        "[{ arr: 2, k: 2 }, { arr: 3, k: 2 }]",
+        "[{ arr: 0, k: 1 }, { arr: 1, k: 1 }, { arr: 2, k: 1 }, { arr: 3, k: 1 }, { arr: 4, k: 1 }]",
+        "[{ arr: 3, k: 1500 }, { arr: 4, k: 1500 }]", "[]"}},
       // The finished groups of a sort with a LIMIT go through the sort's top rows as they are made:
       // what is held is the groups' running state and the top rows, ties in the groups' order.
       {"GROUP BY then ORDER BY LIMIT over 1,501 groups", [] { return split_rows("gt", 3000); },
