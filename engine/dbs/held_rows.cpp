@@ -1,6 +1,7 @@
 #include "engine/dbs/held_rows.h"
 
 #include <compare>
+#include <cstdint>
 #include <random>
 #include <span>
 #include <variant>
@@ -100,7 +101,16 @@ void HeldRows::add(sql::Value value) {
   rows_.push_back(std::move(row));
 }
 
-bool HeldRows::past_share() {
+namespace {
+// No count set: SIZE_MAX.
+thread_local std::size_t t_stored_from = SIZE_MAX;
+}  // namespace
+
+ScopedHeldRowsStoredFrom::ScopedHeldRowsStoredFrom(std::size_t first) : outer_(t_stored_from) { t_stored_from = first; }
+ScopedHeldRowsStoredFrom::~ScopedHeldRowsStoredFrom() { t_stored_from = outer_; }
+
+bool HeldRows::past_share() const {
+  if (rows_.size() >= t_stored_from) return true;
   const rt::MemoryAccount* account = rt::MemoryAccount::current();
   return account != nullptr && account->held() > static_cast<std::int64_t>(account->limit() / kDecodedShareOfBudget);
 }

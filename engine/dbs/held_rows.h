@@ -43,6 +43,20 @@ double order_random_unit();
 // Past this share of its budget, a statement's held rows are kept in their stored form.
 inline constexpr std::uint64_t kDecodedShareOfBudget = 4;
 
+// For tests: while alive, each hold on this thread keeps its rows in their stored form from its
+// `first` row on (0: from the first), as though its statement passed its share there, so that
+// tests turn a hold at small counts. Scopes nest; other threads are not touched.
+class ScopedHeldRowsStoredFrom {
+ public:
+  explicit ScopedHeldRowsStoredFrom(std::size_t first);
+  ~ScopedHeldRowsStoredFrom();
+  ScopedHeldRowsStoredFrom(const ScopedHeldRowsStoredFrom&) = delete;
+  ScopedHeldRowsStoredFrom& operator=(const ScopedHeldRowsStoredFrom&) = delete;
+
+ private:
+  std::size_t outer_;
+};
+
 class HeldRows {
  public:
   explicit HeldRows(const sql::Orders* orders = nullptr);
@@ -95,8 +109,9 @@ class HeldRows {
   Compared compared(std::uint32_t r, std::size_t i) const;
   // ORDER BY item `i`'s comparison of two rows, ascending.
   std::partial_ordering compare(const Compared& a, const Compared& b, std::size_t i) const;
-  // Whether the statement's memory account holds more than its share of the budget.
-  static bool past_share();
+  // Whether the statement's memory account holds more than its share of the budget (or the
+  // rows held reach the count a test set).
+  bool past_share() const;
   // The row's value written into its stored form, unless it is there or the form refuses it.
   void compact(Row& row);
 
