@@ -67,9 +67,9 @@ TEST(BorrowedPathProperty, PathsFromAParameterAnswerAsTheParameterComputedAtEver
           // and the ordinary one, each in a function of its own.
           const std::string name = fmt::format("{}_{}", depth, taken);
           for (const char* road : {"i", "o"}) {
-            const std::string read = std::string(road) == "i" ? "$v" + path : "($v)" + path;
-            ASSERT_EQ(shown(store.last(fmt::format("DEFINE FUNCTION fn::{}{}($v: any, $d: int) {{ IF $d > 0 {{ RETURN "
-                                                   "fn::{}{}($v, $d - 1); }}; RETURN {}; }}",
+            const std::string read = std::string(road) == "i" ? "$p" + path : "($p)" + path;
+            ASSERT_EQ(shown(store.last(fmt::format("DEFINE FUNCTION fn::{}{}($d: int) {{ IF $d > 0 {{ RETURN "
+                                                   "fn::{}{}($d - 1); }}; RETURN {}; }}",
                                                    road, name, road, name, read))),
                       "NONE");
           }
@@ -79,7 +79,7 @@ TEST(BorrowedPathProperty, PathsFromAParameterAnswerAsTheParameterComputedAtEver
           const bool nested = rng() % 3 == 0;
           for (std::size_t calls = 0; calls < 160 && errors < 3; ++calls) {
             const auto statement = [&](const char* road) {
-              const std::string call = fmt::format("fn::{}{}($p, {})", road, name, calls);
+              const std::string call = fmt::format("fn::{}{}({})", road, name, calls);
               return lets + (nested ? " RETURN (SELECT VALUE " + call + " FROM ONLY 0)" : " RETURN " + call);
             };
             const std::string ordinary = shown(store.last(statement("o")));
