@@ -8,8 +8,17 @@
 //   Rows_Split         `SELECT * FROM t SPLIT tags` (twice as many rows)
 //   Rows_SplitOrderBy  `SELECT * FROM t SPLIT tags ORDER BY tags, v`
 //
+// and the sorts beside SQLite's over the same rows in a table of seven columns in memory (each
+// row's every column read, the tags a JSON text):
+//
+//   Sort_Sqlite / Sort_Ours          `SELECT * FROM t ORDER BY v`
+//   SortPage_Sqlite / SortPage_Ours  `... ORDER BY v LIMIT 10 OFFSET N/2`
+//
+// and a split cut by its LIMIT over N records of ten tags (Split_TenTagsLimit, `SELECT name, tags
+// FROM u SPLIT tags LIMIT 3`), which answers at the default budget.
+//
 // The table is filled once per row, untimed; each iteration runs its statement once. It ends with
-// each row against the floor at the same N.
+// each row against the floor at the same N, and ours against SQLite's.
 //
 //   taskset -c 2,3 ./build/bench/ordered_rows_bench --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
@@ -26,6 +35,8 @@
 
 #include "bench/bench_query_store.h"
 #include "bench/ratio_reporter.h"
+
+#include <sqlite3.h>
 
 namespace tolvane::bench_ordered_rows {
 namespace {
@@ -67,17 +78,89 @@ void rows(benchmark::State& state, const char* statement) {
   state.SetItemsProcessed(state.iterations() * count);
 }
 
+// The same N rows in SQLite, in memory.
+sqlite3* lite_rows(std::int64_t count) {
+  static std::map<std::int64_t, sqlite3*> made;
+  if (auto at = made.find(count); at != made.end()) return at->second;
+  sqlite3* db = nullptr;
+  if (sqlite3_open(":memory:", &db) != SQLITE_OK) return nullptr;
+  std::string text =
+      "CREATE TABLE t (id INTEGER PRIMARY KEY, v INTEGER, g INTEGER, name TEXT, tags TEXT, ok INTEGER, at TEXT); BEGIN;";
+  for (std::int64_t i = 0; i < count; ++i) {
+    text += fmt::format("INSERT INTO t VALUES ({}, {}, {}, 'name-{}', '[\"red\",\"blue\"]', {}, 'road {}');", i,
+                        (i * 7919) % 100003, i % 10, i, i % 3 == 0 ? 1 : 0, i % 97);
+  }
+  text += "COMMIT;";
+  if (sqlite3_exec(db, text.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return nullptr;
+  return made[count] = db;
+}
+
+void lite_sort(benchmark::State& state, const std::string& statement) {
+  const std::int64_t count = state.range(0);
+  sqlite3* db = lite_rows(count);
+  sqlite3_stmt* stm = nullptr;
+  if (db == nullptr || sqlite3_prepare_v2(db, statement.c_str(), -1, &stm, nullptr) != SQLITE_OK) {
+    state.SkipWithError("sqlite");
+    return;
+  }
+  for (auto _ : state) {
+    while (sqlite3_step(stm) == SQLITE_ROW) {
+      for (int c = 0; c < 7; ++c) benchmark::DoNotOptimize(sqlite3_column_value(stm, c));
+      benchmark::DoNotOptimize(sqlite3_column_text(stm, 3));
+      benchmark::DoNotOptimize(sqlite3_column_text(stm, 4));
+      benchmark::DoNotOptimize(sqlite3_column_text(stm, 6));
+    }
+    sqlite3_reset(stm);
+  }
+  sqlite3_finalize(stm);
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
+std::string page_of(std::int64_t count) { return fmt::format("LIMIT 10 START {}", count / 2); }
+
 void Rows_SelectAll(benchmark::State& state) { rows(state, "SELECT * FROM t"); }
 void Rows_OrderBy(benchmark::State& state) { rows(state, "SELECT * FROM t ORDER BY v"); }
 void Rows_OrderByTwo(benchmark::State& state) { rows(state, "SELECT * FROM t ORDER BY g, v DESC"); }
 void Rows_Split(benchmark::State& state) { rows(state, "SELECT * FROM t SPLIT tags"); }
 void Rows_SplitOrderBy(benchmark::State& state) { rows(state, "SELECT * FROM t SPLIT tags ORDER BY tags, v"); }
 
+void Sort_Ours(benchmark::State& state) { rows(state, "SELECT * FROM t ORDER BY v"); }
+void Sort_Sqlite(benchmark::State& state) { lite_sort(state, "SELECT * FROM t ORDER BY v"); }
+void SortPage_Ours(benchmark::State& state) {
+  rows(state, ("SELECT * FROM t ORDER BY v " + page_of(state.range(0))).c_str());
+}
+void SortPage_Sqlite(benchmark::State& state) {
+  lite_sort(state, fmt::format("SELECT * FROM t ORDER BY v LIMIT 10 OFFSET {}", state.range(0) / 2));
+}
+
+void Split_TenTagsLimit(benchmark::State& state) {
+  const std::int64_t count = state.range(0);
+  auto store = std::make_unique<bench::BenchQueryStore>();
+  for (std::int64_t from = 0; from < count; from += kPerFill) {
+    std::string text = "INSERT INTO u [";
+    for (std::int64_t i = from; i < std::min(count, from + kPerFill); ++i) {
+      text += fmt::format("{}{{ id: {}, name: 'name-{}', tags: ['t0', 't1', 't2', 't3', 't4', 't5', 't6', 't7', 't8', 't9'] }}",
+                          i == from ? "" : ", ", i, i);
+    }
+    if (!answered(store->run(text + "] RETURN NONE;"), state, "fill")) return;
+  }
+  for (auto _ : state) {
+    auto out = store->run("SELECT name, tags FROM u SPLIT tags LIMIT 3");
+    if (!answered(out, state, "split")) return;
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
 BENCHMARK(Rows_SelectAll)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Rows_OrderBy)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Rows_OrderByTwo)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Rows_Split)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Rows_SplitOrderBy)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Sort_Sqlite)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Sort_Ours)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SortPage_Sqlite)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SortPage_Ours)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Split_TenTagsLimit)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Console output as usual, then every row's median against the floor's at the same N.
 class FloorReporter : public benchmark::ConsoleReporter {
@@ -94,7 +177,17 @@ class FloorReporter : public benchmark::ConsoleReporter {
       const auto slash = name.find('/');
       const std::string floor = "Rows_SelectAll" + (slash == std::string::npos ? "" : name.substr(slash));
       const auto other = times_.find(floor);
+      if (name.starts_with("Sort") || name.starts_with("Split_")) continue;
       if (other == times_.end() || other->first == name) continue;
+      const double theirs = RatioReporter::median(other->second);
+      if (theirs > 0) std::printf("  %-28s %8.2fx\n", name.c_str(), RatioReporter::median(runs) / theirs);
+    }
+    std::printf("\nOurs / SQLite (the same):\n");
+    for (const auto& [name, runs] : times_) {
+      const auto cut = name.find("_Ours");
+      if (cut == std::string::npos) continue;
+      const auto other = times_.find(name.substr(0, cut) + "_Sqlite" + name.substr(cut + 5));
+      if (other == times_.end()) continue;
       const double theirs = RatioReporter::median(other->second);
       if (theirs > 0) std::printf("  %-28s %8.2fx\n", name.c_str(), RatioReporter::median(runs) / theirs);
     }

@@ -13,11 +13,13 @@
 //   TRY(rows.hand_on(out, 0, rows.size()));
 //
 // A stored row keeps, per ORDER BY item in clause order, the part of its value the item compares
-// (sql::value_compare_key_at_path; for a path of one field over an object, that field's value
-// alone); a row kept as it came is compared on its value; a RAND() item
-// keeps the one draw it is sorted by. A value the
-// stored form refuses (nested past what it writes) is held as it is. A row's stored form is its
-// value exactly, so a row handed on is the value added.
+// (sql::value_compare_key_at_path; for a path of fields through objects, the last field's value
+// alone); a row kept as it came is compared on its value; a RAND() item keeps the one draw it is
+// sorted by. Each sort takes out once per row what each item compares (the value its path of
+// fields reaches through objects, or the row's whole value or part), sorts those, and then puts
+// the rows in their order, so a comparison reads the compared values, not a walk of each row. A
+// value the stored form refuses (nested past what it writes) is held as it is. A row's stored
+// form is its value exactly, so a row handed on is the value added.
 //
 // Ownership: owns its rows; the orders are borrowed and must outlive it. Threads: one at a time.
 #pragma once
@@ -40,6 +42,20 @@ double order_random_unit();
 
 // Past this share of its budget, a statement's held rows are kept in their stored form.
 inline constexpr std::uint64_t kDecodedShareOfBudget = 4;
+
+// For tests: while alive, each hold on this thread keeps its rows in their stored form from its
+// `first` row on (0: from the first), as though its statement passed its share there, so that
+// tests turn a hold at small counts. Scopes nest; other threads are not touched.
+class ScopedHeldRowsStoredFrom {
+ public:
+  explicit ScopedHeldRowsStoredFrom(std::size_t first);
+  ~ScopedHeldRowsStoredFrom();
+  ScopedHeldRowsStoredFrom(const ScopedHeldRowsStoredFrom&) = delete;
+  ScopedHeldRowsStoredFrom& operator=(const ScopedHeldRowsStoredFrom&) = delete;
+
+ private:
+  std::size_t outer_;
+};
 
 class HeldRows {
  public:
@@ -71,22 +87,36 @@ class HeldRows {
   struct Row {
     std::vector<std::uint8_t> bytes;  // empty: the value is held as it is, as the last key
     std::vector<sql::Value> keys;     // per ORDER BY item: a RAND() draw, or a stored row's part
-    // The items (of the first 32) whose part is the value of the one field their path names in the
-    // row's object, alone (NONE where the object has no such field, marked in `absent`): it
-    // compares as the object of that one field would, without the object.
+    // The items (of the first 32) whose part in a stored row is the value their path of fields
+    // reaches through objects, alone (NONE where the row's object has no first field, marked in
+    // `absent`): it compares as the objects along that path would, without them.
     std::uint32_t bare = 0;
     std::uint32_t absent = 0;
-    // What ORDER BY item `i` (not a RAND() one) compares: the value itself, or its part.
-    const sql::Value& key(std::size_t i) const { return bytes.empty() ? keys.back() : keys[i]; }
+    // The value of a row kept as it came.
+    const sql::Value& value() const { return keys.back(); }
   };
+  // What one item compares of one row, taken out for a sort.
+  struct Compared {
+    // Reached: the value the item's path of fields reaches through objects; Absent: the row is an
+    // object without the path's first field; Whole: `at` (the row's value, its part or its RAND()
+    // draw) is compared along the path.
+    enum class Kind : std::uint8_t { Reached, Absent, Whole };
+    const sql::Value* at = nullptr;
+    std::uint32_t row = 0;
+    Kind kind = Kind::Whole;
+  };
+  // What item `i` compares of row `r`.
+  Compared compared(std::uint32_t r, std::size_t i) const;
   // ORDER BY item `i`'s comparison of two rows, ascending.
-  static std::partial_ordering compare(const Row& a, const Row& b, std::size_t i, const sql::Order& o);
-  // Whether the statement's memory account holds more than its share of the budget.
-  static bool past_share();
+  std::partial_ordering compare(const Compared& a, const Compared& b, std::size_t i) const;
+  // Whether the statement's memory account holds more than its share of the budget (or the
+  // rows held reach the count a test set).
+  bool past_share() const;
   // The row's value written into its stored form, unless it is there or the form refuses it.
   void compact(Row& row);
 
   const sql::Orders* orders_;
+  std::uint32_t fields_ = 0;  // the items (of the first 32) whose path is fields alone
   bool compact_ = false;  // every row from now on is kept in its stored form
   std::vector<Row> rows_;
   std::vector<std::uint8_t> scratch_;  // where each value is written before its row takes its bytes

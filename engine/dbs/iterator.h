@@ -120,7 +120,9 @@ class Iterator {
   // records. A failing write or fetch ends the stage with its error.
   // Held rows come out of it held again, with the keys of `sorted_after` when that is given (the
   // sort that follows), else in `results`; where `grouped` is given (the GROUP stage that
-  // follows), the last path's copies are folded into it as they are made instead.
+  // follows), the last path's copies are folded into it as they are made instead; otherwise a LIMIT
+  // cuts them as they are made (the first START passed over and LIMIT kept, or the top LIMIT plus
+  // START of the sort that follows).
   Result<void> output_split(const Frame& frame, const sql::Splits& splits, const sql::Orders* sorted_after = nullptr,
                             GroupFold* grouped = nullptr);
   void output_order(const sql::Orders& orders);

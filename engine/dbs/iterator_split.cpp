@@ -1,4 +1,5 @@
 // The SPLIT stage of Iterator::output.
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <utility>
@@ -48,17 +49,33 @@ Result<void> Iterator::output_split(const Frame& frame, const sql::Splits& split
       const bool last = p + 1 == splits.splits.size();
       std::optional<HeldRows> next;
       if (!last || sorted_after != nullptr) next.emplace(last ? sorted_after : nullptr);
+      // The last path's copies are all the answer has, so a LIMIT cuts them as they are made: a
+      // sort that follows keeps its top limit plus start rows, sorting whenever twice as many are
+      // held; without one the first start copies are passed over and the next limit kept.
+      const bool cut = last && grouped == nullptr;
+      const std::optional<std::uint64_t> top = cut && sorted_after != nullptr ? top_of(*sorted_after) : std::nullopt;
+      const std::optional<std::uint64_t> wanted = cut && sorted_after == nullptr ? limit : std::nullopt;
+      const std::uint64_t passed = start.value_or(0);
+      bool done = (top && *top == 0) || (wanted && *wanted == 0);
       const auto keep = [&](sql::Value c) -> Result<void> {
+        if (done) return {};
         if (next) {
           next->add(std::move(c));
+          if (top && next->size() >= 2 * *top) {
+            next->sort();
+            next->keep_first(static_cast<std::size_t>(*top));
+          }
         } else if (grouped != nullptr) {
           grouped->add(frame, std::move(c));
+        } else if (cut && skipped < passed) {
+          ++skipped;  // before START: never part of the answer
         } else {
           results.push_back(std::move(c));
+          done = wanted && results.size() >= *wanted;
         }
         return {};
       };
-      for (std::size_t i = 0; i < held_->size(); ++i) TRY(split_one(frame, path, TRY(held_->take(i)), keep));
+      for (std::size_t i = 0; i < held_->size() && !done; ++i) TRY(split_one(frame, path, TRY(held_->take(i)), keep));
       held_ = std::move(next);
       continue;
     }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/dbs/held_rows.h"
 #include "engine/err/within_memory.h"
 #include "engine/sql/ast/idiom.h"
 #include "engine/sql/text/display.h"
@@ -219,6 +220,67 @@ TEST(HeldRowsProperty, SortsAndSplitsAnswerTheRowsSortedAndSplitInTheTest) {
       });
       EXPECT_EQ(shown(compact), expected)
           << "seed " << seed << " (TOLVANE_PROPERTY_SEED=" << seed << " repeats it), stored rows: " << statement;
+    }
+  }
+}
+
+// A hold turns to the stored form once its statement passes its share; with the turn brought down
+// to a small count (the rows before it held as they came, those from it on stored, the earlier
+// ones stored at the turn), sorts and splits of tables of 0, 1, a count less one, the count, one
+// more and several counts answer, and fail, as the rows held as they came do, and as the test
+// sorts and splits them itself.
+TEST(HeldRowsProperty, HoldsTurnedAtEveryCountAnswerAsRowsHeldAsTheyCame) {
+  constexpr std::size_t kTurn = 6;
+  for (const std::uint64_t seed : test::index_property_seeds(9127, 3)) {
+    test::StoredRng rng(seed);
+    test::RandomIndexValues pools(seed);
+    for (const std::size_t records : {std::size_t{0}, std::size_t{1}, kTurn - 1, kTurn, kTurn + 1, 3 * kTurn + 2}) {
+      test::QueryStore store;
+      for (std::size_t i = 0; i < records; ++i) {
+        std::string fields = "id: " + std::to_string(i);
+        if (rng() % 5 != 0) fields += ", v: " + random_field(rng, pools);
+        if (rng() % 5 != 0) fields += ", w: " + (rng() % 2 == 0 ? "{ x: " + random_field(rng, pools) + " }" : random_field(rng, pools));
+        std::string items;
+        for (std::uint64_t n = rng() % 4; n > 0; --n) items += (items.empty() ? "" : ", ") + random_field(rng, pools);
+        fields += ", tags: " + (rng() % 6 == 0 ? random_field(rng, pools) : "[" + items + "]");
+        // A record the text cannot give back is drawn again.
+        if (!store.last("CREATE t CONTENT { " + fields + " } RETURN NONE")) --i;
+      }
+      const Result<sql::Value> read = store.last("SELECT * FROM t");
+      ASSERT_TRUE(read.has_value()) << read.error().to_string();
+      const std::vector<sql::Value> all = std::get<sql::Array>(read->variant()).values;
+      ASSERT_EQ(all.size(), records);
+      for (int round = 0; round < 12; ++round) {
+        std::vector<const OrderItem*> items;
+        for (std::uint64_t n = 1 + rng() % 2; n > 0; --n) items.push_back(&kItems[rng() % std::size(kItems)]);
+        const bool split = rng() % 3 == 0;
+        // Now and then a field that fails for some rows: both roads must fail alike.
+        const bool failing = rng() % 6 == 0;
+        std::string statement = failing ? "SELECT *, <int> v AS n FROM t" : "SELECT * FROM t";
+        std::vector<sql::Value> want = all;
+        if (split) {
+          statement += " SPLIT tags";
+          want = split_rows(std::move(want), "tags");
+        }
+        statement += " ORDER BY ";
+        for (std::size_t i = 0; i < items.size(); ++i) statement += (i == 0 ? "" : ", ") + std::string(items[i]->text);
+        sort_rows(want, items);
+        if (rng() % 3 == 0) {
+          const std::size_t limit = rng() % (want.size() + 3);
+          const std::size_t start = rng() % 4;
+          statement += " LIMIT " + std::to_string(limit) + " START " + std::to_string(start);
+          want.erase(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(std::min(start, want.size())));
+          if (limit < want.size()) want.resize(limit);
+        }
+        const std::string as_they_came = shown(store.last(statement));
+        const std::string where = "seed " + std::to_string(seed) + " (TOLVANE_PROPERTY_SEED=" + std::to_string(seed) +
+                                  " repeats it), " + std::to_string(records) + " records: " + statement;
+        if (!failing) EXPECT_EQ(as_they_came, shown_rows(std::move(want))) << where;
+        for (const std::size_t from : {std::size_t{0}, std::size_t{1}, kTurn - 1, kTurn, kTurn + 1}) {
+          const dbs::ScopedHeldRowsStoredFrom turned(from);
+          EXPECT_EQ(shown(store.last(statement)), as_they_came) << where << ", stored from row " << from;
+        }
+      }
     }
   }
 }

@@ -9,8 +9,8 @@
 // out as they pass their share), the writes that follow a word of thousands of characters, and
 // the diffs of small edits in long texts (inside, far apart, at both ends) and their patches (of
 // hunks longer than a match pattern too, and of hunks without context over a text of one repeated
-// character), splits of many records that a group or a sort follows, and sorts of many groups kept
-// to a few; a record user's reads of long records hold what root's hold.
+// character), splits of many records that a group, a sort or a LIMIT follows, and sorts of many
+// groups kept to a few; a record user's reads of long records hold what root's hold.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -165,6 +165,21 @@ std::string worded_records(const std::string& tb, int from, int count, std::stri
   return out;
 }
 
+// Records 1 to `count` of table `tb`, in INSERTs of 200: k, the record's number; arr, the list 0 to 9
+// (which SPLIT arr makes ten rows of).
+std::string ten_each(const std::string& tb, int count) {
+  std::string out;
+  for (int first = 1; first <= count; first += 200) {
+    std::string list;
+    for (int i = first; i <= count && i < first + 200; ++i) {
+      list += fmt::format("{}{{ id: {}, k: {}, arr: [0, 1, 2, 3, 4, 5, 6, 7, 8, 9] }}",
+                          i == first ? "" : ", ", i, i);
+    }
+    out += "INSERT INTO " + tb + " [" + list + "] RETURN NONE;\n";
+  }
+  return out;
+}
+
 // Each record of table `from` as a record of `tb` of the same id and text, through one FOR statement.
 std::string copied_records(const std::string& from, const std::string& tb) {
   return "FOR $i IN (SELECT VALUE id FROM " + from + ") { CREATE type::thing('" + tb +
@@ -315,6 +330,16 @@ const std::vector<Case>& cases() {
       {"SPLIT then ORDER BY three fields over 800 records", [] { return split_rows("so", 800); },
        {"SELECT k, v, g FROM so SPLIT k ORDER BY v DESC, g, k LIMIT 3"},
        {"[{ g: 357, k: 0, v: 998 }, { g: 357, k: 4, v: 998 }, { g: 285, k: 1, v: 997 }]"}},
+      // A split with a LIMIT keeps its first rows past START as it makes them, and one that a sort
+      // follows its top rows: neither holds every copy it makes.
+      {"SPLIT with LIMIT, START and ORDER BY over 1,500 records of ten", [] { return ten_each("sl", 1500); },
+       {"SELECT k, arr FROM sl SPLIT arr LIMIT 5", "SELECT k, arr FROM sl SPLIT arr START 12 LIMIT 2",
+        "SELECT k, arr FROM sl SPLIT arr ORDER BY k LIMIT 5", "SELECT k, arr FROM sl SPLIT arr ORDER BY k DESC, arr START 3 LIMIT 2",
+        "SELECT k, arr FROM sl SPLIT arr LIMIT 0"},
+       {"[{ arr: 0, k: 1 }, { arr: 1, k: 1 }, { arr: 2, k: 1 }, { arr: 3, k: 1 }, { arr: 4, k: 1 }]",
+        "[{ arr: 2, k: 2 }, { arr: 3, k: 2 }]",
+        "[{ arr: 0, k: 1 }, { arr: 1, k: 1 }, { arr: 2, k: 1 }, { arr: 3, k: 1 }, { arr: 4, k: 1 }]",
+        "[{ arr: 3, k: 1500 }, { arr: 4, k: 1500 }]", "[]"}},
       // The finished groups of a sort with a LIMIT go through the sort's top rows as they are made:
       // what is held is the groups' running state and the top rows, ties in the groups' order.
       {"GROUP BY then ORDER BY LIMIT over 1,501 groups", [] { return split_rows("gt", 3000); },
