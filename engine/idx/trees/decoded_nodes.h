@@ -20,6 +20,7 @@
 #include <concepts>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -56,13 +57,12 @@ class DecodedNodes {
     // A node decoded from `bytes` was loaded at their size, whatever the given copy last noted.
     // A node type whose parts are shared (the M-tree's vectors) hands over a copy with parts of
     // its own, taken here outside the account: kept parts of the statement's would stay charged to it.
-    auto sized = [&] {
-      if constexpr (requires(const N& n) { { n.detached() } -> std::same_as<N>; }) {
-        return std::make_shared<StoredNode<N>>(StoredNode<N>{given.node.detached(), given.id, given.key, given.size});
-      } else {
-        return std::make_shared<StoredNode<N>>(given);
-      }
-    }();
+    std::shared_ptr<StoredNode<N>> sized;
+    if constexpr (requires(const N& n) { { n.detached() } -> std::same_as<N>; }) {
+      sized = std::make_shared<StoredNode<N>>(StoredNode<N>{given.node.detached(), given.id, given.key, given.size});
+    } else {
+      sized = std::make_shared<StoredNode<N>>(given);
+    }
     sized->size = static_cast<std::uint32_t>(bytes.size());
     SharedNode<N> node = std::move(sized);
     std::string name(key.begin(), key.end());
