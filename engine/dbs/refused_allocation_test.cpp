@@ -538,8 +538,10 @@ TEST(RefusedAllocation, RefusalsOnTheMidStatementWriteOutLeaveTheStoreAsItWas) {
     const Run expected = run_within(fresh, step, kBudget, 0);
     EXPECT_FALSE(again.refusal);
     EXPECT_EQ(again.answer, expected.answer) << "after a refusal " << at;
-    EXPECT_TRUE(same_store(fresh.dump(), refused.dump(), true))
-        << "the store differs from a fresh one's after a refusal " << at;
+    // A refused statement may leave nodes decoded in its store's registry that the other store
+    // decodes anew, so the two writers may write out at other records: the full-text index is
+    // then the same by what it answers, every other key to the byte.
+    expect_same_content(fresh, refused, "after a refusal " + at);
     EXPECT_EQ(refused.run(reads(round)), fresh.run(reads(round))) << "after a refusal " << at;
     watchdog.answered("the statement again after a refusal " + at);
     if (HasFailure() || !cut.refusal) break;
