@@ -49,6 +49,18 @@ Result<void> Processor::process_table(const Frame& frame, const IterationStateme
   TRY(check_table(frame.opt(), frame.txn(), table));
   const std::string_view ns = TRY(frame.opt().ns());
   const std::string_view db = TRY(frame.opt().db());
+  // An `id = X` condition that names a record of a defined table reads that one key, before the
+  // scan's bounds are written: the table's definition was stored under the same names, so they
+  // encode, and a condition leaves no record to pass over unread.
+  const std::optional<sql::Thing> named = TRY(record_named_by_condition(frame, stm));
+  if (named && TRY(reads_named_record(frame, table))) {
+    note_scan_read_by_id();
+    if (named->tb != table || frame.ctx().should_stop()) return {};
+    const kvs::Key key = TRY(record_key(frame.opt(), table, named->id));
+    std::optional<sql::Value> value = TRY(read_stored_record(frame.txn(), key, *named, &stm));
+    if (!value) return {};
+    return process_record(frame, stm, ProcessedRecord::of(std::move(*value), *named));
+  }
   kvs::RangeCursor range{TRY(key::key_thing_prefix(ns, db, table)), TRY(key::key_thing_suffix(ns, db, table))};
   const kvs::Key head = TRY(key::key_thing_head(ns, db, table));
   // Records whose answer the statement drops or counts unseen are passed over where they lie.
@@ -60,17 +72,8 @@ Result<void> Processor::process_table(const Frame& frame, const IterationStateme
                                 iterator_->pass_unread(frame, n);
                               }, unread_record_bytes(), {}});
   }
-  // Records an `id = X` condition drops are dropped where they lie, or never reached where the one
-  // record it can keep is read by its key.
-  if (const std::optional<sql::Thing> named = TRY(record_named_by_condition(frame, stm))) {
-    if (TRY(reads_named_record(frame, table))) {
-      note_scan_read_by_id();
-      if (named->tb != table || frame.ctx().should_stop()) return {};
-      const kvs::Key key = TRY(record_key(frame.opt(), table, named->id));
-      std::optional<sql::Value> value = TRY(read_stored_record(frame.txn(), key, *named, &stm));
-      if (!value) return {};
-      return process_record(frame, stm, ProcessedRecord::of(std::move(*value), *named));
-    }
+  // Records any other `id = X` condition drops are dropped where they lie.
+  if (named) {
     if (!unread) unread.emplace(UnreadPass{[] { return std::uint64_t{0}; }, [](std::uint64_t) {}, 0, {}});
     unread->drops = [&, named = *named](kvs::KeyRef key, kvs::ValRef val) {
       return condition_drops_record(named, key, val, head, table);

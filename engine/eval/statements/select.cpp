@@ -120,7 +120,7 @@ Result<sql::Value> select_compute(const sql::SelectStatement& s, const dbs::Fram
   const bool many_refused = s.only && !at_most_one;
   if (many_refused && s.what.values.size() >= 2) return fail(err::SingleOnlyOutput{});
 
-  idx::StatementPlanner planner(s.with, s.cond ? std::optional<Value>(s.cond->value) : std::nullopt);
+  idx::StatementPlanner planner(s.with, s.cond ? &s.cond->value : nullptr);
   Targets targets(it, many_refused, planner, frame);
   for (const Value& target : s.what.values) {
     Value v = TRY(compute(target, frame));

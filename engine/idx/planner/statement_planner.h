@@ -33,7 +33,10 @@ enum class IterationPhase : std::uint8_t { kIterate, kCollectNearest, kBuildNear
 class StatementPlanner {
  public:
   StatementPlanner(std::optional<sql::With> with, std::optional<sql::Value> cond)
-      : with_(std::move(with)), cond_(std::move(cond)) {}
+      : with_(std::move(with)), owned_cond_(std::move(cond)), cond_(owned_cond_ ? &*owned_cond_ : nullptr) {}
+  // The WHERE borrowed from a statement that outlives the planner (null where there is none): a
+  // subquery run per outer record then copies no condition.
+  StatementPlanner(std::optional<sql::With> with, const sql::Value* cond) : with_(std::move(with)), cond_(cond) {}
   StatementPlanner(const StatementPlanner&) = delete;
   StatementPlanner& operator=(const StatementPlanner&) = delete;
 
@@ -42,7 +45,7 @@ class StatementPlanner {
 
   bool has_executors() const { return !executors_.empty(); }
   // The WHERE the planner was built from.
-  const std::optional<sql::Value>& cond() const { return cond_; }
+  const sql::Value* cond() const { return cond_; }
   std::shared_ptr<QueryExecutor> executor(std::string_view table) const;
   bool needs_distinct() const { return needs_distinct_; }
   const std::vector<std::string>& fallback_reasons() const { return fallback_reasons_; }
@@ -54,7 +57,8 @@ class StatementPlanner {
   void add_executor(const std::string& table, std::shared_ptr<QueryExecutor> executor);
 
   std::optional<sql::With> with_;
-  std::optional<sql::Value> cond_;
+  std::optional<sql::Value> owned_cond_;
+  const sql::Value* cond_;
   std::unordered_map<std::string, std::shared_ptr<QueryExecutor>> executors_;
   bool needs_distinct_ = false;
   std::vector<std::string> fallback_reasons_;
