@@ -588,5 +588,122 @@ TEST(SmallAnswersProperty, ViewsUnderWholeTableDelete) {
   }
 }
 
+// M-tree tables drawn for the seed (capacity 2 to 8, two or three dimensions, Euclidean,
+// Manhattan or Minkowski) under creates, removals, moves and rebuilds: table mv under mv_p, over p, which
+// searches use, and mv_pq, over p and q, where one record in seven holds its vector twice (q is p).
+// FOR statements of up to 1,500 creates, DELETEs by a condition, FORs of single DELETEs, UPDATEs
+// moving a share of the vectors, and both indexes' rebuilds; then searches of k nearest, whose
+// distances must be those of the same search WITH NOINDEX (ties may pick other records).
+class MTreeMoves {
+  static constexpr const char* kX = "($i.n - math::floor($i.n / 40) * 40)";
+  static constexpr const char* kY = "math::floor($i.r / 33)";
+
+ public:
+  explicit MTreeMoves(std::uint64_t seed) : rng_(seed ^ 0x3713ee) {
+    static const char* const kDistances[] = {"EUCLIDEAN", "MANHATTAN", "EUCLIDEAN", "MINKOWSKI 3"};
+    static const char* const kMeasures[] = {"euclidean", "manhattan", "euclidean", "minkowski"};
+    const std::size_t d = below(4);
+    dimension_ = 2 + below(2);
+    params_ = "MTREE DIMENSION " + std::to_string(dimension_) + " DIST " + kDistances[d] + " CAPACITY " +
+              std::to_string(2 + below(7));
+    measure_ = std::string("vector::distance::") + kMeasures[d];
+    extra_ = d == 3 ? ", 3" : "";
+  }
+
+  std::size_t below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+
+  std::string indexes() const {
+    return "DEFINE INDEX mv_p ON mv FIELDS p " + params_ + "; DEFINE INDEX mv_pq ON mv FIELDS p, q " + params_ + ";";
+  }
+  const std::string& params() const { return params_; }
+
+  // The record's vector of its coordinates x, y (and z).
+  std::string vector() const { return at("x", "y", "z"); }
+  std::string at(const std::string& x, const std::string& y, const std::string& z) const {
+    return "[" + x + ", " + y + (dimension_ == 3 ? ", " + z : std::string()) + "]";
+  }
+  std::string search() {
+    const std::size_t k = 1 + below(8);
+    std::string q = "[" + std::to_string(below(40)) + ".37, " + std::to_string(below(30)) + ".11";
+    if (dimension_ == 3) q += ", " + std::to_string(below(5)) + ".53";
+    q += "]";
+    const std::string of = "SELECT VALUE math::fixed(" + measure_ + "(p, " + q + extra_ + "), 6) FROM mv";
+    return "RETURN array::sort(" + of + " WHERE p <|" + std::to_string(k) + "|> " + q + "); RETURN array::sort(" + of +
+           " WITH NOINDEX WHERE p <|" + std::to_string(k) + "|> " + q + ")";
+  }
+
+  std::string text() {
+    switch (below(9)) {
+      case 0:
+      case 1: {
+        const std::size_t count = 1 + below(500);
+        const std::size_t from = next_;
+        next_ += count;
+        return "FOR $i IN (SELECT VALUE id FROM seq WHERE n <= " + std::to_string(count) + ") { LET $k = $i.n + " +
+               std::to_string(from) + "; CREATE type::thing('mv', $k) SET n = $i.m, t = $i.r < 143, "
+               "x = $i.n - math::floor($i.n / 40) * 40, y = math::floor($i.r / 33), z = $i.h, p = " + at(kX, kY, "$i.h") +
+               ", q = IF $i.r < 143 { " + at(kX, kY, "$i.h") + " } ELSE { " + at(kY, kX, "$i.h") + " } RETURN NONE; }";
+      }
+      case 2:
+        return "DELETE mv WHERE n = " + std::to_string(below(5)) + " AND x < " + std::to_string(below(40)) + " RETURN NONE";
+      case 3:
+        return "FOR $r IN (SELECT VALUE id FROM mv WHERE n = " + std::to_string(below(5)) + " AND y < " +
+               std::to_string(below(30)) + ") { DELETE $r RETURN NONE; }";
+      case 4:
+      case 5:
+        return "UPDATE mv SET y = y + " + std::to_string(1 + below(4)) + ", p = " + vector() + ", q = IF t { " + vector() +
+               " } ELSE { q } WHERE n = " + std::to_string(below(5)) + " RETURN NONE";
+      case 6: return "REMOVE INDEX mv_p ON mv; REMOVE INDEX mv_pq ON mv; " + indexes();
+      default: return search();
+    }
+  }
+
+ private:
+  std::mt19937_64 rng_;
+  std::size_t dimension_ = 2;
+  std::string params_;
+  std::string measure_;
+  std::string extra_;
+  std::size_t next_ = 1;
+};
+
+TEST(SmallAnswersProperty, MTreeRemovalsAndMoves) {
+  if (cnf::value_budget() != cnf::kValueBudgetDefault) GTEST_SKIP() << "runs at the process's default budget";
+  for (const std::uint64_t seed : test::index_property_seeds(185, 3)) {
+    MTreeMoves many(seed);
+    test::QueryStore small;
+    test::QueryStore whole;
+    const std::string setup = many.indexes() + numbers();
+    answers(small, setup, std::nullopt);
+    for (const std::string& a : answers(whole, setup, std::nullopt)) ASSERT_EQ(a.rfind("error", 0), std::string::npos) << a;
+    std::ostringstream ran;
+    ran << many.indexes() << "\n";
+    std::size_t searched = 0;
+    std::size_t found = 0;
+    for (int step = 0; step < 30; ++step) {
+      const std::string text = step % 3 == 2 ? many.search() : many.text();
+      ran << text << ";\n";
+      const std::vector<std::string> at_whole = answers(whole, text, std::nullopt);
+      const std::vector<std::string> at_small = answers(small, text, kSmallBudget);
+      for (const std::string& a : at_whole) {
+        ASSERT_EQ(a.rfind("error", 0), std::string::npos) << "seed " << seed << ", step " << step << ": " << a << "\n"
+                                                          << ran.str();
+      }
+      ASSERT_EQ(at_small, at_whole) << "seed " << seed << " (TOLVANE_PROPERTY_SEED=" << seed << " repeats it), step "
+                                    << step << ", after:\n"
+                                    << ran.str();
+      if (text.rfind("RETURN array::sort", 0) == 0) {
+        ++searched;
+        ASSERT_EQ(at_whole.size(), 2u);
+        if (at_whole[1] != "[]") ++found;
+        ASSERT_EQ(at_whole[0], at_whole[1]) << "seed " << seed << " (TOLVANE_PROPERTY_SEED=" << seed
+                                            << " repeats it), step " << step << ", index and scan, after:\n"
+                                            << ran.str();
+      }
+    }
+    EXPECT_GT(found, searched / 2) << "seed " << seed << ": searches finding records, after:\n" << ran.str();
+  }
+}
+
 }  // namespace engine_eval_statements_small_answers_property_test
 }  // namespace tolvane::eval
