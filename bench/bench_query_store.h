@@ -5,6 +5,12 @@
 // Threads: one caller at a time.
 #pragma once
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -49,5 +55,25 @@ class BenchQueryStore {
   test::TempDir dir;
   std::shared_ptr<kvs::rocksdb::Db> db;
 };
+
+// Ends the bench where a step of its set-up failed: its figures would mean nothing.
+inline void must(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "bench: %s failed\n", what);
+    std::abort();
+  }
+}
+
+// Records `from` to `to` made by `body` (which reads `$i`), in FOR statements of 5 000 numbers
+// each, so that no statement holds the whole table.
+inline void fill(BenchQueryStore& f, const std::string& body, std::int64_t from, std::int64_t to) {
+  for (std::int64_t lo = from; lo <= to; lo += 5'000) {
+    std::string numbers;
+    for (std::int64_t i = lo; i <= std::min(to, lo + 4'999); ++i) numbers += fmt::format("{}{}", numbers.empty() ? "" : ",", i);
+    auto r = f.run(fmt::format("FOR $i IN [{}] {{ {}; }}", numbers, body));
+    if (!r) std::fprintf(stderr, "%s\n", r.error().to_string().c_str());
+    must(static_cast<bool>(r), "a fill");
+  }
+}
 
 }  // namespace tolvane::bench

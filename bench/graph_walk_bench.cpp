@@ -36,24 +36,6 @@ constexpr std::int64_t kChains[] = {10'000, 20'000, 40'000};
 // apart by its own base within them.
 constexpr std::int64_t kTableStride = 10'000'000;
 
-void must(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "graph_walk_bench: %s failed\n", what);
-    std::abort();
-  }
-}
-
-// Rows added in FOR statements of 5 000 numbers each, so no statement holds the whole fill.
-void fill(BenchQueryStore& f, const std::string& body, std::int64_t from, std::int64_t to) {
-  for (std::int64_t lo = from; lo <= to; lo += 5'000) {
-    std::string numbers;
-    for (std::int64_t i = lo; i <= std::min(to, lo + 4'999); ++i) numbers += fmt::format("{}{}", numbers.empty() ? "" : ",", i);
-    auto r = f.run(fmt::format("FOR $i IN [{}] {{ {}; }}", numbers, body));
-    if (!r) std::fprintf(stderr, "%s\n", r.error().to_string().c_str());
-    must(static_cast<bool>(r), "a fill");
-  }
-}
-
 // Each size's records numbered from a base of its own, so every size shares the one store.
 std::int64_t base_of(std::int64_t n) { return n * 10; }
 

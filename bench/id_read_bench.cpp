@@ -33,36 +33,18 @@ namespace {
 constexpr std::int64_t kTable = 250'000;
 constexpr std::int64_t kSizes[] = {1'000, 2'000, 4'000};
 
-void must(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "id_read_bench: %s failed\n", what);
-    std::abort();
-  }
-}
-
-// Rows added in FOR statements of 5 000 numbers each, so no statement holds the whole table.
-void fill(BenchQueryStore& f, const std::string& body, std::int64_t to) {
-  for (std::int64_t lo = 1; lo <= to; lo += 5'000) {
-    std::string numbers;
-    for (std::int64_t i = lo; i <= std::min(to, lo + 4'999); ++i) numbers += fmt::format("{}{}", numbers.empty() ? "" : ",", i);
-    auto r = f.run(fmt::format("FOR $i IN [{}] {{ {}; }}", numbers, body));
-    if (!r) std::fprintf(stderr, "%s\n", r.error().to_string().c_str());
-    must(static_cast<bool>(r), "a fill");
-  }
-}
-
 BenchQueryStore& store() {
   static BenchQueryStore* f = [] {
     auto* made = new BenchQueryStore;
-    fill(*made, "CREATE type::thing('t', $i) SET n = $i, name = 'a short name' RETURN NONE", kTable);
+    fill(*made, "CREATE type::thing('t', $i) SET n = $i, name = 'a short name' RETURN NONE", 1, kTable);
     for (const std::int64_t n : kSizes) {
       // Each outer record links an inner one spread over the whole inner table.
-      fill(*made, fmt::format("CREATE type::thing('u{0}', $i) SET name = 'name ' + <string> $i RETURN NONE", n), n);
+      fill(*made, fmt::format("CREATE type::thing('u{0}', $i) SET name = 'name ' + <string> $i RETURN NONE", n), 1, n);
       fill(*made,
            fmt::format("CREATE type::thing('s{0}', $i) SET link = type::thing('u{0}', $i * 7 - {0} * math::floor(($i * 7 - 1) / {0}))"
                        " RETURN NONE",
                        n),
-           n);
+           1, n);
     }
     return made;
   }();

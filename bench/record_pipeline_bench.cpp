@@ -74,24 +74,6 @@ std::string doc_text(std::int64_t i) {
   return fmt::format("{} word{} and common text {}", i % 10 == 0 ? "alpha" : "beta", i % 97, i % 13);
 }
 
-void must(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "record_pipeline_bench: %s failed\n", what);
-    std::abort();
-  }
-}
-
-// Rows added in FOR statements of 5 000 numbers each, so no statement holds the whole table.
-void fill(BenchQueryStore& f, const std::string& body, std::int64_t from, std::int64_t to) {
-  for (std::int64_t lo = from; lo <= to; lo += 5'000) {
-    std::string numbers;
-    for (std::int64_t i = lo; i <= std::min(to, lo + 4'999); ++i) numbers += fmt::format("{}{}", numbers.empty() ? "" : ",", i);
-    auto r = f.run(fmt::format("FOR $i IN [{}] {{ {}; }}", numbers, body));
-    if (!r) std::fprintf(stderr, "%s\n", r.error().to_string().c_str());
-    must(static_cast<bool>(r), "a fill");
-  }
-}
-
 constexpr const char* kChain = "SELECT ->e->b->e->c->e->h->e->f->e->g FROM a:2";
 
 // The records the chain's last step reaches: its one row's field, an object of one entry a step
