@@ -9,10 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "engine/dbs/scan_page_sizes.h"
 #include "testing/query_store.h"
 #include "testing/random_stored_values.h"
 
 namespace tolvane::test {
+
+// The page sizes a scan's property test runs at, with the seeds of each: two shrunk ones, where
+// many turns are cheap, and the shipping ones once.
+struct PageTurnRound {
+  dbs::ScanPageSizes sizes;
+  std::uint64_t seeds;
+};
+inline std::vector<PageTurnRound> page_turn_rounds() {
+  return {{{3, 7, 2048, 16}, 4}, {{2, 5, 256, 64}, 2}, {dbs::scan_page_sizes(), 1}};
+}
 
 // For each page size: 0, 1, a page less one, a page, a page more, and a few pages and some; in
 // order, each once.

@@ -136,14 +136,8 @@ TEST(IdCondition, RecordsPastTheFirstPageAreFound) {
 // the pipeline's, the writable road's in a block, and what the test wrote; every plain record but
 // the one named is dropped, on whichever page it lies.
 TEST(IdCondition, PropertyAgreesAtEveryPageTurn) {
-  struct Round {
-    dbs::ScanPageSizes sizes;
-    std::uint64_t seeds;
-  };
-  const dbs::ScanPageSizes shipping = dbs::scan_page_sizes();
-  const Round rounds[] = {{{3, 7, 2048, 16}, 4}, {{2, 5, 256, 64}, 2}, {shipping, 1}};
   std::uint64_t tables = 0;
-  for (const Round& round : rounds) {
+  for (const test::PageTurnRound& round : test::page_turn_rounds()) {
     for (std::uint64_t seed = 1; seed <= round.seeds; ++seed) {
       test::StoredRng rng(seed * 7919 + round.sizes.unread_pairs);
       const dbs::ShrunkScanPages shrunk(round.sizes);

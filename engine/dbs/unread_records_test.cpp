@@ -103,14 +103,8 @@ TEST(UnreadRecords, CountAndStartPassRecordsOverWhereNothingNeedsThem) {
 // in a table of plain records exactly the records START drops, or all but the first page's for a
 // count, are passed over.
 TEST(UnreadRecords, PropertyAgreesAtEveryPageTurn) {
-  struct Round {
-    dbs::ScanPageSizes sizes;
-    std::uint64_t seeds;
-  };
-  const dbs::ScanPageSizes shipping = dbs::scan_page_sizes();
-  const Round rounds[] = {{{3, 7, 2048, 16}, 4}, {{2, 5, 256, 64}, 2}, {shipping, 1}};
   std::uint64_t tables = 0;
-  for (const Round& round : rounds) {
+  for (const test::PageTurnRound& round : test::page_turn_rounds()) {
     const std::uint64_t first = round.sizes.records;
     const std::uint64_t pairs = round.sizes.unread_pairs;
     for (std::uint64_t seed = 1; seed <= round.seeds; ++seed) {
