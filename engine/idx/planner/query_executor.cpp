@@ -228,6 +228,13 @@ Result<QueryExecutor> QueryExecutor::create(const dbs::Frame& frame, std::string
   return out;
 }
 
+QueryExecutor QueryExecutor::of_named_record(std::string table, sql::Thing named, const sql::Value& cond) {
+  QueryExecutor out(std::move(table), {}, {}, {});
+  out.named_.emplace(std::move(named));
+  out.named_cond_ = &cond;
+  return out;
+}
+
 bool QueryExecutor::is_iterator_condition(std::uint16_t iterator_ref, const sql::Expression& exp) const {
   if (iterator_ref >= iterator_specs_.size()) return false;
   const auto* single = std::get_if<IteratorSpec::Single>(&iterator_specs_[iterator_ref]);
