@@ -228,11 +228,9 @@ Result<QueryExecutor> QueryExecutor::create(const dbs::Frame& frame, std::string
   return out;
 }
 
-QueryExecutor QueryExecutor::of_named_record(std::string table, sql::Thing named, const sql::Value& cond) {
-  QueryExecutor out(std::move(table), {}, {}, {});
-  out.named_.emplace(std::move(named));
-  out.named_cond_ = &cond;
-  return out;
+std::shared_ptr<QueryExecutor> QueryExecutor::shared_named_record(std::string table, sql::Thing named,
+                                                                  const sql::Value& cond) {
+  return std::make_shared<QueryExecutor>(NamedRecordTag{}, std::move(table), std::move(named), cond);
 }
 
 bool QueryExecutor::is_iterator_condition(std::uint16_t iterator_ref, const sql::Expression& exp) const {

@@ -83,10 +83,11 @@ class QueryExecutor {
   static Result<QueryExecutor> create(const dbs::Frame& frame, std::string table, PlanIndexes indexes,
                                       ExpressionMap<NearestRequest> nearest_requests);
   // What create makes from a tree that met no index and no nearest-neighbour condition, holding
-  // the record id `named` that the condition `cond` (borrowed from the statement) names.
-  static QueryExecutor of_named_record(std::string table, sql::Thing named, const sql::Value& cond);
+  // the record id `named` that the condition `cond` (borrowed from the statement) names; made
+  // where it is shared.
+  static std::shared_ptr<QueryExecutor> shared_named_record(std::string table, sql::Thing named, const sql::Value& cond);
 
-  // The record id the condition names where the executor was made by of_named_record from this
+  // The record id the condition names where the executor was made by shared_named_record from this
   // very condition (`cond` is the same object); null otherwise.
   const sql::Thing* named_record(const sql::Value& cond) const {
     return named_ && named_cond_ == &cond ? &*named_ : nullptr;
@@ -122,6 +123,14 @@ class QueryExecutor {
   // record a compared condition ranks: each of them stands beside every compared condition (a
   // null one stands for a condition no record need meet).
   bool knn_scans_within(const std::vector<ExpressionPtr>& read) const;
+
+  // Only shared_named_record names the tag.
+  class NamedRecordTag {
+    friend class QueryExecutor;
+    NamedRecordTag() = default;
+  };
+  QueryExecutor(NamedRecordTag, std::string table, sql::Thing named, const sql::Value& cond)
+      : table_(std::move(table)), named_(std::move(named)), named_cond_(&cond) {}
 
   const std::string& table() const { return table_; }
   const std::vector<IteratorSpec>& iterator_specs() const { return iterator_specs_; }

@@ -36,7 +36,7 @@ Result<void> StatementPlanner::plan_table(const dbs::Frame& frame, dbs::Iterator
     it.push(dbs::Iterable::Table{table});
   } else if (std::optional<sql::Thing> named = record_named_without_index(frame, table, *cond_, with_)) {
     // What the tree would plan (named_record_plan.h), in the order the road below leaves it.
-    auto executor = std::make_shared<QueryExecutor>(QueryExecutor::of_named_record(table, std::move(*named), *cond_));
+    auto executor = QueryExecutor::shared_named_record(table, std::move(*named), *cond_);
     fallback_reasons_.emplace_back(kNoIndexFound);
     add_executor(table, std::move(executor));
     it.push(dbs::Iterable::Table{table});
