@@ -8,10 +8,8 @@
 #include "engine/cnf/max_computation_depth.h"
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
-#include "engine/eval/computes_to_itself.h"
 #include "engine/eval/current_doc.h"
-#include "engine/eval/paths/path.h"
-#include "engine/dbs/context.h"
+#include "engine/eval/read_in_place.h"
 #include "engine/sql/ast/expression.h"
 #include "engine/sql/value_ops/compare.h"
 #include "engine/sql/value_ops/operate.h"
@@ -48,42 +46,13 @@ const sql::Part::Field* one_field(const sql::Value& v) {
   return std::get_if<sql::Part::Field>(&idiom->parts.front());
 }
 
-// A parameter that names neither document, whose value the context holds as plain data to the
-// depth `inner` leaves: where the general road reads it in place (expression_compute.cpp,
-// value_compute.cpp) instead of computing it.
-const sql::Value* held_param(const sql::Value& v, const dbs::Frame& frame, const dbs::Options& inner) {
-  const auto* p = std::get_if<sql::Param>(&v.variant());
-  if (p == nullptr || p->value.value == "this" || p->value.value == "self") return nullptr;
-  const sql::Value* held = frame.ctx().value(p->value.value);
-  return held != nullptr && computes_to_itself(*held, inner) ? held : nullptr;
-}
-
 // The value the other side of the comparison computes to, where the general road only copies it:
-// a plain literal; a parameter held in place holding a plain value; or fields over one, each step
-// into an object that holds the field, down to a plain value, within the nesting guard's room for
-// the path read. Null otherwise.
+// a plain literal, or a parameter or fields over one read in place (read_in_place.h), holding a
+// plain value. Null otherwise.
 const sql::Value* read_in_place(const sql::Value& v, const dbs::Frame& frame, const dbs::Options& inner) {
   if (plain(v)) return &v;
-  if (const sql::Value* held = held_param(v, frame, inner)) return plain(*held) ? held : nullptr;
-  const auto* idiom = std::get_if<sql::Idiom>(&v.variant());
-  if (idiom == nullptr || idiom->parts.empty()) return nullptr;
-  const auto* start = std::get_if<sql::Part::Start>(&idiom->parts.front());
-  if (start == nullptr) return nullptr;
-  const sql::Value* at = held_param(start->value, frame, inner);
-  const std::size_t steps = idiom->parts.size() - 1;
-  // The read opens a nested frame a step, and refuses a path past its length.
-  if (at == nullptr || steps > kPathLengthLimit || steps > static_cast<std::size_t>(sql::path_detail::FrameGuard::left())) {
-    return nullptr;
-  }
-  for (std::size_t i = 1; i < idiom->parts.size(); ++i) {
-    const auto* field = std::get_if<sql::Part::Field>(&idiom->parts[i]);
-    const auto* object = std::get_if<sql::Object>(&at->variant());
-    if (field == nullptr || object == nullptr) return nullptr;
-    const auto found = object->entries.find(field->name.value);
-    if (found == object->entries.end()) return nullptr;
-    at = &found->second;
-  }
-  return plain(*at) ? at : nullptr;
+  const sql::Value* at = value_read_in_place(v, frame, inner);
+  return at != nullptr && plain(*at) ? at : nullptr;
 }
 
 // An ordering operator as the general road applies it (expression_compute.cpp): NONE or NULL on

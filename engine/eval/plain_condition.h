@@ -7,9 +7,9 @@
 // The answer is exactly what computing the condition and testing its truth would give: the shape
 // is taken only where that computation cannot fail, call out or read anything but the document's
 // own field and the parameter's value in place (a field of one plain name on an object document;
-// a scalar or a record id of a number or text id on both sides: a literal, or a parameter held in
-// the context as plain data, reached through objects that hold each field; with depth and path
-// frames to spare); anything else is left to the caller.
+// a scalar or a record id of a number or text id on both sides: a literal, or a parameter or a
+// path over one read in place, read_in_place.h; with depth and path frames to spare); anything
+// else is left to the caller.
 #pragma once
 
 #include <optional>

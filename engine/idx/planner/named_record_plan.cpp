@@ -12,6 +12,7 @@
 #include "engine/dbs/unread_records.h"
 #include "engine/dbs/options.h"
 #include "engine/eval/compute.h"
+#include "engine/eval/read_in_place.h"
 #include "engine/kvs/catalogue.h"
 #include "engine/kvs/shared_transaction.h"
 #include "engine/kvs/transaction.h"
@@ -35,11 +36,16 @@ std::optional<sql::Thing> named_by(Result<sql::Value> computed) {
 }
 
 // X as the condition tree resolves it (cond_tree.cpp): a parameter and a path led by one are
-// computed there; a record id literal is taken as written, which for a number or text id is what
-// computing it gives.
+// computed there, at the frame's depth, which reads them in place where that is all it would do
+// (read_in_place.h); a record id literal is taken as written, which for a number or text id is
+// what computing it gives.
 std::optional<sql::Thing> tree_value(const dbs::Frame& frame, const sql::Value& x) {
   if (const auto* thing = std::get_if<sql::Thing>(&x.variant())) {
     return number_or_text_id(*thing) ? std::optional<sql::Thing>(*thing) : std::nullopt;
+  }
+  if (const sql::Value* held = eval::value_read_in_place(x, frame, frame.opt())) {
+    const auto* thing = std::get_if<sql::Thing>(&held->variant());
+    return thing != nullptr && number_or_text_id(*thing) ? std::optional<sql::Thing>(*thing) : std::nullopt;
   }
   if (const auto* param = std::get_if<sql::Param>(&x.variant())) return named_by(eval::param_compute(*param, frame));
   if (const auto* idiom = std::get_if<sql::Idiom>(&x.variant())) return named_by(eval::compute(*idiom, frame));
