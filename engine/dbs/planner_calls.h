@@ -1,6 +1,7 @@
 // What the iteration asks of a statement's index planner and of its per-table query executors:
 // whether records must be handed on once only, which executor serves a table, the next pass of a
-// multi-pass plan, and the index iterator behind an Index work item.
+// multi-pass plan, the index iterator behind an Index work item, and the record id a condition
+// `id = X` names as the plan computed it.
 //
 // The planner itself is engine/idx/planner/statement_planner.h; these calls keep the iteration
 // free of its types. Threads: any.

@@ -5,7 +5,8 @@
 // Besides plain items, three shapes are decided here: a path with aliased graph steps writes one
 // field per named step, type::fields / type::field name their output fields from texts known only
 // when the record is projected, and in group mode an aggregate call contributes its first argument,
-// folded later by the GROUP stage.
+// folded later by the GROUP stage. An item without an alias is named from its expression where the
+// name is written, once for all the records of a statement when the caller keeps the names.
 #include <optional>
 #include <span>
 #include <utility>
