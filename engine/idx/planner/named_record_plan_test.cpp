@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/dbs/id_read.h"
@@ -57,7 +58,7 @@ void must(test::QueryStore& store, const std::string& text) {
   for (const auto& r : store.run(text)) ASSERT_TRUE(r.has_value()) << r.error().to_string();
 }
 
-// u: records of number, text and array ids with words, a vector and a link to p, indexed over its
+// u: records of number, text, array and object ids with words, a vector and a link to p, indexed over its
 // words (SEARCH, match reference 1 in the queries) and over n, and over `id` itself where
 // `id_index`; a record user sees the u records whose n is not 3. p: the same without any index.
 // w: a table of its own. s: the outer records, each linking a record of u, p or w, or none.
@@ -86,12 +87,12 @@ void fill(test::QueryStore& store, const std::shared_ptr<tolvane::kvs::rocksdb::
                         word, a, b, 1 + rng() % static_cast<std::uint64_t>(n + 1));
   }
   fill +=
-      "CREATE u:⟨x⟩, u:['k', 2] SET n = 2, name = 'alpha odd', vec = [1, 1], link = p:1 RETURN NONE;"
+      "CREATE u:⟨x⟩, u:['k', 2], u:{ a: 1 } SET n = 2, name = 'alpha odd', vec = [1, 1], link = p:1 RETURN NONE;"
       "CREATE p:⟨x⟩ SET n = 1, name = 'beta odd', vec = [2, 2], link = u:⟨x⟩ RETURN NONE;"
       "CREATE w:1, w:⟨x⟩ SET n = 1, name = 'alpha w' RETURN NONE;";
   must(store, fill);
-  static const std::vector<std::string> links = {"u:1", "u:2", "u:3", "u:⟨x⟩", "u:['k', 2]", "p:1", "p:2", "p:⟨x⟩",
-                                                 "w:1", "NONE", "'p:1'", "u:99", "bad:1"};
+  static const std::vector<std::string> links = {"u:1", "u:2",  "u:3",   "u:⟨x⟩", "u:['k', 2]", "u:{ a: 1 }", "p:1",
+                                                 "p:2", "p:⟨x⟩", "w:1", "NONE",  "'p:1'",      "u:99",       "bad:1"};
   std::string outer;
   for (int i = 1; i <= 6; ++i) outer += fmt::format("CREATE s:{} SET link = {} RETURN NONE;", i, links[rng() % links.size()]);
   must(store, outer);
@@ -113,6 +114,8 @@ TEST(NamedRecordPlan, PlannedWithoutTheTreeWhereNoIndexServesTheCondition) {
     Store at;
     test::StoredRng rng(1);
     fill(at.store, at.db, 5, id_index, rng);
+    must(at.store, "DELETE s; CREATE s:1 SET link = p:1; CREATE s:2 SET link = u:2; CREATE s:3 SET link = NONE;"
+                   "CREATE s:4 SET link = u:{ a: 1 };");
     struct Case {
       const char* text;
       std::uint64_t planned;  // over u, where no index over `id` is defined
@@ -125,11 +128,13 @@ TEST(NamedRecordPlan, PlannedWithoutTheTreeWhereNoIndexServesTheCondition) {
         {"SELECT * FROM u WHERE id = p:2", 1, 0},
         {"SELECT * FROM u, p WHERE id = p:2", 2, 1},
         {"SELECT * FROM p WHERE id = p:2 EXPLAIN", 1, 1},
-        {"SELECT (SELECT VALUE name FROM p WHERE id = $parent.link) AS r FROM s", 6, 6},
+        // X of a number or text id for two of the four outer records.
+        {"SELECT (SELECT VALUE name FROM p WHERE id = $parent.link) AS r FROM s", 2, 2},
         {"LET $x = { to: p:1 }; SELECT * FROM p WHERE id = $x.to", 1, 1},
         {"SELECT * FROM p WHERE id = 'p:1'", 1, 1},  // a text of a record id's form is one
         // The tree plans: X no record id of a number or text id, or failing; a WITH; another condition.
         {"SELECT * FROM p WHERE id = p:['k', 2]", 0, 0},
+        {"SELECT * FROM u WHERE id = u:{ a: 1 }", 0, 0},
         {"SELECT * FROM p WHERE id = NONE", 0, 0},
         {"LET $x = { to: bad:1 }; SELECT * FROM p WHERE id = $x.to.link", 0, 0},
         {"SELECT * FROM p WITH NOINDEX WHERE id = p:2", 0, 0},
@@ -142,6 +147,24 @@ TEST(NamedRecordPlan, PlannedWithoutTheTreeWhereNoIndexServesTheCondition) {
       const Outcome reference = run_scanning(at.store, c.text);
       EXPECT_EQ(reference.planned, 0u) << c.text;
       EXPECT_EQ(got.answers, reference.answers) << c.text;
+    }
+    // Outer statements holding executors of their own over the same table: the subquery answers by
+    // its own plan's executor and pass, never by theirs.
+    const char* const beside_outer[] = {
+        "SELECT id, (SELECT search::score(1) AS s FROM u WHERE id = $parent.id) AS r FROM u WHERE name @1@ 'alpha'",
+        "SELECT id, (SELECT search::highlight('<', '>', 1) AS h FROM u WHERE id = $parent.id) AS r FROM u "
+        "WHERE name @1@ 'alpha'",
+        "SELECT id, (SELECT name @1@ 'alpha' AS m FROM u WHERE id = $parent.id) AS r FROM u WHERE name @1@ 'alpha'",
+        "SELECT id, (SELECT vec <|2|> [0, 0] AS k FROM p WHERE id = $parent.id) AS r FROM p WHERE vec <|2|> [0, 0]",
+        "SELECT id, (SELECT vec <|1|> [1, 1] AS k FROM u WHERE id = $parent.id) AS r FROM u WHERE vec <|1|> [1, 1]",
+        "SELECT id, (SELECT * FROM u WHERE id = $parent.id) AS r FROM u WHERE n = 2",
+    };
+    for (const char* q : beside_outer) {
+      for (const bool as_user : {false, true}) {
+        const Outcome got = run(at.store, q, as_user);
+        EXPECT_EQ(got.planned > 0, !id_index || std::string_view(q).find("FROM p") != std::string_view::npos) << q;
+        EXPECT_EQ(got.answers, run_scanning(at.store, q, as_user).answers) << q;
+      }
     }
     // A parameter the record user may not read fails as the tree's computing of it fails.
     const Outcome user = run(at.store, "SELECT * FROM p WHERE id = $hidden", true);
@@ -158,9 +181,10 @@ TEST(NamedRecordPlan, PlannedWithoutTheTreeWhereNoIndexServesTheCondition) {
 // executors of their own over u and p. Every answer and failure is the tree's road and the scan's,
 // and the pipeline's for every record, as root and as a record user.
 TEST(NamedRecordPlan, PropertyAgreesWithTheTreeAndTheScan) {
-  const std::vector<std::string> xs = {"$parent.link", "$parent.id", "$parent.link", "$x", "$x.to", "$x.to.link",
-                                       "$hidden",      "u:1",        "u:⟨x⟩",       "u:['k', 2]", "p:2", "p:⟨x⟩",
-                                       "w:1",          "NONE",       "'u:1'",       "u:99"};
+  const std::vector<std::string> xs = {"$parent.link", "$parent.id", "$parent.link", "$x",         "$x.to",
+                                       "$x.to.link",   "$hidden",    "u:1",          "u:⟨x⟩",      "u:['k', 2]",
+                                       "u:{ a: 1 }",   "p:2",        "p:⟨x⟩",        "w:1",        "NONE",
+                                       "'u:1'",        "u:99"};
   const std::vector<std::string> lets = {"u:1", "{ to: u:2 }", "{ to: p:1 }", "{ to: bad:1 }", "{ to: p:⟨x⟩ }", "NONE"};
   const std::vector<std::string> projections = {
       "*", "VALUE name", "id, n", "search::score(1) AS s", "search::highlight('<', '>', 1) AS h",
