@@ -17,9 +17,9 @@
 
 #include <cstdint>
 #include <deque>
-#include <unordered_map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/err/result.h"

@@ -1,7 +1,7 @@
 // FSTKeys: the key set of the full-text terms tree (see engine/idx/trees/bkeys.h). At rest it is a
 // compiled FstMap, searched in place; the first change (or unpack) turns it into an editable
-// TrieKeys, and to_map compiles it back before its node is stored. Which state a set is in never changes an
-// answer.
+// TrieKeys, and to_map compiles it back before its node is stored. Which state a set is in never
+// changes an answer.
 //
 // Stored segment: the map's length as a u64 (little-endian), then the map bytes; only a compiled
 // set is written, and a decoded set is compiled. A plain value; thread-compatible.
