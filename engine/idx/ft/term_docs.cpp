@@ -126,7 +126,7 @@ Result<void> TermDocs::finish(kvs::Transaction& tx) {
 }
 
 std::size_t TermDocs::kept_cost(const Held& held) {
-  // A map node with its links, and a place in kept_order_.
+  // A map node with its link and its bucket (two, at the table's load), and a place in kept_order_.
   constexpr std::size_t kPlace = sizeof(std::pair<const TermId, Held>) + 4 * sizeof(void*) + sizeof(TermId);
   return held.stored.capacity() + kPlace;
 }

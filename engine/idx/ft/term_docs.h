@@ -17,9 +17,9 @@
 
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/err/result.h"
@@ -70,11 +70,13 @@ class TermDocs {
   // Writes `held` under `term` if it changed and marks it unchanged; hands back its stored bytes'
   // size (0 for a set deleted).
   Result<std::size_t> write_held(kvs::Transaction& tx, TermId term, Held& held);
-  // What a kept set holds: its bytes and its place in held_ and in kept_order_.
+  // What a kept set holds: its bytes and its place in held_ (a node and a bucket) and in kept_order_.
   static std::size_t kept_cost(const Held& held);
   // Lets go of kept sets, the least lately met first, until they hold at most `keep_bytes`.
   void let_go(std::size_t keep_bytes);
-  std::map<TermId, Held> held_;
+  // By hash, not in order: a writer meeting a new word with each document keeps many sets (up to
+  // its cap, most of them never met again), and every document looks its terms up among them.
+  std::unordered_map<TermId, Held> held_;
   std::vector<TermId> met_;  // the sets met since the last write-out, each once
   std::deque<TermId> kept_order_;  // the sets a write-out kept, the earliest kept first
   std::size_t kept_bytes_ = 0;
