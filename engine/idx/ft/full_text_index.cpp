@@ -359,7 +359,7 @@ Result<void> FullTextIndex::write_changes(kvs::Transaction& tx, bool going_on) {
     auto guard = terms_->lock.write();
     TRY(going_on ? terms_->value.write_out(tx) : terms_->value.finish(tx));
   }
-  TRY(going_on ? term_docs_.write_out(tx, term_sets_cap_) : term_docs_.finish(tx));
+  TRY(going_on ? term_docs_.write_out(tx) : term_docs_.finish(tx));
   TRY(offsets_.finish(tx));
   if (state_changed_) {
     TRY(tx.set(state_key_, state_.encode()));

@@ -85,8 +85,10 @@ class FullTextIndex {
   // The most bytes of tree nodes a write-out keeps, over all trees (0: none), and what they keep now.
   void set_keep_cap(std::size_t bytes);
   std::size_t kept_bytes() const;
-  // The most bytes of term sets a write-out keeps (0, the default: none).
-  void set_term_sets_cap(std::size_t bytes) { term_sets_cap_ = bytes; }
+  // The most bytes of term sets a write-out keeps, and the sets met since the last one may hold
+  // before they are written out, within a document as between two (TermDocs::set_cap). Without
+  // one (the default) none are kept, and the sets are written at finish.
+  void set_term_sets_cap(std::size_t bytes) { term_docs_.set_cap(bytes); }
   // The most bytes the term ids the writer resolved may hold (0, the default: no bound).
   void set_term_ids_cap(std::size_t bytes);
   // What a write-out leaves held beside the kept nodes: the postings' waiting list, the term
@@ -181,7 +183,6 @@ class FullTextIndex {
   std::shared_ptr<Guarded<Postings>> postings_;
   std::shared_ptr<Guarded<Terms>> terms_;
   TermDocs term_docs_;
-  std::size_t term_sets_cap_ = 0;
   Offsets offsets_;
 };
 
