@@ -280,6 +280,9 @@ struct Case {
   std::vector<std::string> statements;  // each run at 1 MiB
   std::vector<std::string> answers;
   std::uint64_t budget = kMiB;  // what each statement runs at
+  // Set up at the default budget's room at any process budget: a fill of thousands of records of
+  // many words takes many times as long at 1 MiB, and what it leaves is the same.
+  bool roomy_setup = false;
 };
 
 const std::vector<Case>& cases() {
@@ -577,10 +580,10 @@ const std::vector<Case>& cases() {
       // each record half of it, and after 2,000 records of 300 words drawn from it.
       {"FOR of 10 and 10 CREATEs after 1,800 records of half of 600 words under a SEARCH index",
        [] { return vocabulary_records("va", 1800, half_vocabulary); }, vocabulary_writes("va", 1800, half_vocabulary),
-       vocabulary_answers(1800, half_vocabulary)},
+       vocabulary_answers(1800, half_vocabulary), kMiB, true},
       {"FOR of 10 and 10 CREATEs after 2,000 records of 300 words drawn from 600 under a SEARCH index",
        [] { return vocabulary_records("vb", 2000, drawn_vocabulary); }, vocabulary_writes("vb", 2000, drawn_vocabulary),
-       vocabulary_answers(2000, drawn_vocabulary)},
+       vocabulary_answers(2000, drawn_vocabulary), kMiB, true},
       // A record's UPDATE analyses its text as it was and as it becomes, each distinct term held
       // once: records of all 600 words in edge grams (2,400 terms each), one in five of 1,500 (the
       // others of one word), a word of one of them changed, then of the others by one UPDATE.
@@ -590,7 +593,7 @@ const std::vector<Case>& cases() {
         "RETURN [array::len(SELECT id FROM vc WHERE t @@ 'pzword'), array::len(SELECT id FROM vc WHERE t @@ 'mvword')]",
         "UPDATE vc SET t = string::replace(t, 'pzword', 'mvword') WHERE n = 0 RETURN NONE",
         "RETURN [array::len(SELECT id FROM vc WHERE t @@ 'pzword'), array::len(SELECT id FROM vc WHERE t @@ 'mvword')]"},
-       {"[]", "[299, 302]", "[]", "[0, 302]"}},
+       {"[]", "[299, 302]", "[]", "[0, 302]"}, kMiB, true},
       // A slice of a parameter of 1 MiB holds the text once: its argument's copy becomes the answer.
       {"string::slice of a 1 MiB parameter at 2 MiB",
        [] { return "DEFINE PARAM $m VALUE string::repeat('m', 1048575) + 'z'; RETURN 1;"; },
@@ -609,11 +612,12 @@ TEST(SmallAnswersAtBudget, EachCaseAnswersAtOneMebibyte) {
     // A case that runs above 1 MiB sets up with room for what it builds (a text of its budget's
     // size is built from copies), whatever the process's budget is.
     std::vector<Result<sql::Value>> set_up;
-    if (c.budget > kMiB) {
-      (void)err::within_budget(8 * c.budget, [&]() -> Result<sql::Value> {
+    if (c.budget > kMiB || c.roomy_setup) {
+      const Result<sql::Value> ran = err::within_budget(c.roomy_setup ? kWholeBudget : 8 * c.budget, [&]() -> Result<sql::Value> {
         set_up = store.run(c.setup());
         return sql::Value();
       });
+      ASSERT_TRUE(ran.has_value()) << c.what << ": setting up: " << ran.error().to_string();
     } else {
       set_up = store.run(c.setup());
     }
