@@ -252,7 +252,8 @@ std::vector<std::string> vocabulary_writes(const std::string& tb, int count, Voc
   }
   std::string counts;
   for (const int w : {0, 299, 599}) {
-    counts += fmt::format("{}array::len(SELECT id FROM {} WHERE t @@ '{}')", counts.empty() ? "" : ", ", tb, vocabulary_word(w));
+    counts += fmt::format("{}array::len(SELECT id FROM {} WHERE t @@ '{}')", counts.empty() ? "" : ", ", tb,
+                          vocabulary_word(w));
   }
   out.push_back("RETURN [" + counts + "]");
   return out;
@@ -613,7 +614,8 @@ TEST(SmallAnswersAtBudget, EachCaseAnswersAtOneMebibyte) {
     // size is built from copies), whatever the process's budget is.
     std::vector<Result<sql::Value>> set_up;
     if (c.budget > kMiB || c.roomy_setup) {
-      const Result<sql::Value> ran = err::within_budget(c.roomy_setup ? kWholeBudget : 8 * c.budget, [&]() -> Result<sql::Value> {
+      const std::uint64_t room = c.roomy_setup ? kWholeBudget : 8 * c.budget;
+      const Result<sql::Value> ran = err::within_budget(room, [&]() -> Result<sql::Value> {
         set_up = store.run(c.setup());
         return sql::Value();
       });

@@ -130,7 +130,8 @@ Result<FullTextIndex::Counted> FullTextIndex::count_terms(std::vector<sql::Value
     while (end < occurrences.size() && occurrences[end].term == occurrences[i].term) ++end;
     const std::string_view term = occurrences[i].term;
     std::copy(term.begin(), term.end(), out.texts.begin() + static_cast<std::ptrdiff_t>(at));
-    CountedTerm& seen = out.terms.emplace_back(CountedTerm{std::string_view(out.texts.data() + at, term.size()), end - i, {}});
+    CountedTerm& seen =
+        out.terms.emplace_back(CountedTerm{std::string_view(out.texts.data() + at, term.size()), end - i, {}});
     at += term.size();
     if (with_offsets) {
       seen.offsets.list.reserve(end - i);
