@@ -137,14 +137,15 @@ class FullTextIndex {
         postings_(std::move(postings)), terms_(std::move(terms)), term_docs_(names_), offsets_(names_) {}
 
   // A document's distinct terms by text, in text order, with their frequencies and (with
-  // highlights) occurrences; the texts view `tokens`.
+  // highlights) occurrences; the texts view `texts`, which holds each of them once (a vector, whose
+  // bytes stay where they are when it moves).
   struct CountedTerm {
     std::string_view text;
     std::uint64_t frequency = 0;
     OffsetRecords offsets;
   };
   struct Counted {
-    std::vector<Tokens> tokens;
+    std::vector<char> texts;
     std::uint64_t length = 0;
     std::vector<CountedTerm> terms;
   };
@@ -153,10 +154,10 @@ class FullTextIndex {
     TermId id = 0;
     std::uint64_t frequency = 0;
     OffsetRecords offsets;
-    std::string_view text;  // into the extraction's tokens
+    std::string_view text;  // into the extraction's texts
   };
   struct Extraction {
-    std::vector<Tokens> tokens;
+    std::vector<char> texts;
     std::uint64_t length = 0;
     std::vector<ExtractedTerm> terms;
   };
