@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include <gtest/gtest.h>
+
 #include "engine/dbs/context.h"
 #include "engine/dbs/executor.h"
 #include "engine/dbs/options.h"
@@ -81,6 +83,14 @@ std::shared_ptr<const iam::Auth> web_record_user() {
   iam::Auth a;
   a.actor.res = iam::Resource{"visitor", iam::ResourceKind::Actor, iam::Level::Scope{"test", "test", "web"}};
   return std::make_shared<const iam::Auth>(std::move(a));
+}
+
+std::string shown_run(QueryStore& store, std::string_view text, bool as_user) {
+  return shown_answers(as_user ? store.run_as(text, web_record_user()) : store.run(text));
+}
+
+void must_answer(QueryStore& store, std::string_view text) {
+  for (const auto& r : store.run(text)) ASSERT_TRUE(r.has_value()) << r.error().to_string();
 }
 
 }  // namespace tolvane::test

@@ -55,5 +55,9 @@ std::string shown_answers(const std::vector<Result<sql::Value>>& answers);
 // A record user of the scope "web" of namespace and database "test", signed in as "visitor":
 // every permission is judged for it.
 std::shared_ptr<const iam::Auth> web_record_user();
+// The answers of `text` shown as shown_answers does, run as root or as web_record_user().
+std::string shown_run(QueryStore& store, std::string_view text, bool as_user = false);
+// Fails the test unless every statement of `text` answers (a fixture's set-up).
+void must_answer(QueryStore& store, std::string_view text);
 
 }  // namespace tolvane::test

@@ -44,10 +44,6 @@ constexpr dbs::GraphReadSizes kSmall{
 // 0, 1, each turn less one, the turn, one more, and several turns.
 constexpr int kCounts[] = {0, 1, 2, 3, 4, 5, 6, 11, 17};
 
-void must(test::QueryStore& store, const std::string& text) {
-  for (const auto& r : store.run(text)) ASSERT_TRUE(r.has_value()) << r.error().to_string();
-}
-
 struct Edge {
   std::string id;  // the edge record, e:7
   std::string to;  // the record it leads to
@@ -167,7 +163,7 @@ TEST(GraphReadTurns, PropertyReadsAgreeWithTheNestedRoadAtEveryTurnAtOneMebibyte
       graph.stored.insert(b);
       graph.failing.insert(b);
     }
-    must(store, fill);
+    test::must_answer(store, fill);
     {
       // Edges whose record is gone while their keys stay.
       auto tx = tolvane::kvs::Transaction::begin(db, true).value();

@@ -44,7 +44,7 @@ struct Outcome {
 
 Outcome run(test::QueryStore& store, const std::string& text, bool as_user = false) {
   const std::uint64_t before = dbs::graph_walks_taken();
-  std::string answers = test::shown_answers(as_user ? store.run_as(text, test::web_record_user()) : store.run(text));
+  std::string answers = test::shown_run(store, text, as_user);
   return {std::move(answers), dbs::graph_walks_taken() - before};
 }
 
@@ -53,14 +53,10 @@ Outcome run_nested(test::QueryStore& store, const std::string& text, bool as_use
   return run(store, text, as_user);
 }
 
-void must(test::QueryStore& store, const std::string& text) {
-  for (const auto& r : store.run(text)) ASSERT_TRUE(r.has_value()) << r.error().to_string();
-}
-
 // a:1 to b:1..3 over e (e:1..3), b:1 on to c:1 over e:4; a:1 to b:9 over f:1, whose b record is not
 // stored; e's select permission hides records whose w is odd.
 void fill(test::QueryStore& store) {
-  must(store,
+  test::must_answer(store,
        "DEFINE TABLE e SCHEMALESS PERMISSIONS FOR select WHERE w != 1 AND w != 3;"
        "CREATE a:1, b:1, b:2, b:3, c:1 RETURN NONE;"
        "RELATE a:1->e:1->b:1 SET w = 1 RETURN NONE; RELATE a:1->e:2->b:2 SET w = 2 RETURN NONE;"
@@ -95,7 +91,7 @@ TEST(GraphSteps, WalkAnswersWhereNothingNeedsTheNestedSelects) {
 TEST(GraphSteps, NestedSelectsAnswerWhereSomethingNeedsTheRecord) {
   test::QueryStore store;
   fill(store);
-  must(store,
+  test::must_answer(store,
        "CREATE d:1 SET n = <future> { 1 + 1 } RETURN NONE; RELATE b:3->e:5->d:1 SET w = 6 RETURN NONE;"
        "CREATE d:2 SET n = <future> { THROW 'not here' } RETURN NONE; RELATE c:1->e:6->d:2 SET w = 8 RETURN NONE;");
   // A step the walk cannot take is a nested SELECT, whose records may then walk the steps after it
@@ -143,7 +139,7 @@ TEST(GraphSteps, WalkTakesWideLevelsInPartsAtOneMebibyte) {
   for (int i = 1; i <= 120; ++i) {
     fill += fmt::format("CREATE h:{0} SET t = string::repeat('x', 200) RETURN NONE; RELATE a:2->e->h:{0} RETURN NONE;", i);
   }
-  must(store, fill);
+  test::must_answer(store, fill);
   const Outcome chain = run(store, "SELECT VALUE ->e->b->e->c->e->d->e->g FROM a:1");
   EXPECT_EQ(chain.answers, run_nested(store, "SELECT VALUE ->e->b->e->c->e->d->e->g FROM a:1").answers);
   EXPECT_EQ(std::ranges::count(chain.answers, ','), 19) << chain.answers;
@@ -171,7 +167,7 @@ TEST(GraphSteps, PropertyWalkAgreesWithNestedSelectsAtOneMebibyte) {
     const test::TempDir dir;
     auto db = std::shared_ptr<tolvane::kvs::rocksdb::Db>(tolvane::kvs::rocksdb::Db::open(dir.sub("store")).value());
     test::QueryStore store(db);
-    must(store,
+    test::must_answer(store,
          "DEFINE TABLE e SCHEMALESS PERMISSIONS FOR select WHERE w != 3;"
          "DEFINE TABLE b SCHEMALESS PERMISSIONS FOR select WHERE n != 1;"
          "DEFINE EVENT noted ON e WHEN $event = 'CREATE' THEN (CREATE log SET at = $after.id);"
@@ -192,7 +188,7 @@ TEST(GraphSteps, PropertyWalkAgreesWithNestedSelectsAtOneMebibyte) {
                           rng() % 25 == 0 ? ", big = string::repeat('x', 100000)" : "");
     }
     for (int i = 0; i < 8; ++i) fill += fmt::format("DELETE e:{} RETURN NONE;", rng() % 140);
-    must(store, fill);
+    test::must_answer(store, fill);
     {
       // Records written as stored: b:1..3 of random kinds, an edge whose record is gone while its
       // keys stay, one whose stored id is another record's.

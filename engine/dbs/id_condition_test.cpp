@@ -49,7 +49,7 @@ struct Outcome {
 Outcome run(test::QueryStore& store, const std::string& text, bool as_user = false) {
   const dbs::ScanForNamedRecord scan;
   const std::uint64_t before = dbs::records_dropped_unread();
-  std::string answers = test::shown_answers(as_user ? store.run_as(text, test::web_record_user()) : store.run(text));
+  std::string answers = test::shown_run(store, text, as_user);
   return {std::move(answers), dbs::records_dropped_unread() - before};
 }
 
@@ -58,13 +58,9 @@ Outcome run_in_pipeline(test::QueryStore& store, const std::string& text, bool a
   return run(store, text, as_user);
 }
 
-void must(test::QueryStore& store, const std::string& text) {
-  for (const auto& r : store.run(text)) ASSERT_TRUE(r.has_value()) << r.error().to_string();
-}
-
 // u:1..20 named, s:1..3 linking u:2, u:7 and w:1; u's select permission shows names of even n.
 void fill(test::QueryStore& store) {
-  must(store,
+  test::must_answer(store,
        "DEFINE TABLE u SCHEMALESS PERMISSIONS FOR select WHERE n != 3;"
        "FOR $i IN [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20] {"
        "  CREATE type::thing('u', $i) SET n = $i, name = 'name ' + <string> $i RETURN NONE };"
@@ -103,7 +99,7 @@ TEST(IdCondition, RecordsOtherThanTheOneNamedAreDroppedUnread) {
 // of the table.
 TEST(IdCondition, RecordsPastTheFirstPageAreFound) {
   test::QueryStore store;
-  must(store, "CREATE |t:1..2500| SET n = 1 RETURN NONE; CREATE s:1 SET link = t:1001 RETURN NONE;"
+  test::must_answer(store, "CREATE |t:1..2500| SET n = 1 RETURN NONE; CREATE s:1 SET link = t:1001 RETURN NONE;"
               "CREATE s:2 SET link = t:2500 RETURN NONE; CREATE s:3 SET link = t:999 RETURN NONE;");
   struct Case {
     const char* text;
@@ -126,7 +122,7 @@ TEST(IdCondition, RecordsPastTheFirstPageAreFound) {
     const std::string block = std::string("BEGIN; CREATE w:1; ") + c.text + "; COMMIT;";
     const Outcome in_block = run(store, block);
     EXPECT_NE(in_block.answers.find(c.answer), std::string::npos) << block << " answered " << in_block.answers;
-    must(store, "DELETE w");
+    test::must_answer(store, "DELETE w");
   }
 }
 
@@ -147,8 +143,8 @@ TEST(IdCondition, PropertyAgreesAtEveryPageTurn) {
         const test::TempDir dir;
         auto db = std::shared_ptr<tolvane::kvs::rocksdb::Db>(tolvane::kvs::rocksdb::Db::open(dir.sub("store")).value());
         test::QueryStore store(db);
-        must(store, "DEFINE TABLE t SCHEMALESS PERMISSIONS FULL; DEFINE TABLE s SCHEMALESS;");
-        if (n > 0) must(store, fmt::format("CREATE |t:1..{}| SET n = 1 RETURN NONE", n));
+        test::must_answer(store, "DEFINE TABLE t SCHEMALESS PERMISSIONS FULL; DEFINE TABLE s SCHEMALESS;");
+        if (n > 0) test::must_answer(store, fmt::format("CREATE |t:1..{}| SET n = 1 RETURN NONE", n));
         std::vector<bool> plain(static_cast<std::size_t>(n) + 1, true);
         std::string futures;
         for (std::int64_t k = 1; k <= n; ++k) {
@@ -156,7 +152,7 @@ TEST(IdCondition, PropertyAgreesAtEveryPageTurn) {
           plain[static_cast<std::size_t>(k)] = false;
           futures += fmt::format("UPDATE t:{} SET f = <future> {{ 1 + 1 }} RETURN NONE;", k);
         }
-        if (!futures.empty()) must(store, futures);
+        if (!futures.empty()) test::must_answer(store, futures);
         std::int64_t damaged = 0;
         if (n > 0 && rng() % 4 == 0) {
           damaged = 1 + static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(n));
@@ -173,7 +169,7 @@ TEST(IdCondition, PropertyAgreesAtEveryPageTurn) {
         if (n > 0) ids.push_back(1 + static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(n)));
         std::string links;
         for (std::size_t i = 0; i < ids.size(); ++i) links += fmt::format("CREATE s:{} SET link = t:{} RETURN NONE;", i + 1, ids[i]);
-        must(store, links + fmt::format("CREATE s:{} SET link = s:1 RETURN NONE;", ids.size() + 1));
+        test::must_answer(store, links + fmt::format("CREATE s:{} SET link = s:1 RETURN NONE;", ids.size() + 1));
         const auto held = [&](std::int64_t id) { return id >= 1 && id <= n; };
         for (const std::int64_t id : ids) {
           const std::string x = fmt::format("t:{}", id);
@@ -274,7 +270,7 @@ TEST(IdCondition, PropertyAgreesWithThePipelineAtOneMebibyte) {
     const test::TempDir dir;
     auto db = std::shared_ptr<tolvane::kvs::rocksdb::Db>(tolvane::kvs::rocksdb::Db::open(dir.sub("store")).value());
     test::QueryStore store(db);
-    must(store,
+    test::must_answer(store,
          "DEFINE TABLE u SCHEMALESS PERMISSIONS FOR select WHERE n != 1;"
          "DEFINE TABLE named AS SELECT count() AS c FROM u GROUP ALL;"
          "DEFINE EVENT noted ON u WHEN $event = 'CREATE' THEN (CREATE log SET at = $after.id);"
@@ -307,7 +303,7 @@ TEST(IdCondition, PropertyAgreesWithThePipelineAtOneMebibyte) {
                                             "u:45"};
     std::string outer;
     for (int i = 1; i <= 12; ++i) outer += fmt::format("CREATE s:{} SET link = {} RETURN NONE;", i, links[rng() % links.size()]);
-    must(store, outer);
+    test::must_answer(store, outer);
     const std::vector<std::string> queries = {
         "SELECT (SELECT VALUE name FROM u WHERE id = $parent.link) FROM s",
         "SELECT (SELECT * FROM u WHERE $parent.link = id) AS found FROM s",

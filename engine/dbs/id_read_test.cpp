@@ -32,7 +32,7 @@ struct Outcome {
 Outcome run(test::QueryStore& store, const std::string& text, bool as_user = false) {
   const std::uint64_t reads = dbs::scans_read_by_id();
   const std::uint64_t dropped = dbs::records_dropped_unread();
-  std::string answers = test::shown_answers(as_user ? store.run_as(text, test::web_record_user()) : store.run(text));
+  std::string answers = test::shown_run(store, text, as_user);
   return {std::move(answers), dbs::scans_read_by_id() - reads, dbs::records_dropped_unread() - dropped};
 }
 
@@ -46,23 +46,19 @@ Outcome run_in_pipeline(test::QueryStore& store, const std::string& text, bool a
   return run(store, text, as_user);
 }
 
-void must(test::QueryStore& store, const std::string& text) {
-  for (const auto& r : store.run(text)) ASSERT_TRUE(r.has_value()) << r.error().to_string();
-}
-
 // u holds records of number, text, array and object ids (a record user may select those whose n is
 // not 3), w a few of its own, `counted` is a view over u.
 void fill(test::QueryStore& store, std::int64_t numbered) {
-  must(store,
+  test::must_answer(store,
        "DEFINE TABLE u SCHEMALESS PERMISSIONS FOR select WHERE n != 3; DEFINE TABLE w SCHEMALESS PERMISSIONS FULL;"
        "DEFINE TABLE counted AS SELECT count() AS c FROM u GROUP ALL;"
        "DEFINE EVENT noted ON u WHEN $event = 'CREATE' THEN (CREATE log SET at = $after.id);");
   std::string numbers;
   for (std::int64_t i = 1; i <= numbered; ++i) numbers += fmt::format("{}{}", i == 1 ? "" : ", ", i);
-  must(store, fmt::format("FOR $i IN [{}] {{ CREATE type::thing('u', $i) SET n = $i - 4 * math::floor($i / 4), "
+  test::must_answer(store, fmt::format("FOR $i IN [{}] {{ CREATE type::thing('u', $i) SET n = $i - 4 * math::floor($i / 4), "
                           "name = 'u ' + <string> $i RETURN NONE }};",
                           numbers));
-  must(store,
+  test::must_answer(store,
        "CREATE type::thing('u', -3) SET n = 1 RETURN NONE; CREATE u:⟨x⟩, u:⟨7⟩, u:['k', 2], u:{ a: 1 }, u:[1] SET n = 2 "
        "RETURN NONE; CREATE u:⟨three⟩ SET n = 3 RETURN NONE; CREATE w:1, w:⟨x⟩ SET n = 1 RETURN NONE;");
 }
@@ -70,7 +66,7 @@ void fill(test::QueryStore& store, std::int64_t numbered) {
 TEST(IdRead, ARecordNamedByItsIdIsReadByItsKey) {
   test::QueryStore store;
   fill(store, 20);
-  must(store, "CREATE s:1 SET link = u:2 RETURN NONE");
+  test::must_answer(store, "CREATE s:1 SET link = u:2 RETURN NONE");
   struct Case {
     const char* text;
     const char* answer;
@@ -132,7 +128,7 @@ TEST(IdRead, PropertyAgreesWithTheScan) {
       if (link.starts_with("$")) link = "u:1";  // a link is a value
       outer += fmt::format("CREATE s:{} SET link = {} RETURN NONE;", i, link);
     }
-    must(store, outer);
+    test::must_answer(store, outer);
     for (int round = 0; round < 8; ++round) {
       const std::string x = x_of();
       const std::string let = fmt::format("LET $x = {}; ", x_of());

@@ -42,17 +42,13 @@ struct Outcome {
 
 Outcome run(test::QueryStore& store, const std::string& text, bool as_user = false) {
   const std::uint64_t before = dbs::records_answered_by_id();
-  std::string answers = test::shown_answers(as_user ? store.run_as(text, test::web_record_user()) : store.run(text));
+  std::string answers = test::shown_run(store, text, as_user);
   return {std::move(answers), dbs::records_answered_by_id() - before};
 }
 
 Outcome run_pipeline(test::QueryStore& store, const std::string& text, bool as_user = false) {
   const dbs::PipelineForEveryRecord reference;
   return run(store, text, as_user);
-}
-
-void must(test::QueryStore& store, const std::string& text) {
-  for (const auto& r : store.run(text)) ASSERT_TRUE(r.has_value()) << r.error().to_string();
 }
 
 const char* const kSchema =
@@ -62,8 +58,8 @@ const char* const kSchema =
 
 TEST(MatchedIds, AnsweredByIdWhereNothingNeedsTheRecord) {
   test::QueryStore store;
-  must(store, kSchema);
-  must(store,
+  test::must_answer(store, kSchema);
+  test::must_answer(store,
        "CREATE doc:1 SET body = 'alpha one', open = true RETURN NONE;"
        "CREATE doc:2 SET body = 'beta two', open = true RETURN NONE;"
        "CREATE doc:⟨k3⟩ SET body = 'alpha three', open = false RETURN NONE;"
@@ -90,8 +86,8 @@ TEST(MatchedIds, AnsweredByIdWhereNothingNeedsTheRecord) {
 
 TEST(MatchedIds, PipelineAnswersWhereSomethingNeedsTheRecord) {
   test::QueryStore store;
-  must(store, kSchema);
-  must(store,
+  test::must_answer(store, kSchema);
+  test::must_answer(store,
        "CREATE doc:1 SET body = 'alpha one', open = true RETURN NONE;"
        "CREATE doc:2 SET body = 'alpha two', open = false, n = <future> { 1 + 1 } RETURN NONE;"
        "CREATE doc:3 SET body = 'omega three', open = true, n = <future> { THROW 'not here' } RETURN NONE;"
@@ -152,8 +148,8 @@ TEST(MatchedIds, PropertyAnswersAsThePipelineAtOneMebibyte) {
     const test::TempDir dir;
     auto db = std::shared_ptr<tolvane::kvs::rocksdb::Db>(tolvane::kvs::rocksdb::Db::open(dir.sub("store")).value());
     test::QueryStore store(db);
-    must(store, kSchema);
-    must(store,
+    test::must_answer(store, kSchema);
+    test::must_answer(store,
          "DEFINE TABLE matched AS SELECT count() FROM doc WHERE body @@ 'alpha' GROUP ALL;"
          "DEFINE EVENT noted ON doc WHEN $event = 'UPDATE' THEN (CREATE note SET of = $after.id);");
     const auto id_of = [](std::int64_t i) {
@@ -183,7 +179,7 @@ TEST(MatchedIds, PropertyAnswersAsThePipelineAtOneMebibyte) {
       const std::string id = sql::display(Value(id_of(static_cast<std::int64_t>(rng() % 160))));
       fill += rng() % 2 == 0 ? fmt::format("DELETE {};", id) : fmt::format("UPDATE {} SET body = '{}' RETURN NONE;", id, words(rng));
     }
-    must(store, fill);
+    test::must_answer(store, fill);
     {
       // One record's stored id made another's, its index entries left as they are.
       auto tx = tolvane::kvs::Transaction::begin(db, true).value();

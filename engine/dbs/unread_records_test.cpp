@@ -45,7 +45,7 @@ struct Outcome {
 
 Outcome run(test::QueryStore& store, const std::string& text, bool as_user = false) {
   const std::uint64_t before = dbs::records_passed_unread();
-  std::string answers = test::shown_answers(as_user ? store.run_as(text, test::web_record_user()) : store.run(text));
+  std::string answers = test::shown_run(store, text, as_user);
   return {std::move(answers), dbs::records_passed_unread() - before};
 }
 

@@ -50,6 +50,22 @@ std::vector<std::string> answers(test::QueryStore& store, const std::string& tex
   return shown;
 }
 
+// One step of a twin-store property: `text` runs on `whole` at the default budget and on `small`
+// at 1 MiB; the whole store's answers carry no error and the small store's are the same. `at_whole`
+// takes the whole store's answers; `ran` is what ran before, shown on a failure.
+void twin_step(test::QueryStore& small, test::QueryStore& whole, const std::string& text, std::uint64_t seed, int step,
+               const std::ostringstream& ran, std::vector<std::string>& at_whole) {
+  at_whole = answers(whole, text, std::nullopt);
+  const std::vector<std::string> at_small = answers(small, text, kSmallBudget);
+  for (const std::string& a : at_whole) {
+    ASSERT_EQ(a.rfind("error", 0), std::string::npos) << "seed " << seed << ", step " << step << ": " << a << "\n"
+                                                      << ran.str();
+  }
+  ASSERT_EQ(at_small, at_whole) << "seed " << seed << " (TOLVANE_PROPERTY_SEED=" << seed << " repeats it), step " << step
+                                << ", after:\n"
+                                << ran.str();
+}
+
 class Draw {
  public:
   explicit Draw(std::uint64_t seed) : rng_(seed) {}
@@ -549,15 +565,8 @@ TEST(SmallAnswersProperty, FullTextManyWordsARecord) {
     for (int step = 0; step < 24; ++step) {
       const std::string text = step % 3 == 2 ? many.search() : many.text();
       ran << text.substr(0, 400) << ";\n";
-      const std::vector<std::string> at_whole = answers(whole, text, std::nullopt);
-      const std::vector<std::string> at_small = answers(small, text, kSmallBudget);
-      for (const std::string& a : at_whole) {
-        ASSERT_EQ(a.rfind("error", 0), std::string::npos) << "seed " << seed << ", step " << step << ": " << a << "\n"
-                                                          << ran.str();
-      }
-      ASSERT_EQ(at_small, at_whole) << "seed " << seed << " (TOLVANE_PROPERTY_SEED=" << seed << " repeats it), step "
-                                    << step << ", after:\n"
-                                    << ran.str();
+      std::vector<std::string> at_whole;
+      ASSERT_NO_FATAL_FAILURE(twin_step(small, whole, text, seed, step, ran, at_whole));
       if (text.rfind("SELECT", 0) == 0 && at_whole.back() != "[]") ++found;
     }
     EXPECT_GT(found, 4u) << "seed " << seed << ": searches finding records, after:\n" << ran.str();
@@ -828,15 +837,8 @@ TEST(SmallAnswersProperty, MTreeRemovalsAndMoves) {
     for (int step = 0; step < 30; ++step) {
       const std::string text = step % 3 == 2 ? many.search() : many.text();
       ran << text << ";\n";
-      const std::vector<std::string> at_whole = answers(whole, text, std::nullopt);
-      const std::vector<std::string> at_small = answers(small, text, kSmallBudget);
-      for (const std::string& a : at_whole) {
-        ASSERT_EQ(a.rfind("error", 0), std::string::npos) << "seed " << seed << ", step " << step << ": " << a << "\n"
-                                                          << ran.str();
-      }
-      ASSERT_EQ(at_small, at_whole) << "seed " << seed << " (TOLVANE_PROPERTY_SEED=" << seed << " repeats it), step "
-                                    << step << ", after:\n"
-                                    << ran.str();
+      std::vector<std::string> at_whole;
+      ASSERT_NO_FATAL_FAILURE(twin_step(small, whole, text, seed, step, ran, at_whole));
       if (text.rfind("RETURN array::sort", 0) == 0) {
         ++searched;
         ASSERT_EQ(at_whole.size(), 2u);

@@ -39,7 +39,7 @@ struct Outcome {
 
 Outcome run(test::QueryStore& store, const std::string& text, bool as_user = false) {
   const std::uint64_t before = idx::plans_without_tree();
-  std::string answers = test::shown_answers(as_user ? store.run_as(text, test::web_record_user()) : store.run(text));
+  std::string answers = test::shown_run(store, text, as_user);
   return {std::move(answers), idx::plans_without_tree() - before};
 }
 
@@ -54,10 +54,6 @@ Outcome run_in_pipeline(test::QueryStore& store, const std::string& text, bool a
   return run(store, text, as_user);
 }
 
-void must(test::QueryStore& store, const std::string& text) {
-  for (const auto& r : store.run(text)) ASSERT_TRUE(r.has_value()) << r.error().to_string();
-}
-
 // u: records of number, text, array and object ids with words, a vector and a link to p, indexed over its
 // words (SEARCH, match reference 1 in the queries) and over n, and over `id` itself where
 // `id_index`; a record user sees the u records whose n is not 3. p: the same without any index.
@@ -66,7 +62,7 @@ void must(test::QueryStore& store, const std::string& text) {
 // whose fields fail to read.
 void fill(test::QueryStore& store, const std::shared_ptr<tolvane::kvs::rocksdb::Db>& db, std::int64_t n, bool id_index,
           test::StoredRng& rng) {
-  must(store,
+  test::must_answer(store,
        "DEFINE ANALYZER words TOKENIZERS blank FILTERS lowercase;"
        "DEFINE TABLE u SCHEMALESS PERMISSIONS FOR select WHERE n != 3;"
        "DEFINE INDEX u_name ON u FIELDS name SEARCH ANALYZER words BM25 HIGHLIGHTS;"
@@ -74,7 +70,7 @@ void fill(test::QueryStore& store, const std::shared_ptr<tolvane::kvs::rocksdb::
        "DEFINE TABLE p SCHEMALESS PERMISSIONS FULL; DEFINE TABLE w SCHEMALESS PERMISSIONS FULL;"
        "DEFINE TABLE s SCHEMALESS PERMISSIONS FULL;"
        "DEFINE PARAM $hidden VALUE u:2 PERMISSIONS NONE;");
-  if (id_index) must(store, "DEFINE INDEX u_id ON u FIELDS id;");
+  if (id_index) test::must_answer(store, "DEFINE INDEX u_id ON u FIELDS id;");
   static const std::vector<std::string> words = {"alpha", "beta", "gamma alpha", "delta", "alpha beta"};
   std::string fill;
   for (std::int64_t i = 1; i <= n; ++i) {
@@ -90,12 +86,12 @@ void fill(test::QueryStore& store, const std::shared_ptr<tolvane::kvs::rocksdb::
       "CREATE u:⟨x⟩, u:['k', 2], u:{ a: 1 } SET n = 2, name = 'alpha odd', vec = [1, 1], link = p:1 RETURN NONE;"
       "CREATE p:⟨x⟩ SET n = 1, name = 'beta odd', vec = [2, 2], link = u:⟨x⟩ RETURN NONE;"
       "CREATE w:1, w:⟨x⟩ SET n = 1, name = 'alpha w' RETURN NONE;";
-  must(store, fill);
+  test::must_answer(store, fill);
   static const std::vector<std::string> links = {"u:1", "u:2",  "u:3",   "u:⟨x⟩", "u:['k', 2]", "u:{ a: 1 }", "p:1",
                                                  "p:2", "p:⟨x⟩", "w:1", "NONE",  "'p:1'",      "u:99",       "bad:1"};
   std::string outer;
   for (int i = 1; i <= 6; ++i) outer += fmt::format("CREATE s:{} SET link = {} RETURN NONE;", i, links[rng() % links.size()]);
-  must(store, outer);
+  test::must_answer(store, outer);
   auto tx = tolvane::kvs::Transaction::begin(db, true).value();
   const auto key = tolvane::key::thing_key_new("test", "test", "bad", sql::Id(std::int64_t{1})).encode().value();
   ASSERT_TRUE(tx.set(key, std::vector<std::uint8_t>{1, 9, 7, 0xFF}).has_value());
@@ -114,7 +110,7 @@ TEST(NamedRecordPlan, PlannedWithoutTheTreeWhereNoIndexServesTheCondition) {
     Store at;
     test::StoredRng rng(1);
     fill(at.store, at.db, 5, id_index, rng);
-    must(at.store, "DELETE s; CREATE s:1 SET link = p:1; CREATE s:2 SET link = u:2; CREATE s:3 SET link = NONE;"
+    test::must_answer(at.store, "DELETE s; CREATE s:1 SET link = p:1; CREATE s:2 SET link = u:2; CREATE s:3 SET link = NONE;"
                    "CREATE s:4 SET link = u:{ a: 1 };");
     struct Case {
       const char* text;

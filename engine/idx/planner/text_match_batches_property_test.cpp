@@ -118,7 +118,7 @@ TEST(TextMatchBatches, PropertyAnswersAsTheTableScanAtOneMebibyte) {
         for (const bool as_user : {false, true}) {
           const auto run = [&](const char* with) {
             const std::string text = fmt::format(fmt::runtime(shape), with, where);
-            return test::shown_answers(as_user ? store.run_as(text, test::web_record_user()) : store.run(text));
+            return test::shown_run(store, text, as_user);
           };
           EXPECT_EQ(run(""), run("WITH NOINDEX"))
               << "seed " << seed << (as_user ? " as a record user: " : ": ") << shape << " / " << where;
