@@ -28,6 +28,7 @@
 #include "testing/page_turns.h"
 #include "testing/query_store.h"
 #include "testing/random_stored_values.h"
+#include "testing/reference_roads.h"
 #include "testing/temp_dir.h"
 
 namespace engine_dbs_id_condition_test {
@@ -51,11 +52,6 @@ Outcome run(test::QueryStore& store, const std::string& text, bool as_user = fal
   const std::uint64_t before = dbs::records_dropped_unread();
   std::string answers = test::shown_run(store, text, as_user);
   return {std::move(answers), dbs::records_dropped_unread() - before};
-}
-
-Outcome run_in_pipeline(test::QueryStore& store, const std::string& text, bool as_user = false) {
-  const dbs::PipelineForEveryRecord reference;
-  return run(store, text, as_user);
 }
 
 // u:1..20 named, s:1..3 linking u:2, u:7 and w:1; u's select permission shows names of even n.
@@ -89,7 +85,7 @@ TEST(IdCondition, RecordsOtherThanTheOneNamedAreDroppedUnread) {
     const Outcome got = run(store, c.text);
     EXPECT_EQ(got.answers, c.answer) << c.text;
     EXPECT_EQ(got.dropped, c.dropped) << c.text;
-    const Outcome reference = run_in_pipeline(store, c.text);
+    const Outcome reference = test::run_in_pipeline(run, store, c.text);
     EXPECT_EQ(reference.dropped, 0u) << c.text;
     EXPECT_EQ(reference.answers, c.answer) << c.text;
   }
@@ -188,7 +184,7 @@ TEST(IdCondition, PropertyAgreesAtEveryPageTurn) {
           for (const Case& c : cases) {
             const std::string where = fmt::format("{} pairs a page, {} records, seed {}: {}", round.sizes.unread_pairs, n, seed, c.text);
             const Outcome got = run(store, c.text);
-            const Outcome reference = run_in_pipeline(store, c.text);
+            const Outcome reference = test::run_in_pipeline(run, store, c.text);
             EXPECT_EQ(got.answers, reference.answers) << where;
             EXPECT_TRUE(test::block_agrees(test::answers_in_block(store, c.text), got.answers)) << where;
             const bool fails = damaged != 0 && !(c.stops_at_match && held(id) && id < damaged);
@@ -216,7 +212,7 @@ TEST(IdCondition, PropertyAgreesAtEveryPageTurn) {
         }
         expected += "]\n";
         const Outcome got = run(store, sub);
-        EXPECT_EQ(got.answers, run_in_pipeline(store, sub).answers) << n << " records";
+        EXPECT_EQ(got.answers, test::run_in_pipeline(run, store, sub).answers) << n << " records";
         EXPECT_TRUE(test::block_agrees(test::answers_in_block(store, sub), got.answers)) << n << " records";
         if (damaged == 0) {
           EXPECT_EQ(got.answers, expected) << n << " records";
@@ -248,7 +244,7 @@ TEST(IdCondition, EveryRecordTakesThePipelineWhereSomethingNeedsIt) {
       {"SELECT VALUE name FROM u WHERE id = u:5 EXPLAIN", false},
   };
   for (const Case& c : cases) {
-    const Outcome reference = run_in_pipeline(store, c.text, c.as_user);
+    const Outcome reference = test::run_in_pipeline(run, store, c.text, c.as_user);
     const Outcome got = run(store, c.text, c.as_user);
     EXPECT_EQ(got.dropped, 0u) << c.text;
     EXPECT_EQ(got.answers, reference.answers) << c.text;
@@ -316,7 +312,7 @@ TEST(IdCondition, PropertyAgreesWithThePipelineAtOneMebibyte) {
     };
     for (const std::string& q : queries) {
       for (const bool as_user : {false, true}) {
-        const Outcome reference = run_in_pipeline(store, q, as_user);
+        const Outcome reference = test::run_in_pipeline(run, store, q, as_user);
         const Outcome got = run(store, q, as_user);
         dropped += got.dropped;
         EXPECT_EQ(got.answers, reference.answers) << "seed " << seed << (as_user ? " as a record user: " : ": ") << q;

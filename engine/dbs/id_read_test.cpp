@@ -17,6 +17,7 @@
 #include "testing/page_turns.h"
 #include "testing/query_store.h"
 #include "testing/random_stored_values.h"
+#include "testing/reference_roads.h"
 
 namespace engine_dbs_id_read_test {
 
@@ -34,16 +35,6 @@ Outcome run(test::QueryStore& store, const std::string& text, bool as_user = fal
   const std::uint64_t dropped = dbs::records_dropped_unread();
   std::string answers = test::shown_run(store, text, as_user);
   return {std::move(answers), dbs::scans_read_by_id() - reads, dbs::records_dropped_unread() - dropped};
-}
-
-Outcome run_scanning(test::QueryStore& store, const std::string& text, bool as_user = false) {
-  const dbs::ScanForNamedRecord scan;
-  return run(store, text, as_user);
-}
-
-Outcome run_in_pipeline(test::QueryStore& store, const std::string& text, bool as_user = false) {
-  const dbs::PipelineForEveryRecord reference;
-  return run(store, text, as_user);
 }
 
 // u holds records of number, text, array and object ids (a record user may select those whose n is
@@ -94,7 +85,7 @@ TEST(IdRead, ARecordNamedByItsIdIsReadByItsKey) {
     const Outcome got = run(store, c.text);
     EXPECT_EQ(got.answers, c.answer) << c.text;
     EXPECT_EQ(got.read_by_id, c.reads) << c.text;
-    EXPECT_EQ(run_in_pipeline(store, c.text).answers, c.answer) << c.text;
+    EXPECT_EQ(test::run_in_pipeline(run, store, c.text).answers, c.answer) << c.text;
   }
   // A record user's permission is judged on every record the scan reaches: the table is scanned.
   const Outcome user = run(store, "SELECT VALUE id FROM u WHERE id = u:5", true);
@@ -150,8 +141,8 @@ TEST(IdRead, PropertyAgreesWithTheScan) {
           if (as_user) {
             EXPECT_EQ(got.read_by_id, 0u) << where;
           }
-          EXPECT_EQ(got.answers, run_scanning(store, q, as_user).answers) << where;
-          EXPECT_EQ(got.answers, run_in_pipeline(store, q, as_user).answers) << where;
+          EXPECT_EQ(got.answers, test::run_scanning(run, store, q, as_user).answers) << where;
+          EXPECT_EQ(got.answers, test::run_in_pipeline(run, store, q, as_user).answers) << where;
           if (!as_user) {
             EXPECT_TRUE(test::block_agrees(test::answers_in_block(store, q), got.answers)) << where;
           }

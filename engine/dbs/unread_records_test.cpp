@@ -26,6 +26,7 @@
 #include "testing/page_turns.h"
 #include "testing/query_store.h"
 #include "testing/random_stored_values.h"
+#include "testing/reference_roads.h"
 #include "testing/temp_dir.h"
 
 namespace engine_dbs_unread_records_test {
@@ -47,11 +48,6 @@ Outcome run(test::QueryStore& store, const std::string& text, bool as_user = fal
   const std::uint64_t before = dbs::records_passed_unread();
   std::string answers = test::shown_run(store, text, as_user);
   return {std::move(answers), dbs::records_passed_unread() - before};
-}
-
-Outcome run_in_pipeline(test::QueryStore& store, const std::string& text, bool as_user = false) {
-  const dbs::PipelineForEveryRecord reference;
-  return run(store, text, as_user);
 }
 
 // 120 plain records t:1..120, a few of another table, a view over t, an event on t, and a table
@@ -162,7 +158,7 @@ TEST(UnreadRecords, PropertyAgreesAtEveryPageTurn) {
         for (const Case& c : cases) {
           const std::string where = fmt::format("{} + {} pairs a page, {} records (kind {} at {}): {}", first, pairs, n, kind, at, c.text);
           const Outcome got = run(store, c.text);
-          const Outcome reference = run_in_pipeline(store, c.text);
+          const Outcome reference = test::run_in_pipeline(run, store, c.text);
           EXPECT_EQ(got.answers, reference.answers) << where;
           EXPECT_EQ(reference.passed, 0u) << where;
           EXPECT_TRUE(test::block_agrees(test::answers_in_block(store, c.text), got.answers)) << where;
@@ -213,7 +209,7 @@ TEST(UnreadRecords, EveryRecordTakesThePipelineWhereSomethingNeedsIt) {
       {"SELECT * FROM t LIMIT 5", false},                                  // nothing to pass over
   };
   for (const Case& c : cases) {
-    const Outcome reference = run_in_pipeline(store, c.text, c.as_user);
+    const Outcome reference = test::run_in_pipeline(run, store, c.text, c.as_user);
     EXPECT_EQ(reference.passed, 0u) << c.text;
     const Outcome got = run(store, c.text, c.as_user);
     EXPECT_EQ(got.passed, 0u) << c.text;
@@ -304,7 +300,7 @@ TEST(UnreadRecords, PropertyAgreesWithThePipelineAtOneMebibyte) {
     std::uint64_t passed = 0;  // the road is taken somewhere, or the comparison shows nothing
     for (const std::string& q : queries) {
       for (const bool as_user : {false, true}) {
-        const Outcome reference = run_in_pipeline(store, q, as_user);
+        const Outcome reference = test::run_in_pipeline(run, store, q, as_user);
         const Outcome got = run(store, q, as_user);
         passed += got.passed;
         EXPECT_EQ(got.answers, reference.answers) << "seed " << seed << (as_user ? " as a record user: " : ": ") << q;

@@ -23,6 +23,7 @@
 #include "engine/kvs/transaction.h"
 #include "testing/query_store.h"
 #include "testing/random_stored_values.h"
+#include "testing/reference_roads.h"
 #include "testing/temp_dir.h"
 
 namespace engine_idx_planner_named_record_plan_test {
@@ -41,17 +42,6 @@ Outcome run(test::QueryStore& store, const std::string& text, bool as_user = fal
   const std::uint64_t before = idx::plans_without_tree();
   std::string answers = test::shown_run(store, text, as_user);
   return {std::move(answers), idx::plans_without_tree() - before};
-}
-
-// The tree's plan and the scan of the table.
-Outcome run_scanning(test::QueryStore& store, const std::string& text, bool as_user = false) {
-  const dbs::ScanForNamedRecord scan;
-  return run(store, text, as_user);
-}
-
-Outcome run_in_pipeline(test::QueryStore& store, const std::string& text, bool as_user = false) {
-  const dbs::PipelineForEveryRecord reference;
-  return run(store, text, as_user);
 }
 
 // u: records of number, text, array and object ids with words, a vector and a link to p, indexed over its
@@ -140,7 +130,7 @@ TEST(NamedRecordPlan, PlannedWithoutTheTreeWhereNoIndexServesTheCondition) {
     for (const Case& c : cases) {
       const Outcome got = run(at.store, c.text);
       EXPECT_EQ(got.planned, id_index ? c.planned_with_id_index : c.planned) << c.text;
-      const Outcome reference = run_scanning(at.store, c.text);
+      const Outcome reference = test::run_scanning(run, at.store, c.text);
       EXPECT_EQ(reference.planned, 0u) << c.text;
       EXPECT_EQ(got.answers, reference.answers) << c.text;
     }
@@ -159,14 +149,14 @@ TEST(NamedRecordPlan, PlannedWithoutTheTreeWhereNoIndexServesTheCondition) {
       for (const bool as_user : {false, true}) {
         const Outcome got = run(at.store, q, as_user);
         EXPECT_EQ(got.planned > 0, !id_index || std::string_view(q).find("FROM p") != std::string_view::npos) << q;
-        EXPECT_EQ(got.answers, run_scanning(at.store, q, as_user).answers) << q;
+        EXPECT_EQ(got.answers, test::run_scanning(run, at.store, q, as_user).answers) << q;
       }
     }
     // A parameter the record user may not read fails as the tree's computing of it fails.
     const Outcome user = run(at.store, "SELECT * FROM p WHERE id = $hidden", true);
     EXPECT_EQ(user.planned, 0u);
     EXPECT_NE(user.answers.find("error: "), std::string::npos) << user.answers;
-    EXPECT_EQ(user.answers, run_scanning(at.store, "SELECT * FROM p WHERE id = $hidden", true).answers);
+    EXPECT_EQ(user.answers, test::run_scanning(run, at.store, "SELECT * FROM p WHERE id = $hidden", true).answers);
   }
 }
 
@@ -226,8 +216,8 @@ TEST(NamedRecordPlan, PropertyAgreesWithTheTreeAndTheScan) {
                                               as_user ? ", as a record user" : "", q);
         const Outcome got = run(at.store, q, as_user);
         planned += got.planned;
-        const Outcome scanned = run_scanning(at.store, q, as_user);
-        const Outcome piped = run_in_pipeline(at.store, q, as_user);
+        const Outcome scanned = test::run_scanning(run, at.store, q, as_user);
+        const Outcome piped = test::run_in_pipeline(run, at.store, q, as_user);
         EXPECT_EQ(scanned.planned + piped.planned, 0u) << where;
         EXPECT_EQ(got.answers, scanned.answers) << where;
         EXPECT_EQ(got.answers, piped.answers) << where;
