@@ -72,6 +72,7 @@ sql::Value objects_around(std::span<const sql::Part> path, const sql::Value* rea
 }
 
 // A key's `how`: what its word tells of its value beside another key of the same place.
+// The first three order by their words alone, as the value order does.
 enum How : std::uint8_t {
   kExact,   // the word orders it among values with exact words (NONE, NULL, a flag: its value)
   kInteger, // an integer: its value, offset so that the words order as the numbers
@@ -311,7 +312,8 @@ HeldRows::Key HeldRows::key(std::uint32_t r, std::size_t i) const {
 std::partial_ordering HeldRows::compare_keys(const Key& a, const Key& b, std::size_t i, bool by_values) const {
   if (!by_values) {
     if (a.place != b.place) return a.place <=> b.place;
-    if (a.how == b.how && a.how != kValue && (a.how != kPrefix || a.word != b.word)) return a.word <=> b.word;
+    if (a.how == b.how && a.how < kPrefix) return a.word <=> b.word;
+    if (a.how == kPrefix && b.how == kPrefix && a.word != b.word) return a.word <=> b.word;
   }
   const Compared x = compared(a.row, i);
   const Compared y = compared(b.row, i);
@@ -353,7 +355,12 @@ void HeldRows::sort() {
       const Key& x = i == 0 ? a : rest[a.row * (items - 1) + i - 1];
       const Key& y = i == 0 ? b : rest[b.row * (items - 1) + i - 1];
       const bool values = by_values[i] != 0;
-      const std::partial_ordering r = o.random || o.direction ? compare_keys(x, y, i, values) : compare_keys(y, x, i, values);
+      const Key& l = o.random || o.direction ? x : y;
+      const Key& g = o.random || o.direction ? y : x;
+      // The words of two numbers, flags or NONEs of one kind decide here; anything else is asked.
+      const std::partial_ordering r = !values && l.place == g.place && l.how == g.how && l.how < kPrefix
+                                          ? std::partial_ordering(l.word <=> g.word)
+                                          : compare_keys(l, g, i, values);
       if (r == std::partial_ordering::less) return true;
       if (r == std::partial_ordering::greater) return false;
     }
