@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <compare>
+#include <memory>
+#include <type_traits>
 #include <cstdint>
 #include <random>
 #include <span>
@@ -331,23 +333,44 @@ void HeldRows::sort() {
   const std::size_t items = orders_->orders.size();
   if (items == 0) return;
   // Each item's key of each row, taken out once: the first item's in the sorted places, the
-  // others' in one block by row; the rows are then moved once, into their order.
+  // others' in one block by row; the rows are then moved once, into their order. An item whose
+  // every key has an exact word, of one `how` per place, is ordered by place and word alone.
   std::vector<Key> first;
   first.reserve(n);
   std::vector<Key> rest;
   rest.reserve(n * (items - 1));
   std::vector<std::uint8_t> by_values(items, 0);
+  std::vector<std::uint8_t> by_words(items, 1);
+  constexpr std::size_t kPlaces = 1 + sql::Value::kVariantCount;
+  std::vector<std::uint8_t> how_at(items * kPlaces, kValue);
   for (std::size_t r = 0; r < n; ++r) {
     const auto at = static_cast<std::uint32_t>(r);
     for (std::size_t i = 0; i < items; ++i) {
       const Key k = key(at, i);
       if (k.how == kValue && k.place == 0) by_values[i] = 1;  // compared whole along its path
+      std::uint8_t& how = how_at[i * kPlaces + k.place];
+      if (k.how >= kPrefix || (how != kValue && how != k.how)) by_words[i] = 0;
+      how = k.how;
       if (i == 0) {
         first.push_back(k);
       } else {
         rest.push_back(k);
       }
     }
+  }
+  const auto by_place_and_word = [](const Key& l, const Key& g) {
+    return l.place != g.place ? std::partial_ordering(l.place <=> g.place) : std::partial_ordering(l.word <=> g.word);
+  };
+  const sql::Order& head = orders_->orders.front();
+  if (items == 1 && by_words[0] != 0) {
+    // One item of exact words: the comparison is two integers' at most.
+    if (head.random || head.direction) {
+      sql::stable_sort_by(first, [](const Key& a, const Key& b) { return a.place != b.place ? a.place < b.place : a.word < b.word; });
+    } else {
+      sql::stable_sort_by(first, [](const Key& a, const Key& b) { return a.place != b.place ? a.place > b.place : a.word > b.word; });
+    }
+    permute(first);
+    return;
   }
   const auto before = [&](const Key& a, const Key& b) {
     for (std::size_t i = 0; i < items; ++i) {
@@ -358,7 +381,8 @@ void HeldRows::sort() {
       const Key& l = o.random || o.direction ? x : y;
       const Key& g = o.random || o.direction ? y : x;
       // The words of two numbers, flags or NONEs of one kind decide here; anything else is asked.
-      const std::partial_ordering r = !values && l.place == g.place && l.how == g.how && l.how < kPrefix
+      const std::partial_ordering r = by_words[i] != 0 ? by_place_and_word(l, g)
+                                      : !values && l.place == g.place && l.how == g.how && l.how < kPrefix
                                           ? std::partial_ordering(l.word <=> g.word)
                                           : compare_keys(l, g, i, values);
       if (r == std::partial_ordering::less) return true;
@@ -370,6 +394,19 @@ void HeldRows::sort() {
   release(rest);
   permute(first);
 }
+
+namespace {
+
+// `to`, left empty by a move, made again from `from`, which is left empty: a value's own move
+// assignment guards against the value it replaces holding what it is given, which here it cannot.
+template <class T>
+void move_into_moved(T& to, T& from) noexcept {
+  static_assert(std::is_nothrow_move_constructible_v<T>);
+  std::destroy_at(&to);
+  std::construct_at(&to, std::move(from));
+}
+
+}  // namespace
 
 void HeldRows::permute(std::vector<Key>& order) {
   // Place k takes row order[k].row: each cycle of the permutation is walked once, in place, each
@@ -384,12 +421,12 @@ void HeldRows::permute(std::vector<Key>& order) {
       std::size_t at = k;
       while (order[at].row != k) {
         const std::size_t from = order[at].row;
-        list[at] = std::move(list[from]);
+        move_into_moved(list[at], list[from]);
         std::copy_n(draws_of(from), draws_per_row_, draws_of(at));
         order[at].row = static_cast<std::uint32_t>(at);
         at = from;
       }
-      list[at] = std::move(held);
+      move_into_moved(list[at], held);
       std::copy_n(draws.begin(), draws_per_row_, draws_of(at));
       order[at].row = static_cast<std::uint32_t>(at);
     }

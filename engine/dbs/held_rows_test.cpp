@@ -79,8 +79,28 @@ Value random_part(test::StoredRng& rng, test::RandomIndexValues& pools) {
   }
 }
 
-// Row `i`: an object of id, v, w (an object around x, or anything), tags, name (a text) and n (a
-// number), each but id left out now and then; one in twenty is no object at all.
+// One of the values whose keys order by their words alone: a float (f), an integer (i) or either
+// (m, whose two kinds' words do not meet) most often, else NONE, NULL or a flag.
+enum class Words { Floats, Integers, Both };
+Value random_word_value(test::StoredRng& rng, Words words) {
+  static const std::int64_t kInts[] = {0, 1, -1, 2, 3, INT64_MAX, INT64_MIN};
+  static const double kFloats[] = {0.0, -0.0, 1.0, -1.0, -2.5, 1e300, -1e300, std::numeric_limits<double>::infinity(),
+                                   -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+                                   -std::numeric_limits<double>::quiet_NaN()};
+  switch (rng() % 8) {
+    case 0: return Value(Value::None{});
+    case 1: return Value(Value::Null{});
+    case 2: return Value(rng() % 2 == 0);
+    default: {
+      const bool floats = words == Words::Floats || (words == Words::Both && rng() % 2 == 0);
+      return floats ? Value(sql::Number(kFloats[rng() % std::size(kFloats)])) : Value(sql::Number(kInts[rng() % std::size(kInts)]));
+    }
+  }
+}
+
+// Row `i`: an object of id, v, w (an object around x, or anything), tags, name (a text), n (a
+// number), f, i and m (random_word_value), each but id left out now and then; one in twenty is no
+// object at all.
 Value random_row(test::StoredRng& rng, test::RandomIndexValues& pools, int i) {
   if (rng() % 20 == 0) return random_part(rng, pools);
   sql::Object o;
@@ -102,6 +122,9 @@ Value random_row(test::StoredRng& rng, test::RandomIndexValues& pools, int i) {
   }
   if (rng() % 8 != 0) o.entries.insert_or_assign("name", Value(sql::Strand{random_text(rng)}));
   if (rng() % 8 != 0) o.entries.insert_or_assign("n", random_number(rng));
+  if (rng() % 8 != 0) o.entries.insert_or_assign("f", random_word_value(rng, Words::Floats));
+  if (rng() % 8 != 0) o.entries.insert_or_assign("i", random_word_value(rng, Words::Integers));
+  if (rng() % 8 != 0) o.entries.insert_or_assign("m", random_word_value(rng, Words::Both));
   return Value(std::move(o));
 }
 
@@ -116,7 +139,8 @@ const Item kItems[] = {
     {"v"},         {"v", false},          {"w.x"},         {"w.x", false},           {"tags"},
     {"tags[0]"},   {"v", true, true},     {"v", false, false, true},  {"v", true, true, true},
     {"name"},      {"name", false, true}, {"id", false},   {"w"},                    {"n"},
-    {"n", false},
+    {"n", false},  {"f"},                 {"f", false},    {"i"},                    {"i", false},
+    {"m"},         {"m", false},
 };
 
 sql::Orders orders_of(const std::vector<const Item*>& items) {
