@@ -1,8 +1,8 @@
-// Removals from an MTREE index, whose cost per record must not grow with the records, timed at N,
-// 2N and 4N in one run beside the same statements without the index (the floor).
+// Removals from an MTREE index, whose cost per record must not grow with the records, timed at
+// each doubling in one run beside the same statements without the index (the floor).
 //
 //   Mtree_DeleteAll    `DELETE doc` of N records of 3-number vectors under an MTREE DIMENSION 3
-//                      DIST EUCLIDEAN (the default capacity)
+//                      DIST EUCLIDEAN (the default capacity), N from 25 000 to 200 000
 //   Plain_DeleteAll    the same without the index
 //   Mtree_DeleteMost   `DELETE doc WHERE m != 0`: nine in ten of the N records
 //   Plain_DeleteMost   the same without the index
@@ -10,7 +10,7 @@
 //   Plain_Move         the same without the index
 //
 // Each iteration starts on a store of its own, filled untimed (INSERTs of 1 000 records). It ends
-// with the ratios: 2N against N and 4N against 2N, each within its bound, and the index against
+// with the ratios: each size against the one before, each within its bound, and the index against
 // its floor at the largest N.
 //
 //   taskset -c 2,3 ./build/bench/mtree_delete_bench --benchmark_repetitions=3
@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -83,8 +84,11 @@ void Plain_DeleteMost(benchmark::State& state) { timed(state, false, kMost); }
 void Mtree_Move(benchmark::State& state) { timed(state, true, kMove); }
 void Plain_Move(benchmark::State& state) { timed(state, false, kMove); }
 
-BENCHMARK(Mtree_DeleteAll)->Arg(10000)->Arg(20000)->Arg(40000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(Plain_DeleteAll)->Arg(10000)->Arg(20000)->Arg(40000)->Iterations(1)->Unit(benchmark::kMillisecond);
+// A whole-table DELETE up to the 200 000 records its bound names; the others to 40 000.
+constexpr std::int64_t kAllSizes[] = {25000, 50000, 100000, 200000};
+constexpr std::int64_t kSizes[] = {10000, 20000, 40000};
+BENCHMARK(Mtree_DeleteAll)->Arg(25000)->Arg(50000)->Arg(100000)->Arg(200000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Plain_DeleteAll)->Arg(25000)->Arg(50000)->Arg(100000)->Arg(200000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Mtree_DeleteMost)->Arg(10000)->Arg(20000)->Arg(40000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Plain_DeleteMost)->Arg(10000)->Arg(20000)->Arg(40000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Mtree_Move)->Arg(10000)->Arg(20000)->Arg(40000)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -119,9 +123,11 @@ class GrowthReporter : public benchmark::ConsoleReporter {
     std::vector<Ratio> ratios;
     for (const char* row : {"DeleteAll", "DeleteMost", "Move"}) {
       const std::string mtree = fmt::format("Mtree_{}", row);
-      ratios.push_back({mtree + "/20000", mtree + "/10000", 2.2});
-      ratios.push_back({mtree + "/40000", mtree + "/20000", 2.2});
-      ratios.push_back({mtree + "/40000", fmt::format("Plain_{}/40000", row), 0});
+      const std::span<const std::int64_t> sizes = std::string_view(row) == "DeleteAll" ? std::span<const std::int64_t>(kAllSizes)
+                                                                                       : std::span<const std::int64_t>(kSizes);
+      for (std::size_t i = 1; i < sizes.size(); ++i)
+        ratios.push_back({fmt::format("{}/{}", mtree, sizes[i]), fmt::format("{}/{}", mtree, sizes[i - 1]), 2.2});
+      ratios.push_back({fmt::format("{}/{}", mtree, sizes.back()), fmt::format("Plain_{}/{}", row, sizes.back()), 0});
     }
     std::printf("\nGrowth (real time per operation, the median of the repetitions; the bound beside):\n");
     for (const Ratio& r : ratios) {

@@ -6,6 +6,7 @@
 #include "engine/dbs/context.h"
 #include "engine/dbs/frame.h"
 #include "engine/dbs/options.h"
+#include "engine/dbs/planner_calls.h"
 #include "engine/dbs/planner_stage.h"
 #include "engine/dbs/unread_records.h"
 #include "engine/eval/compute.h"
@@ -57,8 +58,9 @@ bool document_free(const sql::Value& v) {
   return true;
 }
 
-// The X of a condition `id = X` or `X = id`, or null.
-const sql::Value* compared_with_id(const sql::Value& cond) {
+}  // namespace
+
+const sql::Value* value_compared_with_id(const sql::Value& cond) {
   const auto* boxed = std::get_if<Box<sql::Expression>>(&cond.variant());
   if (boxed == nullptr) return nullptr;
   const auto* binary = std::get_if<sql::Expression::Binary>(&**boxed);
@@ -67,6 +69,8 @@ const sql::Value* compared_with_id(const sql::Value& cond) {
   if (names_id(binary->r) && document_free(binary->l)) return &binary->l;
   return nullptr;
 }
+
+namespace {
 
 // Whether the plain record id `h` is plainly not `named`: another table, or the same kind of id
 // with another value (ids of two kinds are left to the comparison itself).
@@ -84,7 +88,7 @@ Result<std::optional<sql::Thing>> record_named_by_condition(const Frame& frame, 
   if (s == nullptr || !s->cond || s->with || s->version || s->explain || every_record_takes_the_pipeline()) {
     return std::nullopt;
   }
-  const sql::Value* x = compared_with_id(s->cond->value);
+  const sql::Value* x = value_compared_with_id(s->cond->value);
   if (x == nullptr) return std::nullopt;
   const Options& opt = frame.opt();
   // A pass that gathers or builds nearest-neighbour results judges records by its own road; the
@@ -94,6 +98,11 @@ Result<std::optional<sql::Thing>> record_named_by_condition(const Frame& frame, 
   if (opt.check_perms(iam::Action::View) || (stage && (iterate == nullptr || iterate->results))) return std::nullopt;
   if (opt.depth() + kConditionDepthMargin + st::kStoredFormLevels > cnf::max_computation_depth()) return std::nullopt;
   if (frame.txn().lock()->is_writable()) return std::nullopt;
+  // X as the planner computed it for this statement's own executor of the table, which the
+  // iteration holds for a table it planned with this condition.
+  if (const auto& executor = frame.ctx().query_executor()) {
+    if (const sql::Thing* planned = executor_named_record(*executor, s->cond->value)) return *planned;
+  }
   // A failure is the pipeline's to give, at the first record it judges.
   auto named = eval::compute(*x, frame.with_doc(nullptr));
   if (!named) return std::nullopt;

@@ -12,7 +12,8 @@
 // with another value; every other record (the one X names, a damaged one, one holding a future or
 // no plain id) takes the pipeline, which gives its answer or its failure. Over a defined table
 // that is no view the scan is not made at all: the one record X can name is read by its key
-// (id_read.h).
+// (id_read.h). Where the planner computed X already (named_record_plan.h), its value is taken
+// from the table's executor instead of being computed again.
 //
 // Statement-local: plain functions over the statement and its frame.
 #pragma once
@@ -27,6 +28,10 @@
 #include "engine/sql/value/thing.h"
 
 namespace tolvane::dbs {
+
+// The X of a condition `id = X` or `X = id` whose X reads no document (a parameter other than
+// $this and $self, fields over one, or a record id literal that is not generated), or null.
+const sql::Value* value_compared_with_id(const sql::Value& cond);
 
 // The record id `stm`'s condition names, by the rules above, or nothing.
 Result<std::optional<sql::Thing>> record_named_by_condition(const Frame& frame, const IterationStatement& stm);

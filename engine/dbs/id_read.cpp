@@ -15,6 +15,8 @@ Result<bool> reads_named_record(const Frame& frame, std::string_view table) {
   return read_only_over_stored_table(frame, table);
 }
 
+bool scans_for_named_records() { return named_record_scanned; }
+
 std::uint64_t scans_read_by_id() { return read_by_id; }
 void note_scan_read_by_id() { ++read_by_id; }
 

@@ -30,7 +30,9 @@ std::uint64_t scans_read_by_id();
 void note_scan_read_by_id();
 
 // While alive, this thread's scans whose condition names a record scan the table (dropping the
-// records it does not name, id_condition.h) instead of reading its key: a test's road beside it.
+// records it does not name, id_condition.h) instead of reading its key, and the planner plans
+// such a condition through its condition tree (named_record_plan.h): a test's road beside them.
+bool scans_for_named_records();
 class ScanForNamedRecord {
  public:
   ScanForNamedRecord();

@@ -24,6 +24,10 @@ Result<std::vector<std::string>> planner_fallback_reasons(const idx::StatementPl
   return planner.fallback_reasons();
 }
 
+const sql::Thing* executor_named_record(const idx::QueryExecutor& executor, const sql::Value& cond) {
+  return executor.named_record(cond);
+}
+
 Result<sql::Value> executor_explain(const idx::QueryExecutor& executor, std::uint16_t iterator) {
   return executor.explain(iterator);
 }

@@ -1,6 +1,7 @@
 // What the iteration asks of a statement's index planner and of its per-table query executors:
 // whether records must be handed on once only, which executor serves a table, the next pass of a
-// multi-pass plan, and the index iterator behind an Index work item.
+// multi-pass plan, the index iterator behind an Index work item, and the record id a condition
+// `id = X` names as the plan computed it.
 //
 // The planner itself is engine/idx/planner/statement_planner.h; these calls keep the iteration
 // free of its types. Threads: any.
@@ -45,6 +46,9 @@ Result<std::optional<PlannerStage>> planner_next_stage(const idx::StatementPlann
 Result<bool> executor_knn_table_empty(const idx::QueryExecutor& executor);
 // Why the planner fell back to plain table scans, in the order it recorded them.
 Result<std::vector<std::string>> planner_fallback_reasons(const idx::StatementPlanner& planner);
+// The record id the executor's condition names, computed once when it was planned
+// (named_record_plan.h), where `cond` is that very condition; null otherwise.
+const sql::Thing* executor_named_record(const idx::QueryExecutor& executor, const sql::Value& cond);
 // The executor's description of its entry `iterator` for EXPLAIN (NONE for an unknown entry).
 Result<sql::Value> executor_explain(const idx::QueryExecutor& executor, std::uint16_t iterator);
 // The iterator of the executor's entry `iterator`; null when the entry has none.

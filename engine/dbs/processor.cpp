@@ -126,7 +126,7 @@ Result<void> scan_pages(const Context& ctx, kvs::SharedTransaction& txn, kvs::Ra
   return {};
 }
 
-Result<std::optional<sql::Value>> read_stored_record(kvs::SharedTransaction& txn, kvs::KeyRef key,
+Result<std::optional<sql::Value>> read_stored_record(kvs::SharedTransaction& txn, const kvs::Key& key,
                                                      const sql::Thing& thing, const IterationStatement* stm) {
   Result<std::optional<sql::Value>> out = std::optional<sql::Value>();
   auto read = [&](std::size_t, std::optional<kvs::ValRef> val) -> Result<void> {
@@ -139,10 +139,9 @@ Result<std::optional<sql::Value>> read_stored_record(kvs::SharedTransaction& txn
     }
     return {};
   };
-  const kvs::Key owned(key.begin(), key.end());
   {
     auto tx = txn.lock();
-    TRY(tx->get_many(std::span<const kvs::Key>(&owned, 1), read));
+    TRY(tx->get_many(std::span<const kvs::Key>(&key, 1), read));
   }
   return out;
 }

@@ -39,7 +39,7 @@ Result<sql::Value> read_record(const Options& opt, kvs::SharedTransaction& txn, 
                                const sql::Id& id, const IterationStatement* stm = nullptr);
 // The stored value of record `thing` under `key` as the transaction sees it now (its own writes
 // included), nothing when absent; decoded as decode_record decodes.
-Result<std::optional<sql::Value>> read_stored_record(kvs::SharedTransaction& txn, kvs::KeyRef key,
+Result<std::optional<sql::Value>> read_stored_record(kvs::SharedTransaction& txn, const kvs::Key& key,
                                                      const sql::Thing& thing, const IterationStatement* stm = nullptr);
 // The stored bytes of record `thing` as a value. Bytes that do not decode (a damaged record) fail
 // the statement with Decode naming the record, so that it can be found and removed: a DELETE

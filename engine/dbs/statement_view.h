@@ -1,13 +1,15 @@
 // IterationStatement: the data statement an iteration serves, as the iterator and the document
 // pipeline see it: its kind and a borrowed reference to the statement, through which they read
-// its clauses. The statement must outlive the view (the statement's compute owns both).
-// Threads: read-only; any thread that may read the statement.
+// its clauses, and the names its projection derives once for all its records (eval/field_names.h).
+// The statement must outlive the view (the statement's compute owns both).
+// Threads: read-only but for the names, which the thread running the statement's records fills.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <variant>
 
+#include "engine/eval/field_names.h"
 #include "engine/sql/ast/statements/create.h"
 #include "engine/sql/ast/statements/delete.h"
 #include "engine/sql/ast/statements/insert.h"
@@ -48,6 +50,10 @@ class IterationStatement {
   // The statement's query text, for diagnostics.
   std::string text() const;
 
+  // The names the statement's projection derives for its items without an alias, kept for all
+  // its records.
+  eval::FieldNames* field_names() const { return &field_names_; }
+
   template <class F>
   decltype(auto) visit(F&& f) const {
     return std::visit([&](const auto* s) -> decltype(auto) { return f(*s); }, stm_);
@@ -57,6 +63,7 @@ class IterationStatement {
   std::variant<const sql::SelectStatement*, const sql::CreateStatement*, const sql::UpdateStatement*,
                const sql::RelateStatement*, const sql::DeleteStatement*, const sql::InsertStatement*>
       stm_;
+  mutable eval::FieldNames field_names_;
 };
 
 }  // namespace tolvane::dbs

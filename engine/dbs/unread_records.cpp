@@ -82,7 +82,7 @@ Result<bool> read_only_over_stored_table(const Frame& frame, std::string_view ta
   const std::string_view db = TRY(opt.db());
   auto tx = frame.txn().lock();
   if (tx->is_writable()) return false;
-  auto def = kvs::catalogue::get_cached<kvs::def::Table>(*tx, ns, db, table);
+  auto def = kvs::catalogue::table_cached(*tx, ns, db, table);
   if (!def) {
     if (def.error().is<err::TbNotFound>()) return false;
     return fail(std::move(def).error());

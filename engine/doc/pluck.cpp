@@ -80,7 +80,7 @@ Result<sql::Value> Document::pluck(const Frame& frame, const Stm& stm) {
   // Every output is computed from the readable versions alone, so nothing in it is hidden: cut
   // again, it would be judged against positions and values it no longer has.
   if (const sql::SelectStatement* s = stm.select()) {
-    out = TRY(eval::fields_compute(s->expr, futures.with_doc(&after), s->group.has_value()));
+    out = TRY(eval::fields_compute(s->expr, futures.with_doc(&after), s->group.has_value(), stm.field_names()));
   } else {
     const sql::Output* output = return_clause(stm);
     if (output == nullptr) {
@@ -103,7 +103,8 @@ Result<sql::Value> Document::pluck(const Frame& frame, const Stm& stm) {
       dbs::Context child = dbs::Context::new_child(frame.ctx());
       child.add_value("after", dbs::ContextValue::borrowed(after.value()));
       child.add_value("before", dbs::ContextValue::borrowed(before.value()));
-      out = TRY(eval::fields_compute(std::get<sql::Fields>(*output), futures.with(child).with_doc(&after), false));
+      out = TRY(eval::fields_compute(std::get<sql::Fields>(*output), futures.with(child).with_doc(&after), false,
+                                     stm.field_names()));
     }
   }
   if (const sql::SelectStatement* s = stm.select(); s != nullptr && s->omit) {

@@ -12,6 +12,8 @@
 
 namespace tolvane::eval {
 
+class FieldNames;
+
 Result<sql::Value> block_compute(const sql::Block& block, const dbs::Frame& frame);
 
 // A built-in call is checked against the capabilities by its name, its arguments are evaluated in
@@ -21,8 +23,10 @@ Result<sql::Value> function_compute(const sql::Function& function, const dbs::Fr
 
 // The projection of one record (SELECT fields, RETURN fields, a view's projection): an object
 // built field by field, or the bare value of a VALUE projection. The frame's document may be null
-// (no record); `group` is set when the statement groups its results.
-Result<sql::Value> fields_compute(const sql::Fields& fields, const dbs::Frame& frame, bool group);
+// (no record); `group` is set when the statement groups its results. `names`, where given, keeps
+// the names derived for items without an alias across the statement's records (field_names.h).
+Result<sql::Value> fields_compute(const sql::Fields& fields, const dbs::Frame& frame, bool group,
+                                  FieldNames* names = nullptr);
 
 // The statements of a sub-query, each run in the sub-query's own child context.
 Result<sql::Value> statement_compute(const sql::IfelseStatement& s, const dbs::Frame& frame);

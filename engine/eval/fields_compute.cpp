@@ -5,7 +5,8 @@
 // Besides plain items, three shapes are decided here: a path with aliased graph steps writes one
 // field per named step, type::fields / type::field name their output fields from texts known only
 // when the record is projected, and in group mode an aggregate call contributes its first argument,
-// folded later by the GROUP stage.
+// folded later by the GROUP stage. An item without an alias is named from its expression where the
+// name is written, once for all the records of a statement when the caller keeps the names.
 #include <optional>
 #include <span>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "engine/eval/compute.h"
 #include "engine/eval/compute_delegates.h"
 #include "engine/eval/current_doc.h"
+#include "engine/eval/field_names.h"
 #include "engine/eval/paths/path.h"
 #include "engine/sql/ast/aggregate_names.h"
 #include "engine/sql/ast/field.h"
@@ -40,20 +42,25 @@ struct Projection {
   bool single;
   Value out;
   bool group;
+  const Fields& fields;
+  FieldNames* names;  // null: each derived name is derived for this record alone
 
   Result<Value> compute(const Value& v) { return eval::compute(v, frame); }
   Result<void> set(const Idiom& name, Value v) { return value_set(out, frame, name.parts, std::move(v)); }
 
-  // A whole VALUE result replaces the output; otherwise the value goes under the item's name.
-  Result<void> store(const Idiom& name, Value v) {
+  // A whole VALUE result replaces the output; otherwise the value goes under the item's name, its
+  // alias or the name its expression gives it, derived only where it is written.
+  Result<void> store(const Field::Single& field, std::size_t index, Value v) {
     if (single) {
       out = std::move(v);
       return {};
     }
-    return set(name, std::move(v));
+    if (field.alias) return set(*field.alias, std::move(v));
+    if (names != nullptr) return set(names->of(fields, index), std::move(v));
+    return set(field.expr.to_idiom(), std::move(v));
   }
 
-  Result<void> item(const Field::Single& field);
+  Result<void> item(const Field::Single& field, std::size_t index);
   Result<void> multi_output(const Idiom& path, const std::optional<Idiom>& alias);
   Result<void> computed_names(const Function& call, const std::vector<Value>& args);
   Result<void> computed_name(const Function& call, const std::vector<Value>& args,
@@ -88,12 +95,8 @@ bool has_named_graph(const Idiom& path) {
 
 Result<Idiom> parse_name(const Value& text) { return syn::parse_idiom(text.as_raw_string()); }
 
-Result<void> Projection::item(const Field::Single& field) {
+Result<void> Projection::item(const Field::Single& field, std::size_t index) {
   const Value& expr = field.expr;
-  // The alias is used by reference; a derived name lives for this item only.
-  std::optional<Idiom> derived;
-  if (!field.alias) derived = expr.to_idiom();
-  const Idiom& name = field.alias ? *field.alias : *derived;
 
   if (const auto* path = std::get_if<Idiom>(&expr.variant()); path != nullptr && has_named_graph(*path)) {
     return multi_output(*path, field.alias);
@@ -104,13 +107,13 @@ Result<void> Projection::item(const Field::Single& field) {
       // Each record contributes the aggregate's first argument; the GROUP stage folds them.
       const auto& args = std::get<Function::Normal>(call).args;
       Value x = args.empty() ? TRY(function_compute(call, frame)) : TRY(compute(args.front()));
-      return store(name, std::move(x));
+      return store(field, index, std::move(x));
     }
     const Call c = call_of(call);
     if (c.name != nullptr && *c.name == "type::fields") return computed_names(call, *c.args);
     if (c.name != nullptr && *c.name == "type::field") return computed_name(call, *c.args, field.alias);
   }
-  return store(name, TRY(compute(expr)));
+  return store(field, index, TRY(compute(expr)));
 }
 
 Result<void> Projection::multi_output(const Idiom& path, const std::optional<Idiom>& alias) {
@@ -185,7 +188,7 @@ Result<void> Projection::computed_name(const Function& call, const std::vector<V
 }  // namespace projection
 }  // namespace
 
-Result<sql::Value> fields_compute(const sql::Fields& fields, const dbs::Frame& caller, bool group) {
+Result<sql::Value> fields_compute(const sql::Fields& fields, const dbs::Frame& caller, bool group, FieldNames* names) {
   using namespace sql;
   using namespace projection;
   const CurrentDoc none = CurrentDoc::owned(Value());
@@ -197,10 +200,10 @@ Result<sql::Value> fields_compute(const sql::Fields& fields, const dbs::Frame& c
   for (const Field& f : fields.fields) all = all || std::holds_alternative<Field::All>(f);
   const bool single = fields.single && fields.fields.size() == 1 && !all;
 
-  Projection p{frame, current, single, Value(Object{}), group};
+  Projection p{frame, current, single, Value(Object{}), group, fields, names};
   if (all) p.out = TRY(eval::compute(current.value(), frame));
-  for (const Field& f : fields.fields) {
-    if (const auto* s = std::get_if<Field::Single>(&f)) TRY(p.item(*s));
+  for (std::size_t i = 0; i < fields.fields.size(); ++i) {
+    if (const auto* s = std::get_if<Field::Single>(&fields.fields[i])) TRY(p.item(*s, i));
   }
   return std::move(p.out);
 }

@@ -1,12 +1,15 @@
 // plain_condition: the truth of the commonest WHERE shapes, `field = value` (or `!=`, `<`, `<=`,
-// `>`, `>=`), read
-// straight from the document instead of through the general evaluation, which for this shape
-// copies the options at each level, walks the path and copies both sides before comparing them.
+// `>`, `>=`, either way round), read straight from the document instead of through the general
+// evaluation, which for this shape copies the options at each level, walks the paths and copies
+// both sides before comparing them. The value is a literal, or a parameter or fields over one
+// (`$parent.link`), read where the context holds it.
 //
 // The answer is exactly what computing the condition and testing its truth would give: the shape
 // is taken only where that computation cannot fail, call out or read anything but the document's
-// own field (a field of one plain name on an object document, compared with a scalar literal, the
-// field's value a scalar too, with depth to spare); anything else is left to the caller.
+// own field and the parameter's value in place (a field of one plain name on an object document;
+// a scalar or a record id of a number or text id on both sides: a literal, or a parameter or a
+// path over one read in place, read_in_place.h; with depth and path frames to spare); anything
+// else is left to the caller.
 #pragma once
 
 #include <optional>

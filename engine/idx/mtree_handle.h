@@ -51,6 +51,10 @@ class MTreeHandle {
   // vector holding a NaN or an infinity is refused, as one of the wrong dimension is.
   Result<void> add_record(kvs::Transaction& tx, const sql::Thing& rid, const std::vector<sql::Value>& values);
   Result<void> finish(kvs::Transaction& tx);
+  // The most bytes the hints of where removals find their documents may hold, and the nodes
+  // the writer keeps decoded after reading them (0, the default for both: none kept).
+  void set_hints_cap(std::size_t bytes) { mtree_.hints().set_cap(bytes); }
+  void set_keep_cap(std::size_t bytes) { store_.set_keep_cap(bytes); }
 
   // The query vector of a search: the array's length must be the dimension, every element a
   // number, none NaN or infinite.

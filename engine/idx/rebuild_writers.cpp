@@ -118,6 +118,15 @@ FullTextIndex& RebuildWriters::keep(const kvs::SharedTransaction& txn, std::stri
 
 MTreeHandle& RebuildWriters::keep(const kvs::SharedTransaction& txn, std::string index, MTreeHandle writer) {
   if (kept_.empty()) start_measure();
+  // A statement's removals find their documents through hints, and read the nodes they pass
+  // decoded once, within the keep share.
+  if (test_records.load() > 0) {
+    writer.set_hints_cap(test_keep_bytes.load());
+    writer.set_keep_cap(test_keep_bytes.load());
+  } else if (const rt::MemoryAccount* account = rt::MemoryAccount::current()) {
+    writer.set_hints_cap(static_cast<std::size_t>(keep_share_of(account->limit())));
+    writer.set_keep_cap(static_cast<std::size_t>(keep_share_of(account->limit()) / 2));
+  }
   Kept& k = kept_.emplace_back(Kept{std::move(index), std::nullopt, std::move(writer)});
   txn_ = &txn;
   return *k.mtree;

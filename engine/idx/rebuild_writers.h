@@ -9,7 +9,8 @@
 // they hold. A full-text writer goes on from there with an empty hold but for the tree nodes it
 // keeps (at most a quarter of the share, counted as held; the changed ones among them written later), so
 // the next records do not read and decode again the leaves the last ones changed, its term sets
-// up to a sixteenth of the budget (written, counted as held), the term ids it resolved (up to a
+// up to a sixteenth of the budget (written, counted as held; the sets it meets are written out
+// whenever they pass that sixteenth, within a record too), the term ids it resolved (up to a
 // sixty-fourth, counted as held), and its postings' waiting list
 // (within its own share, counted as held), which goes in only once full; an MTREE
 // writer is let go and the next record opens it anew. What they hold is what the statement's account grew by since they were last written out

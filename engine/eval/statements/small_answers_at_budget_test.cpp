@@ -6,7 +6,8 @@
 // index's rebuild and write and a change feed, one commit of many records passed over in its
 // change feed (or refused there by its versionstamp), groups of large values, long words under a
 // search index, statements of thousands of records into a search index (whose writers are written
-// out as they pass their share), the writes that follow a word of thousands of characters, and
+// out as they pass their share), a statement of ten records and ten single ones, each of 300
+// words held by many records, the writes that follow a word of thousands of characters, and
 // the diffs of small edits in long texts (inside, far apart, at both ends) and their patches (of
 // hunks longer than a match pattern too, and of hunks without context over a text of one repeated
 // character), splits of many records that a group, a sort or a LIMIT follows, and sorts of many
@@ -14,8 +15,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -186,12 +189,101 @@ std::string copied_records(const std::string& from, const std::string& tb) {
          "', meta::id($i)) SET t = $i.t RETURN NONE; }";
 }
 
+// Word `i` of a vocabulary of 600 words of six letters ("aaword" to "xbword"), which a tokenizer
+// splitting where the class of character changes keeps whole; two letters of its own lead, so that
+// edge grams too tell the words apart.
+std::string vocabulary_word(int i) {
+  return fmt::format("{}{}word", static_cast<char>('a' + i / 26), static_cast<char>('a' + i % 26));
+}
+
+// Record `r`'s 300 words: half the vocabulary, from a word shifted with the record on; or 300 drawn
+// for it from the whole vocabulary, some of them twice. Neither quoted.
+std::vector<int> half_vocabulary(int r) {
+  std::vector<int> words;
+  for (int j = 0; j < 300; ++j) words.push_back((r * 37 + j) % 600);
+  return words;
+}
+std::vector<int> whole_vocabulary(int r) {
+  std::vector<int> words;
+  for (int j = 0; j < 600; ++j) words.push_back((r * 37 + j) % 600);
+  return words;
+}
+std::vector<int> fifths_of_whole_vocabulary(int r) {
+  return r % 5 == 0 ? whole_vocabulary(r) : std::vector<int>{r % 600};
+}
+std::vector<int> drawn_vocabulary(int r) {
+  std::mt19937 rng(static_cast<std::uint32_t>(r));
+  std::vector<int> words;
+  for (int j = 0; j < 300; ++j) words.push_back(static_cast<int>(rng() % 600));
+  return words;
+}
+using VocabularyWords = std::vector<int> (*)(int);
+std::string vocabulary_text(const std::vector<int>& words) {
+  std::string text;
+  for (const int w : words) text += (text.empty() ? "" : " ") + vocabulary_word(w);
+  return text;
+}
+
+// Records 1 to `count` of table `tb`, in INSERTs of 200, each of field t holding `words` of its
+// number and n, that modulo 5, under a SEARCH index of an analyzer splitting at blanks and classes
+// with `filters`; and the ten records after them as records of `tb`_src, for a FOR to copy.
+std::string vocabulary_records(const std::string& tb, int count, VocabularyWords words,
+                               const std::string& filters = "lowercase") {
+  std::string out = "DEFINE ANALYZER " + tb + "_az TOKENIZERS blank,class FILTERS " + filters + ";\n"
+                    "DEFINE INDEX " + tb + "_t ON " + tb + " FIELDS t SEARCH ANALYZER " + tb + "_az BM25;\n";
+  const auto insert = [&](const std::string& into, int first, int last) {
+    std::string list;
+    for (int i = first; i <= last; ++i) {
+      list += fmt::format("{}{{ id: {}, n: {}, t: '{}' }}", i == first ? "" : ", ", i, i % 5, vocabulary_text(words(i)));
+    }
+    out += "INSERT INTO " + into + " [" + list + "] RETURN NONE;\n";
+  };
+  for (int first = 1; first <= count; first += 200) insert(tb, first, std::min(count, first + 199));
+  insert(tb + "_src", count + 1, count + 10);
+  return out;
+}
+
+// At 1 MiB after vocabulary_records: a FOR copying the ten records of `tb`_src, then ten single
+// CREATEs of the same texts under ids 1,000,000 on, and how many records hold each of three words.
+std::vector<std::string> vocabulary_writes(const std::string& tb, int count, VocabularyWords words) {
+  std::vector<std::string> out = {copied_records(tb + "_src", tb)};
+  for (int i = count + 1; i <= count + 10; ++i) {
+    out.push_back(fmt::format("CREATE {}:{} SET t = '{}' RETURN NONE", tb, 1000000 + i, vocabulary_text(words(i))));
+  }
+  std::string counts;
+  for (const int w : {0, 299, 599}) {
+    counts += fmt::format("{}array::len(SELECT id FROM {} WHERE t @@ '{}')", counts.empty() ? "" : ", ", tb,
+                          vocabulary_word(w));
+  }
+  out.push_back("RETURN [" + counts + "]");
+  return out;
+}
+std::vector<std::string> vocabulary_answers(int count, VocabularyWords words) {
+  std::vector<std::string> out = {"NONE"};
+  for (int i = 0; i < 10; ++i) out.push_back("[]");
+  std::string counts;
+  for (const int w : {0, 299, 599}) {
+    int holding = 0;
+    for (int r = 1; r <= count + 10; ++r) {
+      const std::vector<int> held = words(r);
+      // The ten records after `count` are written twice, by the FOR and one by one.
+      if (std::find(held.begin(), held.end(), w) != held.end()) holding += r > count ? 2 : 1;
+    }
+    counts += fmt::format("{}{}", counts.empty() ? "" : ", ", holding);
+  }
+  out.push_back("[" + counts + "]");
+  return out;
+}
+
 struct Case {
   const char* what;
   std::function<std::string()> setup;   // run at the process budget, or at 8 `budget` above 1 MiB
   std::vector<std::string> statements;  // each run at 1 MiB
   std::vector<std::string> answers;
   std::uint64_t budget = kMiB;  // what each statement runs at
+  // Set up at the default budget's room at any process budget: a fill of thousands of records of
+  // many words takes many times as long at 1 MiB, and what it leaves is the same.
+  bool roomy_setup = false;
 };
 
 const std::vector<Case>& cases() {
@@ -484,6 +576,25 @@ const std::vector<Case>& cases() {
        {"CREATE nd4:1 SET t = " + own_words(1) + " RETURN NONE",
         "RETURN [array::len(SELECT id FROM nd4 WHERE t @@ 'n1z000'), array::len(SELECT id FROM nd4 WHERE t @@ 'n1z299')]"},
        {"[]", "[1, 1]"}},
+      // A record of many words, each held by many records, holds their term sets a share at a time:
+      // a FOR of ten and ten single CREATEs after 1,800 records of 300 words of a vocabulary of 600,
+      // each record half of it, and after 2,000 records of 300 words drawn from it.
+      {"FOR of 10 and 10 CREATEs after 1,800 records of half of 600 words under a SEARCH index",
+       [] { return vocabulary_records("va", 1800, half_vocabulary); }, vocabulary_writes("va", 1800, half_vocabulary),
+       vocabulary_answers(1800, half_vocabulary), kMiB, true},
+      {"FOR of 10 and 10 CREATEs after 2,000 records of 300 words drawn from 600 under a SEARCH index",
+       [] { return vocabulary_records("vb", 2000, drawn_vocabulary); }, vocabulary_writes("vb", 2000, drawn_vocabulary),
+       vocabulary_answers(2000, drawn_vocabulary), kMiB, true},
+      // A record's UPDATE analyses its text as it was and as it becomes, each distinct term held
+      // once: records of all 600 words in edge grams (2,400 terms each), one in five of 1,500 (the
+      // others of one word), a word of one of them changed, then of the others by one UPDATE.
+      {"UPDATE of records of 600 words in edge grams under a SEARCH index",
+       [] { return vocabulary_records("vc", 1500, fifths_of_whole_vocabulary, "lowercase,edgengram(2,5)"); },
+       {"UPDATE vc:5 SET t = string::replace(t, 'pzword', 'mvword') RETURN NONE",
+        "RETURN [array::len(SELECT id FROM vc WHERE t @@ 'pzword'), array::len(SELECT id FROM vc WHERE t @@ 'mvword')]",
+        "UPDATE vc SET t = string::replace(t, 'pzword', 'mvword') WHERE n = 0 RETURN NONE",
+        "RETURN [array::len(SELECT id FROM vc WHERE t @@ 'pzword'), array::len(SELECT id FROM vc WHERE t @@ 'mvword')]"},
+       {"[]", "[299, 302]", "[]", "[0, 302]"}, kMiB, true},
       // A slice of a parameter of 1 MiB holds the text once: its argument's copy becomes the answer.
       {"string::slice of a 1 MiB parameter at 2 MiB",
        [] { return "DEFINE PARAM $m VALUE string::repeat('m', 1048575) + 'z'; RETURN 1;"; },
@@ -502,11 +613,13 @@ TEST(SmallAnswersAtBudget, EachCaseAnswersAtOneMebibyte) {
     // A case that runs above 1 MiB sets up with room for what it builds (a text of its budget's
     // size is built from copies), whatever the process's budget is.
     std::vector<Result<sql::Value>> set_up;
-    if (c.budget > kMiB) {
-      (void)err::within_budget(8 * c.budget, [&]() -> Result<sql::Value> {
+    if (c.budget > kMiB || c.roomy_setup) {
+      const std::uint64_t room = c.roomy_setup ? kWholeBudget : 8 * c.budget;
+      const Result<sql::Value> ran = err::within_budget(room, [&]() -> Result<sql::Value> {
         set_up = store.run(c.setup());
         return sql::Value();
       });
+      ASSERT_TRUE(ran.has_value()) << c.what << ": setting up: " << ran.error().to_string();
     } else {
       set_up = store.run(c.setup());
     }

@@ -12,7 +12,8 @@
 // to 1,500 groups kept to a few, and sorts and splits of a table's every record. Every text whose
 // answers' text at the default budget is under an eighth of 1 MiB must answer the same on both (a write's answer is always small, so the twins hold the same
 // records throughout); a failure names its seed and prints the texts run. Min/max and count views
-// under whole-table DELETEs are drawn apart, by a test of their own.
+// under whole-table DELETEs are drawn apart, by a test of their own, and so are records of many
+// words each held by many records, under analyzers and index options drawn for the seed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -416,6 +417,150 @@ TEST(SmallAnswersProperty, FullTextManyNewWords) {
                                     << ran.str();
     }
     EXPECT_GT(compared, 20u) << "seed " << seed;
+  }
+}
+
+// Full-text writes of records of many words each, every word held by many records: table mw under
+// a SEARCH index whose analyzer and options are drawn for the seed (splitting at blanks and classes,
+// lowercase, then a stemmer, edge grams or neither; highlights or not; small tree orders or the
+// default), filled with 1,500 records of 100 to 600 words of a vocabulary of 600 (half of it from a
+// shifted word on, all of it, or drawn, some twice); then FORs of up to 40 creates and single
+// CREATEs of such records, UPDATEs turning a word of a fifth of them into another, DELETEs, and
+// searches with counts, scores and highlights. (A rebuild of such records at 1 MiB takes ten times
+// its time at the default budget, its postings leaves read again for every record: the rebuilds
+// are drawn by FullTextManyNewWords.)
+class ManyWordsARecord {
+ public:
+  explicit ManyWordsARecord(std::uint64_t seed) : rng_(seed ^ 0x3a4d5) {
+    static const char* const kFilters[] = {"lowercase", "lowercase,snowball(english)", "lowercase,edgengram(2,5)"};
+    const std::size_t filters = below(3);
+    kind_ = below(3);
+    highlights_ = below(2) == 0;
+    index_ = std::string("DEFINE INDEX mw_t ON mw FIELDS t SEARCH ANALYZER mwa BM25");
+    // (The postings tree keeps its order: at 2 the fill's half a million postings take half a minute.)
+    for (const char* tree : {"DOC_IDS_ORDER", "DOC_LENGTHS_ORDER", "TERMS_ORDER"}) {
+      if (const std::size_t order = below(6); order < 3) index_ += " " + std::string(tree) + " " + std::to_string(order + 2);
+    }
+    if (highlights_) index_ += " HIGHLIGHTS";
+    schema_ = std::string("DEFINE ANALYZER mwa TOKENIZERS blank,class FILTERS ") + kFilters[filters] + "; " + index_ + ";";
+    what_ = std::string(kFilters[filters]) + ", text kind " + std::to_string(kind_) + ": " + index_;
+  }
+
+  std::size_t below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+  const std::string& schema() const { return schema_; }
+  const std::string& what() const { return what_; }
+
+  // Word `i` of the vocabulary: two letters of its own before a shared tail ("bdword"), so that
+  // edge grams too tell the words apart.
+  static std::string word(std::size_t i) {
+    return std::string{static_cast<char>('a' + i / 26), static_cast<char>('a' + i % 26)} + "word";
+  }
+  // Record `r`'s text, of the seed's kind, of 100 to 600 words.
+  std::string record_text(std::size_t r) const {
+    const std::size_t count = 100 + r * 7919 % 501;
+    std::mt19937 draws(static_cast<std::uint32_t>(r));
+    std::string out;
+    for (std::size_t j = 0; j < count; ++j) {
+      const std::size_t w = kind_ == 0 ? (r * 37 + j) % 600 : kind_ == 1 ? (r + j) % 600 : draws() % 600;
+      out += (j == 0 ? "" : " ") + word(w);
+    }
+    return out;
+  }
+
+  // Records 1 to 1,500 of mw, and records 1 to 400 of mwf to be copied; each with n (modulo 5 in
+  // mw, the record's number in mwf) and m (its number modulo 5).
+  std::string fill() const {
+    std::string out;
+    for (std::size_t first = 1; first <= 1900; first += 100) {
+      std::string list;
+      for (std::size_t r = first; r < first + 100; ++r) {
+        const bool feed = r > 1500;
+        const std::size_t id = feed ? r - 1500 : r;
+        list += (r == first ? "" : ", ") + std::string("{ id: ") + std::to_string(id) + ", n: " +
+                std::to_string(feed ? id : r % 5) + ", m: " + std::to_string(r % 5) + ", t: '" + record_text(r) + "' }";
+      }
+      out += std::string("INSERT INTO ") + (first > 1500 ? "mwf" : "mw") + " [" + list + "] RETURN NONE;";
+    }
+    return out;
+  }
+
+  std::string text() {
+    switch (below(10)) {
+      case 0:
+      case 1: {
+        const std::size_t count = 1 + below(40);
+        const std::size_t first = below(400 - count + 1);
+        const std::size_t from = next_;
+        next_ += count;
+        return "FOR $i IN (SELECT VALUE id FROM mwf WHERE n > " + std::to_string(first) + " AND n <= " +
+               std::to_string(first + count) + ") { CREATE type::thing('mw', $i.n + " + std::to_string(from - first - 1) +
+               ") SET n = $i.m, t = $i.t RETURN NONE; }";
+      }
+      case 2:
+        return "CREATE mw:" + std::to_string(next_++) + " SET n = " + std::to_string(below(5)) + ", t = '" +
+               record_text(2000 + below(5000)) + "' RETURN NONE";
+      case 3: {
+        const std::size_t from = below(600);
+        return "UPDATE mw SET t = string::replace(t, '" + word(from).substr(0, 2) + "word', '" +
+               word((from + 1 + below(599)) % 600).substr(0, 2) + "word') WHERE n = " + std::to_string(below(5)) +
+               " RETURN NONE";
+      }
+      case 4:
+        return "DELETE mw WHERE n = " + std::to_string(below(5)) + " AND t @@ '" + word(below(600)) + "' RETURN NONE";
+      default: return search();
+    }
+  }
+
+  std::string search() {
+    const std::string a = word(below(600));
+    switch (below(highlights_ ? 3 : 2)) {
+      case 0: return "SELECT count() AS c, math::sum(n) AS m FROM mw WHERE t @@ '" + a + "' GROUP ALL";
+      case 1:
+        return "SELECT meta::id(id) AS i, search::score(1) AS s FROM mw WHERE t @1@ '" + a + " " + word(below(600)) +
+               "' ORDER BY s DESC, i LIMIT 4";
+      default:
+        return "SELECT meta::id(id) AS i, string::len(search::highlight('<', '>', 1)) AS h FROM mw WHERE t @1@ '" + a +
+               "' ORDER BY i LIMIT 3";
+    }
+  }
+
+ private:
+  std::mt19937_64 rng_;
+  std::size_t kind_ = 0;
+  bool highlights_ = false;
+  std::string index_;
+  std::string schema_;
+  std::string what_;
+  std::size_t next_ = 100000;
+};
+
+TEST(SmallAnswersProperty, FullTextManyWordsARecord) {
+  if (cnf::value_budget() != cnf::kValueBudgetDefault) GTEST_SKIP() << "runs at the process's default budget";
+  for (const std::uint64_t seed : test::index_property_seeds(185, 3)) {
+    ManyWordsARecord many(seed);
+    test::QueryStore small;
+    test::QueryStore whole;
+    const std::string setup = many.schema() + many.fill();
+    for (const std::string& a : answers(small, setup, std::nullopt)) ASSERT_EQ(a.rfind("error", 0), std::string::npos) << a;
+    for (const std::string& a : answers(whole, setup, std::nullopt)) ASSERT_EQ(a.rfind("error", 0), std::string::npos) << a;
+    std::ostringstream ran;
+    ran << many.what() << ";\n";
+    std::size_t found = 0;
+    for (int step = 0; step < 24; ++step) {
+      const std::string text = step % 3 == 2 ? many.search() : many.text();
+      ran << text.substr(0, 400) << ";\n";
+      const std::vector<std::string> at_whole = answers(whole, text, std::nullopt);
+      const std::vector<std::string> at_small = answers(small, text, kSmallBudget);
+      for (const std::string& a : at_whole) {
+        ASSERT_EQ(a.rfind("error", 0), std::string::npos) << "seed " << seed << ", step " << step << ": " << a << "\n"
+                                                          << ran.str();
+      }
+      ASSERT_EQ(at_small, at_whole) << "seed " << seed << " (TOLVANE_PROPERTY_SEED=" << seed << " repeats it), step "
+                                    << step << ", after:\n"
+                                    << ran.str();
+      if (text.rfind("SELECT", 0) == 0 && at_whole.back() != "[]") ++found;
+    }
+    EXPECT_GT(found, 4u) << "seed " << seed << ": searches finding records, after:\n" << ran.str();
   }
 }
 

@@ -88,7 +88,7 @@ Result<FullTextIndex> FullTextIndex::open(IndexStoreRegistry& stores, kvs::Share
 
 Result<FullTextIndex::Counted> FullTextIndex::count_terms(std::vector<sql::Value> content, bool with_offsets) const {
   Counted out;
-  std::vector<Tokens>& texts = out.tokens;
+  std::vector<Tokens> texts;
   for (sql::Value& value : content) TRY(analyzer_.collect_value_tokens(std::move(value), texts));
   // Every token's term, a view into `texts` (which no longer grows), with its occurrence; sorted
   // by term, each term's occurrences stay in text order. One list for the document, not a node a term.
@@ -113,11 +113,31 @@ Result<FullTextIndex::Counted> FullTextIndex::count_terms(std::vector<sql::Value
     return a.term != b.term ? a.term < b.term : a.order < b.order;
   });
   out.length = occurrences.size();
-  for (const Occurrence& o : occurrences) {
-    if (out.terms.empty() || out.terms.back().text != o.term) out.terms.push_back(CountedTerm{o.term, 0, {}});
-    CountedTerm& seen = out.terms.back();
-    ++seen.frequency;
-    if (with_offsets) seen.offsets.list.push_back(o.offset);
+  // Each distinct term's text is copied once into the document's own buffer, so the tokens (a text
+  // of its own for every token a filter made, a term's as often as it stands) go on return.
+  std::size_t distinct = 0;
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < occurrences.size(); ++i) {
+    if (i > 0 && occurrences[i].term == occurrences[i - 1].term) continue;
+    ++distinct;
+    bytes += occurrences[i].term.size();
+  }
+  out.texts.resize(bytes);
+  out.terms.reserve(distinct);
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < occurrences.size();) {
+    std::size_t end = i + 1;
+    while (end < occurrences.size() && occurrences[end].term == occurrences[i].term) ++end;
+    const std::string_view term = occurrences[i].term;
+    std::copy(term.begin(), term.end(), out.texts.begin() + static_cast<std::ptrdiff_t>(at));
+    CountedTerm& seen =
+        out.terms.emplace_back(CountedTerm{std::string_view(out.texts.data() + at, term.size()), end - i, {}});
+    at += term.size();
+    if (with_offsets) {
+      seen.offsets.list.reserve(end - i);
+      for (std::size_t k = i; k < end; ++k) seen.offsets.list.push_back(occurrences[k].offset);
+    }
+    i = end;
   }
   return out;
 }
@@ -134,7 +154,7 @@ Result<FullTextIndex::Extraction> FullTextIndex::extract_terms(kvs::SharedTransa
     const TermId id = TRY(terms.resolve_term_id(*g, seen.text));
     out.terms.push_back(ExtractedTerm{id, seen.frequency, std::move(seen.offsets), seen.text});
   }
-  out.tokens = std::move(counted.tokens);
+  out.texts = std::move(counted.texts);
   return out;
 }
 
@@ -196,6 +216,7 @@ Result<void> FullTextIndex::index_document(kvs::SharedTransaction& txn, const rt
   const std::vector<bool> unchanged = before && old_terms && old_length
                                           ? unchanged_postings(*before, extraction, *old_length, *old_terms)
                                           : std::vector<bool>();
+  before.reset();
   auto postings_guard = postings_->lock.write();
   Postings& postings = postings_->value;
   DocIdBitmap new_terms;
@@ -359,7 +380,7 @@ Result<void> FullTextIndex::write_changes(kvs::Transaction& tx, bool going_on) {
     auto guard = terms_->lock.write();
     TRY(going_on ? terms_->value.write_out(tx) : terms_->value.finish(tx));
   }
-  TRY(going_on ? term_docs_.write_out(tx, term_sets_cap_) : term_docs_.finish(tx));
+  TRY(going_on ? term_docs_.write_out(tx) : term_docs_.finish(tx));
   TRY(offsets_.finish(tx));
   if (state_changed_) {
     TRY(tx.set(state_key_, state_.encode()));

@@ -85,8 +85,10 @@ class FullTextIndex {
   // The most bytes of tree nodes a write-out keeps, over all trees (0: none), and what they keep now.
   void set_keep_cap(std::size_t bytes);
   std::size_t kept_bytes() const;
-  // The most bytes of term sets a write-out keeps (0, the default: none).
-  void set_term_sets_cap(std::size_t bytes) { term_sets_cap_ = bytes; }
+  // The most bytes of term sets a write-out keeps, and the sets met since the last one may hold
+  // before they are written out, within a document as between two (TermDocs::set_cap). Without
+  // one (the default) none are kept, and the sets are written at finish.
+  void set_term_sets_cap(std::size_t bytes) { term_docs_.set_cap(bytes); }
   // The most bytes the term ids the writer resolved may hold (0, the default: no bound).
   void set_term_ids_cap(std::size_t bytes);
   // What a write-out leaves held beside the kept nodes: the postings' waiting list, the term
@@ -135,14 +137,15 @@ class FullTextIndex {
         postings_(std::move(postings)), terms_(std::move(terms)), term_docs_(names_), offsets_(names_) {}
 
   // A document's distinct terms by text, in text order, with their frequencies and (with
-  // highlights) occurrences; the texts view `tokens`.
+  // highlights) occurrences; the texts view `texts`, which holds each of them once (a vector, whose
+  // bytes stay where they are when it moves).
   struct CountedTerm {
     std::string_view text;
     std::uint64_t frequency = 0;
     OffsetRecords offsets;
   };
   struct Counted {
-    std::vector<Tokens> tokens;
+    std::vector<char> texts;
     std::uint64_t length = 0;
     std::vector<CountedTerm> terms;
   };
@@ -151,10 +154,10 @@ class FullTextIndex {
     TermId id = 0;
     std::uint64_t frequency = 0;
     OffsetRecords offsets;
-    std::string_view text;  // into the extraction's tokens
+    std::string_view text;  // into the extraction's texts
   };
   struct Extraction {
-    std::vector<Tokens> tokens;
+    std::vector<char> texts;
     std::uint64_t length = 0;
     std::vector<ExtractedTerm> terms;
   };
@@ -181,7 +184,6 @@ class FullTextIndex {
   std::shared_ptr<Guarded<Postings>> postings_;
   std::shared_ptr<Guarded<Terms>> terms_;
   TermDocs term_docs_;
-  std::size_t term_sets_cap_ = 0;
   Offsets offsets_;
 };
 

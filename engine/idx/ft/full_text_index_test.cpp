@@ -1033,6 +1033,51 @@ TEST_F(FullTextIndexTest, HeldTermSetsCountAgainstTheStatement) {
   EXPECT_EQ(txn_->lock()->get(list_key).value(), many.to_stored());
 }
 
+// Under a cap, the term sets a writer meets are written out as they pass it, in the middle of a
+// document as between two: a document adding itself to 300 stored sets of 2,000 ids each (4 kB)
+// holds the cap's worth of them at once and the ones the last write-out kept, not all 300; so
+// does a second document taking itself out of them again, each count as the set holds it; and
+// what finish leaves is every set as the changes make it.
+TEST_F(FullTextIndexTest, TermSetsPastTheirCapAreWrittenOutWithinADocument) {
+  constexpr TermId kTerms = 300;
+  constexpr std::size_t kCap = 16 << 10;
+  std::map<TermId, DocIdBitmap> model;
+  std::size_t set_bytes = 0;
+  for (TermId term = 0; term < kTerms; ++term) {
+    DocIdBitmap& ids = model[term];
+    for (std::uint64_t id = 2 * term; id < 2 * term + 4000; id += 2) ids.insert(id);
+    const std::vector<std::uint8_t> stored = ids.to_stored();
+    set_bytes = std::max(set_bytes, stored.size());
+    put_raw(key::index_term_doc_list_key(*names_, term).value(), stored);
+  }
+  TermDocs docs(names_);
+  docs.set_cap(kCap);
+  std::int64_t most = 0;
+  std::size_t most_met = 0;
+  {
+    auto g = txn_->lock();
+    const rt::MemoryAccount account(std::uint64_t{1} << 40);
+    for (TermId term = 0; term < kTerms; ++term) {
+      ASSERT_TRUE(docs.set_doc(*g, term, 2 * term + 1).has_value());
+      most_met = std::max(most_met, docs.met_bytes());
+    }
+    for (TermId term = 0; term < kTerms; ++term) {
+      ASSERT_EQ(docs.remove_doc(*g, term, 2 * term).value(), 2000u) << term;
+      most_met = std::max(most_met, docs.met_bytes());
+    }
+    most = account.peak();
+  }
+  // A set edited in place may have taken twice its bytes.
+  EXPECT_LE(most_met, kCap + 2 * set_bytes);
+  EXPECT_LE(docs.kept_bytes(), kCap);
+  EXPECT_LE(most, static_cast<std::int64_t>(2 * kCap + 8 * set_bytes)) << set_bytes;
+  ASSERT_TRUE(docs.finish(*txn_->lock()).has_value());
+  for (auto& [term, ids] : model) {
+    ids.insert(2 * term + 1);
+    ids.remove(2 * term);
+    EXPECT_EQ(txn_->lock()->get(key::index_term_doc_list_key(*names_, term).value()).value(), ids.to_stored()) << term;
+  }
+}
 
 // A statement's writer kept across its records, under budgets small and large, with the statement
 // holding little else or (ballast) over half its budget: after every record what the writer holds

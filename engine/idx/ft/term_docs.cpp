@@ -32,7 +32,8 @@ Result<TermDocs::Held*> TermDocs::held(kvs::Transaction& tx, TermId term) {
       known.met = true;
       known.again = true;
       kept_bytes_ -= std::min(kept_bytes_, known.counted);
-      known.counted = 0;
+      known.counted = held_cost(known);
+      met_bytes_ += known.counted;
     }
     return &known;
   }
@@ -48,6 +49,8 @@ Result<TermDocs::Held*> TermDocs::held(kvs::Transaction& tx, TermId term) {
   }
   Held& added = held_.emplace(term, std::move(held)).first->second;
   met_.push_back(term);  // room was made above
+  added.counted = held_cost(added);
+  met_bytes_ += added.counted;
   return &added;
 }
 
@@ -60,17 +63,26 @@ Result<DocIdBitmap*> TermDocs::decoded(Held& held) {
   return &*held.docs;
 }
 
+Result<void> TermDocs::count_change(kvs::Transaction& tx, Held& held) {
+  const std::size_t cost = held_cost(held);
+  met_bytes_ = met_bytes_ - std::min(met_bytes_, held.counted) + cost;
+  held.counted = cost;
+  // `held` may be let go here.
+  if (cap_ && met_bytes_ > *cap_) TRY(write_out(tx));
+  return {};
+}
+
 Result<void> TermDocs::set_doc(kvs::Transaction& tx, TermId term, DocId doc) {
   Held& held = *TRY(this->held(tx, term));
   if (!held.docs) {
     const StoredSetEdit edit = stored_set_insert(held.stored, doc);
     if (edit != StoredSetEdit::Unfit) {
       if (edit == StoredSetEdit::Changed) held.changed = true;
-      return {};
+      return count_change(tx, held);
     }
   }
   if (TRY(decoded(held))->insert(doc)) held.changed = true;
-  return {};
+  return count_change(tx, held);
 }
 
 Result<std::uint64_t> TermDocs::remove_doc(kvs::Transaction& tx, TermId term, DocId doc) {
@@ -80,13 +92,17 @@ Result<std::uint64_t> TermDocs::remove_doc(kvs::Transaction& tx, TermId term, Do
     if (edit != StoredSetEdit::Unfit) {
       if (edit == StoredSetEdit::Changed) held.changed = true;
       // Edited bytes keep the layout the count is read from.
-      if (auto left = stored_set_len(held.stored)) return *left;
-      return fail(err::Unreachable{"TermDocs::remove_doc"});
+      const std::optional<std::uint64_t> left = stored_set_len(held.stored);
+      if (!left) return fail(err::Unreachable{"TermDocs::remove_doc"});
+      TRY(count_change(tx, held));
+      return *left;
     }
   }
   DocIdBitmap& docs = *TRY(decoded(held));
   if (docs.remove(doc)) held.changed = true;
-  return docs.len();
+  const std::uint64_t left = docs.len();
+  TRY(count_change(tx, held));
+  return left;
 }
 
 Result<std::size_t> TermDocs::write_held(kvs::Transaction& tx, TermId term, Held& held) {
@@ -116,6 +132,7 @@ Result<std::size_t> TermDocs::write_held(kvs::Transaction& tx, TermId term, Held
 
 Result<void> TermDocs::finish(kvs::Transaction& tx) {
   kept_bytes_ = 0;
+  met_bytes_ = 0;
   met_.clear();
   kept_order_.clear();
   while (!held_.empty()) {
@@ -125,13 +142,14 @@ Result<void> TermDocs::finish(kvs::Transaction& tx) {
   return {};
 }
 
-std::size_t TermDocs::kept_cost(const Held& held) {
-  // A map node with its links, and a place in kept_order_.
+std::size_t TermDocs::held_cost(const Held& held) {
+  // A map node with its link and its bucket (two, at the table's load), and a place in kept_order_
+  // (or met_). A decoded set is taken for its stored size.
   constexpr std::size_t kPlace = sizeof(std::pair<const TermId, Held>) + 4 * sizeof(void*) + sizeof(TermId);
-  return held.stored.capacity() + kPlace;
+  return held.stored.capacity() + (held.docs ? held.docs_bytes : 0) + kPlace;
 }
 
-Result<void> TermDocs::write_out(kvs::Transaction& tx, std::size_t keep_bytes) {
+Result<void> TermDocs::write_out(kvs::Transaction& tx) {
   // Taken first: a failure below leaves the sets not yet written among the held, and finish (or
   // a later write-out) writes them.
   std::vector<TermId> met = std::move(met_);
@@ -145,6 +163,8 @@ Result<void> TermDocs::write_out(kvs::Transaction& tx, std::size_t keep_bytes) {
       return fail(std::move(wrote).error());
     }
     held.met = false;
+    met_bytes_ -= std::min(met_bytes_, held.counted);
+    held.counted = 0;
     // A set is kept as its stored bytes, which the next edits take and which tell what it holds;
     // one still decoded (emptied, read unchanged, or of bytes the edits do not take) is let go.
     if (held.docs) {
@@ -153,14 +173,14 @@ Result<void> TermDocs::write_out(kvs::Transaction& tx, std::size_t keep_bytes) {
     }
     // A copy, not shrink_to_fit, which would swallow a refused allocation.
     if (held.stored.capacity() > held.stored.size()) held.stored = std::vector<std::uint8_t>(held.stored.begin(), held.stored.end());
-    held.counted = kept_cost(held);
+    held.counted = held_cost(held);
     kept_bytes_ += held.counted;
     if (!held.queued) {
       kept_order_.push_back(it->first);
       held.queued = true;
     }
   }
-  let_go(keep_bytes);
+  let_go(cap_.value_or(0));
   return {};
 }
 

@@ -12,14 +12,17 @@
 // container of them. A write-out in the middle of a write (write_out) writes only the sets met
 // since the last one and keeps of the sets it wrote, up to a cap on what they hold, those met
 // most lately (a second chance for one met again), for the next documents: so each write-out
-// costs what changed since the last, however many sets the writer has met.
+// costs what changed since the last, however many sets the writer has met. Under a cap
+// (set_cap), the sets met since the last write-out are counted as they grow and written out so,
+// once they pass it, in the middle of a document as between two: a document of many words, each
+// held by many documents, holds the cap's worth of sets at once, not a set of each of its words.
 #pragma once
 
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/err/result.h"
@@ -40,12 +43,17 @@ class TermDocs {
   // failure, leaving what was done to the transaction.
   Result<void> finish(kvs::Transaction& tx);
   // finish in the middle of a write for the sets met since the last one, keeping of all the sets
-  // written up to `keep_bytes` of what they hold, in stored form: a set is read whole, so a writer
+  // written up to the cap of what they hold, in stored form: a set is read whole, so a writer
   // letting all of them go would have its next documents read every one of them again.
-  Result<void> write_out(kvs::Transaction& tx, std::size_t keep_bytes);
+  Result<void> write_out(kvs::Transaction& tx);
+  // The most bytes the sets met since the last write-out may hold before a change writes them out,
+  // and the most a write-out keeps. Without one (the default) they are written at finish, and a
+  // write-out keeps none.
+  void set_cap(std::size_t bytes) { cap_ = bytes; }
   // What the sets kept at the last write-out hold, with their place in the writer (a set met since
-  // counts again at the next write-out).
+  // counts again at the next write-out), and what the sets met since hold.
   std::size_t kept_bytes() const { return kept_bytes_; }
+  std::size_t met_bytes() const { return met_bytes_; }
   std::size_t held_sets() const { return held_.size(); }
 
  private:
@@ -60,7 +68,7 @@ class TermDocs {
     bool met = false;  // in met_: read or changed since the last write-out
     bool again = false;  // met again while kept: a second chance before it is let go
     bool queued = false;  // in kept_order_
-    std::size_t counted = 0;  // what it adds to kept_bytes_ (0 while met)
+    std::size_t counted = 0;  // what it adds to met_bytes_ while met, else to kept_bytes_
   };
   // The term's set as this writer holds it, read from the store the first time: as bytes where
   // they take the edits, else decoded.
@@ -70,14 +78,22 @@ class TermDocs {
   // Writes `held` under `term` if it changed and marks it unchanged; hands back its stored bytes'
   // size (0 for a set deleted).
   Result<std::size_t> write_held(kvs::Transaction& tx, TermId term, Held& held);
-  // What a kept set holds: its bytes and its place in held_ and in kept_order_.
-  static std::size_t kept_cost(const Held& held);
+  // What a held set holds: its bytes (a decoded one's by its stored size) and its place in held_
+  // and in kept_order_.
+  static std::size_t held_cost(const Held& held);
+  // After a change of `held`, met: counts what it holds now, and writes out the met sets once they
+  // pass the cap.
+  Result<void> count_change(kvs::Transaction& tx, Held& held);
   // Lets go of kept sets, the least lately met first, until they hold at most `keep_bytes`.
   void let_go(std::size_t keep_bytes);
-  std::map<TermId, Held> held_;
+  // By hash, not in order: a writer meeting a new word with each document keeps many sets (up to
+  // its cap, most of them never met again), and every document looks its terms up among them.
+  std::unordered_map<TermId, Held> held_;
   std::vector<TermId> met_;  // the sets met since the last write-out, each once
   std::deque<TermId> kept_order_;  // the sets a write-out kept, the earliest kept first
   std::size_t kept_bytes_ = 0;
+  std::size_t met_bytes_ = 0;
+  std::optional<std::size_t> cap_;
 };
 
 }  // namespace tolvane::idx

@@ -138,7 +138,7 @@ AccessPlan plan_choose(const CondNode& root, const std::optional<sql::With>& wit
   if (with && std::holds_alternative<sql::With::NoIndex>(*with)) return AccessPlan::TableScan{"WITH NOINDEX"};
   PlanChooserWalk walk(with_index_refs);
   if (auto reason = walk.collect(root)) return AccessPlan::TableScan{std::move(reason)};
-  if (walk.options.empty()) return AccessPlan::TableScan{"NO INDEX FOUND"};
+  if (walk.options.empty()) return AccessPlan::TableScan{std::string(kNoIndexFound)};
   if (walk.all_and) {
     for (IndexRange& r : walk.ranges) {
       if (!r.elements || !range_misses_arrays(r.range)) return AccessPlan::RangeAccess{r.index_ref, std::move(r.range)};

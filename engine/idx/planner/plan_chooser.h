@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -14,6 +15,9 @@
 #include "engine/idx/index_iterator.h"
 
 namespace tolvane::idx {
+
+// The reason EXPLAIN shows for a table scan where no comparison of the condition has an index.
+inline constexpr std::string_view kNoIndexFound = "NO INDEX FOUND";
 
 // The bounds of one index met under AND, each side the loosest bound seen (NONE: open).
 struct RangeCollector {

@@ -228,6 +228,11 @@ Result<QueryExecutor> QueryExecutor::create(const dbs::Frame& frame, std::string
   return out;
 }
 
+std::shared_ptr<QueryExecutor> QueryExecutor::shared_named_record(std::string table, sql::Thing named,
+                                                                  const sql::Value& cond) {
+  return std::make_shared<QueryExecutor>(NamedRecordTag{}, std::move(table), std::move(named), cond);
+}
+
 bool QueryExecutor::is_iterator_condition(std::uint16_t iterator_ref, const sql::Expression& exp) const {
   if (iterator_ref >= iterator_specs_.size()) return false;
   const auto* single = std::get_if<IteratorSpec::Single>(&iterator_specs_[iterator_ref]);

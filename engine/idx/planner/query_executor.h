@@ -3,10 +3,13 @@
 // Iterable::Index carries a position in that list) and what the MATCHES and KNN conditions need.
 // Built before the plan is chosen, then given its iterator specifications, then shared read-only
 // for the iteration. Plain and unique indexes open nothing here: their iterators read on demand.
+// The executor a WHERE of `id = X` alone gets over a table without indexes is made without its
+// condition tree (named_record_plan.h) and holds X as the plan computed it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <variant>
@@ -79,6 +82,16 @@ class QueryExecutor {
   // MATCHES conditions use are opened.
   static Result<QueryExecutor> create(const dbs::Frame& frame, std::string table, PlanIndexes indexes,
                                       ExpressionMap<NearestRequest> nearest_requests);
+  // What create makes from a tree that met no index and no nearest-neighbour condition, holding
+  // the record id `named` that the condition `cond` (borrowed from the statement) names; made
+  // where it is shared.
+  static std::shared_ptr<QueryExecutor> shared_named_record(std::string table, sql::Thing named, const sql::Value& cond);
+
+  // The record id the condition names where the executor was made by shared_named_record from this
+  // very condition (`cond` is the same object); null otherwise.
+  const sql::Thing* named_record(const sql::Value& cond) const {
+    return named_ && named_cond_ == &cond ? &*named_ : nullptr;
+  }
 
   // Appends a specification; its position is the iterator_ref of an Iterable::Index.
   Result<std::uint16_t> add_iterator(IteratorSpec spec);
@@ -111,6 +124,14 @@ class QueryExecutor {
   // null one stands for a condition no record need meet).
   bool knn_scans_within(const std::vector<ExpressionPtr>& read) const;
 
+  // Only shared_named_record names the tag.
+  class NamedRecordTag {
+    friend class QueryExecutor;
+    NamedRecordTag() = default;
+  };
+  QueryExecutor(NamedRecordTag, std::string table, sql::Thing named, const sql::Value& cond)
+      : table_(std::move(table)), named_(std::move(named)), named_cond_(&cond) {}
+
   const std::string& table() const { return table_; }
   const std::vector<IteratorSpec>& iterator_specs() const { return iterator_specs_; }
   const std::vector<sql::DefineIndexStatement>& definitions() const { return definitions_; }
@@ -133,6 +154,8 @@ class QueryExecutor {
   FullTextSearches text_search_;
   ExpressionMap<std::shared_ptr<const KnnEntry>> knn_entries_;
   ExpressionMap<KnnScanEntry> knn_scans_;
+  std::optional<sql::Thing> named_;
+  const sql::Value* named_cond_ = nullptr;
 };
 
 }  // namespace tolvane::idx

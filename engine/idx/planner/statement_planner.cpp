@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/dbs/iterator.h"
+#include "engine/idx/planner/named_record_plan.h"
 #include "engine/idx/planner/plan_chooser.h"
 
 namespace tolvane::idx {
@@ -33,6 +34,12 @@ Result<void> StatementPlanner::plan_table(const dbs::Frame& frame, dbs::Iterator
   bool uses_nearest = false;
   if (!cond_) {
     it.push(dbs::Iterable::Table{table});
+  } else if (std::optional<sql::Thing> named = record_named_without_index(frame, table, *cond_, with_)) {
+    // What the tree would plan (named_record_plan.h), in the order the road below leaves it.
+    auto executor = QueryExecutor::shared_named_record(table, std::move(*named), *cond_);
+    fallback_reasons_.emplace_back(kNoIndexFound);
+    add_executor(table, std::move(executor));
+    it.push(dbs::Iterable::Table{table});
   } else {
     CondTree tree = TRY(plan_tree_build(frame, table, *cond_, with_));
     auto executor = std::make_shared<QueryExecutor>(TRY(QueryExecutor::create(
@@ -41,7 +48,7 @@ Result<void> StatementPlanner::plan_table(const dbs::Frame& frame, dbs::Iterator
     AccessPlan plan = plan_choose(*tree.root, with_, tree.with_index_refs);
     // An index passed over says why, where no other served.
     if (auto* scan = std::get_if<AccessPlan::TableScan>(&plan);
-        scan != nullptr && scan->reason == "NO INDEX FOUND" && tree.passed_over) {
+        scan != nullptr && scan->reason == kNoIndexFound && tree.passed_over) {
       scan->reason = tree.passed_over;
     }
     // A compared nearest-neighbour condition ranks every record meeting the conditions beside it:

@@ -1,6 +1,8 @@
 // StatementPlanner: the index planner of one SELECT. For each table target it builds the condition
 // tree, the table's QueryExecutor (whatever the plan, so MATCHES and KNN can be answered during a
-// scan too), chooses the access plan and hands its iterables to the statement's Iterator. The
+// scan too), chooses the access plan and hands its iterables to the statement's Iterator; a WHERE
+// of `id = X` alone over a table without an index over `id` gets that plan without the tree
+// (named_record_plan.h), the same executor, reasons and iterables, X computed once. The
 // iteration then reads the executors, the distinct flag, the fallback reasons and the phases.
 // Lives on the SELECT's stack for the statement; after planning only the phase position moves.
 #pragma once

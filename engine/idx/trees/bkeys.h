@@ -46,6 +46,7 @@ concept BKeys = requires(K k, const K& c, KeySpan key, std::uint64_t payload, st
   { c.first_entry() } -> std::same_as<std::optional<KeyEntry>>;
   { c.last_entry() } -> std::same_as<std::optional<KeyEntry>>;
   { k.to_map() } -> std::same_as<Result<void>>;
+  { k.unpack() } -> std::same_as<void>;
   { K::decode_from(in) } -> std::same_as<Result<K>>;
   { c.encode_into(out) } -> std::same_as<Result<void>>;
   { c.to_string() } -> std::same_as<std::string>;

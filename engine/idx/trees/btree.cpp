@@ -112,6 +112,9 @@ Result<void> BTree<K>::insert_non_full(kvs::Transaction& tx, Store& store, NodeI
       const bool changed = keys.insert(key, payload) != payload;
       return store.set_node(std::move(node), changed);
     }
+    // The store holds the node from here on, changed or not, and this writer's next descents pass
+    // it again: unpacked once, each of them halves its keys instead of walking a compiled map.
+    keys.unpack();
     const std::size_t position = keys.child_position(key);
     const NodeId child_id = TRY(btree_child_at(*node.node.children(), position, "BTree::insert_non_full"));
     Stored child = TRY(store.get_node_mut(tx, child_id));
@@ -178,7 +181,8 @@ Result<std::optional<typename BTree<K>::LeafRun>> BTree<K>::take_leaf(kvs::Trans
     Stored node = TRY(store.get_node_mut(tx, current));
     const std::vector<NodeId>* children = node.node.children();
     if (!children) return LeafRun{std::move(node), std::move(upper), std::move(path)};
-    const K& keys = node.node.keys();
+    K& keys = node.node.keys();
+    keys.unpack();  // as in insert_non_full
     const std::size_t position = keys.child_position(key);
     std::optional<KeyBytes> separator = keys.key_at(position);
     const bool held_here = separator && btree_key_order(*separator, key) == 0;
@@ -474,6 +478,7 @@ Result<KeyEntry> BTree<K>::find_lowest(kvs::Transaction& tx, Store& store, Store
 template <class K>
 Result<typename BTree<K>::Descent> BTree<K>::delete_descend(kvs::Transaction& tx, Store& store,
                                                             typename Node::Internal& node, KeySpan key) {
+  node.keys.unpack();  // as in insert_non_full
   const std::size_t position = node.keys.child_position(key);
   const NodeId child_id = TRY(btree_child_at(node.children, position, "BTree::delete_descend"));
   Stored child = TRY(store.get_node_mut(tx, child_id));

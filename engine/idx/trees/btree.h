@@ -31,6 +31,11 @@
 //   shaped otherwise than one-by-one calls leave it; insert and delete_key alone move one key a
 //   borrow.
 //
+// A write's descent unpacks each inner node it passes (BKeys::unpack): the write store holds the
+// node from then on, and a writer kept open across many records (a statement's) passes the same
+// inner nodes again and again, each time finding its way in them by halving, not by walking the
+// compiled map of a terms node from its start.
+//
 // The tree holds only its BState; its owner saves it and guards tree and store with one lock.
 #pragma once
 

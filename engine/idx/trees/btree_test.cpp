@@ -280,6 +280,76 @@ TEST_F(BTreeTest, FullNodesOnTheWaySplitAndTheMedianKeepsOnePlace) {
   check(tree, {{"a", 1}, {"b", 5}, {"c", 1}, {"d", 7}, {"e", 1}});
 }
 
+// A writer's descent through a terms tree's inner node leaves the node in its store unpacked, so
+// that the next descents halve its keys instead of walking its map; unchanged, it is not written.
+TEST_F(BTreeTest, ADescentUnpacksTheInnerTermsNodesItPassesAndWritesNoneUnchanged) {
+  auto tree = fresh_tree<FSTKeys>(2);
+  for (const char* k : {"a", "c", "e", "g", "i"}) insert(tree, k, 1);
+  ASSERT_TRUE(tx_->commit().has_value());
+  tx_.emplace(kvs::Transaction::begin(db_, true).value());
+  const NodeId root = *tree.state().root;
+  ASSERT_NE(node<FSTKeys>(root).children(), nullptr);
+  const auto root_bytes = tx_->get(key::tree_node_key(tree_keys(key::TreeNodeKind::Terms), root).value()).value();
+  auto store = writer<FSTKeys>();
+  // Through the shared node only: nothing is held, so nothing is unpacked.
+  EXPECT_EQ(tree.search_mut(*tx_, store, kb("e")).value(), 1u);
+  EXPECT_EQ(store.held_nodes(), 0u);
+  ASSERT_TRUE(tree.insert(*tx_, store, kb("b"), 2).has_value());
+  EXPECT_EQ(store.updated_count(), 1u);
+  const auto held = store.view_node(*tx_, root).value();
+  EXPECT_FALSE(held->node.keys().is_compiled());
+  EXPECT_EQ(tree.search_mut(*tx_, store, kb("b")).value(), 2u);
+  EXPECT_EQ(tree.search_mut(*tx_, store, kb("g")).value(), 1u);
+  EXPECT_EQ(tree.search_mut(*tx_, store, kb("h")).value(), std::nullopt);
+  ASSERT_TRUE(store.finish(*tx_).value());
+  EXPECT_EQ(tx_->get(key::tree_node_key(tree_keys(key::TreeNodeKind::Terms), root).value()).value(), root_bytes);
+  check(tree, {{"a", 1}, {"b", 2}, {"c", 1}, {"e", 1}, {"g", 1}, {"i", 1}});
+}
+
+// One writer over a terms tree across many inserts, as a statement's records go: its store
+// written out every few keys (letting go of what it holds) and its inner nodes unpacked and held
+// from one descent to the next, at every count where the tree turns: empty, one key, a root leaf
+// one short of full, full, one past (the first inner node), several leaves, and five levels.
+// Each key is found through the writer as it goes, and every one, once it finishes, through a
+// read store, in a sound tree.
+TEST_F(BTreeTest, OneTermsWriterAcrossWriteOutsAgainstAnOrderedMap) {
+  constexpr std::uint32_t kDegree = 3;
+  constexpr std::size_t kPage = 2 * kDegree - 1;
+  struct Case {
+    std::size_t count;
+    std::uint32_t depth;
+  };
+  const Case cases[] = {{0, 0}, {1, 1}, {kPage - 1, 1}, {kPage, 1}, {kPage + 1, 2}, {3 * kPage, 2}, {40 * kPage, 5}};
+  for (const auto& [count, want_depth] : cases) {
+    for (const std::size_t every : {std::size_t{1}, std::size_t{7}, std::size_t{1000}}) {
+      SCOPED_TRACE(::testing::Message() << count << " keys, a write-out every " << every);
+      (void)tx_->cancel();
+      tx_.emplace(kvs::Transaction::begin(db_, true).value());
+      auto tree = fresh_tree<FSTKeys>(kDegree);
+      std::map<std::string, std::uint64_t> model;
+      auto store = writer<FSTKeys>();
+      for (std::size_t i = 0; i < count; ++i) {
+        // Numbers as text, in the order they come: each lands among the keys before it.
+        const std::string k = std::to_string(i);
+        ASSERT_EQ(tree.search_mut(*tx_, store, kb(k)).value(), std::nullopt);
+        ASSERT_TRUE(tree.insert(*tx_, store, kb(k), i + 1).has_value());
+        model[k] = i + 1;
+        ASSERT_EQ(tree.search_mut(*tx_, store, kb(k)).value(), i + 1);
+        const std::string earlier = std::to_string(i / 2);
+        ASSERT_EQ(tree.search_mut(*tx_, store, kb(earlier)).value(), model.at(earlier));
+        if ((i + 1) % every == 0) ASSERT_TRUE(store.write_out(*tx_, 1).has_value());
+      }
+      ASSERT_TRUE(store.finish(*tx_).has_value());
+      check(tree, model);
+      const std::uint32_t depth = tree.gather_statistics(*tx_, reader<FSTKeys>()).value().max_depth;
+      EXPECT_EQ(depth, want_depth);
+      for (const auto& [k, payload] : model) ASSERT_EQ(find(tree, k), payload) << k;
+      EXPECT_EQ(find(tree, "x"), std::nullopt);
+      if (HasFailure()) return;
+    }
+  }
+}
+
 TEST_F(BTreeTest, ReadStoreRefusesChangesAndWriteStoreRefusesReads) {
   auto tree = fresh_tree(2);
   auto read = reader<TrieKeys>();

@@ -139,6 +139,25 @@ std::vector<std::uint64_t> DocIdBitmap::ids() const {
   return out;
 }
 
+void DocIdBitmap::each_id(void (*call)(std::uint64_t, void*), void* at) const {
+  struct Each {
+    std::uint64_t high;
+    void (*call)(std::uint64_t, void*);
+    void* at;
+  };
+  for (const auto& [high, part] : parts_) {
+    Each each{std::uint64_t{high} << 32, call, at};
+    roaring_iterate(
+        part.get(),
+        [](std::uint32_t low, void* p) {
+          const auto* e = static_cast<const Each*>(p);
+          e->call(e->high | low, e->at);
+          return true;
+        },
+        &each);
+  }
+}
+
 void DocIdBitmap::encode_into(sql::stored::StoredBytes& out) const {
   sql::stored::StoredWriter w(out);
   w.le<std::uint64_t>(parts_.size());

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "engine/err/inner.h"
@@ -47,6 +48,11 @@ class DocIdBitmap {
   std::uint64_t len() const;
   bool is_empty() const { return parts_.empty(); }
   std::vector<std::uint64_t> ids() const;  // ascending
+  // Calls `f` with each id, ascending, without gathering them.
+  template <class F>
+  void for_each(F&& f) const {
+    each_id(+[](std::uint64_t id, void* at) { (*static_cast<std::remove_reference_t<F>*>(at))(id); }, &f);
+  }
   std::optional<std::uint64_t> min() const;
 
   void encode_into(sql::stored::StoredBytes& out) const;
@@ -61,6 +67,7 @@ class DocIdBitmap {
   friend bool operator==(const DocIdBitmap& a, const DocIdBitmap& b);
 
  private:
+  void each_id(void (*call)(std::uint64_t, void*), void* at) const;
   struct Free {
     void operator()(roaring_bitmap_s* bitmap) const;
   };

@@ -21,6 +21,7 @@ EngineError fst_refusal_error(FstMap::Refused refused) {
 
 TrieKeys& FSTKeys::editable() {
   if (const FstMap* m = map()) {
+    // Built whole before it takes the map's place, so a refused allocation leaves the map.
     TrieKeys keys;
     m->for_each([&](KeySpan key, std::uint64_t payload) {
       keys.insert(key, payload);

@@ -1,7 +1,7 @@
 // FSTKeys: the key set of the full-text terms tree (see engine/idx/trees/bkeys.h). At rest it is a
-// compiled FstMap, searched in place; the first change turns it into an editable TrieKeys, and
-// to_map compiles it back before its node is stored. Which state a set is in never changes an
-// answer.
+// compiled FstMap, searched in place; the first change (or unpack) turns it into an editable
+// TrieKeys, and to_map compiles it back before its node is stored. Which state a set is in never
+// changes an answer.
 //
 // Stored segment: the map's length as a u64 (little-endian), then the map bytes; only a compiled
 // set is written, and a decoded set is compiled. A plain value; thread-compatible.
@@ -42,6 +42,11 @@ class FSTKeys {
 
   // Compiles an editable set; a compiled one is left as it is.
   Result<void> to_map();
+  // Makes a compiled set editable, its answers the same: a compiled set finds a key's position
+  // only by walking its map from the start, an editable one by halving. For a writer that goes
+  // down through a node many times between two write-outs (an inner node of the terms tree),
+  // once. Nothing changes when the allocation is refused.
+  void unpack() { editable(); }
   static Result<FSTKeys> decode_from(sql::stored::StoredReader& in);
   // Fails (BinaryCodec) for a set not compiled since its last change.
   Result<void> encode_into(sql::stored::StoredBytes& out) const;

@@ -69,6 +69,34 @@ TEST(FSTKeys, ChangesSwitchToEditableAndStoreTheNewPayload) {
   EXPECT_FALSE(removed.is_compiled());
 }
 
+// An unpacked set answers every read as the compiled one did, at every position, and stores the
+// same map; an empty or editable set is left as it is.
+TEST(FSTKeys, UnpackChangesNoAnswer) {
+  for (const std::size_t count : {0u, 1u, 2u, 7u, 40u}) {
+    SCOPED_TRACE(count);
+    std::vector<std::pair<std::string, std::uint64_t>> entries;
+    for (std::size_t i = 0; i < count; ++i) entries.emplace_back(std::to_string(i * 7), i);
+    const FSTKeys before = compiled(entries);
+    FSTKeys keys = before;
+    keys.unpack();
+    EXPECT_FALSE(keys.is_compiled());
+    EXPECT_EQ(keys, before);
+    EXPECT_EQ(keys.to_string(), before.to_string());
+    EXPECT_EQ(keys.first_entry(), before.first_entry());
+    EXPECT_EQ(keys.last_entry(), before.last_entry());
+    for (std::size_t i = 0; i <= count; ++i) {
+      for (const std::string probe : {std::to_string(i * 7), std::to_string(i * 7) + "0", std::to_string(i * 7 + 1)}) {
+        EXPECT_EQ(keys.child_position(k(probe)), before.child_position(k(probe))) << probe;
+        EXPECT_EQ(keys.get(k(probe)), before.get(k(probe))) << probe;
+      }
+      EXPECT_EQ(keys.key_at(i), before.key_at(i));
+    }
+    EXPECT_EQ(stored(keys), stored(before));
+    keys.unpack();  // an editable set stays as it is
+    EXPECT_EQ(keys, before);
+  }
+}
+
 TEST(FSTKeys, AppendSwitchesOnlyForANonEmptySet) {
   FSTKeys keys = compiled({{"a", 1}});
   keys.append(FSTKeys());

@@ -99,6 +99,8 @@ Result<void> MTree::insert(kvs::Transaction& tx, MTreeStore& store, const Vector
   auto root = TRY(store.get_node_mut(tx, *state_.root));
   InsertOutcome out = TRY(insert_below(tx, store, std::move(root), nullptr, object, doc, 0));
   if (auto* split = std::get_if<Split>(&out)) {
+    hints_.saw_child(split->outcome.e1.node, state_.next_node_id);
+    hints_.saw_child(split->outcome.e2.node, state_.next_node_id);
     MTreeNode::Internal internal;
     internal.entries.emplace(std::move(split->outcome.o1), split->outcome.e1);
     internal.entries.emplace(std::move(split->outcome.o2), split->outcome.e2);
@@ -173,6 +175,7 @@ Result<MTree::InsertOutcome> MTree::insert_in_internal(kvs::Transaction& tx, MTr
   }
   SplitOutcome split = std::move(std::get<Split>(below).outcome);
   entries.erase(closest);
+  hints_.saw_child(split.e2.node, node.id);
   // Every routing entry is kept, equal routing objects too: each covers a subtree of its own.
   if (entries.size() + 2 > state_.capacity) {
     entries.emplace(std::move(split.o1), split.e1);
@@ -249,10 +252,13 @@ Result<SplitOutcome> MTree::split_full_node(MTreeStore& store, StoredNode<MTreeN
         const NodeId new_id = state_.next_node_id++;
         const NodeId own_id = node.id;
         shape.entries = std::move(map1);
+        hints_.saw_node(own_id, node.node);
         TRY(store.set_node(std::move(node), true));
         Shape other;
         other.entries = std::move(map2);
-        auto made = TRY(store.new_node(new_id, MTreeNode{std::move(other)}));
+        MTreeNode moved{std::move(other)};
+        hints_.saw_node(new_id, moved);
+        auto made = TRY(store.new_node(new_id, std::move(moved)));
         TRY(store.set_node(std::move(made), true));
         return SplitOutcome{std::move(o1), RoutingProperties{own_id, 0.0, r1}, std::move(o2),
                             RoutingProperties{new_id, 0.0, r2}};
@@ -267,12 +273,112 @@ Result<void> MTree::give_back(MTreeStore& store, StoredNode<MTreeNode> node, boo
   return store.give_back_unchanged(std::move(node));
 }
 
+Result<std::optional<std::vector<NodeId>>> MTree::hinted_path(kvs::Transaction& tx, const MTreeStore& store,
+                                                               const VectorHandle& object, std::uint64_t doc) const {
+  std::vector<NodeId> path;
+  std::optional<NodeId> at = hints_.leaf_of(doc);
+  while (at && path.size() <= kMTreeMaxDepth) {
+    path.push_back(*at);
+    if (*at == *state_.root) break;
+    at = hints_.parent_of(*at);
+  }
+  if (path.empty() || path.back() != *state_.root) return std::nullopt;
+  std::reverse(path.begin(), path.end());
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const SharedNode<MTreeNode> node = TRY(store.view_node(tx, path[i]));
+    if (const auto* leaf = std::get_if<MTreeNode::Leaf>(&node->node.shape)) {
+      const auto found = leaf->entries.find(object);
+      if (i + 1 != path.size() || found == leaf->entries.end() || !found->second.docs.contains(doc)) return std::nullopt;
+      return path;
+    }
+    if (i + 1 == path.size()) return std::nullopt;
+    const auto& entries = std::get<MTreeNode::Internal>(node->node.shape).entries;
+    if (std::none_of(entries.begin(), entries.end(), [&](const auto& e) { return e.second.node == path[i + 1]; }))
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+Result<void> MTree::note_every_node(kvs::Transaction& tx, const MTreeStore& store) {
+  hints_.set_walked();
+  std::vector<std::pair<NodeId, unsigned>> stack{{*state_.root, 0}};
+  while (!stack.empty()) {
+    const auto [id, depth] = stack.back();
+    stack.pop_back();
+    if (depth > kMTreeMaxDepth) return fail(err::CorruptedIndex{"MTree::delete"});
+    const SharedNode<MTreeNode> node = TRY(store.view_node(tx, id));
+    hints_.saw_node(id, node->node);
+    if (const auto* internal = std::get_if<MTreeNode::Internal>(&node->node.shape))
+      for (const auto& entry : internal->entries) stack.emplace_back(entry.second.node, depth + 1);
+  }
+  return {};
+}
+
+Result<std::vector<NodeId>> MTree::holder_path(kvs::Transaction& tx, const MTreeStore& store,
+                                               const VectorHandle& object, std::uint64_t doc) {
+  if (!state_.root) return std::vector<NodeId>{};
+  hints_.start();
+  if (hints_.active()) {
+    if (auto hinted = TRY(hinted_path(tx, store, object, doc))) return std::move(*hinted);
+    if (!hints_.walked() && hints_.searched() >= state_.next_node_id) {
+      TRY(note_every_node(tx, store));
+      if (auto hinted = TRY(hinted_path(tx, store, object, doc))) return std::move(*hinted);
+    }
+  }
+  // Depth first, the nearest ball first at each node: the order in which a removal taking the
+  // nodes for change would read them.
+  struct Reached {
+    NodeId id;
+    std::size_t parent;  // into `reached`; npos at the root
+    unsigned depth;
+  };
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::vector<Reached> reached{{*state_.root, kNone, 0}};
+  std::vector<std::size_t> stack{0};
+  std::vector<std::pair<double, NodeId>> candidates;
+  while (!stack.empty()) {
+    const std::size_t at = stack.back();
+    stack.pop_back();
+    const Reached here = reached[at];
+    if (here.depth > kMTreeMaxDepth) return fail(err::CorruptedIndex{"MTree::delete"});
+    const SharedNode<MTreeNode> node = TRY(store.view_node(tx, here.id));
+    hints_.add_searched(1);
+    if (here.parent != kNone) hints_.saw_child(here.id, reached[here.parent].id);
+    if (const auto* leaf = std::get_if<MTreeNode::Leaf>(&node->node.shape)) {
+      hints_.saw_leaf(here.id, *leaf);
+      const auto found = leaf->entries.find(object);
+      if (found == leaf->entries.end() || !found->second.docs.contains(doc)) continue;
+      std::vector<NodeId> path;
+      for (std::size_t i = at; i != kNone; i = reached[i].parent) path.push_back(reached[i].id);
+      std::reverse(path.begin(), path.end());
+      return path;
+    }
+    candidates.clear();
+    for (const auto& [routing, props] : std::get<MTreeNode::Internal>(node->node.shape).entries) {
+      const double d = TRY(distance_between(routing, object));
+      if (props.radius >= d) candidates.emplace_back(d, props.node);
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto c = candidates.rbegin(); c != candidates.rend(); ++c) {
+      reached.push_back({c->second, at, here.depth + 1});
+      stack.push_back(reached.size() - 1);
+    }
+  }
+  return std::vector<NodeId>{};
+}
+
 Result<bool> MTree::delete_object(kvs::Transaction& tx, MTreeStore& store, const VectorHandle& object,
                                   std::uint64_t doc, DeleteReach reach) {
   bool removed = false;
   if (!state_.root) return removed;
+  std::vector<NodeId> path;
+  if (reach == DeleteReach::FirstHolder) {
+    path = TRY(holder_path(tx, store, object, doc));
+    if (path.empty()) return removed;
+  }
   auto root = TRY(store.get_node_mut(tx, *state_.root));
-  const Deleting deleting{object, doc, reach};
+  const Deleting deleting{object, doc, reach, path.empty() ? nullptr : &path};
   DeleteOutcome out = TRY(delete_below(tx, store, std::move(root), nullptr, deleting, removed, 0));
   auto* under = std::get_if<Underfull>(&out);
   if (under == nullptr) return removed;
@@ -340,6 +446,13 @@ Result<MTree::DeleteOutcome> MTree::delete_in_internal(kvs::Transaction& tx, MTr
   };
   std::vector<Candidate> candidates;
   for (auto at = entries.begin(); at != entries.end(); ++at) {
+    if (deleting.path) {
+      if (depth + 1 < deleting.path->size() && at->second.node == (*deleting.path)[depth + 1]) {
+        candidates.push_back({0.0, at});
+        break;
+      }
+      continue;
+    }
     const double d = TRY(distance_between(at->first, deleting.object));
     if (at->second.radius >= d) candidates.push_back({d, at});
   }
@@ -362,7 +475,8 @@ Result<MTree::DeleteOutcome> MTree::delete_in_internal(kvs::Transaction& tx, MTr
         updated = true;
       }
     } else if (auto* under = std::get_if<Underfull>(&below)) {
-      if (TRY(repair_underfull_child(tx, store, entries, parent, std::move(under->node), under->updated, at))) {
+      if (TRY(repair_underfull_child(tx, store, node.id, entries, parent, std::move(under->node), under->updated,
+                                     at))) {
         updated = true;
         break;
       }
@@ -375,7 +489,8 @@ Result<MTree::DeleteOutcome> MTree::delete_in_internal(kvs::Transaction& tx, MTr
   return DeleteOutcome{RadiusChanged{r}};
 }
 
-Result<bool> MTree::repair_underfull_child(kvs::Transaction& tx, MTreeStore& store, MTreeNode::InternalMap& entries,
+Result<bool> MTree::repair_underfull_child(kvs::Transaction& tx, MTreeStore& store, NodeId holder,
+                                           MTreeNode::InternalMap& entries,
                                            const VectorHandle& parent, StoredNode<MTreeNode> child, bool child_updated,
                                            MTreeNode::InternalMap::iterator child_entry) {
   auto sibling = entries.end();
@@ -403,7 +518,7 @@ Result<bool> MTree::repair_underfull_child(kvs::Transaction& tx, MTreeStore& sto
   if (sibling_node.node.len() + child.node.len() <= state_.capacity) {
     TRY(merge_into_sibling(store, entries, child_entry, std::move(child), sibling, std::move(sibling_node)));
   } else {
-    TRY(redistribute_with_sibling(store, entries, parent, child_entry, std::move(child), sibling,
+    TRY(redistribute_with_sibling(store, holder, entries, parent, child_entry, std::move(child), sibling,
                                   std::move(sibling_node)));
   }
   return true;
@@ -435,12 +550,13 @@ Result<void> MTree::merge_into_sibling(MTreeStore& store, MTreeNode::InternalMap
     radius = internal_covering_radius(internal.entries);
   }
   sibling_entry->second.radius = radius;
+  hints_.saw_node(sibling.id, sibling.node);
   TRY(store.remove_node(child.id, std::move(child.key)));
   TRY(store.set_node(std::move(sibling), true));
   return {};
 }
 
-Result<void> MTree::redistribute_with_sibling(MTreeStore& store, MTreeNode::InternalMap& entries,
+Result<void> MTree::redistribute_with_sibling(MTreeStore& store, NodeId holder, MTreeNode::InternalMap& entries,
                                               const VectorHandle& parent, MTreeNode::InternalMap::iterator child_entry,
                                               StoredNode<MTreeNode> child,
                                               MTreeNode::InternalMap::iterator sibling_entry,
@@ -449,6 +565,7 @@ Result<void> MTree::redistribute_with_sibling(MTreeStore& store, MTreeNode::Inte
   entries.erase(sibling_entry);
   TRY(child.node.merge(std::move(sibling.node)));
   SplitOutcome split = TRY(split_full_node(store, std::move(child)));
+  hints_.saw_child(split.e2.node, holder);
   split.e1.parent_dist = parent ? TRY(distance_between(split.o1, parent)) : 0.0;
   split.e2.parent_dist = parent ? TRY(distance_between(split.o2, parent)) : 0.0;
   entries.emplace(std::move(split.o1), split.e1);

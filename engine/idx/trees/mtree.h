@@ -18,6 +18,10 @@
 //   rounded up) moves into its nearest sibling, or, when both would not fit in one node, the two
 //   are pooled and split again. An internal root left with one child gives way to it. The nodes
 //   it reads and leaves unchanged go back to the store unheld: a removal holds what it changes.
+//   A removal of one holder first finds the holder's path through read-only views (the path its
+//   hints give where it still holds, mtree_holder_hints.h, else the search above), then takes
+//   only that path's nodes for change: the balls of a large tree overlap, and a search that took
+//   every node it passed would copy them all.
 // - knn: best-first search from the root by lower bound, into KnnCandidates.
 //
 // Every radius and bound that reaches past one distance (a routing entry's radius over the
@@ -38,6 +42,7 @@
 #include "engine/err/result.h"
 #include "engine/idx/trees/ball_bounds.h"
 #include "engine/idx/trees/knn_candidates.h"
+#include "engine/idx/trees/mtree_holder_hints.h"
 #include "engine/idx/trees/mtree_node.h"
 #include "engine/idx/trees/mtree_state.h"
 #include "engine/idx/trees/tree_store.h"
@@ -87,6 +92,8 @@ class MTree {
   Result<SplitOutcome> split_full_node(MTreeStore& store, StoredNode<MTreeNode> node);
 
   Result<double> distance_between(const VectorHandle& a, const VectorHandle& b) const;
+  // Where removals look first for the leaf holding a document (mtree_holder_hints.h).
+  MTreeHolderHints& hints() { return hints_; }
 
  private:
   struct Joined {};
@@ -112,6 +119,8 @@ class MTree {
     const VectorHandle& object;
     std::uint64_t doc;
     DeleteReach reach;
+    // The holder's path from the root (FirstHolder): only its nodes are read for change.
+    const std::vector<NodeId>* path = nullptr;
   };
 
   Result<InsertOutcome> insert_below(kvs::Transaction& tx, MTreeStore& store, StoredNode<MTreeNode> node,
@@ -133,16 +142,26 @@ class MTree {
   // A node read for change goes back held when changed, else unheld (TreeStore::give_back_unchanged).
   static Result<void> give_back(MTreeStore& store, StoredNode<MTreeNode> node, bool updated);
   // True when it changed `entries` (the child was merged or redistributed).
-  Result<bool> repair_underfull_child(kvs::Transaction& tx, MTreeStore& store, MTreeNode::InternalMap& entries,
+  Result<bool> repair_underfull_child(kvs::Transaction& tx, MTreeStore& store, NodeId holder,
+                                      MTreeNode::InternalMap& entries,
                                       const VectorHandle& parent, StoredNode<MTreeNode> child, bool child_updated,
                                       MTreeNode::InternalMap::iterator child_entry);
   Result<void> merge_into_sibling(MTreeStore& store, MTreeNode::InternalMap& entries,
                                   MTreeNode::InternalMap::iterator child_entry, StoredNode<MTreeNode> child,
                                   MTreeNode::InternalMap::iterator sibling_entry, StoredNode<MTreeNode> sibling);
-  Result<void> redistribute_with_sibling(MTreeStore& store, MTreeNode::InternalMap& entries, const VectorHandle& parent,
+  Result<void> redistribute_with_sibling(MTreeStore& store, NodeId holder, MTreeNode::InternalMap& entries,
+                                         const VectorHandle& parent,
                                          MTreeNode::InternalMap::iterator child_entry, StoredNode<MTreeNode> child,
                                          MTreeNode::InternalMap::iterator sibling_entry,
                                          StoredNode<MTreeNode> sibling);
+  // The nodes from the root down to a leaf holding `doc` under `object` (none where no leaf holds
+  // it), read through views: the hinted path where it still holds, else the removal's search.
+  Result<std::vector<NodeId>> holder_path(kvs::Transaction& tx, const MTreeStore& store, const VectorHandle& object,
+                                          std::uint64_t doc);
+  // Notes every node of the tree in the hints (a walk through views).
+  Result<void> note_every_node(kvs::Transaction& tx, const MTreeStore& store);
+  Result<std::optional<std::vector<NodeId>>> hinted_path(kvs::Transaction& tx, const MTreeStore& store,
+                                                         const VectorHandle& object, std::uint64_t doc) const;
   Result<double> leaf_covering_radius(const MTreeNode::LeafMap& entries, const VectorHandle& parent) const;
   double internal_covering_radius(const MTreeNode::InternalMap& entries) const;
   Result<void> make_root(MTreeStore& store, MTreeNode node);
@@ -151,6 +170,7 @@ class MTree {
   Distance distance_;
   BallBounds bounds_;
   std::uint16_t minimum_;
+  MTreeHolderHints hints_;
 };
 
 }  // namespace tolvane::idx

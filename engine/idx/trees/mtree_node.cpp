@@ -88,6 +88,37 @@ std::size_t MTreeNode::len() const {
   return std::visit([](const auto& node) { return node.entries.size(); }, shape);
 }
 
+namespace {
+
+// A map node (three links and a colour beside its pair), with the allocator's header.
+constexpr std::size_t kMapNodeBytes = 48;
+// A shared vector's block: its count, the vector and the elements' allocation header.
+constexpr std::size_t kVectorBlockBytes = 64;
+// A document-id set of one part: its map node and the bitmap with one small container, whose ids
+// take two bytes each.
+constexpr std::size_t kIdSetPartBytes = 128;
+
+std::size_t vector_bytes(const VectorHandle& v) {
+  if (!v) return 0;
+  return kVectorBlockBytes + std::visit([](const auto& e) { return e.capacity() * sizeof(e[0]); }, v->elements);
+}
+
+}  // namespace
+
+std::size_t MTreeNode::memory_bytes() const {
+  std::size_t bytes = sizeof(MTreeNode);
+  if (const auto* leaf = std::get_if<Leaf>(&shape)) {
+    for (const auto& [object, props] : leaf->entries) {
+      bytes += kMapNodeBytes + sizeof(VectorHandle) + sizeof(ObjectProperties) + vector_bytes(object);
+      bytes += kIdSetPartBytes + 2 * static_cast<std::size_t>(props.docs.len());
+    }
+    return bytes;
+  }
+  for (const auto& [routing, props] : std::get<Internal>(shape).entries)
+    bytes += kMapNodeBytes + sizeof(VectorHandle) + sizeof(RoutingProperties) + vector_bytes(routing);
+  return bytes;
+}
+
 Result<MTreeNode::LeafMap> MTreeNode::leaf() && {
   auto* node = std::get_if<Leaf>(&shape);
   if (node == nullptr) return fail(err::Unreachable{"MTreeNode::lead"});

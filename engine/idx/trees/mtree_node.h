@@ -58,7 +58,11 @@ struct MTreeNode {
   std::variant<Internal, Leaf> shape;
 
   bool is_leaf() const { return std::holds_alternative<Leaf>(shape); }
+  bool is_internal() const { return !is_leaf(); }
   std::size_t len() const;
+  // What the node holds in memory, about: its map's nodes, each vector with its own allocation
+  // (shared ones counted in full) and each document-id set.
+  std::size_t memory_bytes() const;
 
   // The entries of the expected kind, taken out; the other kind is Unreachable "MTreeNode::lead"
   // (asked for a leaf) or "MTreeNode::internal".

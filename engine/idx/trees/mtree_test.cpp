@@ -265,6 +265,13 @@ class MTreeTest : public ::testing::Test {
     return got ? std::move(got->node) : MTreeNode{};
   }
   bool stored(NodeId id) { return tx_->get(key::tree_node_key(mtree_keys(), id).value()).value().has_value(); }
+  // Every node the tree stores, by id.
+  std::map<NodeId, MTreeNode> all_nodes(const MTree& tree) {
+    std::map<NodeId, MTreeNode> out;
+    for (NodeId id = 0; id < tree.state().next_node_id; ++id)
+      if (stored(id)) out.emplace(id, node(id));
+    return out;
+  }
 
   void insert(MTree& tree, const VectorHandle& v, std::uint64_t doc) {
     auto store = writer();
@@ -272,9 +279,12 @@ class MTreeTest : public ::testing::Test {
     ASSERT_TRUE(done.has_value()) << done.error().to_string();
     ASSERT_TRUE(store.finish(*tx_).has_value());
   }
-  bool remove(MTree& tree, const VectorHandle& v, std::uint64_t doc) {
+  // A removal as a record's first copy of a vector takes it (its one holder), or as later copies
+  // do (every ball that holds it).
+  bool remove(MTree& tree, const VectorHandle& v, std::uint64_t doc,
+              MTree::DeleteReach reach = MTree::DeleteReach::FirstHolder) {
     auto store = writer();
-    auto done = tree.delete_object(*tx_, store, v, doc);
+    auto done = tree.delete_object(*tx_, store, v, doc, reach);
     EXPECT_TRUE(done.has_value()) << done.error().to_string();
     EXPECT_TRUE(store.finish(*tx_).has_value());
     return done.value_or(false);
@@ -492,6 +502,10 @@ TEST_F(MTreeTest, ReadStoresRefuseWritesAndWriteStoresRefuseSearches) {
 // Random inserts and deletes at several capacities and under each distance an index computes
 // with, over small integer coordinates so that equal vectors, ties and deep repairs all happen.
 // The cosine distance breaks the triangle inequality, so radii and bounds must not rely on it.
+// The same random inserts and deletes, removing through every ball that holds the object, and
+// through the one holder with the removals' hints off, roomy and so tight that they are let go at
+// almost every leaf: each run matches brute force, and the hints change nothing the tree stores
+// (a removal takes the document's one holder, found either way).
 TEST_F(MTreeTest, RandomInsertsAndDeletesMatchBruteForce) {
   const struct {
     Distance distance;
@@ -500,58 +514,143 @@ TEST_F(MTreeTest, RandomInsertsAndDeletesMatchBruteForce) {
                {Distance{Distance::Kind::Cosine, 0}, 1}};
   for (const auto& kind : kinds) {
     for (const std::uint16_t capacity : {2, 3, 4, 7}) {
-      SCOPED_TRACE(kind.distance.to_string() + " capacity " + std::to_string(capacity));
-      ASSERT_TRUE(tx_->cancel().has_value());
-      tx_.emplace(kvs::Transaction::begin(db_, true).value());
-      MTree tree(MState::fresh(capacity).value(), kind.distance);
-      std::mt19937_64 rng(capacity * 7919U);
-      std::uniform_int_distribution<int> coord(kind.lowest, 9);
-      std::map<std::uint64_t, std::vector<double>> docs;
-      std::map<std::vector<double>, std::set<std::uint64_t>> want;
-      for (int step = 0; step < 500; ++step) {
-        const bool add = docs.empty() || rng() % 3 != 0;
-        if (add) {
-          const std::uint64_t doc = rng() % 400;
-          if (docs.contains(doc)) continue;
-          const std::vector<double> v{static_cast<double>(coord(rng)), static_cast<double>(coord(rng))};
-          insert(tree, f64(v), doc);
-          docs[doc] = v;
-          want[v].insert(doc);
-        } else {
-          auto at = docs.begin();
-          std::advance(at, static_cast<long>(rng() % docs.size()));
-          EXPECT_TRUE(remove(tree, f64(at->second), at->first));
-          want[at->second].erase(at->first);
-          if (want[at->second].empty()) want.erase(at->second);
-          docs.erase(at);
-        }
-        if (step % 25 == 0 || step > 480) {
-          check(tree, want);
-          if (HasFailure()) return;
-          // Nearest neighbours: every doc up to the k-th distance, by distance then doc id.
-          const VectorHandle q = f64({static_cast<double>(coord(rng)), static_cast<double>(coord(rng))});
-          const std::uint64_t k = rng() % 10;
-          std::vector<std::pair<double, std::uint64_t>> all;
-          for (const auto& [doc, v] : docs) all.emplace_back(distance_between(tree.distance(), f64(v), q).value(), doc);
-          std::sort(all.begin(), all.end());
-          std::vector<std::uint64_t> expected;
-          for (const auto& [d, doc] : all) {
-            if (k == 0 || (expected.size() >= k && d > all[k - 1].first)) break;
-            expected.push_back(doc);
+      std::vector<std::vector<std::map<NodeId, MTreeNode>>> runs;
+      const struct {
+        MTree::DeleteReach reach;
+        std::size_t hints_cap;
+      } roads[] = {{MTree::DeleteReach::EveryBall, 0},
+                   {MTree::DeleteReach::FirstHolder, 0},
+                   {MTree::DeleteReach::FirstHolder, std::size_t{1} << 20},
+                   {MTree::DeleteReach::FirstHolder, 300}};
+      for (const auto& [reach, hints_cap] : roads) {
+        SCOPED_TRACE(kind.distance.to_string() + " capacity " + std::to_string(capacity) + " every ball " +
+                     std::to_string(reach == MTree::DeleteReach::EveryBall) + " hints " + std::to_string(hints_cap));
+        ASSERT_TRUE(tx_->cancel().has_value());
+        tx_.emplace(kvs::Transaction::begin(db_, true).value());
+        MTree tree(MState::fresh(capacity).value(), kind.distance);
+        tree.hints().set_cap(hints_cap);
+        std::vector<std::map<NodeId, MTreeNode>>& snapshots = runs.emplace_back();
+        std::mt19937_64 rng(capacity * 7919U);
+        std::uniform_int_distribution<int> coord(kind.lowest, 9);
+        std::map<std::uint64_t, std::vector<double>> docs;
+        std::map<std::vector<double>, std::set<std::uint64_t>> want;
+        for (int step = 0; step < 500; ++step) {
+          const bool add = docs.empty() || rng() % 3 != 0;
+          if (add) {
+            const std::uint64_t doc = rng() % 400;
+            if (docs.contains(doc)) continue;
+            const std::vector<double> v{static_cast<double>(coord(rng)), static_cast<double>(coord(rng))};
+            insert(tree, f64(v), doc);
+            docs[doc] = v;
+            want[v].insert(doc);
+          } else {
+            auto at = docs.begin();
+            std::advance(at, static_cast<long>(rng() % docs.size()));
+            EXPECT_TRUE(remove(tree, f64(at->second), at->first, reach));
+            want[at->second].erase(at->first);
+            if (want[at->second].empty()) want.erase(at->second);
+            docs.erase(at);
           }
-          EXPECT_EQ(knn(tree, q, k), expected) << "step " << step << " k " << k;
+          if (step % 25 == 0 || step > 480) {
+            check(tree, want);
+            if (HasFailure()) return;
+            snapshots.push_back(all_nodes(tree));
+            // Nearest neighbours: every doc up to the k-th distance, by distance then doc id.
+            const VectorHandle q = f64({static_cast<double>(coord(rng)), static_cast<double>(coord(rng))});
+            const std::uint64_t k = rng() % 10;
+            std::vector<std::pair<double, std::uint64_t>> all;
+            for (const auto& [doc, v] : docs) all.emplace_back(distance_between(tree.distance(), f64(v), q).value(), doc);
+            std::sort(all.begin(), all.end());
+            std::vector<std::uint64_t> expected;
+            for (const auto& [d, doc] : all) {
+              if (k == 0 || (expected.size() >= k && d > all[k - 1].first)) break;
+              expected.push_back(doc);
+            }
+            EXPECT_EQ(knn(tree, q, k), expected) << "step " << step << " k " << k;
+          }
         }
+        // Everything out again: the tree empties.
+        while (!docs.empty()) {
+          auto at = docs.begin();
+          EXPECT_TRUE(remove(tree, f64(at->second), at->first, reach));
+          docs.erase(at);
+          if (docs.size() % 16 == 0) snapshots.push_back(all_nodes(tree));
+        }
+        EXPECT_EQ(tree.state().root, std::nullopt);
+        check(tree, {});
+        // A document removed again, or never held, is not found and changes nothing.
+        EXPECT_FALSE(remove(tree, f64({1.0, 1.0}), 7, reach));
       }
-      // Everything out again: the tree empties.
-      while (!docs.empty()) {
-        auto at = docs.begin();
-        EXPECT_TRUE(remove(tree, f64(at->second), at->first));
-        docs.erase(at);
-      }
-      EXPECT_EQ(tree.state().root, std::nullopt);
-      check(tree, {});
+      ASSERT_EQ(runs.size(), 4u);
+      EXPECT_TRUE(runs[1] == runs[2]) << kind.distance.to_string() << " capacity " << capacity;
+      EXPECT_TRUE(runs[1] == runs[3]) << kind.distance.to_string() << " capacity " << capacity;
     }
   }
+}
+
+// A stale hint (the document moved by a merge, or gone) is checked and passed over: removals
+// after many merges and redistributions still find every document, with the hints kept all along.
+TEST_F(MTreeTest, StaleHintsAreCheckedAndPassedOver) {
+  MTree tree(MState::fresh(3).value(), Distance{});
+  tree.hints().set_cap(std::size_t{1} << 20);
+  std::map<std::vector<double>, std::set<std::uint64_t>> want;
+  for (std::uint64_t doc = 0; doc < 60; ++doc) {
+    const std::vector<double> v{static_cast<double>(doc % 13), static_cast<double>(doc * 7 % 11)};
+    insert(tree, f64(v), doc);
+    want[v].insert(doc);
+  }
+  // Every document hinted by a search that reads the whole tree: one that no leaf holds.
+  EXPECT_FALSE(remove(tree, f64({100.0, 100.0}), 999));
+  for (std::uint64_t doc = 0; doc < 60; doc += 2) {
+    const std::vector<double> v{static_cast<double>(doc % 13), static_cast<double>(doc * 7 % 11)};
+    ASSERT_TRUE(remove(tree, f64(v), doc)) << doc;
+    want[v].erase(doc);
+    if (want[v].empty()) want.erase(v);
+    // Removed once, a document's hint names a leaf that no longer holds it.
+    EXPECT_FALSE(remove(tree, f64(v), doc)) << doc;
+  }
+  check(tree, want);
+  for (std::uint64_t doc = 1; doc < 60; doc += 2) {
+    const std::vector<double> v{static_cast<double>(doc % 13), static_cast<double>(doc * 7 % 11)};
+    ASSERT_TRUE(remove(tree, f64(v), doc)) << doc;
+  }
+  EXPECT_EQ(tree.state().root, std::nullopt);
+  check(tree, {});
+}
+
+// A hint that names a real leaf and path, but a leaf holding the document's object under other
+// documents only, is passed over: the removal still finds the document where it lies.
+TEST_F(MTreeTest, AHintToALeafOfTheSameObjectUnderOtherDocumentsIsPassedOver) {
+  MTree tree(MState::fresh(3).value(), Distance{});
+  tree.hints().set_cap(std::size_t{1} << 20);
+  // Twelve documents to each of five objects: equal objects lie in several leaves.
+  const auto vec = [](std::uint64_t doc) { return std::vector<double>{static_cast<double>(doc % 5), 0.0}; };
+  for (std::uint64_t doc = 0; doc < 60; ++doc) insert(tree, f64(vec(doc)), doc);
+  // The first search walks every node (its searches so far count as the whole tree), noting all.
+  tree.hints().add_searched(std::uint64_t{1} << 40);
+  EXPECT_FALSE(remove(tree, f64({100.0, 100.0}), 999));
+  ASSERT_TRUE(tree.hints().walked());
+  // Every document hinted to one leaf holding an object of each kind, or as many as it can.
+  std::optional<NodeId> target;
+  std::size_t best = 0;
+  for (const auto& [id, n] : all_nodes(tree))
+    if (const auto* leaf = std::get_if<MTreeNode::Leaf>(&n.shape); leaf && leaf->entries.size() > best) {
+      best = leaf->entries.size();
+      target = id;
+    }
+  ASSERT_TRUE(target.has_value());
+  MTreeNode::Leaf every;
+  for (std::uint64_t doc = 0; doc < 60; ++doc) every.entries[f64(vec(doc))].docs.insert(doc);
+  tree.hints().saw_leaf(*target, every);
+  std::map<std::vector<double>, std::set<std::uint64_t>> want;
+  for (std::uint64_t doc = 0; doc < 60; ++doc) want[vec(doc)].insert(doc);
+  for (std::uint64_t doc = 0; doc < 60; doc += 3) {
+    ASSERT_TRUE(remove(tree, f64(vec(doc)), doc)) << doc;
+    want[vec(doc)].erase(doc);
+    if (want[vec(doc)].empty()) want.erase(vec(doc));
+    tree.hints().saw_leaf(*target, every);
+  }
+  check(tree, want);
 }
 
 }  // namespace engine_idx_trees_mtree_test

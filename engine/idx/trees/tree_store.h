@@ -142,13 +142,24 @@ class TreeStore {
   }
 
   // Takes back a node its caller read for change and left as it was. One this store changed
-  // before stays held, changed; any other is let go, being the version its cache and transaction
-  // hold: a write that reads many nodes to change a few (a removal looking through every ball
-  // that may hold its object) then holds the few, not all it read.
+  // before stays held, changed; any other is the version its cache and transaction hold, kept
+  // among the nodes a walk read while the cap has room (a removal's path passes the same inner
+  // nodes again), else let go: a write that reads many nodes to change a few then holds the few.
   Result<void> give_back_unchanged(StoredNode<N> node) {
     if (mode_ != TreeStoreMode::Write) return fail(err::Unreachable{"TreeStore::set_node"});
     if (removed_.contains(node.id)) return fail(err::Unreachable{"TreeTransactionWrite::set_node(2)"});
-    if (!updated_.contains(node.id)) return {};
+    if (!updated_.contains(node.id)) {
+      if constexpr (kTellsSize) {
+        const std::size_t bytes = node_bytes(node);
+        if (keep_cap_ > 0 && kept_bytes_ + retained_bytes_ + bytes <= keep_cap_) {
+          const NodeId id = node.id;
+          kept_.insert_or_assign(id, std::move(node));
+          kept_bytes_ += bytes;
+          pinned_.insert(id);
+        }
+      }
+      return {};
+    }
     const NodeId id = node.id;
     nodes_.insert_or_assign(id, std::move(node));
     return {};

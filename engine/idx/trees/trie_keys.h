@@ -49,6 +49,7 @@ class TrieKeys {
   std::optional<KeyEntry> last_entry() const;
 
   Result<void> to_map() { return {}; }
+  void unpack() {}
   static Result<TrieKeys> decode_from(sql::stored::StoredReader& in);
   Result<void> encode_into(sql::stored::StoredBytes& out) const;
 

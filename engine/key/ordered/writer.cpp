@@ -1,12 +1,16 @@
 #include "engine/key/ordered/writer.h"
 
+#include <cstring>
+
 namespace tolvane::key::ordered {
 
 EncodeResult<void> write_text(KeyBytes& out, std::string_view text) {
   if (!text.empty() && std::memchr(text.data(), kTextEnd, text.size()) != nullptr) return encode_failure(nul_text_error());
-  out.reserve(out.size() + text.size() + 1);
-  out.insert(out.end(), text.begin(), text.end());
-  out.push_back(kTextEnd);
+  // One resize and one copy: an insert from a text's characters copies them one by one.
+  const std::size_t at = out.size();
+  out.resize(at + text.size() + 1);
+  if (!text.empty()) std::memcpy(out.data() + at, text.data(), text.size());
+  out[at + text.size()] = kTextEnd;
   return {};
 }
 

@@ -285,6 +285,15 @@ using value_ops::PO;
 
 bool value_eq(const Value& a, const Value& b) {
   if (a.index() != b.index()) return false;
+  // Record ids of number or text ids, the ones a WHERE compares most: their table names' bytes and
+  // ids of one kind, as the structural walk compares them, without the walk.
+  if (const auto* x = std::get_if<Thing>(&a.variant())) {
+    const auto& y = std::get<Thing>(b.variant());
+    const auto plain = [](const Id& id) {
+      return std::holds_alternative<std::int64_t>(id) || std::holds_alternative<std::string>(id);
+    };
+    if (plain(x->id) && plain(y.id)) return x->tb == y.tb && x->id == y.id;
+  }
   if (value_ops::is_leaf_variant(a.index())) {
     value_ops::Walker<value_ops::Mode::kEq> w;
     return w.compare_flat(a, b) == 0;

@@ -264,6 +264,11 @@ std::vector<Row> table() {
   add("number ids exact", thing("t", Id(std::int64_t{1})), thing("t", Id(std::int64_t{1})), true,
       kEq);
   add("generated ids", thing("t", Id(Gen::Rand)), thing("t", Id(Gen::Uuid)), false, kLt);
+  add("text ids exact", thing("t", Id(std::string("é1"))), thing("t", Id(std::string("é1"))), true, kEq);
+  add("one id, two tables", thing("a", Id(std::int64_t{1})), thing("b", Id(std::int64_t{1})), false, kLt);
+  add("one text id, two tables", thing("ab", Id(std::string("x"))), thing("a", Id(std::string("x"))), false,
+      kGt);
+  add("array ids [1] vs [1.0]", thing("t", Id(Array{{I(1)}})), thing("t", Id(Array{{F(1.0)}})), true, kEq);
 
   // Ranges.
   add("both ends unbounded", range(unb(), unb()), range(unb(), unb()), true, kEq);
