@@ -188,9 +188,16 @@ HeldRows::Row HeldRows::row_of(sql::Value& value) {
   if (!sql::stored::value_revisioned_write(value, scratch_)) return as_it_came();  // held as it is
   // A row is kept stored only when its bytes and the parts its sort compares take less than its
   // value: a row that is mostly one long text, sorted by it, is held as it came. Each part's own
-  // place is not counted: the row keeps a place per ORDER BY item either way.
+  // place is not counted: the row keeps a place per ORDER BY item either way. A part the value
+  // holds as it is (a path of fields reaching it through objects) is weighed where it lies and
+  // copied only for a row that is kept stored.
   const std::uint64_t stored = scratch_.size();
+  const std::uint64_t weighed_to = 2 * stored + sizeof(sql::Value);
   std::uint64_t keys_held = 0;
+  const auto weigh = [&](const sql::Value& part) {
+    const std::uint64_t size = sql::held_size_up_to(part, weighed_to);
+    keys_held += size > sizeof(sql::Value) ? size - sizeof(sql::Value) : 0;
+  };
   if (orders_ != nullptr) {
     row.keys.reserve(orders_->orders.size() - draws_per_row_);
     for (std::size_t i = 0; i < orders_->orders.size(); ++i) {
@@ -201,17 +208,23 @@ HeldRows::Row HeldRows::row_of(sql::Value& value) {
       if (reached != nullptr || missing) {
         row.bare |= std::uint32_t{1} << i;
         if (missing) row.absent |= std::uint32_t{1} << i;
-        row.keys.push_back(reached != nullptr ? *reached : sql::Value{});
+        if (reached != nullptr) weigh(*reached);
+        row.keys.emplace_back();  // filled below, if the row is kept stored
       } else {
         row.keys.push_back(sql::value_compare_key_at_path(value, o.order.parts));
+        weigh(row.keys.back());
       }
-      const std::uint64_t part = sql::held_size_up_to(row.keys.back(), 2 * stored + sizeof(sql::Value));
-      keys_held += part > sizeof(sql::Value) ? part - sizeof(sql::Value) : 0;
     }
   }
   if (!sql::held_size_exceeds(value, stored + keys_held)) {
     row = Row{};
     return as_it_came();
+  }
+  const std::uint32_t reached = row.bare & ~row.absent;
+  for (std::size_t i = 0; i < 32 && reached >> i != 0; ++i) {
+    if ((reached >> i & 1) == 0) continue;
+    bool missing = false;
+    row.keys[slot_[i]] = *reach(value, orders_->orders[i].order.parts, missing);
   }
   // One block of the row's own size: the scratch buffer grows once and serves every row.
   row.bytes.assign(scratch_.begin(), scratch_.end());

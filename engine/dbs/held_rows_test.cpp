@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/dbs/held_rows.h"
+#include "engine/rt/memory_account.h"
 #include "engine/sql/ast/idiom.h"
 #include "engine/sql/ast/order.h"
 #include "engine/sql/text/display.h"
@@ -234,6 +235,42 @@ TEST(HeldRowsProperty, KeyedSortsAnswerAsTheRowsComparedAlongTheirPaths) {
       }
     }
   }
+}
+
+// Rows that are mostly one long text, sorted by it, are held as they came, with nothing of them
+// copied to weigh them: beside the rows, a hold takes about one row's stored form (where it writes
+// each row to weigh it); one cut to its top row, as a LIMIT 1 keeps, lets go of each row it drops.
+TEST(HeldRows, RowsOfOneLongTextSortedByItHoldLittleBesideThem) {
+  constexpr std::int64_t kText = 100000;
+  const sql::Orders orders = orders_of({&kItems[0]});  // v
+  const auto row = [&](int i) {
+    sql::Object o;
+    o.entries.insert_or_assign("id", Value(sql::Number(std::int64_t{i})));
+    o.entries.insert_or_assign("v", Value(sql::Strand{std::string(kText, static_cast<char>('a' + i * 3 % 8))}));
+    return Value(std::move(o));
+  };
+  std::vector<Value> got;
+  {
+    rt::MemoryAccount account(std::uint64_t{1} << 40);
+    ASSERT_TRUE(account.owns());
+    const ScopedHeldRowsStoredFrom turned(0);
+    HeldRows held(&orders);
+    for (int i = 0; i < 8; ++i) {
+      held.add(row(i));
+      if (held.size() >= 2) {
+        held.sort();
+        held.keep_first(1);
+      }
+    }
+    // Two rows held at most, and one stored form.
+    EXPECT_LT(account.peak(), 4 * kText);
+    // One row and one stored form.
+    EXPECT_LT(account.held(), 5 * kText / 2);
+    held.sort();
+    ASSERT_TRUE(held.hand_on(got, 0, 1).has_value());
+  }
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(sql::display(std::get<sql::Object>(got[0].variant()).entries.at("id")), "0");
 }
 
 }  // namespace engine_dbs_held_rows_test
