@@ -1,6 +1,7 @@
 #include "engine/dbs/held_rows.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <compare>
 #include <memory>
@@ -198,6 +199,7 @@ HeldRows::Row HeldRows::row_of(sql::Value& value) {
     const std::uint64_t size = sql::held_size_up_to(part, weighed_to);
     keys_held += size > sizeof(sql::Value) ? size - sizeof(sql::Value) : 0;
   };
+  std::array<const sql::Value*, 32> reached_at{};  // the bare parts reached, by item
   if (orders_ != nullptr) {
     row.keys.reserve(orders_->orders.size() - draws_per_row_);
     for (std::size_t i = 0; i < orders_->orders.size(); ++i) {
@@ -209,6 +211,7 @@ HeldRows::Row HeldRows::row_of(sql::Value& value) {
         row.bare |= std::uint32_t{1} << i;
         if (missing) row.absent |= std::uint32_t{1} << i;
         if (reached != nullptr) weigh(*reached);
+        reached_at[i] = reached;
         row.keys.emplace_back();  // filled below, if the row is kept stored
       } else {
         row.keys.push_back(sql::value_compare_key_at_path(value, o.order.parts));
@@ -220,11 +223,8 @@ HeldRows::Row HeldRows::row_of(sql::Value& value) {
     row = Row{};
     return as_it_came();
   }
-  const std::uint32_t reached = row.bare & ~row.absent;
-  for (std::size_t i = 0; i < 32 && reached >> i != 0; ++i) {
-    if ((reached >> i & 1) == 0) continue;
-    bool missing = false;
-    row.keys[slot_[i]] = *reach(value, orders_->orders[i].order.parts, missing);
+  for (std::size_t i = 0; i < reached_at.size(); ++i) {
+    if (reached_at[i] != nullptr) row.keys[slot_[i]] = *reached_at[i];
   }
   // One block of the row's own size: the scratch buffer grows once and serves every row.
   row.bytes.assign(scratch_.begin(), scratch_.end());
