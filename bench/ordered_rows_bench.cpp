@@ -11,14 +11,16 @@
 // and the sorts beside SQLite's over the same rows in a table of seven columns in memory (each
 // row's every column read, the tags a JSON text):
 //
-//   Sort_Sqlite / Sort_Ours          `SELECT * FROM t ORDER BY v`
-//   SortPage_Sqlite / SortPage_Ours  `... ORDER BY v LIMIT 10 OFFSET N/2`
+//   SelectAll_Sqlite / SelectAll_Ours  `SELECT * FROM t`: the read a sort cannot go under
+//   Sort_Sqlite / Sort_Ours            `SELECT * FROM t ORDER BY v`
+//   SortPage_Sqlite / SortPage_Ours    `... ORDER BY v LIMIT 10 OFFSET N/2`
 //
 // and a split cut by its LIMIT over N records of ten tags (Split_TenTagsLimit, `SELECT name, tags
 // FROM u SPLIT tags LIMIT 3`), which answers at the default budget.
 //
 // The table is filled once per row, untimed; each iteration runs its statement once. It ends with
-// each row against the floor at the same N, and ours against SQLite's.
+// each row against the floor at the same N, ours against SQLite's, and each sort of ours against
+// the read of its rows.
 //
 //   taskset -c 2,3 ./build/bench/ordered_rows_bench --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
@@ -64,12 +66,17 @@ bool fill(bench::BenchQueryStore& store, std::int64_t count, benchmark::State& s
   return true;
 }
 
+// The statement a row times, alone (callgrind's --toggle-collect='*timed_statement*').
+[[gnu::noinline]] Result<sql::Value> timed_statement(bench::BenchQueryStore& store, const char* statement) {
+  return store.run(statement);
+}
+
 void rows(benchmark::State& state, const char* statement) {
   const std::int64_t count = state.range(0);
   auto store = std::make_unique<bench::BenchQueryStore>();
   if (!fill(*store, count, state)) return;
   for (auto _ : state) {
-    auto out = store->run(statement);
+    auto out = timed_statement(*store, statement);
     if (!answered(out, state, statement)) return;
     state.PauseTiming();
     out = sql::Value();
@@ -124,6 +131,8 @@ void Rows_OrderByTwo(benchmark::State& state) { rows(state, "SELECT * FROM t ORD
 void Rows_Split(benchmark::State& state) { rows(state, "SELECT * FROM t SPLIT tags"); }
 void Rows_SplitOrderBy(benchmark::State& state) { rows(state, "SELECT * FROM t SPLIT tags ORDER BY tags, v"); }
 
+void SelectAll_Ours(benchmark::State& state) { rows(state, "SELECT * FROM t"); }
+void SelectAll_Sqlite(benchmark::State& state) { lite_sort(state, "SELECT * FROM t"); }
 void Sort_Ours(benchmark::State& state) { rows(state, "SELECT * FROM t ORDER BY v"); }
 void Sort_Sqlite(benchmark::State& state) { lite_sort(state, "SELECT * FROM t ORDER BY v"); }
 void SortPage_Ours(benchmark::State& state) {
@@ -156,6 +165,8 @@ BENCHMARK(Rows_OrderBy)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Rows_OrderByTwo)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Rows_Split)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Rows_SplitOrderBy)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SelectAll_Sqlite)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SelectAll_Ours)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Sort_Sqlite)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Sort_Ours)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortPage_Sqlite)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
@@ -177,7 +188,7 @@ class FloorReporter : public benchmark::ConsoleReporter {
       const auto slash = name.find('/');
       const std::string floor = "Rows_SelectAll" + (slash == std::string::npos ? "" : name.substr(slash));
       const auto other = times_.find(floor);
-      if (name.starts_with("Sort") || name.starts_with("Split_")) continue;
+      if (name.starts_with("Sort") || name.starts_with("Select") || name.starts_with("Split_")) continue;
       if (other == times_.end() || other->first == name) continue;
       const double theirs = RatioReporter::median(other->second);
       if (theirs > 0) std::printf("  %-28s %8.2fx\n", name.c_str(), RatioReporter::median(runs) / theirs);
@@ -187,6 +198,15 @@ class FloorReporter : public benchmark::ConsoleReporter {
       const auto cut = name.find("_Ours");
       if (cut == std::string::npos) continue;
       const auto other = times_.find(name.substr(0, cut) + "_Sqlite" + name.substr(cut + 5));
+      if (other == times_.end()) continue;
+      const double theirs = RatioReporter::median(other->second);
+      if (theirs > 0) std::printf("  %-28s %8.2fx\n", name.c_str(), RatioReporter::median(runs) / theirs);
+    }
+    std::printf("\nOur sorts / our SELECT * of their rows (the same):\n");
+    for (const auto& [name, runs] : times_) {
+      if (!name.starts_with("Sort") || name.find("_Ours") == std::string::npos) continue;
+      const auto slash = name.find('/');
+      const auto other = times_.find("SelectAll_Ours" + (slash == std::string::npos ? "" : name.substr(slash)));
       if (other == times_.end()) continue;
       const double theirs = RatioReporter::median(other->second);
       if (theirs > 0) std::printf("  %-28s %8.2fx\n", name.c_str(), RatioReporter::median(runs) / theirs);

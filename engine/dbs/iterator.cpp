@@ -126,13 +126,15 @@ Result<sql::Value> Iterator::output(const Frame& caller, const IterationStatemen
   std::optional<GroupFold> fold;
   if (select != nullptr && select->group && !select->split) fold.emplace(*select);
   // A sort or a split holds its answers in their stored form; a split's rows take the sort's keys
-  // only as it hands them on.
+  // only as it hands them on. A sort whose every row is the answer's (no LIMIT or START cuts
+  // them) holds them as they came.
   const bool held = select != nullptr && (select->split || (select->order && !select->group));
+  const bool whole = !limit && (!start || *start == 0);
   struct Release {
     std::optional<HeldRows>& rows;
     ~Release() { rows.reset(); }
   } release{held_};
-  if (held) held_.emplace(select->split ? nullptr : &*select->order);
+  if (held) held_.emplace(select->split ? nullptr : &*select->order, !select->split && whole);
   {
     struct Unhook {
       Iterator& it;
@@ -163,7 +165,7 @@ Result<sql::Value> Iterator::output(const Frame& caller, const IterationStatemen
   if (fold && select->order) {
     // A sorted group's answers go into the sort's hold as each group is finished: with a LIMIT it
     // keeps the top rows, not every group's.
-    held_.emplace(&*select->order);
+    held_.emplace(&*select->order, whole);
     const std::optional<std::uint64_t> keep = top_of(*select->order);
     TRY(fold->finish_each(frame, [&](sql::Value v) { hold(std::move(v), keep); }));
   } else if (fold) {

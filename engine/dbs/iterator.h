@@ -93,8 +93,9 @@ class Iterator {
   // keeps its top limit plus start values, sorting whenever twice as many are held. While output
   // runs a SELECT that sorts or splits its answers (and does not group them unsplit), they are
   // held in their stored form instead (HeldRows), with the keys of the sort, and decoded as the
-  // stages hand them on. A grouped SELECT that sorts hands each group's answer to such a hold as
-  // the group is finished, cut to its top limit plus start rows the same way.
+  // stages hand them on; a sort that no LIMIT or START cuts holds them as they came. A grouped
+  // SELECT that sorts hands each group's answer to such a hold as the group is finished, cut to
+  // its top limit plus start rows the same way.
   void collect_result(Result<sql::Value> answer, const IterationStatement& stm);
 
   // Whether each record goes to the engine's own document pipeline (not a test's stand-in): a
