@@ -94,6 +94,7 @@ class MTree {
   Result<double> distance_between(const VectorHandle& a, const VectorHandle& b) const;
   // Where removals look first for the leaf holding a document (mtree_holder_hints.h).
   MTreeHolderHints& hints() { return hints_; }
+  const MTreeHolderHints& hints() const { return hints_; }
 
  private:
   struct Joined {};
