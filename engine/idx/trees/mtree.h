@@ -163,7 +163,6 @@ class MTree {
   Result<void> note_every_node(kvs::Transaction& tx, const MTreeStore& store);
   Result<std::optional<std::vector<NodeId>>> hinted_path(kvs::Transaction& tx, const MTreeStore& store,
                                                          const VectorHandle& object, std::uint64_t doc) const;
-  Result<double> leaf_covering_radius(const MTreeNode::LeafMap& entries, const VectorHandle& parent) const;
   double internal_covering_radius(const MTreeNode::InternalMap& entries) const;
   Result<void> make_root(MTreeStore& store, MTreeNode node);
 
