@@ -119,8 +119,8 @@ FullTextIndex& RebuildWriters::keep(const kvs::SharedTransaction& txn, std::stri
 MTreeHandle& RebuildWriters::keep(const kvs::SharedTransaction& txn, std::string index, MTreeHandle writer) {
   if (kept_.empty()) start_measure();
   // A statement's removals find their documents through hints, and read the nodes they pass
-  // decoded once: up to half the share between write-outs (counted with the rest, they bring the
-  // next write-out nearer), half the keep share across one.
+  // decoded once: up to three quarters of the share between write-outs (counted with the rest,
+  // they bring the next write-out nearer), half the keep share across one.
   if (test_records.load() > 0) {
     writer.set_hints_cap(test_keep_bytes.load());
     writer.set_keep_cap(test_keep_bytes.load());
@@ -128,7 +128,7 @@ MTreeHandle& RebuildWriters::keep(const kvs::SharedTransaction& txn, std::string
   } else if (const rt::MemoryAccount* account = rt::MemoryAccount::current()) {
     writer.set_hints_cap(static_cast<std::size_t>(keep_share_of(account->limit())));
     writer.set_keep_cap(static_cast<std::size_t>(keep_share_of(account->limit()) / 2));
-    writer.set_read_cap(static_cast<std::size_t>(share_of(account->limit()) / 2));
+    writer.set_read_cap(static_cast<std::size_t>(share_of(account->limit()) / 4 * 3));
   }
   Kept& k = kept_.emplace_back(Kept{std::move(index), std::nullopt, std::move(writer)});
   txn_ = &txn;
@@ -230,7 +230,7 @@ Result<void> RebuildWriters::write_out_near_budget(kvs::SharedTransaction& txn, 
     if (k.mtree) {
       const bool testing = test_records.load() > 0;
       k.mtree->set_keep_cap(static_cast<std::size_t>(testing ? share : share / 8));
-      k.mtree->set_read_cap(static_cast<std::size_t>(testing ? share : share / 2));
+      k.mtree->set_read_cap(static_cast<std::size_t>(testing ? share : share / 4 * 3));
       k.mtree->set_hints_cap(static_cast<std::size_t>(testing ? share : share / 4));
       if (auto done = k.mtree->write_out(*g); !done) {
         kept_.clear();
