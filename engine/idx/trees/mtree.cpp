@@ -540,17 +540,20 @@ Result<void> MTree::merge_into_sibling(MTreeStore& store, MTreeNode::InternalMap
       }
     }
     for (const auto& [object, props] : leaf->entries) radius = mtree_max(radius, props.parent_dist);
+    // Only the child's documents moved: noting the sibling's own again would touch a hint of
+    // each of them, anywhere in hints as large as the tree, for nothing.
+    hints_.saw_leaf(sibling.id, MTreeNode::Leaf{std::move(moved)});
   } else {
     auto& internal = std::get<MTreeNode::Internal>(sibling.node.shape);
     MTreeNode::InternalMap moved = TRY(std::move(child.node).internal());
     for (auto& [object, props] : moved) {
       props.parent_dist = TRY(distance_between(object, routing));
       internal.entries.emplace(object, props);
+      hints_.saw_child(props.node, sibling.id);
     }
     radius = internal_covering_radius(internal.entries);
   }
   sibling_entry->second.radius = radius;
-  hints_.saw_node(sibling.id, sibling.node);
   TRY(store.remove_node(child.id, std::move(child.key)));
   TRY(store.set_node(std::move(sibling), true));
   return {};
