@@ -98,6 +98,16 @@ Result<void> MTreeHandle::finish(kvs::Transaction& tx) {
   return {};
 }
 
+Result<void> MTreeHandle::write_out(kvs::Transaction& tx) {
+  TRY(doc_ids_->write_out(tx));
+  const std::uint64_t raised = mtree_.state().generation + 1;
+  if (!TRY(store_.write_out(tx, raised))) return {};
+  mtree_.state().generation = raised;
+  const kvs::Val state = TRY(mtree_.state().try_to_val());
+  TRY(tx.set(state_key_, state));
+  return {};
+}
+
 Result<VectorHandle> MTreeHandle::query_vector(sql::Array literal) const {
   VectorHandle query = TRY(Vector::from_query_array(vector_type_, dimension_, std::move(literal)));
   TRY(mtree_vector_measurable(query));

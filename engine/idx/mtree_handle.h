@@ -51,10 +51,19 @@ class MTreeHandle {
   // vector holding a NaN or an infinity is refused, as one of the wrong dimension is.
   Result<void> add_record(kvs::Transaction& tx, const sql::Thing& rid, const std::vector<sql::Value>& values);
   Result<void> finish(kvs::Transaction& tx);
+  // finish in the middle of a write, going on: the doc ids and the changed nodes the store lets
+  // go are written, and, when a node was, the state with its generation raised by one; the store
+  // goes on over a private cache at that generation, keeping what fits its cap, and the hints stay
+  // (node ids are never reused, and every hint is checked before it is trusted).
+  Result<void> write_out(kvs::Transaction& tx);
   // The most bytes the hints of where removals find their documents may hold, and the nodes
   // the writer keeps decoded after reading them (0, the default for both: none kept).
   void set_hints_cap(std::size_t bytes) { mtree_.hints().set_cap(bytes); }
   void set_keep_cap(std::size_t bytes) { store_.set_keep_cap(bytes); }
+  // The most bytes of nodes the writer keeps decoded between write-outs (TreeStore::set_read_cap).
+  void set_read_cap(std::size_t bytes) { store_.set_read_cap(bytes); }
+  // What the writer carries across a write-out: the nodes its store kept and its hints.
+  std::size_t carried_bytes() const { return store_.kept_bytes() + mtree_.hints().bytes(); }
 
   // The query vector of a search: the array's length must be the dimension, every element a
   // number, none NaN or infinite.

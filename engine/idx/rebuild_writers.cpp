@@ -119,13 +119,16 @@ FullTextIndex& RebuildWriters::keep(const kvs::SharedTransaction& txn, std::stri
 MTreeHandle& RebuildWriters::keep(const kvs::SharedTransaction& txn, std::string index, MTreeHandle writer) {
   if (kept_.empty()) start_measure();
   // A statement's removals find their documents through hints, and read the nodes they pass
-  // decoded once, within the keep share.
+  // decoded once: up to three quarters of the share between write-outs (counted with the rest,
+  // they bring the next write-out nearer), half the keep share across one.
   if (test_records.load() > 0) {
     writer.set_hints_cap(test_keep_bytes.load());
     writer.set_keep_cap(test_keep_bytes.load());
+    writer.set_read_cap(test_keep_bytes.load());
   } else if (const rt::MemoryAccount* account = rt::MemoryAccount::current()) {
     writer.set_hints_cap(static_cast<std::size_t>(keep_share_of(account->limit())));
     writer.set_keep_cap(static_cast<std::size_t>(keep_share_of(account->limit()) / 2));
+    writer.set_read_cap(static_cast<std::size_t>(share_of(account->limit()) / 4 * 3));
   }
   Kept& k = kept_.emplace_back(Kept{std::move(index), std::nullopt, std::move(writer)});
   txn_ = &txn;
@@ -217,17 +220,24 @@ Result<void> RebuildWriters::write_out_near_budget(kvs::SharedTransaction& txn, 
   take_back(*g);
   if (spoiled_) return finish_in(*g);
   // A full-text writer writes out and goes on with what its trees keep, a quarter of the share at
-  // most, the term sets it keeps and its postings' waiting list; an MTREE writer is finished and
-  // let go, the next record opening it anew.
+  // most, the term sets it keeps and its postings' waiting list; an MTREE writer goes on with the
+  // nodes it keeps, an eighth of the share, and its hints, a quarter: let go, the next removals
+  // would search the tree for their holders again, and decode every node they pass once more.
   std::vector<Kept> kept = std::move(kept_);
   kept_.clear();
   std::int64_t keeps = 0;
   for (Kept& k : kept) {
     if (k.mtree) {
-      if (auto done = k.mtree->finish(*g); !done) {
+      const bool testing = test_records.load() > 0;
+      k.mtree->set_keep_cap(static_cast<std::size_t>(testing ? share : share / 8));
+      k.mtree->set_read_cap(static_cast<std::size_t>(testing ? share : share / 4 * 3));
+      k.mtree->set_hints_cap(static_cast<std::size_t>(testing ? share : share / 4));
+      if (auto done = k.mtree->write_out(*g); !done) {
         kept_.clear();
         return finish_failed(std::move(done));
       }
+      keeps += static_cast<std::int64_t>(k.mtree->carried_bytes());
+      kept_.push_back(std::move(k));
       continue;
     }
     k.full_text->set_keep_cap(static_cast<std::size_t>(test_records.load() > 0 ? share : share / 4));

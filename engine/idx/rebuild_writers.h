@@ -13,7 +13,10 @@
 // whenever they pass that sixteenth, within a record too), the term ids it resolved (up to a
 // sixty-fourth, counted as held), and its postings' waiting list
 // (within its own share, counted as held), which goes in only once full; an MTREE
-// writer is let go and the next record opens it anew. What they hold is what the statement's account grew by since they were last written out
+// writer goes on with the nodes it keeps (an eighth of the share; between write-outs it keeps up
+// to three quarters of the share of the nodes it reads, counted as held) and the hints of where its documents
+// lie (a quarter, counted as held), so the next removals neither search for their holders nor
+// decode again the nodes the last ones passed. What they hold is what the statement's account grew by since they were last written out
 // (from the least it held since, so memory the statement frees meanwhile is not taken for theirs);
 // they may grow by their share past what the last write-out left them: an eighth of the budget,
 // or a thirty-second once the statement holds over half of it for all its work. So a statement

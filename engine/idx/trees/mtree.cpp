@@ -137,9 +137,10 @@ Result<MTree::InsertOutcome> MTree::insert_in_leaf(MTreeStore& store, StoredNode
   ObjectProperties props;
   props.parent_dist = parent ? TRY(distance_between(parent, object)) : 0.0;
   props.docs.insert(doc);
+  // The other objects lie within the ball already: only the new one can widen it.
+  const double r = props.parent_dist;
   entries.emplace(object, std::move(props));
   if (entries.size() > state_.capacity) return InsertOutcome{Split{TRY(split_full_node(store, std::move(node)))}};
-  const double r = TRY(leaf_covering_radius(entries, parent));
   TRY(store.set_node(std::move(node), true));
   return InsertOutcome{NewRadius{r}};
 }
@@ -189,13 +190,6 @@ Result<MTree::InsertOutcome> MTree::insert_in_internal(kvs::Transaction& tx, MTr
   const double r = internal_covering_radius(entries);
   TRY(store.set_node(std::move(node), true));
   return InsertOutcome{NewRadius{r}};
-}
-
-Result<double> MTree::leaf_covering_radius(const MTreeNode::LeafMap& entries, const VectorHandle& parent) const {
-  double radius = 0;
-  if (!parent) return radius;
-  for (const auto& [object, props] : entries) radius = mtree_max(radius, TRY(distance_between(parent, object)));
-  return radius;
 }
 
 double MTree::internal_covering_radius(const MTreeNode::InternalMap& entries) const {
@@ -431,9 +425,10 @@ Result<MTree::DeleteOutcome> MTree::delete_in_leaf(MTreeStore& store, StoredNode
   }
   entries.erase(found);
   if (entries.size() < minimum_) return DeleteOutcome{Underfull{std::move(node), true}};
-  const double r = TRY(leaf_covering_radius(entries, parent));
+  // The objects left lie within the ball as before, and radii only grow: the one above stands,
+  // and measuring every object left against the parent would touch each of them for nothing.
   TRY(store.set_node(std::move(node), true));
-  return DeleteOutcome{RadiusChanged{r}};
+  return DeleteOutcome{DocRemoved{}};
 }
 
 Result<MTree::DeleteOutcome> MTree::delete_in_internal(kvs::Transaction& tx, MTreeStore& store,
@@ -484,6 +479,11 @@ Result<MTree::DeleteOutcome> MTree::delete_in_internal(kvs::Transaction& tx, MTr
     if (first_holder && removed) break;
   }
   if (entries.size() < minimum_) return DeleteOutcome{Underfull{std::move(node), updated}};
+  if (!updated) {
+    // No entry changed: neither did the bound of the ball above.
+    TRY(give_back(store, std::move(node), false));
+    return DeleteOutcome{DocRemoved{}};
+  }
   const double r = internal_covering_radius(entries);
   TRY(give_back(store, std::move(node), updated));
   return DeleteOutcome{RadiusChanged{r}};
@@ -540,17 +540,20 @@ Result<void> MTree::merge_into_sibling(MTreeStore& store, MTreeNode::InternalMap
       }
     }
     for (const auto& [object, props] : leaf->entries) radius = mtree_max(radius, props.parent_dist);
+    // Only the child's documents moved: noting the sibling's own again would touch a hint of
+    // each of them, anywhere in hints as large as the tree, for nothing.
+    hints_.saw_leaf(sibling.id, MTreeNode::Leaf{std::move(moved)});
   } else {
     auto& internal = std::get<MTreeNode::Internal>(sibling.node.shape);
     MTreeNode::InternalMap moved = TRY(std::move(child.node).internal());
     for (auto& [object, props] : moved) {
       props.parent_dist = TRY(distance_between(object, routing));
       internal.entries.emplace(object, props);
+      hints_.saw_child(props.node, sibling.id);
     }
     radius = internal_covering_radius(internal.entries);
   }
   sibling_entry->second.radius = radius;
-  hints_.saw_node(sibling.id, sibling.node);
   TRY(store.remove_node(child.id, std::move(child.key)));
   TRY(store.set_node(std::move(sibling), true));
   return {};

@@ -94,6 +94,7 @@ class MTree {
   Result<double> distance_between(const VectorHandle& a, const VectorHandle& b) const;
   // Where removals look first for the leaf holding a document (mtree_holder_hints.h).
   MTreeHolderHints& hints() { return hints_; }
+  const MTreeHolderHints& hints() const { return hints_; }
 
  private:
   struct Joined {};
@@ -162,7 +163,6 @@ class MTree {
   Result<void> note_every_node(kvs::Transaction& tx, const MTreeStore& store);
   Result<std::optional<std::vector<NodeId>>> hinted_path(kvs::Transaction& tx, const MTreeStore& store,
                                                          const VectorHandle& object, std::uint64_t doc) const;
-  Result<double> leaf_covering_radius(const MTreeNode::LeafMap& entries, const VectorHandle& parent) const;
   double internal_covering_radius(const MTreeNode::InternalMap& entries) const;
   Result<void> make_root(MTreeStore& store, MTreeNode node);
 

@@ -11,7 +11,7 @@
 //   write_out, a finish in the middle of a write), and a store dropped without them writes nothing.
 //   A write_out keeps some of the nodes it holds (up to a cap in bytes its owner sets, inner nodes
 //   first): the changed ones stay changed, the others as the transaction holds them, and so do
-//   nodes a walk read (view_node) while the cap has room. A later change or walk takes one without
+//   nodes a walk read (view_node) while the read cap (the keep cap unless set) has room. A later change or walk takes one without
 //   reading or decoding it again. Only this store writes its tree's nodes while its writer lives
 //   (a read of the index has the writer finished first), so a kept node stays the transaction's
 //   version until the store changes it.
@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -98,7 +99,7 @@ class TreeStore {
     SharedNode<N> node = TRY(cache_.get_node(tx, id));
     if constexpr (kTellsSize) {
       const std::size_t bytes = node_bytes(*node);
-      if (keep_cap_ > 0 && kept_bytes_ + retained_bytes_ + bytes <= keep_cap_) {
+      if (read_cap() > 0 && kept_bytes_ + retained_bytes_ + bytes <= read_cap()) {
         auto [at, _] = kept_.emplace(id, *node);
         kept_bytes_ += bytes;
         pinned_.insert(id);
@@ -151,7 +152,7 @@ class TreeStore {
     if (!updated_.contains(node.id)) {
       if constexpr (kTellsSize) {
         const std::size_t bytes = node_bytes(node);
-        if (keep_cap_ > 0 && kept_bytes_ + retained_bytes_ + bytes <= keep_cap_) {
+        if (read_cap() > 0 && kept_bytes_ + retained_bytes_ + bytes <= read_cap()) {
           const NodeId id = node.id;
           kept_.insert_or_assign(id, std::move(node));
           kept_bytes_ += bytes;
@@ -220,6 +221,11 @@ class TreeStore {
   // its size (memory_bytes) is kept.
   void set_keep_cap(std::size_t bytes) { keep_cap_ = bytes; }
   std::size_t keep_cap() const { return keep_cap_; }
+  // The most bytes of nodes it keeps decoded between two write-outs, those a walk read or a
+  // change left as they were among them (the keep cap unless set): a writer whose tree fits it
+  // decodes each node once, however it meets it; a write-out keeps only the keep cap of them.
+  void set_read_cap(std::size_t bytes) { read_cap_ = bytes; }
+  std::size_t read_cap() const { return read_cap_ ? *read_cap_ : keep_cap_; }
   // The bytes of the nodes kept at the last write-out and since, by the nodes' own measure.
   std::size_t kept_bytes() const { return kept_bytes_ + retained_bytes_; }
   std::size_t kept_nodes() const { return kept_.size(); }
@@ -242,6 +248,7 @@ class TreeStore {
   std::size_t retained_bytes_ = 0;  // of the held nodes a write-out kept
   mutable std::unordered_set<NodeId> pinned_;  // the ids a write-out kept or held on, or a walk kept since
   std::size_t keep_cap_ = 0;
+  std::optional<std::size_t> read_cap_;
 
   // What a node holds, with its key and its place in a map.
   static std::size_t node_bytes(const StoredNode<N>& node) {
