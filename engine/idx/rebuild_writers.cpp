@@ -40,6 +40,16 @@ Result<void> add_ranges(std::string_view index, std::vector<kvs::HeldWrites::Ran
 std::atomic<std::size_t> test_records{0};
 std::atomic<std::size_t> test_keep_bytes{0};
 
+// An MTREE writer's caps within `share`: a statement's removals find their documents through
+// hints (a quarter of it) and read the nodes they pass decoded once, up to three quarters of it
+// between write-outs (counted with the rest, they bring the next write-out nearer) and an eighth
+// across one. A test's share caps each alike.
+void set_mtree_caps(MTreeHandle& writer, std::size_t share, bool testing) {
+  writer.set_hints_cap(testing ? share : share / 4);
+  writer.set_keep_cap(testing ? share : share / 8);
+  writer.set_read_cap(testing ? share : share / 4 * 3);
+}
+
 }  // namespace
 
 RebuildWriters::ShareForTests::ShareForTests(std::size_t records, std::size_t keep_bytes) {
@@ -118,17 +128,10 @@ FullTextIndex& RebuildWriters::keep(const kvs::SharedTransaction& txn, std::stri
 
 MTreeHandle& RebuildWriters::keep(const kvs::SharedTransaction& txn, std::string index, MTreeHandle writer) {
   if (kept_.empty()) start_measure();
-  // A statement's removals find their documents through hints, and read the nodes they pass
-  // decoded once: up to three quarters of the share between write-outs (counted with the rest,
-  // they bring the next write-out nearer), half the keep share across one.
   if (test_records.load() > 0) {
-    writer.set_hints_cap(test_keep_bytes.load());
-    writer.set_keep_cap(test_keep_bytes.load());
-    writer.set_read_cap(test_keep_bytes.load());
+    set_mtree_caps(writer, test_keep_bytes.load(), true);
   } else if (const rt::MemoryAccount* account = rt::MemoryAccount::current()) {
-    writer.set_hints_cap(static_cast<std::size_t>(keep_share_of(account->limit())));
-    writer.set_keep_cap(static_cast<std::size_t>(keep_share_of(account->limit()) / 2));
-    writer.set_read_cap(static_cast<std::size_t>(share_of(account->limit()) / 4 * 3));
+    set_mtree_caps(writer, static_cast<std::size_t>(share_of(account->limit())), false);
   }
   Kept& k = kept_.emplace_back(Kept{std::move(index), std::nullopt, std::move(writer)});
   txn_ = &txn;
@@ -228,10 +231,7 @@ Result<void> RebuildWriters::write_out_near_budget(kvs::SharedTransaction& txn, 
   std::int64_t keeps = 0;
   for (Kept& k : kept) {
     if (k.mtree) {
-      const bool testing = test_records.load() > 0;
-      k.mtree->set_keep_cap(static_cast<std::size_t>(testing ? share : share / 8));
-      k.mtree->set_read_cap(static_cast<std::size_t>(testing ? share : share / 4 * 3));
-      k.mtree->set_hints_cap(static_cast<std::size_t>(testing ? share : share / 4));
+      set_mtree_caps(*k.mtree, static_cast<std::size_t>(share), test_records.load() > 0);
       if (auto done = k.mtree->write_out(*g); !done) {
         kept_.clear();
         return finish_failed(std::move(done));
