@@ -226,10 +226,10 @@ Result<void> RebuildWriters::write_out_near_budget(kvs::SharedTransaction& txn, 
   // most, the term sets it keeps and its postings' waiting list; an MTREE writer goes on with the
   // nodes it keeps, an eighth of the share, and its hints, a quarter: let go, the next removals
   // would search the tree for their holders again, and decode every node they pass once more.
-  std::vector<Kept> kept = std::move(kept_);
-  kept_.clear();
+  // Each writer writes out where it stands in the list: a step refused part way leaves every
+  // writer in it, those written out and those still to go.
   std::int64_t keeps = 0;
-  for (Kept& k : kept) {
+  for (Kept& k : kept_) {
     if (k.mtree) {
       set_mtree_caps(*k.mtree, static_cast<std::size_t>(share), test_records.load() > 0);
       if (auto done = k.mtree->write_out(*g); !done) {
@@ -237,7 +237,6 @@ Result<void> RebuildWriters::write_out_near_budget(kvs::SharedTransaction& txn, 
         return finish_failed(std::move(done));
       }
       keeps += static_cast<std::int64_t>(k.mtree->carried_bytes());
-      kept_.push_back(std::move(k));
       continue;
     }
     k.full_text->set_keep_cap(static_cast<std::size_t>(test_records.load() > 0 ? share : share / 4));
@@ -246,14 +245,6 @@ Result<void> RebuildWriters::write_out_near_budget(kvs::SharedTransaction& txn, 
       return finish_failed(std::move(done));
     }
     keeps += static_cast<std::int64_t>(k.full_text->kept_bytes() + k.full_text->carried_bytes());
-    kept_.push_back(std::move(k));
-  }
-  if (kept_.empty()) {
-    ranges_.clear();
-    carried_ = 0;
-    left_held_ = 0;
-    since_.reset();
-    return {};
   }
   // What the writers kept and the postings still wait with count as held from here on; what the
   // statement grew by for the rest is behind it.
