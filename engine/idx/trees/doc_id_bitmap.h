@@ -10,8 +10,15 @@
 // ("unknown cookie value", "size is greater than supported", "failed to fill whole buffer",
 // "invalid Roaring bitmap" for containers whose content contradicts their header). A plain value
 // with deep copies; thread-compatible.
+//
+// A set of one id holds it in place, without a map or bitmap (an M-tree leaf entry nearly always
+// holds one document, and a removal touches a leaf anywhere in the tree): the bitmaps are made when a
+// second id arrives, and let go when removals leave one id again. An id read in another container
+// form than the one a bitmap of one id is written in (a run, say) stays a bitmap, so that it is
+// written back as read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <map>
@@ -19,6 +26,7 @@
 #include <optional>
 #include <span>
 #include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "engine/err/inner.h"
@@ -35,18 +43,20 @@ class DocIdBitmap {
   DocIdBitmap() = default;
   DocIdBitmap(const DocIdBitmap& other);
   DocIdBitmap& operator=(const DocIdBitmap& other);
-  DocIdBitmap(DocIdBitmap&&) noexcept = default;
-  DocIdBitmap& operator=(DocIdBitmap&&) noexcept = default;
+  // The moved-from set is empty.
+  DocIdBitmap(DocIdBitmap&& other) noexcept;
+  DocIdBitmap& operator=(DocIdBitmap&& other) noexcept;
   ~DocIdBitmap() = default;
 
-  // False when the id was there already / was not there.
+  // False when the id was there already / was not there. An insert whose allocation is refused
+  // leaves the set as it was.
   bool insert(std::uint64_t id);
   bool remove(std::uint64_t id);
   bool contains(std::uint64_t id) const;
   // Keeps only the ids `other` holds too.
   void intersect(const DocIdBitmap& other);
   std::uint64_t len() const;
-  bool is_empty() const { return parts_.empty(); }
+  bool is_empty() const { return std::holds_alternative<std::monostate>(rep_); }
   std::vector<std::uint64_t> ids() const;  // ascending
   // Calls `f` with each id, ascending, without gathering them.
   template <class F>
@@ -54,6 +64,9 @@ class DocIdBitmap {
     each_id(+[](std::uint64_t id, void* at) { (*static_cast<std::remove_reference_t<F>*>(at))(id); }, &f);
   }
   std::optional<std::uint64_t> min() const;
+  // What the set holds outside itself, about: nothing for no id or one id; else the map with, for
+  // each upper half, its node and a bitmap of one small container, and two bytes for each id.
+  std::size_t memory_bytes() const;
 
   void encode_into(sql::stored::StoredBytes& out) const;
   // Reads exactly the bytes given (the caller frames them).
@@ -72,8 +85,17 @@ class DocIdBitmap {
     void operator()(roaring_bitmap_s* bitmap) const;
   };
   using Part = std::unique_ptr<roaring_bitmap_s, Free>;
+  using Parts = std::map<std::uint32_t, Part>;
 
-  std::map<std::uint32_t, Part> parts_;
+  Parts* parts() { return holds_parts() ? std::get<2>(rep_).get() : nullptr; }
+  const Parts* parts() const { return holds_parts() ? std::get<2>(rep_).get() : nullptr; }
+  bool holds_parts() const { return rep_.index() == 2; }
+  // After a removal from the bitmaps: no id left, or one id the in-place form writes as the
+  // bitmap did, is held so.
+  void settle() noexcept;
+
+  // No id; one id; or the bitmaps, never empty, none empty.
+  std::variant<std::monostate, std::uint64_t, std::unique_ptr<Parts>> rep_;
 };
 
 }  // namespace tolvane::idx

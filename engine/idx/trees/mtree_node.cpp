@@ -94,9 +94,6 @@ namespace {
 constexpr std::size_t kMapNodeBytes = 48;
 // A shared vector's block: its count, the vector and the elements' allocation header.
 constexpr std::size_t kVectorBlockBytes = 64;
-// A document-id set of one part: its map node and the bitmap with one small container, whose ids
-// take two bytes each.
-constexpr std::size_t kIdSetPartBytes = 128;
 
 std::size_t vector_bytes(const VectorHandle& v) {
   if (!v) return 0;
@@ -110,7 +107,7 @@ std::size_t MTreeNode::memory_bytes() const {
   if (const auto* leaf = std::get_if<Leaf>(&shape)) {
     for (const auto& [object, props] : leaf->entries) {
       bytes += kMapNodeBytes + sizeof(VectorHandle) + sizeof(ObjectProperties) + vector_bytes(object);
-      bytes += kIdSetPartBytes + 2 * static_cast<std::size_t>(props.docs.len());
+      bytes += props.docs.memory_bytes();
     }
     return bytes;
   }
