@@ -7,7 +7,9 @@
 #include <roaring/roaring.h>
 
 #include <cstdint>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -36,7 +38,9 @@ void put_le(Bytes& out, std::uint64_t value, int bytes) {
 // ids added in ascending order.
 Bytes roaring_form(const Ids& ids) {
   std::map<std::uint32_t, std::vector<std::uint32_t>> halves;
-  for (const std::uint64_t id : ids) halves[static_cast<std::uint32_t>(id >> 32)].push_back(static_cast<std::uint32_t>(id));
+  for (const std::uint64_t id : ids) {
+    halves[static_cast<std::uint32_t>(id >> 32)].push_back(static_cast<std::uint32_t>(id));
+  }
   Bytes out;
   put_le(out, halves.size(), 8);
   for (const auto& [high, lows] : halves) {
@@ -101,6 +105,10 @@ TEST(DocIdBitmapProperty, EveryOperationAnswersAsAnOrderedSetAndWritesTheBitmaps
     const bool small = seed % 2 == 0;
     DocIdBitmap set;
     Ids ids;
+    // An id of the set half the time (when it holds any), else any of the pool.
+    const auto some_id = [&] {
+      return below(2) == 0 && !ids.empty() ? *std::next(ids.begin(), below(ids.size())) : any_id();
+    };
     for (int step = 0; step < 400; ++step) {
       const std::string at = "step " + std::to_string(step);
       switch (below(6)) {
@@ -112,7 +120,7 @@ TEST(DocIdBitmapProperty, EveryOperationAnswersAsAnOrderedSetAndWritesTheBitmaps
           break;
         }
         case 2: {
-          const std::uint64_t id = below(2) == 0 && !ids.empty() ? *std::next(ids.begin(), below(ids.size())) : any_id();
+          const std::uint64_t id = some_id();
           EXPECT_EQ(set.remove(id), ids.erase(id) == 1) << at;
           break;
         }
@@ -120,9 +128,7 @@ TEST(DocIdBitmapProperty, EveryOperationAnswersAsAnOrderedSetAndWritesTheBitmaps
           // With a set of 0, 1, 2 or many ids, some of them this set's.
           Ids other;
           const std::size_t size = std::vector<std::size_t>{0, 1, 2, 12}[below(4)];
-          for (std::size_t i = 0; i < size; ++i) {
-            other.insert(below(2) == 0 && !ids.empty() ? *std::next(ids.begin(), below(ids.size())) : any_id());
-          }
+          for (std::size_t i = 0; i < size; ++i) other.insert(some_id());
           set.intersect(set_of(other));
           Ids kept;
           for (const std::uint64_t id : ids)
@@ -160,8 +166,15 @@ TEST(DocIdBitmapProperty, EveryOperationAnswersAsAnOrderedSetAndWritesTheBitmaps
 // container count, key, cardinality less one, offset, the value.
 TEST(DocIdBitmap, OneIdIsStoredAsItsBitmap) {
   const std::uint64_t id = std::uint64_t{5} << 32 | 0x00030007;
-  const Bytes expected = {1, 0, 0, 0, 0, 0, 0, 0,  5, 0, 0, 0,  0x3A, 0x30, 0, 0,  1, 0, 0, 0,
-                          3, 0, 0, 0,  16, 0, 0, 0,  7, 0};
+  const Bytes expected = {
+      1, 0, 0, 0, 0, 0, 0, 0,  // one upper half
+      5, 0, 0, 0,              // upper half 5
+      0x3A, 0x30, 0, 0,        // 12346: no runs
+      1, 0, 0, 0,              // one container
+      3, 0, 0, 0,              // key 3, cardinality less one 0
+      16, 0, 0, 0,             // its offset
+      7, 0,                    // the value
+  };
   const DocIdBitmap one = set_of({id});
   EXPECT_EQ(encoded(one), expected);
   EXPECT_EQ(DocIdBitmap::decode(expected).value(), one);
