@@ -507,7 +507,10 @@ TEST(RefusedAllocation, RefusalsOnTheMidStatementWriteOutLeaveTheStoreAsItWas) {
   ASSERT_EQ(within.answer, "[]\n");
   ASSERT_EQ(whole.answer, within.answer);
   ASSERT_EQ(run_within(fresh, first, kBudget, 0).answer, within.answer);
-  ASSERT_TRUE(same_store(fresh.dump(), refused.dump(), true)) << "two stores wrote the same statement differently";
+  // An account charges each block's usable size, which the heap's state moves by a few bytes, so
+  // two stores' writers may pass their share at other records even here: the two are the same by
+  // content, as after every later round.
+  expect_same_content(fresh, refused, "the first round, on two stores");
   const std::int64_t share = idx::RebuildWriters::share_of(kBudget);
   EXPECT_GT(whole.peak, static_cast<std::int64_t>(kBudget));
   EXPECT_GE((whole.peak - within.peak) / share, 3) << "peaks " << whole.peak << " and " << within.peak;
