@@ -21,12 +21,21 @@ std::vector<ExpressionPtr> plan_read_conditions(const AccessPlan& plan) {
 }  // namespace
 
 std::shared_ptr<QueryExecutor> StatementPlanner::executor(std::string_view table) const {
-  auto found = executors_.find(std::string(table));
-  return found == executors_.end() ? nullptr : found->second;
+  for (const auto& [name, executor] : executors_) {
+    if (name == table) return executor;
+  }
+  return nullptr;
 }
 
+// A table planned again (a target named twice) keeps its place and takes the later executor.
 void StatementPlanner::add_executor(const std::string& table, std::shared_ptr<QueryExecutor> executor) {
-  executors_.insert_or_assign(table, std::move(executor));
+  for (auto& [name, held] : executors_) {
+    if (name == table) {
+      held = std::move(executor);
+      return;
+    }
+  }
+  executors_.emplace_back(table, std::move(executor));
 }
 
 Result<void> StatementPlanner::plan_table(const dbs::Frame& frame, dbs::Iterator& it, const std::string& table) {

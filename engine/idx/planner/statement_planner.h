@@ -12,8 +12,11 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
+
+#include <boost/container/small_vector.hpp>
+#include <boost/container/static_vector.hpp>
 
 #include "engine/dbs/fwd.h"
 #include "engine/dbs/planner_stage.h"
@@ -50,8 +53,8 @@ class StatementPlanner {
   const sql::Value* cond() const { return cond_; }
   std::shared_ptr<QueryExecutor> executor(std::string_view table) const;
   bool needs_distinct() const { return needs_distinct_; }
-  const std::vector<std::string>& fallback_reasons() const { return fallback_reasons_; }
-  const std::vector<IterationPhase>& iteration_phases() const { return phases_; }
+  std::vector<std::string> fallback_reasons() const { return {fallback_reasons_.begin(), fallback_reasons_.end()}; }
+  std::vector<IterationPhase> iteration_phases() const { return {phases_.begin(), phases_.end()}; }
   // The next pass, or none once every pass was handed out; never the same pass twice.
   std::optional<dbs::PlannerStage> next_phase() const;
 
@@ -61,10 +64,12 @@ class StatementPlanner {
   std::optional<sql::With> with_;
   std::optional<sql::Value> owned_cond_;
   const sql::Value* cond_;
-  std::unordered_map<std::string, std::shared_ptr<QueryExecutor>> executors_;
+  // Most statements plan one table: its executor, reason and passes are held in place, so a
+  // subquery run once per outer record allocates none of them.
+  boost::container::small_vector<std::pair<std::string, std::shared_ptr<QueryExecutor>>, 1> executors_;
   bool needs_distinct_ = false;
-  std::vector<std::string> fallback_reasons_;
-  std::vector<IterationPhase> phases_;
+  boost::container::small_vector<std::string, 1> fallback_reasons_;
+  boost::container::static_vector<IterationPhase, 2> phases_;
   mutable std::atomic<std::uint8_t> phase_index_{0};
 };
 
