@@ -244,7 +244,15 @@ Value& Value::operator=(const Value& other) {
 // through `old`, whose destructor releases it without recursion. Built from the move constructor
 // alone: the variant's own swap or assignment would compile a case for every pair of alternatives.
 Value& Value::operator=(Value&& other) noexcept {
-  if (this != &other) {
+  if (this == &other) return *this;
+  // A flat value holds no value, so `other` is no part of it: it is released in place and `other`
+  // moved in, one move where the general case takes three.
+  if (is_flat(*this)) {
+    std::destroy_at(this);
+    std::construct_at(this, std::move(other));
+    return *this;
+  }
+  {
     Value taken(std::move(other));
     Value old(std::move(*this));
     std::destroy_at(this);  // a None: nothing to release

@@ -303,6 +303,39 @@ TEST(Value, MovedFromValueIsNoneAndSelfNestedMovesAreSound) {
   EXPECT_EQ(c, Value(Array{{integer(3)}}));
 }
 
+// Move assignment into a value with nothing nested (released in place) and into one holding
+// values (released through the pending list): the target takes the source, the source is None.
+TEST(Value, MoveAssignmentOverEveryKindOfTarget) {
+  const auto nested = [] { return Value(Array{{text("a"), Value(object({{"b", integer(1)}}))}}); };
+  const auto record = [] { return Value(Thing{"person", Id(std::string("a_record_id_past_sso"))}); };
+  const auto record_of_array = [] { return Value(Thing{"t", Id(Array{{integer(1), text("x")}})}); };
+  struct Case {
+    const char* what;
+    std::function<Value()> target;
+    std::function<Value()> source;
+  };
+  const Case cases[] = {
+      {"none over none", [] { return Value(); }, [] { return Value(); }},
+      {"a number over none", [] { return Value(); }, [] { return integer(7); }},
+      {"nested over none", [] { return Value(); }, nested},
+      {"nested over a text", [] { return text("a text longer than the small-string room"); }, nested},
+      {"a text over nested", nested, [] { return text("x"); }},
+      {"nested over nested", nested, [&] { return Value(Array{{nested(), nested()}}); }},
+      {"a record over a record", record, record_of_array},
+      {"a record of an array id over one", record_of_array, record},
+      {"nested over an empty list", [] { return Value(Array{}); }, nested},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Value target = c.target();
+    Value source = c.source();
+    const Value expected = source;
+    target = std::move(source);
+    EXPECT_EQ(target, expected);
+    EXPECT_EQ(source, Value());  // NOLINT: the moved-from state is specified
+  }
+}
+
 TEST(Value, RecordIdEquality) {
   struct Case {
     const char* what;
