@@ -31,6 +31,10 @@ struct rocksdb_t {
 struct rocksdb_iterator_t {
   rocksdb::Iterator* rep;
 };
+// And the snapshot's, whose library snapshot the reads of one key are given.
+struct rocksdb_snapshot_t {
+  const rocksdb::Snapshot* rep;
+};
 
 namespace tolvane::kvs::rocksdb {
 
@@ -51,17 +55,19 @@ EngineError missing_storage_transaction() {
   return err::Unreachable{"an open transaction holds no storage transaction"};
 }
 
-// The key in the store as of the read options' snapshot, pinned, or null when absent.
-Result<PinnedPtr> read_pinned_snapshot(rocksdb_t* db, const rocksdb_readoptions_t* ro, KeyRef key) {
-  ErrorSlot error;
-  PinnedPtr pinned(rocksdb_get_pinned(db, ro, chars(key.data()), key.size(), error.out()));
-  if (error.failed()) return fail(store_error(error.take().get()));
-  return pinned;
-}
-
 ::rocksdb::Slice slice(std::span<const std::uint8_t> bytes) { return {chars(bytes.data()), bytes.size()}; }
 
 EngineError library_failure(const ::rocksdb::Status& status) { return store_error(status.ToString().c_str()); }
+
+// The key in the store as of the read options' snapshot, pinned into `into`; false when absent.
+Result<bool> read_pinned_snapshot(rocksdb_t* db, const ::rocksdb::ReadOptions& ro, KeyRef key,
+                                  ::rocksdb::PinnableSlice& into) {
+  ::rocksdb::DB& store = *db->rep;
+  const ::rocksdb::Status status = store.Get(ro, store.DefaultColumnFamily(), slice(key), &into);
+  if (status.IsNotFound()) return false;
+  if (!status.ok()) return fail(library_failure(status));
+  return true;
+}
 
 // The bytes a batch of `pending`'s writes takes at most: its header, and for each write its tag, two
 // lengths and its bytes. Reserved up front, the batch is written into place instead of copied
@@ -155,12 +161,16 @@ std::optional<Result<void>> commit_unchallenged(::rocksdb::DB& store, const ::ro
 
 // A key's value as a transaction sees it: its own version when it wrote the key, else the
 // snapshot's, pinned in the library's memory.
+// A key read alone pins its value in `read`; the keys of a batched read come pinned in `pinned`.
 struct Seen {
   const PendingWrites::Version* own = nullptr;
   PinnedPtr pinned;
+  ::rocksdb::PinnableSlice read;
+  bool read_found = false;
 
   std::optional<ValRef> value() const {
     if (own != nullptr) return *own ? std::optional<ValRef>(**own) : std::nullopt;
+    if (read_found) return ValRef(reinterpret_cast<const std::uint8_t*>(read.data()), read.size());
     if (pinned == nullptr) return std::nullopt;
     std::size_t len = 0;
     const char* data = rocksdb_pinnableslice_value(pinned.get(), &len);
@@ -168,14 +178,15 @@ struct Seen {
   }
 };
 
-Result<Seen> seen(const PendingWrites& pending, const SnapshotRanges& hidden, rocksdb_t* base,
-                  const rocksdb_readoptions_t* ro, KeyRef key) {
-  Seen out;
+// `out` becomes what the transaction sees of `key`; `out` is a fresh Seen.
+Result<void> see(Seen& out, const PendingWrites& pending, const SnapshotRanges& hidden, rocksdb_t* base,
+                 const ::rocksdb::ReadOptions& ro, KeyRef key) {
   out.own = pending.find(key);
-  if (out.own == nullptr && pending.erased_until(key) != nullptr) return out;  // deleted with its range
-  if (out.own == nullptr && !hidden.empty() && hidden.hides(key)) return out;  // the snapshot shows none there
-  if (out.own == nullptr) out.pinned = TRY(read_pinned_snapshot(base, ro, key));
-  return out;
+  if (out.own != nullptr) return {};
+  if (pending.erased_until(key) != nullptr) return {};  // deleted with its range
+  if (!hidden.empty() && hidden.hides(key)) return {};  // the snapshot shows none there
+  out.read_found = TRY(read_pinned_snapshot(base, ro, key, out.read));
+  return {};
 }
 
 // The decision of the conditional operations: absent matches only "no expected value"; present
@@ -201,6 +212,9 @@ SpeedbTransaction::SpeedbTransaction(std::shared_ptr<Db> db, bool write) : db_(s
   const SnapshotPtr snapshot(rocksdb_transaction_get_snapshot(txn_.get()));
   rocksdb_readoptions_set_snapshot(read_options_.get(), snapshot.get());
   rocksdb_readoptions_set_fill_cache(read_options_.get(), 1);
+  key_read_options_ = std::make_unique<::rocksdb::ReadOptions>();
+  key_read_options_->snapshot = snapshot ? snapshot->rep : nullptr;
+  key_read_options_->fill_cache = true;
 }
 
 SpeedbTransaction::~SpeedbTransaction() {
@@ -232,7 +246,8 @@ Result<std::optional<Val>> SpeedbTransaction::get(KeyRef key) {
   const rt::OutsideAccount outside;  // the library's own memory is not the statement's
   const auto guard = mutex_.lock();
   if (!txn_) return fail(missing_storage_transaction());
-  const Seen current = TRY(seen(pending_, snapshot_ranges_, base_.get(), read_options_.get(), key));
+  Seen current;
+  TRY(see(current, pending_, snapshot_ranges_, base_.get(), *key_read_options_, key));
   const std::optional<ValRef> value = current.value();
   if (!value) return std::optional<Val>();
   const rt::InsideAccount inside;  // the copy is the statement's
@@ -247,7 +262,8 @@ Result<void> SpeedbTransaction::get_many(std::span<const Key> keys, ValueVisitor
   // A writable transaction reads its own writes first, key by key; one key is a plain get.
   if (write_ || keys.size() < 2) {
     for (std::size_t i = 0; i < keys.size(); ++i) {
-      const Seen current = TRY(seen(pending_, snapshot_ranges_, base_.get(), read_options_.get(), keys[i]));
+      Seen current;
+      TRY(see(current, pending_, snapshot_ranges_, base_.get(), *key_read_options_, keys[i]));
       const rt::InsideAccount inside;
       TRY(each(i, current.value()));
     }
@@ -299,7 +315,9 @@ Result<void> SpeedbTransaction::put_new(key::KeyCategory category, KeyRef key, V
   const rt::OutsideAccount outside;
   const auto guard = mutex_.lock();
   if (!txn_) return fail(missing_storage_transaction());
-  if (TRY(seen(pending_, snapshot_ranges_, base_.get(), read_options_.get(), key)).value()) {
+  Seen current;
+  TRY(see(current, pending_, snapshot_ranges_, base_.get(), *key_read_options_, key));
+  if (current.value()) {
     return fail(err::TxKeyAlreadyExistsCategory{category});
   }
   pending_.set(key, val);
@@ -311,7 +329,8 @@ Result<void> SpeedbTransaction::put_if(KeyRef key, ValRef val, std::optional<Val
   const rt::OutsideAccount outside;
   const auto guard = mutex_.lock();
   if (!txn_) return fail(missing_storage_transaction());
-  const Seen current = TRY(seen(pending_, snapshot_ranges_, base_.get(), read_options_.get(), key));
+  Seen current;
+  TRY(see(current, pending_, snapshot_ranges_, base_.get(), *key_read_options_, key));
   if (!condition_holds(current.value(), expected)) return fail(err::TxConditionNotMet{});
   pending_.set(key, val);
   return {};
@@ -340,7 +359,8 @@ Result<void> SpeedbTransaction::delete_if(KeyRef key, std::optional<ValRef> expe
   const rt::OutsideAccount outside;
   const auto guard = mutex_.lock();
   if (!txn_) return fail(missing_storage_transaction());
-  const Seen current = TRY(seen(pending_, snapshot_ranges_, base_.get(), read_options_.get(), key));
+  Seen current;
+  TRY(see(current, pending_, snapshot_ranges_, base_.get(), *key_read_options_, key));
   if (!condition_holds(current.value(), expected)) return fail(err::TxConditionNotMet{});
   pending_.remove(key);
   return {};

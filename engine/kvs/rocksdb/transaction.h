@@ -42,6 +42,10 @@
 #include "engine/kvs/rocksdb/snapshot_ranges.h"
 #include "engine/rt/fifo_mutex.h"
 
+namespace rocksdb {
+struct ReadOptions;
+}
+
 struct rocksdb_transaction_t;
 struct rocksdb_readoptions_t;
 struct rocksdb_t;
@@ -148,6 +152,9 @@ class SpeedbTransaction {
   // Every read of the snapshot goes through the store's own handle.
   std::unique_ptr<rocksdb_t, detail::BaseDbRelease> base_;
   std::unique_ptr<rocksdb_readoptions_t, detail::ReadOptionsRelease> read_options_;
+  // The same snapshot for a read of one key through the store's C++ interface, whose answer is
+  // held where the reader keeps it instead of in a handle the C interface allocates each time.
+  std::unique_ptr<::rocksdb::ReadOptions> key_read_options_;
   rt::FifoMutex mutex_;
   TxnPtr txn_;  // present from begin until commit or cancel, guarded by mutex_
   PendingWrites pending_;  // guarded by mutex_; made and released outside any memory account
