@@ -72,7 +72,7 @@ sql::Value ExplainItem::into_value() && {
 }
 
 Result<Explanation::Built> Explanation::build(const Context& ctx, const std::optional<sql::Explain>& explain,
-                                              const std::vector<Iterable>& iterables) {
+                                              const Iterables& iterables) {
   if (!explain) return Built{};
   Explanation e;
   e.items_.reserve(iterables.size());

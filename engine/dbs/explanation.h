@@ -36,7 +36,7 @@ class Explanation {
   // `iterables` and of the planner's fallback reasons. The planner is asked only when `ctx`
   // carries one; its failure is answered.
   static Result<Built> build(const Context& ctx, const std::optional<sql::Explain>& explain,
-                             const std::vector<Iterable>& iterables);
+                             const Iterables& iterables);
 
   // The "Fetch" entry with the number of results left after LIMIT.
   void add_fetch(std::size_t count);

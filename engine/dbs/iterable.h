@@ -19,6 +19,8 @@
 #include <string>
 #include <variant>
 
+#include <boost/container/small_vector.hpp>
+
 #include "engine/key/kv.h"
 #include "engine/sql/arm.h"
 #include "engine/sql/value/edges.h"
@@ -92,6 +94,9 @@ struct Iterable : std::variant<arms::iterable::Value, arms::iterable::Table, arm
   using variant::variant;
   bool operator==(const Iterable&) const = default;
 };
+
+// The work items of one statement, the first held in place.
+using Iterables = boost::container::small_vector<Iterable, 1>;
 
 namespace arms::record {
 struct Merge {

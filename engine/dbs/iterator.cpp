@@ -81,7 +81,7 @@ Result<void> Iterator::iterate(const Frame& frame, const IterationStatement& stm
     if (TRY(planner_requires_distinct(*planner))) filter.emplace();
   }
   Processor processor(*this, filter ? &*filter : nullptr);
-  std::vector<Iterable> items = std::move(iterables);
+  Iterables items = std::move(iterables);
   iterables.clear();
   for (Iterable& item : items) {
     if (!TRY(iteration::runs_in_stage(item, ctx))) continue;

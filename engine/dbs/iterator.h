@@ -57,7 +57,8 @@ class Iterator {
   // The answers passed over for START while they were collected (a statement that needs every
   // record before it can order or group them keeps them all and drops them at the end).
   std::uint64_t skipped = 0;
-  std::vector<Iterable> iterables;
+  // A statement of one target (most) holds its work item in place, allocating nothing for it.
+  Iterables iterables;
   std::optional<EngineError> error;
   std::optional<Canceller> cancellation;
 

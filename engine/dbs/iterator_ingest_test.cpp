@@ -77,7 +77,7 @@ class IngestTest : public test::IterationTest {
                                                           : IterationStatement(d);
     Iterator it(pipeline_);
     auto r = it.ingest(dbs::Frame(ctx_, opt_, *txn_), stm, std::move(target));
-    items = it.iterables;
+    items.assign(it.iterables.begin(), it.iterables.end());
     std::string out;
     for (const auto& item : it.iterables) out += (out.empty() ? "" : " ") + describe(item);
     if (!r) out += " | error " + std::string(r.error().name()) + ": " + r.error().to_string();
