@@ -43,10 +43,11 @@ Context::Context(PartsTag, std::shared_ptr<const cnf::Capabilities> capabilities
       index_stores_(index_stores ? std::move(index_stores) : idx::index_stores_new()),
       cancelled_(std::move(level)) {}
 
-Context::Context(ChildTag, const Context& parent)
+Context::Context(ChildTag, const Context& parent, Stop stop)
     : parent_(&parent),
       deadline_(parent.deadline_),
       query_planner_(parent.query_planner_),
+      own_level_(stop == Stop::OwnFlag),
       capabilities_(parent.capabilities_),
       index_stores_(parent.index_stores_),
       statement_writers_(parent.statement_writers_),
@@ -54,8 +55,15 @@ Context::Context(ChildTag, const Context& parent)
       stage_(parent.stage_),
       query_executor_(parent.query_executor_),
       notifications_(parent.notifications_),
-      cancelled_(parent.cancelled_.child()) {
+      cancelled_(own_level_ ? parent.cancelled_.child() : parent.cancelled_) {
   // The child holds the parent's deadline as its own, so the walk meets it here first.
+  if (own_level_ && deadline_) cancelled_.set_deadline(*deadline_);
+}
+
+void Context::own_level() {
+  if (own_level_) return;
+  cancelled_ = cancelled_.child();
+  own_level_ = true;
   if (deadline_) cancelled_.set_deadline(*deadline_);
 }
 
@@ -91,7 +99,7 @@ void Context::add_closing(const rt::Cancellation& above) {
   if (deadline_) cancelled_.set_deadline(*deadline_);
 }
 
-Context Context::new_child(const Context& parent) { return Context(ChildTag{}, parent); }
+Context Context::new_child(const Context& parent, Stop stop) { return Context(ChildTag{}, parent, stop); }
 
 std::optional<ContextValue> Context::values_insert(ContextKey key, ContextValue value) {
   return values_.insert(std::move(key), std::move(value));
@@ -116,6 +124,7 @@ Result<void> Context::add_timeout(sql::Duration timeout) {
   const auto at = instant_after(rt::SteadyClock::now(), timeout);
   if (!at) return fail(err::InvalidTimeout{timeout.secs});
   if (!deadline_ || *at < *deadline_) {
+    own_level();
     deadline_ = *at;
     cancelled_.set_deadline(*at);
   }

@@ -24,6 +24,7 @@
 // written by the owner before the context is shared with children or tasks, which then only read.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -80,10 +81,17 @@ class Context {
                                  std::shared_ptr<idx::IndexStoreRegistry> index_stores,
                                  const rt::Cancellation& closing);
 
+  // Whether a child stops on a flag of its own (which add_cancel shares) or only when its parent
+  // stops.
+  enum class Stop : std::uint8_t { OwnFlag, WithParent };
+
   // A child of `parent`: the parent's deadline, a fresh flag (not the parent's), an empty map of
   // its own, and the parent's sender (one more sender), planner, executor, stage, index stores
-  // and capabilities.
-  static Context new_child(const Context& parent);
+  // and capabilities. With Stop::WithParent the child makes no flag (no allocation): it reads the
+  // parent's level, so it stops exactly when the parent does; for narrower work that never stops
+  // alone (a scope of values, a planner or an executor of its own). Its first add_cancel or
+  // add_timeout gives it a level of its own, below the parent's, before any child is made from it.
+  static Context new_child(const Context& parent, Stop stop = Stop::OwnFlag);
 
   // Movable so that it can be returned; never move a context that has children.
   Context(Context&&) noexcept = default;
@@ -122,8 +130,11 @@ class Context {
   // deadline.
   std::optional<rt::SteadyClock::duration> timeout() const;
   std::optional<rt::TimePoint> deadline() const { return deadline_; }
-  // A share of this context's flag.
-  Canceller add_cancel() const { return Canceller(cancelled_); }
+  // A share of this context's flag (made first where the context reads its parent's).
+  Canceller add_cancel() {
+    own_level();
+    return Canceller(cancelled_);
+  }
   // Walks from here to the root; at each context a passed deadline (not later than now) ends the
   // walk with "timed out", else a raised flag with "cancelled". should_stop is true for either;
   // is_timedout only for "timed out".
@@ -171,7 +182,9 @@ class Context {
 
  private:
   struct ChildTag {};
-  Context(ChildTag, const Context& parent);
+  Context(ChildTag, const Context& parent, Stop stop);
+  // A level of its own below the parent's, where the context reads its parent's.
+  void own_level();
   struct PartsTag {};
   Context(PartsTag, std::shared_ptr<const cnf::Capabilities> capabilities,
           std::shared_ptr<idx::IndexStoreRegistry> index_stores, rt::Cancellation level);
@@ -182,6 +195,8 @@ class Context {
   std::optional<rt::TimePoint> deadline_;
   const idx::StatementPlanner* query_planner_ = nullptr;
   bool owns_query_planner_ = false;
+  // Whether `cancelled_` is this context's own level, not its parent's.
+  bool own_level_ = true;
   // Released from the bottom up: flag, values, sender, executor, stage, writers, index stores,
   // capabilities.
   std::shared_ptr<const cnf::Capabilities> capabilities_;

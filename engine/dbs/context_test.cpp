@@ -292,6 +292,68 @@ TEST(Context, CancellationChain) {
   }
 }
 
+// A child that stops with its parent reads the parent's level: it stops exactly when the parent
+// does, whatever stops the parent (its own flag, one above, a deadline); its first add_cancel or
+// add_timeout gives it a level of its own that stops it and what is made from it afterwards, never
+// the parent. Each case: the root, the scope sharing it, and an iteration with its own flag below
+// the scope.
+TEST(Context, AChildThatStopsWithItsParentStopsExactlyWhenTheParentDoes) {
+  struct Case {
+    const char* name;
+    bool cancel_root;
+    bool expire_root;    // a passed deadline on the root, after the scope was made
+    bool cancel_scope;   // a flag of the scope's own, before the iteration is made
+    bool expire_scope;   // a passed deadline of the scope's own, before the iteration is made
+    bool cancel_iter;
+    bool stop_root, stop_scope, stop_iter;
+    bool timedout_scope;
+  };
+  const std::vector<Case> cases = {
+      {"nothing raised", false, false, false, false, false, false, false, false, false},
+      {"the root's flag stops the scope and below", true, false, false, false, false, true, true, true, false},
+      {"the root's deadline reaches the scope and below", false, true, false, false, false, true, true, true, true},
+      {"the iteration's flag stops it alone", false, false, false, false, true, false, false, true, false},
+      {"the scope's own flag stops it and below, not the root", false, false, true, false, false, false, true, true,
+       false},
+      {"the scope's own deadline stops it and below, not the root", false, false, false, true, false, false, true,
+       true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Context root;
+    Context scope = Context::new_child(root, Context::Stop::WithParent);
+    if (c.cancel_scope) scope.add_cancel().cancel();
+    if (c.expire_scope) {
+      ASSERT_TRUE(scope.add_timeout(secs(0)).has_value());
+    }
+    Context iter = Context::new_child(scope);
+    if (c.cancel_root) root.add_cancel().cancel();
+    if (c.expire_root) {
+      ASSERT_TRUE(root.add_timeout(secs(0)).has_value());
+    }
+    if (c.cancel_iter) iter.add_cancel().cancel();
+    EXPECT_EQ(root.should_stop(), c.stop_root);
+    EXPECT_EQ(scope.should_stop(), c.stop_scope);
+    EXPECT_EQ(iter.should_stop(), c.stop_iter);
+    EXPECT_EQ(scope.is_timedout(), c.timedout_scope);
+    EXPECT_EQ(root.deadline().has_value(), c.expire_root);
+    EXPECT_EQ(scope.deadline().has_value(), c.expire_scope);
+  }
+}
+
+// A wait made with such a child's cancellation is withdrawn when the parent's flag is raised.
+TEST(Context, AWaitOnAChildThatStopsWithItsParentEndsWithTheParent) {
+  Context root;
+  const Canceller stop = root.add_cancel();
+  const Context scope = Context::new_child(root, Context::Stop::WithParent);
+  auto [tx, rx] = rt::Channel<int>::unbounded();
+  std::thread t([stop] { stop.cancel(); });
+  const auto got = rx.recv(scope.cancellation());
+  t.join();
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(got.error(), rt::Status::Cancelled);
+}
+
 TEST(Context, ACancelledContextBelowALaterTimedOutParentIsNotTimedOut) {
   // The walk ends at the first reason it meets: the child's raised flag comes before the deadline
   // the parent got after the child was made.

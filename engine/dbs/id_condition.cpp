@@ -1,5 +1,6 @@
 #include "engine/dbs/id_condition.h"
 
+#include <string_view>
 #include <variant>
 
 #include "engine/cnf/max_computation_depth.h"
@@ -35,12 +36,15 @@ bool names_id(const sql::Value& v) {
   const auto* idiom = std::get_if<sql::Idiom>(&v.variant());
   if (idiom == nullptr || idiom->parts.size() != 1) return false;
   const auto* field = std::get_if<sql::Part::Field>(&idiom->parts.front());
-  return field != nullptr && field->name.value == "id";
+  return field != nullptr && std::string_view(field->name.value) == "id";
 }
 
 bool document_free_param(const sql::Value& v) {
   const auto* p = std::get_if<sql::Param>(&v.variant());
-  return p != nullptr && p->value.value != "this" && p->value.value != "self";
+  if (p == nullptr) return false;
+  // Compared as views: the lengths first, no length of the literal counted each time.
+  const std::string_view name = p->value.value;
+  return name != "this" && name != "self";
 }
 
 // A value whose computation reads no document: a record id, a parameter, or fields over one.

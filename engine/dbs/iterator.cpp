@@ -62,7 +62,7 @@ Iterator Iterator::stage_copy() const {
 
 Result<void> Iterator::collect_pass(const Frame& frame, const IterationStatement& stm) const {
   // A flag of its own: a limit reached or a record failing here must not cut the main pass short.
-  const Context pass = Context::new_child(frame.ctx());
+  Context pass = Context::new_child(frame.ctx());
   Iterator copy = stage_copy();
   // Every record must be offered to the nearest-neighbour lists: no LIMIT or START cuts this pass.
   copy.limit.reset();

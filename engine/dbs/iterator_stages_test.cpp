@@ -227,7 +227,7 @@ TEST_F(StagesTest, CollectPassSeesEveryRecordAndKeepsToItself) {
   Iterator it(pipeline_);
   for (int i = 0; i < 3; ++i) it.push(Iterable::Value{val(std::to_string(i))});
   it.limit = 1;
-  const Context child = Context::new_child(ctx_);
+  Context child = Context::new_child(ctx_);
   it.cancellation = child.add_cancel();
   const sql::SelectStatement s;
   ASSERT_TRUE(it.collect_pass(dbs::Frame(child, opt_, *txn_), IterationStatement(s)).has_value());

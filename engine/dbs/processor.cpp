@@ -376,7 +376,8 @@ Result<void> Processor::process(const Frame& frame, const IterationStatement& st
           if (const auto* planner = frame.ctx().query_planner()) {
             auto executor = TRY(planner_executor_for_table(*planner, it.table));
             if (executor) {
-              Context child = Context::new_child(frame.ctx());
+              // It holds the executor alone and stops with the iteration.
+              Context child = Context::new_child(frame.ctx(), Context::Stop::WithParent);
               child.set_query_executor(std::move(executor));
               return run(child);
             }

@@ -24,6 +24,13 @@ struct CurrentDoc {
     d.rid = std::move(rid);
     return d;
   }
+  // The same with the record id copied straight into its place, not moved there (a view made at
+  // each step of a record).
+  static CurrentDoc borrowed_with_id(const sql::Value& value, const std::optional<sql::Thing>& rid) {
+    CurrentDoc d(rid);
+    d.doc_ = &value;
+    return d;
+  }
   static CurrentDoc owned(sql::Value value, std::optional<sql::Thing> rid = std::nullopt) {
     CurrentDoc d;
     d.doc_ = std::move(value);
@@ -42,6 +49,7 @@ struct CurrentDoc {
 
  private:
   CurrentDoc() = default;
+  explicit CurrentDoc(const std::optional<sql::Thing>& id) : rid(id) {}
   std::variant<const sql::Value*, sql::Value> doc_;
 };
 

@@ -147,7 +147,8 @@ Result<Value> param_compute(const sql::Param& param, const dbs::Frame& frame, St
 }
 
 Result<Value> subquery_compute(const sql::Subquery& subquery, const dbs::Frame& frame) {
-  dbs::Context child = dbs::Context::new_child(frame.ctx());
+  // A scope for `$parent` alone: it stops with the caller, so it reads the caller's flag.
+  dbs::Context child = dbs::Context::new_child(frame.ctx(), dbs::Context::Stop::WithParent);
   if (frame.doc() != nullptr) child.add_value("parent", dbs::ContextValue::borrowed(frame.doc()->value()));
   const dbs::Frame inner = frame.with(child);
   return std::visit(

@@ -4,7 +4,9 @@
 
 namespace tolvane::rt {
 
-FifoMutex::~FifoMutex() { assert(!locked_ && head_ == nullptr && "FifoMutex destroyed while in use"); }
+FifoMutex::~FifoMutex() {
+  assert(state_.load(std::memory_order_relaxed) == kFree && head_ == nullptr && "FifoMutex destroyed while in use");
+}
 
 void FifoMutex::Guard::unlock() {
   if (m_ != nullptr) std::exchange(m_, nullptr)->release();
@@ -16,9 +18,11 @@ FifoMutex::Guard FifoMutex::lock() {
 }
 
 std::optional<FifoMutex::Guard> FifoMutex::try_lock() {
-  std::lock_guard g(mu_);
-  if (locked_) return std::nullopt;
-  locked_ = true;
+  // Free means nobody is queued: taking it overtakes no one.
+  std::uint8_t free = kFree;
+  if (!state_.compare_exchange_strong(free, kHeld, std::memory_order_acquire, std::memory_order_relaxed)) {
+    return std::nullopt;
+  }
   return Guard(this);
 }
 
@@ -27,9 +31,19 @@ std::expected<FifoMutex::Guard, Status> FifoMutex::lock(const Cancellation& canc
   Waiter w;
   CancelWait wake(cancel, mu_, w.cv);
   std::unique_lock lk(mu_);
-  if (!locked_) {  // released while we registered; nobody queued can be ahead of us
-    locked_ = true;
-    return Guard(this);
+  // Marked Contended before queueing, so the holder's release goes through the queue; a release
+  // that came first left it Free, and nobody queued can be ahead of us.
+  std::uint8_t seen = state_.load(std::memory_order_relaxed);
+  for (;;) {
+    if (seen == kFree) {
+      if (state_.compare_exchange_weak(seen, kHeld, std::memory_order_acquire, std::memory_order_relaxed)) {
+        return Guard(this);
+      }
+    } else if (seen == kHeld) {
+      state_.compare_exchange_weak(seen, kContended, std::memory_order_relaxed, std::memory_order_relaxed);
+    } else {
+      break;  // Contended
+    }
   }
   enqueue(&w);
   for (;;) {
@@ -42,10 +56,7 @@ std::expected<FifoMutex::Guard, Status> FifoMutex::lock(const Cancellation& canc
   }
 }
 
-bool FifoMutex::is_locked() const {
-  std::lock_guard g(mu_);
-  return locked_;
-}
+bool FifoMutex::is_locked() const { return state_.load(std::memory_order_acquire) != kFree; }
 
 std::size_t FifoMutex::waiters() const {
   std::lock_guard g(mu_);
@@ -67,14 +78,18 @@ void FifoMutex::unlink(Waiter* w) {
 }
 
 void FifoMutex::release() {
+  // Held with nobody queued: given back without the queue.
+  std::uint8_t held = kHeld;
+  if (state_.compare_exchange_strong(held, kFree, std::memory_order_release, std::memory_order_relaxed)) return;
   std::lock_guard g(mu_);
   if (Waiter* w = head_) {
-    // Direct hand-over: the lock stays marked, its new owner is the oldest waiter.
+    // Direct hand-over: the lock stays Contended, its new owner is the oldest waiter.
     unlink(w);
     w->granted = true;
     w->cv.notify_one();
   } else {
-    locked_ = false;
+    // The waiters withdrew (or were all handed the lock before): nobody is queued.
+    state_.store(kFree, std::memory_order_release);
   }
 }
 

@@ -11,9 +11,17 @@
 // including during exception unwinding. Guards may be released on any thread.
 //
 // Threads: any thread may lock; not recursive (locking again on the owning thread waits forever).
+//
+// A lock nobody else wants is taken and given back with one atomic exchange each, without the
+// queue's mutex: the state word is Free only while no waiter is queued (a release with waiters
+// hands the lock over and leaves it Contended), so a taker that finds it Free overtakes no one; a
+// waiter marks it Contended under the queue's mutex before it queues, which sends the holder's
+// release through the queue.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstddef>
 #include <expected>
 #include <mutex>
@@ -72,8 +80,11 @@ class FifoMutex {
   void unlink(Waiter* w);
   void release();
 
+  // Free; Held with no waiter queued; Contended: held, and a waiter may be queued.
+  enum State : std::uint8_t { kFree, kHeld, kContended };
+
   mutable std::mutex mu_;
-  bool locked_ = false;
+  std::atomic<std::uint8_t> state_{kFree};
   Waiter* head_ = nullptr;
   Waiter* tail_ = nullptr;
   std::size_t waiting_ = 0;

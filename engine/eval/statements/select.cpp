@@ -128,8 +128,9 @@ Result<sql::Value> select_compute(const sql::SelectStatement& s, const dbs::Fram
   }
 
   // The iteration runs in a child context, which carries this statement's planner once it holds
-  // an executor (else the caller's, if any).
-  dbs::Context child = dbs::Context::new_child(frame.ctx());
+  // an executor (else the caller's, if any); it stops with the caller (the iteration makes a flag
+  // of its own).
+  dbs::Context child = dbs::Context::new_child(frame.ctx(), dbs::Context::Stop::WithParent);
   if (planner.has_executors()) child.set_query_planner(&planner);
   Value out = TRY(it.output(frame.with(child), stm));
   return only_output(std::move(out), s.only, OnlyRule::AtMostOne);
