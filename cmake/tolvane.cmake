@@ -231,7 +231,7 @@ function(tolvane_tests name)
   # cores at the end, where one long test left to the last would keep the others waiting.
   if(NOT _arg_SHARDS OR _arg_SHARDS LESS 2)
     add_test(NAME ${name} COMMAND ${name}_tests --gtest_brief=1)
-    set_tests_properties(${name} PROPERTIES COST 100 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+    set_tests_properties(${name} PROPERTIES COST 100)
     return()
   endif()
   # The suites named ALONE run in a process of their own, outside the shards: a suite that throws
@@ -243,13 +243,32 @@ function(tolvane_tests name)
     set(_shard_filter "--gtest_filter=-${_alone}.*")
     foreach(suite IN LISTS _arg_ALONE)
       add_test(NAME ${name}.${suite} COMMAND ${name}_tests --gtest_brief=1 --gtest_filter=${suite}.*)
-      set_tests_properties(${name}.${suite} PROPERTIES COST 100 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+      set_tests_properties(${name}.${suite} PROPERTIES COST 100)
     endforeach()
   endif()
   math(EXPR _last "${_arg_SHARDS} - 1")
   foreach(i RANGE ${_last})
     add_test(NAME ${name}.${i} COMMAND ${name}_tests --gtest_brief=1 ${_shard_filter})
     set_tests_properties(${name}.${i} PROPERTIES COST 100 ENVIRONMENT
-      "GTEST_TOTAL_SHARDS=${_arg_SHARDS};GTEST_SHARD_INDEX=${i};ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+      "GTEST_TOTAL_SHARDS=${_arg_SHARDS};GTEST_SHARD_INDEX=${i}")
+  endforeach()
+endfunction()
+
+# The sanitizers' settings, the same for every test of the sanitizer tree (and the fuzz runs,
+# scripts/fuzz.sh): leaks are reported, and so is the stack of undefined behaviour. An allocation's
+# and a free's stacks are kept to their innermost 10 frames, where they were 30: each is taken at
+# every allocation and free, and in the tests that allocate most that was an eighth of their time
+# under the sanitizers; a report still names the code that allocated or freed.
+set(TOLVANE_SANITIZER_ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:malloc_context_size=10" "UBSAN_OPTIONS=print_stacktrace=1")
+
+# Gives every test of the current directory the sanitizers' settings, after any environment of
+# its own: called last in each directory that adds tests.
+function(tolvane_sanitizer_settings_for_tests)
+  if(NOT TOLVANE_SANITIZE)
+    return()
+  endif()
+  get_property(_tests DIRECTORY PROPERTY TESTS)
+  foreach(t IN LISTS _tests)
+    set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT ${TOLVANE_SANITIZER_ENVIRONMENT})
   endforeach()
 endfunction()

@@ -1,12 +1,14 @@
 #include "engine/sql/patch/text_diff.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/sql/patch/diff_cleanup.h"
 
@@ -268,11 +270,55 @@ Diffs diff_main(const Text& a, const Text& b, bool check_lines, DiffBudget& budg
   return diffs;
 }
 
+namespace {
+
+// Whether no byte value occurs in both texts: for ASCII texts, whether they share no character.
+bool no_byte_in_common(std::string_view a, std::string_view b) {
+  std::array<bool, 256> in_a{};
+  for (const char c : a) in_a[static_cast<unsigned char>(c)] = true;
+  return std::none_of(b.begin(), b.end(), [&](char c) { return in_a[static_cast<unsigned char>(c)]; });
+}
+
+// Whether no character occurs in both texts (a byte that starts no character reads as one of its
+// own). Equal characters are equal bytes, so texts of no byte in common are told without decoding;
+// else the first text's characters are gathered in a set of its own on the stack, which holds the
+// few characters of one script: a text of more characters than it holds is left to the search.
+bool no_character_in_common(std::string_view a, std::string_view b) {
+  if (no_byte_in_common(a, b)) return true;
+  std::array<char32_t, 512> in_a;  // sorted
+  std::size_t held = 0;
+  for (std::size_t i = 0; i < a.size();) {
+    const Decoded d = decode_one(a, i);
+    i += d.bytes;
+    char32_t* const end = in_a.data() + held;
+    char32_t* const at = std::lower_bound(in_a.data(), end, d.cp);
+    if (at != end && *at == d.cp) continue;
+    if (held == in_a.size()) return false;
+    std::copy_backward(at, end, end + 1);
+    *at = d.cp;
+    ++held;
+  }
+  for (std::size_t i = 0; i < b.size();) {
+    const Decoded d = decode_one(b, i);
+    if (std::binary_search(in_a.data(), in_a.data() + held, d.cp)) return false;
+    i += d.bytes;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Texts that share no character cannot meet: no diagonal joins their edit graph, so a path of d
+// steps from either end covers d characters of the two, and the paths from the two ends touch
+// first at d = (|a| + |b|) / 2 from each, a distance the search never tries. Told at once, a text
+// replaced by one of other characters costs none of the search's steps.
 bool search_finds_no_snake(std::string_view a, std::string_view b, DiffBudget& budget) {
+  if (no_byte_in_common(a, b)) return true;
   return !middle_snake(a, b, budget).has_value();
 }
 
 bool search_finds_no_snake_in_characters(std::string_view a, std::string_view b, DiffBudget& budget) {
+  if (no_character_in_common(a, b)) return true;
   const CharactersOnDemand ca(a);
   const CharactersOnDemand cb(b);
   return !middle_snake(ca, cb, budget).has_value();
