@@ -13,9 +13,9 @@ namespace {
 
 constexpr std::uint8_t kMTreeLeafKind = 1;
 constexpr std::uint8_t kMTreeInternalKind = 2;
-// The shortest stored leaf entry: an empty vector (variant and count), the parent distance and
-// the doc-id set's length.
-constexpr std::uint64_t kMTreeLeafEntryLeastBytes = 4 + 8 + 8 + 8;
+// The shortest stored entry: an empty vector (variant and count) and two 8-byte fields (a leaf's
+// parent distance and doc-id set length, an internal node's three).
+constexpr std::uint64_t kMTreeEntryLeastBytes = 4 + 8 + 8 + 8;
 
 template <class T>
 Result<T> mtree_read(sql::stored::CodecResult<T> read) {
@@ -43,7 +43,13 @@ Result<MTreeNode> MTreeNode::try_from_val(kvs::Val val) {
   Internal internal;
   // The array is sized once where the record could hold that many entries; a damaged count fails
   // on reading instead of reserving.
-  if (kind == kMTreeLeafKind && count <= in.remaining() / kMTreeLeafEntryLeastBytes) leaf.entries.reserve(count);
+  if (count <= in.remaining() / kMTreeEntryLeastBytes) {
+    if (kind == kMTreeLeafKind) {
+      leaf.entries.reserve(count);
+    } else {
+      internal.entries.reserve(count);
+    }
+  }
   for (std::uint64_t i = 0; i < count; ++i) {
     auto object = std::make_shared<const Vector>(TRY(mtree_read(vector_fixed_read(in))));
     bool fresh = false;
@@ -96,8 +102,6 @@ std::size_t MTreeNode::len() const {
 
 namespace {
 
-// A map node (three links and a colour beside its pair), with the allocator's header.
-constexpr std::size_t kMapNodeBytes = 48;
 // The allocator's header of one array.
 constexpr std::size_t kArrayHeaderBytes = 16;
 // A shared vector's block: its count, the vector and the elements' allocation header.
@@ -117,8 +121,9 @@ std::size_t MTreeNode::memory_bytes() const {
     for (const auto& [object, props] : leaf->entries) bytes += vector_bytes(object) + props.docs.memory_bytes();
     return bytes;
   }
-  for (const auto& [routing, props] : std::get<Internal>(shape).entries)
-    bytes += kMapNodeBytes + sizeof(VectorHandle) + sizeof(RoutingProperties) + vector_bytes(routing);
+  const InternalMap& entries = std::get<Internal>(shape).entries;
+  if (entries.capacity() > 0) bytes += kArrayHeaderBytes + entries.capacity() * sizeof(InternalMap::value_type);
+  for (const auto& [routing, props] : entries) bytes += vector_bytes(routing);
   return bytes;
 }
 
@@ -167,6 +172,7 @@ MTreeNode MTreeNode::detached() const {
     return MTreeNode{std::move(copy)};
   }
   Internal copy;
+  copy.entries.reserve(std::get<Internal>(shape).entries.size());
   for (const auto& [routing, props] : std::get<Internal>(shape).entries) {
     copy.entries.emplace_hint(copy.entries.end(), own(routing), props);
   }

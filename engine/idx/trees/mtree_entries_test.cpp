@@ -1,7 +1,8 @@
-// The entries of an M-tree leaf in one sorted array, against an ordered map of the same order:
-// seeded draws of inserts, lookups and removals agree in every answer and in the order of
-// iteration, over objects that compare equal without being the same vector; and an insert refused
-// its allocation leaves the entries as they were.
+// The entries of M-tree nodes in one sorted array, against an ordered map (a leaf's) and multimap
+// (an internal node's) of the same order: seeded draws of inserts, lookups and removals agree in
+// every answer and in the order of iteration, over objects that compare equal without being the
+// same vector (an internal node's equal objects in the order they came); and an insert refused
+// an allocation leaves the entries as they were.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,15 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/idx/trees/mtree_leaf_entries.h"
+#include "engine/idx/trees/mtree_entries.h"
 #include "engine/idx/trees/mtree_node.h"
 #include "engine/rt/memory_account.h"
 
 namespace tolvane::idx {
-namespace engine_idx_trees_mtree_leaf_entries_test {
+namespace engine_idx_trees_mtree_entries_test {
 
-using Entries = MTreeLeafEntries<ObjectProperties>;
+using Entries = MTreeNode::LeafMap;
 using Reference = std::map<VectorHandle, ObjectProperties, VectorHandleOrder>;
+using Routing = MTreeNode::InternalMap;
+using RoutingReference = std::multimap<VectorHandle, RoutingProperties, VectorHandleOrder>;
 
 VectorHandle f64(std::vector<double> xs) { return std::make_shared<const Vector>(Vector{std::move(xs)}); }
 VectorHandle f32(std::vector<float> xs) { return std::make_shared<const Vector>(Vector{std::move(xs)}); }
@@ -55,7 +58,8 @@ class ObjectDraws {
   std::mt19937_64 rng_;
 };
 
-void expect_same(const Entries& got, const Reference& want, const std::string& at) {
+template <class Got, class Want>
+void expect_same(const Got& got, const Want& want, const std::string& at) {
   ASSERT_EQ(got.size(), want.size()) << at;
   ASSERT_EQ(got.empty(), want.empty()) << at;
   auto w = want.begin();
@@ -66,7 +70,7 @@ void expect_same(const Entries& got, const Reference& want, const std::string& a
   }
 }
 
-TEST(MTreeLeafEntries, SeededDrawsAgreeWithAnOrderedMapAtEveryCountWhereALeafTurns) {
+TEST(MTreeEntries, ALeafsAgreeWithAnOrderedMapAtEveryCountWhereALeafTurns) {
   const std::uint64_t seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   ObjectDraws draws(seed);
@@ -157,7 +161,7 @@ TEST(MTreeLeafEntries, SeededDrawsAgreeWithAnOrderedMapAtEveryCountWhereALeafTur
 
 // An insert refused its allocation at any point, whether it grows the array or copies the
 // document ids it adds, leaves every entry as it was and in its place; the same insert then adds.
-TEST(MTreeLeafEntries, AnInsertRefusedItsAllocationLeavesTheEntriesAsTheyWere) {
+TEST(MTreeEntries, ALeafInsertRefusedItsAllocationLeavesTheEntriesAsTheyWere) {
   for (const std::size_t held : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{4}}) {
     SCOPED_TRACE("held " + std::to_string(held));
     Entries entries;
@@ -200,5 +204,103 @@ TEST(MTreeLeafEntries, AnInsertRefusedItsAllocationLeavesTheEntriesAsTheyWere) {
   }
 }
 
-}  // namespace engine_idx_trees_mtree_leaf_entries_test
+// An internal node's: every routing entry kept, equal objects after those held, whether added
+// one by one (a split's entries), copied in order or from another node (a merge); removals at any
+// place.
+TEST(MTreeEntries, AnInternalNodesAgreeWithAnOrderedMultimapAtEveryCountWhereANodeTurns) {
+  const std::uint64_t seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  ObjectDraws draws(seed);
+  NodeId next = 1;
+  for (const std::size_t capacity : {std::size_t{4}, std::size_t{10}}) {
+    for (const std::size_t count : {std::size_t{0}, std::size_t{1}, capacity - 1, capacity, capacity + 1}) {
+      for (int round = 0; round < 20; ++round) {
+        const std::string at = "capacity " + std::to_string(capacity) + ", count " + std::to_string(count) +
+                               ", round " + std::to_string(round);
+        Routing got;
+        RoutingReference want;
+        // Distinct node ids tell equal objects apart: the order among them shows.
+        const auto routing = [&] { return RoutingProperties{next++, static_cast<double>(next % 3), 1.0}; };
+        while (got.size() < count) {
+          const VectorHandle object = draws.object(draws.below(4));
+          const RoutingProperties props = routing();
+          ASSERT_EQ(got.emplace(object, props)->second, want.emplace(object, props)->second) << at;
+        }
+        expect_same(got, want, at + ", filled");
+        for (int step = 0; step < 40; ++step) {
+          // Few objects, so that equal ones meet.
+          const VectorHandle object = draws.object(draws.below(draws.below(2) == 0 ? 4 : draws.pool()));
+          const RoutingProperties props = routing();
+          const std::size_t op = draws.below(4);
+          if (op == 0) {
+            ASSERT_EQ(got.emplace(object, props)->second, want.emplace(object, props)->second) << at;
+          } else if (op == 1) {
+            const std::pair<VectorHandle, RoutingProperties> entry(object, props);
+            ASSERT_EQ(got.insert(entry)->second, want.insert(entry)->second) << at;
+          } else if (op == 2) {
+            ASSERT_EQ(got.emplace_hint(got.end(), object, props)->second,
+                      want.emplace_hint(want.end(), object, props)->second) << at;
+          } else if (!want.empty()) {
+            const auto i = static_cast<std::ptrdiff_t>(draws.below(want.size()));
+            const auto g_next = got.erase(std::next(got.begin(), i));
+            const auto w_next = want.erase(std::next(want.begin(), i));
+            ASSERT_EQ(g_next == got.end(), w_next == want.end()) << at;
+            if (w_next != want.end()) ASSERT_EQ(g_next->second, w_next->second) << at;
+          }
+          expect_same(got, want, at + ", step " + std::to_string(step));
+          while (got.size() > count + 1) {
+            const auto i = static_cast<std::ptrdiff_t>(draws.below(want.size()));
+            got.erase(std::next(got.begin(), i));
+            want.erase(std::next(want.begin(), i));
+          }
+        }
+        // A copy in order, and the entries of another node taken over.
+        Routing copy;
+        for (const auto& [object, props] : got) copy.emplace_hint(copy.end(), object, props);
+        expect_same(copy, want, at + ", copied");
+        for (const auto& entry : got) {
+          copy.insert(entry);
+          want.insert(entry);
+        }
+        expect_same(copy, want, at + ", merged");
+      }
+    }
+  }
+}
+
+// An internal node's insert refused the array's growth leaves the entries as they were.
+TEST(MTreeEntries, AnInternalInsertRefusedItsAllocationLeavesTheEntriesAsTheyWere) {
+  Routing entries;
+  entries.reserve(3);
+  RoutingReference want;
+  for (NodeId i = 0; i < 3; ++i) {
+    entries.emplace(f64({1.0}), RoutingProperties{i, 0.0, 1.0});
+    want.emplace(f64({1.0}), RoutingProperties{i, 0.0, 1.0});
+  }
+  std::uint64_t refusals = 0;
+  for (bool refused = true; refused;) {
+    refused = false;
+    {
+      rt::MemoryAccount probe(std::uint64_t{1} << 40);
+      probe.refuse_nth(refusals + 1);
+      const rt::MemoryAccount statement(std::uint64_t{1} << 40);
+      try {
+        entries.emplace(f64({1.0}), RoutingProperties{9, 0.0, 1.0});
+      } catch (const rt::MemoryLimitPassed&) {
+        refused = true;
+      }
+    }
+    if (refused) {
+      ++refusals;
+      expect_same(entries, want, "refused at allocation " + std::to_string(refusals));
+      ASSERT_EQ(entries.capacity(), 3u);
+    }
+    ASSERT_LT(refusals, 100u) << "never completed";
+  }
+  EXPECT_GT(refusals, 0u);
+  want.emplace(f64({1.0}), RoutingProperties{9, 0.0, 1.0});
+  expect_same(entries, want, "completed");
+}
+
+}  // namespace engine_idx_trees_mtree_entries_test
 }  // namespace tolvane::idx
