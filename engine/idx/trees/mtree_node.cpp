@@ -104,12 +104,14 @@ namespace {
 
 // The allocator's header of one array.
 constexpr std::size_t kArrayHeaderBytes = 16;
-// A shared vector's block: its count, the vector and the elements' allocation header.
-constexpr std::size_t kVectorBlockBytes = 64;
+// A shared vector's block: its counts, the vector (a short one's elements in place) and the
+// allocator's header; a longer vector's elements and their header beside it.
+constexpr std::size_t kVectorBlockBytes = 16 + sizeof(Vector) + kArrayHeaderBytes;
 
 std::size_t vector_bytes(const VectorHandle& v) {
   if (!v) return 0;
-  return kVectorBlockBytes + std::visit([](const auto& e) { return e.capacity() * sizeof(e[0]); }, v->elements);
+  const std::size_t elements = std::visit([](const auto& e) { return e.allocated_bytes(); }, v->elements);
+  return kVectorBlockBytes + (elements > 0 ? elements + kArrayHeaderBytes : 0);
 }
 
 }  // namespace
