@@ -35,7 +35,7 @@ std::uint64_t property_seed(std::uint64_t fallback) {
 std::string shown(const Result<sql::Value>& r) { return r ? sql::display(*r) : "error: " + r.error().to_string(); }
 
 // What the test caps every write-out share at: a few records' worth of groups or of MTREE nodes.
-constexpr std::uint64_t kShareCap = 16384;
+constexpr std::uint64_t kShareCap = 12288;
 
 #define WRITE_OUTS_TREE "DEFINE INDEX t_p ON t FIELDS p MTREE DIMENSION 2 DIST EUCLIDEAN CAPACITY 4;"
 #define WRITE_OUTS_VIEWS                                                                                                  \

@@ -51,7 +51,7 @@ bool distance_has_index_search(const std::optional<sql::Distance>& d, const sql:
 Result<void> query_measurable(const std::vector<sql::Number>& query) {
   Vector v = Vector::with_capacity(VectorType::F64, query.size());
   for (const sql::Number& n : query) v.push_number(n);
-  const auto& elements = std::get<std::vector<double>>(v.elements);
+  const auto& elements = std::get<VectorElements<double>>(v.elements);
   const auto odd = std::ranges::find_if(elements, [](double e) { return !std::isfinite(e); });
   if (odd == elements.end()) return {};
   const double element = *odd;

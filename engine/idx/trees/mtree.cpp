@@ -53,6 +53,7 @@ Result<std::pair<Map, double>> mtree_extract_node(MTreeSlots<Props>& slots, cons
                                                   std::size_t routing, const std::vector<std::size_t>& members,
                                                   const BallBounds& bounds, const char* missing) {
   Map out;
+  if constexpr (requires { out.reserve(members.size()); }) out.reserve(members.size());
   double radius = 0;
   for (const std::size_t m : members) {
     if (m >= slots.size() || !slots[m]) return fail(err::Unreachable{missing});
@@ -528,7 +529,6 @@ Result<void> MTree::merge_into_sibling(MTreeStore& store, MTreeNode::InternalMap
                                        MTreeNode::InternalMap::iterator child_entry, StoredNode<MTreeNode> child,
                                        MTreeNode::InternalMap::iterator sibling_entry, StoredNode<MTreeNode> sibling) {
   const VectorHandle routing = sibling_entry->first;
-  entries.erase(child_entry);
   double radius = 0;
   if (auto* leaf = std::get_if<MTreeNode::Leaf>(&sibling.node.shape)) {
     MTreeNode::LeafMap moved = TRY(std::move(child.node).leaf());
@@ -554,6 +554,8 @@ Result<void> MTree::merge_into_sibling(MTreeStore& store, MTreeNode::InternalMap
     radius = internal_covering_radius(internal.entries);
   }
   sibling_entry->second.radius = radius;
+  // Last: an erase moves the entries after it.
+  entries.erase(child_entry);
   TRY(store.remove_node(child.id, std::move(child.key)));
   TRY(store.set_node(std::move(sibling), true));
   return {};
@@ -564,6 +566,8 @@ Result<void> MTree::redistribute_with_sibling(MTreeStore& store, NodeId holder, 
                                               StoredNode<MTreeNode> child,
                                               MTreeNode::InternalMap::iterator sibling_entry,
                                               StoredNode<MTreeNode> sibling) {
+  // The later first: an erase moves the entries after it.
+  if (child_entry < sibling_entry) std::swap(child_entry, sibling_entry);
   entries.erase(child_entry);
   entries.erase(sibling_entry);
   TRY(child.node.merge(std::move(sibling.node)));

@@ -13,6 +13,9 @@ namespace {
 
 constexpr std::uint8_t kMTreeLeafKind = 1;
 constexpr std::uint8_t kMTreeInternalKind = 2;
+// The shortest stored entry: an empty vector (variant and count) and two 8-byte fields (a leaf's
+// parent distance and doc-id set length, an internal node's three).
+constexpr std::uint64_t kMTreeEntryLeastBytes = 4 + 8 + 8 + 8;
 
 template <class T>
 Result<T> mtree_read(sql::stored::CodecResult<T> read) {
@@ -38,6 +41,15 @@ Result<MTreeNode> MTreeNode::try_from_val(kvs::Val val) {
   const std::uint64_t count = TRY(mtree_read(sql::stored::fixed_count_read(in)));
   Leaf leaf;
   Internal internal;
+  // The array is sized once where the record could hold that many entries; a damaged count fails
+  // on reading instead of reserving.
+  if (count <= in.remaining() / kMTreeEntryLeastBytes) {
+    if (kind == kMTreeLeafKind) {
+      leaf.entries.reserve(count);
+    } else {
+      internal.entries.reserve(count);
+    }
+  }
   for (std::uint64_t i = 0; i < count; ++i) {
     auto object = std::make_shared<const Vector>(TRY(mtree_read(vector_fixed_read(in))));
     bool fresh = false;
@@ -90,14 +102,16 @@ std::size_t MTreeNode::len() const {
 
 namespace {
 
-// A map node (three links and a colour beside its pair), with the allocator's header.
-constexpr std::size_t kMapNodeBytes = 48;
-// A shared vector's block: its count, the vector and the elements' allocation header.
-constexpr std::size_t kVectorBlockBytes = 64;
+// The allocator's header of one array.
+constexpr std::size_t kArrayHeaderBytes = 16;
+// A shared vector's block: its counts, the vector (a short one's elements in place) and the
+// allocator's header; a longer vector's elements and their header beside it.
+constexpr std::size_t kVectorBlockBytes = 16 + sizeof(Vector) + kArrayHeaderBytes;
 
 std::size_t vector_bytes(const VectorHandle& v) {
   if (!v) return 0;
-  return kVectorBlockBytes + std::visit([](const auto& e) { return e.capacity() * sizeof(e[0]); }, v->elements);
+  const std::size_t elements = std::visit([](const auto& e) { return e.allocated_bytes(); }, v->elements);
+  return kVectorBlockBytes + (elements > 0 ? elements + kArrayHeaderBytes : 0);
 }
 
 }  // namespace
@@ -105,14 +119,13 @@ std::size_t vector_bytes(const VectorHandle& v) {
 std::size_t MTreeNode::memory_bytes() const {
   std::size_t bytes = sizeof(MTreeNode);
   if (const auto* leaf = std::get_if<Leaf>(&shape)) {
-    for (const auto& [object, props] : leaf->entries) {
-      bytes += kMapNodeBytes + sizeof(VectorHandle) + sizeof(ObjectProperties) + vector_bytes(object);
-      bytes += props.docs.memory_bytes();
-    }
+    if (leaf->entries.capacity() > 0) bytes += kArrayHeaderBytes + leaf->entries.capacity() * sizeof(LeafMap::value_type);
+    for (const auto& [object, props] : leaf->entries) bytes += vector_bytes(object) + props.docs.memory_bytes();
     return bytes;
   }
-  for (const auto& [routing, props] : std::get<Internal>(shape).entries)
-    bytes += kMapNodeBytes + sizeof(VectorHandle) + sizeof(RoutingProperties) + vector_bytes(routing);
+  const InternalMap& entries = std::get<Internal>(shape).entries;
+  if (entries.capacity() > 0) bytes += kArrayHeaderBytes + entries.capacity() * sizeof(InternalMap::value_type);
+  for (const auto& [routing, props] : entries) bytes += vector_bytes(routing);
   return bytes;
 }
 
@@ -156,10 +169,12 @@ MTreeNode MTreeNode::detached() const {
   const auto own = [](const VectorHandle& v) { return std::make_shared<const Vector>(*v); };
   if (const auto* leaf = std::get_if<Leaf>(&shape)) {
     Leaf copy;
+    copy.entries.reserve(leaf->entries.size());
     for (const auto& [object, props] : leaf->entries) copy.entries.emplace_hint(copy.entries.end(), own(object), props);
     return MTreeNode{std::move(copy)};
   }
   Internal copy;
+  copy.entries.reserve(std::get<Internal>(shape).entries.size());
   for (const auto& [routing, props] : std::get<Internal>(shape).entries) {
     copy.entries.emplace_hint(copy.entries.end(), own(routing), props);
   }

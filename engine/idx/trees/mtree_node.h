@@ -17,11 +17,11 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <variant>
 
 #include "engine/err/result.h"
 #include "engine/idx/trees/doc_id_bitmap.h"
+#include "engine/idx/trees/mtree_entries.h"
 #include "engine/idx/trees/stored_node.h"
 #include "engine/idx/trees/vector.h"
 #include "engine/key/kv.h"
@@ -46,8 +46,9 @@ struct ObjectProperties {
 };
 
 struct MTreeNode {
-  using InternalMap = std::multimap<VectorHandle, RoutingProperties, VectorHandleOrder>;
-  using LeafMap = std::map<VectorHandle, ObjectProperties, VectorHandleOrder>;
+  // Arrays in vector order (mtree_entries.h): a removal searches and copies a node per level.
+  using InternalMap = MTreeEntries<RoutingProperties, MTreeRepeats::Kept>;
+  using LeafMap = MTreeEntries<ObjectProperties, MTreeRepeats::No>;
   struct Internal {
     InternalMap entries;
   };
@@ -60,8 +61,8 @@ struct MTreeNode {
   bool is_leaf() const { return std::holds_alternative<Leaf>(shape); }
   bool is_internal() const { return !is_leaf(); }
   std::size_t len() const;
-  // What the node holds in memory, about: its map's nodes, each vector with its own allocation
-  // (shared ones counted in full) and each document-id set.
+  // What the node holds in memory, about: its entries' array, each vector with its own
+  // allocation (shared ones counted in full) and each document-id set.
   std::size_t memory_bytes() const;
 
   // The entries of the expected kind, taken out; the other kind is Unreachable "MTreeNode::lead"

@@ -139,6 +139,15 @@ TEST(MTreeNode, DamagedRecordsAreRefused) {
   kvs::Val twice = MTreeNode{one}.try_to_val().value();
   twice[1] = 2;
   twice.insert(twice.end(), twice.begin() + 9, twice.end());
+  // The same object twice with another between them: not next to each other.
+  MTreeNode::Leaf other;
+  other.entries.emplace(vec({2.0}), ObjectProperties{0.0, docs_of({2})});
+  const kvs::Val one_val = MTreeNode{one}.try_to_val().value();
+  const kvs::Val other_val = MTreeNode{other}.try_to_val().value();
+  kvs::Val apart = one_val;
+  apart[1] = 3;
+  apart.insert(apart.end(), other_val.begin() + 9, other_val.end());
+  apart.insert(apart.end(), one_val.begin() + 9, one_val.end());
   struct Case {
     std::string name;
     kvs::Val val;
@@ -148,6 +157,7 @@ TEST(MTreeNode, DamagedRecordsAreRefused) {
       {"kind 0", with_kind(0), "Index is corrupted: MTreeNode::try_from_val"},
       {"kind 3", with_kind(3), "Index is corrupted: MTreeNode::try_from_val"},
       {"object twice", twice, "Index is corrupted: MTreeNode::try_from_val"},
+      {"object twice, apart", apart, "Index is corrupted: MTreeNode::try_from_val"},
       {"empty", {}, "Bincode error: io error: failed to fill whole buffer"},
       {"cut short", kvs::Val(leaf.begin(), leaf.end() - 1), "Bincode error: io error: failed to fill whole buffer"},
   };

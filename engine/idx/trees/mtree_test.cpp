@@ -327,7 +327,8 @@ class MTreeTest : public ::testing::Test {
                 EXPECT_LE(distance_between(tree.distance(), a.routing, object).value(), a.radius + 1e-9);
               }
               // An equal object may lie in another leaf too; each doc id of it in one place only.
-              const auto& v = std::get<std::vector<double>>(object->elements);
+              const auto& in_place = std::get<VectorElements<double>>(object->elements);
+              const std::vector<double> v(in_place.begin(), in_place.end());
               const auto ids = props.docs.ids();
               EXPECT_FALSE(ids.empty());
               for (const std::uint64_t doc : ids) EXPECT_TRUE(got[v].insert(doc).second) << "doc " << doc << " stored twice";

@@ -14,6 +14,7 @@
 
 #include "engine/err/held.h"
 #include "engine/err/result.h"
+#include "engine/idx/trees/vector_elements.h"
 #include "engine/sql/value/value.h"
 
 namespace tolvane::idx {
@@ -27,8 +28,9 @@ using VectorHandle = std::shared_ptr<const Vector>;
 
 // One vector of a single element kind; the alternative order follows VectorType.
 struct Vector {
-  using Elements = std::variant<std::vector<double>, std::vector<float>, std::vector<std::int64_t>,
-                                std::vector<std::int32_t>, std::vector<std::int16_t>>;
+  // A short vector's elements in place (vector_elements.h).
+  using Elements = std::variant<VectorElements<double>, VectorElements<float>, VectorElements<std::int64_t>,
+                                VectorElements<std::int32_t>, VectorElements<std::int16_t>>;
   Elements elements;
 
   // An empty vector of `type` with room for `capacity` elements.

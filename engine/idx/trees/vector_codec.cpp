@@ -1,5 +1,6 @@
 #include "engine/idx/trees/vector_codec.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <variant>
@@ -11,7 +12,6 @@ namespace tolvane::idx {
 
 using sql::stored::CodecResult;
 using sql::stored::fixed_count_read;
-using sql::stored::fixed_list_read;
 using sql::stored::StoredBytes;
 using sql::stored::StoredReader;
 using sql::stored::StoredWriter;
@@ -27,21 +27,35 @@ void vector_fixed_write(const Vector& vector, StoredBytes& out) {
       vector.elements);
 }
 
+namespace {
+
+// What a read reserves at most before the elements arrive, as fixed_list_read does.
+constexpr std::size_t kVectorReserveBytes = std::size_t{1} << 20;
+
+}  // namespace
+
 CodecResult<Vector> vector_fixed_read(StoredReader& in) {
   auto variant = in.le<std::uint32_t>();
   if (!variant) return std::unexpected(std::move(variant).error());
   auto count = fixed_count_read(in);
   if (!count) return std::unexpected(std::move(count).error());
-  auto as_vector = [&](auto elements) -> CodecResult<Vector> {
-    if (!elements) return std::unexpected(std::move(elements).error());
-    return Vector{std::move(*elements)};
+  // As fixed_list_read, into the vector's own elements (a short vector's in place).
+  auto as_vector = [&]<class T>(T) -> CodecResult<Vector> {
+    VectorElements<T> elements;
+    elements.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(*count, kVectorReserveBytes / sizeof(T))));
+    for (std::uint64_t i = 0; i < *count; ++i) {
+      auto e = in.le<T>();
+      if (!e) return std::unexpected(std::move(e).error());
+      elements.push_back(*e);
+    }
+    return Vector{std::move(elements)};
   };
   switch (*variant) {
-    case 0: return as_vector(fixed_list_read<double>(in, *count));
-    case 1: return as_vector(fixed_list_read<float>(in, *count));
-    case 2: return as_vector(fixed_list_read<std::int64_t>(in, *count));
-    case 3: return as_vector(fixed_list_read<std::int32_t>(in, *count));
-    case 4: return as_vector(fixed_list_read<std::int16_t>(in, *count));
+    case 0: return as_vector(double{});
+    case 1: return as_vector(float{});
+    case 2: return as_vector(std::int64_t{});
+    case 3: return as_vector(std::int32_t{});
+    case 4: return as_vector(std::int16_t{});
     default: return std::unexpected(err::BinaryCodecError::custom(fmt::format("Unknown 'Vector' variant {}.", *variant)));
   }
 }

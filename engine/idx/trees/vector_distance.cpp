@@ -40,21 +40,21 @@ double distance_norm_of(std::size_t n, Diff diff, Power power, Root root) {
 }
 
 template <class T>
-double distance_euclidean_of(const std::vector<T>& a, const std::vector<T>& b) {
+double distance_euclidean_of(const VectorElements<T>& a, const VectorElements<T>& b) {
   return distance_norm_of<double>(
       a.size(), [&](std::size_t i) { return distance_element_diff(a[i], b[i]); }, [](double x) { return x * x; },
       [](double s) { return std::sqrt(s); });
 }
 
 template <class T>
-double distance_manhattan_of(const std::vector<T>& a, const std::vector<T>& b) {
+double distance_manhattan_of(const VectorElements<T>& a, const VectorElements<T>& b) {
   double s = 0.0;
   for (std::size_t i = 0; i < a.size(); ++i) s += std::fabs(distance_element_diff(a[i], b[i]));
   return s;
 }
 
 template <class T>
-double distance_minkowski_of(const std::vector<T>& a, const std::vector<T>& b, std::int64_t order) {
+double distance_minkowski_of(const VectorElements<T>& a, const VectorElements<T>& b, std::int64_t order) {
   const double q = static_cast<double>(order);
   if constexpr (std::is_same_v<T, float>) {
     // Single precision throughout the sum, as the elements are.
