@@ -124,10 +124,9 @@ class QueryExecutor {
   // null one stands for a condition no record need meet).
   bool knn_scans_within(const std::vector<ExpressionPtr>& read) const;
 
-  // Only shared_named_record and the statement's planner (which holds one in place) name the tag.
+  // Only shared_named_record names the tag.
   class NamedRecordTag {
     friend class QueryExecutor;
-    friend class StatementPlanner;
     NamedRecordTag() = default;
   };
   QueryExecutor(NamedRecordTag, std::string table, sql::Thing named, const sql::Value& cond)

@@ -45,15 +45,7 @@ Result<void> StatementPlanner::plan_table(const dbs::Frame& frame, dbs::Iterator
     it.push(dbs::Iterable::Table{table});
   } else if (std::optional<sql::Thing> named = record_named_without_index(frame, table, *cond_, with_)) {
     // What the tree would plan (named_record_plan.h), in the order the road below leaves it.
-    // The first such table's executor is held in place (a table named again replaces its handle,
-    // so the later one is made where it is shared).
-    std::shared_ptr<QueryExecutor> executor;
-    if (!named_executor_) {
-      named_executor_.emplace(QueryExecutor::NamedRecordTag{}, table, std::move(*named), *cond_);
-      executor = std::shared_ptr<QueryExecutor>(std::shared_ptr<QueryExecutor>(), &*named_executor_);
-    } else {
-      executor = QueryExecutor::shared_named_record(table, std::move(*named), *cond_);
-    }
+    auto executor = QueryExecutor::shared_named_record(table, std::move(*named), *cond_);
     fallback_reasons_.emplace_back(kNoIndexFound);
     add_executor(table, std::move(executor));
     it.push(dbs::Iterable::Table{table});

@@ -64,10 +64,6 @@ class StatementPlanner {
   std::optional<sql::With> with_;
   std::optional<sql::Value> owned_cond_;
   const sql::Value* cond_;
-  // The executor of a table planned by the record its `id = X` names, held here: the iteration's
-  // contexts share it through a handle that owns nothing, as they are all made and released
-  // inside the statement that owns the planner (which never moves). Declared before the handles.
-  std::optional<QueryExecutor> named_executor_;
   // Most statements plan one table: its executor, reason and passes are held in place, so a
   // subquery run once per outer record allocates none of them.
   boost::container::small_vector<std::pair<std::string, std::shared_ptr<QueryExecutor>>, 1> executors_;
