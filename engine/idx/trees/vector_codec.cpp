@@ -12,6 +12,7 @@ namespace tolvane::idx {
 
 using sql::stored::CodecResult;
 using sql::stored::fixed_count_read;
+using sql::stored::fixed_list_read_into;
 using sql::stored::StoredBytes;
 using sql::stored::StoredReader;
 using sql::stored::StoredWriter;
@@ -27,27 +28,15 @@ void vector_fixed_write(const Vector& vector, StoredBytes& out) {
       vector.elements);
 }
 
-namespace {
-
-// What a read reserves at most before the elements arrive, as fixed_list_read does.
-constexpr std::size_t kVectorReserveBytes = std::size_t{1} << 20;
-
-}  // namespace
-
 CodecResult<Vector> vector_fixed_read(StoredReader& in) {
   auto variant = in.le<std::uint32_t>();
   if (!variant) return std::unexpected(std::move(variant).error());
   auto count = fixed_count_read(in);
   if (!count) return std::unexpected(std::move(count).error());
-  // As fixed_list_read, into the vector's own elements (a short vector's in place).
+  // Read into the vector's own elements (a short vector's in place).
   auto as_vector = [&]<class T>(T) -> CodecResult<Vector> {
     VectorElements<T> elements;
-    elements.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(*count, kVectorReserveBytes / sizeof(T))));
-    for (std::uint64_t i = 0; i < *count; ++i) {
-      auto e = in.le<T>();
-      if (!e) return std::unexpected(std::move(e).error());
-      elements.push_back(*e);
-    }
+    if (auto read = fixed_list_read_into<T>(in, *count, elements); !read) return std::unexpected(std::move(read).error());
     return Vector{std::move(elements)};
   };
   switch (*variant) {

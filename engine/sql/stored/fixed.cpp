@@ -4,12 +4,6 @@
 #include <cstring>
 
 namespace tolvane::sql::stored {
-namespace {
-
-constexpr std::size_t kReserveBytes = std::size_t{1} << 20;
-
-}  // namespace
-
 void fixed_count_write(std::uint64_t n, StoredBytes& out) { StoredWriter(out).le(n); }
 
 void byte_string_fixed_write(std::span<const std::uint8_t> bytes, StoredBytes& out) {
@@ -41,12 +35,7 @@ CodecResult<std::uint64_t> fixed_count_read(StoredReader& in) { return in.le<std
 template <class T>
 CodecResult<std::vector<T>> fixed_list_read(StoredReader& in, std::uint64_t count) {
   std::vector<T> out;
-  out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, kReserveBytes / sizeof(T))));
-  for (std::uint64_t i = 0; i < count; ++i) {
-    auto e = in.le<T>();
-    if (!e) return std::unexpected(std::move(e).error());
-    out.push_back(*e);
-  }
+  if (auto read = fixed_list_read_into<T>(in, count, out); !read) return std::unexpected(std::move(read).error());
   return out;
 }
 

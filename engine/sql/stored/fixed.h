@@ -11,8 +11,11 @@
 // Plain functions over a caller-owned buffer or cursor; thread-compatible.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "engine/sql/stored/reader.h"
@@ -33,6 +36,18 @@ CodecResult<std::uint64_t> fixed_count_read(StoredReader& in);
 // `count` elements of a fixed-width number type (u8, u32, u64, i16, i32, i64, f32, f64).
 template <class T>
 CodecResult<std::vector<T>> fixed_list_read(StoredReader& in, std::uint64_t count);
+// The same appended to any list that reserves and pushes back (a vector index's elements).
+template <class T, class List>
+CodecResult<void> fixed_list_read_into(StoredReader& in, std::uint64_t count, List& out) {
+  constexpr std::size_t kReserveBytes = std::size_t{1} << 20;
+  out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, kReserveBytes / sizeof(T))));
+  for (std::uint64_t i = 0; i < count; ++i) {
+    auto e = in.le<T>();
+    if (!e) return std::unexpected(std::move(e).error());
+    out.push_back(*e);
+  }
+  return {};
+}
 CodecResult<std::vector<std::uint8_t>> byte_string_fixed_read(StoredReader& in);
 CodecResult<std::vector<std::uint64_t>> node_ids_fixed_read(StoredReader& in);
 
