@@ -72,7 +72,7 @@ class DocumentVersion {
 
   // The version as evaluation sees it (borrowed: the version must outlive the view).
   eval::CurrentDoc cursor() const {
-    auto d = eval::CurrentDoc::borrowed_with_id(value(), *rid_);
+    auto d = eval::CurrentDoc::borrowed(value(), *rid_);
     d.ir = ir;
     d.doc_id = doc_id;
     return d;

@@ -18,15 +18,14 @@
 namespace tolvane::eval {
 
 struct CurrentDoc {
-  static CurrentDoc borrowed(const sql::Value& value, std::optional<sql::Thing> rid = std::nullopt) {
-    CurrentDoc d;
+  // The record id is copied or moved straight into its place (a view is made at each step of a
+  // record).
+  static CurrentDoc borrowed(const sql::Value& value, std::optional<sql::Thing>&& rid = std::nullopt) {
+    CurrentDoc d(std::move(rid));
     d.doc_ = &value;
-    d.rid = std::move(rid);
     return d;
   }
-  // The same with the record id copied straight into its place, not moved there (a view made at
-  // each step of a record).
-  static CurrentDoc borrowed_with_id(const sql::Value& value, const std::optional<sql::Thing>& rid) {
+  static CurrentDoc borrowed(const sql::Value& value, const std::optional<sql::Thing>& rid) {
     CurrentDoc d(rid);
     d.doc_ = &value;
     return d;
@@ -50,6 +49,7 @@ struct CurrentDoc {
  private:
   CurrentDoc() = default;
   explicit CurrentDoc(const std::optional<sql::Thing>& id) : rid(id) {}
+  explicit CurrentDoc(std::optional<sql::Thing>&& id) : rid(std::move(id)) {}
   std::variant<const sql::Value*, sql::Value> doc_;
 };
 
