@@ -80,6 +80,7 @@ for t in "${targets[@]}"; do
   [[ -n $bin ]] || { echo "fuzz.sh: no target $t in $tree" >&2; exit 1; }
   mkdir -p "$corpus/$t"
   echo "fuzz.sh: $t for ${seconds}s"
+  # The settings every test of the sanitizer tree runs with (TOLVANE_SANITIZER_ENVIRONMENT, cmake/tolvane.cmake).
   ASAN_OPTIONS=detect_leaks=1:malloc_context_size=10 UBSAN_OPTIONS=print_stacktrace=1 \
     "$bin" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 "$corpus/$t"
 done

@@ -53,7 +53,7 @@ Result<std::pair<Map, double>> mtree_extract_node(MTreeSlots<Props>& slots, cons
                                                   std::size_t routing, const std::vector<std::size_t>& members,
                                                   const BallBounds& bounds, const char* missing) {
   Map out;
-  if constexpr (requires { out.reserve(members.size()); }) out.reserve(members.size());
+  out.reserve(members.size());
   double radius = 0;
   for (const std::size_t m : members) {
     if (m >= slots.size() || !slots[m]) return fail(err::Unreachable{missing});

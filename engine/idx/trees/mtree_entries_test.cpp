@@ -15,6 +15,7 @@
 #include "engine/idx/trees/mtree_entries.h"
 #include "engine/idx/trees/mtree_node.h"
 #include "engine/rt/memory_account.h"
+#include "testing/random_index_values.h"
 
 namespace tolvane::idx {
 namespace engine_idx_trees_mtree_entries_test {
@@ -71,89 +72,90 @@ void expect_same(const Got& got, const Want& want, const std::string& at) {
 }
 
 TEST(MTreeEntries, ALeafsAgreeWithAnOrderedMapAtEveryCountWhereALeafTurns) {
-  const std::uint64_t seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  ObjectDraws draws(seed);
-  std::uint64_t doc = 0;
-  // A node's capacity c: its leaves hold 0 to c entries, and c + 1 for the moment before a split.
-  for (const std::size_t capacity : {std::size_t{4}, std::size_t{10}}) {
-    for (const std::size_t count : {std::size_t{0}, std::size_t{1}, capacity - 1, capacity, capacity + 1}) {
-      for (int round = 0; round < 20; ++round) {
-        const std::string at = "capacity " + std::to_string(capacity) + ", count " + std::to_string(count) +
-                               ", round " + std::to_string(round);
-        Entries got;
-        Reference want;
-        // Filled up to the count in draw order, then through inserts of held and new objects,
-        // lookups and removals that keep it about there.
-        while (got.size() < count) {
-          const VectorHandle object = draws.any();
-          const ObjectProperties props = props_of(static_cast<double>(doc % 7), doc);
-          ++doc;
-          const auto [g, g_fresh] = got.try_emplace(object, props);
-          const auto [w, w_fresh] = want.try_emplace(object, props);
-          ASSERT_EQ(g_fresh, w_fresh) << at;
-          ASSERT_EQ(g->second, w->second) << at;
-        }
-        expect_same(got, want, at + ", filled");
-        for (int step = 0; step < 40; ++step) {
-          const VectorHandle object = draws.any();
-          const ObjectProperties props = props_of(static_cast<double>(doc % 5), doc);
-          ++doc;
-          const std::size_t op = draws.below(6);
-          if (op == 0) {
-            const auto [g, g_fresh] = got.emplace(object, props);
-            const auto [w, w_fresh] = want.emplace(object, props);
+  for (const std::uint64_t seed : test::index_property_seeds(185, 1)) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + " (TOLVANE_PROPERTY_SEED=" + std::to_string(seed) + " repeats it)");
+    ObjectDraws draws(seed);
+    std::uint64_t doc = 0;
+    // A node's capacity c: its leaves hold 0 to c entries, and c + 1 for the moment before a split.
+    for (const std::size_t capacity : {std::size_t{4}, std::size_t{10}}) {
+      for (const std::size_t count : {std::size_t{0}, std::size_t{1}, capacity - 1, capacity, capacity + 1}) {
+        for (int round = 0; round < 20; ++round) {
+          const std::string at = "capacity " + std::to_string(capacity) + ", count " + std::to_string(count) +
+                                 ", round " + std::to_string(round);
+          Entries got;
+          Reference want;
+          // Filled up to the count in draw order, then through inserts of held and new objects,
+          // lookups and removals that keep it about there.
+          while (got.size() < count) {
+            const VectorHandle object = draws.any();
+            const ObjectProperties props = props_of(static_cast<double>(doc % 7), doc);
+            ++doc;
+            const auto [g, g_fresh] = got.try_emplace(object, props);
+            const auto [w, w_fresh] = want.try_emplace(object, props);
             ASSERT_EQ(g_fresh, w_fresh) << at;
-            ASSERT_EQ(*g->first, *w->first) << at;
-          } else if (op == 1) {
-            const auto g = got.emplace_hint(got.end(), object, props);
-            const auto w = want.emplace_hint(want.end(), object, props);
-            ASSERT_EQ(*g->first, *w->first) << at;
             ASSERT_EQ(g->second, w->second) << at;
-          } else if (op == 2) {
-            got[object].docs.insert(doc);
-            want[object].docs.insert(doc);
-          } else if (op <= 4 && !want.empty()) {
-            // The removal of a held object (or of none, half the time), then the same again.
-            const auto g = got.find(object);
-            const auto w = want.find(object);
-            ASSERT_EQ(g == got.end(), w == want.end()) << at << ": " << debug(object);
-            if (w != want.end()) {
-              const auto g_next = got.erase(g);
-              const auto w_next = want.erase(w);
-              ASSERT_EQ(g_next == got.end(), w_next == want.end()) << at;
-              if (w_next != want.end()) ASSERT_EQ(*g_next->first, *w_next->first) << at;
+          }
+          expect_same(got, want, at + ", filled");
+          for (int step = 0; step < 40; ++step) {
+            const VectorHandle object = draws.any();
+            const ObjectProperties props = props_of(static_cast<double>(doc % 5), doc);
+            ++doc;
+            const std::size_t op = draws.below(6);
+            if (op == 0) {
+              const auto [g, g_fresh] = got.emplace(object, props);
+              const auto [w, w_fresh] = want.emplace(object, props);
+              ASSERT_EQ(g_fresh, w_fresh) << at;
+              ASSERT_EQ(*g->first, *w->first) << at;
+            } else if (op == 1) {
+              const auto g = got.emplace_hint(got.end(), object, props);
+              const auto w = want.emplace_hint(want.end(), object, props);
+              ASSERT_EQ(*g->first, *w->first) << at;
+              ASSERT_EQ(g->second, w->second) << at;
+            } else if (op == 2) {
+              got[object].docs.insert(doc);
+              want[object].docs.insert(doc);
+            } else if (op <= 4 && !want.empty()) {
+              // The removal of a held object (or of none, half the time), then the same again.
+              const auto g = got.find(object);
+              const auto w = want.find(object);
+              ASSERT_EQ(g == got.end(), w == want.end()) << at << ": " << debug(object);
+              if (w != want.end()) {
+                const auto g_next = got.erase(g);
+                const auto w_next = want.erase(w);
+                ASSERT_EQ(g_next == got.end(), w_next == want.end()) << at;
+                if (w_next != want.end()) ASSERT_EQ(*g_next->first, *w_next->first) << at;
+              }
+            } else {
+              // Only the lookup: every object of the pool is where the map has it.
+              for (std::size_t i = 0; i < draws.pool(); ++i) {
+                const VectorHandle probe = draws.object(i);
+                const auto g = got.find(probe);
+                const auto w = want.find(probe);
+                ASSERT_EQ(g == got.end(), w == want.end()) << at << ": " << debug(probe);
+                if (w != want.end()) ASSERT_EQ(g->second, w->second) << at;
+              }
             }
-          } else {
-            // Only the lookup: every object of the pool is where the map has it.
-            for (std::size_t i = 0; i < draws.pool(); ++i) {
-              const VectorHandle probe = draws.object(i);
-              const auto g = got.find(probe);
-              const auto w = want.find(probe);
-              ASSERT_EQ(g == got.end(), w == want.end()) << at << ": " << debug(probe);
-              if (w != want.end()) ASSERT_EQ(g->second, w->second) << at;
+            expect_same(got, want, at + ", step " + std::to_string(step));
+            // Back toward the count: the draws above add more than they take.
+            while (got.size() > count + 1) {
+              const auto w = std::next(want.begin(), static_cast<std::ptrdiff_t>(draws.below(want.size())));
+              const auto g = got.find(w->first);
+              ASSERT_NE(g, got.end()) << at;
+              got.erase(g);
+              want.erase(w);
             }
           }
-          expect_same(got, want, at + ", step " + std::to_string(step));
-          // Back toward the count: the draws above add more than they take.
-          while (got.size() > count + 1) {
-            const auto w = std::next(want.begin(), static_cast<std::ptrdiff_t>(draws.below(want.size())));
-            const auto g = got.find(w->first);
-            ASSERT_NE(g, got.end()) << at;
-            got.erase(g);
+          // Emptied from the front, the back and the middle in turn.
+          while (!want.empty()) {
+            const std::size_t i = want.size() == 1 ? 0 : draws.below(3) == 0 ? 0 : draws.below(want.size());
+            const auto w = std::next(want.begin(), static_cast<std::ptrdiff_t>(i));
+            got.erase(got.find(w->first));
             want.erase(w);
+            expect_same(got, want, at + ", emptying");
           }
+          got.clear();
+          EXPECT_TRUE(got.empty());
         }
-        // Emptied from the front, the back and the middle in turn.
-        while (!want.empty()) {
-          const std::size_t i = want.size() == 1 ? 0 : draws.below(3) == 0 ? 0 : draws.below(want.size());
-          const auto w = std::next(want.begin(), static_cast<std::ptrdiff_t>(i));
-          got.erase(got.find(w->first));
-          want.erase(w);
-          expect_same(got, want, at + ", emptying");
-        }
-        got.clear();
-        EXPECT_TRUE(got.empty());
       }
     }
   }
@@ -208,61 +210,62 @@ TEST(MTreeEntries, ALeafInsertRefusedItsAllocationLeavesTheEntriesAsTheyWere) {
 // one by one (a split's entries), copied in order or from another node (a merge); removals at any
 // place.
 TEST(MTreeEntries, AnInternalNodesAgreeWithAnOrderedMultimapAtEveryCountWhereANodeTurns) {
-  const std::uint64_t seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  ObjectDraws draws(seed);
-  NodeId next = 1;
-  for (const std::size_t capacity : {std::size_t{4}, std::size_t{10}}) {
-    for (const std::size_t count : {std::size_t{0}, std::size_t{1}, capacity - 1, capacity, capacity + 1}) {
-      for (int round = 0; round < 20; ++round) {
-        const std::string at = "capacity " + std::to_string(capacity) + ", count " + std::to_string(count) +
-                               ", round " + std::to_string(round);
-        Routing got;
-        RoutingReference want;
-        // Distinct node ids tell equal objects apart: the order among them shows.
-        const auto routing = [&] { return RoutingProperties{next++, static_cast<double>(next % 3), 1.0}; };
-        while (got.size() < count) {
-          const VectorHandle object = draws.object(draws.below(4));
-          const RoutingProperties props = routing();
-          ASSERT_EQ(got.emplace(object, props)->second, want.emplace(object, props)->second) << at;
-        }
-        expect_same(got, want, at + ", filled");
-        for (int step = 0; step < 40; ++step) {
-          // Few objects, so that equal ones meet.
-          const VectorHandle object = draws.object(draws.below(draws.below(2) == 0 ? 4 : draws.pool()));
-          const RoutingProperties props = routing();
-          const std::size_t op = draws.below(4);
-          if (op == 0) {
+  for (const std::uint64_t seed : test::index_property_seeds(186, 1)) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + " (TOLVANE_PROPERTY_SEED=" + std::to_string(seed) + " repeats it)");
+    ObjectDraws draws(seed);
+    NodeId next = 1;
+    for (const std::size_t capacity : {std::size_t{4}, std::size_t{10}}) {
+      for (const std::size_t count : {std::size_t{0}, std::size_t{1}, capacity - 1, capacity, capacity + 1}) {
+        for (int round = 0; round < 20; ++round) {
+          const std::string at = "capacity " + std::to_string(capacity) + ", count " + std::to_string(count) +
+                                 ", round " + std::to_string(round);
+          Routing got;
+          RoutingReference want;
+          // Distinct node ids tell equal objects apart: the order among them shows.
+          const auto routing = [&] { return RoutingProperties{next++, static_cast<double>(next % 3), 1.0}; };
+          while (got.size() < count) {
+            const VectorHandle object = draws.object(draws.below(4));
+            const RoutingProperties props = routing();
             ASSERT_EQ(got.emplace(object, props)->second, want.emplace(object, props)->second) << at;
-          } else if (op == 1) {
-            const std::pair<VectorHandle, RoutingProperties> entry(object, props);
-            ASSERT_EQ(got.insert(entry)->second, want.insert(entry)->second) << at;
-          } else if (op == 2) {
-            ASSERT_EQ(got.emplace_hint(got.end(), object, props)->second,
-                      want.emplace_hint(want.end(), object, props)->second) << at;
-          } else if (!want.empty()) {
-            const auto i = static_cast<std::ptrdiff_t>(draws.below(want.size()));
-            const auto g_next = got.erase(std::next(got.begin(), i));
-            const auto w_next = want.erase(std::next(want.begin(), i));
-            ASSERT_EQ(g_next == got.end(), w_next == want.end()) << at;
-            if (w_next != want.end()) ASSERT_EQ(g_next->second, w_next->second) << at;
           }
-          expect_same(got, want, at + ", step " + std::to_string(step));
-          while (got.size() > count + 1) {
-            const auto i = static_cast<std::ptrdiff_t>(draws.below(want.size()));
-            got.erase(std::next(got.begin(), i));
-            want.erase(std::next(want.begin(), i));
+          expect_same(got, want, at + ", filled");
+          for (int step = 0; step < 40; ++step) {
+            // Few objects, so that equal ones meet.
+            const VectorHandle object = draws.object(draws.below(draws.below(2) == 0 ? 4 : draws.pool()));
+            const RoutingProperties props = routing();
+            const std::size_t op = draws.below(4);
+            if (op == 0) {
+              ASSERT_EQ(got.emplace(object, props)->second, want.emplace(object, props)->second) << at;
+            } else if (op == 1) {
+              const std::pair<VectorHandle, RoutingProperties> entry(object, props);
+              ASSERT_EQ(got.insert(entry)->second, want.insert(entry)->second) << at;
+            } else if (op == 2) {
+              ASSERT_EQ(got.emplace_hint(got.end(), object, props)->second,
+                        want.emplace_hint(want.end(), object, props)->second) << at;
+            } else if (!want.empty()) {
+              const auto i = static_cast<std::ptrdiff_t>(draws.below(want.size()));
+              const auto g_next = got.erase(std::next(got.begin(), i));
+              const auto w_next = want.erase(std::next(want.begin(), i));
+              ASSERT_EQ(g_next == got.end(), w_next == want.end()) << at;
+              if (w_next != want.end()) ASSERT_EQ(g_next->second, w_next->second) << at;
+            }
+            expect_same(got, want, at + ", step " + std::to_string(step));
+            while (got.size() > count + 1) {
+              const auto i = static_cast<std::ptrdiff_t>(draws.below(want.size()));
+              got.erase(std::next(got.begin(), i));
+              want.erase(std::next(want.begin(), i));
+            }
           }
+          // A copy in order, and the entries of another node taken over.
+          Routing copy;
+          for (const auto& [object, props] : got) copy.emplace_hint(copy.end(), object, props);
+          expect_same(copy, want, at + ", copied");
+          for (const auto& entry : got) {
+            copy.insert(entry);
+            want.insert(entry);
+          }
+          expect_same(copy, want, at + ", merged");
         }
-        // A copy in order, and the entries of another node taken over.
-        Routing copy;
-        for (const auto& [object, props] : got) copy.emplace_hint(copy.end(), object, props);
-        expect_same(copy, want, at + ", copied");
-        for (const auto& entry : got) {
-          copy.insert(entry);
-          want.insert(entry);
-        }
-        expect_same(copy, want, at + ", merged");
       }
     }
   }

@@ -12,6 +12,7 @@
 
 #include "engine/idx/trees/vector_elements.h"
 #include "engine/rt/memory_account.h"
+#include "testing/random_index_values.h"
 
 namespace tolvane::idx {
 namespace engine_idx_trees_vector_elements_test {
@@ -77,13 +78,14 @@ void agree_at_every_turn(std::uint64_t seed) {
 }
 
 TEST(VectorElements, SeededDrawsAgreeWithAStdVectorAtEveryCountWhereTheyLeaveTheirPlace) {
-  const std::uint64_t seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  agree_at_every_turn<double>(seed);
-  agree_at_every_turn<float>(seed);
-  agree_at_every_turn<std::int64_t>(seed);
-  agree_at_every_turn<std::int32_t>(seed);
-  agree_at_every_turn<std::int16_t>(seed);
+  for (const std::uint64_t seed : test::index_property_seeds(187, 1)) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + " (TOLVANE_PROPERTY_SEED=" + std::to_string(seed) + " repeats it)");
+    agree_at_every_turn<double>(seed);
+    agree_at_every_turn<float>(seed);
+    agree_at_every_turn<std::int64_t>(seed);
+    agree_at_every_turn<std::int32_t>(seed);
+    agree_at_every_turn<std::int16_t>(seed);
+  }
   EXPECT_TRUE(VectorElements<double>({0.0}) == VectorElements<double>({-0.0}));
 }
 
